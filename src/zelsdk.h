@@ -1,0 +1,15 @@
+#ifndef ZEL_ZELSDK_H
+#define ZEL_ZELSDK_H
+
+// The public interface of libzelam: every public header, in subsystem order.
+
+// Core runtime and utilities
+#include "core/kzelmemoryallocator.h"
+#include "core/kmemoryallocator.h"
+#include "core/kstring.h"
+#include "core/karraytemplate.h"
+
+// SDK manager
+#include "manager/kzelsdkmanager.h"
+
+#endif

@@ -137,7 +137,7 @@ int kMpUnInit(int parts)
 uint64_t kMpGetAffinity(const char* text, uint64_t defaultMask)
 {
     if (!text)
-        return defaultMask;
+        return defaultMask ? defaultMask : 1;
     static const char kAll[] = "all";
     bool isAll = true;
     for (size_t i = 0; i < sizeof kAll; ++i) {

@@ -37,7 +37,7 @@ int kMpInit(int parts);
 int kMpUnInit(int parts);
 
 /// A mask from a text: null gives defaultMask, "All" (any case) the process mask, else
-/// bit i is set for each '1' at position i (modulo 64). A mask of 0 becomes 1.
+/// bit i is set for each '1' at position i (modulo 64). Any mask of 0 becomes 1.
 uint64_t kMpGetAffinity(const char* text, uint64_t defaultMask);
 
 /// The current counter value.

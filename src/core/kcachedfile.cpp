@@ -103,6 +103,12 @@ bool KCachedFile::Flush()
     return written && placed;
 }
 
+// A C stream needs a seek between a read and a write: this one keeps the file where it is.
+void KCachedFile::Settle()
+{
+    platform::SeekFile(GetStream(), static_cast<int64_t>(mFileOffset), SEEK_SET);
+}
+
 // Read mode: forgets the cache and puts the file at the logical position, so that a write may
 // follow.
 void KCachedFile::DropReadCache()
@@ -124,6 +130,7 @@ uint64_t KCachedFile::Read(void* data, uint64_t count)
         Flush();
         const uint64_t read = KFile::Read(data, count);
         mFileOffset += read;
+        Settle();
         return read;
     }
     unsigned char* destination = static_cast<unsigned char*>(data);
@@ -167,8 +174,10 @@ char* KCachedFile::ReadString(char* buffer, int size, bool word)
             DropReadCache();
     }
     char* line = KFile::ReadString(buffer, size, word);
-    if (mCache)
+    if (mCache) {
         mFileOffset = static_cast<uint64_t>(std::max<int64_t>(platform::TellFile(GetStream()), 0));
+        Settle();
+    }
     return line;
 }
 
@@ -204,7 +213,9 @@ uint64_t KCachedFile::Write(const void* data, uint64_t count)
         return 0;
     if (mFileMode != kWrite) {
         DropReadCache();
-        return WriteToFile(data, count);
+        const uint64_t written = WriteToFile(data, count);
+        Settle();
+        return written;
     }
     const unsigned char* source = static_cast<const unsigned char*>(data);
     uint64_t taken = 0;

@@ -173,6 +173,7 @@ public:
 private:
     bool Flush();
     void DropReadCache();
+    void Settle();
     void ReleaseCache();
     uint64_t Logical() const;
     uint64_t WriteToFile(const void* data, uint64_t count);

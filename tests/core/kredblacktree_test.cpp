@@ -464,12 +464,20 @@ TEST(KRedBlackTree, TextPoliciesCompareBytesNotPointers)
     EXPECT_EQ(order, (std::vector<std::string>{"(null)", "", "Node", "nod", "node", "z", "\xC3\xA9"}));
 
     KMap<KString, int, KZelMapKStringCompare> byString;
-    for (const char* key : {"b", "ab", "a", "B", "\xC3\xA9"})
+    KSet2<KString> stringSet;
+    for (const char* key : {"b", "ab", "a", "B", "\xC3\xA9"}) {
         byString.Insert(key, 0);
-    std::vector<std::string> stringOrder;
+        stringSet.Insert(key);
+    }
+    std::vector<std::string> mapOrder;
     for (auto it = byString.Begin(); it != byString.End(); ++it)
-        stringOrder.push_back(it->GetKey().Buffer());
-    EXPECT_EQ(stringOrder, (std::vector<std::string>{"B", "a", "ab", "b", "\xC3\xA9"}));
+        mapOrder.push_back(it->GetKey().Buffer());
+    std::vector<std::string> setOrder;
+    for (auto it = stringSet.Begin(); it != stringSet.End(); ++it)
+        setOrder.push_back(it->GetValue().Buffer());
+    const std::vector<std::string> expected = {"B", "a", "ab", "b", "\xC3\xA9"};
+    EXPECT_EQ(mapOrder, expected);
+    EXPECT_EQ(setOrder, expected);
 }
 
 TEST(KRedBlackTree, PointerSetsOrderByAddress)

@@ -31,7 +31,6 @@ struct ProbeHeap
     static inline std::atomic<unsigned> shiftCounter{0};
 
     // Layout: [size][pad to 16][shift bytes][user...], the shift stored in the byte before user.
-    static constexpr size_t kOverhead = 16 + 8 * 15;
     static constexpr size_t kLargest = size_t(1) << 32; // anything larger is refused
     static void* Allocate(size_t size)
     {
@@ -40,10 +39,11 @@ struct ProbeHeap
             return nullptr;
         if (left > 0)
             allowed.store(left - 1);
-        char* base = static_cast<char*>(std::malloc(size + kOverhead));
+        const unsigned shift = shifting ? 8 * (1 + (shiftCounter++ * 7) % 15) : 0;
+        // The user area ends where the C block ends, so the sanitizer sees any overrun.
+        char* base = static_cast<char*>(std::malloc(16 + shift + size));
         if (!base)
             return nullptr;
-        const unsigned shift = shifting ? 8 * (1 + (shiftCounter++ * 7) % 15) : 0;
         std::memcpy(base, &size, sizeof size);
         char* user = base + 16 + shift;
         user[-1] = static_cast<char>(shift);

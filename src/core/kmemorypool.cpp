@@ -35,10 +35,12 @@ size_t PaddingTo(const void* address, size_t alignment)
     return (size_t(0) - reinterpret_cast<uintptr_t>(address)) & (alignment - 1);
 }
 
-// Reuse-pool header, at the user block minus 16: rounded size, gap, purge epoch.
+// Reuse-pool header, the 16 bytes before the user block: rounded size at 0, gap at 8, and the
+// purge epoch in the last 4 bytes.
 constexpr size_t kSizeAt = 0;
 constexpr size_t kGapAt = 8;
-constexpr size_t kEpochAt = 12;
+
+char* EpochOf(void* block) { return Bytes(block) - sizeof(uint32_t); }
 
 void** NewFreeLists(size_t count)
 {
@@ -193,7 +195,7 @@ size_t KMemoryReusePool::GetBufferAndSize(void* block, void** heapBlock) const
 void* KMemoryReusePool::HandOut(void* heapBlock, size_t roundedSize, uint32_t epoch)
 {
     void* block = AssignHeaderAndReturnBlock(heapBlock, roundedSize);
-    Store(Bytes(block) - kHeaderSize + kEpochAt, epoch);
+    Store(EpochOf(block), epoch);
     return block;
 }
 
@@ -265,7 +267,7 @@ void KMemoryReusePool::Free(void* block)
         return;
     void* heapBlock = nullptr;
     const size_t rounded = GetBufferAndSize(block, &heapBlock);
-    const uint32_t epoch = Load<uint32_t>(Bytes(block) - kHeaderSize + kEpochAt);
+    const uint32_t epoch = Load<uint32_t>(EpochOf(block));
     {
         KCriticalSectionLock lock(mLock);
         if (epoch == mEpoch) {

@@ -113,6 +113,9 @@ protected:
     }
 };
 
+// Every test that starts threads is also run under ThreadSanitizer.
+using PoolConcurrencyTest = PoolTest;
+
 bool IsAligned(const void* p, size_t alignment) { return reinterpret_cast<uintptr_t>(p) % alignment == 0; }
 
 void Fill(void* p, size_t n, unsigned seed)
@@ -340,7 +343,7 @@ TEST_F(ReusePoolTest, PoolWithoutFreeListsNeverCaches)
     EXPECT_EQ(pool.GetBytesHeld(), 0u);
 }
 
-TEST_F(ReusePoolTest, SharedByThreads)
+TEST_F(PoolConcurrencyTest, ReusePoolSharedByThreads)
 {
     KMemoryReusePool pool(4096, 2, 3, 8192);
     std::vector<std::thread> threads;
@@ -458,7 +461,7 @@ TEST_F(MemoryPoolTest, DefaultPoolHandsOutNothing)
     EXPECT_EQ(pool.GetFreeCount(), 0);
 }
 
-TEST_F(MemoryPoolTest, ConcurrentPoolSharedByThreads)
+TEST_F(PoolConcurrencyTest, ConcurrentMemoryPoolSharedByThreads)
 {
     constexpr size_t kBlockSize = 48;
     KMemoryPool pool(kBlockSize, 16, 0, true, true);

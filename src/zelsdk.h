@@ -6,6 +6,7 @@
 // Core runtime and utilities
 #include "core/kzelmemoryallocator.h"
 #include "core/kmemoryallocator.h"
+#include "core/kmemorypool.h"
 #include "core/kstring.h"
 #include "core/karraytemplate.h"
 

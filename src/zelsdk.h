@@ -9,6 +9,8 @@
 #include "core/kmemorypool.h"
 #include "core/kstring.h"
 #include "core/karraytemplate.h"
+#include "core/kredblacktree.h"
+#include "core/kzelstringsymbol.h"
 
 // SDK manager
 #include "manager/kzelsdkmanager.h"

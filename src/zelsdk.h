@@ -6,8 +6,11 @@
 // Core runtime and utilities
 #include "core/kzelmemoryallocator.h"
 #include "core/kmemoryallocator.h"
+#include "core/kmemorypool.h"
 #include "core/kstring.h"
 #include "core/karraytemplate.h"
+#include "core/kredblacktree.h"
+#include "core/kzelstringsymbol.h"
 
 // SDK manager
 #include "manager/kzelsdkmanager.h"

@@ -1,6 +1,6 @@
 #include "core/kset.h"
 
-#include "core/scoped_allocation_hooks.h"
+#include "support/scopedallocationhooks.h"
 
 #include <gtest/gtest.h>
 

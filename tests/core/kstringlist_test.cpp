@@ -1,7 +1,7 @@
 #include "core/kstringlist.h"
 
 #include "core/kzelmemoryallocator.h"
-#include "core/scoped_allocation_hooks.h"
+#include "support/scopedallocationhooks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/kzelweightedmapping.h"
 
-#include "core/scoped_allocation_hooks.h"
+#include "support/scopedallocationhooks.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,10 @@
 #include "core/karraytemplate.h"
 #include "core/kredblacktree.h"
 #include "core/kzelstringsymbol.h"
+#include "core/kset.h"
+#include "core/kstringlist.h"
+#include "core/kdynarray.h"
+#include "core/kzelweightedmapping.h"
 
 // SDK manager
 #include "manager/kzelsdkmanager.h"

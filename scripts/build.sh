@@ -15,5 +15,9 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
+# build/: everything under AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake -S . -B build -G Ninja "$@"
 cmake --build build
+# build-tsan/: the same under ThreadSanitizer, for the suites that use threads.
+cmake -S . -B build-tsan -G Ninja -DZEL_TSAN=ON -DZEL_BUILD_BENCH=OFF "$@"
+cmake --build build-tsan

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test suite of the build made by scripts/build.sh.
+# Runs every test suite of the builds made by scripts/build.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ctest --test-dir build --output-on-failure -j "$(nproc)" "$@"
+ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" "$@"

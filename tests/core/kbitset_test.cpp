@@ -1,12 +1,11 @@
 #include "core/kbitset.h"
 #include "core/kstring.h"
-#include "core/kzelmemoryallocator.h"
+#include "support/scopedallocationhooks.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <random>
@@ -64,44 +63,15 @@ std::string AddressOf(const KBitSet& set)
     return text;
 }
 
-// Counts the calls of the allocation hooks and can make one of them fail.
-class HeapHooks
-{
-public:
-    explicit HeapHooks(int failAt = -1)
-    {
-        sCalls = 0;
-        sFailAt = failAt;
-        SetMallocHandler(&Malloc);
-        SetReallocHandler(&Realloc);
-    }
-    ~HeapHooks()
-    {
-        SetMallocHandler(&std::malloc);
-        SetReallocHandler(&std::realloc);
-    }
-    HeapHooks(const HeapHooks&) = delete;
-    HeapHooks& operator=(const HeapHooks&) = delete;
+using zeltest::ScopedAllocationHooks;
 
-    int Calls() const { return sCalls; }
-    bool Failed() const { return sFailAt >= 0 && sCalls > sFailAt; }
-
-private:
-    static void* Malloc(size_t size) { return sCalls++ == sFailAt ? nullptr : std::malloc(size); }
-    static void* Realloc(void* block, size_t size)
-    {
-        return sCalls++ == sFailAt ? nullptr : std::realloc(block, size);
-    }
-
-    static inline int sCalls = 0;
-    static inline int sFailAt = -1;
-};
+int HookCalls() { return ScopedAllocationHooks::MallocCalls() + ScopedAllocationHooks::ReallocCalls(); }
 
 int AllocationsOf(const std::function<void()>& action)
 {
-    HeapHooks hooks;
+    ScopedAllocationHooks hooks;
     action();
-    return hooks.Calls();
+    return HookCalls();
 }
 
 // Reaches the protected segment operations.
@@ -543,9 +513,9 @@ TEST(KBitSet, FailedAllocationLeavesBitsUnchanged)
             bool result;
             bool failed;
             {
-                HeapHooks hooks(failAt);
+                ScopedAllocationHooks hooks(failAt);
                 result = c.action(a, b);
-                failed = hooks.Failed();
+                failed = HookCalls() > failAt;
             }
             EXPECT_EQ(result, !failed);
             EXPECT_EQ(BitsOf(a), failed ? modelA : c.model(modelA, modelB));

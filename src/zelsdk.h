@@ -15,6 +15,10 @@
 #include "core/kstringlist.h"
 #include "core/kdynarray.h"
 #include "core/kzelweightedmapping.h"
+#include "core/kbitset.h"
+
+// Math
+#include "math/zelvectortemplate.h"
 
 // SDK manager
 #include "manager/kzelsdkmanager.h"

@@ -1,14 +1,7 @@
 // Every container of the core takes its memory through the allocation hooks: a counting
 // allocator installed through the manager sees each block come and go.
 
-#include "core/karraytemplate.h"
-#include "core/kredblacktree.h"
-#include "core/kset.h"
-#include "core/kstring.h"
-#include "core/kstringlist.h"
-#include "core/kzelmemoryallocator.h"
-#include "core/kzelstringsymbol.h"
-#include "manager/kzelsdkmanager.h"
+#include "zelsdk.h"
 
 #include <gtest/gtest.h>
 

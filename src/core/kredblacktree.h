@@ -447,37 +447,24 @@ private:
     Allocator mAllocator;
 };
 
-/// An ordered set of values.
-template <typename T, typename Compare = KZelLessCompare<T>, typename Allocator = KBaseAllocator>
-class KSet2
+/// What KSet2 and KMap share: one tree and its queries, by key.
+template <typename Data, typename Compare, typename Allocator>
+class KRedBlackContainer
 {
 public:
-    /// A set record's data: the element, which is its own key and is never changed in place.
-    class KValue
-    {
-    public:
-        typedef T KeyType;
-
-        explicit KValue(const T& value) : mValue(value) {}
-        const T& GetKey() const { return mValue; }
-        const T& GetValue() const { return mValue; }
-
-    private:
-        T mValue;
-    };
-
-    typedef KRedBlackTree<KValue, Compare, Allocator> StorageType;
+    typedef KRedBlackTree<Data, Compare, Allocator> StorageType;
     typedef typename StorageType::RecordType RecordType;
     typedef typename StorageType::IteratorType Iterator;
     typedef typename StorageType::ConstIteratorType ConstIterator;
+    typedef typename Data::KeyType KeyType;
 
     void Clear() { mTree.Clear(); }
     void Reserve(size_t count) { mTree.Reserve(count); }
     int GetSize() const { return mTree.GetSize(); }
     bool Empty() const { return mTree.Empty(); }
 
-    const RecordType* Find(const T& value) const { return mTree.Find(value); }
-    RecordType* Find(const T& value) { return mTree.Find(value); }
+    const RecordType* Find(const KeyType& key) const { return mTree.Find(key); }
+    RecordType* Find(const KeyType& key) { return mTree.Find(key); }
     const RecordType* Minimum() const { return mTree.Minimum(); }
     RecordType* Minimum() { return mTree.Minimum(); }
     const RecordType* Maximum() const { return mTree.Maximum(); }
@@ -489,8 +476,61 @@ public:
     ConstIterator Begin() const { return mTree.Begin(); }
     ConstIterator End() const { return mTree.End(); }
 
-    KPair<RecordType*, bool> Insert(const T& value) { return mTree.Emplace(value, value); }
-    int Remove(const T& value) { return mTree.Remove(value); }
+    int Remove(const KeyType& key) { return mTree.Remove(key); }
+
+protected:
+    StorageType mTree;
+};
+
+/// A set record's data: the element, which is its own key and is never changed in place.
+template <typename T>
+class KSet2Value
+{
+public:
+    typedef T KeyType;
+
+    explicit KSet2Value(const T& value) : mValue(value) {}
+    const T& GetKey() const { return mValue; }
+    const T& GetValue() const { return mValue; }
+
+private:
+    T mValue;
+};
+
+/// A map record's data: the key, then the value.
+template <typename Key, typename Value>
+class KMapKeyValuePair
+{
+public:
+    typedef Key KeyType;
+
+    explicit KMapKeyValuePair(const Key& key) : mKey(key), mValue() {}
+    KMapKeyValuePair(const Key& key, const Value& value) : mKey(key), mValue(value) {}
+    const Key& GetKey() const { return mKey; }
+    const Value& GetValue() const { return mValue; }
+    Value& GetValue() { return mValue; }
+
+private:
+    Key mKey;
+    Value mValue;
+};
+
+/// An ordered set of values.
+template <typename T, typename Compare = KZelLessCompare<T>, typename Allocator = KBaseAllocator>
+class KSet2 : public KRedBlackContainer<KSet2Value<T>, Compare, Allocator>
+{
+public:
+    typedef KSet2Value<T> KValue;
+    typedef KRedBlackContainer<KValue, Compare, Allocator> Base;
+    typedef typename Base::RecordType RecordType;
+    typedef typename Base::Iterator Iterator;
+    typedef typename Base::ConstIterator ConstIterator;
+    using Base::Begin;
+    using Base::End;
+    using Base::Find;
+    using Base::GetSize;
+
+    KPair<RecordType*, bool> Insert(const T& value) { return this->mTree.Emplace(value, value); }
 
     bool operator==(const KSet2& other) const
     {
@@ -517,68 +557,31 @@ public:
         }
         return common;
     }
-
-private:
-    StorageType mTree;
 };
 
 /// An ordered map from keys to values.
 template <typename Key, typename Value, typename Compare = KZelLessCompare<Key>, typename Allocator = KBaseAllocator>
-class KMap
+class KMap : public KRedBlackContainer<KMapKeyValuePair<Key, Value>, Compare, Allocator>
 {
 public:
-    /// A map record's data: the key, then the value.
-    class KKeyValuePair
-    {
-    public:
-        typedef Key KeyType;
+    typedef KMapKeyValuePair<Key, Value> KKeyValuePair;
+    typedef KRedBlackContainer<KKeyValuePair, Compare, Allocator> Base;
+    typedef typename Base::RecordType RecordType;
+    typedef typename Base::Iterator Iterator;
+    typedef typename Base::ConstIterator ConstIterator;
 
-        explicit KKeyValuePair(const Key& key) : mKey(key), mValue() {}
-        KKeyValuePair(const Key& key, const Value& value) : mKey(key), mValue(value) {}
-        const Key& GetKey() const { return mKey; }
-        const Value& GetValue() const { return mValue; }
-        Value& GetValue() { return mValue; }
-
-    private:
-        Key mKey;
-        Value mValue;
-    };
-
-    typedef KRedBlackTree<KKeyValuePair, Compare, Allocator> StorageType;
-    typedef typename StorageType::RecordType RecordType;
-    typedef typename StorageType::IteratorType Iterator;
-    typedef typename StorageType::ConstIteratorType ConstIterator;
-
-    void Clear() { mTree.Clear(); }
-    void Reserve(size_t count) { mTree.Reserve(count); }
-    int GetSize() const { return mTree.GetSize(); }
-    bool Empty() const { return mTree.Empty(); }
-
-    const RecordType* Find(const Key& key) const { return mTree.Find(key); }
-    RecordType* Find(const Key& key) { return mTree.Find(key); }
-    const RecordType* UpperBound(const Key& key) const { return mTree.UpperBound(key); }
-    RecordType* UpperBound(const Key& key) { return mTree.UpperBound(key); }
-    const RecordType* Minimum() const { return mTree.Minimum(); }
-    RecordType* Minimum() { return mTree.Minimum(); }
-    const RecordType* Maximum() const { return mTree.Maximum(); }
-    RecordType* Maximum() { return mTree.Maximum(); }
-    const RecordType* GetRoot() const { return mTree.GetRoot(); }
-
-    Iterator Begin() { return mTree.Begin(); }
-    Iterator End() { return mTree.End(); }
-    ConstIterator Begin() const { return mTree.Begin(); }
-    ConstIterator End() const { return mTree.End(); }
+    const RecordType* UpperBound(const Key& key) const { return this->mTree.UpperBound(key); }
+    RecordType* UpperBound(const Key& key) { return this->mTree.UpperBound(key); }
 
     /// An existing key keeps its value.
-    KPair<RecordType*, bool> Insert(const Key& key, const Value& value) { return mTree.Emplace(key, key, value); }
-    int Remove(const Key& key) { return mTree.Remove(key); }
+    KPair<RecordType*, bool> Insert(const Key& key, const Value& value) { return this->mTree.Emplace(key, key, value); }
 
     /// The value stored for key, a default value inserted first when key is absent.
     /// When no record can be allocated the map is left unchanged and the answer is a
     /// per-thread scratch value, reset to the default on every such failure.
     Value& operator[](const Key& key)
     {
-        RecordType* record = mTree.Emplace(key, key).mFirst;
+        RecordType* record = this->mTree.Emplace(key, key).mFirst;
         if (record)
             return record->GetValue();
         static thread_local Value sScratch;
@@ -586,8 +589,6 @@ public:
         return sScratch;
     }
 
-private:
-    StorageType mTree;
 };
 
 } // namespace zelsdk_2012_0

@@ -184,8 +184,9 @@ TEST(KDirTest, EnsureDirectoryCreatesParentsWithoutMovingTheCurrentFolder)
     for (const auto& c : cases) {
         EXPECT_TRUE(KEnsureDirectoryExistance(c.path.c_str())) << c.path;
         EXPECT_TRUE(fs::is_directory(c.folder)) << c.path;
-        if (!c.notMade.empty())
+        if (!c.notMade.empty()) {
             EXPECT_FALSE(fs::exists(c.notMade)) << c.path;
+        }
     }
     EXPECT_EQ(KGetCurrentDirectory(), before);
 

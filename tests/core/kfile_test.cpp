@@ -1,6 +1,7 @@
 #include "core/kfile.h"
 #include "core/kzelmemoryallocator.h"
 
+#include "support/scopedallocationhooks.h"
 #include "support/scratchfolder.h"
 
 #include <gtest/gtest.h>
@@ -297,6 +298,23 @@ TEST(KMemoryFileTest, GrowsByTheLargerOfCapacityAndMissingBytes)
     }
     uint32_t length = 0;
     ZelSdkFree(file.GetMemoryFileInfo(length));
+}
+
+TEST(KMemoryFileTest, GrowthThatCannotAllocateWritesWhatFits)
+{
+    char* block = static_cast<char*>(ZelSdkMalloc(4));
+    ASSERT_NE(block, nullptr);
+    KMemoryFile file;
+    ASSERT_TRUE(file.Open(block, 4, true));
+    {
+        zeltest::ScopedAllocationHooks noMemory(0);
+        EXPECT_EQ(file.Write("abcdef", 6), 4u);
+    }
+    uint32_t length = 0;
+    void* buffer = file.GetMemoryFileInfo(length);
+    EXPECT_EQ(buffer, block) << "the old block stays the file's";
+    EXPECT_EQ(std::string(static_cast<char*>(buffer), length), "abcd");
+    ZelSdkFree(buffer);
 }
 
 TEST(KMemoryFileTest, FixedBufferShortensWrites)

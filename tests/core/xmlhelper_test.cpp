@@ -135,8 +135,9 @@ TEST(XmlHelperTest, TypedPropertyGetters)
     } bools[] = {{"yes", true}, {"one", false}, {"off", false}, {"on", true}, {"missing", false}, {"empty", false}};
     for (const auto& c : bools) {
         EXPECT_EQ(XmlHelper::getBoolProp(doc.root, c.name, false), c.expected) << c.name;
-        if (std::string(c.name) == "one" || std::string(c.name) == "missing" || std::string(c.name) == "empty")
+        if (std::string(c.name) == "one" || std::string(c.name) == "missing" || std::string(c.name) == "empty") {
             EXPECT_TRUE(XmlHelper::getBoolProp(doc.root, c.name, true)) << c.name << " gives the default";
+        }
     }
     const struct
     {
@@ -251,8 +252,9 @@ TEST(XmlHelperTest, ExternalEntitiesAreNeverRead)
         xmlParserCtxt* context = xmlNewParserCtxt();
         for (xmlParserCtxt* used : {static_cast<xmlParserCtxt*>(nullptr), context}) {
             Loaded doc(XmlHelper::getFileRootNode(path.c_str(), XML_PARSE_NOENT | XML_PARSE_DTDLOAD, used));
-            if (doc.root)
+            if (doc.root) {
                 EXPECT_EQ(TextOf(doc.root).find("SECRET"), std::string::npos) << text;
+            }
         }
         xmlFreeParserCtxt(context);
     }

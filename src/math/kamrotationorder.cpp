@@ -90,7 +90,7 @@ bool KAMRotationOrder::V2VRef(KgeRVector& out, const KgeRVector& in, const KgeRV
         out = in;
         return false;
     }
-    return KmEulerClosest(out, in, ref, KmEulerAxis[mOrder]);
+    return KmEulerClosestInOrder(out, in, ref, mOrder);
 }
 
 void KAMRotationSpace::SetPreRM(const KgeRMatrix& m)

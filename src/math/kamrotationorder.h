@@ -28,7 +28,7 @@ public:
     void V2M(KgeRMatrix& m, const KgeRVector& v) const;
     /// The angles of the 3x3 part of m.
     void M2V(KgeRVector& v, const KgeRMatrix& m) const;
-    /// The equivalent triple of in nearest to ref (KmEulerClosest); true when the flipped
+    /// The equivalent triple of in nearest to ref (KmEulerClosestInOrder); true when the flipped
     /// triple was chosen. The spheric order copies in and answers false.
     bool V2VRef(KgeRVector& out, const KgeRVector& in, const KgeRVector& ref) const;
 

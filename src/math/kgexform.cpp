@@ -24,6 +24,16 @@ KgeXForm::KgeXForm(const double m[4][4]) : mMatrix(m), mValid(eMatrix) {}
 
 KgeXForm::KgeXForm(const KgeAMatrix& m) : mMatrix(m), mValid(eMatrix) {}
 
+KgeXForm& KgeXForm::operator=(const KgeXForm& other)
+{
+    // All 16 values: the matrix's own assignment would keep this record's projective column.
+    KgeMatrixCopy(mMatrix, other.mMatrix);
+    mQuaternion = other.mQuaternion;
+    mRotation = other.mRotation;
+    mValid = other.mValid;
+    return *this;
+}
+
 KgeXForm& KgeXForm::Init()
 {
     mMatrix.Init();

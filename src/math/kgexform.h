@@ -31,6 +31,10 @@ public:
     /// All 16 values of m.
     explicit KgeXForm(const KgeAMatrix& m);
 
+    /// Copies every value, the valid bits included.
+    KgeXForm(const KgeXForm& other) = default;
+    KgeXForm& operator=(const KgeXForm& other);
+
     KgeXForm& Init();
 
     /// Bits of EValid: the forms that are current.

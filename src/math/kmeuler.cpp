@@ -266,12 +266,33 @@ double SquareDistance(const double* a, const double* b)
 
 } // namespace
 
-bool KmEulerClosest(double* out, const double* in, const double* ref, const int* axes)
+namespace {
+
+// With the middle angle at a gimbal position only the sum or only the difference of the outer
+// angles matters. Moving both outer angles along that freedom brings them nearest to ref.
+enum class Freedom { eNone, eKeepDifference, eKeepSum };
+
+Freedom GimbalFreedom(double middle, const int* axes, bool repeated)
 {
-    if (!IsAxisPermutation(axes)) {
-        KgeTVectorCopy(out, in);
-        return false;
+    const double t = KgeAngleNormalize(middle);
+    auto at = [t](double a) { return std::fabs(t - a) <= 1e-6; };
+    if (repeated) {
+        // R_i(a) R_i(c) at 0; at 180 the half turn about j reverses the first rotation.
+        if (at(0.0) || at(360.0))
+            return Freedom::eKeepSum;
+        return at(180.0) ? Freedom::eKeepDifference : Freedom::eNone;
     }
+    // At +90 the first axis is carried onto the third, negated for an even permutation.
+    const bool even = (axes[1] - axes[0] + 3) % 3 == 1;
+    if (at(90.0))
+        return even ? Freedom::eKeepDifference : Freedom::eKeepSum;
+    if (at(270.0))
+        return even ? Freedom::eKeepSum : Freedom::eKeepDifference;
+    return Freedom::eNone;
+}
+
+bool Closest(double* out, const double* in, const double* ref, const int* axes, bool repeated)
+{
     const int i = axes[0], j = axes[1], k = axes[2];
     const double r[3] = {ref[0], ref[1], ref[2]};
     double keep[3], flip[3];
@@ -279,29 +300,48 @@ bool KmEulerClosest(double* out, const double* in, const double* ref, const int*
     keep[j] = KgeAngleNearest(in[j], r[j]);
     keep[k] = KgeAngleNearest(in[k], r[k]);
     flip[i] = KgeAngleNearest(in[i] + 180.0, r[i]);
-    flip[j] = KgeAngleNearest(180.0 - in[j], r[j]);
+    flip[j] = KgeAngleNearest(repeated ? -in[j] : 180.0 - in[j], r[j]);
     flip[k] = KgeAngleNearest(in[k] + 180.0, r[k]);
     const bool flipped = !(SquareDistance(flip, r) > SquareDistance(keep, r));
     KgeTVectorCopy(out, flipped ? flip : keep);
 
-    // With the middle angle at +-90 only the sum or only the difference of the outer angles
-    // matters; which one depends on the sign of the middle angle and on the handedness of the
-    // axis order. Moving both outer angles along that freedom brings them nearest to ref.
-    const double t = KgeAngleNormalize(out[j]);
-    const bool up = std::fabs(t - 90.0) <= 1e-6;
-    if (!up && !(std::fabs(t - 270.0) <= 1e-6))
-        return flipped;
-    const bool evenOrder = (j - i + 3) % 3 == 1;
-    if (up == evenOrder) {
+    switch (GimbalFreedom(out[j], axes, repeated)) {
+    case Freedom::eKeepDifference: {
         const double v = ((r[k] - out[k]) + (r[i] - out[i])) * 0.5;
         out[i] += v;
         out[k] += v;
-    } else {
+        break;
+    }
+    case Freedom::eKeepSum: {
         const double v = ((r[i] - out[i]) - (r[k] - out[k])) * 0.5;
         out[i] += v;
         out[k] -= v;
+        break;
+    }
+    case Freedom::eNone:
+        break;
     }
     return flipped;
+}
+
+} // namespace
+
+bool KmEulerClosest(double* out, const double* in, const double* ref, const int* axes)
+{
+    if (!IsAxisPermutation(axes)) {
+        KgeTVectorCopy(out, in);
+        return false;
+    }
+    return Closest(out, in, ref, axes, false);
+}
+
+bool KmEulerClosestInOrder(double* out, const double* in, const double* ref, int n)
+{
+    if (!IsOrder(n)) {
+        KgeTVectorCopy(out, in);
+        return false;
+    }
+    return Closest(out, in, ref, AxisRow(n), (n & 1) != 0);
 }
 
 int KgeRVectorCompare(const double* a, const double* b, double tol)

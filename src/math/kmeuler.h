@@ -66,6 +66,10 @@ double KgeAngleNearest(double a, double b);
 /// direction that keeps the rotation. out may share storage with in or ref. An axes row that
 /// is not a permutation of 0, 1, 2 copies in to out and answers false.
 bool KmEulerClosest(double* out, const double* in, const double* ref, const int* axes);
+/// The same for rotation order n, whose repeated-axis forms have their own flip (first + 180,
+/// -middle, last + 180) and their gimbal positions at a middle angle of 0 and 180. A refused
+/// order copies in to out and answers false.
+bool KmEulerClosestInOrder(double* out, const double* in, const double* ref, int n);
 
 /// 0 when the axis-indexed triples count as equal within tol, the X-Y-Z flip included; 1
 /// otherwise. Triples that differ by whole turns only are different.

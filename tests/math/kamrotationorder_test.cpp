@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace zelsdk_2012_0;
 using namespace mathtesting;
 
@@ -102,6 +104,29 @@ TEST(KAMRotationOrder, NearestTripleUsesTheOrdersAxes)
     const KAMRotationOrder yxz(6);
     EXPECT_TRUE(yxz.V2VRef(out, KgeRVector(10, 20, 30), KgeRVector(170, 200, 210)));
     EXPECT_TRUE(Near(out, {170, 200, 210}, 1e-12));
+}
+
+TEST(KAMRotationOrder, NearestTripleIsTheSameRotationInEveryOrder)
+{
+    // Gimbal positions of both kinds of order: middle angles 0, 180 and +-90.
+    const double triples[][3] = {{40, 0, -25}, {40, 180, -25}, {40, 90, -25}, {40, -90, -25},
+                                 {-100, 30, 250}, {33, 150, -10}, {10, 20, 30}};
+    const double refs[][3] = {{10, 90, 30}, {-170, 175, 200}, {400, -20, -300}, {0, 0, 0}};
+    for (int order = 0; order < KAMRotationOrder::kSpheric; ++order) {
+        const KAMRotationOrder rotationOrder(order);
+        for (const double* in : triples)
+            for (const double* ref : refs) {
+                KgeRVector out;
+                rotationOrder.V2VRef(out, KgeRVector(in), KgeRVector(ref));
+                KgeRMatrix mIn, mOut;
+                rotationOrder.V2M(mIn, KgeRVector(in));
+                rotationOrder.V2M(mOut, out);
+                EXPECT_LE(Diff3x3(mIn, mOut), 1e-9)
+                    << "order " << order << " in " << Text(in, 3) << " ref " << Text(ref, 3) << " out " << Text(out, 3);
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_LE(std::fabs(out[c] - ref[c]), 360.0) << "order " << order;
+            }
+    }
 }
 
 TEST(KAMRotationOrder, OrdersOutsideTheEnumerationAreRefused)

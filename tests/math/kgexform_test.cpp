@@ -133,6 +133,20 @@ TEST(KgeXForm, MatrixAssignmentsTakeTheirKindAndKeepTheProjectiveColumn)
     EXPECT_LE(DiffN(fromArray.GetM(), fromMatrix.GetM(), 16), 0.0);
 }
 
+TEST(KgeXForm, CopiesTakeEveryValue)
+{
+    const double array[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {4, 5, 6, 1}};
+    KgeAMatrix source(array);
+    source[7] = 3;
+    KgeXForm a(source);
+    a.SetQ(KgeQuaternion(0, 0, 1, 0));
+    KgeXForm b;
+    b = a;
+    EXPECT_EQ(b.GetValid(), 4);
+    EXPECT_EQ(b.GetJ()[3], 3.0) << "the projective column is copied too";
+    EXPECT_EQ(KgeXForm(a).GetJ()[3], 3.0);
+}
+
 TEST(KgeXForm, ProductsApplyThisRecordFirst)
 {
     KgeXForm a(KgeTVector(1, 0, 0), KgeRVector(0, 0, 90));

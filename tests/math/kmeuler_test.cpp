@@ -195,7 +195,7 @@ TEST(KmEuler, AngleNormalizeAndNearest)
     EXPECT_EQ(KgeAngleNormalize(-1e-20), 0);
 }
 
-TEST(KmEuler, ClosestTripleGivesThePartsResults)
+TEST(KmEuler, ClosestTripleOfKnownCases)
 {
     struct Case
     {

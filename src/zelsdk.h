@@ -6,8 +6,19 @@
 // Core runtime and utilities
 #include "core/kzelmemoryallocator.h"
 #include "core/kmemoryallocator.h"
+#include "core/kmemorypool.h"
 #include "core/kstring.h"
 #include "core/karraytemplate.h"
+#include "core/kredblacktree.h"
+#include "core/kzelstringsymbol.h"
+#include "core/kset.h"
+#include "core/kstringlist.h"
+#include "core/kdynarray.h"
+#include "core/kzelweightedmapping.h"
+#include "core/kbitset.h"
+
+// Math
+#include "math/zelvectortemplate.h"
 
 // SDK manager
 #include "manager/kzelsdkmanager.h"

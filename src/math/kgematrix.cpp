@@ -3,9 +3,18 @@
 #include "math/kgekernels.h"
 #include "math/kmeuler.h"
 
-#include <cstring>
+#include <type_traits>
 
 namespace zelsdk_2012_0 {
+
+// Other types hand out their storage as these classes, so the layout is part of the interface.
+static_assert(sizeof(KgeAMatrix) == 16 * sizeof(double) && std::is_standard_layout_v<KgeAMatrix>);
+static_assert(sizeof(KgeRMatrix) == 16 * sizeof(double) && std::is_standard_layout_v<KgeRMatrix>);
+static_assert(sizeof(KgeMatrix) == 16 * sizeof(double) && std::is_standard_layout_v<KgeMatrix>);
+static_assert(sizeof(KgeLUMatrix) == 20 * sizeof(double) && std::is_standard_layout_v<KgeLUMatrix>);
+static_assert(sizeof(KgeTVector) == 4 * sizeof(double) && std::is_standard_layout_v<KgeTVector>);
+static_assert(sizeof(KgeQuaternion) == 4 * sizeof(double) && std::is_standard_layout_v<KgeQuaternion>);
+static_assert(sizeof(KgeRVector) == 3 * sizeof(double) && sizeof(KgeSVector) == 3 * sizeof(double));
 
 namespace {
 

@@ -191,6 +191,15 @@ TEST(KgeKernels, InversesUndoTheirMatrix)
     KgeMatrix3Inverse(general, singular);
     EXPECT_FALSE(std::isfinite(general[0]));
 
+    // A zero axis has no inverse: the values are not finite, and nothing fails.
+    double flat[16];
+    std::memcpy(flat, KmIdentity, sizeof flat);
+    flat[5] = 0.0;
+    KgeAMatrixInverse(general, flat);
+    EXPECT_FALSE(std::isfinite(general[5]));
+    KgeAMatrixMultInverse(general, flat, kB);
+    EXPECT_FALSE(std::isfinite(general[1]));
+
     double transposed[16];
     std::memcpy(transposed, kA, sizeof transposed);
     KgeRMatrixTranspose(transposed, transposed);

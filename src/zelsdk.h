@@ -19,6 +19,14 @@
 
 // Math
 #include "math/zelvectortemplate.h"
+#include "math/kgekernels.h"
+#include "math/kgevector.h"
+#include "math/kgematrix.h"
+#include "math/kmeuler.h"
+#include "math/kgexform.h"
+#include "math/kamrotationorder.h"
+#include "math/kgetransformutils.h"
+#include "math/ktrslimits.h"
 
 // SDK manager
 #include "manager/kzelsdkmanager.h"

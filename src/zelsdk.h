@@ -16,6 +16,14 @@
 #include "core/kdynarray.h"
 #include "core/kzelweightedmapping.h"
 #include "core/kbitset.h"
+#include "core/kutf.h"
+#include "core/kfile.h"
+#include "core/kpath.h"
+#include "core/kdir.h"
+#include "core/kzelstream.h"
+#include "core/kzelperipheral.h"
+#include "core/xmlhelper.h"
+#include "core/kzelbase64encoder.h"
 
 // Math
 #include "math/zelvectortemplate.h"

@@ -44,7 +44,11 @@ protected:
     bool ValidateIndex(int index) const { return index >= 0 && index < mArrayCount; }
 
     char* Elements() const { return mBaseArray ? reinterpret_cast<char*>(mBaseArray) + GetHeaderOffset() : nullptr; }
-    char* ElementAt(int index, size_t elementSize) const { return Elements() + static_cast<size_t>(index) * elementSize; }
+    /// Unchecked: the caller keeps the index within the storage.
+    char* ElementAt(int index, size_t elementSize) const
+    {
+        return reinterpret_cast<char*>(mBaseArray + 1) + static_cast<size_t>(index) * elementSize;
+    }
 
     int Reserve(int count, size_t elementSize);
     void Resize(int count, size_t elementSize);

@@ -30,7 +30,7 @@ std::string HiddenPrefix(const std::string& path)
 
 } // namespace
 
-bool FileReplacer::Open(const char* target)
+bool FileReplacer::Open(const char* target, bool ownerOnly)
 {
     Discard();
     if (!target || !*target)
@@ -43,7 +43,8 @@ bool FileReplacer::Open(const char* target)
         if (mTemporary.empty())
             return false;
         // 0666 lets the umask decide, as for any newly created file.
-        mDescriptor = open(mTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        mDescriptor = open(mTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           ownerOnly ? 0600 : 0666);
         if (mDescriptor < 0 && errno != EEXIST)
             break;
     }
@@ -52,7 +53,9 @@ bool FileReplacer::Open(const char* target)
         return false;
     }
     struct stat old;
-    if (stat(target, &old) == 0 && S_ISREG(old.st_mode))
+    if (ownerOnly)
+        fchmod(mDescriptor, 0600);
+    else if (stat(target, &old) == 0 && S_ISREG(old.st_mode))
         fchmod(mDescriptor, old.st_mode & 07777);
     mFailed = false;
     return true;

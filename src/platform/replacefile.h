@@ -17,8 +17,10 @@ public:
     FileReplacer(const FileReplacer&) = delete;
     FileReplacer& operator=(const FileReplacer&) = delete;
 
-    /// Creates the temporary file in the target's folder. False when it cannot.
-    bool Open(const char* target);
+    /// Creates the temporary file in the target's folder. False when it cannot. The new file
+    /// keeps the permissions of the file it replaces; with ownerOnly it is always readable and
+    /// writable by its owner alone.
+    bool Open(const char* target, bool ownerOnly = false);
     /// False once any write has failed.
     bool Write(const void* data, size_t size);
     /// Flushes, closes and renames over the target. False (and the target untouched) on any failure.

@@ -16,9 +16,25 @@
 #include "core/kdynarray.h"
 #include "core/kzelweightedmapping.h"
 #include "core/kbitset.h"
+#include "core/kutf.h"
+#include "core/kfile.h"
+#include "core/kpath.h"
+#include "core/kdir.h"
+#include "core/kzelstream.h"
+#include "core/kzelperipheral.h"
+#include "core/xmlhelper.h"
+#include "core/kzelbase64encoder.h"
 
 // Math
 #include "math/zelvectortemplate.h"
+#include "math/kgekernels.h"
+#include "math/kgevector.h"
+#include "math/kgematrix.h"
+#include "math/kmeuler.h"
+#include "math/kgexform.h"
+#include "math/kamrotationorder.h"
+#include "math/kgetransformutils.h"
+#include "math/ktrslimits.h"
 
 // SDK manager
 #include "manager/kzelsdkmanager.h"

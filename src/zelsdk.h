@@ -22,6 +22,7 @@
 #include "core/kmpthread.h"
 #include "core/kbaselib.h"
 #include "core/kzelprogress.h"
+#include "core/kintrusivelist.h"
 #include "core/kutf.h"
 #include "core/kfile.h"
 #include "core/kpath.h"
@@ -42,7 +43,17 @@
 #include "math/kgetransformutils.h"
 #include "math/ktrslimits.h"
 
+// Property and object core
+#include "object/kzelconnectionpoint.h"
+#include "object/kzelevents.h"
+#include "object/kzelmessage.h"
+#include "object/kzellogmsg.h"
+
 // SDK manager
 #include "manager/kzelsdkmanager.h"
+
+// Assets, previews, images, UI definitions and localization
+#include "assets/kzellocalization.h"
+#include "assets/kzellocalizationmanager.h"
 
 #endif

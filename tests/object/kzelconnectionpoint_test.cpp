@@ -180,7 +180,7 @@ TEST_P(ConnectionHookSequence, FollowsTheActionTable)
     switch (GetParam().mChange) {
     case 0:
         ASSERT_TRUE(dst.ConnectSrc(&src, t6));
-        expected = {{&dst, 0, &dst, -1, &src, 6, nullptr},      {&src, 1, &src, -1, &dst, 6, nullptr},
+        expected = std::vector<HookCall>{{&dst, 0, &dst, -1, &src, 6, nullptr},      {&src, 1, &src, -1, &dst, 6, nullptr},
                     {&dst, 2, &dst, -1, &src, 6, nullptr},      {&src, 3, &src, -1, &dst, 6, nullptr},
                     {&viewOfDst, 0, &viewOfDst, -1, &src, 6, nullptr},
                     {&viewOfSrc, 1, &viewOfSrc, -1, &dst, 6, nullptr},
@@ -192,7 +192,7 @@ TEST_P(ConnectionHookSequence, FollowsTheActionTable)
         break;
     case 1:
         ASSERT_TRUE(dst.DisconnectSrc(&src));
-        expected = {{&dst, 6, &dst, 1, &src, 0, nullptr},       {&src, 7, &src, 0, &dst, 0, nullptr},
+        expected = std::vector<HookCall>{{&dst, 6, &dst, 1, &src, 0, nullptr},       {&src, 7, &src, 0, &dst, 0, nullptr},
                     {&viewOfDst, 6, &viewOfDst, -1, &src, 0, nullptr},
                     {&viewOfSrc, 7, &viewOfSrc, -1, &dst, 0, nullptr},
                     {&dst, 8, &dst, 1, &src, 0, nullptr},       {&src, 9, &src, 0, &dst, 0, nullptr},

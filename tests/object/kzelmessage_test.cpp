@@ -289,7 +289,7 @@ std::string Stamp(int64_t seconds)
     std::tm local = {};
     if (!platform::ToLocalTime(seconds, local))
         return "";
-    char text[32];
+    char text[80];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return text;

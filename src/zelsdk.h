@@ -42,6 +42,18 @@
 #include "math/kamrotationorder.h"
 #include "math/kgetransformutils.h"
 #include "math/ktrslimits.h"
+#include "math/kzelvector4.h"
+#include "math/kgvector.h"
+#include "math/kzelquaternion.h"
+#include "math/kzeldualquaternion.h"
+#include "math/kzelmatrix.h"
+#include "math/kzelxmatrix.h"
+#include "math/kzelcolor.h"
+#include "math/kgeometryhelpers.h"
+#include "math/kamlimit.h"
+#include "math/kamtransform.h"
+#include "math/kzellimits.h"
+#include "math/kzelconstraintutils.h"
 
 // Property and object core
 #include "object/kzelconnectionpoint.h"

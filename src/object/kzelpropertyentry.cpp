@@ -2,6 +2,7 @@
 
 #include "core/kstringlist.h"
 #include "core/kzelmemoryallocator.h"
+#include "object/kzelplug.h"
 #include "object/kzelpropertypage.h"
 
 #include <cstring>
@@ -287,6 +288,97 @@ bool KZelPropertyValue::Set(const void* value, EZelType valueType)
 {
     return mData && zelConvert(mData, mType, value, valueType);
 }
+
+// ---------------------------------------------------------------------------------------
+// Connection records
+
+KZelPropertyConnect::KZelPropertyConnect(KZelPropertyPage* page, int propertyId)
+    : mRefCount(0), mConnectionPoint(this), mPage(page), mPropertyId(propertyId)
+{
+}
+
+KZelPropertyConnect* KZelPropertyConnect::Create(KZelPropertyPage* page, int propertyId)
+{
+    void* memory = ZelSdkMalloc(sizeof(KZelPropertyConnect));
+    return memory ? new (memory) KZelPropertyConnect(page, propertyId) : nullptr;
+}
+
+void KZelPropertyConnect::Destroy()
+{
+    if (KZelPlug::GetWipeMode())
+        mConnectionPoint.WipeConnectionList();
+    this->~KZelPropertyConnect();
+    ZelSdkFree(this);
+}
+
+void KZelPropertyConnect::DecRef()
+{
+    if (--mRefCount <= 0)
+        Destroy();
+}
+
+bool KZelPropertyConnect::ConnectSrc(KZelPropertyConnect* other, kZelConnectionType type)
+{
+    return other && mConnectionPoint.ConnectSrc(&other->mConnectionPoint, type);
+}
+
+bool KZelPropertyConnect::ConnectDst(KZelPropertyConnect* other, kZelConnectionType type)
+{
+    return other && mConnectionPoint.ConnectDst(&other->mConnectionPoint, type);
+}
+
+bool KZelPropertyConnect::DisconnectSrc(KZelPropertyConnect* other)
+{
+    return other && mConnectionPoint.DisconnectSrc(&other->mConnectionPoint);
+}
+
+bool KZelPropertyConnect::DisconnectDst(KZelPropertyConnect* other)
+{
+    return other && mConnectionPoint.DisconnectDst(&other->mConnectionPoint);
+}
+
+bool KZelPropertyConnect::IsConnectedSrc(KZelPropertyConnect* other) const
+{
+    return other && mConnectionPoint.IsConnectedSrc(&other->mConnectionPoint);
+}
+
+bool KZelPropertyConnect::IsConnectedDst(KZelPropertyConnect* other) const
+{
+    return other && mConnectionPoint.IsConnectedDst(&other->mConnectionPoint);
+}
+
+int KZelPropertyConnect::GetSrcCount(KZelConnectionPointFilter* filter)
+{
+    return filter ? mConnectionPoint.GetSrcCount(filter) : mConnectionPoint.GetSrcCount();
+}
+
+int KZelPropertyConnect::GetDstCount(KZelConnectionPointFilter* filter)
+{
+    return filter ? mConnectionPoint.GetDstCount(filter) : mConnectionPoint.GetDstCount();
+}
+
+namespace {
+
+KZelPropertyConnect* RecordOf(KZelConnectionPoint* point)
+{
+    return point ? static_cast<KZelPropertyConnect*>(point->GetData()) : nullptr;
+}
+
+} // namespace
+
+KZelPropertyConnect* KZelPropertyConnect::GetSrc(KZelConnectionPointFilter* filter, int index)
+{
+    return RecordOf(filter ? mConnectionPoint.GetSrc(index, filter) : mConnectionPoint.GetSrc(index));
+}
+
+KZelPropertyConnect* KZelPropertyConnect::GetDst(KZelConnectionPointFilter* filter, int index)
+{
+    return RecordOf(filter ? mConnectionPoint.GetDst(index, filter) : mConnectionPoint.GetDst(index));
+}
+
+void KZelPropertyConnect::ClearConnectCache() { mConnectionPoint.SubConnectRemoveAll(); }
+
+void KZelPropertyConnect::WipeAllConnections() { mConnectionPoint.WipeConnectionList(); }
 
 // ---------------------------------------------------------------------------------------
 // Entries

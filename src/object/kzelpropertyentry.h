@@ -2,6 +2,7 @@
 #define ZEL_OBJECT_KZELPROPERTYENTRY_H
 
 #include "core/kzelstringsymbol.h"
+#include "object/kzelconnectionpoint.h"
 #include "object/zeltypes.h"
 
 #include <cstdint>
@@ -10,7 +11,6 @@ namespace zelsdk_2012_0 {
 
 class KStringList;
 class KZelPropertyPage;
-class KZelPropertyConnect;
 
 /// Where an item or a flag of a property comes from.
 enum KZelInheritType
@@ -196,6 +196,61 @@ private:
     int mRefCount;
     EZelType mType;
     void* mData;
+};
+
+/// A property's connection point on one page. The point's data is the item itself, so a
+/// point found in any connection list leads back to its page and property id. Shared and
+/// counted as the info is.
+class KZelPropertyConnect
+{
+public:
+    /// Null when memory runs out.
+    static KZelPropertyConnect* Create(KZelPropertyPage* page, int propertyId);
+
+    /// In wipe mode (KZelPlug) the connections are forgotten; otherwise every far end is
+    /// disconnected.
+    void Destroy();
+    void IncRef() { ++mRefCount; }
+    void DecRef();
+    int GetRef() const { return mRefCount; }
+
+    /// A new, unconnected item of the same property id for page.
+    KZelPropertyConnect* Clone(KZelPropertyPage* page) const { return Create(page, mPropertyId); }
+
+    KZelPropertyPage* GetPage() const { return mPage; }
+    int GetPropertyId() const { return mPropertyId; }
+    KZelConnectionPoint& GetConnectionPoint() { return mConnectionPoint; }
+
+    bool ConnectSrc(KZelPropertyConnect* other, kZelConnectionType type);
+    bool ConnectDst(KZelPropertyConnect* other, kZelConnectionType type);
+    bool DisconnectSrc(KZelPropertyConnect* other);
+    bool DisconnectDst(KZelPropertyConnect* other);
+    bool IsConnectedSrc(KZelPropertyConnect* other) const;
+    bool IsConnectedDst(KZelPropertyConnect* other) const;
+
+    /// Counts and items of the point's lists, or of its view for filter. Every listed point
+    /// is taken to be a property's: with points of objects in the lists, pass a filter that
+    /// admits only property connections. Null for an index outside the list.
+    int GetSrcCount(KZelConnectionPointFilter* filter);
+    int GetDstCount(KZelConnectionPointFilter* filter);
+    KZelPropertyConnect* GetSrc(KZelConnectionPointFilter* filter, int index);
+    KZelPropertyConnect* GetDst(KZelConnectionPointFilter* filter, int index);
+
+    /// Drops the filtered views (rebuilt on the next filtered query).
+    void ClearConnectCache();
+    /// Forgets every connection without telling the far ends.
+    void WipeAllConnections();
+
+private:
+    KZelPropertyConnect(KZelPropertyPage* page, int propertyId);
+    ~KZelPropertyConnect() = default;
+    KZelPropertyConnect(const KZelPropertyConnect&) = delete;
+    KZelPropertyConnect& operator=(const KZelPropertyConnect&) = delete;
+
+    int mRefCount;
+    KZelConnectionPoint mConnectionPoint;
+    KZelPropertyPage* mPage;
+    int mPropertyId;
 };
 
 /// One property id on one page: its items (a null item is read from the instance-of

@@ -345,16 +345,17 @@ bool KZelPropertyPage::RemoveProperty(int id)
     if (!Owns(id))
         return false;
     EraseEntry(id);
-    ReviseFamily();
+    ReviseFamily(false);
     return true;
 }
 
-void KZelPropertyPage::ReviseFamily()
+void KZelPropertyPage::ReviseFamily(bool cachedHere)
 {
-    // This page's cache follows its own changes; the other pages refill theirs.
+    // A cache that was current and took the change in stays current; every other page of
+    // the family refills its own on its next search.
     const bool current = IsNameCacheCurrent();
     mIdGenerator->Revise();
-    if (current && mCreateOrFindScope != 0)
+    if (cachedHere && current)
         mNameCacheRevision = mIdGenerator->GetRevision();
 }
 
@@ -472,9 +473,10 @@ int KZelPropertyPage::AddItems(int parentId, KZelPropertyInfo* info, KZelPropert
         entry->Destroy();
         return -1;
     }
-    ReviseFamily();
-    if (mCreateOrFindScope != 0)
+    const bool cached = mCreateOrFindScope != 0;
+    if (cached)
         CacheName(parentId, info, id);
+    ReviseFamily(cached);
     if (copyTypeChildren && info->GetTypeInfo())
         CopyTypeChildren(id, info->GetTypeInfo(), expanding);
     return id;

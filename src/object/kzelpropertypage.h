@@ -228,7 +228,9 @@ private:
     void FillNameCache() const;
     bool IsNameCacheCurrent() const;
     void CacheName(int parentId, const KZelPropertyInfo* info, int id) const;
-    void ReviseFamily();
+    /// Marks a property added or removed in the family; cachedHere when this page's cache
+    /// already holds the change.
+    void ReviseFamily(bool cachedHere);
     int ScanChildren(int parentId, const char* name, KZelPropertyPage* typeInfo, bool caseSensitive) const;
     bool HasName(const KZelPropertyInfo* info, const char* name, bool caseSensitive) const;
 

@@ -44,7 +44,7 @@ KZelPropertyEntry* KZelPropertyPage::ChangePropertyEntryState(int id, KZelInheri
         const bool vanishes = !mInstanceOf || !mInstanceOf->GetPropertyEntry(id);
         EraseEntry(id);
         if (vanishes)
-            ReviseFamily();
+            ReviseFamily(false);
     }
     return nullptr;
 }
@@ -292,7 +292,7 @@ void KZelPropertyPage::PushPropertiesToParentInstance()
         ChangePropertyItemState<KZelPropertyValue>(id, eZelInherited);
         ChangePropertyItemState<KZelPropertyFlags>(id, eZelInherited);
     }
-    target->ReviseFamily();
+    target->ReviseFamily(false);
 }
 
 } // namespace zelsdk_2012_0

@@ -71,6 +71,16 @@ TEST_F(PropertyPage, IdsComeFromOneCounterPerFamilyAndAreNeverReused)
     EXPECT_EQ(first->Add(0, "Untyped", static_cast<KZelPropertyPage*>(nullptr)), -1);
 }
 
+TEST_F(PropertyPage, NamesNeedTheSymbolMap)
+{
+    Page* page = Track(Page::Create(nullptr));
+    KZelStringSymbol::FreeGlobalStringSymbolMap();
+    EXPECT_EQ(Page::Create("Unnamed", eZelTypeInt), nullptr);
+    EXPECT_EQ(page->Add(0, "Unnamed", eZelTypeInt), -1);
+    KZelStringSymbol::AllocateGlobalStringSymbolMap();
+    EXPECT_EQ(page->GetChild(0), -1) << "nothing half-made was left behind";
+}
+
 TEST_F(PropertyPage, WalksTheUnionOfPageAndChainInIdOrder)
 {
     Page* base = Track(Page::Create(nullptr));

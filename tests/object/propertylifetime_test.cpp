@@ -117,4 +117,23 @@ TEST_F(PropertyLifetime, DestroyingThePagesFreesEveryItem)
     EXPECT_EQ(sLive, before);
 }
 
+TEST_F(PropertyLifetime, OverridesMadeAndDroppedDoNotGrowThePage)
+{
+    KZelPropertyPage* base = KZelPropertyPage::Create("Base", eZelTypeNone);
+    const int weight = base->Add(0, "Weight", eZelTypeDouble);
+    KZelPropertyPage* object = KZelPropertyPage::Create(base);
+    const auto toggle = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            const double value = i % 2;
+            object->Set(weight, &value, eZelTypeDouble, true);
+        }
+    };
+    toggle(10);
+    const size_t settled = sLive.size();
+    toggle(10000);
+    EXPECT_EQ(sLive.size(), settled) << "a dropped entry's record is used again";
+    object->Destroy();
+    base->Destroy();
+}
+
 } // namespace

@@ -33,8 +33,9 @@ void* CountingRealloc(void* block, size_t size)
 }
 void CountingFree(void* block)
 {
-    if (block)
+    if (block) {
         EXPECT_EQ(sLive.erase(block), 1u) << "freed a block the hooks never gave out";
+    }
     std::free(block);
 }
 size_t CountingMsize(void*) { return 0; }

@@ -147,8 +147,9 @@ TEST(ZelConvert, AcceptsExactlyTheMatrixAndLeavesRefusedDestinationsUntouched)
             const bool expected = kAcceptance[source][destination] == 'x';
             EXPECT_EQ(zelConvert(dstData, dstType, srcData, srcType), expected)
                 << "source " << source << ", destination " << destination;
-            if (!expected && dstType != eZelTypeNone)
+            if (!expected && dstType != eZelTypeNone) {
                 EXPECT_TRUE(SameBytes(dst, before)) << "refused pair " << source << " -> " << destination;
+            }
         }
     }
 }

@@ -16,11 +16,44 @@
 #include "core/kdynarray.h"
 #include "core/kzelweightedmapping.h"
 #include "core/kbitset.h"
+#include "core/kerror.h"
+#include "core/ktime.h"
+#include "core/kzelmutex.h"
+#include "core/kmpthread.h"
+#include "core/kbaselib.h"
+#include "core/kzelprogress.h"
+#include "core/kintrusivelist.h"
+#include "core/kutf.h"
+#include "core/kfile.h"
+#include "core/kpath.h"
+#include "core/kdir.h"
+#include "core/kzelstream.h"
+#include "core/kzelperipheral.h"
+#include "core/xmlhelper.h"
+#include "core/kzelbase64encoder.h"
 
 // Math
 #include "math/zelvectortemplate.h"
+#include "math/kgekernels.h"
+#include "math/kgevector.h"
+#include "math/kgematrix.h"
+#include "math/kmeuler.h"
+#include "math/kgexform.h"
+#include "math/kamrotationorder.h"
+#include "math/kgetransformutils.h"
+#include "math/ktrslimits.h"
+
+// Property and object core
+#include "object/kzelconnectionpoint.h"
+#include "object/kzelevents.h"
+#include "object/kzelmessage.h"
+#include "object/kzellogmsg.h"
 
 // SDK manager
 #include "manager/kzelsdkmanager.h"
+
+// Assets, previews, images, UI definitions and localization
+#include "assets/kzellocalization.h"
+#include "assets/kzellocalizationmanager.h"
 
 #endif

@@ -4,6 +4,7 @@
 
 #include "core/ktimerules.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstring>

@@ -11,11 +11,7 @@ namespace kzelmp {
 namespace {
 
 // Serves every mutex whose own lock could not be allocated: coarser, but still a lock.
-KMpCriticalSection& FallbackLock()
-{
-    static KMpCriticalSection lock;
-    return lock;
-}
+KMpCriticalSection sFallbackLock;
 
 } // namespace
 
@@ -53,7 +49,7 @@ bool KMpCriticalSection::Unlock()
 KZelMutex::~KZelMutex()
 {
     KMpCriticalSection* lock = mLock.load(std::memory_order_acquire);
-    if (!lock || lock == &FallbackLock())
+    if (!lock || lock == &sFallbackLock)
         return;
     lock->~KMpCriticalSection();
     ZelSdkFree(lock);
@@ -64,7 +60,7 @@ void KZelMutex::Acquire()
 {
     std::call_once(mCreated, [this] {
         void* block = ZelSdkMalloc(sizeof(KMpCriticalSection));
-        KMpCriticalSection* lock = block ? new (block) KMpCriticalSection(false) : &FallbackLock();
+        KMpCriticalSection* lock = block ? new (block) KMpCriticalSection(false) : &sFallbackLock;
         mLock.store(lock, std::memory_order_release);
     });
     mLock.load(std::memory_order_acquire)->Lock();

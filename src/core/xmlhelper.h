@@ -1,0 +1,92 @@
+#ifndef ZEL_CORE_XMLHELPER_H
+#define ZEL_CORE_XMLHELPER_H
+
+#include "core/kstring.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+namespace zelsdk_2012_0 {
+
+/// Loading small XML documents and reading typed attributes of their elements. Documents are
+/// always parsed without network access, without loading DTDs and without substituting
+/// entities (an external entity is never read, nested entities fail instead of expanding),
+/// whatever options the caller passes; errors go to the result, never to a stream.
+class XmlHelper
+{
+public:
+    /// Answers whether to visit the element's children too.
+    typedef bool (*Visitor)(xmlNode* element, void* userData);
+
+    /// The root element of the file's document, or null; the document is freed through
+    /// freeXmlDoc(root). When error is given it receives the reason of a failure.
+    static xmlNode* getFileRootNode(const char* path, int options = 0, xmlParserCtxt* context = nullptr,
+                                    KString* error = nullptr);
+    /// The same from a zero-terminated text.
+    static xmlNode* getBufferRootNode(const char* text, int options = 0, xmlParserCtxt* context = nullptr,
+                                      KString* error = nullptr);
+    static void freeXmlDoc(xmlDoc* document);
+    /// Frees the element's whole document; nothing for null.
+    static void freeXmlDoc(xmlNode* element);
+
+    /// Visits the element, then (when the visitor answered true) its children, depth first in
+    /// document order. No depth limit: the walk keeps its own stack.
+    static void recurseRead(xmlNode* element, Visitor visitor, void* userData);
+
+    static bool hasProp(const xmlNode* element, const char* name);
+    /// The attribute's text, or the default (empty for null) when it is missing.
+    static KString getStringProp(const xmlNode* element, const char* name, const char* defaultValue = nullptr);
+    static bool setStringProp(xmlNode* element, const char* name, const char* value);
+    /// The number at the start of the attribute (after blanks); the default when it is missing,
+    /// does not start with a number, or is out of range.
+    static float getFloatProp(const xmlNode* element, const char* name, float defaultValue);
+    static int getIntProp(const xmlNode* element, const char* name, int defaultValue);
+    /// "true", "on", "yes", "enabled" and "false", "off", "no", "disabled", case ignored.
+    static bool getBoolProp(const xmlNode* element, const char* name, bool defaultValue);
+
+    /// Whether the element's name is `name`, case ignored.
+    static bool isTag(const xmlNode* element, const char* name);
+    /// The first direct child element of that name (case ignored), or null.
+    static xmlNode* findFirstChild(xmlNode* element, const char* name);
+    /// The element itself when it has that name, else findFirstChild; never deeper.
+    static xmlNode* findFirstNode(xmlNode* element, const char* name);
+
+    /// "Error: ", the format with each "%s" taken by a then b, and a line end on the standard
+    /// output. Only "%s" and "%%" are conversions: the format can never read anything else.
+    static void Error(const char* format, const char* a, const char* b);
+};
+
+/// Builds one document element by element with a stack of open elements, and saves it. The
+/// first element made is the root; an element made while none is open becomes a child of the
+/// root. A writer that failed once stays failed.
+class EasyXmlWriter
+{
+public:
+    EasyXmlWriter();
+    ~EasyXmlWriter();
+    EasyXmlWriter(const EasyXmlWriter&) = delete;
+    EasyXmlWriter& operator=(const EasyXmlWriter&) = delete;
+
+    bool StartElement(const char* name);
+    /// An element holding the text, not left open.
+    bool WriteElement(const char* name, const char* content);
+    bool AddAttr(const char* name, const char* value);
+    bool WriteContent(const char* text);
+    bool EndElement();
+    bool IsGood() const;
+    /// Writes the indented UTF-8 document to a new file that replaces the path only once it
+    /// is complete. False when the writer failed, has no root, or the file could not be written.
+    bool Save(const char* path);
+
+private:
+    struct KWriterRecord;
+    xmlNode* CreateElement(const char* name, const char* content);
+    bool SetRootNode(xmlNode* element);
+    bool Fail();
+
+    KWriterRecord* mRecord;
+};
+
+} // namespace zelsdk_2012_0
+
+#endif

@@ -1,0 +1,87 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace zelsdk_2012_0 {
+namespace platform {
+
+std::FILE* OpenFile(const char* name, const char* mode)
+{
+    if (!name || !mode || !*name)
+        return nullptr;
+    // "e": the descriptor must not leak into child processes.
+    const std::string withCloseOnExec = std::string(mode) + "e";
+    return std::fopen(name, withCloseOnExec.c_str());
+}
+
+bool SeekFile(std::FILE* stream, int64_t offset, int origin)
+{
+    return stream && fseeko(stream, static_cast<off_t>(offset), origin) == 0;
+}
+
+int64_t TellFile(std::FILE* stream)
+{
+    return stream ? static_cast<int64_t>(ftello(stream)) : -1;
+}
+
+bool TruncateFile(std::FILE* stream, uint64_t size)
+{
+    if (!stream || size > static_cast<uint64_t>(INT64_MAX))
+        return false;
+    if (std::fflush(stream) != 0)
+        return false;
+    return ftruncate(fileno(stream), static_cast<off_t>(size)) == 0;
+}
+
+bool IsFolderStream(std::FILE* stream)
+{
+    struct stat status;
+    return stream && fstat(fileno(stream), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+void LockStream(std::FILE* stream) { flockfile(stream); }
+void UnlockStream(std::FILE* stream) { funlockfile(stream); }
+int GetCharUnlocked(std::FILE* stream) { return getc_unlocked(stream); }
+
+bool GetFileStatus(const char* path, FileStatus& status, bool followLinks)
+{
+    struct stat raw;
+    if (!path || !*path)
+        return false;
+    if ((followLinks ? stat(path, &raw) : lstat(path, &raw)) != 0)
+        return false;
+    status.isFolder = S_ISDIR(raw.st_mode);
+    status.isLink = S_ISLNK(raw.st_mode);
+    status.size = static_cast<uint64_t>(raw.st_size);
+    status.modified = static_cast<int64_t>(raw.st_mtim.tv_sec);
+    status.permissions = static_cast<uint32_t>(raw.st_mode & 07777);
+    return true;
+}
+
+bool SetFileTimes(const char* path, int64_t seconds)
+{
+    if (!path || !*path)
+        return false;
+    struct timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(seconds);
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    return utimensat(AT_FDCWD, path, times, 0) == 0;
+}
+
+bool RemoveFile(const char* path)
+{
+    return path && *path && unlink(path) == 0;
+}
+
+bool RenamePath(const char* from, const char* to)
+{
+    return from && to && *from && *to && std::rename(from, to) == 0;
+}
+
+} // namespace platform
+} // namespace zelsdk_2012_0

@@ -1,0 +1,47 @@
+#ifndef ZEL_PLATFORM_FILES_H
+#define ZEL_PLATFORM_FILES_H
+
+#include <cstdint>
+#include <cstdio>
+
+namespace zelsdk_2012_0 {
+namespace platform {
+
+/// Opens the file of exactly these name bytes with a C mode text, close-on-exec; null on failure.
+std::FILE* OpenFile(const char* name, const char* mode);
+/// Moves a stream with a 64-bit offset; origin is SEEK_SET, SEEK_CUR or SEEK_END. True on success.
+bool SeekFile(std::FILE* stream, int64_t offset, int origin);
+/// The stream's 64-bit position, -1 on failure.
+int64_t TellFile(std::FILE* stream);
+/// Flushes the stream, then sets the file's length. True on success.
+bool TruncateFile(std::FILE* stream, uint64_t size);
+/// True when the stream's file is a folder (a folder opens for reading but never reads).
+bool IsFolderStream(std::FILE* stream);
+
+// Holding a stream's lock around a run of unlocked character reads.
+void LockStream(std::FILE* stream);
+void UnlockStream(std::FILE* stream);
+int GetCharUnlocked(std::FILE* stream);
+
+struct FileStatus
+{
+    bool isFolder = false;
+    bool isLink = false;
+    uint64_t size = 0;
+    int64_t modified = 0; ///< seconds since 1970-01-01 UTC
+    uint32_t permissions = 0; ///< the mode's permission bits
+};
+
+/// Status of the path; links are followed unless followLinks is false. False when it cannot be read.
+bool GetFileStatus(const char* path, FileStatus& status, bool followLinks = true);
+/// Sets access and modification time. True on success.
+bool SetFileTimes(const char* path, int64_t seconds);
+/// Deletes a file (never a folder). True on success.
+bool RemoveFile(const char* path);
+/// Renames a file or folder. True on success.
+bool RenamePath(const char* from, const char* to);
+
+} // namespace platform
+} // namespace zelsdk_2012_0
+
+#endif

@@ -1,0 +1,268 @@
+#include "core/xmlhelper.h"
+
+#include "support/scratchfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace zelsdk_2012_0;
+using zeltest::ReadBytes;
+using zeltest::ScratchFolder;
+using zeltest::WriteBytes;
+
+namespace {
+
+// Frees a document read by the helper when the test ends.
+struct Loaded
+{
+    explicit Loaded(xmlNode* root) : root(root) {}
+    ~Loaded() { XmlHelper::freeXmlDoc(root); }
+    xmlNode* root;
+};
+
+std::string TextOf(const xmlNode* node)
+{
+    xmlChar* content = xmlNodeGetContent(node);
+    const std::string text = content ? reinterpret_cast<const char*>(content) : "";
+    xmlFree(content);
+    return text;
+}
+
+const char* kLaughs = R"(<?xml version="1.0"?>
+<!DOCTYPE l [
+ <!ENTITY a "lol">
+ <!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">
+ <!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">
+ <!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;">
+ <!ENTITY e "&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;">
+ <!ENTITY f "&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;">
+ <!ENTITY g "&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;">
+ <!ENTITY h "&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;">
+ <!ENTITY i "&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;">
+]>
+<l a="x">&i;</l>)";
+
+} // namespace
+
+TEST(EasyXmlWriterTest, WritesEscapedTextThatReadsBack)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "out.xml";
+    EasyXmlWriter writer;
+    EXPECT_TRUE(writer.StartElement("a"));
+    EXPECT_TRUE(writer.AddAttr("k", "v \"<&>\""));
+    EXPECT_TRUE(writer.WriteElement("b", "x < y & z > \xC3\xA9"));
+    EXPECT_TRUE(writer.StartElement("c"));
+    EXPECT_TRUE(writer.WriteContent("1 < 2"));
+    EXPECT_TRUE(writer.EndElement());
+    EXPECT_TRUE(writer.EndElement());
+    EXPECT_TRUE(writer.WriteElement("after", "root ended")) << "becomes a child of the root";
+    ASSERT_TRUE(writer.Save(path.c_str()));
+
+    const std::string text = ReadBytes(path);
+    EXPECT_NE(text.find("x &lt; y &amp; z &gt;"), std::string::npos) << text;
+    EXPECT_NE(text.find("encoding=\"utf-8\""), std::string::npos) << text;
+
+    KString error;
+    Loaded doc(XmlHelper::getFileRootNode(path.c_str(), 0, nullptr, &error));
+    ASSERT_NE(doc.root, nullptr) << error.Buffer();
+    EXPECT_TRUE(XmlHelper::isTag(doc.root, "A"));
+    EXPECT_EQ(XmlHelper::getStringProp(doc.root, "k"), "v \"<&>\"");
+    xmlNode* b = XmlHelper::findFirstChild(doc.root, "b");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(TextOf(b), "x < y & z > \xC3\xA9");
+    EXPECT_EQ(TextOf(XmlHelper::findFirstChild(doc.root, "c")), "1 < 2");
+    EXPECT_NE(XmlHelper::findFirstChild(doc.root, "after"), nullptr);
+}
+
+TEST(EasyXmlWriterTest, OneFailureFailsEverythingAfter)
+{
+    ScratchFolder folder;
+    const struct
+    {
+        const char* what;
+        bool (*step)(EasyXmlWriter&);
+    } failures[] = {
+        {"end with nothing open", [](EasyXmlWriter& w) { return w.EndElement(); }},
+        {"content with nothing open", [](EasyXmlWriter& w) { return w.WriteContent("x"); }},
+        {"attribute with nothing open", [](EasyXmlWriter& w) { return w.AddAttr("k", "v"); }},
+        {"a name XML cannot hold", [](EasyXmlWriter& w) { return w.StartElement("a b"); }},
+        {"a control character", [](EasyXmlWriter& w) { return w.WriteElement("e", "bell\x07"); }},
+        {"text that is not UTF-8", [](EasyXmlWriter& w) { return w.WriteElement("e", "\xFF"); }},
+    };
+    for (const auto& failure : failures) {
+        EasyXmlWriter writer;
+        if (std::string(failure.what).find("nothing open") == std::string::npos)
+            ASSERT_TRUE(writer.StartElement("root"));
+        else
+            ASSERT_TRUE(writer.WriteElement("root", "r")); // a root, but nothing open
+        EXPECT_FALSE(failure.step(writer)) << failure.what;
+        EXPECT_FALSE(writer.IsGood()) << failure.what;
+        EXPECT_FALSE(writer.StartElement("later")) << failure.what;
+        const std::string path = folder / "never.xml";
+        EXPECT_FALSE(writer.Save(path.c_str())) << failure.what;
+        EXPECT_FALSE(std::filesystem::exists(path)) << failure.what;
+    }
+    EasyXmlWriter empty;
+    EXPECT_FALSE(empty.Save((folder / "empty.xml").c_str())) << "no root";
+}
+
+TEST(EasyXmlWriterTest, SaveReplacesOnlyWhenWritten)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "doc.xml";
+    WriteBytes(path, "old");
+    EasyXmlWriter writer;
+    ASSERT_TRUE(writer.WriteElement("new", "n"));
+    EXPECT_FALSE(writer.Save((folder / "missing/doc.xml").c_str()));
+    ASSERT_TRUE(writer.Save(path.c_str()));
+    EXPECT_NE(ReadBytes(path).find("<new>n</new>"), std::string::npos);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()), 1);
+}
+
+TEST(XmlHelperTest, TypedPropertyGetters)
+{
+    Loaded doc(XmlHelper::getBufferRootNode(
+        R"(<e yes="Yes" one="1" off="DISABLED" on="on" n="12abc" bad="abc" sp=" 7" plus="+3" neg="-4"
+              huge="99999999999" f="1.5" fe="2.5e1x" fbad="x" empty=""/>)"));
+    ASSERT_NE(doc.root, nullptr);
+    const struct
+    {
+        const char* name;
+        bool expected;
+    } bools[] = {{"yes", true}, {"one", false}, {"off", false}, {"on", true}, {"missing", false}, {"empty", false}};
+    for (const auto& c : bools) {
+        EXPECT_EQ(XmlHelper::getBoolProp(doc.root, c.name, false), c.expected) << c.name;
+        if (std::string(c.name) == "one" || std::string(c.name) == "missing" || std::string(c.name) == "empty") {
+            EXPECT_TRUE(XmlHelper::getBoolProp(doc.root, c.name, true)) << c.name << " gives the default";
+        }
+    }
+    const struct
+    {
+        const char* name;
+        int expected;
+    } ints[] = {{"n", 12}, {"bad", -1}, {"sp", 7}, {"plus", 3}, {"neg", -4}, {"huge", -1}, {"missing", -1}, {"empty", -1}};
+    for (const auto& c : ints)
+        EXPECT_EQ(XmlHelper::getIntProp(doc.root, c.name, -1), c.expected) << c.name;
+    const struct
+    {
+        const char* name;
+        float expected;
+    } floats[] = {{"f", 1.5f}, {"fe", 25.0f}, {"fbad", -2.0f}, {"missing", -2.0f}, {"neg", -4.0f}};
+    for (const auto& c : floats)
+        EXPECT_EQ(XmlHelper::getFloatProp(doc.root, c.name, -2.0f), c.expected) << c.name;
+
+    EXPECT_EQ(XmlHelper::getStringProp(doc.root, "missing", "dflt"), "dflt");
+    EXPECT_EQ(XmlHelper::getStringProp(doc.root, "missing"), "");
+    EXPECT_TRUE(XmlHelper::hasProp(doc.root, "empty"));
+    EXPECT_FALSE(XmlHelper::hasProp(doc.root, "missing"));
+    EXPECT_TRUE(XmlHelper::setStringProp(doc.root, "made", "m"));
+    EXPECT_EQ(XmlHelper::getStringProp(doc.root, "made"), "m");
+    EXPECT_FALSE(XmlHelper::setStringProp(doc.root, "bad name", "m"));
+}
+
+TEST(XmlHelperTest, FindingAndWalking)
+{
+    Loaded doc(XmlHelper::getBufferRootNode("<r><a><target/></a><B/><b/>text<skip><hidden/></skip></r>"));
+    ASSERT_NE(doc.root, nullptr);
+    EXPECT_EQ(XmlHelper::findFirstNode(doc.root, "target"), nullptr) << "grandchildren are not searched";
+    EXPECT_EQ(XmlHelper::findFirstNode(doc.root, "R"), doc.root);
+    xmlNode* b = XmlHelper::findFirstChild(doc.root, "b");
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(b->name), "B") << "the first match, case ignored";
+
+    std::vector<std::string> visited;
+    XmlHelper::recurseRead(doc.root, [](xmlNode* node, void* data) {
+        auto& names = *static_cast<std::vector<std::string>*>(data);
+        names.emplace_back(node->type == XML_TEXT_NODE ? "#text" : reinterpret_cast<const char*>(node->name));
+        return !XmlHelper::isTag(node, "skip");
+    }, &visited);
+    EXPECT_EQ(visited, (std::vector<std::string>{"r", "a", "target", "B", "b", "#text", "skip"}));
+}
+
+TEST(XmlHelperTest, DeepTreesAreWalkedWithoutRecursion)
+{
+    xmlDoc* document = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+    xmlNode* node = xmlNewDocNode(document, nullptr, reinterpret_cast<const xmlChar*>("n"), nullptr);
+    xmlDocSetRootElement(document, node);
+    for (int i = 0; i < 200000; ++i)
+        node = xmlNewChild(node, nullptr, reinterpret_cast<const xmlChar*>("n"), nullptr);
+    int count = 0;
+    XmlHelper::recurseRead(xmlDocGetRootElement(document), [](xmlNode*, void* data) {
+        ++*static_cast<int*>(data);
+        return true;
+    }, &count);
+    EXPECT_EQ(count, 200001);
+    XmlHelper::freeXmlDoc(document);
+}
+
+TEST(XmlHelperTest, BadDocumentsFailThroughTheResultAlone)
+{
+    ScratchFolder folder;
+    const struct
+    {
+        const char* what;
+        const char* text;
+    } cases[] = {
+        {"malformed", "<a><b></a>"},
+        {"empty", ""},
+        {"nested entities", kLaughs},
+        {"not XML", "\xFF\xFE garbage"},
+    };
+    for (const auto& c : cases) {
+        for (int options : {0, XML_PARSE_NOENT | XML_PARSE_HUGE | XML_PARSE_DTDLOAD}) {
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            KString error;
+            xmlNode* root = XmlHelper::getBufferRootNode(c.text, options, nullptr, &error);
+            EXPECT_EQ(root, nullptr) << c.what;
+            XmlHelper::freeXmlDoc(root);
+            EXPECT_FALSE(error.IsEmpty()) << c.what;
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.what;
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what;
+        }
+    }
+    const std::string missing = folder / "missing.xml";
+    KString error;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(XmlHelper::getFileRootNode(missing.c_str(), 0, nullptr, &error), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(std::string(error.Buffer()).rfind("Cannot read file " + missing, 0), 0u) << error.Buffer();
+    EXPECT_EQ(XmlHelper::getBufferRootNode(nullptr), nullptr);
+}
+
+TEST(XmlHelperTest, ExternalEntitiesAreNeverRead)
+{
+    ScratchFolder folder;
+    const std::string secret = folder / "secret.txt";
+    WriteBytes(secret, "SECRET");
+    WriteBytes(folder / "secret.dtd", "<!ENTITY leak \"SECRET\">");
+    const std::string documents[] = {
+        "<!DOCTYPE r [<!ENTITY e SYSTEM \"file://" + secret + "\">]><r>&e;</r>",
+        "<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://" + folder / "secret.dtd" + "\"> %p;]><r>&leak;</r>",
+        "<!DOCTYPE r SYSTEM \"file://" + folder / "secret.dtd" + "\"><r>&leak;</r>",
+    };
+    for (const std::string& text : documents) {
+        const std::string path = folder / "doc.xml";
+        WriteBytes(path, text);
+        xmlParserCtxt* context = xmlNewParserCtxt();
+        for (xmlParserCtxt* used : {static_cast<xmlParserCtxt*>(nullptr), context}) {
+            Loaded doc(XmlHelper::getFileRootNode(path.c_str(), XML_PARSE_NOENT | XML_PARSE_DTDLOAD, used));
+            if (doc.root) {
+                EXPECT_EQ(TextOf(doc.root).find("SECRET"), std::string::npos) << text;
+            }
+        }
+        xmlFreeParserCtxt(context);
+    }
+}
+
+TEST(XmlHelperTest, ErrorPrintsOnlyItsTexts)
+{
+    testing::internal::CaptureStdout();
+    XmlHelper::Error("bad %s in %s %d%% %s", "x", nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: bad x in (null) %d% %s\n");
+}

@@ -1,0 +1,272 @@
+#include "math/kmeuler.h"
+
+#include "math/kgekernels.h"
+#include "mathtesting.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace zelsdk_2012_0;
+using namespace mathtesting;
+
+namespace {
+
+// Includes the gimbal angles of every order: +-90 for the middle angle of the three-axis
+// orders, 0 and 180 for that of the repeated-axis ones.
+const double kGrid[] = {-180, -135, -90, -45, -30, 0, 10, 45, 90, 120, 180};
+
+// R_i(a1) x R_j(a2) x R_t(a3), t = i for the repeated-axis orders, from plain axis rotations.
+void OrderProduct(double* m, const double* a, int n)
+{
+    const int* axes = KmEulerAxis[n];
+    const int third = (n & 1) ? axes[0] : axes[2];
+    double r1[16], r2[16], r3[16], r12[16];
+    AxisRotation(r1, axes[0], a[0]);
+    AxisRotation(r2, axes[1], a[1]);
+    AxisRotation(r3, third, a[2]);
+    Product3x3(r12, r1, r2);
+    Product3x3(m, r12, r3);
+}
+
+} // namespace
+
+TEST(KmEuler, EveryOrderComposesItsAxesFirstToLast)
+{
+    const double angles[][3] = {{10, 20, 30}, {-75, 140, 5}, {200, -33, 91}};
+    for (int n = 0; n < KmEulerAxisCount; ++n)
+        for (const double* a : angles) {
+            double expected[16], actual[16];
+            OrderProduct(expected, a, n);
+            ASSERT_NE(KmEulerToMatrix(actual, a, n), nullptr);
+            EXPECT_LE(Diff3x3(actual, expected), 1e-14) << "order " << n << " angles " << Text(a, 3);
+        }
+    // X-Y-Z has its own conversion, which must agree with order 0.
+    double general[16], own[16];
+    KmEulerToMatrix(general, 10, 20, 30, 0);
+    KgeEulerXYZToRMatrix(own, 10, 20, 30);
+    EXPECT_LE(Diff3x3(general, own), 1e-15);
+}
+
+TEST(KmEuler, MatrixToEulerToMatrixReproducesTheMatrixInEveryOrder)
+{
+    for (int n = 0; n < KmEulerAxisCount; ++n)
+        for (double a1 : kGrid)
+            for (double a2 : kGrid)
+                for (double a3 : kGrid) {
+                    const double a[3] = {a1, a2, a3};
+                    double m[16], angles[3], back[16];
+                    KmEulerToMatrix(m, a, n);
+                    KmMatrixToEuler(angles, m, n);
+                    KmEulerToMatrix(back, angles, n);
+                    ASSERT_LE(Diff3x3(back, m), 1e-12) << "order " << n << " angles " << Text(a, 3) << " gave "
+                                                       << Text(angles, 3);
+                    // The middle angle's range: [-90, 90] or [0, 180], negated for odd permutations.
+                    const double middle = (n & 2) ? -angles[1] : angles[1];
+                    if (n & 1) {
+                        EXPECT_TRUE(middle >= 0.0 && middle <= 180.0) << n << " " << Text(angles, 3);
+                    } else {
+                        EXPECT_TRUE(middle >= -90.0 && middle <= 90.0) << n << " " << Text(angles, 3);
+                    }
+                }
+}
+
+TEST(KmEuler, XYZConversionReportsGimbalLockInItsBand)
+{
+    struct Case
+    {
+        double in[3];
+        double out[3];
+        double tol;
+    };
+    const Case cases[] = {
+        {{30, 90, 50}, {-20, 90, 0}, 1e-12},
+        {{30, -90, 50}, {80, -90, 0}, 1e-12},
+        // Inside the 0.999999 band: the middle angle snaps to 90 and x takes the rest.
+        {{10, 89.95, 0}, {10, 90, 0}, 0.1},
+        {{10, 89.9, 0}, {10, 89.9, 0}, 1e-9},
+        {{-170, 45, 100}, {-170, 45, 100}, 1e-12},
+    };
+    for (const Case& c : cases) {
+        double m[16], v[3];
+        KgeEulerXYZToRMatrix(m, c.in);
+        KgeRMatrixToEulerXYZ(v, m);
+        EXPECT_TRUE(Near(v, {c.out[0], c.out[1], c.out[2]}, c.tol)) << Text(c.in, 3);
+    }
+    double m[16], v[3];
+    KgeEulerXYZToRMatrix(m, 10, 89.95, 0);
+    KgeRMatrixToEulerXYZ(v, m);
+    EXPECT_EQ(v[1], 90.0);
+    EXPECT_EQ(v[2], 0.0);
+
+    // The general conversion has no band, and its degenerate branch answers the identity plainly.
+    KmMatrixToEuler(v, &KmIdentity[0][0], 1);
+    EXPECT_TRUE(Near(v, {0, 0, 0}, 0.0));
+    KmEulerToMatrix(m, 10, 20, 30, 2);
+    EXPECT_TRUE(Near(KmMatrixToEuler(v, m, 2), {10, 20, 30}, 1e-12));
+}
+
+TEST(KmEuler, OrdersOutsideTheEnumerationAreRefused)
+{
+    double m[16], reference[16];
+    KmEulerToMatrix(m, 10, 20, 30, 12);
+    KmEulerToMatrix(reference, 10, 20, 30, 0);
+    EXPECT_EQ(Diff3x3(m, reference), 0.0) << "the spheric order is taken as X-Y-Z";
+
+    for (int n : {-1, 13, 15, 1 << 30}) {
+        double untouched[16], v[3] = {7, 7, 7}, q[4] = {7, 7, 7, 7};
+        std::memcpy(untouched, reference, sizeof untouched);
+        EXPECT_EQ(KmEulerToMatrix(untouched, 1, 2, 3, n), nullptr) << n;
+        EXPECT_EQ(KmAMatrixFromTRS(untouched, v, v, v, n), nullptr) << n;
+        EXPECT_EQ(std::memcmp(untouched, reference, sizeof untouched), 0) << n;
+        EXPECT_EQ(KmMatrixToEuler(v, reference, n), nullptr) << n;
+        EXPECT_EQ(KmQuaternionToEuler(v, q, n), nullptr) << n;
+        EXPECT_TRUE(Near(v, {7, 7, 7}, 0.0)) << n;
+        EXPECT_EQ(KmEulerToQuaternion(q, v, n), nullptr) << n;
+        EXPECT_TRUE(Near(q, {7, 7, 7, 7}, 0.0)) << n;
+    }
+}
+
+TEST(KmEuler, QuaternionFormsAgreeWithTheMatrixForms)
+{
+    for (int n : {0, 3, 6, 10}) {
+        const double a[3] = {25, -60, 110};
+        double q[4], m[16], fromQ[16], angles[3], back[3];
+        KmEulerToQuaternion(q, a, n);
+        KmEulerToMatrix(m, a, n);
+        KgeQuaternionToRMatrix(fromQ, q);
+        EXPECT_LE(Diff3x3(fromQ, m), 1e-12) << n;
+        KmQuaternionToEuler(angles, q, n);
+        KmMatrixToEuler(back, m, n);
+        EXPECT_LE(DiffN(angles, back, 3), 1e-10) << n;
+    }
+    double q[4], v[3];
+    KgeEulerXYZToQuaternion(q, 10, 20, 30);
+    EXPECT_TRUE(Near(KgeQuaternionToEulerXYZ(v, q), {10, 20, 30}, 1e-12));
+}
+
+TEST(KmEuler, ScalingAndAnglesOfAffineMatrices)
+{
+    // Left-handed: all three lengths negative, which leaves the half turn about Z as rotation.
+    const double m[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, -4, 0, 5, 6, 7, 1};
+    double s[3], v[3];
+    EXPECT_TRUE(Near(KgeAMatrixGetScaling(s, m), {-2, -3, -4}, 0.0));
+    KgeAMatrixToEulerXYZ(v, m);
+    EXPECT_TRUE(Near(v, {0, 0, -180}, 0.0)) << "a signed zero puts z at -180";
+    double rebuilt[16];
+    KgeAMatrixFromTRS(rebuilt, m + 12, v, s);
+    EXPECT_LE(Diff3x3(rebuilt, m), 1e-15);
+
+    // Built from translation, rotation and scaling, the matrix gives the rotation and scaling back.
+    const double t[3] = {1, 2, 3}, r[3] = {20, -40, 70}, scale[3] = {2, 0.5, 3};
+    double built[16];
+    std::memcpy(built, KmIdentity, sizeof built);
+    built[3] = 9.0;
+    KgeAMatrixFromTRS(built, t, r, scale);
+    EXPECT_EQ(built[3], 9.0) << "column 3 is not written";
+    EXPECT_TRUE(Near(KgeAMatrixToEulerXYZ(v, built), {20, -40, 70}, 1e-12));
+    EXPECT_TRUE(Near(KgeAMatrixGetScaling(s, built), {2, 0.5, 3}, 1e-12));
+    EXPECT_TRUE(Near(built + 12, {1, 2, 3}, 0.0));
+
+    const double positional[3] = {20, 70, -40};
+    KmAMatrixFromTRS(built, t, positional, scale, 2);
+    double rotation[16];
+    KmEulerToMatrix(rotation, positional, 2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Near(built + 4 * i, {rotation[4 * i] * scale[i], rotation[4 * i + 1] * scale[i],
+                                         rotation[4 * i + 2] * scale[i]},
+                         1e-15));
+}
+
+TEST(KmEuler, AngleNormalizeAndNearest)
+{
+    struct Case
+    {
+        double a, b, nearest;
+    };
+    const Case cases[] = {{0, 180, 0}, {0, 181, 360}, {10, -350, -350}, {0, 540, 360},
+                          {0, -180, 0}, {0, -181, -360}, {725, 0, 5}, {-10, 1000, 1070}};
+    for (const Case& c : cases)
+        EXPECT_EQ(KgeAngleNearest(c.a, c.b), c.nearest) << c.a << " toward " << c.b;
+    EXPECT_EQ(KgeAngleNormalize(-90), 270);
+    EXPECT_EQ(KgeAngleNormalize(720), 0);
+    EXPECT_EQ(KgeAngleNormalize(-1e-20), 0);
+}
+
+TEST(KmEuler, ClosestTripleOfKnownCases)
+{
+    struct Case
+    {
+        double in[3], ref[3];
+        bool flipped;
+        double out[3];
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {180, 180, 180}, true, {180, 180, 180}},
+        {{0, 90, 0}, {10, 90, 30}, false, {20, 90, 20}},
+        {{0, -90, 0}, {10, -90, 30}, false, {-10, -90, 10}},
+        {{350, 10, -370}, {0, 0, 0}, false, {-10, 10, -10}},
+        {{10, 20, 30}, {190, 160, 210}, true, {190, 160, 210}},
+    };
+    for (const Case& c : cases) {
+        double out[3];
+        EXPECT_EQ(KmEulerClosest(out, c.in, c.ref, KmEulerAxis[0]), c.flipped) << Text(c.in, 3);
+        EXPECT_TRUE(Near(out, {c.out[0], c.out[1], c.out[2]}, 1e-12)) << Text(c.in, 3);
+    }
+}
+
+TEST(KmEuler, ClosestTripleIsTheSameRotationInEveryThreeAxisOrder)
+{
+    const double triples[][3] = {{0, 90, 0}, {40, 90, -25}, {40, -90, -25}, {10, 270, 100},
+                                 {-100, 30, 250}, {33, 150, -10}, {0, 0, 0}};
+    const double refs[][3] = {{10, 90, 30}, {-170, 95, 200}, {400, -20, -300}, {0, 0, 0}};
+    for (int n = 0; n < KmEulerAxisCount; n += 2)
+        for (const double* in : triples)
+            for (const double* ref : refs) {
+                // Axis-indexed in and out; the matrix takes positional angles.
+                const int* axes = KmEulerAxis[n];
+                double out[3], mIn[16], mOut[16];
+                KmEulerClosest(out, in, ref, axes);
+                KmEulerToMatrix(mIn, in[axes[0]], in[axes[1]], in[axes[2]], n);
+                KmEulerToMatrix(mOut, out[axes[0]], out[axes[1]], out[axes[2]], n);
+                EXPECT_LE(Diff3x3(mIn, mOut), 1e-9)
+                    << "order " << n << " in " << Text(in, 3) << " ref " << Text(ref, 3) << " out " << Text(out, 3);
+            }
+
+    // The result may be written over in or over ref.
+    double v[3] = {0, 90, 0};
+    const double ref[3] = {10, 90, 30};
+    KmEulerClosest(v, v, ref, KmEulerAxis[0]);
+    EXPECT_TRUE(Near(v, {20, 90, 20}, 1e-12));
+    const double in[3] = {0, 90, 0};
+    double r[3] = {10, 90, 30};
+    KmEulerClosest(r, in, r, KmEulerAxis[0]);
+    EXPECT_TRUE(Near(r, {20, 90, 20}, 1e-12));
+
+    // A row that is not a permutation of the axes is refused.
+    const int bad[3] = {0, 0, 3};
+    double out[3];
+    EXPECT_FALSE(KmEulerClosest(out, in, ref, bad));
+    EXPECT_TRUE(Near(out, {0, 90, 0}, 0.0));
+    EXPECT_FALSE(KmEulerClosest(out, in, ref, nullptr));
+}
+
+TEST(KmEuler, CompareTreatsTheFlippedTripleAsEqual)
+{
+    struct Case
+    {
+        double a[3], b[3];
+        int result;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {180, 180, 180}, 0},
+        {{0, 0, 0}, {360, 0, 0}, 1},
+        {{10, 20, 30}, {190, 160, 210}, 0},
+        {{10, 20, 30}, {10, 20, 30.0000005}, 0},
+        {{10, 20, 30}, {10, 20, 30.01}, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KgeRVectorCompare(c.a, c.b, 1e-6), c.result) << Text(c.a, 3) << " " << Text(c.b, 3);
+}

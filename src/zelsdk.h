@@ -57,12 +57,20 @@
 
 // Property and object core
 #include "object/kzelconnectionpoint.h"
+#include "object/zeltypes.h"
+#include "object/kzelplug.h"
+#include "object/kzelpropertyentry.h"
+#include "object/kzelpropertypage.h"
+#include "object/kzelpropertyhandle.h"
 #include "object/kzelevents.h"
 #include "object/kzelmessage.h"
 #include "object/kzellogmsg.h"
 
 // SDK manager
 #include "manager/kzelsdkmanager.h"
+
+// Scene, document and node
+#include "scene/kzelsystemunit.h"
 
 // Assets, previews, images, UI definitions and localization
 #include "assets/kzellocalization.h"

@@ -30,7 +30,8 @@ struct KZelSdkManagerData;
 class KZelSdkManager
 {
 public:
-    enum EError
+    /// -1 means no error.
+    enum EError : int
     {
         eObjectNotFound = 0,
         eNameAlreadyInUse,

@@ -39,18 +39,20 @@ ClassRegistry& Classes()
     return registry;
 }
 
-// A new record under its name and, with a key, its file pair; a duplicate leaves the first
-// class in place. False, with the registry unchanged, when memory runs out.
+// A record under its name and, with a key, its file pair; a duplicate leaves the first class
+// in place. False, with the registry unchanged, when memory runs out.
 bool Enter(ClassRegistry& registry, KZelClassIdInfo* info, const char* name, const FileKey* key)
 {
-    if (!registry.mOwned.Insert(info).mFirst)
+    const auto owned = registry.mOwned.Insert(info);
+    if (!owned.mFirst)
         return false;
     const auto byName = registry.mByName.Insert(name, info);
     if (byName.mFirst && (!key || registry.mByFile.Insert(*key, info).mFirst))
         return true;
     if (byName.mSecond)
         registry.mByName.Remove(name);
-    registry.mOwned.Remove(info);
+    if (owned.mSecond)
+        registry.mOwned.Remove(info);
     return false;
 }
 
@@ -80,17 +82,8 @@ bool KZelSdkManager::Internal_RegisterZelClass(const kZelClassId& classId)
         return false;
     std::lock_guard<std::recursive_mutex> hold(ProcessLock());
     ClassRegistry& registry = Classes();
-    if (registry.mByName.Find(classId.GetName()))
-        return true;
-    KZelClassIdInfo* info = classId.mClassInfo;
-    const auto owned = registry.mOwned.Insert(info);
-    if (!owned.mFirst)
-        return false;
-    if (registry.mByName.Insert(classId.GetName(), info).mFirst)
-        return true;
-    if (owned.mSecond)
-        registry.mOwned.Remove(info);
-    return false;
+    return registry.mByName.Find(classId.GetName()) ||
+           Enter(registry, classId.mClassInfo, classId.GetName(), nullptr);
 }
 
 kZelClassId KZelSdkManager::Internal_OverrideZelClass(const kZelClassId& classId, kZelPlugConstructor creator)

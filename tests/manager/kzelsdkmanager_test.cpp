@@ -231,6 +231,20 @@ TEST(SdkManager, CreationThatRunsOutOfMemoryLeavesNothing)
     }
     sBlocks.mFailFrom = -1;
     EXPECT_EQ(KZelSdkManager::GetZelDataTypeCount(), 114) << "a failed second manager released nothing shared";
+
+    kZelClassId late;
+    for (failFrom = 0; !late.IsValid(); ++failFrom) {
+        sBlocks.mFailFrom = sBlocks.mAllocations + failFrom;
+        const std::set<void*> before = sBlocks.mLive;
+        late = survivor->Internal_RegisterZelClass("Late", kZelClassId(), &NoObject, "Late", "Sub");
+        if (!late.IsValid()) {
+            ASSERT_EQ(sBlocks.mLive, before) << "failing allocation " << failFrom << " of a class";
+            ASSERT_EQ(KZelSdkManager::GetZelClassCount(), 0);
+            ASSERT_FALSE(survivor->FindZelFileClass("Late", "Sub").IsValid());
+        }
+    }
+    sBlocks.mFailFrom = -1;
+    EXPECT_EQ(lateComer->FindZelFileClass("Late", "Sub"), late);
     lateComer->Destroy();
     survivor->Destroy();
     EXPECT_TRUE(sBlocks.mLive.empty());

@@ -107,6 +107,13 @@ long MillisecondsLeft(Clock::time_point start, long total)
     return total - static_cast<long>(spent);
 }
 
+// Lets libcurl refuse an announced length above the cap before any byte of the body.
+curl_off_t AnnouncedLengthCap(size_t maxBodyBytes)
+{
+    constexpr curl_off_t largest = CURL_OFF_T_MAX;
+    return maxBodyBytes > static_cast<size_t>(largest) ? largest : static_cast<curl_off_t>(maxBodyBytes);
+}
+
 bool Configure(CURL* handle, curl_slist* headers, const char* userAgent, const HttpLimits& limits,
                Transfer& transfer)
 {
@@ -116,8 +123,7 @@ bool Configure(CURL* handle, curl_slist* headers, const char* userAgent, const H
            curl_easy_setopt(handle, CURLOPT_USERAGENT, userAgent ? userAgent : "") == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs) == CURLE_OK &&
-           curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes)) ==
-               CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, AnnouncedLengthCap(limits.maxBodyBytes)) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Receive) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
 }
@@ -127,11 +133,9 @@ HeaderList CacheBypassHeaders()
     HeaderList list(curl_slist_append(nullptr, "Cache-Control: no-cache"));
     if (!list)
         return list;
-    curl_slist* grown = curl_slist_append(list.get(), "Pragma: no-cache");
-    if (!grown)
+    if (!curl_slist_append(list.get(), "Pragma: no-cache")) // appends in place
         return HeaderList();
-    list.release();
-    return HeaderList(grown);
+    return list;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 
 using namespace zelsdk_2012_0;
@@ -104,6 +105,11 @@ TEST(InternetDownloadConcurrency, CapAndAllocationFailureAnswerNull)
     KInternetDownloadLimits limits = ShortLimits();
     limits.maxBytes = 1999;
     EXPECT_EQ(ZELGet_Internet_Source_File(server.Url("/doc").c_str(), limits), nullptr);
+    limits.maxBytes = SIZE_MAX; // no cap at all
+    char* buffer = ZELGet_Internet_Source_File(server.Url("/doc").c_str(), limits);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(std::strlen(buffer), 2000u);
+    ZELFree_Internet_Buffer(buffer);
 
     zeltest::ScopedAllocationHooks noMemory(0);
     EXPECT_EQ(ZELGet_Internet_Source_File(server.Url("/doc").c_str(), ShortLimits()), nullptr);

@@ -102,7 +102,7 @@ TEST(PlatformHttpConcurrency, RedirectsStayOnTheSameOrigin)
     } cases[] = {
         {"relative", "/doc", true},
         {"same origin", "http://127.0.0.1:PORT/doc", true},
-        {"host name in capitals", "HTTP://127.0.0.1:PORT/doc", true},
+        {"scheme in capitals", "HTTP://127.0.0.1:PORT/doc", true},
         {"another host name", "http://localhost:PORT/doc", false},
         {"another port", "http://127.0.0.1:" + std::to_string(LoopbackHttpServer::ClosedPort()) + "/doc", false},
         {"another scheme", "https://127.0.0.1:PORT/doc", false},

@@ -22,6 +22,7 @@
 #include "core/kmpthread.h"
 #include "core/kbaselib.h"
 #include "core/kzelprogress.h"
+#include "core/kintrusivelist.h"
 #include "core/kutf.h"
 #include "core/kfile.h"
 #include "core/kpath.h"
@@ -41,8 +42,38 @@
 #include "math/kamrotationorder.h"
 #include "math/kgetransformutils.h"
 #include "math/ktrslimits.h"
+#include "math/kzelvector4.h"
+#include "math/kgvector.h"
+#include "math/kzelquaternion.h"
+#include "math/kzeldualquaternion.h"
+#include "math/kzelmatrix.h"
+#include "math/kzelxmatrix.h"
+#include "math/kzelcolor.h"
+#include "math/kgeometryhelpers.h"
+#include "math/kamlimit.h"
+#include "math/kamtransform.h"
+#include "math/kzellimits.h"
+#include "math/kzelconstraintutils.h"
+
+// Property and object core
+#include "object/kzelconnectionpoint.h"
+#include "object/zeltypes.h"
+#include "object/kzelplug.h"
+#include "object/kzelpropertyentry.h"
+#include "object/kzelpropertypage.h"
+#include "object/kzelpropertyhandle.h"
+#include "object/kzelevents.h"
+#include "object/kzelmessage.h"
+#include "object/kzellogmsg.h"
 
 // SDK manager
 #include "manager/kzelsdkmanager.h"
+
+// Scene, document and node
+#include "scene/kzelsystemunit.h"
+
+// Assets, previews, images, UI definitions and localization
+#include "assets/kzellocalization.h"
+#include "assets/kzellocalizationmanager.h"
 
 #endif

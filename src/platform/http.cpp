@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -110,7 +111,7 @@ long MillisecondsLeft(Clock::time_point start, long total)
 // Lets libcurl refuse an announced length above the cap before any byte of the body.
 curl_off_t AnnouncedLengthCap(size_t maxBodyBytes)
 {
-    constexpr curl_off_t largest = CURL_OFF_T_MAX;
+    constexpr curl_off_t largest = std::numeric_limits<curl_off_t>::max();
     return maxBodyBytes > static_cast<size_t>(largest) ? largest : static_cast<curl_off_t>(maxBodyBytes);
 }
 

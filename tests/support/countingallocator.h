@@ -66,8 +66,9 @@ private:
     }
     static void Free(void* block)
     {
-        if (block)
+        if (block) {
             EXPECT_EQ(Live().erase(block), 1u) << "freed a block the hooks never gave out";
+        }
         std::free(block);
     }
     static size_t Msize(void*) { return 0; }

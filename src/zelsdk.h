@@ -64,18 +64,29 @@
 #include "object/kzelpropertypage.h"
 #include "object/kzelpropertyhandle.h"
 #include "object/kdatatype.h"
+#include "object/kzeldatatype.h"
 #include "object/kzelevents.h"
 #include "object/kzelmessage.h"
 #include "object/kzellogmsg.h"
 
 // SDK manager
+#include "manager/kzelclassid.h"
 #include "manager/kzelsdkmanager.h"
+#include "manager/kzelbindingfunctionregistry.h"
 
 // Scene, document and node
 #include "scene/kzelsystemunit.h"
 
+// Animation curves and evaluation
+#include "animation/kfcurve.h"
+
+// Import/export framework
+#include "io/kzeliopluginregistry.h"
+#include "io/kzelxrefmanager.h"
+
 // Assets, previews, images, UI definitions and localization
 #include "assets/kzellocalization.h"
 #include "assets/kzellocalizationmanager.h"
+#include "assets/kzelpreviewmanager.h"
 
 #endif

@@ -126,7 +126,7 @@ KZelProperty KZelProperty::FindIn(End side, const KZelCriteria& criteria, const 
 
 bool KZelProperty::DisconnectAll(End side, const KZelCriteria& criteria)
 {
-    if (!FilterOf(criteria))
+    if (!IsValid() || !FilterOf(criteria))
         return false;
     bool all = true;
     for (int i = Count(side, criteria) - 1; i >= 0; --i) {
@@ -139,6 +139,8 @@ bool KZelProperty::DisconnectAll(End side, const KZelCriteria& criteria)
 
 bool KZelProperty::DisconnectAll(End side)
 {
+    if (!IsValid())
+        return false;
     bool all = true;
     const int count = side == End::eSrc ? GetSrcCount() : GetDstCount();
     for (int i = count - 1; i >= 0; --i) {

@@ -31,6 +31,7 @@
 #include "core/kzelperipheral.h"
 #include "core/xmlhelper.h"
 #include "core/kzelbase64encoder.h"
+#include "core/kinternetdownload.h"
 
 // Math
 #include "math/zelvectortemplate.h"
@@ -62,6 +63,7 @@
 #include "object/kzelpropertyentry.h"
 #include "object/kzelpropertypage.h"
 #include "object/kzelpropertyhandle.h"
+#include "object/kdatatype.h"
 #include "object/kzelevents.h"
 #include "object/kzelmessage.h"
 #include "object/kzellogmsg.h"

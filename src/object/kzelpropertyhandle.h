@@ -13,8 +13,8 @@ class KZelPropertyHandle
 public:
     typedef ZelPropertyFlags::eZelPropertyFlags eZelPropertyFlags;
 
-    KZelPropertyHandle() : mPage(nullptr), mId(-1) {}
-    KZelPropertyHandle(KZelPropertyPage* page, int id) : mPage(page), mId(id) {}
+    constexpr KZelPropertyHandle() : mPage(nullptr), mId(-1) {}
+    constexpr KZelPropertyHandle(KZelPropertyPage* page, int id) : mPage(page), mId(id) {}
 
     bool operator==(const KZelPropertyHandle& other) const { return Is(other); }
     bool operator!=(const KZelPropertyHandle& other) const { return !Is(other); }

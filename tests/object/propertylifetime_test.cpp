@@ -7,38 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include "support/countingallocator.h"
+
+#include <memory>
 #include <set>
 
 using namespace zelsdk_2012_0;
 
 namespace {
 
-std::set<void*> sLive;
-
-void* Track(void* block)
-{
-    if (block)
-        sLive.insert(block);
-    return block;
-}
-void* CountingMalloc(size_t size) { return Track(std::malloc(size)); }
-void* CountingCalloc(size_t count, size_t size) { return Track(std::calloc(count, size)); }
-void* CountingRealloc(void* block, size_t size)
-{
-    void* moved = std::realloc(block, size);
-    if (moved && block)
-        sLive.erase(block);
-    return Track(moved);
-}
-void CountingFree(void* block)
-{
-    if (block) {
-        EXPECT_EQ(sLive.erase(block), 1u) << "freed a block the hooks never gave out";
-    }
-    std::free(block);
-}
-size_t CountingMsize(void*) { return 0; }
+std::set<void*>& sLive = zeltest::CountingAllocator::Live();
 
 class PropertyLifetime : public ::testing::Test
 {
@@ -46,19 +24,18 @@ protected:
     void SetUp() override
     {
         KZelStringSymbol::FreeGlobalStringSymbolMap();
-        sLive.clear();
-        KZelMemoryAllocator counting(&CountingMalloc, &CountingCalloc, &CountingRealloc, &CountingFree,
-                                     &CountingMsize);
-        ASSERT_TRUE(KZelSdkManager::SetMemoryAllocator(&counting));
+        mCounting = std::make_unique<zeltest::CountingAllocator>();
+        ASSERT_TRUE(mCounting->Installed());
         KZelStringSymbol::AllocateGlobalStringSymbolMap();
     }
     void TearDown() override
     {
         KZelStringSymbol::FreeGlobalStringSymbolMap();
         EXPECT_TRUE(sLive.empty()) << sLive.size() << " blocks outstanding";
-        KZelDefaultMemoryAllocator defaults;
-        KZelSdkManager::SetMemoryAllocator(&defaults);
+        mCounting.reset();
     }
+
+    std::unique_ptr<zeltest::CountingAllocator> mCounting;
 };
 
 TEST_F(PropertyLifetime, DestroyingThePagesFreesEveryItem)

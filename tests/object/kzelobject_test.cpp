@@ -66,7 +66,8 @@ TEST(ObjectIdTest, FirstObjectOfAProcessIsZero)
             }
             two->Destroy();
             one->Destroy();
-            std::exit(counted ? 0 : 1);
+            // Straight out: the leak check at exit belongs to the parent process.
+            std::_Exit(counted ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }

@@ -10,9 +10,6 @@ class KZelObject;
 class KZelDataType;
 class KZelCriteria;
 class kZelClassId;
-class KZelAnimLayer;
-class KZelAnimCurveNode;
-class KZelAnimCurve;
 class KZelProperty;
 
 /// What happens to a connection: asked first (a refusal stops it), then announced before
@@ -258,15 +255,6 @@ public:
     /// Source's value written here, as Set does with the equality rule; false for another data
     /// type or a reference.
     bool CopyValue(const KZelProperty& source);
-
-    // Animation.
-    /// The layer's new curve node for this property; null for a null layer.
-    KZelAnimCurveNode* CreateCurveNode(KZelAnimLayer* layer);
-    /// The curve node of the layer that animates this property, made when asked and missing.
-    KZelAnimCurveNode* GetCurveNode(KZelAnimLayer* layer, bool createAsNeeded = false);
-    /// The same in the first layer of the owner's scene's stack named takeName (the first
-    /// stack for a null or empty name).
-    KZelAnimCurveNode* GetCurveNode(bool createAsNeeded = false, const char* takeName = nullptr);
 
 protected:
     friend class KZelObject;

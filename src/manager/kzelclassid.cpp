@@ -2,6 +2,7 @@
 
 #include "core/kstring.h"
 #include "core/kzelmemoryallocator.h"
+#include "object/kzelcriteria.h"
 #include "object/kzelpropertyhandle.h"
 
 #include <atomic>
@@ -42,6 +43,8 @@ void kZelClassId::Destroy()
 {
     if (!mClassInfo)
         return;
+    // Queries on the class must not outlive its record.
+    KZelCriteria::ForgetClass(*this);
     mClassInfo->~KZelClassIdInfo();
     ZelSdkFree(mClassInfo);
     mClassInfo = nullptr;

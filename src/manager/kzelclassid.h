@@ -32,6 +32,8 @@ public:
     void Destroy();
 
     bool IsValid() const { return mClassInfo != nullptr; }
+    /// The class record; null for the invalid id.
+    KZelClassIdInfo* GetClassIdInfo() const { return mClassInfo; }
     /// Null for the invalid id or a class without creator.
     KZelPlug* Create(KZelSdkManager& manager, const char* name, const KZelPlug* from) const;
     /// This class is other or derives from it; false when either id is invalid.

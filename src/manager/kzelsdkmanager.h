@@ -17,6 +17,7 @@ class KZelLibrary;
 class KZelLocalizationManager;
 class KZelMemoryAllocator;
 class KZelMessageEmitter;
+class KZelObject;
 class KZelPreviewManager;
 class KZelUserNotification;
 class KZelXRefManager;
@@ -126,6 +127,15 @@ public:
     /// The class after classId in name order; the first one for the invalid id.
     kZelClassId GetNextZelClass(const kZelClassId& classId) const;
     static int GetZelClassCount();
+
+    // Objects.
+    /// A new object of the class (made with from as its source when given), with its runtime
+    /// class set and connected into container as a source object. Null for the invalid id, a
+    /// class without creator, a failed allocation, or a made thing that is not an object.
+    KZelObject* CreateNewObjectFromClassId(const kZelClassId& classId, const char* name, KZelObject* container = nullptr,
+                                           const KZelObject* from = nullptr);
+    /// Whether a source object of an object being destroyed goes with it.
+    bool CanDestroyZelSrcObject(KZelObject* object, KZelObject* source, bool recursive, bool dependents) const;
 
 protected:
     KZelSdkManager();

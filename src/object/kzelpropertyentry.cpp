@@ -303,6 +303,12 @@ KZelPropertyConnect* KZelPropertyConnect::Create(KZelPropertyPage* page, int pro
     return memory ? new (memory) KZelPropertyConnect(page, propertyId) : nullptr;
 }
 
+KZelPropertyConnect* KZelPropertyConnect::FromPoint(KZelConnectionPoint* point)
+{
+    KPoint* own = dynamic_cast<KPoint*>(point);
+    return own ? static_cast<KZelPropertyConnect*>(own->GetData()) : nullptr;
+}
+
 void KZelPropertyConnect::Destroy()
 {
     if (KZelPlug::GetWipeMode())
@@ -357,23 +363,14 @@ int KZelPropertyConnect::GetDstCount(KZelConnectionPointFilter* filter)
     return filter ? mConnectionPoint.GetDstCount(filter) : mConnectionPoint.GetDstCount();
 }
 
-namespace {
-
-KZelPropertyConnect* RecordOf(KZelConnectionPoint* point)
-{
-    return point ? static_cast<KZelPropertyConnect*>(point->GetData()) : nullptr;
-}
-
-} // namespace
-
 KZelPropertyConnect* KZelPropertyConnect::GetSrc(KZelConnectionPointFilter* filter, int index)
 {
-    return RecordOf(filter ? mConnectionPoint.GetSrc(index, filter) : mConnectionPoint.GetSrc(index));
+    return FromPoint(filter ? mConnectionPoint.GetSrc(index, filter) : mConnectionPoint.GetSrc(index));
 }
 
 KZelPropertyConnect* KZelPropertyConnect::GetDst(KZelConnectionPointFilter* filter, int index)
 {
-    return RecordOf(filter ? mConnectionPoint.GetDst(index, filter) : mConnectionPoint.GetDst(index));
+    return FromPoint(filter ? mConnectionPoint.GetDst(index, filter) : mConnectionPoint.GetDst(index));
 }
 
 void KZelPropertyConnect::ClearConnectCache() { mConnectionPoint.SubConnectRemoveAll(); }

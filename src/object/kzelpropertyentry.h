@@ -206,6 +206,9 @@ class KZelPropertyConnect
 public:
     /// Null when memory runs out.
     static KZelPropertyConnect* Create(KZelPropertyPage* page, int propertyId);
+    /// The record whose point this is; null for a point that belongs to something else (any
+    /// holder may embed a point and connect it to a property).
+    static KZelPropertyConnect* FromPoint(KZelConnectionPoint* point);
 
     /// In wipe mode (KZelPlug) the connections are forgotten; otherwise every far end is
     /// disconnected.
@@ -228,9 +231,8 @@ public:
     bool IsConnectedSrc(KZelPropertyConnect* other) const;
     bool IsConnectedDst(KZelPropertyConnect* other) const;
 
-    /// Counts and items of the point's lists, or of its view for filter. Every listed point
-    /// is taken to be a property's: with points of objects in the lists, pass a filter that
-    /// admits only property connections. Null for an index outside the list.
+    /// Counts and items of the point's lists, or of its view for filter. Null for an index
+    /// outside the list and for a listed point that is not a property's.
     int GetSrcCount(KZelConnectionPointFilter* filter);
     int GetDstCount(KZelConnectionPointFilter* filter);
     KZelPropertyConnect* GetSrc(KZelConnectionPointFilter* filter, int index);
@@ -242,13 +244,20 @@ public:
     void WipeAllConnections();
 
 private:
+    /// The point of a property record, so that lists can tell it from other points.
+    class KPoint final : public KZelConnectionPoint
+    {
+    public:
+        explicit KPoint(KZelPropertyConnect* record) : KZelConnectionPoint(record) {}
+    };
+
     KZelPropertyConnect(KZelPropertyPage* page, int propertyId);
     ~KZelPropertyConnect() = default;
     KZelPropertyConnect(const KZelPropertyConnect&) = delete;
     KZelPropertyConnect& operator=(const KZelPropertyConnect&) = delete;
 
     int mRefCount;
-    KZelConnectionPoint mConnectionPoint;
+    KPoint mConnectionPoint;
     KZelPropertyPage* mPage;
     int mPropertyId;
 };

@@ -19,8 +19,13 @@ struct CreatorCall
     const KZelPlug* mFrom = nullptr;
 };
 
-KZelPlug sFirstPlug;
-KZelPlug sSecondPlug;
+/// What the creators hand out: plugs are made only by their classes.
+class StandInPlug : public KZelPlug
+{
+};
+
+StandInPlug sFirstPlug;
+StandInPlug sSecondPlug;
 CreatorCall sLastCall;
 
 KZelPlug* Record(KZelSdkManager& manager, const char* name, const KZelPlug* from, const char* type, const char* sub)
@@ -119,7 +124,7 @@ TEST_F(ClassRegistry, AncestryPrefixesAndFileNamesFollowTheParentChain)
 
 TEST_F(ClassRegistry, CreatorsReceiveTheClassFileNamesAndCanBeOverridden)
 {
-    const KZelPlug source;
+    const StandInPlug source;
     EXPECT_EQ(mSkin.Create(*mManager, "skin1", &source), &sFirstPlug);
     EXPECT_EQ(sLastCall.mManager, mManager);
     EXPECT_EQ(sLastCall.mName, "skin1");
@@ -183,12 +188,18 @@ TEST_F(ClassRegistry, NamesAreExactAndWalkInByteOrder)
     for (const char* name : {"b", "B", "_x", "Zed", "a", "Object2", "\xC3\xA9t\xC3\xA9"})
         ASSERT_TRUE(mManager->Internal_RegisterZelClass(name, mObject, nullptr, nullptr, nullptr).IsValid());
     std::vector<std::string> walked;
-    for (kZelClassId id = mManager->GetNextZelClass(kZelClassId()); id.IsValid(); id = mManager->GetNextZelClass(id))
-        walked.push_back(id.GetName());
+    int builtIn = 0;
+    for (kZelClassId id = mManager->GetNextZelClass(kZelClassId()); id.IsValid(); id = mManager->GetNextZelClass(id)) {
+        // The SDK's own classes are registered by every first manager.
+        if (std::string(id.GetName()).rfind("KZel", 0) == 0)
+            ++builtIn;
+        else
+            walked.push_back(id.GetName());
+    }
     const std::vector<std::string> expected = {"B",   "Deformer", "Object", "Object2",       "Skin",
                                                "Zed", "_x",       "a",      "b", "\xC3\xA9t\xC3\xA9"};
     EXPECT_EQ(walked, expected);
-    EXPECT_EQ(KZelSdkManager::GetZelClassCount(), 10);
+    EXPECT_EQ(KZelSdkManager::GetZelClassCount(), 10 + builtIn);
 
     EXPECT_EQ(mManager->FindClass("skin"), kZelClassId());
     EXPECT_EQ(mManager->FindClass(""), kZelClassId());

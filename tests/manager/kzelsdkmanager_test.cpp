@@ -110,6 +110,7 @@ TEST(SdkManager, GenerationsShareProcessStateAndReleaseItWithTheLastManager)
     EXPECT_EQ(KZelSdkManager::GetDefaultKZelManager(), first);
     EXPECT_STREQ(DTBool.GetName(), "Bool");
     const KZelDataType firstBool = DTBool;
+    const int builtIn = KZelSdkManager::GetZelClassCount();
     const kZelClassId model = first->Internal_RegisterZelClass("KZelRuntimeModel", kZelClassId(), &NoObject, "Model", "");
 
     KZelSdkManager* second = KZelSdkManager::Create();
@@ -123,7 +124,7 @@ TEST(SdkManager, GenerationsShareProcessStateAndReleaseItWithTheLastManager)
 
     first->Destroy();
     EXPECT_EQ(KZelSdkManager::GetDefaultKZelManager(), nullptr) << "never a destroyed manager";
-    EXPECT_EQ(KZelSdkManager::GetZelClassCount(), 1);
+    EXPECT_EQ(KZelSdkManager::GetZelClassCount(), builtIn + 1);
     EXPECT_EQ(DTBool, firstBool) << "the survivor keeps the data types";
     second->Destroy();
     EXPECT_EQ(KZelSdkManager::GetZelClassCount(), 0);
@@ -219,6 +220,7 @@ TEST(SdkManager, CreationThatRunsOutOfMemoryLeavesNothing)
     EXPECT_GT(failFrom, 114) << "every data type needs memory";
     EXPECT_EQ(KZelSdkManager::GetDefaultKZelManager(), survivor);
     sBlocks.mFailFrom = -1;
+    const int builtIn = KZelSdkManager::GetZelClassCount();
 
     KZelSdkManager* lateComer = nullptr;
     for (failFrom = 0; !lateComer; ++failFrom) {
@@ -239,7 +241,7 @@ TEST(SdkManager, CreationThatRunsOutOfMemoryLeavesNothing)
         late = survivor->Internal_RegisterZelClass("Late", kZelClassId(), &NoObject, "Late", "Sub");
         if (!late.IsValid()) {
             ASSERT_EQ(sBlocks.mLive, before) << "failing allocation " << failFrom << " of a class";
-            ASSERT_EQ(KZelSdkManager::GetZelClassCount(), 0);
+            ASSERT_EQ(KZelSdkManager::GetZelClassCount(), builtIn);
             ASSERT_FALSE(survivor->FindZelFileClass("Late", "Sub").IsValid());
         }
     }

@@ -68,6 +68,11 @@
 #include "object/kzelevents.h"
 #include "object/kzelmessage.h"
 #include "object/kzellogmsg.h"
+#include "object/kzelquery.h"
+#include "object/kzelcriteria.h"
+#include "object/kzelproperty.h"
+#include "object/kzelobject.h"
+#include "object/kzelcollection.h"
 
 // SDK manager
 #include "manager/kzelclassid.h"
@@ -76,6 +81,9 @@
 
 // Scene, document and node
 #include "scene/kzelsystemunit.h"
+#include "scene/kname.h"
+#include "scene/kzeldocument.h"
+#include "scene/kzelscene.h"
 
 // Animation curves and evaluation
 #include "animation/kfcurve.h"

@@ -22,6 +22,7 @@
 #include "core/kmpthread.h"
 #include "core/kbaselib.h"
 #include "core/kzelprogress.h"
+#include "core/kintrusivelist.h"
 #include "core/kutf.h"
 #include "core/kfile.h"
 #include "core/kpath.h"
@@ -30,6 +31,7 @@
 #include "core/kzelperipheral.h"
 #include "core/xmlhelper.h"
 #include "core/kzelbase64encoder.h"
+#include "core/kinternetdownload.h"
 
 // Math
 #include "math/zelvectortemplate.h"
@@ -41,8 +43,58 @@
 #include "math/kamrotationorder.h"
 #include "math/kgetransformutils.h"
 #include "math/ktrslimits.h"
+#include "math/kzelvector4.h"
+#include "math/kgvector.h"
+#include "math/kzelquaternion.h"
+#include "math/kzeldualquaternion.h"
+#include "math/kzelmatrix.h"
+#include "math/kzelxmatrix.h"
+#include "math/kzelcolor.h"
+#include "math/kgeometryhelpers.h"
+#include "math/kamlimit.h"
+#include "math/kamtransform.h"
+#include "math/kzellimits.h"
+#include "math/kzelconstraintutils.h"
+
+// Property and object core
+#include "object/kzelconnectionpoint.h"
+#include "object/zeltypes.h"
+#include "object/kzelplug.h"
+#include "object/kzelpropertyentry.h"
+#include "object/kzelpropertypage.h"
+#include "object/kzelpropertyhandle.h"
+#include "object/kdatatype.h"
+#include "object/kzeldatatype.h"
+#include "object/kzelevents.h"
+#include "object/kzelmessage.h"
+#include "object/kzellogmsg.h"
+#include "object/kzelquery.h"
+#include "object/kzelcriteria.h"
+#include "object/kzelproperty.h"
+#include "object/kzelobject.h"
+#include "object/kzelcollection.h"
 
 // SDK manager
+#include "manager/kzelclassid.h"
 #include "manager/kzelsdkmanager.h"
+#include "manager/kzelbindingfunctionregistry.h"
+
+// Scene, document and node
+#include "scene/kzelsystemunit.h"
+#include "scene/kname.h"
+#include "scene/kzeldocument.h"
+#include "scene/kzelscene.h"
+
+// Animation curves and evaluation
+#include "animation/kfcurve.h"
+
+// Import/export framework
+#include "io/kzeliopluginregistry.h"
+#include "io/kzelxrefmanager.h"
+
+// Assets, previews, images, UI definitions and localization
+#include "assets/kzellocalization.h"
+#include "assets/kzellocalizationmanager.h"
+#include "assets/kzelpreviewmanager.h"
 
 #endif

@@ -65,14 +65,15 @@ KZelStringSymbol::operator const char*() const { return mText ? mText->Buffer() 
 
 bool KZelStringSymbol::IsEmpty() const { return !mText || mText->IsEmpty(); }
 
-void KZelStringSymbol::AllocateGlobalStringSymbolMap()
+bool KZelStringSymbol::AllocateGlobalStringSymbolMap()
 {
     std::lock_guard<std::mutex> hold(sStringSymbolLock);
     if (sStringSymbolMap)
-        return;
+        return true;
     void* memory = ZelSdkMalloc(sizeof(StringSymbolMap));
     if (memory)
         sStringSymbolMap = new (memory) StringSymbolMap();
+    return sStringSymbolMap != nullptr;
 }
 
 void KZelStringSymbol::FreeGlobalStringSymbolMap()

@@ -31,8 +31,8 @@ public:
     bool operator==(const KZelStringSymbol& other) const { return mText == other.mText; }
     bool operator!=(const KZelStringSymbol& other) const { return mText != other.mText; }
 
-    /// Creates the empty map unless one exists.
-    static void AllocateGlobalStringSymbolMap();
+    /// Creates the empty map unless one exists; false when it cannot be allocated.
+    static bool AllocateGlobalStringSymbolMap();
     /// Releases the map with every interned text.
     static void FreeGlobalStringSymbolMap();
 

@@ -90,6 +90,21 @@ bool NumberText(const xmlNode* element, const char* name, std::string& text)
     return true;
 }
 
+// A number attribute read without the process locale; the default when absent or malformed.
+template <typename Number>
+Number NumberProp(const xmlNode* element, const char* name, Number defaultValue)
+{
+    std::string text;
+    if (!NumberText(element, name, text))
+        return defaultValue;
+    const char* start = text.c_str();
+    if (*start == '+' && start[1] != '-')
+        ++start;
+    Number value = 0;
+    const auto result = std::from_chars(start, text.c_str() + text.size(), value);
+    return result.ec == std::errc() ? value : defaultValue;
+}
+
 bool EqualNoCase(const char* a, const char* b)
 {
     return xmlStrcasecmp(Xml(a), Xml(b)) == 0;
@@ -185,28 +200,12 @@ bool XmlHelper::setStringProp(xmlNode* element, const char* name, const char* va
 
 float XmlHelper::getFloatProp(const xmlNode* element, const char* name, float defaultValue)
 {
-    std::string text;
-    if (!NumberText(element, name, text))
-        return defaultValue;
-    const char* start = text.c_str();
-    if (*start == '+' && start[1] != '-')
-        ++start;
-    float value = 0;
-    const auto result = std::from_chars(start, text.c_str() + text.size(), value);
-    return result.ec == std::errc() ? value : defaultValue;
+    return NumberProp(element, name, defaultValue);
 }
 
 int XmlHelper::getIntProp(const xmlNode* element, const char* name, int defaultValue)
 {
-    std::string text;
-    if (!NumberText(element, name, text))
-        return defaultValue;
-    const char* start = text.c_str();
-    if (*start == '+' && start[1] != '-')
-        ++start;
-    int value = 0;
-    const auto result = std::from_chars(start, text.c_str() + text.size(), value);
-    return result.ec == std::errc() ? value : defaultValue;
+    return NumberProp(element, name, defaultValue);
 }
 
 bool XmlHelper::getBoolProp(const xmlNode* element, const char* name, bool defaultValue)

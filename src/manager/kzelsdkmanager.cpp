@@ -1,17 +1,170 @@
 #include "manager/kzelsdkmanager.h"
 
+#include "animation/kfcurve.h"
+#include "assets/kzellocalization.h"
+#include "assets/kzellocalizationmanager.h"
+#include "assets/kzelmanagerlibraries.h"
+#include "assets/kzelpreviewmanager.h"
+#include "core/kbaselib.h"
+#include "core/ktime.h"
 #include "core/kzelmemoryallocator.h"
+#include "core/kzelstringsymbol.h"
+#include "io/kzeliopluginregistry.h"
+#include "io/kzelxrefmanager.h"
+#include "object/kzelmessage.h"
+
+#include <new>
+#include <utility>
 
 namespace zelsdk_2012_0 {
 
+/// What a manager keeps beyond its public fields.
+struct KZelSdkManagerData
+{
+    explicit KZelSdkManagerData(KZelSdkManager& manager) : mPreviewManager(manager) {}
+
+    KZelPreviewManager mPreviewManager;
+    KZelXRefManager mXRefManager;
+    KZelManagerLibraries mLibraries;
+};
+
+namespace {
+
+const char* kErrorTexts[KZelSdkManager::eErrorCount] = {"Object not found", "Name already in use"};
+
+// Written by managers of this generation only while the process lock is held.
+KZelSdkManager* sDefaultManager = nullptr;
+int sLiveManagerCount = 0;
+
+template <typename T, typename... Args>
+T* NewBlock(Args&&... args)
+{
+    void* block = ZelSdkMalloc(sizeof(T));
+    return block ? new (block) T(std::forward<Args>(args)...) : nullptr;
+}
+
+template <typename T>
+void DeleteBlock(T*& object)
+{
+    if (!object)
+        return;
+    object->~T();
+    ZelSdkFree(object);
+    object = nullptr;
+}
+
+} // namespace
+
+std::recursive_mutex& KZelSdkManager::ProcessLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+KZelSdkManager* KZelSdkManager::Create()
+{
+    std::lock_guard<std::recursive_mutex> hold(ProcessLock());
+    void* block = ZelSdkMalloc(sizeof(KZelSdkManager));
+    if (!block)
+        return nullptr;
+    KZelSdkManager* manager = new (block) KZelSdkManager();
+    if (manager->mLive)
+        return manager;
+    manager->~KZelSdkManager();
+    ZelSdkFree(block);
+    return nullptr;
+}
+
+void KZelSdkManager::Destroy()
+{
+    std::lock_guard<std::recursive_mutex> hold(ProcessLock());
+    this->~KZelSdkManager();
+    ZelSdkFree(this);
+}
+
+KZelSdkManager* KZelSdkManager::GetDefaultKZelManager()
+{
+    std::lock_guard<std::recursive_mutex> hold(ProcessLock());
+    return sDefaultManager;
+}
+
+KZelSdkManager::KZelSdkManager()
+    : mUserNotification(nullptr), mIOSettings(nullptr), mMessageEmitter(nullptr), mIOPluginRegistry(nullptr),
+      mError(kErrorTexts, eErrorCount), mData(nullptr), mOwnsProcessState(false), mLive(false)
+{
+    std::lock_guard<std::recursive_mutex> hold(ProcessLock());
+    mLive = Construct();
+    if (mLive)
+        ++sLiveManagerCount;
+}
+
+// Each step leaves what it made in a field, so that the destructor can undo a construction
+// that stopped half-way.
+bool KZelSdkManager::Construct()
+{
+    if (sLiveManagerCount == 0 && !SetUpProcessState())
+        return false;
+    mData = NewBlock<KZelSdkManagerData>(*this);
+    mIOPluginRegistry = NewBlock<KZelIOPluginRegistry>();
+    mMessageEmitter = NewBlock<KZelMessageEmitter>();
+    if (!mData || !mIOPluginRegistry || !mMessageEmitter)
+        return false;
+    if (mOwnsProcessState) {
+        ClassInit();
+        if (!KZelTypesInit(*this))
+            return false;
+    }
+    return CreateManagerLibraries(*this, mData->mLibraries);
+}
+
+bool KZelSdkManager::SetUpProcessState()
+{
+    mOwnsProcessState = true;
+    KBaseLib_Init();
+    KTime_GetGlobalTimeModeObject();
+    KFCurve::AllocateGlobals();
+    sDefaultManager = this;
+    return KZelStringSymbol::AllocateGlobalStringSymbolMap();
+}
+
+KZelSdkManager::~KZelSdkManager()
+{
+    std::lock_guard<std::recursive_mutex> hold(ProcessLock());
+    const bool last = mLive ? sLiveManagerCount == 1 : mOwnsProcessState;
+    if (mData)
+        DestroyManagerLibraries(mData->mLibraries);
+    if (last) {
+        KZelTypesRelease(*this);
+        ReleaseDataTypeRegistry();
+        ClassRelease();
+    }
+    DeleteBlock(mIOPluginRegistry);
+    DeleteBlock(mData);
+    DeleteBlock(mMessageEmitter);
+    if (sDefaultManager == this)
+        sDefaultManager = nullptr;
+    if (last)
+        TearDownProcessState();
+    if (mLive)
+        --sLiveManagerCount;
+}
+
+void KZelSdkManager::TearDownProcessState()
+{
+    KZelStringSymbol::FreeGlobalStringSymbolMap();
+    KFCurve::FreeGlobals();
+    KBaseLib_Terminate();
+}
+
 bool KZelSdkManager::SetMemoryAllocator(KZelMemoryAllocator* allocator)
 {
-    if (!allocator)
+    std::lock_guard<std::recursive_mutex> hold(ProcessLock());
+    if (!allocator || sLiveManagerCount > 0)
         return false;
 
     const KZelMemoryAllocator& a = *allocator;
-    if (a.mMallocHandler_debug && a.mCallocHandler_debug && a.mReallocHandler_debug &&
-        a.mFreeHandler_debug && a.mMSizeHandler_debug) {
+    if (a.mMallocHandler_debug && a.mCallocHandler_debug && a.mReallocHandler_debug && a.mFreeHandler_debug &&
+        a.mMSizeHandler_debug) {
         SetMallocHandler_Debug(a.mMallocHandler_debug);
         SetCallocHandler_Debug(a.mCallocHandler_debug);
         SetReallocHandler_Debug(a.mReallocHandler_debug);
@@ -19,8 +172,7 @@ bool KZelSdkManager::SetMemoryAllocator(KZelMemoryAllocator* allocator)
         SetMsizeHandler_Debug(a.mMSizeHandler_debug);
     }
 
-    if (!(a.mMallocHandler && a.mCallocHandler && a.mReallocHandler && a.mFreeHandler &&
-          a.mMSizeHandler))
+    if (!(a.mMallocHandler && a.mCallocHandler && a.mReallocHandler && a.mFreeHandler && a.mMSizeHandler))
         return false;
     SetMallocHandler(a.mMallocHandler);
     SetCallocHandler(a.mCallocHandler);
@@ -28,6 +180,85 @@ bool KZelSdkManager::SetMemoryAllocator(KZelMemoryAllocator* allocator)
     SetFreeHandler(a.mFreeHandler);
     SetMsizeHandler(a.mMSizeHandler);
     return true;
+}
+
+void KZelSdkManager::GetFileFormatVersion(int& major, int& minor, int& revision)
+{
+    const int version = 7200;
+    major = version / 1000;
+    minor = version % 1000 / 100;
+    revision = version % 100;
+}
+
+KZelPreviewManager& KZelSdkManager::GetPreviewManager() { return mData->mPreviewManager; }
+
+KZelXRefManager& KZelSdkManager::GetXRefManager() { return mData->mXRefManager; }
+
+KZelLibrary* KZelSdkManager::GetRootLibrary() const { return mData->mLibraries.mRoot; }
+
+KZelLibrary* KZelSdkManager::GetSystemLibraries() const { return mData->mLibraries.mSystem; }
+
+KZelLibrary* KZelSdkManager::GetUserLibraries() const { return mData->mLibraries.mUser; }
+
+KString KZelSdkManager::PrefixName(const char* prefix, const char* name)
+{
+    KString result(name);
+    const int separator = result.Find("::");
+    if (separator >= 0)
+        result = result.Mid(static_cast<size_t>(separator) + 2);
+    if (result.IsEmpty() || !prefix || !*prefix)
+        return result;
+    return KString(prefix) + result;
+}
+
+bool KZelSdkManager::SetMessageEmitter(KZelMessageEmitter* emitter)
+{
+    if (emitter == mMessageEmitter)
+        return true;
+    KZelMessageEmitter* fresh = emitter ? emitter : NewBlock<KZelMessageEmitter>();
+    if (!fresh)
+        return false;
+    const int expected = fresh->GetListenerCount() + mMessageEmitter->GetListenerCount();
+    for (int i = 0; i < mMessageEmitter->GetListenerCount(); ++i)
+        fresh->AddListener(mMessageEmitter->GetListener(i));
+    if (fresh->GetListenerCount() != expected) {
+        if (!emitter)
+            DeleteBlock(fresh);
+        return false;
+    }
+    DeleteBlock(mMessageEmitter);
+    mMessageEmitter = fresh;
+    return true;
+}
+
+void KZelSdkManager::AddLocalization(KZelLocalizationManager* localization) { mLocalizationManagers.Add(localization); }
+
+void KZelSdkManager::RemoveLocalization(KZelLocalizationManager* localization)
+{
+    mLocalizationManagers.RemoveIt(localization);
+}
+
+bool KZelSdkManager::SetLocale(const char* locale)
+{
+    if (mLocalizationManagers.GetCount() == 0)
+        return false;
+    bool allSet = true;
+    for (int i = 0; i < mLocalizationManagers.GetCount(); ++i) {
+        if (KZelLocalizationManager* localization = mLocalizationManagers.GetAt(i))
+            allSet = localization->SetCurrentLocalization(locale) && allSet;
+    }
+    return allSet;
+}
+
+const char* KZelSdkManager::Localize(const char* id, const char* fallback) const
+{
+    for (int i = 0; i < mLocalizationManagers.GetCount(); ++i) {
+        const KZelLocalizationManager* localization = mLocalizationManagers.GetAt(i);
+        const KZelLocalization* current = localization ? localization->GetCurrentLocalization() : nullptr;
+        if (current && current->HasLocalizedMessage(id))
+            return current->GetLocalizedMessage(id, fallback);
+    }
+    return fallback ? fallback : id;
 }
 
 } // namespace zelsdk_2012_0

@@ -1,17 +1,171 @@
 #ifndef ZEL_MANAGER_KZELSDKMANAGER_H
 #define ZEL_MANAGER_KZELSDKMANAGER_H
 
+#include "core/karraytemplate.h"
+#include "core/kerror.h"
+#include "core/kstring.h"
+#include "manager/kzelclassid.h"
+#include "object/kzeldatatype.h"
+
+#include <mutex>
+
 namespace zelsdk_2012_0 {
 
+class KZelIOPluginRegistry;
+class KZelIOSettings;
+class KZelLibrary;
+class KZelLocalizationManager;
 class KZelMemoryAllocator;
+class KZelMessageEmitter;
+class KZelObject;
+class KZelPreviewManager;
+class KZelUserNotification;
+class KZelXRefManager;
+struct KZelSdkManagerData;
 
-/// Creator and owner of all SDK objects.
+/// Creator and owner of all SDK objects. The class registry, the data-type registry and the
+/// default manager are process-wide and shared by every manager: the first manager of a
+/// process (created while no other lives) sets them up, and the last one destroyed tears
+/// them down. Managers are created and destroyed one at a time, each under the process lock;
+/// one manager is used by one thread at a time.
 class KZelSdkManager
 {
 public:
-    /// Installs each hook group of the allocator (plain, debug) only when the group is
-    /// complete. True exactly when the plain group was installed.
+    /// -1 means no error.
+    enum EError : int
+    {
+        eObjectNotFound = 0,
+        eNameAlreadyInUse,
+        eErrorCount
+    };
+
+    /// A new manager from ZelSdkMalloc; null when any part of it cannot be allocated, with
+    /// nothing left behind.
+    static KZelSdkManager* Create();
+    /// Destroys the manager and returns its block with ZelSdkFree.
+    virtual void Destroy();
+    /// The first manager of the current generation; null once it is destroyed.
+    static KZelSdkManager* GetDefaultKZelManager();
+
+    /// Installs the allocator's plain hooks when all five are set, and independently its
+    /// debug hooks when all five of those are set; true exactly when the plain hooks were
+    /// installed. Refused (false, nothing installed) while a manager exists: blocks taken
+    /// with one free hook must not be returned to another.
     static bool SetMemoryAllocator(KZelMemoryAllocator* allocator);
+    /// The native file version this SDK writes: 7, 2, 0.
+    static void GetFileFormatVersion(int& major, int& minor, int& revision);
+
+    /// Not owned: replacing it does not destroy the old one.
+    KZelUserNotification* GetUserNotification() const { return mUserNotification; }
+    void SetUserNotification(KZelUserNotification* notification) { mUserNotification = notification; }
+    /// A registered object like any other; the manager only points at it.
+    virtual KZelIOSettings* GetIOSettings() { return mIOSettings; }
+    virtual void SetIOSettings(KZelIOSettings* settings) { mIOSettings = settings; }
+    KZelIOPluginRegistry* GetIOPluginRegistry() const { return mIOPluginRegistry; }
+    KZelPreviewManager& GetPreviewManager();
+    KZelXRefManager& GetXRefManager();
+    // The root library "Zel Libraries" and the two inside it.
+    KZelLibrary* GetRootLibrary() const;
+    KZelLibrary* GetSystemLibraries() const;
+    KZelLibrary* GetUserLibraries() const;
+
+    KError& GetError() { return mError; }
+    EError GetLastErrorID() const { return static_cast<EError>(mError.GetLastErrorID()); }
+    const char* GetLastErrorString() const { return mError.GetLastErrorString(); }
+
+    /// The name less everything up to its first "::", with the prefix in front unless
+    /// the prefix or the remaining name is empty. Null texts count as empty.
+    static KString PrefixName(const char* prefix, const char* name);
+
+    KZelMessageEmitter& GetMessageEmitter() { return *mMessageEmitter; }
+    /// Takes an emitter allocated with ZelSdkMalloc over (null: a fresh one) and moves the
+    /// current emitter's listeners to it, in order, destroying the current one. False, with
+    /// nothing changed and the given emitter not taken, when memory runs out.
+    bool SetMessageEmitter(KZelMessageEmitter* emitter);
+
+    /// Localization managers are not owned; one may be added twice.
+    void AddLocalization(KZelLocalizationManager* localization);
+    /// Removes the first occurrence.
+    void RemoveLocalization(KZelLocalizationManager* localization);
+    /// Asks every localization manager, even after a refusal; false when there is none or
+    /// one refused.
+    bool SetLocale(const char* locale);
+    /// The text of the first current localization that has the id; otherwise the fallback,
+    /// or the id itself when the fallback is null.
+    const char* Localize(const char* id, const char* fallback) const;
+
+    // Data types, process-wide.
+    /// Makes and registers a data type; a name registered before keeps finding its first
+    /// data type. Invalid, and nothing registered, for a null or empty name or when memory
+    /// runs out.
+    KZelDataType CreateZelDataType(const char* name, EZelType type);
+    /// Found without regard to case; DTNone for an unknown, null or empty name.
+    const KZelDataType& GetZelDataTypeFromName(const char* name) const;
+    static int GetZelDataTypeCount();
+    /// In registration order; DTNone outside 0 to count - 1.
+    const KZelDataType& GetZelDataType(int index) const;
+
+    // Classes, process-wide. Names compare byte by byte; (file type, sub-type) pairs compare
+    // the same way, file type first. On a duplicate name or pair the first class stays.
+    /// A new class; entered under its name and, when fileTypeName is not null, under its
+    /// file pair. Answers the new id even when a duplicate kept it out; the invalid id for
+    /// a null or empty name or when memory runs out.
+    kZelClassId Internal_RegisterZelClass(const char* name, const kZelClassId& parent, kZelPlugConstructor creator,
+                                          const char* fileTypeName, const char* fileSubTypeName);
+    /// Enters an existing class under its name, and from then on releases it with the
+    /// registry. False for the invalid id, an empty name or when memory runs out.
+    bool Internal_RegisterZelClass(const kZelClassId& classId);
+    kZelClassId Internal_OverrideZelClass(const kZelClassId& classId, kZelPlugConstructor creator);
+    /// Removes the class's own entries and destroys its record. An id the registry does not
+    /// own, a stale one included, changes nothing; another class of the same name keeps its
+    /// entry.
+    void Internal_UnregisterZelClass(const kZelClassId& classId);
+    void UnregisterRuntimeZelClass(const char* name);
+    kZelClassId FindClass(const char* name) const;
+    /// Null texts count as empty.
+    kZelClassId FindZelFileClass(const char* fileTypeName, const char* fileSubTypeName) const;
+    /// The class after classId in name order; the first one for the invalid id.
+    kZelClassId GetNextZelClass(const kZelClassId& classId) const;
+    static int GetZelClassCount();
+
+    // Objects.
+    /// A new object of the class (made with from as its source when given), with its runtime
+    /// class set and connected into container as a source object. Null for the invalid id, a
+    /// class without creator, a failed allocation, or a made thing that is not an object.
+    KZelObject* CreateNewObjectFromClassId(const kZelClassId& classId, const char* name, KZelObject* container = nullptr,
+                                           const KZelObject* from = nullptr);
+    /// Whether a source object of an object being destroyed goes with it.
+    bool CanDestroyZelSrcObject(KZelObject* object, KZelObject* source, bool recursive, bool dependents) const;
+
+protected:
+    KZelSdkManager();
+    virtual ~KZelSdkManager();
+
+    /// Registers the built-in classes; run by the first manager.
+    void ClassInit();
+    /// Undoes ClassInit and destroys every registered class; run by the last manager.
+    void ClassRelease();
+
+private:
+    KZelSdkManager(const KZelSdkManager&) = delete;
+    KZelSdkManager& operator=(const KZelSdkManager&) = delete;
+
+    bool Construct();
+    bool SetUpProcessState();
+    void TearDownProcessState();
+    static void ReleaseDataTypeRegistry();
+    static void ReleaseClassRegistry();
+    static std::recursive_mutex& ProcessLock();
+
+    KArrayTemplate<KZelLocalizationManager*> mLocalizationManagers;
+    KZelUserNotification* mUserNotification;
+    KZelIOSettings* mIOSettings;
+    KZelMessageEmitter* mMessageEmitter;
+    KZelIOPluginRegistry* mIOPluginRegistry;
+    KError mError;
+    KZelSdkManagerData* mData;
+    bool mOwnsProcessState; // this manager set the process-wide state up
+    bool mLive;             // fully constructed and counted among the live managers
 };
 
 } // namespace zelsdk_2012_0

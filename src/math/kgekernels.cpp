@@ -221,10 +221,82 @@ double* KgeLUDecompose(double* m)
     return m[12 + p[3]] == 0.0 ? nullptr : m;
 }
 
+namespace {
+
+// Column j of the inverse from the factors of KgeLUDecompose. Row k of the storage holds the
+// lower factor at columns p[0..k] and the unit upper factor's multipliers at p[k+1..3]; the
+// factorisation is of the matrix with its columns taken in the order p.
+void SolveUnitColumn(double* r, const double* lu, const int* p, int j)
+{
+    double w[4];
+    for (int k = 0; k < 4; ++k) {
+        double sum = k == j ? 1.0 : 0.0;
+        for (int i = 0; i < k; ++i)
+            sum -= lu[4 * k + p[i]] * w[i];
+        w[k] = sum / lu[4 * k + p[k]];
+    }
+    for (int k = 3; k >= 0; --k) {
+        for (int q = k + 1; q < 4; ++q)
+            w[k] -= lu[4 * k + p[q]] * w[q];
+        r[4 * p[k] + j] = w[k];
+    }
+}
+
+} // namespace
+
+double* KgeMatrixInverse(double* r, const double* m)
+{
+    double lu[20];
+    std::memcpy(lu, m, 16 * sizeof(double));
+    if (!KgeLUDecompose(lu))
+        return nullptr;
+    int p[4];
+    for (int k = 0; k < 4; ++k)
+        p[k] = static_cast<int>(lu[16 + k]);
+    for (int j = 0; j < 4; ++j)
+        SolveUnitColumn(r, lu, p, j);
+    return r;
+}
+
+double* KgeMatrixAdd(double* r, const double* a, const double* b)
+{
+    for (int i = 0; i < 16; ++i)
+        r[i] = a[i] + b[i];
+    return r;
+}
+
+double* KgeMatrixSub(double* r, const double* a, const double* b)
+{
+    for (int i = 0; i < 16; ++i)
+        r[i] = a[i] - b[i];
+    return r;
+}
+
+double* KgeMultNormalize(double* r, const double* m, const double* v)
+{
+    const double x = v[0], y = v[1], z = v[2];
+    const double f = 1.0 / (x * m[3] + y * m[7] + z * m[11] + m[15]);
+    double t[3];
+    for (int c = 0; c < 3; ++c)
+        t[c] = (x * m[c] + y * m[4 + c] + z * m[8 + c] + m[12 + c]) * f;
+    return KgeTVectorCopy(r, t);
+}
+
 double* KgeMatrixIdentity(double* m)
 {
     std::memcpy(m, KmIdentity, sizeof KmIdentity);
     return m;
+}
+
+double* KgeAMatrixSetIdentity(double* m) { return KgeMatrixIdentity(m); }
+
+double* KgeAMatrixFromRMatrixMult(double* r, const double* a, const double* b)
+{
+    double t[16];
+    KgeMatrixIdentity(t);
+    KgeRMatrixMult(t, a, b);
+    std::memcpy(r, t, sizeof t);
+    return r;
 }
 
 double* KgeAMatrixClearProjection(double* m)
@@ -333,11 +405,13 @@ double* KgeAMatrixGetAxisLengths(double* s, const double* m)
     return KgeTVectorSet(s, KgeTVectorLength(m), KgeTVectorLength(m + 4), KgeTVectorLength(m + 8));
 }
 
-bool KgeAMatrixIsRightHand(const double* m)
+bool KgeAMatrixIsRightHand(const double* m) { return KgeMatrix3Determinant(m) >= 0.0; }
+
+double KgeMatrix3Determinant(const double* m)
 {
     double c[3];
     KgeTVectorCross(c, m, m + 4);
-    return KgeTVectorDot(c, m + 8) >= 0.0;
+    return KgeTVectorDot(c, m + 8);
 }
 
 double* KgeTVectorSet(double* r, double x, double y, double z)
@@ -408,6 +482,32 @@ int CompareComponents(const double* a, const double* b, int count, double tol)
 } // namespace
 
 int KgeTVectorCompare(const double* a, const double* b, double tol) { return CompareComponents(a, b, 3, tol); }
+
+int KgeMatrixCompare(const double* a, const double* b, double tol) { return CompareComponents(a, b, 16, tol); }
+
+int KgeAMatrixCompare(const double* a, const double* b, double tol)
+{
+    // m33 is the only element outside the first 120 bytes.
+    if (tol == 0.0)
+        return std::memcmp(a, b, 15 * sizeof(double));
+    for (int row = 0; row < 4; ++row)
+        if (CompareComponents(a + 4 * row, b + 4 * row, 3, tol))
+            return 1;
+    return 0;
+}
+
+double* KgeVectorNormalize(double* r, const double* v, int n)
+{
+    double s = 0.0;
+    for (int i = 0; i < n; ++i)
+        s += v[i] * v[i];
+    if (s == 0.0)
+        return r;
+    const double length = std::sqrt(s);
+    for (int i = 0; i < n; ++i)
+        r[i] = v[i] / length;
+    return r;
+}
 
 double* KgeTVectorNormalize(double* r, const double* v)
 {

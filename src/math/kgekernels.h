@@ -37,10 +37,30 @@ double* KgeRMatrixTranspose(double* r, const double* a);
 /// Factorises the 20-double LU storage in place: 16 factors, then the 4 pivot columns stored as
 /// doubles. Answers m, or null when the matrix is singular (an exactly zero pivot).
 double* KgeLUDecompose(double* m);
+/// General inverse of all 16 elements through the LU factorisation, with no threshold: a nearly
+/// singular matrix gets its (large) inverse. Answers r, or null for a singular m, leaving r as it
+/// was.
+double* KgeMatrixInverse(double* r, const double* m);
+/// Element-wise sum and difference of all 16 elements.
+double* KgeMatrixAdd(double* r, const double* a, const double* b);
+double* KgeMatrixSub(double* r, const double* a, const double* b);
+/// The point (v.x, v.y, v.z, 1) through all of m, divided by its resulting w; writes x, y, z of r.
+/// A resulting w of 0 gives non-finite values.
+double* KgeMultNormalize(double* r, const double* m, const double* v);
+/// 0 when equal. A tolerance of exactly 0 compares the 128 bytes; otherwise 1 when one of the 16
+/// elements differs by more than tol.
+int KgeMatrixCompare(const double* a, const double* b, double tol);
+/// As KgeMatrixCompare over the affine elements: with tol 0 the first 120 bytes (all but m33),
+/// otherwise the 3x3 part and the translation (column 3 takes no part).
+int KgeAMatrixCompare(const double* a, const double* b, double tol);
 
 // Matrix elements.
 
 double* KgeMatrixIdentity(double* m);
+/// All 16 elements to the identity (the affine spelling of KgeMatrixIdentity).
+double* KgeAMatrixSetIdentity(double* m);
+/// r's 3x3 part = b x a, column 3 = (0, 0, 0, 1), translation 0. r may be a or b.
+double* KgeAMatrixFromRMatrixMult(double* r, const double* a, const double* b);
 /// m03 = m13 = m23 = 0, m33 = 1.
 double* KgeAMatrixClearProjection(double* m);
 /// Translation row and m03, m13, m23 to 0, m33 = 1; the 3x3 part is kept.
@@ -66,6 +86,8 @@ double* KgeRMatrixScaleRows(double* r, const double* m, const double* s);
 double* KgeAMatrixGetAxisLengths(double* s, const double* m);
 /// True when the determinant of the 3x3 part is >= 0.
 bool KgeAMatrixIsRightHand(const double* m);
+/// Determinant of the 3x3 part, (row 0 x row 1) . row 2.
+double KgeMatrix3Determinant(const double* m);
 
 // Vectors (x, y, z).
 
@@ -89,6 +111,8 @@ double KgeTVectorSquareDistance(const double* a, const double* b);
 int KgeTVectorCompare(const double* a, const double* b, double tol);
 /// Unit vector; a zero vector gives (0, 0, 0).
 double* KgeTVectorNormalize(double* r, const double* v);
+/// r = v / |v| over n doubles; a zero vector writes nothing, so one normalised in place stays zero.
+double* KgeVectorNormalize(double* r, const double* v, int n);
 
 // Quaternions (x, y, z, w).
 

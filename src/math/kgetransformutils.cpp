@@ -12,13 +12,6 @@ namespace {
 double* Row(KgeMatrixStorage& m, int i) { return static_cast<double*>(m) + 4 * i; }
 const double* Row(const KgeMatrixStorage& m, int i) { return static_cast<const double*>(m) + 4 * i; }
 
-double Determinant3(const double* m)
-{
-    double c[3];
-    KgeTVectorCross(c, m, m + 4);
-    return KgeTVectorDot(c, m + 8);
-}
-
 void Decompose(KgeTVector& t, KgeRMatrix& r, KgeSVector& s, const KgeAMatrix& m, bool rightHand)
 {
     KgeAMatrixGetAxisLengths(s, m);
@@ -69,7 +62,7 @@ void KgeSetRM(KgeAMatrix& m, const KgeRMatrix& r)
         KgeTVectorScale(Row(m, i), Row(r, i), KgeTVectorLength(Row(m, i)));
 }
 
-bool IsLeftHand(const KgeAMatrix& m) { return Determinant3(m) < 0.0; }
+bool IsLeftHand(const KgeAMatrix& m) { return KgeMatrix3Determinant(m) < 0.0; }
 
 void KgeRotateScaleAprox(KgeSVector& out, const KgeRMatrix& r, const KgeSVector& s)
 {

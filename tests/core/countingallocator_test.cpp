@@ -5,39 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include "support/countingallocator.h"
+
+#include <memory>
 #include <set>
 
 using namespace zelsdk_2012_0;
 
 namespace {
-
-std::set<void*> sLive;
-int sAllocations = 0;
-
-void* Track(void* block)
-{
-    if (block) {
-        sLive.insert(block);
-        ++sAllocations;
-    }
-    return block;
-}
-void* CountingMalloc(size_t size) { return Track(std::malloc(size)); }
-void* CountingCalloc(size_t count, size_t size) { return Track(std::calloc(count, size)); }
-void* CountingRealloc(void* block, size_t size)
-{
-    void* moved = std::realloc(block, size);
-    if (moved && block)
-        sLive.erase(block);
-    return Track(moved);
-}
-void CountingFree(void* block)
-{
-    EXPECT_EQ(sLive.erase(block), 1u) << "freed a block the hooks never gave out";
-    std::free(block);
-}
-size_t CountingMsize(void*) { return 0; }
 
 class CountingAllocator : public ::testing::Test
 {
@@ -45,18 +20,15 @@ protected:
     void SetUp() override
     {
         KZelStringSymbol::FreeGlobalStringSymbolMap();
-        sLive.clear();
-        sAllocations = 0;
-        KZelMemoryAllocator counting(&CountingMalloc, &CountingCalloc, &CountingRealloc, &CountingFree,
-                                     &CountingMsize);
-        ASSERT_TRUE(KZelSdkManager::SetMemoryAllocator(&counting));
+        mCounting = std::make_unique<zeltest::CountingAllocator>();
+        ASSERT_TRUE(mCounting->Installed());
     }
-    void TearDown() override
-    {
-        KZelDefaultMemoryAllocator defaults;
-        KZelSdkManager::SetMemoryAllocator(&defaults);
-    }
+    void TearDown() override { mCounting.reset(); }
+
+    std::unique_ptr<zeltest::CountingAllocator> mCounting;
 };
+
+std::set<void*>& sLive = zeltest::CountingAllocator::Live();
 
 } // namespace
 
@@ -66,8 +38,8 @@ TEST_F(CountingAllocator, SeesEveryContainerBlock)
         KArrayTemplate<int> array;
         for (int i = 0; i < 100; ++i)
             array.Add(i);
-        EXPECT_GE(sAllocations, 1);
-        const int before = sAllocations;
+        EXPECT_GE(zeltest::CountingAllocator::Allocations(), 1);
+        const int before = zeltest::CountingAllocator::Allocations();
 
         KSet2<int> set;
         KMap<KString, int> map;
@@ -75,7 +47,7 @@ TEST_F(CountingAllocator, SeesEveryContainerBlock)
             set.Insert(i);
             map.Insert(KString(i), i);
         }
-        EXPECT_GE(sAllocations - before, 100);
+        EXPECT_GE(zeltest::CountingAllocator::Allocations() - before, 100);
 
         size_t live = sLive.size();
         KCharPtrSet names;

@@ -78,9 +78,9 @@ TEST(KPathTest, ExtractNamesAndExtensions)
         EXPECT_EQ(ExtractFileName(c.path, false), c.withoutExtension) << c.path;
         EXPECT_EQ(ExtractFileExtension(c.path), c.extension) << c.path;
     }
-    EXPECT_TRUE(TestFileExtension("scene.FBX", "fbx"));
-    EXPECT_FALSE(TestFileExtension("scene.fbx", ".fbx"));
-    EXPECT_FALSE(TestFileExtension("dir.fbx/scene", "fbx"));
+    EXPECT_TRUE(TestFileExtension("scene.ZEL", "zel"));
+    EXPECT_FALSE(TestFileExtension("scene.zel", ".zel"));
+    EXPECT_FALSE(TestFileExtension("dir.zel/scene", "zel"));
 }
 
 TEST(KPathTest, ExtractFolders)
@@ -218,13 +218,13 @@ TEST(KPathTest, ContainedJoinRefusesNamesThatLeaveTheFolder)
 TEST(KPathTest, TranslateSubPath)
 {
     char out[64];
-    EXPECT_TRUE(KTranslateSubPath(out, "/old/base/sub/f.txt", "/old/base/scene.fbx", "/new/place/scene.fbx", sizeof out));
+    EXPECT_TRUE(KTranslateSubPath(out, "/old/base/sub/f.txt", "/old/base/scene.zel", "/new/place/scene.zel", sizeof out));
     EXPECT_STREQ(out, "/new/place/sub/f.txt");
     EXPECT_TRUE(KTranslateSubPath(out, "/old/base/f.txt", "/old/base", "/n/x", sizeof out));
     EXPECT_STREQ(out, "/n/f.txt");
-    EXPECT_FALSE(KTranslateSubPath(out, "/old/f.txt", "/old/s.fbx", "/new/", sizeof out));
+    EXPECT_FALSE(KTranslateSubPath(out, "/old/f.txt", "/old/s.zel", "/new/", sizeof out));
     EXPECT_STREQ(out, "/old/f.txt");
-    EXPECT_FALSE(KTranslateSubPath(out, "/old/f.txt", "/old/s.fbx", "plain", sizeof out));
+    EXPECT_FALSE(KTranslateSubPath(out, "/old/f.txt", "/old/s.zel", "plain", sizeof out));
     EXPECT_STREQ(out, "/old/f.txt");
     EXPECT_FALSE(KTranslateSubPath(out, "", "/old/", "/new/x", sizeof out));
     char small[8] = "keep";

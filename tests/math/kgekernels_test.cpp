@@ -373,3 +373,47 @@ TEST(KgeKernels, Scalars)
     EXPECT_NEAR(KgeCosDegrees(60), 0.5, 1e-15);
     EXPECT_NEAR(KgePow(2, 10), 1024, 1e-9);
 }
+
+TEST(KgeKernels, GeneralInverseInPlaceAndSingular)
+{
+    double m[16] = {2, 1, 0, 3, 1, 3, 1, 0, 0, 1, 4, 1, 1, 0, 2, 5};
+    const double original[16] = {2, 1, 0, 3, 1, 3, 1, 0, 0, 1, 4, 1, 1, 0, 2, 5};
+    ASSERT_EQ(KgeMatrixInverse(m, m), m) << "the result may be the matrix itself";
+    double product[16];
+    KgeMatrixMult(product, original, m);
+    EXPECT_LE(DiffN(product, &KmIdentity[0][0], 16), 1e-14);
+
+    const double singular[16] = {1, 2, 3, 4, 2, 4, 6, 8, 0, 0, 1, 0, 0, 0, 0, 1};
+    double r[16] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+    EXPECT_EQ(KgeMatrixInverse(r, singular), nullptr);
+    EXPECT_TRUE(Near(r, {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7}, 0.0)) << "the result is left as it was";
+}
+
+TEST(KgeKernels, FrameHelpers)
+{
+    double v[3] = {0, 0, 0};
+    double out[3] = {9, 9, 9};
+    KgeVectorNormalize(out, v, 3);
+    EXPECT_TRUE(Near(out, {9, 9, 9}, 0.0)) << "a zero vector writes nothing";
+    const double w[4] = {3, 4, 0, 12};
+    EXPECT_TRUE(Near(KgeVectorNormalize(out, w, 3), {0.6, 0.8, 0}, 0.0));
+    double four[4];
+    EXPECT_TRUE(Near(KgeVectorNormalize(four, w, 4), {3 / 13.0, 4 / 13.0, 0, 12 / 13.0}, 1e-15));
+
+    // b x a into a fresh affine matrix, whatever the result held.
+    double a[16], b[16], r[16];
+    AxisRotation(a, 2, 90);
+    AxisRotation(b, 0, 90);
+    std::fill(r, r + 16, 5.0);
+    KgeAMatrixFromRMatrixMult(r, a, b);
+    double expected[16];
+    Product3x3(expected, b, a);
+    EXPECT_LE(Diff3x3(r, expected), 1e-15);
+    EXPECT_TRUE(Near(r + 12, {0, 0, 0, 1}, 0.0));
+    EXPECT_TRUE(r[3] == 0 && r[7] == 0 && r[11] == 0);
+    KgeAMatrixFromRMatrixMult(a, a, b);
+    EXPECT_LE(Diff3x3(a, expected), 1e-15) << "the result may be an operand";
+
+    std::fill(r, r + 16, 5.0);
+    EXPECT_LE(DiffN(KgeAMatrixSetIdentity(r), &KmIdentity[0][0], 16), 0.0);
+}

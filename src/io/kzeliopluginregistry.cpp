@@ -1,0 +1,10 @@
+#include "io/kzeliopluginregistry.h"
+
+namespace zelsdk_2012_0 {
+
+// No reader or writer is built into the SDK yet, so there is nothing to register.
+KZelIOPluginRegistry::KZelIOPluginRegistry() = default;
+
+KZelIOPluginRegistry::~KZelIOPluginRegistry() = default;
+
+} // namespace zelsdk_2012_0

@@ -1,0 +1,21 @@
+#ifndef ZEL_IO_KZELIOPLUGINREGISTRY_H
+#define ZEL_IO_KZELIOPLUGINREGISTRY_H
+
+namespace zelsdk_2012_0 {
+
+/// The table of the file formats a manager can read and write. Every manager makes one
+/// with ZelSdkMalloc when it is created and destroys it with itself.
+class KZelIOPluginRegistry
+{
+public:
+    /// Registers the built-in formats.
+    KZelIOPluginRegistry();
+    virtual ~KZelIOPluginRegistry();
+
+    KZelIOPluginRegistry(const KZelIOPluginRegistry&) = delete;
+    KZelIOPluginRegistry& operator=(const KZelIOPluginRegistry&) = delete;
+};
+
+} // namespace zelsdk_2012_0
+
+#endif

@@ -1,0 +1,53 @@
+#ifndef ZEL_OBJECT_KZELPLUG_H
+#define ZEL_OBJECT_KZELPLUG_H
+
+#include "manager/kzelclassid.h"
+#include "object/kzelevents.h"
+
+#include <atomic>
+
+namespace zelsdk_2012_0 {
+
+class KZelSdkManager;
+
+/// The base of every SDK object, and an event emitter: its class, its runtime class (the
+/// class it was registered under) and its two-step construction and destruction.
+class KZelPlug : public kzelevents::KZelEmitter
+{
+public:
+    /// The invalid class id: a bare plug is of no registered class.
+    static kZelClassId ClassId;
+
+    virtual kZelClassId GetClassId() const { return ClassId; }
+    /// Destruct, the destructor, then the block back to the allocation hooks.
+    virtual void Destroy(bool recursive = false, bool dependents = false);
+    virtual KZelSdkManager* GetZelSdkManager() const { return nullptr; }
+    /// This class is id or derives from it.
+    virtual bool Is(const kZelClassId& id) const { return GetClassId().Is(id); }
+    virtual bool IsRuntime(const kZelClassId& id) const { return GetRuntimeClassId().Is(id); }
+    /// A bare plug keeps none.
+    virtual bool SetRuntimeClassId(const kZelClassId&) { return false; }
+    virtual kZelClassId GetRuntimeClassId() const { return GetClassId(); }
+    virtual bool IsRuntimePlug() const { return GetRuntimeClassId() != GetClassId(); }
+    virtual ~KZelPlug() = default;
+
+    /// While set, destroying a property's connection record forgets its connections instead
+    /// of disconnecting the far ends one by one, and objects leave their connections and
+    /// source objects alone when destroyed (for destroying a whole scene at once).
+    static void SetWipeMode(bool wipe) { sgWipeMode.store(wipe, std::memory_order_relaxed); }
+    static bool GetWipeMode() { return sgWipeMode.load(std::memory_order_relaxed); }
+
+    static std::atomic<bool> sgWipeMode;
+
+protected:
+    KZelPlug() = default;
+    /// Neither the manager nor the name is kept here.
+    KZelPlug(KZelSdkManager&, const char*) {}
+
+    virtual void Construct(const KZelPlug*) {}
+    virtual void Destruct(bool, bool) {}
+};
+
+} // namespace zelsdk_2012_0
+
+#endif

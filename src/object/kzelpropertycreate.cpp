@@ -1,0 +1,136 @@
+// Making properties, and comparing and copying values between two properties.
+
+#include "object/kzeldatatype.h"
+#include "object/kzelobject.h"
+#include "object/kzelproperty.h"
+
+namespace zelsdk_2012_0 {
+
+namespace {
+
+const KZelProperty kNoProperty;
+
+KZelProperty RootOf(KZelObject* object) { return object ? object->GetRootProperty() : kNoProperty; }
+
+/// One value of a type, at its default until read into; freed on leaving.
+class KZelScratchValue
+{
+public:
+    explicit KZelScratchValue(EZelType type) : mType(type), mValue(zelCreate(type)) {}
+    ~KZelScratchValue() { zelDestroy(mType, mValue); }
+    KZelScratchValue(const KZelScratchValue&) = delete;
+    KZelScratchValue& operator=(const KZelScratchValue&) = delete;
+
+    void* Get() const { return mValue; }
+    /// The typed read: the owner is asked first, and a refused or failed read keeps the
+    /// default.
+    void ReadFrom(const KZelProperty& property)
+    {
+        if (mValue && !property.Get(mValue, mType)) {
+            zelDestroy(mType, mValue);
+            mValue = zelCreate(mType);
+        }
+    }
+
+private:
+    EZelType mType;
+    void* mValue;
+};
+
+} // namespace
+
+KZelProperty::KZelProperty(const KZelProperty& parent, const char* name, const KZelDataType& type, const char* label)
+{
+    if (!parent.IsValid())
+        return;
+    KZelPropertyHandle handle = parent.mPropertyHandle;
+    mPropertyHandle = handle.Add(name, type.GetTypeInfoHandle());
+    if (label && IsValid())
+        mPropertyHandle.SetLabel(label);
+}
+
+KZelProperty KZelProperty::Create(const KZelProperty& parent, const KZelDataType& type, const char* name,
+                                  const char* label, bool checkForDuplicate, bool* wasFound)
+{
+    if (wasFound)
+        *wasFound = false;
+    if (!parent.IsValid())
+        return kNoProperty;
+    if (checkForDuplicate) {
+        const KZelProperty existing = parent.Find(name, true);
+        if (existing.IsValid()) {
+            if (wasFound)
+                *wasFound = true;
+            return existing;
+        }
+    }
+    return KZelProperty(parent, name, type, label);
+}
+
+KZelProperty KZelProperty::Create(KZelObject* object, const KZelDataType& type, const char* name, const char* label,
+                                  bool checkForDuplicate, bool* wasFound)
+{
+    return Create(RootOf(object), type, name, label, checkForDuplicate, wasFound);
+}
+
+KZelProperty KZelProperty::CreateFrom(const KZelProperty& parent, KZelProperty& source, bool checkForDuplicate)
+{
+    if (!parent.IsValid())
+        return kNoProperty;
+    const KString name = source.GetName();
+    if (checkForDuplicate) {
+        const KZelProperty existing = parent.Find(name, true);
+        if (existing.IsValid())
+            return existing;
+    }
+    KZelProperty made(parent, name, source.GetPropertyDataType(), nullptr);
+    if (!made.IsValid())
+        return made;
+    made.SetLabel(source.GetLabel(false));
+    if (source.HasMinLimit())
+        made.SetMinLimit(source.GetMinLimit());
+    if (source.HasMaxLimit())
+        made.SetMaxLimit(source.GetMaxLimit());
+    const int flags = source.mPropertyHandle.GetFlags();
+    for (int flag = 0x1; flag <= 0x40; flag <<= 1)
+        made.mPropertyHandle.ModifyFlags(static_cast<eZelPropertyFlags>(flag), (flags & flag) != 0);
+    const int enumCount = source.GetEnumCount();
+    for (int i = 0; i < enumCount; ++i)
+        made.AddEnumValue(source.GetEnumValue(i));
+    return made;
+}
+
+KZelProperty KZelProperty::CreateFrom(KZelObject* object, KZelProperty& source, bool checkForDuplicate)
+{
+    return object ? CreateFrom(object->GetRootProperty(), source, checkForDuplicate) : kNoProperty;
+}
+
+bool KZelProperty::CompareValue(const KZelProperty& other) const
+{
+    const EZelType type = GetPropertyDataType().GetType();
+    if (type == eZelTypeNone || type == eZelTypeReference)
+        return false;
+    KZelScratchValue mine(type);
+    KZelScratchValue theirs(type);
+    if (!mine.Get() || !theirs.Get())
+        return false;
+    mine.ReadFrom(*this);
+    theirs.ReadFrom(other);
+    return zelIsEqual(mine.Get(), theirs.Get(), type);
+}
+
+bool KZelProperty::CopyValue(const KZelProperty& source)
+{
+    if (GetPropertyDataType() != source.GetPropertyDataType())
+        return false;
+    const EZelType type = GetPropertyDataType().GetType();
+    if (type == eZelTypeNone || type == eZelTypeReference)
+        return false;
+    KZelScratchValue value(type);
+    if (!value.Get())
+        return false;
+    value.ReadFrom(source);
+    return Set(value.Get(), type, true);
+}
+
+} // namespace zelsdk_2012_0

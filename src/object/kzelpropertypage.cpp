@@ -1,0 +1,728 @@
+#include "object/kzelpropertypage.h"
+
+#include "core/kzelmemoryallocator.h"
+
+#include <climits>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace zelsdk_2012_0 {
+
+// ---------------------------------------------------------------------------------------
+// Record blocks
+
+struct KBlockAllocator::Block
+{
+    Block* mNext;
+    char* mFirst;
+    char* mNextFree;
+    char* mEnd;
+};
+
+KBlockAllocator::KBlockAllocator(size_t recordSize)
+    : mRecordSize(recordSize < sizeof(void*) ? sizeof(void*) : recordSize),
+      mHead(nullptr),
+      mTotal(0),
+      mFreeRecords(nullptr)
+{
+}
+
+KBlockAllocator::KBlockAllocator(const KBlockAllocator& other) : KBlockAllocator(other.mRecordSize) {}
+
+KBlockAllocator::KBlockAllocator(KBlockAllocator&& other) noexcept
+    : mRecordSize(other.mRecordSize), mHead(other.mHead), mTotal(other.mTotal), mFreeRecords(other.mFreeRecords)
+{
+    other.mHead = nullptr;
+    other.mTotal = 0;
+    other.mFreeRecords = nullptr;
+}
+
+KBlockAllocator& KBlockAllocator::operator=(KBlockAllocator&& other) noexcept
+{
+    if (this != &other) {
+        FreeBlocks();
+        mRecordSize = other.mRecordSize;
+        mHead = other.mHead;
+        mTotal = other.mTotal;
+        mFreeRecords = other.mFreeRecords;
+        other.mHead = nullptr;
+        other.mTotal = 0;
+        other.mFreeRecords = nullptr;
+    }
+    return *this;
+}
+
+KBlockAllocator::~KBlockAllocator() { FreeBlocks(); }
+
+void KBlockAllocator::FreeBlocks()
+{
+    while (mHead) {
+        Block* next = mHead->mNext;
+        ZelSdkFree(mHead);
+        mHead = next;
+    }
+    mTotal = 0;
+    mFreeRecords = nullptr;
+}
+
+void KBlockAllocator::Reserve(size_t count)
+{
+    // The records start right after the block header, which keeps them aligned as malloc
+    // aligns the block.
+    static_assert(sizeof(Block) % alignof(std::max_align_t) == 0, "records follow the header");
+    if (count == 0 || count > (SIZE_MAX - sizeof(Block)) / mRecordSize)
+        return;
+    Block* block = static_cast<Block*>(ZelSdkMalloc(sizeof(Block) + count * mRecordSize));
+    if (!block)
+        return;
+    block->mFirst = reinterpret_cast<char*>(block + 1);
+    block->mNextFree = block->mFirst;
+    block->mEnd = block->mFirst + count * mRecordSize;
+    block->mNext = mHead;
+    mHead = block;
+    mTotal += count;
+}
+
+void* KBlockAllocator::AllocateRecords(size_t count)
+{
+    if (count == 1 && mFreeRecords) {
+        void* record = mFreeRecords;
+        std::memcpy(&mFreeRecords, record, sizeof(void*));
+        return record;
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        for (Block* block = mHead; block; block = block->mNext) {
+            if (static_cast<size_t>(block->mEnd - block->mNextFree) / mRecordSize >= count) {
+                void* records = block->mNextFree;
+                block->mNextFree += count * mRecordSize;
+                return records;
+            }
+        }
+        const size_t growth = mTotal / 8 == 0 ? 2 : mTotal / 8;
+        Reserve(count > growth ? count : growth);
+    }
+    return nullptr;
+}
+
+void KBlockAllocator::FreeMemory(void* record)
+{
+    // Kept for the next record: a page that makes and drops overrides again and again must
+    // not grow without bound.
+    if (!record)
+        return;
+    std::memcpy(record, &mFreeRecords, sizeof(void*));
+    mFreeRecords = record;
+}
+
+// ---------------------------------------------------------------------------------------
+// Construction and destruction
+
+namespace {
+
+const int kReservedRecords = 32;
+
+// An item made for an entry that could not be made is freed again.
+template <typename Item>
+void DestroyUnowned(Item* item)
+{
+    if (item && item->GetRef() == 0)
+        item->Destroy();
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsNoCase(const char* left, const char* right)
+{
+    for (; *left && *right; ++left, ++right) {
+        if (LowerAscii(*left) != LowerAscii(*right))
+            return false;
+    }
+    return *left == *right;
+}
+
+} // namespace
+
+KZelPropertyPage::KZelPropertyPage(KZelPropertyPage* instanceOf)
+    : mInstanceOf(nullptr),
+      mDataPtr(nullptr),
+      mCreateOrFindScope(0),
+      mIdGenerator(nullptr),
+      mNameCacheRevision(0),
+      mNameCacheComplete(true)
+{
+    mEntryMap.Reserve(kReservedRecords);
+    if (!instanceOf) {
+        mIdGenerator = KZelPropertyIdGenerator::Create();
+        return;
+    }
+    if (instanceOf->mInstances.Add(this) < 0)
+        return;
+    mInstanceOf = instanceOf;
+    mIdGenerator = instanceOf->mIdGenerator;
+    mIdGenerator->IncRef();
+}
+
+KZelPropertyPage* KZelPropertyPage::New(KZelPropertyPage* instanceOf)
+{
+    void* memory = ZelSdkMalloc(sizeof(KZelPropertyPage));
+    if (!memory)
+        return nullptr;
+    KZelPropertyPage* page = new (memory) KZelPropertyPage(instanceOf);
+    if (!page->mIdGenerator) {
+        page->Destroy();
+        return nullptr;
+    }
+    return page;
+}
+
+KZelPropertyPage* KZelPropertyPage::NewRoot(KZelPropertyInfo* info)
+{
+    if (!info)
+        return nullptr;
+    KZelPropertyPage* page = New(nullptr);
+    if (!page) {
+        info->Destroy();
+        return nullptr;
+    }
+    if (page->AddItems(-1, info, KZelPropertyValue::Create(nullptr, info->GetType()), nullptr, true) != 0) {
+        page->Destroy();
+        return nullptr;
+    }
+    return page;
+}
+
+KZelPropertyPage* KZelPropertyPage::Create(KZelPropertyPage* instanceOf)
+{
+    return instanceOf ? New(instanceOf) : NewRoot(KZelPropertyInfo::Create("", eZelTypeNone));
+}
+
+KZelPropertyPage* KZelPropertyPage::Create(const char* name, EZelType type)
+{
+    return NewRoot(KZelPropertyInfo::Create(name, type));
+}
+
+KZelPropertyPage* KZelPropertyPage::Create(const char* name, KZelPropertyPage* typeInfo)
+{
+    return typeInfo ? NewRoot(KZelPropertyInfo::Create(name, typeInfo)) : nullptr;
+}
+
+void KZelPropertyPage::Destroy()
+{
+    this->~KZelPropertyPage();
+    ZelSdkFree(this);
+}
+
+KZelPropertyPage::~KZelPropertyPage()
+{
+    for (int i = 0; i < mInstances.GetCount(); ++i)
+        DetachInstance(mInstances[i]);
+    for (auto it = mEntryMap.Begin(); it != mEntryMap.End(); ++it) {
+        KZelPropertyEntry* entry = it->GetValue();
+        it->GetValue() = nullptr;
+        entry->Destroy();
+    }
+    if (mInstanceOf) {
+        KArrayTemplate<KZelPropertyPage*>& siblings = mInstanceOf->mInstances;
+        const int index = siblings.Find(this);
+        if (index >= 0) {
+            siblings[index] = siblings[siblings.GetCount() - 1];
+            siblings.RemoveLast();
+        }
+    }
+    if (mIdGenerator)
+        mIdGenerator->DecRef();
+    mInstanceOf = nullptr;
+    mInstances.Clear();
+    mNameCache.Clear();
+    mEntryMap.Clear();
+}
+
+// The instance keeps what it saw through this page: its values (copied), its infos (shared,
+// with their labels, limits and enum strings) and its merged flags. Connections stay with
+// the pages that made them.
+void KZelPropertyPage::DetachInstance(KZelPropertyPage* instance)
+{
+    for (int id = 0; id < GetPropertyEntryCount(); ++id) {
+        if (!instance->GetPropertyEntry(id))
+            continue;
+        KZelPropertyFlags flags;
+        flags.SetFlags(ZelPropertyFlags::eZelPropertyFlagsAll, instance->GetFlags(id));
+        KZelPropertyEntry* entry = instance->ChangePropertyEntryState(id, eZelLocal);
+        if (!entry)
+            continue;
+        KZelPropertyPage* holder = nullptr;
+        KZelPropertyInfo* info = instance->FindPropertyItem<KZelPropertyInfo>(id, &holder);
+        if (info && holder != instance)
+            entry->Set(info);
+        KZelPropertyValue* value = instance->FindPropertyItem<KZelPropertyValue>(id, &holder);
+        if (value && holder != instance) {
+            if (KZelPropertyValue* copy = value->Clone(instance))
+                entry->Set(copy);
+        }
+        entry->Set(flags);
+    }
+    instance->mInstanceOf = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Entries and ids
+
+KZelPropertyEntry* KZelPropertyPage::GetPropertyEntry(int id, KZelPropertyPage** page) const
+{
+    for (const KZelPropertyPage* from = this; from; from = from->mInstanceOf) {
+        if (const KZelPropertyEntryMap::RecordType* record = from->mEntryMap.Find(id)) {
+            if (page)
+                *page = const_cast<KZelPropertyPage*>(from);
+            return record->GetValue();
+        }
+    }
+    if (page)
+        *page = nullptr;
+    return nullptr;
+}
+
+int KZelPropertyPage::GetPropertyEntryCount() const
+{
+    int count = 0;
+    for (const KZelPropertyPage* from = this; from; from = from->mInstanceOf) {
+        const KZelPropertyEntryMap::RecordType* last = from->mEntryMap.Maximum();
+        if (last && last->GetKey() + 1 > count)
+            count = last->GetKey() + 1;
+    }
+    return count;
+}
+
+int KZelPropertyPage::GetMinimumPropertyIdAndEntry(int id, KZelPropertyEntry** entry) const
+{
+    const int after = id < 0 ? 0 : id;
+    int best = -1;
+    KZelPropertyEntry* bestEntry = nullptr;
+    // Farther pages win ties: an id both pages hold answers with the chain's entry.
+    for (const KZelPropertyPage* from = this; from; from = from->mInstanceOf) {
+        const KZelPropertyEntryMap::RecordType* record = from->mEntryMap.UpperBound(after);
+        if (record && (best == -1 || record->GetKey() <= best)) {
+            best = record->GetKey();
+            bestEntry = record->GetValue();
+        }
+    }
+    if (entry)
+        *entry = bestEntry;
+    return best;
+}
+
+int KZelPropertyPage::GetMinimumPropertyId(int id, bool useNext) const
+{
+    const int next = GetMinimumPropertyIdAndEntry(id);
+    if (next != -1 || !useNext)
+        return next;
+    return (id < 0 ? 0 : id) + 1;
+}
+
+KZelPropertyEntry* KZelPropertyPage::InsertEntry(int id, int parentId)
+{
+    KZelPropertyEntry* entry = KZelPropertyEntry::Create(parentId, nullptr, nullptr, nullptr);
+    if (entry && !mEntryMap.Insert(id, entry).mSecond) {
+        entry->Destroy();
+        return nullptr;
+    }
+    return entry;
+}
+
+void KZelPropertyPage::EraseEntry(int id)
+{
+    KZelPropertyEntryMap::RecordType* record = mEntryMap.Find(id);
+    if (!record)
+        return;
+    // Out of the map before it goes, so nothing its destruction sets off can reach it.
+    KZelPropertyEntry* entry = record->GetValue();
+    mEntryMap.Remove(id);
+    entry->Destroy();
+}
+
+bool KZelPropertyPage::RemoveProperty(int id)
+{
+    if (!Owns(id))
+        return false;
+    EraseEntry(id);
+    ReviseFamily(false);
+    return true;
+}
+
+void KZelPropertyPage::ReviseFamily(bool cachedHere)
+{
+    // A cache that was current and took the change in stays current; every other page of
+    // the family refills its own on its next search.
+    const bool current = IsNameCacheCurrent();
+    mIdGenerator->Revise();
+    if (cachedHere && current)
+        mNameCacheRevision = mIdGenerator->GetRevision();
+}
+
+// ---------------------------------------------------------------------------------------
+// The property tree
+
+int KZelPropertyPage::GetParent(int id) const
+{
+    const KZelPropertyEntry* entry = GetPropertyEntry(id);
+    return entry ? entry->GetParentId() : -1;
+}
+
+bool KZelPropertyPage::IsChildOf(int id, int parentId) const
+{
+    const KZelPropertyEntry* entry = GetPropertyEntry(id);
+    return entry ? entry->GetParentId() == parentId : parentId == -1;
+}
+
+bool KZelPropertyPage::IsDescendentOf(int id, int ancestorId) const
+{
+    if (ancestorId <= 0)
+        return true;
+    // Parents have smaller ids than their children, so the walk ends.
+    for (int parent = GetParent(id); parent != -1 && parent >= ancestorId; parent = GetParent(parent)) {
+        if (parent == ancestorId)
+            return true;
+    }
+    return false;
+}
+
+int KZelPropertyPage::GetChild(int id) const
+{
+    if (id == -1)
+        return -1;
+    KZelPropertyEntry* entry = nullptr;
+    for (int next = GetMinimumPropertyIdAndEntry(id, &entry); next != -1;
+         next = GetMinimumPropertyIdAndEntry(next, &entry)) {
+        if (entry->GetParentId() == id)
+            return next;
+    }
+    return -1;
+}
+
+int KZelPropertyPage::GetSibling(int id) const
+{
+    const int parent = GetParent(id);
+    if (parent == -1)
+        return -1;
+    KZelPropertyEntry* entry = nullptr;
+    for (int next = GetMinimumPropertyIdAndEntry(id, &entry); next != -1;
+         next = GetMinimumPropertyIdAndEntry(next, &entry)) {
+        if (entry->GetParentId() == parent)
+            return next;
+    }
+    return -1;
+}
+
+int KZelPropertyPage::GetFirstDescendent(int id) const { return GetNextDescendent(id, id); }
+
+int KZelPropertyPage::GetNextDescendent(int ancestorId, int currentId) const
+{
+    if (currentId == -1)
+        return -1;
+    KZelPropertyEntry* entry = nullptr;
+    for (int next = GetMinimumPropertyIdAndEntry(currentId, &entry); next != -1;
+         next = GetMinimumPropertyIdAndEntry(next, &entry)) {
+        if (entry->GetParentId() != -1 && IsDescendentOf(next, ancestorId))
+            return next;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Adding properties
+
+struct KZelPropertyPage::TypeExpansion
+{
+    const KZelPropertyPage* mTypePage;
+    const TypeExpansion* mOuter;
+};
+
+int KZelPropertyPage::Add(int parentId, const char* name, EZelType type)
+{
+    if (!GetPropertyEntry(parentId))
+        return -1;
+    return AddItems(parentId, KZelPropertyInfo::Create(name, type), KZelPropertyValue::Create(nullptr, type), nullptr,
+                    true);
+}
+
+int KZelPropertyPage::Add(int parentId, const char* name, KZelPropertyPage* typeInfo)
+{
+    if (!typeInfo || !GetPropertyEntry(parentId))
+        return -1;
+    return AddItems(parentId, KZelPropertyInfo::Create(name, typeInfo),
+                    KZelPropertyValue::Create(nullptr, typeInfo->GetType(0)), nullptr, true);
+}
+
+int KZelPropertyPage::AddItems(int parentId, KZelPropertyInfo* info, KZelPropertyValue* value,
+                               KZelPropertyConnect* connect, bool copyTypeChildren, const TypeExpansion* expanding)
+{
+    KZelPropertyEntry* entry = nullptr;
+    if (info && mIdGenerator->GetNextId() < INT_MAX)
+        entry = KZelPropertyEntry::Create(parentId, info, value, connect);
+    if (!entry) {
+        DestroyUnowned(info);
+        DestroyUnowned(value);
+        DestroyUnowned(connect);
+        return -1;
+    }
+    const int id = mIdGenerator->GetNextIdAndInc();
+    KZelPropertyFlags flags;
+    flags.ModifyFlags(ZelPropertyFlags::eZelPropertyFlagsAll, false);
+    entry->Set(flags);
+    if (!mEntryMap.Insert(id, entry).mSecond) {
+        entry->Destroy();
+        return -1;
+    }
+    const bool cached = mCreateOrFindScope != 0;
+    if (cached)
+        CacheName(parentId, info, id);
+    ReviseFamily(cached);
+    if (copyTypeChildren && info->GetTypeInfo())
+        CopyTypeChildren(id, info->GetTypeInfo(), expanding);
+    return id;
+}
+
+void KZelPropertyPage::CopyTypeChildren(int id, KZelPropertyPage* typeInfo, const TypeExpansion* expanding)
+{
+    // A type page that holds a property of its own type would expand without end.
+    for (const TypeExpansion* outer = expanding; outer; outer = outer->mOuter) {
+        if (outer->mTypePage == typeInfo)
+            return;
+    }
+    const TypeExpansion here = {typeInfo, expanding};
+    for (int child = typeInfo->GetChild(0); child != -1; child = typeInfo->GetSibling(child)) {
+        const KZelPropertyInfo* info = typeInfo->FindInfo(child);
+        const KZelPropertyValue* value = typeInfo->FindPropertyItem<KZelPropertyValue>(child);
+        // The new property gets its connect item when it is first connected.
+        AddItems(id, info ? info->Clone(this) : nullptr, value ? value->Clone(this) : nullptr, nullptr, true, &here);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Search by name
+
+int KZelPropertyPage::NameKeyCompare::operator()(const NameKey& left, const NameKey& right) const
+{
+    if (left.mParentId != right.mParentId)
+        return left.mParentId < right.mParentId ? -1 : 1;
+    return std::strcmp(left.mName, right.mName);
+}
+
+bool KZelPropertyPage::IsNameCacheCurrent() const { return mNameCacheRevision == mIdGenerator->GetRevision(); }
+
+void KZelPropertyPage::CacheName(int parentId, const KZelPropertyInfo* info, int id) const
+{
+    const char* name = info->GetName();
+    // The first, smallest id of a name keeps its place.
+    if (!mNameCache.Insert(NameKey{parentId, name}, id).mFirst)
+        mNameCacheComplete = false;
+}
+
+void KZelPropertyPage::FillNameCache() const
+{
+    mNameCache.Clear();
+    mNameCacheComplete = true;
+    KZelPropertyEntry* entry = GetPropertyEntry(0);
+    for (int id = entry ? 0 : GetMinimumPropertyIdAndEntry(0, &entry); id != -1;
+         id = GetMinimumPropertyIdAndEntry(id, &entry)) {
+        if (const KZelPropertyInfo* info = FindInfo(id))
+            CacheName(entry->GetParentId(), info, id);
+    }
+    mNameCacheRevision = mIdGenerator->GetRevision();
+}
+
+void KZelPropertyPage::BeginCreateOrFindProperty()
+{
+    if (mCreateOrFindScope != 0)
+        return;
+    FillNameCache();
+    mCreateOrFindScope = 1;
+}
+
+void KZelPropertyPage::EndCreateOrFindProperty()
+{
+    if (mCreateOrFindScope == 0)
+        return;
+    if (--mCreateOrFindScope == 0)
+        mNameCache.Clear();
+}
+
+bool KZelPropertyPage::HasName(const KZelPropertyInfo* info, const char* name, bool caseSensitive) const
+{
+    const char* own = info->GetName();
+    return caseSensitive ? std::strcmp(own, name) == 0 : EqualsNoCase(own, name);
+}
+
+int KZelPropertyPage::ScanChildren(int parentId, const char* name, KZelPropertyPage* typeInfo,
+                                   bool caseSensitive) const
+{
+    const auto matches = [&](int id) {
+        const KZelPropertyInfo* info = FindInfo(id);
+        return info && (!typeInfo || info->GetTypeInfo() == typeInfo) && HasName(info, name, caseSensitive);
+    };
+    // The root is the one property without a parent.
+    if (parentId == -1)
+        return GetParent(0) == -1 && GetPropertyEntry(0) && matches(0) ? 0 : -1;
+    for (int child = GetChild(parentId); child != -1; child = GetSibling(child)) {
+        if (matches(child))
+            return child;
+    }
+    return -1;
+}
+
+int KZelPropertyPage::FastFind(int parentId, const char* name, KZelPropertyPage* typeInfo, bool caseSensitive) const
+{
+    if (!name)
+        return -1;
+    // The cache is ordered case-sensitively, so only case-sensitive searches can use it.
+    if (caseSensitive && mCreateOrFindScope != 0) {
+        if (!IsNameCacheCurrent())
+            FillNameCache();
+        if (mNameCacheComplete) {
+            const KZelPropertyNameCache::RecordType* record = mNameCache.Find(NameKey{parentId, name});
+            if (!record)
+                return -1;
+            const int id = record->GetValue();
+            const KZelPropertyInfo* info = FindInfo(id);
+            if (!typeInfo || (info && info->GetTypeInfo() == typeInfo))
+                return id;
+        }
+    }
+    return ScanChildren(parentId, name, typeInfo, caseSensitive);
+}
+
+int KZelPropertyPage::Find(int parentId, const char* path, KZelPropertyPage* typeInfo, bool caseSensitive,
+                           const char* separators) const
+{
+    if (!path)
+        return -1;
+    while (separators && *separators) {
+        const size_t length = std::strcspn(path, separators);
+        if (path[length] == '\0')
+            break;
+        parentId = FastFind(parentId, std::string(path, length).c_str(), nullptr, caseSensitive);
+        if (parentId == -1)
+            return -1;
+        path += length + 1;
+    }
+    return FastFind(parentId, path, typeInfo, caseSensitive);
+}
+
+// ---------------------------------------------------------------------------------------
+// Info accessors
+
+const char* KZelPropertyPage::GetName(int id) const
+{
+    const KZelPropertyInfo* info = FindInfo(id);
+    return info ? static_cast<const char*>(info->GetName()) : "";
+}
+
+const char* KZelPropertyPage::GetLabel(int id) const
+{
+    const KZelPropertyInfo* info = FindInfo(id);
+    return info ? info->GetLabel() : "";
+}
+
+bool KZelPropertyPage::SetLabel(int id, const char* label)
+{
+    KZelPropertyInfo* info = FindInfo(id);
+    if (info)
+        info->SetLabel(label);
+    return info != nullptr;
+}
+
+void* KZelPropertyPage::GetUserData(int id) const
+{
+    const KZelPropertyInfo* info = FindInfo(id);
+    return info ? info->GetUserData() : nullptr;
+}
+
+bool KZelPropertyPage::SetUserData(int id, const void* data)
+{
+    KZelPropertyInfo* info = FindInfo(id);
+    if (info)
+        info->SetUserData(const_cast<void*>(data));
+    return info != nullptr;
+}
+
+int KZelPropertyPage::GetUserTag(int id) const
+{
+    const KZelPropertyInfo* info = FindInfo(id);
+    return info ? info->GetUserTag() : 0;
+}
+
+bool KZelPropertyPage::SetUserTag(int id, int tag)
+{
+    KZelPropertyInfo* info = FindInfo(id);
+    if (info)
+        info->SetUserTag(tag);
+    return info != nullptr;
+}
+
+EZelType KZelPropertyPage::GetType(int id) const
+{
+    const KZelPropertyInfo* info = FindInfo(id);
+    return info ? info->GetType() : eZelTypeNone;
+}
+
+KZelPropertyPage* KZelPropertyPage::GetTypeInfo(int id) const
+{
+    const KZelPropertyInfo* info = FindInfo(id);
+    return info ? info->GetTypeInfo() : nullptr;
+}
+
+int KZelPropertyPage::AddEnumValue(int id, const char* text)
+{
+    KZelPropertyInfo* info = FindInfo(id);
+    return info ? info->AddEnumValue(text) : -1;
+}
+
+void KZelPropertyPage::InsertEnumValue(int id, int index, const char* text)
+{
+    if (KZelPropertyInfo* info = FindInfo(id))
+        info->InsertEnumValue(index, text);
+}
+
+int KZelPropertyPage::GetEnumCount(int id) const
+{
+    const KZelPropertyInfo* info = FindInfo(id);
+    return info ? info->GetEnumCount() : 0;
+}
+
+void KZelPropertyPage::SetEnumValue(int id, int index, const char* text)
+{
+    if (KZelPropertyInfo* info = FindInfo(id))
+        info->SetEnumValue(index, text);
+}
+
+void KZelPropertyPage::RemoveEnumValue(int id, int index)
+{
+    if (KZelPropertyInfo* info = FindInfo(id))
+        info->RemoveEnumValue(index);
+}
+
+const char* KZelPropertyPage::GetEnumValue(int id, int index) const
+{
+    const KZelPropertyInfo* info = FindInfo(id);
+    return info ? info->GetEnumValue(index) : "";
+}
+
+bool KZelPropertyPage::HasMinMax(int id, KZelPropertyInfo::eValueIndex index) const
+{
+    const KZelPropertyInfo* info = FindInfo(id);
+    return info && info->HasMinMax(index);
+}
+
+bool KZelPropertyPage::GetMinMax(int id, KZelPropertyInfo::eValueIndex index, void* value, EZelType valueType) const
+{
+    const KZelPropertyInfo* info = FindInfo(id);
+    return info && info->GetMinMax(index, value, valueType);
+}
+
+bool KZelPropertyPage::SetMinMax(int id, KZelPropertyInfo::eValueIndex index, const void* value, EZelType valueType)
+{
+    KZelPropertyInfo* info = FindInfo(id);
+    return info && info->SetMinMax(index, value, valueType);
+}
+
+} // namespace zelsdk_2012_0

@@ -1,0 +1,298 @@
+// What a page overrides of its instance-of chain: entries, items, values and flags.
+
+#include "object/kzelpropertypage.h"
+
+namespace zelsdk_2012_0 {
+
+namespace {
+
+typedef ZelPropertyFlags::eZelPropertyFlags eZelPropertyFlags;
+
+const eZelPropertyFlags kAllFlags = ZelPropertyFlags::eZelPropertyFlagsAll;
+
+// Whether the value, read in the caller's type, equals data. A value that does not convert
+// to that type is never equal.
+bool EqualsInType(const KZelPropertyValue* value, const void* data, EZelType type)
+{
+    void* converted = zelCreate(type);
+    if (!converted)
+        return false;
+    const bool equal = value->Get(converted, type) && zelIsEqual(converted, data, type);
+    zelDestroy(type, converted);
+    return equal;
+}
+
+// Gives flags back to the chain; their value bits go too, so they cannot show through later.
+void Unset(KZelPropertyFlags& word, eZelPropertyFlags flags)
+{
+    word.ModifyFlags(flags, false);
+    word.UnsetMask(flags);
+}
+
+} // namespace
+
+KZelPropertyEntry* KZelPropertyPage::ChangePropertyEntryState(int id, KZelInheritType state)
+{
+    KZelPropertyPage* holder = nullptr;
+    KZelPropertyEntry* entry = GetPropertyEntry(id, &holder);
+    if (state == eZelLocal) {
+        if (!entry || holder == this)
+            return entry;
+        return InsertEntry(id, entry->GetParentId());
+    }
+    if (entry && holder == this) {
+        const bool vanishes = !mInstanceOf || !mInstanceOf->GetPropertyEntry(id);
+        EraseEntry(id);
+        if (vanishes)
+            ReviseFamily(false);
+    }
+    return nullptr;
+}
+
+template <typename T>
+T* KZelPropertyPage::ChangePropertyItemState(int id, KZelInheritType state)
+{
+    KZelPropertyPage* holder = nullptr;
+    T* item = FindPropertyItem<T>(id, &holder);
+    if (state == eZelLocal) {
+        if (!item || holder == this)
+            return item;
+        KZelPropertyEntry* entry = ChangePropertyEntryState(id, eZelLocal);
+        T* copy = entry ? item->Clone(this) : nullptr;
+        if (copy)
+            entry->Set(copy);
+        return copy;
+    }
+    if (!item || holder != this)
+        return nullptr;
+    if (state == eZelInherited && !(mInstanceOf && mInstanceOf->FindPropertyItem<T>(id)))
+        return nullptr;
+    KZelPropertyEntry* entry = GetPropertyEntry(id);
+    entry->Set(static_cast<T*>(nullptr));
+    if (entry->IsEmpty())
+        ChangePropertyEntryState(id, eZelInherited);
+    return nullptr;
+}
+
+template KZelPropertyInfo* KZelPropertyPage::ChangePropertyItemState<KZelPropertyInfo>(int, KZelInheritType);
+template KZelPropertyValue* KZelPropertyPage::ChangePropertyItemState<KZelPropertyValue>(int, KZelInheritType);
+
+template <>
+KZelPropertyFlags* KZelPropertyPage::ChangePropertyItemState<KZelPropertyFlags>(int id, KZelInheritType state)
+{
+    KZelPropertyPage* holder = nullptr;
+    KZelPropertyEntry* entry = GetPropertyEntry(id, &holder);
+    const KZelPropertyFlags* none = nullptr;
+    if (state == eZelLocal) {
+        if (entry && holder != this)
+            entry = ChangePropertyEntryState(id, eZelLocal);
+        return entry ? entry->Get(none) : nullptr;
+    }
+    if (!entry || holder != this)
+        return nullptr;
+    if (state == eZelInherited && !(mInstanceOf && mInstanceOf->GetPropertyEntry(id)))
+        return nullptr;
+    entry->Set(KZelPropertyFlags());
+    if (entry->IsEmpty())
+        ChangePropertyEntryState(id, eZelInherited);
+    return nullptr;
+}
+
+KZelPropertyFlags* KZelPropertyPage::FindFlags(int id, KZelPropertyPage** page) const
+{
+    return FindPropertyItem<KZelPropertyFlags>(id, page);
+}
+
+// ---------------------------------------------------------------------------------------
+// Values
+
+bool KZelPropertyPage::Get(int id, void* value, EZelType valueType) const
+{
+    const KZelPropertyValue* stored = FindPropertyItem<KZelPropertyValue>(id);
+    return stored && stored->Get(value, valueType);
+}
+
+bool KZelPropertyPage::GetDefaultValue(int id, void* value, EZelType valueType) const
+{
+    KZelPropertyPage* holder = nullptr;
+    const KZelPropertyValue* stored = FindPropertyItem<KZelPropertyValue>(id, &holder);
+    while (stored && holder->mInstanceOf) {
+        KZelPropertyPage* farther = nullptr;
+        const KZelPropertyValue* older = holder->mInstanceOf->FindPropertyItem<KZelPropertyValue>(id, &farther);
+        if (!older)
+            break;
+        stored = older;
+        holder = farther;
+    }
+    return stored && stored->Get(value, valueType);
+}
+
+KZelInheritType KZelPropertyPage::GetValueInherit(int id, bool checkReferences) const
+{
+    KZelPropertyPage* holder = nullptr;
+    const KZelPropertyValue* stored = FindPropertyItem<KZelPropertyValue>(id, &holder);
+    if (stored && holder == this)
+        return eZelLocal;
+    if (!checkReferences || !stored || !holder->mInstanceOf)
+        return eZelInherited;
+    return holder->mInstanceOf->FindPropertyItem<KZelPropertyValue>(id) ? eZelLocal : eZelInherited;
+}
+
+bool KZelPropertyPage::SetValueInherit(int id, KZelInheritType state)
+{
+    if (state != eZelLocal && state != eZelInherited)
+        return false;
+    ChangePropertyItemState<KZelPropertyValue>(id, state);
+    return GetValueInherit(id, false) == state;
+}
+
+bool KZelPropertyPage::Set(int id, const void* value, EZelType valueType, bool checkEquality)
+{
+    if (!value)
+        return false;
+    KZelPropertyPage* holder = nullptr;
+    KZelPropertyValue* stored = FindPropertyItem<KZelPropertyValue>(id, &holder);
+    if (!stored)
+        return false;
+    if (checkEquality) {
+        if (holder != this && EqualsInType(stored, value, valueType))
+            return false;
+        const KZelPropertyValue* inherited =
+            holder == this && mInstanceOf ? mInstanceOf->FindPropertyItem<KZelPropertyValue>(id) : nullptr;
+        if (inherited && EqualsInType(inherited, value, valueType)) {
+            ChangePropertyItemState<KZelPropertyValue>(id, eZelInherited);
+            return true;
+        }
+    }
+    const bool copied = holder != this;
+    if (copied)
+        stored = ChangePropertyItemState<KZelPropertyValue>(id, eZelLocal);
+    if (stored && stored->Set(value, valueType))
+        return true;
+    // A value that does not convert leaves the page as it was.
+    if (copied)
+        ChangePropertyItemState<KZelPropertyValue>(id, eZelInherited);
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Flags
+
+ZelPropertyFlags::eZelPropertyFlags KZelPropertyPage::GetFlags(int id) const
+{
+    const KZelPropertyFlags* word = FindFlags(id);
+    if (!word)
+        return ZelPropertyFlags::eZelNoFlag;
+    const uint32_t merged = mInstanceOf ? word->GetMergedFlags(mInstanceOf->GetFlags(id)) : word->GetFlags();
+    return static_cast<eZelPropertyFlags>(merged & kAllFlags);
+}
+
+KZelInheritType KZelPropertyPage::GetFlagsInheritType(eZelPropertyFlags flags, bool checkReferences, int id) const
+{
+    KZelPropertyPage* holder = nullptr;
+    const KZelPropertyFlags* word = FindFlags(id, &holder);
+    if (!checkReferences)
+        return word && holder == this && (word->GetMask() & flags) ? eZelLocal : eZelInherited;
+    // Each word of the chain once: a flag set here, or set on two pages, is local.
+    bool setBefore = false;
+    while (word) {
+        if (word->GetMask() & flags) {
+            if (holder == this || setBefore)
+                return eZelLocal;
+            setBefore = true;
+        }
+        const KZelPropertyPage* next = holder->mInstanceOf;
+        word = next ? next->FindFlags(id, &holder) : nullptr;
+    }
+    return eZelInherited;
+}
+
+bool KZelPropertyPage::ModifyFlags(int id, eZelPropertyFlags flags, bool value, bool checkReferences)
+{
+    if (checkReferences) {
+        KZelPropertyPage* holder = nullptr;
+        KZelPropertyFlags* word = FindFlags(id, &holder);
+        const uint32_t wanted = value ? static_cast<uint32_t>(flags) : 0u;
+        if (word && holder == this) {
+            word->ModifyFlags(flags, value);
+            // Set back to what the chain says: given back to the chain.
+            if (mInstanceOf && mInstanceOf->GetPropertyEntry(id) &&
+                ((mInstanceOf->GetFlags(id) ^ wanted) & flags) == 0) {
+                Unset(*word, flags);
+                if (word->GetMask() == 0)
+                    ChangePropertyItemState<KZelPropertyFlags>(id, eZelInherited);
+            }
+            return true;
+        }
+        if (word && ((GetFlags(id) ^ wanted) & flags) == 0)
+            return true;
+    }
+    KZelPropertyFlags* word = ChangePropertyItemState<KZelPropertyFlags>(id, eZelLocal);
+    if (!word)
+        return false;
+    word->ModifyFlags(flags, value);
+    return true;
+}
+
+bool KZelPropertyPage::SetFlagsInheritType(KZelInheritType state, eZelPropertyFlags flags, int id)
+{
+    if (state == eZelLocal) {
+        KZelPropertyFlags* word = ChangePropertyItemState<KZelPropertyFlags>(id, eZelLocal);
+        if (!word || !mInstanceOf || !mInstanceOf->GetPropertyEntry(id))
+            return false;
+        const uint32_t chain = static_cast<uint32_t>(mInstanceOf->GetFlags(id));
+        word->ModifyFlags(flags, false);
+        word->SetFlags(flags, static_cast<eZelPropertyFlags>(chain & flags));
+        return true;
+    }
+    if (state != eZelInherited)
+        return false;
+    KZelPropertyPage* holder = nullptr;
+    KZelPropertyFlags* word = FindFlags(id, &holder);
+    if (!word)
+        return false;
+    if (holder != this)
+        return true;
+    Unset(*word, flags);
+    if (word->GetMask() == 0)
+        ChangePropertyItemState<KZelPropertyFlags>(id, eZelInherited);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Moving an instance's items to its instance-of page
+
+void KZelPropertyPage::PushPropertiesToParentInstance()
+{
+    KZelPropertyPage* target = mInstanceOf;
+    if (!target)
+        return;
+    const KZelPropertyEntryMap::RecordType* last = mEntryMap.Maximum();
+    const int ownCount = last ? last->GetKey() + 1 : 0;
+    const int targetCount = target->GetPropertyEntryCount();
+    const int count = ownCount > targetCount ? ownCount : targetCount;
+    const KZelPropertyInfo* noInfo = nullptr;
+    const KZelPropertyValue* noValue = nullptr;
+    const KZelPropertyFlags* noFlags = nullptr;
+    for (int id = 0; id < count; ++id) {
+        KZelPropertyEntry* targetEntry = target->ChangePropertyEntryState(id, eZelLocal);
+        KZelPropertyEntry* entry = GetPropertyEntry(id);
+        if (!entry)
+            continue;
+        if (!targetEntry)
+            targetEntry = target->InsertEntry(id, entry->GetParentId());
+        if (!targetEntry || entry == targetEntry)
+            continue;
+        if (KZelPropertyInfo* info = entry->Get(noInfo))
+            targetEntry->Set(info);
+        if (KZelPropertyValue* value = entry->Get(noValue))
+            targetEntry->Set(value);
+        targetEntry->Set(entry->Get(noFlags));
+        ChangePropertyItemState<KZelPropertyInfo>(id, eZelInherited);
+        ChangePropertyItemState<KZelPropertyValue>(id, eZelInherited);
+        ChangePropertyItemState<KZelPropertyFlags>(id, eZelInherited);
+    }
+    target->ReviseFamily(false);
+}
+
+} // namespace zelsdk_2012_0

@@ -1,0 +1,27 @@
+#ifndef ZEL_SCENE_KZELSCENE_H
+#define ZEL_SCENE_KZELSCENE_H
+
+#include "scene/kzeldocument.h"
+
+namespace zelsdk_2012_0 {
+
+/// The document of a scene: its objects are its source objects.
+class KZelScene : public KZelDocument
+{
+public:
+    static kZelClassId ClassId;
+
+    static KZelScene* Create(KZelSdkManager* manager, const char* name);
+    static KZelScene* Create(KZelObject* container, const char* name);
+    static KZelPlug* SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from,
+                                      const char* fileType, const char* fileSubType);
+
+    kZelClassId GetClassId() const override { return ClassId; }
+
+protected:
+    KZelScene(KZelSdkManager& manager, const char* name) : KZelDocument(manager, name) {}
+};
+
+} // namespace zelsdk_2012_0
+
+#endif

@@ -1,0 +1,656 @@
+#include "object/kzelconnectionpoint.h"
+
+#include "core/kzelmemoryallocator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <ostream>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace zelsdk_2012_0;
+
+namespace {
+
+typedef KZelConnectionPoint Point;
+const kZelConnectionType kNone = eZelConnectionNone;
+
+kZelConnectionType Type(int bits) { return static_cast<kZelConnectionType>(bits); }
+
+// One hook call as a point saw it. Clean-ups are logged with action -1.
+struct HookCall
+{
+    const Point* mReceiver;
+    int mAction;
+    const Point* mPoint;
+    int mIndex;
+    const Point* mOther;
+    int mType;
+    const Point* mReplacement;
+
+    bool operator==(const HookCall& o) const
+    {
+        return mReceiver == o.mReceiver && mAction == o.mAction && mPoint == o.mPoint && mIndex == o.mIndex &&
+               mOther == o.mOther && mType == o.mType && mReplacement == o.mReplacement;
+    }
+};
+
+std::vector<HookCall>* gLog = nullptr;
+std::vector<std::pair<const Point*, std::string>>* gNames = nullptr;
+
+std::string NameOf(const Point* point)
+{
+    if (!point)
+        return "null";
+    if (gNames)
+        for (const auto& entry : *gNames)
+            if (entry.first == point)
+                return entry.second;
+    return "?";
+}
+
+std::ostream& operator<<(std::ostream& out, const HookCall& c)
+{
+    return out << NameOf(c.mReceiver) << ":" << c.mAction << "(" << NameOf(c.mPoint) << "," << c.mIndex << ","
+               << NameOf(c.mOther) << "," << c.mType << "," << NameOf(c.mReplacement) << ")";
+}
+
+// Logs every hook into the shared log and can refuse requests.
+class RecordingPoint : public Point
+{
+public:
+    bool mRefuseRequests = false;
+
+    bool ConnectNotify(kConnectAction action, Point* point, int index, Point* other, kZelConnectionType type,
+                       Point* replacement) override
+    {
+        if (gLog)
+            gLog->push_back({this, action, point, index, other, type, replacement});
+        if (mRefuseRequests && (action == eSrcConnectRequest || action == eDstConnectRequest))
+            return false;
+        return Point::ConnectNotify(action, point, index, other, type, replacement);
+    }
+    void ConnectCleanUp(Point* point) override
+    {
+        if (gLog)
+            gLog->push_back({this, -1, point, -1, nullptr, 0, nullptr});
+    }
+};
+
+// Accepts the points of a set; equal to any filter with the same id.
+class SetFilter : public KZelConnectionPointFilter
+{
+public:
+    explicit SetFilter(int id = 1) : mId(id) {}
+    int GetUniqueId() const override { return mId; }
+    bool IsValid(Point* point) const override { return mAccepted.count(point) != 0; }
+    bool IsEqual(KZelConnectionPointFilter* other) const override { return other->GetUniqueId() == mId; }
+
+    std::set<const Point*> mAccepted;
+    int mId;
+};
+
+class CountedFilter : public SetFilter
+{
+public:
+    KZelConnectionPointFilter* Ref() override
+    {
+        ++mRefs;
+        return this;
+    }
+    void Unref() override
+    {
+        ASSERT_GT(mRefs, 0) << "released more often than taken";
+        --mRefs;
+    }
+    int mRefs = 0;
+};
+
+std::vector<const Point*> Sources(const Point& point)
+{
+    std::vector<const Point*> out;
+    for (int i = 0; i < point.GetSrcCount(); ++i)
+        out.push_back(point.GetSrc(i));
+    return out;
+}
+
+std::vector<const Point*> Destinations(const Point& point)
+{
+    std::vector<const Point*> out;
+    for (int i = 0; i < point.GetDstCount(); ++i)
+        out.push_back(point.GetDst(i));
+    return out;
+}
+
+std::vector<const Point*> Filtered(const std::vector<const Point*>& list, const SetFilter& filter)
+{
+    std::vector<const Point*> out;
+    for (const Point* p : list)
+        if (filter.mAccepted.count(p))
+            out.push_back(p);
+    return out;
+}
+
+// The whole hook sequence of one change, compared with the action table.
+struct HookCase
+{
+    const char* mName;
+    int mChange; // 0 connect, 1 disconnect, 2 replace
+};
+
+class ConnectionHookSequence : public ::testing::TestWithParam<HookCase>
+{
+};
+
+TEST_P(ConnectionHookSequence, FollowsTheActionTable)
+{
+    // Filters outlive the views, and views their owners.
+    SetFilter acceptAll;
+    SetFilter acceptOther;
+    RecordingPoint viewOfDst, refusingViewOfDst, viewOfSrc;
+    RecordingPoint dst, src, other, replacement;
+    std::vector<std::pair<const Point*, std::string>> names = {
+        {&dst, "dst"}, {&src, "src"}, {&other, "other"}, {&replacement, "new"},
+        {&viewOfDst, "Vd"}, {&refusingViewOfDst, "Rd"}, {&viewOfSrc, "Vs"}};
+    gNames = &names;
+
+    acceptAll.mAccepted = {&dst, &src, &other, &replacement};
+    acceptOther.mAccepted = {&other};
+    viewOfDst.SetFilter(&acceptAll);
+    refusingViewOfDst.SetFilter(&acceptOther);
+    viewOfSrc.SetFilter(&acceptAll);
+    dst.SubConnectAdd(&viewOfDst);
+    dst.SubConnectAdd(&refusingViewOfDst);
+    src.SubConnectAdd(&viewOfSrc);
+
+    ASSERT_TRUE(dst.ConnectSrc(&other, kNone));
+    const kZelConnectionType t6 = Type(6);
+    if (GetParam().mChange != 0) {
+        ASSERT_TRUE(dst.ConnectSrc(&src, t6));
+    }
+
+    std::vector<HookCall> log;
+    gLog = &log;
+    std::vector<HookCall> expected;
+    switch (GetParam().mChange) {
+    case 0:
+        ASSERT_TRUE(dst.ConnectSrc(&src, t6));
+        expected = std::vector<HookCall>{{&dst, 0, &dst, -1, &src, 6, nullptr},      {&src, 1, &src, -1, &dst, 6, nullptr},
+                    {&dst, 2, &dst, -1, &src, 6, nullptr},      {&src, 3, &src, -1, &dst, 6, nullptr},
+                    {&viewOfDst, 0, &viewOfDst, -1, &src, 6, nullptr},
+                    {&viewOfSrc, 1, &viewOfSrc, -1, &dst, 6, nullptr},
+                    {&viewOfDst, 2, &viewOfDst, -1, &src, 6, nullptr},
+                    {&viewOfSrc, 3, &viewOfSrc, -1, &dst, 6, nullptr},
+                    {&dst, 4, &dst, 1, &src, 6, nullptr},       {&src, 5, &src, 0, &dst, 6, nullptr},
+                    {&viewOfDst, 4, &viewOfDst, 1, &src, 6, nullptr},
+                    {&viewOfSrc, 5, &viewOfSrc, 0, &dst, 6, nullptr}};
+        break;
+    case 1:
+        ASSERT_TRUE(dst.DisconnectSrc(&src));
+        expected = std::vector<HookCall>{{&dst, 6, &dst, 1, &src, 0, nullptr},       {&src, 7, &src, 0, &dst, 0, nullptr},
+                    {&viewOfDst, 6, &viewOfDst, -1, &src, 0, nullptr},
+                    {&viewOfSrc, 7, &viewOfSrc, -1, &dst, 0, nullptr},
+                    {&dst, 8, &dst, 1, &src, 0, nullptr},       {&src, 9, &src, 0, &dst, 0, nullptr},
+                    {&viewOfDst, 8, &viewOfDst, 1, &src, 0, nullptr},
+                    {&viewOfSrc, 9, &viewOfSrc, 0, &dst, 0, nullptr},
+                    {&dst, -1, &dst, -1, nullptr, 0, nullptr},  {&src, -1, &src, -1, nullptr, 0, nullptr}};
+        break;
+    default:
+        ASSERT_TRUE(dst.ReplaceInSrc(&src, &replacement, -1));
+        expected = {
+            {&dst, 12, &dst, -1, &src, 0, &replacement},        {&src, 10, &src, -1, &dst, 0, &replacement},
+            {&viewOfDst, 12, &dst, -1, &src, 0, &replacement},  {&refusingViewOfDst, 12, &dst, -1, &src, 0, &replacement},
+            {&viewOfSrc, 10, &src, -1, &dst, 0, &replacement},
+            {&dst, 6, &dst, 1, &src, 0, nullptr},               {&src, 7, &src, 0, &dst, 0, nullptr},
+            {&viewOfDst, 6, &viewOfDst, -1, &src, 0, nullptr},  {&viewOfSrc, 7, &viewOfSrc, -1, &dst, 0, nullptr},
+            {&dst, 8, &dst, 1, &src, 0, nullptr},               {&src, 9, &src, 0, &dst, 0, nullptr},
+            {&viewOfDst, 8, &viewOfDst, 1, &src, 0, nullptr},   {&viewOfSrc, 9, &viewOfSrc, 0, &dst, 0, nullptr},
+            {&dst, -1, &dst, -1, nullptr, 0, nullptr},          {&src, -1, &src, -1, nullptr, 0, nullptr},
+            {&dst, 0, &dst, -1, &replacement, 0, nullptr},      {&replacement, 1, &replacement, -1, &dst, 0, nullptr},
+            {&dst, 2, &dst, -1, &replacement, 0, nullptr},      {&replacement, 3, &replacement, -1, &dst, 0, nullptr},
+            {&viewOfDst, 0, &viewOfDst, -1, &replacement, 0, nullptr},
+            {&viewOfDst, 2, &viewOfDst, -1, &replacement, 0, nullptr},
+            {&dst, 4, &dst, 1, &replacement, 0, nullptr},       {&replacement, 5, &replacement, 0, &dst, 0, nullptr},
+            {&viewOfDst, 4, &viewOfDst, 1, &replacement, 0, nullptr},
+            {&dst, 13, &dst, -1, &src, 0, &replacement},        {&src, 11, &src, -1, &dst, 0, &replacement},
+            {&viewOfDst, 13, &dst, -1, &src, 0, &replacement},  {&refusingViewOfDst, 13, &dst, -1, &src, 0, &replacement},
+            {&viewOfSrc, 11, &src, -1, &dst, 0, &replacement},
+            {&src, -1, &src, -1, nullptr, 0, nullptr},          {&dst, -1, &dst, -1, nullptr, 0, nullptr}};
+        break;
+    }
+    gLog = nullptr;
+    EXPECT_EQ(log, expected) << "hook sequence of " << GetParam().mName;
+    EXPECT_EQ(Sources(viewOfDst), Filtered(Sources(dst), acceptAll));
+    EXPECT_EQ(refusingViewOfDst.GetSrcCount(), 1) << "the refusing view holds only other";
+    gNames = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ConnectionHookSequence,
+                         ::testing::Values(HookCase{"connect", 0}, HookCase{"disconnect", 1},
+                                           HookCase{"replace", 2}),
+                         [](const ::testing::TestParamInfo<HookCase>& info) { return std::string(info.param.mName); });
+
+TEST(ConnectionPoint, ConnectingTwiceRecordsTwoEntriesAndOneDisconnectRemovesOne)
+{
+    Point a, b;
+    ASSERT_TRUE(b.ConnectSrc(&a, Type(6)));
+    ASSERT_TRUE(a.ConnectDst(&b, Type(9)));
+    EXPECT_EQ(Sources(b), (std::vector<const Point*>{&a, &a}));
+    EXPECT_EQ(Destinations(a), (std::vector<const Point*>{&b, &b}));
+    EXPECT_EQ(b.GetSrcType(1), Type(9));
+
+    ASSERT_TRUE(b.DisconnectSrc(&a));
+    EXPECT_EQ(b.GetSrcCount(), 1);
+    EXPECT_EQ(a.GetDstCount(), 1);
+    EXPECT_EQ(b.GetSrcType(0), Type(9)) << "the first entry goes";
+    ASSERT_TRUE(a.DisconnectDst(&b));
+    EXPECT_FALSE(a.IsConnected(&b));
+    EXPECT_FALSE(b.IsConnected(&a));
+}
+
+TEST(ConnectionPoint, AtFormsInsertBeforeTheIndexOrAppend)
+{
+    Point dst, s0, s1, s2, s3, other;
+    dst.ConnectSrc(&s0);
+    dst.ConnectSrc(&s1);
+    ASSERT_TRUE(dst.ConnectSrcAt(5, &s2, Type(3)));
+    ASSERT_TRUE(dst.ConnectSrcAt(0, &s3));
+    EXPECT_EQ(Sources(dst), (std::vector<const Point*>{&s3, &s0, &s1, &s2}));
+
+    Point src, d0, d1;
+    src.ConnectDst(&d0);
+    ASSERT_TRUE(src.ConnectDstAt(0, &d1));
+    EXPECT_EQ(Destinations(src), (std::vector<const Point*>{&d1, &d0}));
+
+    ASSERT_TRUE(Point::ConnectAt(&other, 0, &dst, 1, kNone));
+    EXPECT_EQ(dst.GetSrc(1), &other);
+    EXPECT_EQ(other.GetDst(0), &dst);
+}
+
+TEST(ConnectionPoint, OneWayDestinationKeepsTheEntryOnItsSideOnly)
+{
+    RecordingPoint src;
+    Point dst;
+    dst.SetDirection(Point::eDirBoth | Point::eDirUni);
+    std::vector<HookCall> log;
+    gLog = &log;
+    ASSERT_TRUE(dst.ConnectSrc(&src, Type(6)));
+    gLog = nullptr;
+
+    EXPECT_EQ(dst.GetSrc(0), &src);
+    EXPECT_EQ(dst.GetSrcType(0), static_cast<int8_t>(0x86)) << "bit 128 reads back negative";
+    EXPECT_LT(dst.GetSrcType(0), 0);
+    EXPECT_EQ(src.GetDstCount(), 0);
+    EXPECT_TRUE(log.empty()) << "the source is not told";
+
+    gLog = &log;
+    ASSERT_TRUE(dst.DisconnectSrc(&src));
+    gLog = nullptr;
+    EXPECT_EQ(dst.GetSrcCount(), 0);
+    EXPECT_EQ(log, (std::vector<HookCall>{{&src, -1, &src, -1, nullptr, 0, nullptr}}))
+        << "only the clean-up reaches the source";
+}
+
+TEST(ConnectionPoint, OneWaySourceLeavesItsDestinationWhenDestroyed)
+{
+    Point dst;
+    dst.SetDirection(Point::eDirSrc | Point::eDirUni);
+    auto* src = new (ZelSdkMalloc(sizeof(Point))) Point(nullptr);
+    src->SetDirection(Point::eDirSrc); // never asked to accept a destination
+    ASSERT_TRUE(dst.ConnectSrc(src));
+    src->Destroy();
+    EXPECT_EQ(dst.GetSrcCount(), 0) << "a destination must not keep a freed source";
+}
+
+// Orders and actions of moves, swaps and replaces on sources (A, B, C).
+struct ReorderCase
+{
+    const char* mName;
+    bool (*mChange)(RecordingPoint& dst, Point** p);
+    bool mResult;
+    std::vector<int> mOrder; // indexes into {A, B, C, N}
+    std::vector<std::pair<int, int>> mDstActions; // (action, index) seen by the destination
+};
+
+class SourceReorder : public ::testing::TestWithParam<ReorderCase>
+{
+};
+
+TEST_P(SourceReorder, GivesTheOrderAndActions)
+{
+    const ReorderCase& c = GetParam();
+    Point a, b, cc, n;
+    Point* points[] = {&a, &b, &cc, &n};
+    RecordingPoint dst;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(dst.ConnectSrc(points[i], Type(1 << i)));
+
+    std::vector<HookCall> log;
+    gLog = &log;
+    EXPECT_EQ(c.mChange(dst, points), c.mResult);
+    gLog = nullptr;
+
+    std::vector<const Point*> expected;
+    for (int i : c.mOrder)
+        expected.push_back(points[i]);
+    EXPECT_EQ(Sources(dst), expected);
+    std::vector<std::pair<int, int>> actions;
+    for (const HookCall& call : log)
+        if (call.mReceiver == &dst && call.mAction >= 0)
+            actions.emplace_back(call.mAction, call.mIndex);
+    EXPECT_EQ(actions, c.mDstActions);
+    for (int i = 0; i < dst.GetSrcCount(); ++i)
+        if (dst.GetSrc(i) != &n) {
+            const auto entry = std::find(points, points + 4, dst.GetSrc(i)) - points;
+            EXPECT_EQ(dst.GetSrcType(i), Type(1 << entry)) << "types move with their entries";
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SourceReorder,
+    ::testing::Values(
+        ReorderCase{"MoveFirstToLast", [](RecordingPoint& d, Point**) { return d.MoveSrcAt(0, 2); }, true,
+                    {1, 2, 0}, {{14, 0}, {15, 2}}},
+        ReorderCase{"MoveLastToFirst", [](RecordingPoint& d, Point**) { return d.MoveSrcAt(2, 0); }, true,
+                    {2, 0, 1}, {{14, 2}, {15, 0}}},
+        ReorderCase{"MoveByPoint", [](RecordingPoint& d, Point** p) { return d.MoveSrcAt(p[0], p[1]); }, true,
+                    {1, 0, 2}, {{14, 0}, {15, 1}}},
+        ReorderCase{"MoveOntoItself", [](RecordingPoint& d, Point**) { return d.MoveSrcAt(1, 1); }, false,
+                    {0, 1, 2}, {}},
+        ReorderCase{"MoveOutOfRange", [](RecordingPoint& d, Point**) { return d.MoveSrcAt(0, 3); }, false,
+                    {0, 1, 2}, {}},
+        ReorderCase{"MoveUnknownPoint", [](RecordingPoint& d, Point** p) { return d.MoveSrcAt(p[3], p[0]); },
+                    false, {0, 1, 2}, {}},
+        ReorderCase{"SwapEnds", [](RecordingPoint& d, Point**) { return d.SwapSrc(0, 2); }, true, {2, 1, 0},
+                    {{14, 2}, {15, 0}, {14, 1}, {15, 2}}},
+        ReorderCase{"SwapNeighbours", [](RecordingPoint& d, Point**) { return d.SwapSrc(2, 1); }, true,
+                    {0, 2, 1}, {{14, 2}, {15, 1}}},
+        ReorderCase{"SwapWithItself", [](RecordingPoint& d, Point**) { return d.SwapSrc(1, 1); }, true,
+                    {0, 1, 2}, {}},
+        ReorderCase{"SwapOutOfRange", [](RecordingPoint& d, Point**) { return d.SwapSrc(-1, 1); }, false,
+                    {0, 1, 2}, {}},
+        ReorderCase{"ReplaceKeepsPosition",
+                    [](RecordingPoint& d, Point** p) { return d.ReplaceInSrc(p[1], p[3], -1); }, true, {0, 3, 2},
+                    {{12, -1}, {6, 1}, {8, 1}, {0, -1}, {2, -1}, {4, 1}, {13, -1}}},
+        ReorderCase{"ReplaceAbsent", [](RecordingPoint& d, Point** p) { return d.ReplaceInSrc(p[3], p[0], -1); },
+                    false, {0, 1, 2}, {}},
+        ReorderCase{"ReplaceWithNull",
+                    [](RecordingPoint& d, Point** p) { return d.ReplaceInSrc(p[0], nullptr, -1); }, false,
+                    {0, 1, 2}, {}},
+        ReorderCase{"ReplaceSrcAtCountAppends", [](RecordingPoint& d, Point** p) { return d.ReplaceSrcAt(3, p[3]); },
+                    true, {0, 1, 2, 3}, {{0, -1}, {2, -1}, {4, 3}}},
+        ReorderCase{"ReplaceSrcAtNegative", [](RecordingPoint& d, Point** p) { return d.ReplaceSrcAt(-1, p[3]); },
+                    false, {0, 1, 2}, {}}),
+    [](const ::testing::TestParamInfo<ReorderCase>& info) { return std::string(info.param.mName); });
+
+TEST(ConnectionPoint, ReplaceStoresTypeZeroAndAppendsToTheNewSource)
+{
+    Point dst, old, fresh, elsewhere;
+    dst.ConnectSrc(&old, Type(5));
+    fresh.ConnectDst(&elsewhere);
+    ASSERT_TRUE(dst.ReplaceInSrc(&old, &fresh, -1));
+    EXPECT_EQ(dst.GetSrcType(0), kNone);
+    EXPECT_EQ(Destinations(fresh), (std::vector<const Point*>{&elsewhere, &dst}));
+    EXPECT_EQ(old.GetDstCount(), 0);
+
+    Point other;
+    ASSERT_TRUE(fresh.ReplaceInDst(&dst, &other, 0));
+    EXPECT_EQ(Destinations(fresh), (std::vector<const Point*>{&elsewhere, &other}));
+    EXPECT_EQ(dst.GetSrcCount(), 0);
+}
+
+TEST(ConnectionPoint, BadInputAnswersFailure)
+{
+    Point a, b, c;
+    EXPECT_FALSE(a.ConnectSrc(nullptr));
+    EXPECT_FALSE(a.ConnectDst(nullptr));
+    EXPECT_FALSE(Point::ConnectConnect(nullptr, nullptr, kNone));
+    EXPECT_FALSE(Point::ConnectAt(nullptr, 0, &a, 0, kNone));
+    EXPECT_FALSE(a.ConnectSrc(&a)) << "a point joined to itself";
+    EXPECT_FALSE(a.DisconnectSrc(&b)) << "not connected";
+    EXPECT_FALSE(a.DisconnectSrc(nullptr));
+    EXPECT_FALSE(Point::DisconnectConnect(&a, nullptr));
+
+    ASSERT_TRUE(a.ConnectSrc(&b));
+    EXPECT_EQ(a.GetSrc(-1), nullptr);
+    EXPECT_EQ(a.GetSrc(1), nullptr);
+    EXPECT_EQ(a.GetDst(0), nullptr);
+    EXPECT_EQ(a.GetSrcType(7), kNone);
+    EXPECT_FALSE(a.DisconnectSrcAt(1));
+    EXPECT_FALSE(a.DisconnectDstAt(-1));
+    EXPECT_FALSE(a.ReplaceInSrc(&b, &a, -1)) << "replacing with the point itself";
+    EXPECT_EQ(Sources(a), (std::vector<const Point*>{&b}));
+
+    c.SetDirection(Point::eDirDst);
+    EXPECT_FALSE(c.ConnectSrc(&b)) << "a point that accepts no sources";
+    EXPECT_EQ(b.GetDstCount(), 1);
+}
+
+TEST(ConnectionPoint, RefusedRequestChangesNothing)
+{
+    RecordingPoint dst;
+    Point src;
+    dst.mRefuseRequests = true;
+    EXPECT_FALSE(dst.ConnectSrc(&src));
+    EXPECT_FALSE(src.ConnectDst(&dst));
+    EXPECT_EQ(dst.GetSrcCount(), 0);
+    EXPECT_EQ(src.GetDstCount(), 0);
+}
+
+TEST(ConnectionPoint, WipeForgetsSilentlyWhileDestroyDisconnects)
+{
+    Point far1, far2;
+    auto* wiped = new (ZelSdkMalloc(sizeof(Point))) Point(nullptr);
+    auto* destroyed = new (ZelSdkMalloc(sizeof(Point))) Point(nullptr);
+    wiped->ConnectSrc(&far1);
+    destroyed->ConnectSrc(&far2);
+    destroyed->ConnectDst(&far2);
+
+    wiped->WipeConnectionList();
+    EXPECT_EQ(wiped->GetSrcCount(), 0);
+    EXPECT_EQ(far1.GetDst(0), wiped) << "the far end still lists the wiped point";
+    far1.WipeConnectionList();
+    wiped->Destroy();
+
+    destroyed->Destroy();
+    EXPECT_EQ(far2.GetDstCount(), 0);
+    EXPECT_EQ(far2.GetSrcCount(), 0);
+}
+
+TEST(ConnectionPoint, DisconnectAllSurvivesHooksThatRemoveMore)
+{
+    // Removing one source makes the destination drop its first source as well.
+    class Greedy : public Point
+    {
+    public:
+        bool ConnectNotify(kConnectAction action, Point* point, int index, Point* other, kZelConnectionType type,
+                           Point* replacement) override
+        {
+            if (action == eSrcDisconnect && GetSrcCount() > 0)
+                DisconnectSrcAt(0);
+            return true;
+        }
+    } dst;
+    Point s[5];
+    for (Point& p : s)
+        dst.ConnectSrc(&p);
+    EXPECT_TRUE(dst.DisconnectAllSrc());
+    EXPECT_EQ(dst.GetSrcCount(), 0);
+    for (Point& p : s)
+        EXPECT_EQ(p.GetDstCount(), 0);
+}
+
+TEST(ConnectionPointViews, KeepTheOwnersOrderThroughInsertsMovesAndRemovals)
+{
+    std::vector<std::unique_ptr<Point>> pool;
+    for (int i = 0; i < 12; ++i)
+        pool.push_back(std::make_unique<Point>());
+    SetFilter even(1), low(2);
+    Point owner;
+    for (int i = 0; i < 12; ++i) {
+        if (i % 2 == 0)
+            even.mAccepted.insert(pool[i].get());
+        if (i < 6)
+            low.mAccepted.insert(pool[i].get());
+    }
+    // One view exists before the first change, the other is filled from a busy list later.
+    ASSERT_EQ(owner.GetSrcCount(&even), 0);
+    std::mt19937 random(12345);
+    for (int step = 0; step < 400; ++step) {
+        const int count = owner.GetSrcCount();
+        const int pick = static_cast<int>(random() % 12);
+        const int at = count ? static_cast<int>(random() % (count + 1)) : 0;
+        switch (random() % 5) {
+        case 0:
+        case 1:
+            owner.ConnectSrcAt(at, pool[pick].get(), Type(pick));
+            break;
+        case 2:
+            if (count > 1)
+                owner.MoveSrcAt(static_cast<int>(random() % count), static_cast<int>(random() % count));
+            break;
+        case 3:
+            if (count > 1)
+                owner.SwapSrc(static_cast<int>(random() % count), static_cast<int>(random() % count));
+            break;
+        default:
+            owner.DisconnectSrcAt(at);
+            break;
+        }
+        if (step == 100)
+            owner.GetSrcCount(&low);
+        KZelConnectionPoint* evenView = owner.SubConnectFind(&even);
+        ASSERT_EQ(Sources(*evenView), Filtered(Sources(owner), even)) << "step " << step;
+        for (int i = 0; i < evenView->GetSrcCount(); ++i)
+            ASSERT_EQ(evenView->GetSrcType(i), owner.GetSrcType(owner.FindSrc(evenView->GetSrc(i))));
+        if (step >= 100) {
+            ASSERT_EQ(Sources(*owner.SubConnectFind(&low)), Filtered(Sources(owner), low)) << "step " << step;
+        }
+    }
+}
+
+TEST(ConnectionPointViews, MovingThroughAViewMovesTheOwner)
+{
+    SetFilter ac;
+    Point owner, a, b, c;
+    ac.mAccepted = {&a, &c};
+    owner.ConnectSrc(&a);
+    owner.ConnectSrc(&b);
+    owner.ConnectSrc(&c);
+    KZelConnectionPoint* view = owner.SubConnectGetOrCreate(&ac);
+    ASSERT_TRUE(view->MoveSrcAt(0, 1));
+    EXPECT_EQ(Sources(owner), (std::vector<const Point*>{&b, &c, &a}));
+    EXPECT_EQ(Sources(*view), (std::vector<const Point*>{&c, &a}));
+    ASSERT_TRUE(view->SwapSrc(0, 1));
+    EXPECT_EQ(Sources(*view), Filtered(Sources(owner), ac));
+}
+
+TEST(ConnectionPointViews, ConnectThroughAViewNeedsItsFilter)
+{
+    SetFilter filter;
+    Point owner, accepted, refused, before;
+    filter.mAccepted = {&accepted, &before};
+    owner.ConnectSrc(&before);
+    KZelConnectionPoint* view = owner.SubConnectGetOrCreate(&filter);
+    ASSERT_NE(view, nullptr);
+
+    EXPECT_FALSE(view->ConnectSrc(&refused));
+    EXPECT_EQ(owner.GetSrcCount(), 1) << "a refused connect changes nothing";
+    EXPECT_EQ(refused.GetDstCount(), 0);
+
+    ASSERT_TRUE(view->ConnectSrcAt(0, &accepted));
+    EXPECT_EQ(Sources(owner), (std::vector<const Point*>{&accepted, &before})) << "the owners are connected";
+    EXPECT_EQ(accepted.GetDst(0), &owner) << "the far end lists the owner, not the view";
+    EXPECT_EQ(Sources(*view), (std::vector<const Point*>{&accepted, &before}));
+
+    ASSERT_TRUE(view->DisconnectSrc(&accepted));
+    EXPECT_EQ(Sources(owner), (std::vector<const Point*>{&before}));
+}
+
+TEST(ConnectionPointViews, EqualFiltersShareAViewAndTheBaseFilterNeverDoes)
+{
+    SetFilter first(7), second(7);
+    KZelConnectionPointFilter base;
+    Point owner, a;
+    owner.ConnectSrc(&a);
+    first.mAccepted = second.mAccepted = {&a};
+    EXPECT_EQ(owner.GetSrcCount(&first), 1);
+    EXPECT_EQ(owner.GetSrc(0, &second), &a);
+    EXPECT_EQ(owner.GetSubConnectCount(), 1);
+
+    EXPECT_EQ(owner.GetSrcCount(&base), 0) << "the base filter accepts nothing";
+    EXPECT_EQ(owner.GetSrcCount(&base), 0);
+    EXPECT_EQ(owner.GetSubConnectCount(), 3);
+    EXPECT_EQ(owner.GetSrcCount(nullptr), 1);
+    EXPECT_EQ(owner.SubConnectFind(nullptr), &owner);
+}
+
+TEST(ConnectionPointViews, HundredsOfViewsOnOnePoint)
+{
+    const int kViews = 600;
+    std::vector<std::unique_ptr<SetFilter>> filters;
+    Point owner, src, dst;
+    for (int i = 0; i < kViews; ++i) {
+        filters.push_back(std::make_unique<SetFilter>(100 + i));
+        if (i % 3 != 0)
+            filters.back()->mAccepted = {&src, &dst};
+        ASSERT_EQ(owner.GetSrcCount(filters.back().get()), 0);
+    }
+    ASSERT_TRUE(owner.ConnectSrc(&src));
+    ASSERT_TRUE(owner.ConnectDst(&dst));
+    for (int i = 0; i < kViews; ++i) {
+        const int expected = i % 3 != 0 ? 1 : 0;
+        ASSERT_EQ(owner.GetSrcCount(filters[i].get()), expected) << i;
+        ASSERT_EQ(owner.GetDstCount(filters[i].get()), expected) << i;
+    }
+    ASSERT_TRUE(owner.DisconnectSrc(&src));
+    for (int i = 0; i < kViews; ++i)
+        ASSERT_EQ(owner.GetSrcCount(filters[i].get()), 0) << i;
+}
+
+TEST(ConnectionPointViews, CountedFilterIsReleasedOnceForEveryReference)
+{
+    CountedFilter filter;
+    {
+        Point owner, a;
+        filter.mAccepted = {&a};
+        owner.ConnectSrc(&a);
+        EXPECT_EQ(owner.GetSrcCount(&filter), 1);
+        EXPECT_EQ(filter.mRefs, 1);
+        KZelConnectionPoint* view = owner.SubConnectFind(&filter);
+        {
+            const Point copy(*view);
+            EXPECT_EQ(filter.mRefs, 2) << "a copy holds its own reference";
+            EXPECT_EQ(copy.GetSubOwnerConnect(), nullptr);
+        }
+        EXPECT_EQ(filter.mRefs, 1);
+        owner.SubConnectRemoveAll();
+        EXPECT_EQ(filter.mRefs, 0);
+        EXPECT_EQ(owner.GetSrcCount(&filter), 1) << "views are rebuilt on demand";
+    }
+    EXPECT_EQ(filter.mRefs, 0);
+}
+
+TEST(ConnectionPointViews, FlagsOfAPointAndAView)
+{
+    SetFilter filter;
+    Point owner;
+    EXPECT_EQ(owner.GetDirection(), Point::eDirBoth);
+    EXPECT_TRUE(owner.GetAllocatedFlag());
+    EXPECT_FALSE(owner.GetCleanedFlag());
+    EXPECT_EQ(owner.GetSubOwnerConnect(), nullptr);
+    KZelConnectionPoint* view = owner.SubConnectGetOrCreate(&filter);
+    EXPECT_EQ(view->GetConnectType(), Point::eSubConnection);
+    EXPECT_EQ(view->GetAttribute(), Point::eSubConnectOwned);
+    EXPECT_EQ(view->GetSubOwnerConnect(), &owner);
+    EXPECT_EQ(view->GetOwnerConnect(), &owner);
+    EXPECT_EQ(view->GetFilter(), &filter);
+    EXPECT_EQ(view->GetData(), nullptr);
+}
+
+} // namespace

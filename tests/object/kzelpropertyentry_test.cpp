@@ -1,0 +1,184 @@
+#include "propertypagefixture.h"
+
+#include <cstring>
+
+using namespace zelsdk_2012_0;
+
+namespace {
+
+typedef ZelPropertyFlags Flags;
+
+class PropertyItems : public zeltest::PropertyPageTest
+{
+};
+
+// Infos made here are held by one entry, which releases them.
+struct HeldInfo
+{
+    explicit HeldInfo(KZelPropertyInfo* made) : info(made), entry(KZelPropertyEntry::Create(0, made, nullptr, nullptr))
+    {
+    }
+    ~HeldInfo() { entry->Destroy(); }
+    KZelPropertyInfo* info;
+    KZelPropertyEntry* entry;
+};
+
+TEST_F(PropertyItems, EnumStringsBelongToEnumInfosOnly)
+{
+    HeldInfo mode(KZelPropertyInfo::Create("Mode", eZelTypeEnum));
+    EXPECT_EQ(mode.info->AddEnumValue("Off"), 0);
+    EXPECT_EQ(mode.info->AddEnumValue("On"), 1);
+    EXPECT_EQ(mode.info->AddEnumValue("On"), -1);
+    EXPECT_EQ(mode.info->AddEnumValue("ON"), 2) << "letter case makes another value";
+    EXPECT_EQ(mode.info->GetEnumCount(), 3);
+    mode.info->InsertEnumValue(0, "First");
+    mode.info->SetEnumValue(1, "Zero");
+    mode.info->RemoveEnumValue(3);
+    mode.info->RemoveEnumValue(17);
+    EXPECT_EQ(mode.info->GetEnumCount(), 3);
+    EXPECT_STREQ(mode.info->GetEnumValue(0), "First");
+    EXPECT_STREQ(mode.info->GetEnumValue(1), "Zero");
+    EXPECT_STREQ(mode.info->GetEnumValue(2), "On");
+    EXPECT_EQ(mode.info->GetEnumValue(3), nullptr);
+    EXPECT_EQ(mode.info->GetEnumValue(-1), nullptr);
+
+    HeldInfo number(KZelPropertyInfo::Create("Number", eZelTypeInt));
+    EXPECT_EQ(number.info->AddEnumValue("x"), -1);
+    number.info->InsertEnumValue(0, "x");
+    EXPECT_EQ(number.info->GetEnumCount(), 0) << "no list was made";
+    EXPECT_EQ(number.info->GetEnumValue(0), nullptr);
+}
+
+TEST_F(PropertyItems, ClonesKeepNameAndTypeOnly)
+{
+    Page* type = Track(Page::Create("Color", eZelTypeDouble3));
+    HeldInfo original(KZelPropertyInfo::Create("Tint", type));
+    EXPECT_STREQ(original.info->GetLabel(), "");
+    original.info->SetLabel("Shade");
+    original.info->SetUserTag(3);
+    const double limit = 1;
+    EXPECT_TRUE(original.info->SetMinMax(KZelPropertyInfo::eZelIndexMax, &limit, eZelTypeDouble));
+    EXPECT_EQ(original.info->GetType(), eZelTypeDouble3);
+
+    HeldInfo clone(original.info->Clone(nullptr));
+    EXPECT_EQ(clone.info->GetName(), original.info->GetName());
+    EXPECT_EQ(clone.info->GetTypeInfo(), type);
+    EXPECT_EQ(clone.info->GetType(), eZelTypeDouble3);
+    EXPECT_STREQ(clone.info->GetLabel(), "");
+    EXPECT_EQ(clone.info->GetUserTag(), 0);
+    EXPECT_FALSE(clone.info->HasMinMax(KZelPropertyInfo::eZelIndexMax));
+
+    KZelPropertyValue* value = KZelPropertyValue::Create(nullptr, eZelTypeString);
+    const KString text("first");
+    EXPECT_TRUE(value->Set(&text, eZelTypeString));
+    KZelPropertyValue* copy = value->Clone(nullptr);
+    const KString changed("second");
+    copy->Set(&changed, eZelTypeString);
+    KString read;
+    value->Get(&read, eZelTypeString);
+    EXPECT_EQ(read, "first");
+    value->Destroy();
+    copy->Destroy();
+    EXPECT_EQ(KZelPropertyValue::Create(nullptr, static_cast<EZelType>(24)), nullptr);
+}
+
+TEST_F(PropertyItems, LimitsAreValuesOfThePropertysType)
+{
+    struct Case
+    {
+        EZelType type;
+        double limit;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {eZelTypeDouble, 2.5, true}, {eZelTypeInt, 2.5, true},       {eZelTypeString, 2.5, true},
+        {eZelTypeTime, 2.5, false},  {eZelTypeDistance, 2.5, false}, {eZelTypeReference, 2.5, false}, {eZelTypeDouble3, 2.5, true},
+    };
+    for (const Case& c : cases) {
+        HeldInfo info(KZelPropertyInfo::Create("Limited", c.type));
+        EXPECT_EQ(info.info->SetMinMax(KZelPropertyInfo::eZelIndexMin, &c.limit, eZelTypeDouble), c.accepted);
+        EXPECT_EQ(info.info->HasMinMax(KZelPropertyInfo::eZelIndexMin), c.accepted) << "a refused limit is not kept";
+    }
+    // Texts, blobs and distances hold real values: set, replaced and read back.
+    HeldInfo name(KZelPropertyInfo::Create("Name", eZelTypeString));
+    const KString first("aaa"), second("zzz");
+    EXPECT_TRUE(name.info->SetMinMax(KZelPropertyInfo::eZelIndexMin, &first, eZelTypeString));
+    EXPECT_TRUE(name.info->SetMinMax(KZelPropertyInfo::eZelIndexMin, &second, eZelTypeString));
+    EXPECT_TRUE(name.info->SetMinMax(KZelPropertyInfo::eZelIndexSoftMax, &first, eZelTypeString));
+    KString read;
+    EXPECT_TRUE(name.info->GetMinMax(KZelPropertyInfo::eZelIndexMin, &read, eZelTypeString));
+    EXPECT_EQ(read, "zzz");
+    HeldInfo length(KZelPropertyInfo::Create("Length", eZelTypeDistance));
+    const zelDistance meter(1.0f, KZelSystemUnit::m);
+    EXPECT_TRUE(length.info->SetMinMax(KZelPropertyInfo::eZelIndexMax, &meter, eZelTypeDistance));
+    double inches = 0;
+    EXPECT_TRUE(length.info->GetMinMax(KZelPropertyInfo::eZelIndexMax, &inches, eZelTypeDouble));
+    EXPECT_NEAR(inches, 39.37, 0.01);
+    EXPECT_FALSE(length.info->HasMinMax(static_cast<KZelPropertyInfo::eValueIndex>(4)));
+    EXPECT_FALSE(length.info->SetMinMax(static_cast<KZelPropertyInfo::eValueIndex>(-1), &meter, eZelTypeDistance));
+}
+
+TEST_F(PropertyItems, EntriesCountTheirReferences)
+{
+    KZelPropertyInfo* info = KZelPropertyInfo::Create("Shared", eZelTypeInt);
+    KZelPropertyValue* value = KZelPropertyValue::Create(nullptr, eZelTypeInt);
+    KZelPropertyEntry* first = KZelPropertyEntry::Create(3, info, value, nullptr);
+    KZelPropertyEntry* second = KZelPropertyEntry::Create(3, info, nullptr, nullptr);
+    EXPECT_EQ(info->GetRef(), 2);
+    EXPECT_EQ(value->GetRef(), 1);
+    second->Set(info);
+    EXPECT_EQ(info->GetRef(), 2) << "storing the item already held";
+    EXPECT_EQ(first->GetParentId(), 3);
+    first->Destroy();
+    EXPECT_EQ(info->GetRef(), 1);
+    EXPECT_STREQ(second->Get(static_cast<KZelPropertyInfo*>(nullptr))->GetName(), "Shared");
+
+    KZelPropertyFlags valuesOnly;
+    valuesOnly.SetFlags(Flags::eZelAnimatable, Flags::eZelAnimatable);
+    valuesOnly.UnsetMask(Flags::eZelAnimatable);
+    second->Set(static_cast<KZelPropertyInfo*>(nullptr));
+    second->Set(valuesOnly);
+    EXPECT_TRUE(second->IsEmpty()) << "flag values without a mask do not count";
+    second->Set(KZelPropertyFlags(Flags::eZelUser));
+    EXPECT_FALSE(second->IsEmpty());
+    second->Destroy();
+}
+
+TEST_F(PropertyItems, FlagWordsMergeByMask)
+{
+    KZelPropertyFlags word(Flags::eZelUser);
+    EXPECT_EQ(word.GetMask(), Flags::eZelUser);
+    EXPECT_EQ(word.GetFlags(), Flags::eZelUser);
+    word.ModifyFlags(Flags::eZelHidden, false);
+    EXPECT_EQ(word.GetMask(), Flags::eZelUser | Flags::eZelHidden);
+    EXPECT_EQ(word.GetMergedFlags(Flags::eZelHidden | Flags::eZelAnimatable), Flags::eZelUser | Flags::eZelAnimatable);
+    EXPECT_EQ(word.GetFlagsInheritType(Flags::eZelHidden), eZelLocal);
+    EXPECT_EQ(word.GetFlagsInheritType(Flags::eZelAnimatable), eZelInherited);
+    word.SetFlags(Flags::eZelAnimatable, Flags::eZelAnimatable | Flags::eZelAnimated);
+    EXPECT_EQ(word.GetFlags(), Flags::eZelUser | Flags::eZelAnimatable | Flags::eZelAnimated);
+    EXPECT_TRUE(word.Equal(KZelPropertyFlags(Flags::eZelUser), Flags::eZelUser | Flags::eZelHidden));
+    EXPECT_FALSE(word.Equal(KZelPropertyFlags(Flags::eZelUser), Flags::eZelAnimatable));
+    EXPECT_EQ(word.Clone(nullptr).GetMask(), Flags::eZelNoFlag);
+}
+
+TEST_F(PropertyItems, ConnectItemsLeadBackToTheirProperty)
+{
+    Page* page = Track(Page::Create(nullptr));
+    KZelPropertyConnect* left = KZelPropertyConnect::Create(page, 4);
+    KZelPropertyConnect* right = KZelPropertyConnect::Create(page, 5);
+    EXPECT_EQ(left->GetConnectionPoint().GetData(), left);
+    EXPECT_TRUE(left->ConnectSrc(right, eZelConnectionNone));
+    EXPECT_EQ(left->GetSrc(nullptr, 0), right);
+    EXPECT_EQ(right->GetDst(nullptr, 0), left);
+    EXPECT_EQ(left->GetSrc(nullptr, 1), nullptr);
+    EXPECT_TRUE(right->IsConnectedDst(left));
+    KZelPropertyConnect* clone = left->Clone(nullptr);
+    EXPECT_EQ(clone->GetPropertyId(), 4);
+    EXPECT_EQ(clone->GetSrcCount(nullptr), 0) << "connections are not copied";
+    clone->Destroy();
+    left->Destroy();
+    EXPECT_EQ(right->GetDstCount(nullptr), 0) << "a destroyed item leaves its far ends";
+    right->Destroy();
+}
+
+} // namespace

@@ -33,6 +33,8 @@ KTime::ETimeMode Mode(int rate) { return static_cast<KTime::ETimeMode>(rate); }
 
 bool SyncWithClock(int rate) { return rate != kRateNtscFull && rate != kRate30Drop; }
 
+bool IsKnownType(int type) { return type >= KDateTime::DATE_TIME && type <= KDateTime::TIME_ONLY; }
+
 // Magnitudes: the most negative int has none, so it gives the largest.
 int Magnitude(int value) { return value == INT_MIN ? INT_MAX : (value < 0 ? -value : value); }
 
@@ -315,7 +317,7 @@ void KDateTime::Set(int type, int rate)
 {
     mLastError.Empty();
     rate = ResolveRate(rate);
-    if (type < DATE_TIME || type > TIME_ONLY) {
+    if (!IsKnownType(type)) {
         mValid = false;
         mLastError = "Wrong type - KDateTime::Set";
         return;
@@ -742,12 +744,6 @@ KString KDateTime::GetBCDTimeString() const
 int64_t KDateTime::OrderDate() const { return (!mValid || mType == TIME_ONLY) ? 0 : mSign * mDate; }
 
 int64_t KDateTime::OrderTime() const { return mValid ? mSign * mTime.Get() : 0; }
-
-namespace {
-
-bool IsKnownType(int type) { return type >= KDateTime::DATE_TIME && type <= KDateTime::TIME_ONLY; }
-
-} // namespace
 
 KDateTime KDateTime::operator+(const KDateTime& other) const
 {

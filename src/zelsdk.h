@@ -73,6 +73,9 @@
 #include "object/kzelproperty.h"
 #include "object/kzelobject.h"
 #include "object/kzelcollection.h"
+#include "object/kzeltypedproperty.h"
+#include "object/kzelobjectfilter.h"
+#include "object/kzellibraryevents.h"
 
 // SDK manager
 #include "manager/kzelclassid.h"
@@ -92,9 +95,13 @@
 #include "io/kzeliopluginregistry.h"
 #include "io/kzelxrefmanager.h"
 
+// Shading bindings and scene converters
+#include "shading/kzelimplementation.h"
+
 // Assets, previews, images, UI definitions and localization
 #include "assets/kzellocalization.h"
 #include "assets/kzellocalizationmanager.h"
 #include "assets/kzelpreviewmanager.h"
+#include "assets/kzellibrary.h"
 
 #endif

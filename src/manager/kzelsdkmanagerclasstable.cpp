@@ -1,6 +1,8 @@
+#include "assets/kzellibrary.h"
 #include "manager/kzelsdkmanager.h"
 #include "object/kzelcollection.h"
 #include "scene/kzelscene.h"
+#include "shading/kzelimplementation.h"
 
 namespace zelsdk_2012_0 {
 
@@ -24,8 +26,13 @@ void KZelSdkManager::ClassInit()
 {
     RegisterRow<KZelObject>(*this, "KZelObject", kZelClassId(), "Object", nullptr, nullptr);
     RegisterRow<KZelCollection>(*this, "KZelCollection", KZelObject::ClassId, "Collection", nullptr, "Collection::");
+    RegisterRow<KZelCollectionExclusive>(*this, "KZelCollectionExclusive", KZelCollection::ClassId,
+                                         "CollectionExclusive", nullptr, "CollectionExclusive::");
     RegisterRow<KZelDocument>(*this, "KZelDocument", KZelCollection::ClassId, "Document", nullptr, "Document::");
     RegisterRow<KZelScene>(*this, "KZelScene", KZelDocument::ClassId, "Scene", nullptr, "Scene::");
+    RegisterRow<KZelLibrary>(*this, "KZelLibrary", KZelDocument::ClassId, nullptr, nullptr, nullptr);
+    RegisterRow<KZelImplementation>(*this, "KZelImplementation", KZelObject::ClassId, "Implementation", nullptr,
+                                    "Implementation::");
 }
 
 void KZelSdkManager::ClassRelease() { ReleaseClassRegistry(); }

@@ -32,6 +32,10 @@
 #include "core/xmlhelper.h"
 #include "core/kzelbase64encoder.h"
 #include "core/kinternetdownload.h"
+#include "core/kdatetime.h"
+#include "core/kmpscheduler.h"
+#include "core/kregistry.h"
+#include "core/kdebug.h"
 
 // Math
 #include "math/zelvectortemplate.h"

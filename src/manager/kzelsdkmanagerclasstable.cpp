@@ -1,3 +1,7 @@
+#include "animation/kzelanimcurve.h"
+#include "animation/kzelanimcurvenode.h"
+#include "animation/kzelanimlayer.h"
+#include "animation/kzelanimstack.h"
 #include "manager/kzelsdkmanager.h"
 #include "object/kzelcollection.h"
 #include "scene/kzelscene.h"
@@ -17,6 +21,16 @@ void RegisterRow(KZelSdkManager& manager, const char* name, const kZelClassId& p
         T::ClassId.SetObjectTypePrefix(prefix);
 }
 
+/// A row of an abstract class: its creator is whatever its creator variable holds now.
+template <typename T>
+void RegisterAbstractRow(KZelSdkManager& manager, const char* name, const kZelClassId& parent, const char* fileType,
+                         const char* prefix)
+{
+    T::ClassId = manager.Internal_RegisterZelClass(name, parent, T::SdkManagerCreate, fileType, nullptr);
+    if (prefix)
+        T::ClassId.SetObjectTypePrefix(prefix);
+}
+
 } // namespace
 
 // The rows of the classes built so far, in table order.
@@ -26,6 +40,15 @@ void KZelSdkManager::ClassInit()
     RegisterRow<KZelCollection>(*this, "KZelCollection", KZelObject::ClassId, "Collection", nullptr, "Collection::");
     RegisterRow<KZelDocument>(*this, "KZelDocument", KZelCollection::ClassId, "Document", nullptr, "Document::");
     RegisterRow<KZelScene>(*this, "KZelScene", KZelDocument::ClassId, "Scene", nullptr, "Scene::");
+    RegisterRow<KZelAnimStack>(*this, "KZelAnimStack", KZelCollection::ClassId, "AnimationStack", nullptr,
+                               "AnimStack::");
+    RegisterRow<KZelAnimLayer>(*this, "KZelAnimLayer", KZelCollection::ClassId, "AnimationLayer", nullptr,
+                               "AnimLayer::");
+    RegisterRow<KZelAnimCurveNode>(*this, "KZelAnimCurveNode", KZelObject::ClassId, "AnimationCurveNode", nullptr,
+                                   "AnimCurveNode::");
+    RegisterAbstractRow<KZelAnimCurveBase>(*this, "KZelAnimCurveBase", KZelObject::ClassId, nullptr, nullptr);
+    RegisterAbstractRow<KZelAnimCurve>(*this, "KZelAnimCurve", KZelAnimCurveBase::ClassId, "AnimationCurve",
+                                       "AnimCurve::");
 }
 
 void KZelSdkManager::ClassRelease() { ReleaseClassRegistry(); }

@@ -90,7 +90,8 @@ KZelSdkManager* KZelSdkManager::GetDefaultKZelManager()
 
 KZelSdkManager::KZelSdkManager()
     : mUserNotification(nullptr), mIOSettings(nullptr), mMessageEmitter(nullptr), mIOPluginRegistry(nullptr),
-      mError(kErrorTexts, eErrorCount), mData(nullptr), mOwnsProcessState(false), mLive(false)
+      mError(kErrorTexts, eErrorCount), mData(nullptr), mDestroyingSceneCount(0), mOwnsProcessState(false),
+      mLive(false)
 {
     std::lock_guard<std::recursive_mutex> hold(ProcessLock());
     mLive = Construct();
@@ -114,7 +115,11 @@ bool KZelSdkManager::Construct()
         if (!KZelTypesInit(*this))
             return false;
     }
-    return CreateManagerLibraries(*this, mData->mLibraries);
+    if (!CreateManagerLibraries(*this, mData->mLibraries))
+        return false;
+    // What the manager made for itself outlives every Clear.
+    mProtectedObjects.AddArray(mObjects);
+    return mProtectedObjects.GetCount() == mObjects.GetCount();
 }
 
 bool KZelSdkManager::SetUpProcessState()
@@ -133,6 +138,10 @@ KZelSdkManager::~KZelSdkManager()
     const bool last = mLive ? sLiveManagerCount == 1 : mOwnsProcessState;
     if (mData)
         DestroyManagerLibraries(mData->mLibraries);
+    mProtectedObjects.Clear();
+    while (mDestroyingSceneCount > 0)
+        DecreaseDestroyingSceneFlag();
+    Clear(nullptr, true);
     if (last) {
         KZelTypesRelease(*this);
         ReleaseDataTypeRegistry();

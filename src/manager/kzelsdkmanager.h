@@ -17,8 +17,11 @@ class KZelLibrary;
 class KZelLocalizationManager;
 class KZelMemoryAllocator;
 class KZelMessageEmitter;
+class KZelDocument;
 class KZelObject;
+class KZelPlug;
 class KZelPreviewManager;
+class KZelScene;
 class KZelUserNotification;
 class KZelXRefManager;
 struct KZelSdkManagerData;
@@ -130,16 +133,53 @@ public:
 
     // Objects.
     /// A new object of the class (made with from as its source when given), with its runtime
-    /// class set and connected into container as a source object. Null for the invalid id, a
-    /// class without creator, a failed allocation, or a made thing that is not an object.
+    /// class set, registered, and connected into container as a source object. Null, with
+    /// nothing registered, for the invalid id, a class without creator, a failed allocation,
+    /// or a made thing that is not an object.
     KZelObject* CreateNewObjectFromClassId(const kZelClassId& classId, const char* name, KZelObject* container = nullptr,
                                            const KZelObject* from = nullptr);
+    /// CreateNewObjectFromClassId without a source; the two texts are not used.
+    KZelPlug* CreateClass(KZelObject* container, const kZelClassId& classId, const char* name,
+                          const char* unused1 = nullptr, const char* unused2 = nullptr);
+    KZelPlug* CreateClass(const kZelClassId& classId, const char* name, const char* unused1 = nullptr,
+                          const char* unused2 = nullptr);
     /// Whether a source object of an object being destroyed goes with it.
     bool CanDestroyZelSrcObject(KZelObject* object, KZelObject* source, bool recursive, bool dependents) const;
+
+    // The lists of registered objects: all of them, and each kind. Lists are not owners.
+    /// Appends the object to the all-objects list and to the list of each kind it is. Null,
+    /// a plug that is not an object and an object of another manager are ignored. Nothing
+    /// checks for an object already listed: it is then listed twice.
+    void RegisterObject(const KZelPlug* plug);
+    /// Removes the object's first entry from each list. While a scene is being destroyed the
+    /// object is only marked, and every entry it has goes when the scene is gone.
+    void UnregisterObject(const KZelPlug* plug);
+    void RegisterObjects(const KArrayTemplate<KZelObject*>& objects);
+    void UnregisterObjects(const KArrayTemplate<KZelObject*>& objects);
+    /// A scene starts being destroyed: unregistration waits.
+    void IncreaseDestroyingSceneFlag();
+    /// Removes every object marked so far from the lists, in one pass per list (which leaves
+    /// each list in address order), then lowers the count; nothing when it is 0.
+    void DecreaseDestroyingSceneFlag();
+    int GetObjectCount() const { return mObjects.GetCount(); }
+    /// Null outside 0 to count - 1.
+    KZelObject* GetObject(int index) const;
+    /// The registered documents (scenes and libraries among them) and scenes. The pointer
+    /// only selects the list.
+    int GetSrcObjectCount(const KZelDocument*) const;
+    KZelDocument* GetSrcObject(const KZelDocument*, int index) const;
+    int GetSrcObjectCount(const KZelScene*) const;
+    KZelScene* GetSrcObject(const KZelScene*, int index) const;
 
 protected:
     KZelSdkManager();
     virtual ~KZelSdkManager();
+
+    /// Destroys every registered object but the protected ones and those whose runtime class
+    /// is exactly one of keep: scenes first, then nodes, then documents, then the rest. An
+    /// object listed twice is destroyed once. Does nothing while a scene is being destroyed.
+    /// The user notification does not exist yet; the flag is accepted for it.
+    virtual void Clear(KArrayTemplate<kZelClassId>* keep = nullptr, bool destroyUserNotification = false);
 
     /// Registers the built-in classes; run by the first manager.
     void ClassInit();
@@ -149,6 +189,31 @@ protected:
 private:
     KZelSdkManager(const KZelSdkManager&) = delete;
     KZelSdkManager& operator=(const KZelSdkManager&) = delete;
+
+    /// The kinds that have a list of their own, in the order lists are tested and passed.
+    enum EObjectKind
+    {
+        eKindNode,
+        eKindTexture,
+        eKindCluster,
+        eKindDocument,
+        eKindScene,
+        eKindSurfaceMaterial,
+        eKindCount
+    };
+    friend class KZelPlug;
+    static const kZelClassId* KindClass(int kind);
+    static bool IsOfKind(const KZelObject* object, int kind);
+    /// Every entry of an object being destroyed goes (or, while a scene is being destroyed,
+    /// will go).
+    void UnregisterDestroyed(KZelObject* object);
+    /// False, with the object listed nowhere, when a list cannot grow or the object belongs
+    /// to another manager.
+    bool Register(KZelObject* object);
+    void Unregister(KZelObject* object, bool everyEntry);
+    void RemoveFromLists(KZelObject* object, bool everyEntry);
+    /// Destroys the first object of the list, which takes every entry it has along.
+    void DestroyFirst(KArrayTemplate<KZelObject*>& list, bool recursive);
 
     bool Construct();
     bool SetUpProcessState();
@@ -164,6 +229,13 @@ private:
     KZelIOPluginRegistry* mIOPluginRegistry;
     KError mError;
     KZelSdkManagerData* mData;
+    KArrayTemplate<KZelObject*> mObjects;
+    KArrayTemplate<KZelObject*> mKindObjects[eKindCount];
+    KArrayTemplate<KZelObject*> mPendingObjects;
+    KArrayTemplate<KZelObject*> mPendingKindObjects[eKindCount];
+    /// Kept by Clear: what the manager made while it was constructed.
+    KArrayTemplate<KZelObject*> mProtectedObjects;
+    int mDestroyingSceneCount;
     bool mOwnsProcessState; // this manager set the process-wide state up
     bool mLive;             // fully constructed and counted among the live managers
 };

@@ -2,9 +2,11 @@
 #include "animation/kzelanimcurvenode.h"
 #include "animation/kzelanimlayer.h"
 #include "animation/kzelanimstack.h"
+#include "assets/kzellibrary.h"
 #include "manager/kzelsdkmanager.h"
 #include "object/kzelcollection.h"
 #include "scene/kzelscene.h"
+#include "shading/kzelimplementation.h"
 
 namespace zelsdk_2012_0 {
 
@@ -38,8 +40,11 @@ void KZelSdkManager::ClassInit()
 {
     RegisterRow<KZelObject>(*this, "KZelObject", kZelClassId(), "Object", nullptr, nullptr);
     RegisterRow<KZelCollection>(*this, "KZelCollection", KZelObject::ClassId, "Collection", nullptr, "Collection::");
+    RegisterRow<KZelCollectionExclusive>(*this, "KZelCollectionExclusive", KZelCollection::ClassId,
+                                         "CollectionExclusive", nullptr, "CollectionExclusive::");
     RegisterRow<KZelDocument>(*this, "KZelDocument", KZelCollection::ClassId, "Document", nullptr, "Document::");
     RegisterRow<KZelScene>(*this, "KZelScene", KZelDocument::ClassId, "Scene", nullptr, "Scene::");
+    RegisterRow<KZelLibrary>(*this, "KZelLibrary", KZelDocument::ClassId, nullptr, nullptr, nullptr);
     RegisterRow<KZelAnimStack>(*this, "KZelAnimStack", KZelCollection::ClassId, "AnimationStack", nullptr,
                                "AnimStack::");
     RegisterRow<KZelAnimLayer>(*this, "KZelAnimLayer", KZelCollection::ClassId, "AnimationLayer", nullptr,
@@ -49,6 +54,8 @@ void KZelSdkManager::ClassInit()
     RegisterAbstractRow<KZelAnimCurveBase>(*this, "KZelAnimCurveBase", KZelObject::ClassId, nullptr, nullptr);
     RegisterAbstractRow<KZelAnimCurve>(*this, "KZelAnimCurve", KZelAnimCurveBase::ClassId, "AnimationCurve",
                                        "AnimCurve::");
+    RegisterRow<KZelImplementation>(*this, "KZelImplementation", KZelObject::ClassId, "Implementation", nullptr,
+                                    "Implementation::");
 }
 
 void KZelSdkManager::ClassRelease() { ReleaseClassRegistry(); }

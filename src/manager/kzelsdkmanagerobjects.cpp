@@ -1,10 +1,63 @@
-// Objects made from class ids, and which source objects go with an object destroyed.
+// Objects made from class ids, the lists they are registered in, their unregistration while a
+// scene is being destroyed, and which source objects go with an object destroyed.
 
 #include "manager/kzelsdkmanager.h"
 #include "object/kzelobject.h"
 #include "scene/kzelscene.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace zelsdk_2012_0 {
+
+namespace {
+
+/// Removes the pending objects from the list, every entry of each, in one sorted pass.
+void RemovePending(KArrayTemplate<KZelObject*>& list, KArrayTemplate<KZelObject*>& pending)
+{
+    const auto byAddress = [](KZelObject* a, KZelObject* b) {
+        return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+    };
+    KZelObject** entries = list.GetArray();
+    KZelObject** marked = pending.GetArray();
+    std::sort(entries, entries + list.GetCount(), byAddress);
+    std::sort(marked, marked + pending.GetCount(), byAddress);
+    int kept = 0;
+    int next = 0;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        while (next < pending.GetCount() && byAddress(marked[next], entries[i]))
+            ++next;
+        if (next < pending.GetCount() && marked[next] == entries[i])
+            continue;
+        entries[kept++] = entries[i];
+    }
+    // Shrinking never reallocates.
+    while (list.GetCount() > kept)
+        list.RemoveLast();
+    pending.Clear();
+}
+
+} // namespace
+
+const kZelClassId* KZelSdkManager::KindClass(int kind)
+{
+    // Node, texture, cluster and surface-material classes join their lists here when they
+    // are built; until then no object is of those kinds.
+    switch (kind) {
+    case eKindDocument:
+        return &KZelDocument::ClassId;
+    case eKindScene:
+        return &KZelScene::ClassId;
+    default:
+        return nullptr;
+    }
+}
+
+bool KZelSdkManager::IsOfKind(const KZelObject* object, int kind)
+{
+    const kZelClassId* classId = KindClass(kind);
+    return classId && object->Is(*classId);
+}
 
 KZelObject* KZelSdkManager::CreateNewObjectFromClassId(const kZelClassId& classId, const char* name,
                                                        KZelObject* container, const KZelObject* from)
@@ -19,15 +72,187 @@ KZelObject* KZelSdkManager::CreateNewObjectFromClassId(const kZelClassId& classI
         return nullptr;
     }
     object->SetRuntimeClassId(from ? from->GetRuntimeClassId() : classId);
+    // An object the manager cannot list would never be destroyed by it.
+    if (!Register(object)) {
+        object->Destroy(false, false);
+        return nullptr;
+    }
     if (container)
         container->GetRootProperty().ConnectSrcObject(object, eZelConnectionNone);
     return object;
 }
 
+KZelPlug* KZelSdkManager::CreateClass(KZelObject* container, const kZelClassId& classId, const char* name,
+                                      const char*, const char*)
+{
+    return CreateNewObjectFromClassId(classId, name, container, nullptr);
+}
+
+KZelPlug* KZelSdkManager::CreateClass(const kZelClassId& classId, const char* name, const char*, const char*)
+{
+    return CreateNewObjectFromClassId(classId, name, nullptr, nullptr);
+}
+
 bool KZelSdkManager::CanDestroyZelSrcObject(KZelObject* object, KZelObject* source, bool, bool) const
 {
-    // A scene takes all its sources with it.
+    // A scene takes all its sources with it. The rules for nodes, attributes and deformers
+    // come with those classes.
     return object && source && object->Is(KZelScene::ClassId);
+}
+
+// ---------------------------------------------------------------------------------------
+// Registration
+
+void KZelSdkManager::RegisterObject(const KZelPlug* plug)
+{
+    KZelObject* object = dynamic_cast<KZelObject*>(const_cast<KZelPlug*>(plug));
+    if (object)
+        Register(object);
+}
+
+bool KZelSdkManager::Register(KZelObject* object)
+{
+    // An object of another manager would stay listed here after its own manager let it go.
+    if (object->GetZelSdkManager() != this || mObjects.Add(object) < 0)
+        return false;
+    object->SetRegistrationCount(object->GetRegistrationCount() + 1);
+    for (int kind = 0; kind < eKindCount; ++kind) {
+        if (IsOfKind(object, kind) && mKindObjects[kind].Add(object) < 0) {
+            // Out of memory: listed nowhere rather than in some lists only.
+            RemoveFromLists(object, false);
+            return false;
+        }
+    }
+    return true;
+}
+
+void KZelSdkManager::UnregisterObject(const KZelPlug* plug)
+{
+    if (KZelObject* object = dynamic_cast<KZelObject*>(const_cast<KZelPlug*>(plug)))
+        Unregister(object, false);
+}
+
+void KZelSdkManager::UnregisterDestroyed(KZelObject* object)
+{
+    mProtectedObjects.RemoveIt(object);
+    Unregister(object, true);
+}
+
+void KZelSdkManager::Unregister(KZelObject* object, bool everyEntry)
+{
+    if (object->GetRegistrationCount() == 0)
+        return;
+    if (mDestroyingSceneCount == 0) {
+        RemoveFromLists(object, everyEntry);
+        return;
+    }
+    // The scene's pass removes every entry of the object at once.
+    object->SetRegistrationCount(0);
+    mPendingObjects.Add(object);
+    for (int kind = 0; kind < eKindCount; ++kind) {
+        if (IsOfKind(object, kind))
+            mPendingKindObjects[kind].Add(object);
+    }
+}
+
+void KZelSdkManager::RemoveFromLists(KZelObject* object, bool everyEntry)
+{
+    const int entries = everyEntry ? object->GetRegistrationCount() : 1;
+    for (int n = 0; n < entries; ++n) {
+        if (!mObjects.RemoveIt(object))
+            break;
+        object->SetRegistrationCount(object->GetRegistrationCount() - 1);
+        for (int kind = 0; kind < eKindCount; ++kind)
+            mKindObjects[kind].RemoveIt(object);
+    }
+}
+
+void KZelSdkManager::RegisterObjects(const KArrayTemplate<KZelObject*>& objects)
+{
+    for (int i = 0; i < objects.GetCount(); ++i)
+        RegisterObject(objects.GetAt(i));
+}
+
+void KZelSdkManager::UnregisterObjects(const KArrayTemplate<KZelObject*>& objects)
+{
+    for (int i = 0; i < objects.GetCount(); ++i)
+        UnregisterObject(objects.GetAt(i));
+}
+
+void KZelSdkManager::IncreaseDestroyingSceneFlag() { ++mDestroyingSceneCount; }
+
+void KZelSdkManager::DecreaseDestroyingSceneFlag()
+{
+    if (mDestroyingSceneCount <= 0)
+        return;
+    RemovePending(mObjects, mPendingObjects);
+    for (int kind = 0; kind < eKindCount; ++kind)
+        RemovePending(mKindObjects[kind], mPendingKindObjects[kind]);
+    --mDestroyingSceneCount;
+}
+
+KZelObject* KZelSdkManager::GetObject(int index) const
+{
+    return index >= 0 && index < mObjects.GetCount() ? mObjects.GetAt(index) : nullptr;
+}
+
+int KZelSdkManager::GetSrcObjectCount(const KZelDocument*) const { return mKindObjects[eKindDocument].GetCount(); }
+
+KZelDocument* KZelSdkManager::GetSrcObject(const KZelDocument*, int index) const
+{
+    const KArrayTemplate<KZelObject*>& list = mKindObjects[eKindDocument];
+    return index >= 0 && index < list.GetCount() ? static_cast<KZelDocument*>(list.GetAt(index)) : nullptr;
+}
+
+int KZelSdkManager::GetSrcObjectCount(const KZelScene*) const { return mKindObjects[eKindScene].GetCount(); }
+
+KZelScene* KZelSdkManager::GetSrcObject(const KZelScene*, int index) const
+{
+    const KArrayTemplate<KZelObject*>& list = mKindObjects[eKindScene];
+    return index >= 0 && index < list.GetCount() ? static_cast<KZelScene*>(list.GetAt(index)) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Clear
+
+void KZelSdkManager::DestroyFirst(KArrayTemplate<KZelObject*>& list, bool recursive)
+{
+    // Destroy takes every entry of the object out of every list, so the loops advance.
+    list.GetAt(0)->Destroy(recursive, false);
+}
+
+void KZelSdkManager::Clear(KArrayTemplate<kZelClassId>* keep, bool)
+{
+    // Destroyed objects stay listed until the scene is gone: the loops below would meet them
+    // again.
+    if (mDestroyingSceneCount != 0)
+        return;
+    while (mKindObjects[eKindScene].GetCount() > 0)
+        DestroyFirst(mKindObjects[eKindScene], true);
+    while (mKindObjects[eKindNode].GetCount() > 0)
+        DestroyFirst(mKindObjects[eKindNode], true);
+    for (int i = 0; i < mProtectedObjects.GetCount(); ++i)
+        Unregister(mProtectedObjects.GetAt(i), true);
+    while (mKindObjects[eKindDocument].GetCount() > 0)
+        DestroyFirst(mKindObjects[eKindDocument], true);
+
+    KArrayTemplate<KZelObject*> kept;
+    for (int k = 0; keep && k < keep->GetCount(); ++k) {
+        const kZelClassId classId = keep->GetAt(k);
+        for (int i = 0; i < mObjects.GetCount(); ++i) {
+            KZelObject* object = mObjects.GetAt(i);
+            if (object->GetRuntimeClassId() == classId && kept.Find(object) < 0)
+                kept.Add(object);
+        }
+    }
+    for (int i = 0; i < kept.GetCount(); ++i)
+        Unregister(kept.GetAt(i), true);
+
+    while (mObjects.GetCount() > 0)
+        DestroyFirst(mObjects, false);
+
+    RegisterObjects(kept);
+    RegisterObjects(mProtectedObjects);
 }
 
 } // namespace zelsdk_2012_0

@@ -68,4 +68,37 @@ void KZelCollection::SetSelected(KZelObject* member, bool selected)
 
 bool KZelCollection::GetSelected(KZelObject* member) { return member && member->GetSelected(); }
 
+kZelClassId KZelCollectionExclusive::ClassId;
+
+KZelPlug* KZelCollectionExclusive::SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from,
+                                                    const char*, const char*)
+{
+    void* memory = ZelSdkMalloc(sizeof(KZelCollectionExclusive));
+    return FinishCreate(memory ? new (memory) KZelCollectionExclusive(manager, name) : nullptr, from);
+}
+
+KZelCollectionExclusive* KZelCollectionExclusive::Create(KZelSdkManager* manager, const char* name)
+{
+    if (!manager)
+        return nullptr;
+    return static_cast<KZelCollectionExclusive*>(manager->CreateNewObjectFromClassId(ClassId, name, nullptr, nullptr));
+}
+
+KZelCollectionExclusive* KZelCollectionExclusive::Create(KZelObject* container, const char* name)
+{
+    if (!container)
+        return nullptr;
+    KZelCollectionExclusive* collection = Create(container->GetZelSdkManager(), name);
+    if (collection)
+        container->ConnectSrcObject(collection);
+    return collection;
+}
+
+bool KZelCollectionExclusive::AddMember(KZelObject* member)
+{
+    if (member && member->GetDstObjectCount(GetClassId()) > 0)
+        return false;
+    return KZelCollection::AddMember(member);
+}
+
 } // namespace zelsdk_2012_0

@@ -44,6 +44,28 @@ protected:
     KZelCollection(KZelSdkManager& manager, const char* name) : KZelObject(manager, name) {}
 };
 
+/// A collection whose members belong to no other collection of its class (derived classes
+/// included) at the same time; collections of other classes do not count.
+class KZelCollectionExclusive : public KZelCollection
+{
+public:
+    static kZelClassId ClassId;
+
+    static KZelCollectionExclusive* Create(KZelSdkManager* manager, const char* name);
+    /// Null for a null container; else made as above and connected into the container.
+    static KZelCollectionExclusive* Create(KZelObject* container, const char* name);
+    static KZelPlug* SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from,
+                                      const char* fileType, const char* fileSubType);
+
+    kZelClassId GetClassId() const override { return ClassId; }
+
+    /// False, with nothing added, for an object already in a collection of this class.
+    bool AddMember(KZelObject* member) override;
+
+protected:
+    KZelCollectionExclusive(KZelSdkManager& manager, const char* name) : KZelCollection(manager, name) {}
+};
+
 } // namespace zelsdk_2012_0
 
 #endif

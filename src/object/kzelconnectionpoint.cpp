@@ -616,6 +616,12 @@ KZelConnectionPoint* KZelConnectionPoint::SubConnectGetOrCreate(KZelConnectionPo
     view->SetOwnerConnect(this);
     view->SetFilter(filter, eSubConnection);
     view->SetAttribute(eSubConnectOwned);
+    // A view this point could not list would be nobody's, and would hold its filter forever.
+    if (mSubConnectList.Find(view) < 0) {
+        view->mOwner = nullptr;
+        DestroyView(view);
+        return nullptr;
+    }
     return view;
 }
 

@@ -3,8 +3,10 @@
 #include "core/kzelmemoryallocator.h"
 #include "core/kzelperipheral.h"
 #include "manager/kzelsdkmanager.h"
+#include "object/kzeldeferredwork.h"
 #include "object/kzelmessage.h"
 #include "scene/kname.h"
+#include "shading/kzelimplementation.h"
 
 #include <atomic>
 #include <cstring>
@@ -36,6 +38,7 @@ struct KZelObjectData
 
     KZelUserDataEntry* mUserData = nullptr;
     KZelSdkManager* mManager;
+    KZelImplementation* mDefaultImplementation = nullptr;
     kZelClassId mRuntimeClassId;
     KName mName;
     uint64_t mUniqueId;
@@ -44,6 +47,7 @@ struct KZelObjectData
     int mUpdateId = -1;
     bool mSelected = false;
     int16_t mContentLockCount = 0;
+    int mRegistrationCount = 0;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -67,8 +71,14 @@ KZelObject::~KZelObject()
 
 KZelPlug* KZelObject::FinishCreate(KZelObject* object, const KZelPlug* from)
 {
-    if (object)
-        object->Construct(dynamic_cast<const KZelObject*>(from));
+    if (!object)
+        return nullptr;
+    // Without its private record an object has no manager, names nor properties.
+    if (!object->mData) {
+        object->Destroy(false, false);
+        return nullptr;
+    }
+    object->Construct(dynamic_cast<const KZelObject*>(from));
     return object;
 }
 
@@ -145,7 +155,14 @@ void KZelObject::DestroySourceObjects(bool recursive, bool dependents)
     while (i < GetSrcObjectCount()) {
         KZelObject* source = GetSrcObject(i);
         const int before = GetSrcObjectCount();
-        if (!source || !manager->CanDestroyZelSrcObject(this, source, recursive, dependents)) {
+        if (!source || source->IsBeingDestroyed() ||
+            !manager->CanDestroyZelSrcObject(this, source, recursive, dependents)) {
+            ++i;
+            continue;
+        }
+        if (KZelChainScope::TooDeep()) {
+            // Destroyed once the outermost destruction returns; the connection goes below.
+            KZelDeferDestroy(source, recursive, dependents);
             ++i;
             continue;
         }
@@ -154,6 +171,25 @@ void KZelObject::DestroySourceObjects(bool recursive, bool dependents)
         if (GetSrcObjectCount() >= before)
             ++i;
     }
+}
+
+KZelImplementation* KZelObject::GetDefaultImplementation() const
+{
+    return mData ? mData->mDefaultImplementation : nullptr;
+}
+
+void KZelObject::SetDefaultImplementationSlot(KZelImplementation* implementation)
+{
+    if (mData)
+        mData->mDefaultImplementation = implementation;
+}
+
+int KZelObject::GetRegistrationCount() const { return mData ? mData->mRegistrationCount : 0; }
+
+void KZelObject::SetRegistrationCount(int count)
+{
+    if (mData)
+        mData->mRegistrationCount = count;
 }
 
 void KZelObject::Destruct(bool recursive, bool dependents)
@@ -592,6 +628,11 @@ bool KZelObject::ConnecNotify(const KZelConnectEvent& event)
     }
     if (event.GetType() == eZelConnectBefore || event.GetType() == eZelDisconnectBefore)
         IncUpdateId(eZelUpdateIdObject);
+    // The default implementation is always one of the implementations: it goes when its
+    // connection does, also when the implementation is destroyed.
+    KZelImplementation* implementation = GetDefaultImplementation();
+    if (event.GetType() == eZelDisconnectAfter && implementation && !IsConnectedDstObject(implementation))
+        SetDefaultImplementationSlot(nullptr);
     return true;
 }
 

@@ -11,6 +11,9 @@
 namespace zelsdk_2012_0 {
 
 class KZelDocument;
+class KZelImplementation;
+class KZelImplementationFilter;
+class KZelLibrary;
 class KZelScene;
 class KZelStream;
 class KZelMessage;
@@ -193,12 +196,34 @@ public:
     int GetReferencedByCount() const;
     KZelObject* GetReferencedBy(int index) const;
 
-    // Documents and scenes: the first destination object of that class.
+    // Documents, scenes and libraries: the first destination object of that class.
     KZelDocument* GetDocument() const;
     KZelScene* GetScene() const;
+    KZelLibrary* GetParentLibrary() const;
+    /// The outermost document above this object (the object itself when it is a document in
+    /// none); null without any. Where documents hold each other in a circle, the last one
+    /// met before the walk comes round again.
+    KZelDocument* GetRootDocument() const;
     /// Joins the document and carries it down to owned objects that have none; an object
     /// moves to another document only after SetDocument(null).
     virtual void SetDocument(KZelDocument* document);
+
+    // Implementations: destination objects of the implementation class.
+    bool AddImplementation(KZelImplementation* implementation);
+    /// Forgets it as default first.
+    bool RemoveImplementation(KZelImplementation* implementation);
+    /// False, with nothing changed, for an object that is not one of the implementations.
+    bool SetDefaultImplementation(KZelImplementation* implementation);
+    KZelImplementation* GetDefaultImplementation() const;
+    bool HasDefaultImplementation() const { return GetDefaultImplementation() != nullptr; }
+    /// Among those the filter matches; a null filter matches all.
+    int GetImplementationCount(const KZelImplementationFilter* filter = nullptr) const;
+    KZelImplementation* GetImplementation(int index, const KZelImplementationFilter* filter = nullptr) const;
+
+    /// The value of the property "Url"; "" without one.
+    virtual KString GetUrl() const;
+    /// Writes the property "Url", with the owner's notifications; false without one.
+    virtual bool SetUrl(char* url);
 
     // Connections of the root property.
     bool ConnectSrcObject(KZelObject* object, kZelConnectionType type = eZelConnectionNone);
@@ -289,6 +314,8 @@ protected:
     static KZelPlug* FinishCreate(KZelObject* object, const KZelPlug* from);
 
 private:
+    friend class KZelSdkManager;
+
     KZelObject(const KZelObject&) = delete;
     KZelObject& operator=(const KZelObject&) = delete;
 
@@ -298,6 +325,10 @@ private:
     void Release();
     void CopyPropertiesFrom(const KZelProperty& destinationParent, const KZelProperty& sourceParent);
     void DestroySourceObjects(bool recursive, bool dependents);
+    void SetDefaultImplementationSlot(KZelImplementation* implementation);
+    /// The number of entries the object has in its manager's all-objects list.
+    int GetRegistrationCount() const;
+    void SetRegistrationCount(int count);
     /// The destination's document when it is an object's root: the object itself when it is a
     /// document, else its document.
     static KZelDocument* DocumentOfRoot(const KZelProperty* property);

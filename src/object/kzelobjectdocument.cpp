@@ -1,8 +1,14 @@
-// The document an object belongs to: its first destination object of the document class,
-// carried down to what the object owns.
+// The documents, library and implementations an object belongs to: destination objects of
+// those classes. A document is carried down to what the object owns.
 
+#include "assets/kzellibrary.h"
+#include "object/kzeldeferredwork.h"
 #include "object/kzelobject.h"
+#include "object/kzelobjectfilter.h"
 #include "scene/kzelscene.h"
+#include "shading/kzelimplementation.h"
+
+#include <unordered_set>
 
 namespace zelsdk_2012_0 {
 
@@ -12,6 +18,27 @@ KZelDocument* KZelObject::GetDocument() const
 }
 
 KZelScene* KZelObject::GetScene() const { return static_cast<KZelScene*>(GetDstObject(KZelScene::ClassId, 0)); }
+
+KZelLibrary* KZelObject::GetParentLibrary() const
+{
+    return static_cast<KZelLibrary*>(GetDstObject(KZelLibrary::ClassId, 0));
+}
+
+KZelDocument* KZelObject::GetRootDocument() const
+{
+    KZelDocument* document = GetDocument();
+    if (!document)
+        return Is(KZelDocument::ClassId) ? static_cast<KZelDocument*>(const_cast<KZelObject*>(this)) : nullptr;
+    // Walked in a loop, not a recursion: nesting may be deep, and documents may hold each
+    // other in a circle.
+    std::unordered_set<const KZelObject*> seen{this, document};
+    for (KZelDocument* outer = document->GetDocument(); outer; outer = outer->GetDocument()) {
+        if (!seen.insert(outer).second)
+            break;
+        document = outer;
+    }
+    return document;
+}
 
 KZelPeripheral* KZelObject::GetPeripheral()
 {
@@ -33,7 +60,12 @@ namespace {
 
 void Adopt(KZelObject* object, KZelDocument* document)
 {
-    if (object && !object->GetDocument())
+    if (!object || object->GetDocument())
+        return;
+    // Past a fixed depth the next level waits for the outermost call.
+    if (KZelChainScope::TooDeep())
+        KZelDeferSetDocument(object, document);
+    else
         object->SetDocument(document);
 }
 
@@ -55,6 +87,7 @@ void KZelObject::SetDocument(KZelDocument* document)
     if (!IsConnectedDstObject(document))
         ConnectDstObject(document, eZelConnectionNone);
 
+    const KZelChainScope level;
     const int sources = GetSrcObjectCount();
     for (int i = 0; i < sources; ++i)
         Adopt(GetSrcObject(i), document);
@@ -63,6 +96,79 @@ void KZelObject::SetDocument(KZelDocument* document)
         for (int i = 0; i < count; ++i)
             Adopt(property.GetSrcObject(i), document);
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Implementations
+
+bool KZelObject::AddImplementation(KZelImplementation* implementation)
+{
+    return ConnectDstObject(implementation, eZelConnectionNone);
+}
+
+bool KZelObject::RemoveImplementation(KZelImplementation* implementation)
+{
+    if (implementation && GetDefaultImplementation() == implementation)
+        SetDefaultImplementationSlot(nullptr);
+    return DisconnectDstObject(implementation);
+}
+
+bool KZelObject::SetDefaultImplementation(KZelImplementation* implementation)
+{
+    if (!implementation || !IsConnectedDstObject(implementation))
+        return false;
+    SetDefaultImplementationSlot(implementation);
+    return true;
+}
+
+int KZelObject::GetImplementationCount(const KZelImplementationFilter* filter) const
+{
+    const int count = GetDstObjectCount(KZelImplementation::ClassId);
+    if (!filter)
+        return count;
+    int matched = 0;
+    for (int i = 0; i < count; ++i) {
+        if (filter->Match(GetDstObject(KZelImplementation::ClassId, i)))
+            ++matched;
+    }
+    return matched;
+}
+
+KZelImplementation* KZelObject::GetImplementation(int index, const KZelImplementationFilter* filter) const
+{
+    if (index < 0)
+        return nullptr;
+    const int count = GetDstObjectCount(KZelImplementation::ClassId);
+    for (int i = 0, matched = 0; i < count; ++i) {
+        KZelObject* candidate = GetDstObject(KZelImplementation::ClassId, i);
+        if (filter && !filter->Match(candidate))
+            continue;
+        if (matched++ == index)
+            return static_cast<KZelImplementation*>(candidate);
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Url
+
+KString KZelObject::GetUrl() const
+{
+    const KZelProperty url = FindProperty("Url", true);
+    KString value;
+    if (!url.IsValid() || !url.Get(&value, eZelTypeString))
+        return KString();
+    return value;
+}
+
+bool KZelObject::SetUrl(char* url)
+{
+    KZelProperty property = FindProperty("Url", true);
+    if (!property.IsValid())
+        return false;
+    const KString value(url);
+    property.Set(&value, eZelTypeString, true);
+    return true;
 }
 
 } // namespace zelsdk_2012_0

@@ -18,9 +18,15 @@ public:
     /// The invalid class id: a bare plug is of no registered class.
     static kZelClassId ClassId;
 
+    /// Asks for an object of the invalid class id: always null, nothing registered.
+    static KZelPlug* Create(KZelSdkManager* manager, const char* name);
+
     virtual kZelClassId GetClassId() const { return ClassId; }
-    /// Destruct, the destructor, then the block back to the allocation hooks.
+    /// Unregisters from the manager (every entry), Destruct, the destructor, then the block
+    /// back to the allocation hooks. A plug already being destroyed is left alone.
     virtual void Destroy(bool recursive = false, bool dependents = false);
+    /// Between the start of Destroy and the end of the plug.
+    bool IsBeingDestroyed() const { return mDestroying; }
     virtual KZelSdkManager* GetZelSdkManager() const { return nullptr; }
     /// This class is id or derives from it.
     virtual bool Is(const kZelClassId& id) const { return GetClassId().Is(id); }
@@ -46,6 +52,12 @@ protected:
 
     virtual void Construct(const KZelPlug*) {}
     virtual void Destruct(bool, bool) {}
+    /// Marks the plug as on its way out and drops queued work that names it; false when it
+    /// already was.
+    bool BeginDestroy();
+
+private:
+    bool mDestroying = false;
 };
 
 } // namespace zelsdk_2012_0

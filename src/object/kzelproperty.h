@@ -258,6 +258,18 @@ public:
     /// Source's value written here, as Set does with the equality rule; false for another data
     /// type or a reference.
     bool CopyValue(const KZelProperty& source);
+    /// The property still shows its default: nothing of its own, or (for a reference to
+    /// another object) the referenced object's property shows its default.
+    static bool HasDefaultValue(KZelProperty& property);
+
+    /// Every connection removed (the owners are told; a refused one stays), then this page's
+    /// entry; the root takes the whole page. Children stay. This copy becomes invalid.
+    void Destroy();
+    /// The children first, deepest first, then the property. Properties only inherited from
+    /// another page stay.
+    void DestroyRecursively();
+    /// As DestroyRecursively for each child; the property itself stays.
+    void DestroyChildren();
 
     // Animation; defined with the animation classes. Curves are found or made only for
     // animatable properties.

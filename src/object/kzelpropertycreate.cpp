@@ -4,6 +4,8 @@
 #include "object/kzelobject.h"
 #include "object/kzelproperty.h"
 
+#include <vector>
+
 namespace zelsdk_2012_0 {
 
 namespace {
@@ -131,6 +133,76 @@ bool KZelProperty::CopyValue(const KZelProperty& source)
         return false;
     value.ReadFrom(source);
     return Set(value.Get(), type, true);
+}
+
+bool KZelProperty::HasDefaultValue(KZelProperty& property)
+{
+    // Followed in a loop: a reference may itself be a reference, however many times.
+    for (KZelProperty current = property;;) {
+        if (!current.IsValid())
+            return true;
+        const KZelPropertyHandle& handle = current.mPropertyHandle;
+        if (handle.GetValueInheritType(true) == eZelInherited)
+            return true;
+        if (handle.GetValueInheritType(false) == eZelLocal)
+            return false;
+        const KZelObject* owner = current.GetZelObject();
+        if (!owner)
+            return false;
+        if (!owner->IsAReferenceTo())
+            return true;
+        const KZelObject* referenced = owner->GetReferenceTo();
+        if (!referenced)
+            return true;
+        current = referenced->FindPropertyHierarchical(current.GetCStrName(), true);
+    }
+}
+
+void KZelProperty::Destroy()
+{
+    if (!IsValid())
+        return;
+    DisconnectAllSrc();
+    DisconnectAllDst();
+    KZelPropertyHandle handle = mPropertyHandle;
+    handle.Destroy();
+    mPropertyHandle = KZelPropertyHandle();
+}
+
+void KZelProperty::DestroyChildren()
+{
+    if (!IsValid())
+        return;
+    // Depth first with a stack of its own, so a deep tree cannot exhaust the call stack.
+    // Each level remembers the next child to visit: a child only inherited from another page
+    // stays, and is stepped past.
+    struct Level
+    {
+        KZelProperty mProperty;
+        KZelProperty mNextChild;
+    };
+    std::vector<Level> levels{Level{*this, GetChild()}};
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.mNextChild.IsValid()) {
+            const KZelProperty child = level.mNextChild;
+            level.mNextChild = child.GetSibling();
+            levels.push_back(Level{child, child.GetChild()});
+            continue;
+        }
+        KZelProperty done = level.mProperty;
+        levels.pop_back();
+        if (!levels.empty())
+            done.Destroy();
+    }
+}
+
+void KZelProperty::DestroyRecursively()
+{
+    if (!IsValid())
+        return;
+    DestroyChildren();
+    Destroy();
 }
 
 } // namespace zelsdk_2012_0

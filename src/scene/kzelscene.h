@@ -18,6 +18,12 @@ public:
 
     kZelClassId GetClassId() const override { return ClassId; }
 
+    /// Destroys the scene at once, with its members and every object reachable from them
+    /// that nothing outside keeps connected; what survives is cut loose from what goes. The
+    /// manager's lists are updated in one pass when the scene is gone. The pointer is invalid
+    /// afterwards.
+    void ForceKill();
+
 protected:
     KZelScene(KZelSdkManager& manager, const char* name) : KZelDocument(manager, name) {}
 };

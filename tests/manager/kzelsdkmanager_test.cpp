@@ -222,6 +222,12 @@ TEST(SdkManager, CreationThatRunsOutOfMemoryLeavesNothing)
     sBlocks.mFailFrom = -1;
     const int builtIn = KZelSdkManager::GetZelClassCount();
 
+    // One second manager made and destroyed first: the storage that shared records grow
+    // once (the class roots' lists of instances) is then already there.
+    KZelSdkManager* warmUp = KZelSdkManager::Create();
+    ASSERT_NE(warmUp, nullptr);
+    warmUp->Destroy();
+
     KZelSdkManager* lateComer = nullptr;
     for (failFrom = 0; !lateComer; ++failFrom) {
         sBlocks.mFailFrom = sBlocks.mAllocations + failFrom;

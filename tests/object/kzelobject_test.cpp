@@ -1,5 +1,6 @@
 #include "objectfixture.h"
 
+#include "assets/kzellibrary.h"
 #include "core/kzelperipheral.h"
 #include "core/kzelstream.h"
 #include "object/kzelcollection.h"
@@ -58,8 +59,11 @@ TEST(ObjectIdTest, FirstObjectOfAProcessIsZero)
             KZelObject* first = KZelObject::Create(one, "first");
             KZelObject* second = KZelObject::Create(two, "second");
             KZelObject* third = KZelObject::Create(one, "third");
-            const bool counted = first && second && third && first->GetUniqueID() == 0 &&
-                                 second->GetUniqueID() == 1 && third->GetUniqueID() == 2;
+            // The first manager's root library is the first object of all.
+            const KZelObject* library = one->GetRootLibrary();
+            const bool counted = library && library->GetUniqueID() == 0 && first && second && third &&
+                                 second->GetUniqueID() == first->GetUniqueID() + 1 &&
+                                 third->GetUniqueID() == first->GetUniqueID() + 2;
             for (KZelObject* object : {third, second, first}) {
                 if (object)
                     object->Destroy();

@@ -1,0 +1,319 @@
+#include "../object/objectfixture.h"
+#include "../support/countingallocator.h"
+
+#include "assets/kzellibrary.h"
+#include "object/kzelcollection.h"
+#include "scene/kzelscene.h"
+#include "shading/kzelimplementation.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+using namespace zeltest;
+
+kZelClassId zeltest::Watcher::ClassId;
+kZelClassId zeltest::SubWatcher::ClassId;
+
+namespace {
+
+/// A manager whose Clear a test may call.
+class ClearableManager : public KZelSdkManager
+{
+public:
+    static ClearableManager* Create()
+    {
+        void* block = ZelSdkMalloc(sizeof(ClearableManager));
+        return block ? new (block) ClearableManager() : nullptr;
+    }
+    using KZelSdkManager::Clear;
+
+private:
+    ClearableManager() = default;
+};
+
+/// An object that, while it is torn down, runs what the test gives it.
+class Probe : public KZelObject
+{
+public:
+    static kZelClassId ClassId;
+    static std::function<void(Probe*)> sOnDeath;
+
+    static KZelPlug* SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from, const char*,
+                                      const char*)
+    {
+        void* memory = ZelSdkMalloc(sizeof(Probe));
+        return FinishCreate(memory ? new (memory) Probe(manager, name) : nullptr, from);
+    }
+    kZelClassId GetClassId() const override { return ClassId; }
+    ~Probe() override
+    {
+        if (sOnDeath)
+            sOnDeath(this);
+    }
+
+    KZelSdkManager* mManager;
+
+protected:
+    Probe(KZelSdkManager& manager, const char* name) : KZelObject(manager, name), mManager(&manager) {}
+};
+
+kZelClassId Probe::ClassId;
+std::function<void(Probe*)> Probe::sOnDeath;
+
+std::vector<KZelObject*> AllObjects(const KZelSdkManager& manager)
+{
+    std::vector<KZelObject*> objects;
+    for (int i = 0; i < manager.GetObjectCount(); ++i)
+        objects.push_back(manager.GetObject(i));
+    return objects;
+}
+
+bool Listed(const KZelSdkManager& manager, const KZelObject* object)
+{
+    const std::vector<KZelObject*> all = AllObjects(manager);
+    return std::count(all.begin(), all.end(), object) > 0;
+}
+
+bool InScenes(const KZelSdkManager& manager, const KZelObject* object)
+{
+    for (int i = 0; i < manager.GetSrcObjectCount(static_cast<KZelScene*>(nullptr)); ++i) {
+        if (manager.GetSrcObject(static_cast<KZelScene*>(nullptr), i) == object)
+            return true;
+    }
+    return false;
+}
+
+bool InDocuments(const KZelSdkManager& manager, const KZelObject* object)
+{
+    for (int i = 0; i < manager.GetSrcObjectCount(static_cast<KZelDocument*>(nullptr)); ++i) {
+        if (manager.GetSrcObject(static_cast<KZelDocument*>(nullptr), i) == object)
+            return true;
+    }
+    return false;
+}
+
+class ObjectListsTest : public ObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ObjectTest::SetUp();
+        Probe::ClassId = mManager->Internal_RegisterZelClass("Probe", KZelObject::ClassId, &Probe::SdkManagerCreate,
+                                                             nullptr, nullptr);
+    }
+    void TearDown() override
+    {
+        Probe::sOnDeath = nullptr;
+        ObjectTest::TearDown();
+    }
+};
+
+} // namespace
+
+// Objects made into a scene are listed by kind, owned by the scene and in its document; a
+// destruction takes them out of every list.
+TEST_F(ObjectListsTest, CreationListsAndDestructionUnlists)
+{
+    KZelScene* scene = KZelScene::Create(mManager, "scene");
+    ASSERT_NE(scene, nullptr);
+    EXPECT_TRUE(Listed(*mManager, scene));
+    EXPECT_TRUE(InScenes(*mManager, scene));
+    EXPECT_TRUE(InDocuments(*mManager, scene));
+
+    struct Case
+    {
+        const kZelClassId* mClass;
+        bool mDocument;
+        bool mScene;
+    };
+    const Case cases[] = {{&KZelObject::ClassId, false, false},
+                          {&KZelCollection::ClassId, false, false},
+                          {&KZelDocument::ClassId, true, false},
+                          {&KZelLibrary::ClassId, true, false},
+                          {&KZelScene::ClassId, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mClass->GetName());
+        KZelObject* object = mManager->CreateNewObjectFromClassId(*c.mClass, "member", scene);
+        ASSERT_NE(object, nullptr);
+        EXPECT_TRUE(Listed(*mManager, object));
+        EXPECT_EQ(InDocuments(*mManager, object), c.mDocument);
+        EXPECT_EQ(InScenes(*mManager, object), c.mScene);
+        EXPECT_TRUE(scene->IsConnectedSrcObject(object));
+        EXPECT_EQ(object->GetDocument(), scene);
+        EXPECT_EQ(object->GetScene(), scene);
+
+        object->Destroy();
+        EXPECT_FALSE(Listed(*mManager, object));
+        EXPECT_FALSE(InDocuments(*mManager, object));
+        EXPECT_FALSE(InScenes(*mManager, object));
+        EXPECT_EQ(scene->GetSrcObjectCount(), 0);
+    }
+    scene->Destroy();
+    EXPECT_FALSE(Listed(*mManager, scene));
+    EXPECT_FALSE(InScenes(*mManager, scene));
+}
+
+TEST_F(ObjectListsTest, BadCreationRegistersNothing)
+{
+    const int before = mManager->GetObjectCount();
+    EXPECT_EQ(KZelObject::Create(static_cast<KZelObject*>(nullptr), "x"), nullptr);
+    EXPECT_EQ(KZelScene::Create(static_cast<KZelObject*>(nullptr), "x"), nullptr);
+    EXPECT_EQ(mManager->CreateNewObjectFromClassId(kZelClassId(), "x"), nullptr);
+    EXPECT_EQ(KZelPlug::Create(mManager, "x"), nullptr);
+    EXPECT_EQ(mManager->CreateClass(kZelClassId(), "x"), nullptr);
+    EXPECT_EQ(mManager->GetObjectCount(), before);
+}
+
+// While a scene is being destroyed its objects stay listed; the last step removes them all
+// and leaves the lists in address order.
+TEST_F(ObjectListsTest, ForcedSceneDestructionUnregistersWhenTheSceneIsGone)
+{
+    KZelScene* scene = KZelScene::Create(mManager, "scene");
+    KZelDocument* outsider = KZelDocument::Create(mManager, "elsewhere");
+    std::vector<KZelObject*> members;
+    for (int i = 0; i < 5; ++i)
+        members.push_back(mManager->CreateNewObjectFromClassId(Probe::ClassId, "probe", scene));
+    // Owned by a member (and so in the scene): it goes too. Held by a member but belonging to
+    // another document: it stays, cut loose.
+    KZelObject* owned = Make("owned", members[0]);
+    KZelObject* shared = Make("shared", outsider);
+    Forget(owned);
+    Forget(shared);
+    members[1]->ConnectSrcObject(shared);
+    ASSERT_EQ(shared->GetDocument(), outsider);
+
+    const int listedBefore = mManager->GetObjectCount();
+    std::vector<int> countsSeen;
+    Probe::sOnDeath = [&](Probe* probe) { countsSeen.push_back(probe->mManager->GetObjectCount()); };
+    scene->ForceKill();
+    Probe::sOnDeath = nullptr;
+
+    EXPECT_EQ(countsSeen, std::vector<int>(5, listedBefore)) << "nothing leaves the lists while the scene goes";
+    EXPECT_EQ(mManager->GetObjectCount(), listedBefore - 7);
+    EXPECT_TRUE(Listed(*mManager, shared));
+    EXPECT_FALSE(Listed(*mManager, owned));
+    EXPECT_FALSE(InScenes(*mManager, scene));
+    EXPECT_EQ(shared->GetDstObjectCount(), 1);
+    EXPECT_EQ(shared->GetDstObject(0), outsider);
+    const std::vector<KZelObject*> all = AllObjects(*mManager);
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](KZelObject* a, KZelObject* b) {
+        return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+    }));
+    shared->Destroy();
+    outsider->Destroy();
+}
+
+TEST_F(ObjectListsTest, NestedDestroyingScenesEachRemoveWhatIsPending)
+{
+    KZelObject* a = Make("a");
+    KZelObject* b = Make("b");
+    Forget(a);
+    Forget(b);
+    mManager->IncreaseDestroyingSceneFlag();
+    mManager->IncreaseDestroyingSceneFlag();
+    a->Destroy();
+    EXPECT_TRUE(Listed(*mManager, a));
+    mManager->DecreaseDestroyingSceneFlag();
+    EXPECT_FALSE(Listed(*mManager, a));
+    b->Destroy();
+    EXPECT_TRUE(Listed(*mManager, b));
+    mManager->DecreaseDestroyingSceneFlag();
+    EXPECT_FALSE(Listed(*mManager, b));
+    // Never below 0: a further decrease changes nothing, and unregistration is at once again.
+    mManager->DecreaseDestroyingSceneFlag();
+    KZelObject* c = Make("c");
+    Forget(c);
+    c->Destroy();
+    EXPECT_FALSE(Listed(*mManager, c));
+}
+
+TEST(ObjectListsClear, KeepsProtectedAndKeptClassesAndDestroysTheRestOnce)
+{
+    ClearableManager* manager = ClearableManager::Create();
+    ASSERT_NE(manager, nullptr);
+    const kZelClassId watcher = manager->Internal_RegisterZelClass("Watcher", KZelObject::ClassId,
+                                                                   &Watcher::SdkManagerCreate, nullptr, nullptr);
+    Watcher::ClassId = watcher;
+    const kZelClassId subWatcher = manager->Internal_RegisterZelClass(
+        "SubWatcher", watcher, &SubWatcher::SdkManagerCreate, nullptr, nullptr);
+    SubWatcher::ClassId = subWatcher;
+
+    KZelScene* scene = KZelScene::Create(manager, "scene");
+    KZelObject::Create(scene, "in scene");
+    KZelObject* kept = manager->CreateNewObjectFromClassId(watcher, "kept");
+    manager->CreateNewObjectFromClassId(subWatcher, "derived, not kept");
+    KZelObject* twice = KZelCollection::Create(manager, "twice");
+    manager->RegisterObject(twice);
+    EXPECT_EQ(manager->GetObjectCount(), 3 + 6);
+
+    KArrayTemplate<kZelClassId> keep;
+    keep.Add(watcher);
+    manager->Clear(&keep, false);
+    const std::vector<KZelObject*> left = AllObjects(*manager);
+    ASSERT_EQ(left.size(), 4u);
+    EXPECT_EQ(left[0], kept);
+    EXPECT_EQ(left[1], manager->GetRootLibrary());
+    EXPECT_EQ(manager->GetSrcObjectCount(static_cast<KZelScene*>(nullptr)), 0);
+
+    manager->Clear();
+    EXPECT_EQ(manager->GetObjectCount(), 3) << "the libraries outlive every Clear";
+    manager->Destroy();
+}
+
+// A Clear asked for while a scene is being destroyed would meet the objects already gone
+// again and again; it does nothing instead.
+TEST(ObjectListsClear, IgnoredWhileASceneIsBeingDestroyed)
+{
+    ClearableManager* manager = ClearableManager::Create();
+    ASSERT_NE(manager, nullptr);
+    Probe::ClassId = manager->Internal_RegisterZelClass("Probe", KZelObject::ClassId, &Probe::SdkManagerCreate,
+                                                        nullptr, nullptr);
+    KZelScene* scene = KZelScene::Create(manager, "scene");
+    KZelObject* bystander = KZelObject::Create(manager, "bystander");
+    manager->CreateNewObjectFromClassId(Probe::ClassId, "probe", scene);
+    int seen = 0;
+    Probe::sOnDeath = [&](Probe*) {
+        manager->Clear();
+        seen = manager->GetObjectCount();
+    };
+    scene->ForceKill();
+    Probe::sOnDeath = nullptr;
+    EXPECT_EQ(seen, 3 + 3);
+    EXPECT_TRUE(Listed(*manager, bystander));
+    manager->Destroy();
+}
+
+// Everything the objects took goes back: creation and destruction of many objects of several
+// classes, a Clear, and the manager's own end.
+TEST(ObjectListsMemory, ObjectsAndClearLeaveNothingAllocated)
+{
+    CountingAllocator counting;
+    ASSERT_TRUE(counting.Installed());
+    {
+        ClearableManager* manager = ClearableManager::Create();
+        ASSERT_NE(manager, nullptr);
+        const size_t afterCreation = CountingAllocator::Live().size();
+        const kZelClassId classes[] = {KZelObject::ClassId, KZelCollection::ClassId, KZelCollectionExclusive::ClassId,
+                                       KZelDocument::ClassId, KZelScene::ClassId, KZelImplementation::ClassId};
+        KZelScene* scene = KZelScene::Create(manager, "scene");
+        KZelDocument* document = KZelDocument::Create(scene, "document");
+        std::vector<KZelObject*> made;
+        for (int i = 0; i < 1000; ++i) {
+            KZelObject* container = i % 3 == 0 ? nullptr : i % 3 == 1 ? static_cast<KZelObject*>(scene) : document;
+            KZelObject* object = manager->CreateNewObjectFromClassId(classes[i % 6], "object", container);
+            ASSERT_NE(object, nullptr);
+            KZelProperty::Create(object, DTDouble, "value", nullptr, false).Set(&i, eZelTypeInt);
+            made.push_back(object);
+        }
+        // A third goes one by one (the scene's members excepted: the scene takes them).
+        for (size_t i = 0; i < made.size(); i += 3)
+            made[i]->Destroy();
+        manager->Clear();
+        EXPECT_EQ(manager->GetObjectCount(), 3);
+        EXPECT_LE(CountingAllocator::Live().size(), afterCreation + 16) << "only shared caches may stay";
+        manager->Destroy();
+    }
+    EXPECT_TRUE(CountingAllocator::Live().empty()) << CountingAllocator::Live().size() << " blocks outstanding";
+}

@@ -1,0 +1,219 @@
+#include "../object/objectfixture.h"
+
+#include "core/kzelperipheral.h"
+#include "object/kzelcollection.h"
+#include "object/kzelobjectfilter.h"
+#include "scene/kzelscene.h"
+#include "shading/kzelimplementation.h"
+
+#include <vector>
+
+using namespace zeltest;
+
+kZelClassId zeltest::Watcher::ClassId;
+kZelClassId zeltest::SubWatcher::ClassId;
+
+namespace {
+
+/// Stores and restores whatever it is asked to, and counts.
+class CountingPeripheral : public KZelPeripheral
+{
+public:
+    void Clear() override {}
+    bool StoreContent(KZelObject*) override { return ++mStores, true; }
+    bool RestoreContent(KZelObject*) override { return ++mRestores, true; }
+    bool CanStore(KZelObject* object) override { return object != nullptr; }
+    bool CanRestore(KZelObject* object) override { return object != nullptr; }
+
+    int mStores = 0;
+    int mRestores = 0;
+};
+
+using DocumentTest = ObjectTest;
+
+} // namespace
+
+// An object leaves its document only through null; what it owns without a document follows
+// it, what belongs elsewhere stays.
+TEST_F(DocumentTest, ObjectsMoveBetweenDocumentsOnlyThroughNull)
+{
+    KZelDocument* a = KZelDocument::Create(mManager, "a");
+    KZelDocument* b = KZelDocument::Create(mManager, "b");
+    KZelDocument* c = KZelDocument::Create(mManager, "c");
+    KZelObject* object = KZelObject::Create(a, "object");
+    EXPECT_EQ(object->GetDocument(), a);
+    KZelObject* follower = KZelObject::Create(mManager, "follower");
+    KZelObject* settled = KZelObject::Create(c, "settled");
+    object->ConnectSrcObject(follower);
+    object->ConnectSrcObject(settled);
+    EXPECT_EQ(follower->GetDocument(), a) << "joining an owner in a document joins the document";
+    follower->SetDocument(nullptr);
+    EXPECT_EQ(follower->GetDocument(), nullptr);
+
+    object->SetDocument(b);
+    EXPECT_EQ(object->GetDocument(), a);
+    object->SetDocument(nullptr);
+    object->SetDocument(b);
+    EXPECT_EQ(object->GetDocument(), b);
+    EXPECT_EQ(follower->GetDocument(), b);
+    EXPECT_EQ(settled->GetDocument(), c);
+
+    // A document moves directly.
+    c->SetDocument(a);
+    c->SetDocument(b);
+    EXPECT_EQ(c->GetDocument(), b);
+    EXPECT_FALSE(a->IsConnectedSrcObject(c));
+    for (KZelObject* o : {static_cast<KZelObject*>(object), follower, settled, static_cast<KZelObject*>(a),
+                          static_cast<KZelObject*>(b), static_cast<KZelObject*>(c)})
+        o->Destroy();
+}
+
+TEST_F(DocumentTest, RootDocumentIsTheOutermostAndCirclesEnd)
+{
+    KZelDocument* outer = KZelDocument::Create(mManager, "outer");
+    KZelDocument* inner = KZelDocument::Create(outer, "inner");
+    KZelObject* object = KZelObject::Create(inner, "object");
+    EXPECT_EQ(object->GetRootDocument(), outer);
+    EXPECT_EQ(inner->GetRootDocument(), outer);
+    EXPECT_EQ(outer->GetRootDocument(), outer);
+    KZelObject* loose = KZelObject::Create(mManager, "loose");
+    EXPECT_EQ(loose->GetRootDocument(), nullptr);
+
+    outer->SetDocument(inner);
+    ASSERT_EQ(outer->GetDocument(), inner) << "the documents now hold each other";
+    const KZelDocument* root = object->GetRootDocument();
+    EXPECT_TRUE(root == outer || root == inner);
+    for (KZelObject* o : {object, loose, static_cast<KZelObject*>(inner), static_cast<KZelObject*>(outer)})
+        o->Destroy();
+    EXPECT_EQ(mManager->GetSrcObjectCount(static_cast<KZelDocument*>(nullptr)), 3) << "the libraries only";
+}
+
+// Ownership and document chains far deeper than the call stack could follow one level per
+// call.
+TEST_F(DocumentTest, DeepChainsEndWithoutExhaustingTheStack)
+{
+    const int depth = 20000;
+    KZelScene* top = KZelScene::Create(mManager, "top");
+    KZelScene* scene = top;
+    for (int i = 0; i < depth; ++i)
+        scene = KZelScene::Create(scene, "nested");
+    EXPECT_EQ(scene->GetRootDocument(), top);
+    top->Destroy();
+    EXPECT_EQ(mManager->GetSrcObjectCount(static_cast<KZelScene*>(nullptr)), 0);
+
+    KZelObject* head = KZelObject::Create(mManager, "head");
+    KZelObject* tail = head;
+    for (int i = 0; i < depth; ++i)
+        tail = KZelObject::Create(tail, "link");
+    KZelDocument* document = KZelDocument::Create(mManager, "document");
+    document->AddMember(head);
+    EXPECT_EQ(tail->GetDocument(), document) << "carried down the whole chain";
+    document->Destroy();
+    EXPECT_EQ(tail->GetDocument(), nullptr);
+    KZelScene* killed = KZelScene::Create(mManager, "killed");
+    killed->AddMember(head);
+    killed->ForceKill();
+    EXPECT_EQ(mManager->GetObjectCount(), 3) << "the whole chain was held by the scene only";
+}
+
+TEST_F(DocumentTest, ExclusiveCollectionsAndMemberCounts)
+{
+    KZelCollectionExclusive* first = KZelCollectionExclusive::Create(mManager, "first");
+    KZelCollectionExclusive* second = KZelCollectionExclusive::Create(mManager, "second");
+    KZelCollection* plain = KZelCollection::Create(mManager, "plain");
+    KZelObject* member = KZelObject::Create(mManager, "member");
+    EXPECT_TRUE(first->AddMember(member));
+    EXPECT_FALSE(second->AddMember(member));
+    EXPECT_FALSE(second->IsMember(member));
+    EXPECT_TRUE(plain->AddMember(member));
+    EXPECT_TRUE(first->RemoveMember(member));
+    EXPECT_TRUE(second->AddMember(member));
+
+    KZelObject* other = KZelObject::Create(mManager, "other");
+    KZelProperty single = KZelProperty::Create(other, DTDouble, "single", nullptr, false);
+    ASSERT_TRUE(plain->ConnectSrcProperty(single));
+    EXPECT_EQ(plain->GetSrcObjectCount(), 1) << "a property connection is no member";
+    EXPECT_EQ(plain->GetMemberCount(), 1);
+    EXPECT_EQ(plain->GetSrcPropertyCount(), 1);
+    plain->Clear();
+    EXPECT_EQ(plain->GetMemberCount(), 0);
+    EXPECT_EQ(plain->GetSrcPropertyCount(), 1);
+
+    KZelDocument* document = KZelDocument::Create(mManager, "document");
+    document->AddRootMember(other);
+    EXPECT_TRUE(document->IsMember(other));
+    EXPECT_EQ(document->GetRootMember(0), other);
+    EXPECT_FALSE(document->AddMember(other)) << "a member is not added twice";
+    document->RootRootRemoveMember(other);
+    EXPECT_FALSE(document->IsMember(other));
+    EXPECT_EQ(document->GetRootMemberCount(), 0);
+    for (KZelObject* o : {static_cast<KZelObject*>(first), static_cast<KZelObject*>(second),
+                          static_cast<KZelObject*>(plain), member, other, static_cast<KZelObject*>(document)})
+        o->Destroy();
+}
+
+// Every successful load adds a lock; an unload gives one back and stores the content only
+// when the last goes.
+TEST_F(DocumentTest, ContentLoadAndUnloadThroughThePeripheral)
+{
+    KZelDocument* document = KZelDocument::Create(mManager, "document");
+    KZelObject* object = KZelObject::Create(document, "object");
+    EXPECT_EQ(object->ContentUnload(), 0) << "no peripheral yet";
+    CountingPeripheral peripheral;
+    document->SetPeripheral(&peripheral);
+
+    const int steps[][2] = {{'u', 1}, {'u', 2}, {'l', 1}, {'l', 2}, {'u', 0}, {'u', 1}, {'l', 1}};
+    for (const auto& step : steps) {
+        const int answer = step[0] == 'u' ? object->ContentUnload() : object->ContentLoad();
+        EXPECT_EQ(answer, step[1]) << static_cast<char>(step[0]);
+    }
+    EXPECT_EQ(peripheral.mStores, 2);
+    EXPECT_EQ(peripheral.mRestores, 2);
+    EXPECT_TRUE(object->ContentIsLoaded());
+
+    document->SetPeripheral(NULL_PERIPHERAL);
+    EXPECT_EQ(object->ContentUnload(), 1);
+    EXPECT_EQ(object->ContentLoad(), 0) << "the null peripheral keeps nothing";
+    EXPECT_FALSE(object->ContentIsLoaded());
+    object->Destroy();
+    document->Destroy();
+}
+
+TEST_F(DocumentTest, ImplementationsFiltersAndUrl)
+{
+    KZelObject* object = KZelObject::Create(mManager, "object");
+    KZelImplementation* glsl = KZelImplementation::Create(mManager, "glsl");
+    KZelImplementation* hlsl = KZelImplementation::Create(mManager, "hlsl");
+    glsl->Language.Set(KString("GLSL"));
+    hlsl->Language.Set(KString("HLSL"));
+    EXPECT_TRUE(object->AddImplementation(glsl));
+    EXPECT_TRUE(object->AddImplementation(hlsl));
+    EXPECT_FALSE(object->SetDefaultImplementation(KZelImplementation::Create(object, "not one")));
+
+    const KZelImplementationFilter any;
+    const KZelImplementationFilter lower("*", "*", "glsl", "*");
+    const KZelImplementationFilter upper("*", "*", "GLSL", "*");
+    EXPECT_EQ(object->GetImplementationCount(&any), 2);
+    EXPECT_EQ(object->GetImplementationCount(&lower), 0);
+    EXPECT_EQ(object->GetImplementation(0, &lower), nullptr);
+    EXPECT_EQ(object->GetImplementation(0, &upper), glsl);
+    EXPECT_FALSE(any.Match(object));
+    EXPECT_TRUE(any.NotMatch(nullptr));
+    EXPECT_TRUE(KZelNameFilter("hlsl").Match(hlsl));
+
+    EXPECT_TRUE(object->SetDefaultImplementation(hlsl));
+    hlsl->Destroy();
+    EXPECT_FALSE(object->HasDefaultImplementation()) << "destroyed with its implementation";
+    EXPECT_TRUE(object->SetDefaultImplementation(glsl));
+    EXPECT_TRUE(object->RemoveImplementation(glsl));
+    EXPECT_FALSE(object->HasDefaultImplementation());
+
+    EXPECT_EQ(object->GetUrl(), "");
+    char url[] = "file:///a.zel";
+    EXPECT_FALSE(object->SetUrl(url));
+    KZelProperty::Create(object, DTString, "Url", nullptr, false);
+    EXPECT_TRUE(object->SetUrl(url));
+    EXPECT_EQ(object->GetUrl(), "file:///a.zel");
+    object->Destroy();
+    glsl->Destroy();
+}

@@ -231,6 +231,15 @@ KZelProperty KZelAnimCurveNode::GetChannel(const char* name)
     return channel;
 }
 
+void KZelAnimCurveNode::ResetChannels()
+{
+    std::vector<KZelProperty> extra;
+    for (KZelProperty channel = GetChannel(mTypedChannelCount); channel.IsValid(); channel = channel.GetSibling())
+        extra.push_back(channel);
+    for (KZelProperty& channel : extra)
+        channel.Destroy();
+}
+
 bool KZelAnimCurveNode::ConnectToChannel(KZelAnimCurve* curve, unsigned int channel, bool inFront)
 {
     return ConnectToChannel(GetChannel(channel), curve, inFront);

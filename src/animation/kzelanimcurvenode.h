@@ -52,6 +52,8 @@ public:
     int GetChannelIndex(const char* name) const;
     /// "" outside 0 to count - 1.
     KString GetChannelName(int index) const;
+    /// Destroys the channels after those that CreateTypedCurveNode made.
+    void ResetChannels();
     /// After the channel's other curves, or in front of them (it becomes the evaluated one).
     /// False for a null curve or a missing channel.
     bool ConnectToChannel(KZelAnimCurve* curve, unsigned int channel, bool inFront = false);

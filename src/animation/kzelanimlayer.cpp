@@ -1,12 +1,10 @@
 #include "animation/kzelanimlayer.h"
 
 #include "animation/kzelanimcurvenode.h"
-#include "animation/kzelanimpropertytable.h"
 #include "core/kzelmemoryallocator.h"
 #include "manager/kzelsdkmanager.h"
 #include "scene/kzelscene.h"
 
-#include <cstdint>
 #include <new>
 
 namespace zelsdk_2012_0 {
@@ -16,23 +14,7 @@ kZelClassId KZelAnimLayer::ClassId;
 namespace {
 
 const double kDefaultWeight = 100.0;
-const bool kOff = false;
 const zelVectorTemplate3<double> kDefaultColor(0.8, 0.8, 0.8);
-const int kFirstMode = 0;
-const uint64_t kNoBypass = 0;
-
-// In the order of the layer's property members.
-const KZelAnimPropertyRow kLayerProperties[] = {
-    {"Weight", &DTDouble, eZelTypeDouble, &kDefaultWeight, ZelPropertyFlags::eZelAnimatable},
-    {"Mute", &DTBool, eZelTypeBool, &kOff, ZelPropertyFlags::eZelNoFlag},
-    {"Solo", &DTBool, eZelTypeBool, &kOff, ZelPropertyFlags::eZelNoFlag},
-    {"Lock", &DTBool, eZelTypeBool, &kOff, ZelPropertyFlags::eZelNoFlag},
-    {"Color", &DTColor3, eZelTypeDouble3, &kDefaultColor, ZelPropertyFlags::eZelNoFlag},
-    {"BlendMode", &DTEnum, eZelTypeEnum, &kFirstMode, ZelPropertyFlags::eZelNoFlag},
-    {"RotationAccumulationMode", &DTEnum, eZelTypeEnum, &kFirstMode, ZelPropertyFlags::eZelNoFlag},
-    {"ScaleAccumulationMode", &DTEnum, eZelTypeEnum, &kFirstMode, ZelPropertyFlags::eZelNoFlag},
-    {"BlendModeBypass", &DTULongLong, eZelTypeUInt64, &kNoBypass, ZelPropertyFlags::eZelNoFlag},
-};
 
 /// One past the last value type: all of them at once.
 const int kAllValueTypes = kZelTypeCount;
@@ -65,13 +47,33 @@ KZelAnimLayer* KZelAnimLayer::Create(KZelObject* container, const char* name)
 
 bool KZelAnimLayer::ConstructProperties(bool forceSet)
 {
-    static_assert(sizeof(kLayerProperties) / sizeof(kLayerProperties[0]) == ePropertyCount, "one row a member");
     KZelCollection::ConstructProperties(forceSet);
-    KZelAnimConstructProperties(this, kLayerProperties, ePropertyCount, mProperties, forceSet);
+    mWeight.InitWithDefault(this, "Weight", DTDouble, kDefaultWeight, forceSet, ZelPropertyFlags::eZelAnimatable);
+    mMute.InitWithDefault(this, "Mute", DTBool, false, forceSet);
+    mSolo.InitWithDefault(this, "Solo", DTBool, false, forceSet);
+    mLock.InitWithDefault(this, "Lock", DTBool, false, forceSet);
+    mColor.InitWithDefault(this, "Color", DTColor3, kDefaultColor, forceSet);
+    mBlendMode.InitWithDefault(this, "BlendMode", DTEnum, eBlendModeAdd, forceSet);
+    mRotationAccumulationMode.InitWithDefault(this, "RotationAccumulationMode", DTEnum, eRotationAccumulateWhole,
+                                              forceSet);
+    mScaleAccumulationMode.InitWithDefault(this, "ScaleAccumulationMode", DTEnum, eScaleAccumulateMultiply,
+                                           forceSet);
+    mBlendModeBypass.InitWithDefault(this, "BlendModeBypass", DTULongLong, uint64_t(0), forceSet);
     return true;
 }
 
-void KZelAnimLayer::Reset() { KZelAnimResetProperties(kLayerProperties, ePropertyCount, mProperties); }
+void KZelAnimLayer::Reset()
+{
+    mWeight.Set(kDefaultWeight);
+    mMute.Set(false);
+    mSolo.Set(false);
+    mLock.Set(false);
+    mColor.Set(kDefaultColor);
+    mBlendMode.Set(eBlendModeAdd);
+    mRotationAccumulationMode.Set(eRotationAccumulateWhole);
+    mScaleAccumulationMode.Set(eScaleAccumulateMultiply);
+    mBlendModeBypass.Set(0);
+}
 
 KZelAnimCurveNode* KZelAnimLayer::CreateCurveNode(KZelProperty& property)
 {
@@ -93,25 +95,21 @@ void KZelAnimLayer::SetBlendModeBypass(EZelType type, bool bypass)
 {
     if (type < 1 || type > kAllValueTypes)
         return;
-    KZelProperty& property = mProperties[eBlendModeBypass];
-    uint64_t mask = 0;
-    property.Get(&mask, eZelTypeUInt64);
+    uint64_t mask = mBlendModeBypass.Get();
     if (type == kAllValueTypes)
         mask = bypass ? (uint64_t(1) << kAllValueTypes) - 1 : 0;
     else if (bypass)
         mask |= uint64_t(1) << type;
     else
         mask &= ~(uint64_t(1) << type);
-    property.Set(&mask, eZelTypeUInt64, true);
+    mBlendModeBypass.Set(mask);
 }
 
 bool KZelAnimLayer::GetBlendModeBypass(EZelType type) const
 {
     if (type < 1 || type >= kAllValueTypes)
         return false;
-    uint64_t mask = 0;
-    mProperties[eBlendModeBypass].Get(&mask, eZelTypeUInt64);
-    return (mask >> type) & 1;
+    return (mBlendModeBypass.Get() >> type) & 1;
 }
 
 } // namespace zelsdk_2012_0

@@ -2,6 +2,9 @@
 #define ZEL_ANIMATION_KZELANIMLAYER_H
 
 #include "object/kzelcollection.h"
+#include "object/kzeltypedproperty.h"
+
+#include <cstdint>
 
 namespace zelsdk_2012_0 {
 
@@ -73,21 +76,15 @@ protected:
     virtual KZelAnimLayer* GetAnimLayer() { return this; }
 
 private:
-    enum EProperty
-    {
-        eWeight,
-        eMute,
-        eSolo,
-        eLock,
-        eColor,
-        eBlendMode,
-        eRotationAccumulationMode,
-        eScaleAccumulationMode,
-        eBlendModeBypass,
-        ePropertyCount
-    };
-
-    KZelProperty mProperties[ePropertyCount];
+    KZelTypedProperty<double> mWeight;
+    KZelTypedProperty<bool> mMute;
+    KZelTypedProperty<bool> mSolo;
+    KZelTypedProperty<bool> mLock;
+    KZelTypedProperty<zelVectorTemplate3<double>> mColor;
+    KZelTypedProperty<EBlendMode> mBlendMode;
+    KZelTypedProperty<ERotationAccumulationMode> mRotationAccumulationMode;
+    KZelTypedProperty<EScaleAccumulationMode> mScaleAccumulationMode;
+    KZelTypedProperty<uint64_t> mBlendModeBypass;
     /// Not owned; null when made through the manager.
     KError* mError;
 };

@@ -1,6 +1,5 @@
 #include "animation/kzelanimstack.h"
 
-#include "animation/kzelanimpropertytable.h"
 #include "core/kzelmemoryallocator.h"
 #include "manager/kzelsdkmanager.h"
 
@@ -9,22 +8,6 @@
 namespace zelsdk_2012_0 {
 
 kZelClassId KZelAnimStack::ClassId;
-
-namespace {
-
-const KString kNoDescription;
-const KTime kTimeZero;
-
-// In the order of the stack's property members.
-const KZelAnimPropertyRow kStackProperties[] = {
-    {"Description", &DTString, eZelTypeString, &kNoDescription, ZelPropertyFlags::eZelNoFlag},
-    {"LocalStart", &DTTime, eZelTypeTime, &kTimeZero, ZelPropertyFlags::eZelNoFlag},
-    {"LocalStop", &DTTime, eZelTypeTime, &kTimeZero, ZelPropertyFlags::eZelNoFlag},
-    {"ReferenceStart", &DTTime, eZelTypeTime, &kTimeZero, ZelPropertyFlags::eZelNoFlag},
-    {"ReferenceStop", &DTTime, eZelTypeTime, &kTimeZero, ZelPropertyFlags::eZelNoFlag},
-};
-
-} // namespace
 
 KZelPlug* KZelAnimStack::SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from,
                                           const char*, const char*)
@@ -52,8 +35,11 @@ KZelAnimStack* KZelAnimStack::Create(KZelObject* container, const char* name)
 
 bool KZelAnimStack::ConstructProperties(bool forceSet)
 {
-    static_assert(sizeof(kStackProperties) / sizeof(kStackProperties[0]) == ePropertyCount, "one row a member");
-    KZelAnimConstructProperties(this, kStackProperties, ePropertyCount, mProperties, forceSet);
+    mDescription.InitWithDefault(this, "Description", DTString, KString(), forceSet);
+    mLocalStart.InitWithDefault(this, "LocalStart", DTTime, KTime(0), forceSet);
+    mLocalStop.InitWithDefault(this, "LocalStop", DTTime, KTime(0), forceSet);
+    mReferenceStart.InitWithDefault(this, "ReferenceStart", DTTime, KTime(0), forceSet);
+    mReferenceStop.InitWithDefault(this, "ReferenceStop", DTTime, KTime(0), forceSet);
     return true;
 }
 
@@ -66,29 +52,23 @@ KZelObject& KZelAnimStack::Copy(const KZelObject& other)
     return *this;
 }
 
-void KZelAnimStack::SetSpan(EProperty start, EProperty stop, const KTimeSpan& span)
+void KZelAnimStack::SetLocalTimeSpan(const KTimeSpan& span)
 {
-    const KTime startTime = span.GetStart();
-    const KTime stopTime = span.GetStop();
-    mProperties[start].Set(&startTime, eZelTypeTime, true);
-    mProperties[stop].Set(&stopTime, eZelTypeTime, true);
+    mLocalStart.Set(span.GetStart());
+    mLocalStop.Set(span.GetStop());
 }
 
-KTimeSpan KZelAnimStack::GetSpan(EProperty start, EProperty stop) const
+KTimeSpan KZelAnimStack::GetLocalTimeSpan() const { return KTimeSpan(mLocalStart.Get(), mLocalStop.Get()); }
+
+void KZelAnimStack::SetReferenceTimeSpan(const KTimeSpan& span)
 {
-    KTime startTime;
-    KTime stopTime;
-    mProperties[start].Get(&startTime, eZelTypeTime);
-    mProperties[stop].Get(&stopTime, eZelTypeTime);
-    return KTimeSpan(startTime, stopTime);
+    mReferenceStart.Set(span.GetStart());
+    mReferenceStop.Set(span.GetStop());
 }
 
-void KZelAnimStack::SetLocalTimeSpan(const KTimeSpan& span) { SetSpan(eLocalStart, eLocalStop, span); }
-
-KTimeSpan KZelAnimStack::GetLocalTimeSpan() const { return GetSpan(eLocalStart, eLocalStop); }
-
-void KZelAnimStack::SetReferenceTimeSpan(const KTimeSpan& span) { SetSpan(eReferenceStart, eReferenceStop, span); }
-
-KTimeSpan KZelAnimStack::GetReferenceTimeSpan() const { return GetSpan(eReferenceStart, eReferenceStop); }
+KTimeSpan KZelAnimStack::GetReferenceTimeSpan() const
+{
+    return KTimeSpan(mReferenceStart.Get(), mReferenceStop.Get());
+}
 
 } // namespace zelsdk_2012_0

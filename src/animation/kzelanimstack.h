@@ -3,6 +3,7 @@
 
 #include "core/ktime.h"
 #include "object/kzelcollection.h"
+#include "object/kzeltypedproperty.h"
 
 namespace zelsdk_2012_0 {
 
@@ -50,20 +51,11 @@ protected:
     virtual KZelAnimStack* GetAnimStack() { return this; }
 
 private:
-    enum EProperty
-    {
-        eDescription,
-        eLocalStart,
-        eLocalStop,
-        eReferenceStart,
-        eReferenceStop,
-        ePropertyCount
-    };
-
-    void SetSpan(EProperty start, EProperty stop, const KTimeSpan& span);
-    KTimeSpan GetSpan(EProperty start, EProperty stop) const;
-
-    KZelProperty mProperties[ePropertyCount];
+    KZelTypedProperty<KString> mDescription;
+    KZelTypedProperty<KTime> mLocalStart;
+    KZelTypedProperty<KTime> mLocalStop;
+    KZelTypedProperty<KTime> mReferenceStart;
+    KZelTypedProperty<KTime> mReferenceStop;
     KZelThumbnail* mTakeThumbnail = nullptr;
     /// Not owned; null when made through the manager.
     KError* mError;

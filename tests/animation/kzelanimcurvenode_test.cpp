@@ -143,6 +143,27 @@ TEST_F(CurveNodeTest, ChannelIndexAndName)
     EXPECT_EQ(node->GetChannelName(-1), "");
 }
 
+TEST_F(CurveNodeTest, ResetChannelsKeepsOnlyTheTypedOnes)
+{
+    KZelProperty translation = Animated()->FindProperty("Lcl Translation");
+    KZelAnimCurveNode* typed = KZelAnimCurveNode::CreateTypedCurveNode(translation, mScene);
+    KZelAnimCurveNode* plain = KZelAnimCurveNode::Create(static_cast<KZelObject*>(mScene), "plain");
+    ASSERT_TRUE(typed && plain);
+    for (KZelAnimCurveNode* node : {typed, plain}) {
+        KZelProperty::Create(node->FindProperty("d"), DTDouble, "W");
+        KZelProperty::Create(node->FindProperty("d"), DTDouble, "V");
+    }
+    KZelAnimCurve* onW = typed->CreateCurve("T", "W");
+    ASSERT_NE(onW, nullptr);
+
+    typed->ResetChannels();
+    plain->ResetChannels();
+    EXPECT_EQ(ChannelNames(typed), (std::vector<std::string>{"X", "Y", "Z"}));
+    EXPECT_EQ(plain->GetChannelsCount(), 0u);
+    EXPECT_EQ(onW->GetDstPropertyCount(), 0);
+    EXPECT_DOUBLE_EQ(ReadDouble(typed->FindProperty("d").Find("Z")), 3.0);
+}
+
 TEST_F(CurveNodeTest, ConnectInFrontMakesTheCurveTheEvaluatedOne)
 {
     KZelProperty translation = Animated()->FindProperty("Lcl Translation");

@@ -10,6 +10,9 @@ class KZelObject;
 class KZelDataType;
 class KZelCriteria;
 class kZelClassId;
+class KZelAnimLayer;
+class KZelAnimCurveNode;
+class KZelAnimCurve;
 class KZelProperty;
 
 /// What happens to a connection: asked first (a refusal stops it), then announced before
@@ -268,8 +271,26 @@ public:
     /// As DestroyRecursively for each child; the property itself stays.
     void DestroyChildren();
 
+    // Animation; defined with the animation classes. Curves are found or made only for
+    // animatable properties.
+    /// The layer's new curve node for this property; null for a null layer.
+    KZelAnimCurveNode* CreateCurveNode(KZelAnimLayer* layer);
+    /// The first curve node animating this property that is a member of the layer, made when
+    /// missing and asked for.
+    KZelAnimCurveNode* GetCurveNode(KZelAnimLayer* layer, bool createAsNeeded = false);
+    /// The same on the base layer of the owner's scene's stack named takeName (the first
+    /// stack for a null or empty name), or on the owner itself when it is a layer. Null for
+    /// an owner in no scene.
+    KZelAnimCurveNode* GetCurveNode(bool createAsNeeded = false, const char* takeName = nullptr);
+
 protected:
     friend class KZelObject;
+
+    /// The curve of a channel of the curve node named curveNodeName (or found below one) that
+    /// animates this property on the layer; the node and the curve are made when missing and
+    /// asked for. For the typed members and the file writers.
+    KZelAnimCurve* GetCurve(KZelAnimLayer* layer, const char* curveNodeName, const char* channel,
+                            bool createAsNeeded);
 
     /// A new child of parent with that name, data type and label (none for a null label).
     KZelProperty(const KZelProperty& parent, const char* name, const KZelDataType& type, const char* label);

@@ -1,0 +1,505 @@
+#include "animation/kzelanimcurvenode.h"
+
+#include "animation/kzelanimcurve.h"
+#include "animation/kzelanimlayer.h"
+#include "animation/kzelanimstack.h"
+#include "core/kzelmemoryallocator.h"
+#include "manager/kzelsdkmanager.h"
+#include "object/kzeldatatype.h"
+#include "scene/kzelscene.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace zelsdk_2012_0 {
+
+kZelClassId KZelAnimCurveNode::ClassId;
+
+namespace {
+
+const char* const kChannelRootName = "d";
+
+const char* const kVector2Channels[] = {"X", "Y"};
+const char* const kVector3Channels[] = {"X", "Y", "Z"};
+const char* const kVector4Channels[] = {"X", "Y", "Z", "W"};
+const char* const kMatrixChannels[] = {"0", "1", "2", "3", "4", "5", "6", "7",
+                                       "8", "9", "A", "B", "C", "D", "E", "F"};
+const int kMaxChannels = 16;
+
+/// The channels made for a value type; none for a type that gets one channel like the
+/// property.
+struct ChannelSet
+{
+    const char* const* mNames;
+    int mCount;
+};
+
+ChannelSet ChannelsOf(EZelType type)
+{
+    switch (type) {
+    case eZelTypeDouble2:
+        return {kVector2Channels, 2};
+    case eZelTypeDouble3:
+        return {kVector3Channels, 3};
+    case eZelTypeDouble4:
+        return {kVector4Channels, 4};
+    case eZelTypeDouble44:
+        return {kMatrixChannels, 16};
+    default:
+        return {nullptr, 0};
+    }
+}
+
+template <typename V>
+void ReadComponents(const KZelProperty& property, EZelType type, double* out, int count)
+{
+    V value;
+    if (!property.Get(&value, type))
+        value = V();
+    const double* components = value.Buffer();
+    std::copy(components, components + count, out);
+}
+
+/// The property's value as doubles, zero when it cannot be read.
+void ReadComponents(const KZelProperty& property, EZelType type, double* out, int count)
+{
+    switch (type) {
+    case eZelTypeDouble2:
+        return ReadComponents<zelVectorTemplate2<double>>(property, type, out, count);
+    case eZelTypeDouble3:
+        return ReadComponents<zelVectorTemplate3<double>>(property, type, out, count);
+    case eZelTypeDouble4:
+        return ReadComponents<zelVectorTemplate4<double>>(property, type, out, count);
+    default:
+        return ReadComponents<zelDouble44>(property, type, out, count);
+    }
+}
+
+int LayerTypeOf(const KZelDataType& type, const char* nodeName)
+{
+    if (type == DTLocalTranslation || std::strcmp(nodeName, "T") == 0)
+        return 1;
+    if (type == DTLocalRotation || std::strcmp(nodeName, "R") == 0)
+        return 2;
+    if (type == DTLocalQuaternion)
+        return 4;
+    if (type == DTLocalScaling || std::strcmp(nodeName, "S") == 0)
+        return 3;
+    return 0;
+}
+
+KZelProperty MakeChannel(const KZelProperty& channels, const KZelDataType& type, const char* name)
+{
+    KZelProperty channel = KZelProperty::Create(channels, type, name, "", true);
+    channel.ModifyFlag(ZelPropertyFlags::eZelAnimatable, true);
+    return channel;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Creation
+
+KZelPlug* KZelAnimCurveNode::SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from,
+                                              const char*, const char*)
+{
+    void* memory = ZelSdkMalloc(sizeof(KZelAnimCurveNode));
+    return FinishCreate(memory ? new (memory) KZelAnimCurveNode(manager, name) : nullptr, from);
+}
+
+KZelAnimCurveNode* KZelAnimCurveNode::Create(KZelSdkManager* manager, const char* name)
+{
+    if (!manager)
+        return nullptr;
+    return static_cast<KZelAnimCurveNode*>(manager->CreateNewObjectFromClassId(ClassId, name));
+}
+
+KZelAnimCurveNode* KZelAnimCurveNode::Create(KZelObject* container, const char* name)
+{
+    if (!container)
+        return nullptr;
+    KZelAnimCurveNode* node = Create(container->GetZelSdkManager(), name);
+    if (node)
+        container->ConnectSrcObject(node);
+    return node;
+}
+
+bool KZelAnimCurveNode::ConstructProperties(bool forceSet)
+{
+    const bool base = KZelObject::ConstructProperties(forceSet);
+    mChannels = KZelProperty::Create(this, DTCompound, kChannelRootName, "", true);
+    return base && mChannels.IsValid();
+}
+
+const char* KZelAnimCurveNode::CurveNodeNameFrom(const char* name)
+{
+    if (!name)
+        return "";
+    if (std::strcmp(name, "Lcl Translation") == 0)
+        return "T";
+    if (std::strcmp(name, "Lcl Rotation") == 0)
+        return "R";
+    if (std::strcmp(name, "Lcl Scaling") == 0)
+        return "S";
+    return name;
+}
+
+KZelAnimCurveNode* KZelAnimCurveNode::CreateTypedCurveNode(KZelProperty& property, KZelScene* scene)
+{
+    if (!scene || !property.IsValid())
+        return nullptr;
+    const KString propertyName = property.GetName();
+    const char* name = CurveNodeNameFrom(propertyName.Buffer());
+    KZelAnimCurveNode* node = Create(static_cast<KZelObject*>(scene), name);
+    if (!node)
+        return nullptr;
+
+    const KZelDataType type = property.GetPropertyDataType();
+    node->mLayerType = LayerTypeOf(type, name);
+    const ChannelSet set = ChannelsOf(type.GetType());
+    if (set.mCount == 0) {
+        node->mTypedChannelCount = 1;
+        MakeChannel(node->mChannels, type, propertyName.Buffer()).CopyValue(property);
+        return node;
+    }
+    double components[kMaxChannels];
+    ReadComponents(property, type.GetType(), components, set.mCount);
+    node->mTypedChannelCount = static_cast<uint8_t>(set.mCount);
+    for (int i = 0; i < set.mCount; ++i)
+        MakeChannel(node->mChannels, DTDouble, set.mNames[i]).Set(&components[i], eZelTypeDouble, true);
+    return node;
+}
+
+KZelObject& KZelAnimCurveNode::Copy(const KZelObject& other)
+{
+    if (!Copyable(other))
+        return *this;
+    KZelObject::Copy(other);
+    const KZelAnimCurveNode& source = static_cast<const KZelAnimCurveNode&>(other);
+    mTypedChannelCount = source.mTypedChannelCount;
+    mChannels.CopyValue(source.mChannels);
+    mQuaternionInterpolation = source.mQuaternionInterpolation;
+    return *this;
+}
+
+// ---------------------------------------------------------------------------------------
+// Channels
+
+unsigned int KZelAnimCurveNode::GetChannelsCount() const
+{
+    unsigned int count = 0;
+    for (KZelProperty channel = mChannels.GetChild(); channel.IsValid(); channel = channel.GetSibling())
+        ++count;
+    return count;
+}
+
+int KZelAnimCurveNode::GetChannelIndex(const char* name) const
+{
+    if (!name || !*name)
+        return 0;
+    int index = 0;
+    for (KZelProperty channel = mChannels.GetChild(); channel.IsValid(); channel = channel.GetSibling(), ++index) {
+        if (std::strcmp(channel.GetCStrName(), name) == 0)
+            return index;
+    }
+    return -1;
+}
+
+KString KZelAnimCurveNode::GetChannelName(int index) const
+{
+    return index < 0 ? KString() : GetChannel(static_cast<unsigned int>(index)).GetName();
+}
+
+KZelProperty KZelAnimCurveNode::GetChannel(unsigned int index) const
+{
+    KZelProperty channel = mChannels.GetChild();
+    for (unsigned int i = 0; i < index && channel.IsValid(); ++i)
+        channel = channel.GetSibling();
+    return channel;
+}
+
+KZelProperty KZelAnimCurveNode::GetChannel(const char* name)
+{
+    if (!name)
+        return mChannels.GetChild();
+    if (!*name)
+        return KZelProperty();
+    mChannels.BeginCreateOrFindProperty();
+    const KZelProperty channel = mChannels.Find(name, true);
+    mChannels.EndCreateOrFindProperty();
+    return channel;
+}
+
+void KZelAnimCurveNode::ResetChannels()
+{
+    std::vector<KZelProperty> extra;
+    for (KZelProperty channel = GetChannel(mTypedChannelCount); channel.IsValid(); channel = channel.GetSibling())
+        extra.push_back(channel);
+    for (KZelProperty& channel : extra)
+        channel.Destroy();
+}
+
+bool KZelAnimCurveNode::ConnectToChannel(KZelAnimCurve* curve, unsigned int channel, bool inFront)
+{
+    return ConnectToChannel(GetChannel(channel), curve, inFront);
+}
+
+bool KZelAnimCurveNode::ConnectToChannel(KZelAnimCurve* curve, const char* channel, bool inFront)
+{
+    return ConnectToChannel(GetChannel(channel), curve, inFront);
+}
+
+bool KZelAnimCurveNode::ConnectToChannel(KZelProperty channel, KZelAnimCurve* curve, bool inFront)
+{
+    if (!channel.IsValid() || !curve)
+        return false;
+    if (!inFront)
+        return channel.ConnectSrcObject(curve);
+    // Connections only append: the others leave and come back behind the new first curve.
+    std::vector<KZelObject*> others;
+    for (int i = 0, count = channel.GetSrcObjectCount(); i < count; ++i)
+        others.push_back(channel.GetSrcObject(i));
+    for (KZelObject* other : others)
+        channel.DisconnectSrcObject(other);
+    const bool connected = channel.ConnectSrcObject(curve);
+    for (KZelObject* other : others)
+        channel.ConnectSrcObject(other);
+    return connected;
+}
+
+bool KZelAnimCurveNode::DisconnectFromChannel(KZelAnimCurve* curve, unsigned int channel)
+{
+    KZelProperty property = GetChannel(channel);
+    return curve && property.IsValid() && property.DisconnectSrcObject(curve);
+}
+
+KZelAnimCurve* KZelAnimCurveNode::CurveOf(const KZelProperty& channel, int index)
+{
+    KZelObject* curve = channel.GetSrcObject(KZelAnimCurve::ClassId, index);
+    return curve && curve->Is(KZelAnimCurve::ClassId) ? static_cast<KZelAnimCurve*>(curve) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// The node tree and its curves
+
+bool KZelAnimCurveNode::Enter(Path& path) const
+{
+    if (std::find(path.begin(), path.end(), this) != path.end())
+        return false;
+    path.push_back(this);
+    return true;
+}
+
+KZelAnimCurveNode* KZelAnimCurveNode::Find(const char* name)
+{
+    const KString mapped(CurveNodeNameFrom(name));
+    if (mapped.IsEmpty())
+        return nullptr;
+    if (mapped.Find(GetName()) == 0)
+        return this;
+    Path path;
+    return FindBelow(mapped, path);
+}
+
+KZelAnimCurveNode* KZelAnimCurveNode::FindBelow(const KString& mapped, Path& path)
+{
+    if (mapped == CurveNodeNameFrom(GetName()))
+        return this;
+    if (!Enter(path))
+        return nullptr;
+    for (int i = 0; i < GetSrcObjectCount(ClassId); ++i) {
+        auto* child = static_cast<KZelAnimCurveNode*>(GetSrcObject(ClassId, i));
+        if (KZelAnimCurveNode* found = child ? child->FindBelow(mapped, path) : nullptr)
+            return found;
+    }
+    path.pop_back();
+    return nullptr;
+}
+
+int KZelAnimCurveNode::GetCurveCount(unsigned int channel, const char* nodeName)
+{
+    KZelAnimCurveNode* found = Find(nodeName);
+    const KZelProperty property = (found ? found : this)->GetChannel(channel);
+    return property.IsValid() ? property.GetSrcObjectCount(KZelAnimCurve::ClassId) : 0;
+}
+
+KZelAnimCurve* KZelAnimCurveNode::GetCurve(unsigned int channel, unsigned int index, const char* nodeName)
+{
+    KZelAnimCurveNode* found = Find(nodeName);
+    const KZelProperty property = (found ? found : this)->GetChannel(channel);
+    if (!property.IsValid() || index >= static_cast<unsigned int>(property.GetSrcObjectCount(KZelAnimCurve::ClassId)))
+        return nullptr;
+    return CurveOf(property, static_cast<int>(index));
+}
+
+KZelAnimCurve* KZelAnimCurveNode::CreateCurve(const char* nodeName, unsigned int channel)
+{
+    if (!nodeName || !*nodeName || !GetZelSdkManager())
+        return nullptr;
+    KZelAnimCurveNode* found = Find(nodeName);
+    if (!found)
+        return nullptr;
+    KZelProperty property = found->GetChannel(channel);
+    if (!property.IsValid())
+        return nullptr;
+    KZelAnimCurve* curve = KZelAnimCurve::Create(GetScene(), "");
+    if (curve)
+        property.ConnectSrcObject(curve);
+    return curve;
+}
+
+KZelAnimCurve* KZelAnimCurveNode::CreateCurve(const char* nodeName, const char* channel)
+{
+    // The name is a channel of the node the curve goes to, which may be one below this.
+    KZelAnimCurveNode* found = Find(nodeName);
+    const int index = found ? found->GetChannelIndex(channel) : -1;
+    return index < 0 ? nullptr : CreateCurve(nodeName, static_cast<unsigned int>(index));
+}
+
+bool KZelAnimCurveNode::IsComposite() const
+{
+    return GetSrcObjectCount(ClassId) > 0 && GetSrcObjectCount(KZelAnimCurve::ClassId) == 0 &&
+           !mChannels.GetChild().IsValid();
+}
+
+bool KZelAnimCurveNode::IsAnimated(bool recurse) const
+{
+    Path path;
+    return IsAnimated(recurse, path);
+}
+
+bool KZelAnimCurveNode::IsAnimated(bool recurse, Path& path) const
+{
+    if (!recurse && IsComposite())
+        return false;
+    if (!Enter(path))
+        return false;
+    if (recurse) {
+        for (int i = 0; i < GetSrcObjectCount(ClassId); ++i) {
+            auto* child = static_cast<const KZelAnimCurveNode*>(GetSrcObject(ClassId, i));
+            if (child && child->IsAnimated(true, path))
+                return true;
+        }
+    }
+    for (KZelProperty channel = mChannels.GetChild(); channel.IsValid(); channel = channel.GetSibling()) {
+        const KZelAnimCurve* curve = CurveOf(channel, 0);
+        if (curve && curve->KeyGetCount() > 0)
+            return true;
+    }
+    return false;
+}
+
+bool KZelAnimCurveNode::GetAnimationInterval(KTimeSpan& span) const
+{
+    Path path;
+    return GetAnimationInterval(span, path);
+}
+
+bool KZelAnimCurveNode::GetAnimationInterval(KTimeSpan& span, Path& path) const
+{
+    if (!Enter(path))
+        return false;
+    bool found = false;
+    for (int i = 0; i < GetSrcObjectCount(ClassId); ++i) {
+        auto* child = static_cast<const KZelAnimCurveNode*>(GetSrcObject(ClassId, i));
+        if (child && child->GetAnimationInterval(span, path))
+            found = true;
+    }
+    for (KZelProperty channel = mChannels.GetChild(); channel.IsValid(); channel = channel.GetSibling()) {
+        KZelAnimCurve* curve = CurveOf(channel, 0);
+        KTimeSpan local(0, 0);
+        if (curve && curve->GetTimeInterval(local)) {
+            span.UnionAssignment(local);
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool KZelAnimCurveNode::GetAnimationInterval(KTime& start, KTime& stop) const
+{
+    KTimeSpan span(start, stop);
+    const bool found = GetAnimationInterval(span);
+    start = span.GetStart();
+    stop = span.GetStop();
+    return found;
+}
+
+// ---------------------------------------------------------------------------------------
+// Quaternion interpolation and layer type
+
+bool KZelAnimCurveNode::SetQuaternionInterpolation(unsigned short mode)
+{
+    if (mode > 4)
+        return false;
+    mQuaternionInterpolation = mode;
+    return true;
+}
+
+void KZelAnimCurveNode::SetKFCurveNodeLayerType(KZelProperty& property)
+{
+    const KZelDataType type = property.GetPropertyDataType();
+    if (type == DTLocalTranslation)
+        mLayerType = 1;
+    else if (type == DTLocalRotation)
+        mLayerType = 2;
+    else if (type == DTLocalQuaternion)
+        mLayerType = 4;
+    else if (type == DTLocalScaling)
+        mLayerType = 3;
+    else
+        mLayerType = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// All the curves of a stack
+
+namespace {
+
+void AddCurvesOf(KZelAnimCurveNode* node, KArrayTemplate<KZelAnimCurve*>& curves)
+{
+    const unsigned int channels = node->GetChannelsCount();
+    for (unsigned int k = 0; k < channels; ++k) {
+        const int count = node->GetCurveCount(k);
+        for (int l = 0; l < count; ++l)
+            curves.Add(node->GetCurve(k, static_cast<unsigned int>(l)));
+    }
+}
+
+} // namespace
+
+void GetAllAnimCurves(KZelAnimStack* stack, KArrayTemplate<KZelAnimCurve*>& curves)
+{
+    if (!stack)
+        return;
+    curves.Clear();
+    for (int i = 0; i < stack->GetSrcObjectCount(KZelAnimLayer::ClassId); ++i) {
+        KZelObject* layer = stack->GetSrcObject(KZelAnimLayer::ClassId, i);
+        for (int j = 0; layer && j < layer->GetSrcObjectCount(KZelAnimCurveNode::ClassId); ++j) {
+            auto* node = static_cast<KZelAnimCurveNode*>(layer->GetSrcObject(KZelAnimCurveNode::ClassId, j));
+            if (node)
+                AddCurvesOf(node, curves);
+        }
+    }
+}
+
+void GetAllAnimCurves(KZelObject* object, KZelAnimStack* stack, KArrayTemplate<KZelAnimCurve*>& curves)
+{
+    if (!object || !stack)
+        return;
+    curves.Clear();
+    KZelProperty& root = object->GetRootProperty();
+    root.BeginCreateOrFindProperty();
+    for (int i = 0; i < stack->GetSrcObjectCount(KZelAnimLayer::ClassId); ++i) {
+        auto* layer = static_cast<KZelAnimLayer*>(stack->GetSrcObject(KZelAnimLayer::ClassId, i));
+        for (KZelProperty property = object->GetFirstProperty(); layer && property.IsValid();
+             property = object->GetNextProperty(property)) {
+            if (KZelAnimCurveNode* node = property.GetCurveNode(layer, false))
+                AddCurvesOf(node, curves);
+        }
+    }
+    root.EndCreateOrFindProperty();
+}
+
+} // namespace zelsdk_2012_0

@@ -1,0 +1,94 @@
+#ifndef ZEL_ANIMATION_KZELANIMLAYER_H
+#define ZEL_ANIMATION_KZELANIMLAYER_H
+
+#include "object/kzelcollection.h"
+#include "object/kzeltypedproperty.h"
+
+#include <cstdint>
+
+namespace zelsdk_2012_0 {
+
+class KError;
+class KZelAnimCurveNode;
+
+/// One layer of animation in a stack: a collection whose members are the curve nodes that
+/// animate properties on this layer, with the settings by which it is blended with the
+/// layers below it. The first layer of a stack is its base layer.
+class KZelAnimLayer : public KZelCollection
+{
+public:
+    static kZelClassId ClassId;
+
+    /// How the layer's value v, at weight w ("Weight" / 100), meets the result r below it.
+    enum EBlendMode
+    {
+        /// r + w v
+        eBlendModeAdd = 0,
+        /// w v
+        eBlendModeReplace = 1,
+        /// w v + (1 - w) r
+        eBlendModeCrossfade = 2
+    };
+    enum ERotationAccumulationMode
+    {
+        /// Rotations combine as whole rotations.
+        eRotationAccumulateWhole = 0,
+        /// Each rotation channel is blended as a plain value.
+        eRotationAccumulatePerChannel = 1
+    };
+    enum EScaleAccumulationMode
+    {
+        /// Scalings multiply, the layer's raised to the weight.
+        eScaleAccumulateMultiply = 0,
+        /// Each scaling channel is blended as a plain value.
+        eScaleAccumulateAdd = 1
+    };
+
+    static KZelAnimLayer* Create(KZelSdkManager* manager, const char* name);
+    /// Null for a null container; else made as above and connected into the container (a
+    /// stack, whose first layer is its base layer).
+    static KZelAnimLayer* Create(KZelObject* container, const char* name);
+    static KZelPlug* SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from,
+                                      const char* fileType, const char* fileSubType);
+
+    kZelClassId GetClassId() const override { return ClassId; }
+
+    /// Every property back to its default, with the equality rule; members stay.
+    void Reset();
+    /// A new curve node typed after the property, made a member of this layer and connected
+    /// to the property, which is flagged animated. Each call makes a new node. Null for an
+    /// invalid or not animatable property, or a layer in no scene.
+    KZelAnimCurveNode* CreateCurveNode(KZelProperty& property);
+    /// Properties of that value type replace the layers below whatever the blend mode. Value
+    /// type 24 stands for all of them; nothing outside 1 to 24.
+    void SetBlendModeBypass(EZelType type, bool bypass);
+    /// False outside 1 to 23.
+    bool GetBlendModeBypass(EZelType type) const;
+
+protected:
+    KZelAnimLayer(KZelSdkManager& manager, const char* name, KError* error)
+        : KZelCollection(manager, name), mError(error)
+    {
+    }
+
+    /// Creates the layer's properties; the defaults are written when forced or new.
+    bool ConstructProperties(bool forceSet) override;
+    virtual KZelAnimLayer* GetAnimLayer() { return this; }
+
+private:
+    KZelTypedProperty<double> mWeight;
+    KZelTypedProperty<bool> mMute;
+    KZelTypedProperty<bool> mSolo;
+    KZelTypedProperty<bool> mLock;
+    KZelTypedProperty<zelVectorTemplate3<double>> mColor;
+    KZelTypedProperty<EBlendMode> mBlendMode;
+    KZelTypedProperty<ERotationAccumulationMode> mRotationAccumulationMode;
+    KZelTypedProperty<EScaleAccumulationMode> mScaleAccumulationMode;
+    KZelTypedProperty<uint64_t> mBlendModeBypass;
+    /// Not owned; null when made through the manager.
+    KError* mError;
+};
+
+} // namespace zelsdk_2012_0
+
+#endif

@@ -1,0 +1,66 @@
+#ifndef ZEL_ANIMATION_KZELANIMSTACK_H
+#define ZEL_ANIMATION_KZELANIMSTACK_H
+
+#include "core/ktime.h"
+#include "object/kzelcollection.h"
+#include "object/kzeltypedproperty.h"
+
+namespace zelsdk_2012_0 {
+
+class KError;
+class KZelThumbnail;
+
+/// The animation of one take: a collection of layers (its source objects of the layer class,
+/// in connection order, the first being the base layer), with a description, the span that
+/// plays, the take's reference span and the take's thumbnail.
+class KZelAnimStack : public KZelCollection
+{
+public:
+    static kZelClassId ClassId;
+
+    static KZelAnimStack* Create(KZelSdkManager* manager, const char* name);
+    /// Null for a null container; else made as above and connected into the container.
+    static KZelAnimStack* Create(KZelObject* container, const char* name);
+    static KZelPlug* SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from,
+                                      const char* fileType, const char* fileSubType);
+
+    kZelClassId GetClassId() const override { return ClassId; }
+
+    /// Besides the object's own copy: the thumbnail pointer of another stack.
+    KZelObject& Copy(const KZelObject& other) override;
+
+    /// Not owned; null at first.
+    KZelThumbnail* GetTakeThumbnail() const { return mTakeThumbnail; }
+    void SetTakeThumbnail(KZelThumbnail* thumbnail) { mTakeThumbnail = thumbnail; }
+
+    // "LocalStart" and "LocalStop", written with the equality rule.
+    void SetLocalTimeSpan(const KTimeSpan& span);
+    KTimeSpan GetLocalTimeSpan() const;
+    // "ReferenceStart" and "ReferenceStop", the same way.
+    void SetReferenceTimeSpan(const KTimeSpan& span);
+    KTimeSpan GetReferenceTimeSpan() const;
+
+protected:
+    KZelAnimStack(KZelSdkManager& manager, const char* name, KError* error)
+        : KZelCollection(manager, name), mError(error)
+    {
+    }
+
+    /// Creates the stack's properties; the defaults are written when forced or new.
+    bool ConstructProperties(bool forceSet) override;
+    virtual KZelAnimStack* GetAnimStack() { return this; }
+
+private:
+    KZelTypedProperty<KString> mDescription;
+    KZelTypedProperty<KTime> mLocalStart;
+    KZelTypedProperty<KTime> mLocalStop;
+    KZelTypedProperty<KTime> mReferenceStart;
+    KZelTypedProperty<KTime> mReferenceStop;
+    KZelThumbnail* mTakeThumbnail = nullptr;
+    /// Not owned; null when made through the manager.
+    KError* mError;
+};
+
+} // namespace zelsdk_2012_0
+
+#endif

@@ -94,6 +94,10 @@
 
 // Animation curves and evaluation
 #include "animation/kfcurve.h"
+#include "animation/kzelanimcurve.h"
+#include "animation/kzelanimcurvenode.h"
+#include "animation/kzelanimlayer.h"
+#include "animation/kzelanimstack.h"
 
 // Import/export framework
 #include "io/kzeliopluginregistry.h"

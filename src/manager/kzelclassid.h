@@ -21,7 +21,7 @@ typedef KZelPlug* (*kZelPlugConstructor)(KZelSdkManager& manager, const char* na
 class kZelClassId
 {
 public:
-    kZelClassId() : mClassInfo(nullptr) {}
+    constexpr kZelClassId() : mClassInfo(nullptr) {}
     /// A new record, registered nowhere; a null name or file name is stored as "". The
     /// invalid id when memory runs out.
     kZelClassId(const char* name, const kZelClassId& parent, kZelPlugConstructor creator,

@@ -110,11 +110,8 @@ bool KZelSdkManager::Construct()
     mMessageEmitter = NewBlock<KZelMessageEmitter>();
     if (!mData || !mIOPluginRegistry || !mMessageEmitter)
         return false;
-    if (mOwnsProcessState) {
-        ClassInit();
-        if (!KZelTypesInit(*this))
-            return false;
-    }
+    if (mOwnsProcessState && (!ClassInit() || !KZelTypesInit(*this)))
+        return false;
     if (!CreateManagerLibraries(*this, mData->mLibraries))
         return false;
     // What the manager made for itself outlives every Clear.

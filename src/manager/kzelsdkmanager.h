@@ -17,11 +17,15 @@ class KZelLibrary;
 class KZelLocalizationManager;
 class KZelMemoryAllocator;
 class KZelMessageEmitter;
+class KZelCluster;
 class KZelDocument;
+class KZelNode;
 class KZelObject;
 class KZelPlug;
 class KZelPreviewManager;
 class KZelScene;
+class KZelSurfaceMaterial;
+class KZelTexture;
 class KZelUserNotification;
 class KZelXRefManager;
 struct KZelSdkManagerData;
@@ -170,6 +174,15 @@ public:
     KZelDocument* GetSrcObject(const KZelDocument*, int index) const;
     int GetSrcObjectCount(const KZelScene*) const;
     KZelScene* GetSrcObject(const KZelScene*, int index) const;
+    /// The registered nodes, textures, clusters and surface materials.
+    int GetSrcObjectCount(const KZelNode*) const;
+    KZelNode* GetSrcObject(const KZelNode*, int index) const;
+    int GetSrcObjectCount(const KZelTexture*) const;
+    KZelTexture* GetSrcObject(const KZelTexture*, int index) const;
+    int GetSrcObjectCount(const KZelCluster*) const;
+    KZelCluster* GetSrcObject(const KZelCluster*, int index) const;
+    int GetSrcObjectCount(const KZelSurfaceMaterial*) const;
+    KZelSurfaceMaterial* GetSrcObject(const KZelSurfaceMaterial*, int index) const;
 
 protected:
     KZelSdkManager();
@@ -181,9 +194,12 @@ protected:
     /// The user notification does not exist yet; the flag is accepted for it.
     virtual void Clear(KArrayTemplate<kZelClassId>* keep = nullptr, bool destroyUserNotification = false);
 
-    /// Registers the built-in classes; run by the first manager.
-    void ClassInit();
-    /// Undoes ClassInit and destroys every registered class; run by the last manager.
+    /// Registers the built-in classes, then the log prefixes and the modules' classes; run by
+    /// the first manager. Every step runs; false when one could not be completed (memory ran
+    /// out), and the manager is then not made.
+    bool ClassInit();
+    /// Undoes ClassInit and destroys every registered class; the static class ids become
+    /// invalid. Run by the last manager.
     void ClassRelease();
 
 private:

@@ -2,7 +2,11 @@
 // scene is being destroyed, and which source objects go with an object destroyed.
 
 #include "manager/kzelsdkmanager.h"
+#include "geometry/kzelcluster.h"
+#include "geometry/kzelsurfacematerial.h"
+#include "geometry/kzeltexture.h"
 #include "object/kzelobject.h"
+#include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
 #include <algorithm>
@@ -41,9 +45,15 @@ void RemovePending(KArrayTemplate<KZelObject*>& list, KArrayTemplate<KZelObject*
 
 const kZelClassId* KZelSdkManager::KindClass(int kind)
 {
-    // Node, texture, cluster and surface-material classes join their lists here when they
-    // are built; until then no object is of those kinds.
     switch (kind) {
+    case eKindNode:
+        return &KZelNode::ClassId;
+    case eKindTexture:
+        return &KZelTexture::ClassId;
+    case eKindCluster:
+        return &KZelCluster::ClassId;
+    case eKindSurfaceMaterial:
+        return &KZelSurfaceMaterial::ClassId;
     case eKindDocument:
         return &KZelDocument::ClassId;
     case eKindScene:
@@ -210,6 +220,41 @@ KZelScene* KZelSdkManager::GetSrcObject(const KZelScene*, int index) const
 {
     const KArrayTemplate<KZelObject*>& list = mKindObjects[eKindScene];
     return index >= 0 && index < list.GetCount() ? static_cast<KZelScene*>(list.GetAt(index)) : nullptr;
+}
+
+int KZelSdkManager::GetSrcObjectCount(const KZelNode*) const { return mKindObjects[eKindNode].GetCount(); }
+
+KZelNode* KZelSdkManager::GetSrcObject(const KZelNode*, int index) const
+{
+    const KArrayTemplate<KZelObject*>& list = mKindObjects[eKindNode];
+    return index >= 0 && index < list.GetCount() ? static_cast<KZelNode*>(list.GetAt(index)) : nullptr;
+}
+
+int KZelSdkManager::GetSrcObjectCount(const KZelTexture*) const { return mKindObjects[eKindTexture].GetCount(); }
+
+KZelTexture* KZelSdkManager::GetSrcObject(const KZelTexture*, int index) const
+{
+    const KArrayTemplate<KZelObject*>& list = mKindObjects[eKindTexture];
+    return index >= 0 && index < list.GetCount() ? static_cast<KZelTexture*>(list.GetAt(index)) : nullptr;
+}
+
+int KZelSdkManager::GetSrcObjectCount(const KZelCluster*) const { return mKindObjects[eKindCluster].GetCount(); }
+
+KZelCluster* KZelSdkManager::GetSrcObject(const KZelCluster*, int index) const
+{
+    const KArrayTemplate<KZelObject*>& list = mKindObjects[eKindCluster];
+    return index >= 0 && index < list.GetCount() ? static_cast<KZelCluster*>(list.GetAt(index)) : nullptr;
+}
+
+int KZelSdkManager::GetSrcObjectCount(const KZelSurfaceMaterial*) const
+{
+    return mKindObjects[eKindSurfaceMaterial].GetCount();
+}
+
+KZelSurfaceMaterial* KZelSdkManager::GetSrcObject(const KZelSurfaceMaterial*, int index) const
+{
+    const KArrayTemplate<KZelObject*>& list = mKindObjects[eKindSurfaceMaterial];
+    return index >= 0 && index < list.GetCount() ? static_cast<KZelSurfaceMaterial*>(list.GetAt(index)) : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -290,11 +290,15 @@ const char* KZelLogMsg::MessagePrefixOf(const KZelMessage& message)
     return found ? found->GetValue().Buffer() : "LOG";
 }
 
-void KZelLogMsg::RegisterMessagePrefix(const char* classText, const char* prefix)
+bool KZelLogMsg::RegisterMessagePrefix(const char* classText, const char* prefix)
 {
     KPrefixRegistry& registry = Prefixes();
     std::lock_guard<std::mutex> hold(registry.mLock);
-    registry.mPrefixes[KString(classText)] = KString(prefix);
+    auto* record = registry.mPrefixes.Insert(KString(classText), KString(prefix)).mFirst;
+    if (!record)
+        return false;
+    record->GetValue() = KString(prefix);
+    return true;
 }
 
 void KZelLogMsg::UnregisterMessagePrefix(const char* classText)

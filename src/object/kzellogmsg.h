@@ -69,8 +69,9 @@ public:
     /// The prefix registered for the class text, or "LOG".
     virtual const char* GetMessagePrefix() const;
 
-    /// Replaces an earlier prefix of the class text.
-    static void RegisterMessagePrefix(const char* classText, const char* prefix);
+    /// Replaces an earlier prefix of the class text; false, with nothing changed, when memory
+    /// runs out.
+    static bool RegisterMessagePrefix(const char* classText, const char* prefix);
     static void UnregisterMessagePrefix(const char* classText);
 
     // The same work for any message, whatever class it was made as.

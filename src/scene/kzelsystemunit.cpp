@@ -18,6 +18,17 @@ const KZelSystemUnit KZelSystemUnit::Yard(91.44);
 
 namespace {
 
+// The yard comes before the mile here, though not among the constants.
+const KZelSystemUnit kPredefinedUnits[] = {KZelSystemUnit::mm,   KZelSystemUnit::cm,   KZelSystemUnit::dm,
+                                           KZelSystemUnit::m,    KZelSystemUnit::km,   KZelSystemUnit::Inch,
+                                           KZelSystemUnit::Foot, KZelSystemUnit::Yard, KZelSystemUnit::Mile};
+
+} // namespace
+
+const KZelSystemUnit* KZelSystemUnit::sPredefinedUnits = kPredefinedUnits;
+
+namespace {
+
 const double kUnitTolerance = 1e-6;
 
 struct UnitName

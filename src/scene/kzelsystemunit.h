@@ -38,6 +38,8 @@ public:
     static const KZelSystemUnit Foot;
     static const KZelSystemUnit Mile;
     static const KZelSystemUnit Yard;
+    /// The nine units above as a table: mm, cm, dm, m, km, inch, foot, yard, mile.
+    static const KZelSystemUnit* sPredefinedUnits;
 
 protected:
     /// The factor from a source scale to a target scale; the numerator is kept away from 0.

@@ -22,7 +22,7 @@ using namespace zelsdk_2012_0;
 
 /// A curve implementation for the tests: keys are times and values kept in time order;
 /// everything else answers neutral values. The fixture makes it the class registry's
-/// KZelAnimCurve, as the curve engine's implementation will be.
+/// KZelAnimCurve, in place of the implementation over the curve engine.
 class TestCurve : public KZelAnimCurve
 {
 public:
@@ -139,10 +139,10 @@ class AnimationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Read when the first manager registers the classes.
-        KZelAnimCurve::SdkManagerCreate = &TestCurve::SdkManagerCreate;
         mManager = KZelSdkManager::Create();
         ASSERT_NE(mManager, nullptr);
+        // In place of the implementation the class table binds the curve class to.
+        mManager->Internal_OverrideZelClass(KZelAnimCurve::ClassId, &TestCurve::SdkManagerCreate);
         mScene = KZelScene::Create(mManager, "scene");
         ASSERT_NE(mScene, nullptr);
     }
@@ -154,7 +154,6 @@ protected:
             mScene->Destroy();
         if (mManager)
             mManager->Destroy();
-        KZelAnimCurve::SdkManagerCreate = nullptr;
     }
 
     /// An object in no scene, destroyed by the fixture.

@@ -332,11 +332,12 @@ TEST_F(AnimCurveTest, ClassRows)
     EXPECT_STREQ(KZelAnimCurve::ClassId.GetObjectTypePrefix(), "AnimCurve::");
 }
 
-// Without an implementation registered, asking for a curve gives none.
+// Without an implementation bound to the curve class, asking for a curve gives none.
 TEST(AnimCurveWithoutImplementationTest, CreatesNothing)
 {
     KZelSdkManager* manager = KZelSdkManager::Create();
     ASSERT_NE(manager, nullptr);
+    manager->Internal_OverrideZelClass(KZelAnimCurve::ClassId, nullptr);
     KZelScene* scene = KZelScene::Create(manager, "scene");
     EXPECT_EQ(KZelAnimCurve::Create(scene, "curve"), nullptr);
     EXPECT_EQ(scene->GetSrcObjectCount(), 0);

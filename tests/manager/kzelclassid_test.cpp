@@ -48,8 +48,8 @@ protected:
         mManager = KZelSdkManager::Create();
         ASSERT_NE(mManager, nullptr);
         mObject = mManager->Internal_RegisterZelClass("Object", kZelClassId(), &MakeFirst, nullptr, nullptr);
-        mDeformer = mManager->Internal_RegisterZelClass("Deformer", mObject, nullptr, "Deformer", nullptr);
-        mSkin = mManager->Internal_RegisterZelClass("Skin", mDeformer, &MakeFirst, "Deformer", "Skin");
+        mDeformer = mManager->Internal_RegisterZelClass("Deformer", mObject, nullptr, "Warp", nullptr);
+        mSkin = mManager->Internal_RegisterZelClass("Skin", mDeformer, &MakeFirst, "Warp", "Skin");
         mDeformer.SetObjectTypePrefix("Deformer::");
     }
     void TearDown() override { mManager->Destroy(); }
@@ -115,9 +115,9 @@ TEST_F(ClassRegistry, AncestryPrefixesAndFileNamesFollowTheParentChain)
     EXPECT_STREQ(mSkin.GetObjectTypePrefix(), "SubDeformer::");
     EXPECT_STREQ(plain.GetObjectTypePrefix(), "SubDeformer::");
 
-    EXPECT_STREQ(mSkin.GetZelFileTypeName(false), "Deformer");
+    EXPECT_STREQ(mSkin.GetZelFileTypeName(false), "Warp");
     EXPECT_STREQ(plain.GetZelFileTypeName(false), "");
-    EXPECT_STREQ(plain.GetZelFileTypeName(true), "Deformer");
+    EXPECT_STREQ(plain.GetZelFileTypeName(true), "Warp");
     EXPECT_STREQ(plain.GetZelFileSubTypeName(), "") << "sub-types are never inherited";
     EXPECT_STREQ(mSkin.GetZelFileSubTypeName(), "Skin");
 }
@@ -129,7 +129,7 @@ TEST_F(ClassRegistry, CreatorsReceiveTheClassFileNamesAndCanBeOverridden)
     EXPECT_EQ(sLastCall.mManager, mManager);
     EXPECT_EQ(sLastCall.mName, "skin1");
     EXPECT_EQ(sLastCall.mFrom, &source);
-    EXPECT_EQ(sLastCall.mFileType, "Deformer");
+    EXPECT_EQ(sLastCall.mFileType, "Warp");
     EXPECT_EQ(sLastCall.mSubType, "Skin");
 
     EXPECT_EQ(mManager->Internal_OverrideZelClass(mDeformer, &MakeSecond), mDeformer);
@@ -140,16 +140,16 @@ TEST_F(ClassRegistry, CreatorsReceiveTheClassFileNamesAndCanBeOverridden)
 TEST_F(ClassRegistry, DuplicatesKeepTheFirstEntry)
 {
     const int count = KZelSdkManager::GetZelClassCount();
-    const kZelClassId second = mManager->Internal_RegisterZelClass("Skin", mObject, &MakeSecond, "Deformer", "Skin");
+    const kZelClassId second = mManager->Internal_RegisterZelClass("Skin", mObject, &MakeSecond, "Warp", "Skin");
     ASSERT_TRUE(second.IsValid()) << "the new id is answered all the same";
     EXPECT_NE(second, mSkin);
     EXPECT_EQ(KZelSdkManager::GetZelClassCount(), count);
     EXPECT_EQ(mManager->FindClass("Skin"), mSkin);
-    EXPECT_EQ(mManager->FindZelFileClass("Deformer", "Skin"), mSkin);
+    EXPECT_EQ(mManager->FindZelFileClass("Warp", "Skin"), mSkin);
 
-    const kZelClassId samePair = mManager->Internal_RegisterZelClass("Other", mObject, nullptr, "Deformer", "Skin");
+    const kZelClassId samePair = mManager->Internal_RegisterZelClass("Other", mObject, nullptr, "Warp", "Skin");
     EXPECT_EQ(mManager->FindClass("Other"), samePair) << "its name is new";
-    EXPECT_EQ(mManager->FindZelFileClass("Deformer", "Skin"), mSkin) << "its pair is not";
+    EXPECT_EQ(mManager->FindZelFileClass("Warp", "Skin"), mSkin) << "its pair is not";
 
     kZelClassId made("Made", mObject, &MakeSecond);
     EXPECT_TRUE(mManager->Internal_RegisterZelClass(made));
@@ -172,10 +172,10 @@ TEST_F(ClassRegistry, FilePairsAreFoundAsRegistered)
         kZelClassId mExpected;
     };
     const Case cases[] = {
-        {"Deformer", "Skin", mSkin},      {"Deformer", nullptr, mDeformer}, {"Deformer", "", mDeformer},
-        {"deformer", "", kZelClassId()},  {"Deformer", "skin", kZelClassId()}, {"", "Sub", emptyType},
+        {"Warp", "Skin", mSkin},      {"Warp", nullptr, mDeformer},     {"Warp", "", mDeformer},
+        {"warp", "", kZelClassId()},      {"Warp", "skin", kZelClassId()}, {"", "Sub", emptyType},
         {nullptr, "Sub", emptyType},      {"", "Sub2", kZelClassId()},      {nullptr, nullptr, kZelClassId()},
-        {"Deformer", "Skin ", kZelClassId()},
+        {"Warp", "Skin ", kZelClassId()},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(mManager->FindZelFileClass(c.mType, c.mSubType), c.mExpected)
@@ -190,11 +190,12 @@ TEST_F(ClassRegistry, NamesAreExactAndWalkInByteOrder)
     std::vector<std::string> walked;
     int builtIn = 0;
     for (kZelClassId id = mManager->GetNextZelClass(kZelClassId()); id.IsValid(); id = mManager->GetNextZelClass(id)) {
-        // The SDK's own classes are registered by every first manager.
-        if (std::string(id.GetName()).rfind("KZel", 0) == 0)
+        // The SDK's own classes are registered by every first manager; one is spelled "Kzel".
+        const std::string name = id.GetName();
+        if (name.rfind("KZel", 0) == 0 || name.rfind("Kzel", 0) == 0)
             ++builtIn;
         else
-            walked.push_back(id.GetName());
+            walked.push_back(name);
     }
     const std::vector<std::string> expected = {"B",   "Deformer", "Object", "Object2",       "Skin",
                                                "Zed", "_x",       "a",      "b", "\xC3\xA9t\xC3\xA9"};
@@ -225,16 +226,16 @@ TEST_F(ClassRegistry, BadNamesRegisterNothing)
 TEST_F(ClassRegistry, UnregisteringRemovesOnlyTheClassesOwnEntries)
 {
     // "Skin" and its pair belong to mSkin; this one was kept out of both.
-    const kZelClassId refused = mManager->Internal_RegisterZelClass("Skin", mObject, nullptr, "Deformer", "Skin");
+    const kZelClassId refused = mManager->Internal_RegisterZelClass("Skin", mObject, nullptr, "Warp", "Skin");
     const int count = KZelSdkManager::GetZelClassCount();
     mManager->Internal_UnregisterZelClass(refused);
     EXPECT_EQ(mManager->FindClass("Skin"), mSkin);
-    EXPECT_EQ(mManager->FindZelFileClass("Deformer", "Skin"), mSkin);
+    EXPECT_EQ(mManager->FindZelFileClass("Warp", "Skin"), mSkin);
     EXPECT_EQ(KZelSdkManager::GetZelClassCount(), count);
 
     mManager->UnregisterRuntimeZelClass("Skin");
     EXPECT_EQ(mManager->FindClass("Skin"), kZelClassId());
-    EXPECT_EQ(mManager->FindZelFileClass("Deformer", "Skin"), kZelClassId());
+    EXPECT_EQ(mManager->FindZelFileClass("Warp", "Skin"), kZelClassId());
     EXPECT_EQ(KZelSdkManager::GetZelClassCount(), count - 1);
 
     mManager->Internal_UnregisterZelClass(mSkin); // stale now: nothing happens

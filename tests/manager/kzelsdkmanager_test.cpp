@@ -111,7 +111,8 @@ TEST(SdkManager, GenerationsShareProcessStateAndReleaseItWithTheLastManager)
     EXPECT_STREQ(DTBool.GetName(), "Bool");
     const KZelDataType firstBool = DTBool;
     const int builtIn = KZelSdkManager::GetZelClassCount();
-    const kZelClassId model = first->Internal_RegisterZelClass("KZelRuntimeModel", kZelClassId(), &NoObject, "Model", "");
+    const kZelClassId model =
+        first->Internal_RegisterZelClass("KZelRuntimeModel", kZelClassId(), &NoObject, "RuntimeModel", "");
 
     KZelSdkManager* second = KZelSdkManager::Create();
     ASSERT_NE(second, nullptr);
@@ -119,7 +120,7 @@ TEST(SdkManager, GenerationsShareProcessStateAndReleaseItWithTheLastManager)
     EXPECT_EQ(KZelSdkManager::GetZelDataTypeCount(), 114) << "the second manager registers nothing";
     EXPECT_EQ(DTBool, firstBool);
     EXPECT_EQ(second->FindClass("KZelRuntimeModel"), model);
-    EXPECT_EQ(second->FindZelFileClass("Model", nullptr), model) << "every manager reads files by file type";
+    EXPECT_EQ(second->FindZelFileClass("RuntimeModel", nullptr), model) << "every manager reads files by file type";
     EXPECT_EQ(second->GetZelDataTypeFromName("bool"), DTBool);
 
     first->Destroy();
@@ -139,7 +140,7 @@ TEST(SdkManager, GenerationsShareProcessStateAndReleaseItWithTheLastManager)
     EXPECT_EQ(FormatPropertyTypeToZelDataType("bool"), DTBool);
     EXPECT_EQ(third->GetZelDataType(8), DTBool);
     EXPECT_FALSE(third->FindClass("KZelRuntimeModel").IsValid());
-    EXPECT_FALSE(third->FindZelFileClass("Model", "").IsValid());
+    EXPECT_FALSE(third->FindZelFileClass("RuntimeModel", "").IsValid());
     third->Destroy();
     EXPECT_EQ(KZelSdkManager::GetDefaultKZelManager(), nullptr);
 }

@@ -1,0 +1,28 @@
+#ifndef ZEL_ASSETS_KZELIMAGEPROCESS_H
+#define ZEL_ASSETS_KZELIMAGEPROCESS_H
+
+#include "object/kzelobject.h"
+
+namespace zelsdk_2012_0 {
+
+/// The base of image processes.
+class KZelImageProcess : public KZelObject
+{
+public:
+    /// Invalid until the first manager registers the class; invalid again after the last
+    /// manager is gone.
+    inline static kZelClassId ClassId;
+    /// The creator the class is registered with. Nothing in the SDK sets it, so the class
+    /// is registered without one and creating it by its class id makes nothing, unless a
+    /// program sets it before the first manager is created.
+    inline static kZelPlugConstructor SdkManagerCreate = nullptr;
+
+    kZelClassId GetClassId() const override { return ClassId; }
+
+protected:
+    KZelImageProcess(KZelSdkManager& manager, const char* name) : KZelObject(manager, name) {}
+};
+
+} // namespace zelsdk_2012_0
+
+#endif

@@ -1,0 +1,31 @@
+#ifndef ZEL_ASSETS_KZELIMAGEWIDGETPREVIEWGENERATOR_H
+#define ZEL_ASSETS_KZELIMAGEWIDGETPREVIEWGENERATOR_H
+
+#include "assets/kzelthumbnailgenerator.h"
+
+namespace zelsdk_2012_0 {
+
+/// Makes the previews of image widgets.
+class KZelImageWidgetPreviewGenerator : public KZelThumbnailGenerator
+{
+public:
+    /// Invalid until the first manager registers the class; invalid again after the last
+    /// manager is gone.
+    inline static kZelClassId ClassId;
+    /// The creator the class is registered with. Nothing in the SDK sets it, so the class
+    /// is registered without one and creating it by its class id makes nothing, unless a
+    /// program sets it before the first manager is created.
+    inline static kZelPlugConstructor SdkManagerCreate = nullptr;
+
+    kZelClassId GetClassId() const override { return ClassId; }
+
+protected:
+    KZelImageWidgetPreviewGenerator(KZelSdkManager& manager, const char* name)
+        : KZelThumbnailGenerator(manager, name)
+    {
+    }
+};
+
+} // namespace zelsdk_2012_0
+
+#endif

@@ -1,0 +1,22 @@
+#ifndef ZEL_SCENE_KZELOPTICALREFERENCE_H
+#define ZEL_SCENE_KZELOPTICALREFERENCE_H
+
+#include "manager/kzelobjectclass.h"
+#include "scene/kzelnodeattribute.h"
+
+namespace zelsdk_2012_0 {
+
+/// The reference of a set of optical markers.
+class KZelOpticalReference : public KZelObjectClass<KZelOpticalReference, KZelNodeAttribute>
+{
+protected:
+    friend class KZelObjectClass<KZelOpticalReference, KZelNodeAttribute>;
+    KZelOpticalReference(KZelSdkManager& manager, const char* name)
+        : KZelObjectClass<KZelOpticalReference, KZelNodeAttribute>(manager, name)
+    {
+    }
+};
+
+} // namespace zelsdk_2012_0
+
+#endif

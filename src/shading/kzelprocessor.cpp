@@ -1,0 +1,42 @@
+#include "shading/kzelprocessor.h"
+
+#include "shading/kzelprocessorshaderdependency.h"
+#include "shading/kzelprocessorxrefcopy.h"
+#include "shading/kzelprocessorxrefcopyuserlibrary.h"
+
+namespace zelsdk_2012_0 {
+
+namespace {
+
+template <typename T>
+bool Register(KZelSdkManager& manager, const char* name, const kZelClassId& parent)
+{
+    T::ClassId = manager.Internal_RegisterZelClass(name, parent, &T::SdkManagerCreate, nullptr, nullptr);
+    return T::ClassId.IsValid();
+}
+
+} // namespace
+
+bool Module_ProcessorsInit(KZelSdkManager* manager)
+{
+    if (!manager)
+        return false;
+    bool registered = Register<KZelProcessor>(*manager, "KZelProcessor", KZelObject::ClassId);
+    registered &= Register<KZelProcessorXRefCopy>(*manager, "KZelProcessorXRefCopy", KZelProcessor::ClassId);
+    registered &= Register<KZelProcessorXRefCopyUserLibrary>(*manager, "KZelProcessorXRefCopyUserLibrary",
+                                                             KZelProcessorXRefCopy::ClassId);
+    registered &= Register<KZelProcessorShaderDependency>(*manager, "KZelProcessorShaderDependency",
+                                                          KZelProcessor::ClassId);
+    return registered;
+}
+
+bool Module_ProcessorsRelease(KZelSdkManager*)
+{
+    KZelProcessor::ClassId = kZelClassId();
+    KZelProcessorXRefCopy::ClassId = kZelClassId();
+    KZelProcessorXRefCopyUserLibrary::ClassId = kZelClassId();
+    KZelProcessorShaderDependency::ClassId = kZelClassId();
+    return true;
+}
+
+} // namespace zelsdk_2012_0

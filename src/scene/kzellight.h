@@ -11,7 +11,7 @@ namespace zelsdk_2012_0 {
 class KZelLight : public KZelObjectClass<KZelLight, KZelNodeAttribute>
 {
 public:
-    /// The file of a light's gobo when none is given: empty.
+    /// The default of the light's "FileName" property: empty.
     inline static KString sDefaultFileName;
 
 protected:

@@ -120,6 +120,8 @@
 #include <type_traits>
 #include "core/kzelmemoryallocator.h"
 #include "manager/kzelsdkmanager.h"
+#include "object/kzeldatatype.h"
+#include "object/kzelproperty.h"
 #include "object/kzellogmsg.h"
 #include "support/scopedallocationhooks.h"
 
@@ -608,6 +610,13 @@ TEST(ClassMembers, CreateFormsConnectAndAnswerTheMostDerivedClass)
     KZelNode* loose = KZelNode::Create(manager, "loose");
     ASSERT_NE(loose, nullptr);
     EXPECT_EQ(loose->GetDstObjectCount(), 0);
+
+    // Made from a source of its class, an object's properties are instances of the source's.
+    ASSERT_TRUE(KZelProperty::Create(loose, DTDouble, "Custom").IsValid());
+    KZelObject* copy = manager->CreateNewObjectFromClassId(KZelNode::ClassId, "copy", nullptr, loose);
+    ASSERT_NE(dynamic_cast<KZelNode*>(copy), nullptr);
+    EXPECT_TRUE(copy->FindProperty("Custom").IsValid());
+    EXPECT_FALSE(KZelNode::Create(manager, "fresh")->FindProperty("Custom").IsValid());
     EXPECT_EQ(KZelNode::Create(static_cast<KZelSdkManager*>(nullptr), "none"), nullptr);
     EXPECT_EQ(KZelNode::Create(static_cast<KZelObject*>(nullptr), "none"), nullptr);
 

@@ -4,8 +4,6 @@
 
 namespace zeltest {
 
-kZelClassId Watcher::ClassId;
-kZelClassId SubWatcher::ClassId;
 
 namespace {
 

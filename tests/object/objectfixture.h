@@ -30,7 +30,7 @@ struct Seen
 class Watcher : public KZelObject
 {
 public:
-    static kZelClassId ClassId;
+    inline static kZelClassId ClassId;
 
     static KZelPlug* SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from, const char*,
                                       const char*)
@@ -69,7 +69,7 @@ protected:
 class SubWatcher : public Watcher
 {
 public:
-    static kZelClassId ClassId;
+    inline static kZelClassId ClassId;
 
     static KZelPlug* SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from, const char*,
                                       const char*)

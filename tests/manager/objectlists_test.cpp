@@ -13,8 +13,6 @@
 
 using namespace zeltest;
 
-kZelClassId zeltest::Watcher::ClassId;
-kZelClassId zeltest::SubWatcher::ClassId;
 
 namespace {
 

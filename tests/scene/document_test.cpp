@@ -10,8 +10,6 @@
 
 using namespace zeltest;
 
-kZelClassId zeltest::Watcher::ClassId;
-kZelClassId zeltest::SubWatcher::ClassId;
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "io/kzelxrefmanager.h"
 #include "object/kzelmessage.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -95,8 +96,16 @@ KZelSdkManager::KZelSdkManager()
 {
     std::lock_guard<std::recursive_mutex> hold(ProcessLock());
     mLive = Construct();
-    if (mLive)
-        ++sLiveManagerCount;
+    if (!mLive)
+        return;
+    ++sLiveManagerCount;
+    LiveManagers().push_back(this);
+}
+
+std::vector<KZelSdkManager*>& KZelSdkManager::LiveManagers()
+{
+    static std::vector<KZelSdkManager*> managers;
+    return managers;
 }
 
 // Each step leaves what it made in a field, so that the destructor can undo a construction
@@ -151,8 +160,11 @@ KZelSdkManager::~KZelSdkManager()
         sDefaultManager = nullptr;
     if (last)
         TearDownProcessState();
-    if (mLive)
-        --sLiveManagerCount;
+    if (!mLive)
+        return;
+    --sLiveManagerCount;
+    std::vector<KZelSdkManager*>& managers = LiveManagers();
+    managers.erase(std::find(managers.begin(), managers.end(), this));
 }
 
 void KZelSdkManager::TearDownProcessState()

@@ -162,7 +162,8 @@ private:
                 break;
             }
             case Stage::eImplementations: {
-                const int count = std::min(Limit(mOptions.mMaxImplementations), entry.mObject->GetImplementationCount());
+                const int count =
+                    std::min(Limit(mOptions.mMaxImplementations), entry.mObject->GetImplementationCount());
                 if (entry.mIndex >= count) {
                     entry.mStage = Stage::eBindings;
                     break;

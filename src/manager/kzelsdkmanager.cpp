@@ -1,6 +1,7 @@
 #include "manager/kzelsdkmanager.h"
 
 #include "animation/kfcurve.h"
+#include "assets/kzellibrary.h"
 #include "assets/kzellocalization.h"
 #include "assets/kzellocalizationmanager.h"
 #include "assets/kzelmanagerlibraries.h"
@@ -211,6 +212,16 @@ void KZelSdkManager::GetFileFormatVersion(int& major, int& minor, int& revision)
 KZelPreviewManager& KZelSdkManager::GetPreviewManager() { return mData->mPreviewManager; }
 
 KZelXRefManager& KZelSdkManager::GetXRefManager() { return mData->mXRefManager; }
+
+void KZelSdkManager::ForgetLibrary(const KZelObject* object)
+{
+    if (!mData)
+        return;
+    for (KZelLibrary** slot : {&mData->mLibraries.mRoot, &mData->mLibraries.mSystem, &mData->mLibraries.mUser}) {
+        if (static_cast<const KZelObject*>(*slot) == object)
+            *slot = nullptr;
+    }
+}
 
 KZelLibrary* KZelSdkManager::GetRootLibrary() const { return mData->mLibraries.mRoot; }
 

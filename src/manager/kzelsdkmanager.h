@@ -73,7 +73,7 @@ public:
     KZelIOPluginRegistry* GetIOPluginRegistry() const { return mIOPluginRegistry; }
     KZelPreviewManager& GetPreviewManager();
     KZelXRefManager& GetXRefManager();
-    // The root library "Zel Libraries" and the two inside it.
+    // The root library "Zel Libraries" and the two inside it; null once destroyed.
     KZelLibrary* GetRootLibrary() const;
     KZelLibrary* GetSystemLibraries() const;
     KZelLibrary* GetUserLibraries() const;
@@ -257,6 +257,8 @@ private:
     /// Destroys the listed objects that are, or were made as, the class or a class derived
     /// from it, each once, whatever their destructions take along.
     void DestroyObjectsOfClass(const kZelClassId& classId);
+    /// A library destroyed is no longer one of the manager's.
+    void ForgetLibrary(const KZelObject* object);
     /// The managers constructed and not yet destroyed; guarded by the process lock.
     static std::vector<KZelSdkManager*>& LiveManagers();
 

@@ -214,6 +214,7 @@ void KZelSdkManager::UnregisterDestroyed(KZelObject* object)
         if (static_cast<KZelObject*>(mReferences.GetAt(i)) == object)
             mReferences.RemoveAt(i);
     }
+    ForgetLibrary(object);
     if (mDestroyedWatch)
         mDestroyedWatch->push_back(object);
     Unregister(object, true);

@@ -276,3 +276,22 @@ TEST_F(DestroyRulesTest, UnregisteringAClassDestroysItsObjectsInEveryManager)
     mManager->Internal_UnregisterZelClass(classes.mPocket);
     second->Destroy();
 }
+
+// A manager's library destroyed, directly or with its class, is no longer the manager's; the
+// manager still goes cleanly.
+TEST_F(DestroyRulesTest, DestroyedLibrariesAreForgotten)
+{
+    mManager->GetUserLibraries()->Destroy();
+    EXPECT_EQ(mManager->GetUserLibraries(), nullptr);
+    EXPECT_NE(mManager->GetSystemLibraries(), nullptr);
+    KZelSdkManager* second = KZelSdkManager::Create();
+    ASSERT_NE(second, nullptr);
+    const kZelClassId library = mManager->FindClass("KZelLibrary");
+    mManager->Internal_UnregisterZelClass(library);
+    for (KZelSdkManager* manager : {static_cast<KZelSdkManager*>(mManager), second}) {
+        EXPECT_EQ(manager->GetRootLibrary(), nullptr);
+        EXPECT_EQ(manager->GetSystemLibraries(), nullptr);
+        EXPECT_EQ(manager->GetObjectCount(), 0);
+    }
+    second->Destroy();
+}

@@ -1,6 +1,7 @@
 #include "manager/kzelsdkmanager.h"
 
 #include "animation/kfcurve.h"
+#include "assets/kzellibrary.h"
 #include "assets/kzellocalization.h"
 #include "assets/kzellocalizationmanager.h"
 #include "assets/kzelmanagerlibraries.h"
@@ -13,6 +14,7 @@
 #include "io/kzelxrefmanager.h"
 #include "object/kzelmessage.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -95,8 +97,16 @@ KZelSdkManager::KZelSdkManager()
 {
     std::lock_guard<std::recursive_mutex> hold(ProcessLock());
     mLive = Construct();
-    if (mLive)
-        ++sLiveManagerCount;
+    if (!mLive)
+        return;
+    ++sLiveManagerCount;
+    LiveManagers().push_back(this);
+}
+
+std::vector<KZelSdkManager*>& KZelSdkManager::LiveManagers()
+{
+    static std::vector<KZelSdkManager*> managers;
+    return managers;
 }
 
 // Each step leaves what it made in a field, so that the destructor can undo a construction
@@ -151,8 +161,11 @@ KZelSdkManager::~KZelSdkManager()
         sDefaultManager = nullptr;
     if (last)
         TearDownProcessState();
-    if (mLive)
-        --sLiveManagerCount;
+    if (!mLive)
+        return;
+    --sLiveManagerCount;
+    std::vector<KZelSdkManager*>& managers = LiveManagers();
+    managers.erase(std::find(managers.begin(), managers.end(), this));
 }
 
 void KZelSdkManager::TearDownProcessState()
@@ -199,6 +212,16 @@ void KZelSdkManager::GetFileFormatVersion(int& major, int& minor, int& revision)
 KZelPreviewManager& KZelSdkManager::GetPreviewManager() { return mData->mPreviewManager; }
 
 KZelXRefManager& KZelSdkManager::GetXRefManager() { return mData->mXRefManager; }
+
+void KZelSdkManager::ForgetLibrary(const KZelObject* object)
+{
+    if (!mData)
+        return;
+    for (KZelLibrary** slot : {&mData->mLibraries.mRoot, &mData->mLibraries.mSystem, &mData->mLibraries.mUser}) {
+        if (static_cast<const KZelObject*>(*slot) == object)
+            *slot = nullptr;
+    }
+}
 
 KZelLibrary* KZelSdkManager::GetRootLibrary() const { return mData->mLibraries.mRoot; }
 

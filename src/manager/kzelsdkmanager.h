@@ -8,6 +8,7 @@
 #include "object/kzeldatatype.h"
 
 #include <mutex>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -23,6 +24,7 @@ class KZelNode;
 class KZelObject;
 class KZelPlug;
 class KZelPreviewManager;
+class KZelReference;
 class KZelScene;
 class KZelSurfaceMaterial;
 class KZelTexture;
@@ -71,7 +73,7 @@ public:
     KZelIOPluginRegistry* GetIOPluginRegistry() const { return mIOPluginRegistry; }
     KZelPreviewManager& GetPreviewManager();
     KZelXRefManager& GetXRefManager();
-    // The root library "Zel Libraries" and the two inside it.
+    // The root library "Zel Libraries" and the two inside it; null once destroyed.
     KZelLibrary* GetRootLibrary() const;
     KZelLibrary* GetSystemLibraries() const;
     KZelLibrary* GetUserLibraries() const;
@@ -123,9 +125,11 @@ public:
     /// registry. False for the invalid id, an empty name or when memory runs out.
     bool Internal_RegisterZelClass(const kZelClassId& classId);
     kZelClassId Internal_OverrideZelClass(const kZelClassId& classId, kZelPlugConstructor creator);
-    /// Removes the class's own entries and destroys its record. An id the registry does not
-    /// own, a stale one included, changes nothing; another class of the same name keeps its
-    /// entry.
+    /// Destroys every object of the class or of a class derived from it, by class or by
+    /// runtime class, in every live manager (this one first), then removes the class's own
+    /// entries and destroys its record. An id the registry does not own, a stale one
+    /// included, changes nothing; another class of the same name keeps its entry. Nothing
+    /// changes either while a manager is destroying a scene.
     void Internal_UnregisterZelClass(const kZelClassId& classId);
     void UnregisterRuntimeZelClass(const char* name);
     kZelClassId FindClass(const char* name) const;
@@ -147,8 +151,28 @@ public:
                           const char* unused1 = nullptr, const char* unused2 = nullptr);
     KZelPlug* CreateClass(const kZelClassId& classId, const char* name, const char* unused1 = nullptr,
                           const char* unused2 = nullptr);
-    /// Whether a source object of an object being destroyed goes with it.
+    /// Whether a source object of an object being destroyed goes with it: a node takes its
+    /// child nodes when recursive, an attribute no other node uses, its constraints and
+    /// deformers; a geometry its deformers and weighted maps; a skin its clusters; a scene
+    /// everything. dependents is not consulted.
     bool CanDestroyZelSrcObject(KZelObject* object, KZelObject* source, bool recursive, bool dependents) const;
+
+    // References: kept by Clear until ClearReference; not owned. A reference destroyed
+    // leaves both lists.
+    /// Appends the reference to the references and to the protected objects; its index, or
+    /// -1 for null, a reference of another manager, or when memory runs out.
+    int AddReference(KZelReference* reference);
+    /// Its first entry leaves the references; false when it had none.
+    bool RemoveReference(KZelReference* reference);
+    /// Its first entry leaves the protected objects, so that Clear destroys it; false when it
+    /// had none.
+    bool ClearReference(KZelReference* reference);
+    int GetReferenceCount() const { return mReferences.GetCount(); }
+    /// Null outside 0 to count - 1.
+    KZelReference* GetReference(int index) const;
+
+    /// The scene's bind poses; 0 for a null scene.
+    int GetBindPoseCount(KZelScene* scene) const;
 
     // The lists of registered objects: all of them, and each kind. Lists are not owners.
     /// Appends the object to the all-objects list and to the list of each kind it is. Null,
@@ -230,6 +254,13 @@ private:
     void RemoveFromLists(KZelObject* object, bool everyEntry);
     /// Destroys the first object of the list, which takes every entry it has along.
     void DestroyFirst(KArrayTemplate<KZelObject*>& list, bool recursive);
+    /// Destroys the listed objects that are, or were made as, the class or a class derived
+    /// from it, each once, whatever their destructions take along.
+    void DestroyObjectsOfClass(const kZelClassId& classId);
+    /// A library destroyed is no longer one of the manager's.
+    void ForgetLibrary(const KZelObject* object);
+    /// The managers constructed and not yet destroyed; guarded by the process lock.
+    static std::vector<KZelSdkManager*>& LiveManagers();
 
     bool Construct();
     bool SetUpProcessState();
@@ -249,8 +280,11 @@ private:
     KArrayTemplate<KZelObject*> mKindObjects[eKindCount];
     KArrayTemplate<KZelObject*> mPendingObjects;
     KArrayTemplate<KZelObject*> mPendingKindObjects[eKindCount];
-    /// Kept by Clear: what the manager made while it was constructed.
+    /// Kept by Clear: what the manager made while it was constructed, and the references.
     KArrayTemplate<KZelObject*> mProtectedObjects;
+    KArrayTemplate<KZelReference*> mReferences;
+    /// While set, every object destroyed is appended to it.
+    std::vector<KZelObject*>* mDestroyedWatch = nullptr;
     int mDestroyingSceneCount;
     bool mOwnsProcessState; // this manager set the process-wide state up
     bool mLive;             // fully constructed and counted among the live managers

@@ -1,6 +1,9 @@
 #include "manager/kzelsdkmanager.h"
 
 #include "core/kredblacktree.h"
+#include "object/kzelobject.h"
+
+#include <unordered_set>
 
 namespace zelsdk_2012_0 {
 
@@ -101,6 +104,17 @@ void KZelSdkManager::Internal_UnregisterZelClass(const kZelClassId& classId)
     // Ownership is checked before the record is read: a stale id names freed memory.
     if (!info || !registry.mOwned.Find(info))
         return;
+    // Objects whose class record is freed could not even be destroyed any more. While a
+    // scene is being destroyed the lists name freed objects: nothing can be looked at then.
+    std::vector<KZelSdkManager*> managers{this};
+    for (KZelSdkManager* manager : LiveManagers()) {
+        if (manager->mDestroyingSceneCount != 0)
+            return;
+        if (manager != this)
+            managers.push_back(manager);
+    }
+    for (KZelSdkManager* manager : managers)
+        manager->DestroyObjectsOfClass(classId);
     const auto* byName = registry.mByName.Find(classId.GetName());
     if (byName && byName->GetValue() == info)
         registry.mByName.Remove(classId.GetName());
@@ -110,6 +124,35 @@ void KZelSdkManager::Internal_UnregisterZelClass(const kZelClassId& classId)
         registry.mByFile.Remove(key);
     registry.mOwned.Remove(info);
     kZelClassId(info).Destroy();
+}
+
+void KZelSdkManager::DestroyObjectsOfClass(const kZelClassId& classId)
+{
+    std::vector<KZelObject*> targets;
+    std::unordered_set<KZelObject*> remaining;
+    for (int i = 0; i < mObjects.GetCount(); ++i) {
+        KZelObject* object = mObjects.GetAt(i);
+        // An object made through another class's creator is of this class by its runtime id.
+        const bool ofClass = object->Is(classId) || object->IsRuntime(classId);
+        if (ofClass && !object->IsBeingDestroyed() && remaining.insert(object).second)
+            targets.push_back(object);
+    }
+    // One destruction may take others along (a scene its members): every object destroyed
+    // is reported here, and one already gone is not met again.
+    std::vector<KZelObject*> destroyed;
+    std::vector<KZelObject*>* outer = mDestroyedWatch;
+    mDestroyedWatch = &destroyed;
+    size_t seen = 0;
+    for (KZelObject* object : targets) {
+        if (remaining.count(object) == 0)
+            continue;
+        object->Destroy(false, false);
+        for (; seen < destroyed.size(); ++seen)
+            remaining.erase(destroyed[seen]);
+    }
+    mDestroyedWatch = outer;
+    if (outer)
+        outer->insert(outer->end(), destroyed.begin(), destroyed.end());
 }
 
 void KZelSdkManager::UnregisterRuntimeZelClass(const char* name)

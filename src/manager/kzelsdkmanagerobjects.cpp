@@ -3,10 +3,18 @@
 
 #include "manager/kzelsdkmanager.h"
 #include "geometry/kzelcluster.h"
+#include "geometry/kzeldeformer.h"
+#include "geometry/kzelgeometry.h"
+#include "geometry/kzelgeometryweightedmap.h"
+#include "geometry/kzelskin.h"
 #include "geometry/kzelsurfacematerial.h"
 #include "geometry/kzeltexture.h"
 #include "object/kzelobject.h"
+#include "scene/kzelconstraint.h"
 #include "scene/kzelnode.h"
+#include "scene/kzelnodeattribute.h"
+#include "scene/kzelpose.h"
+#include "scene/kzelreference.h"
 #include "scene/kzelscene.h"
 
 #include <algorithm>
@@ -103,11 +111,66 @@ KZelPlug* KZelSdkManager::CreateClass(const kZelClassId& classId, const char* na
     return CreateNewObjectFromClassId(classId, name, nullptr, nullptr);
 }
 
-bool KZelSdkManager::CanDestroyZelSrcObject(KZelObject* object, KZelObject* source, bool, bool) const
+bool KZelSdkManager::CanDestroyZelSrcObject(KZelObject* object, KZelObject* source, bool recursive, bool) const
 {
-    // A scene takes all its sources with it. The rules for nodes, attributes and deformers
-    // come with those classes.
-    return object && source && object->Is(KZelScene::ClassId);
+    if (!object || !source)
+        return false;
+    if (object->Is(KZelNode::ClassId)) {
+        if (source->Is(KZelNode::ClassId))
+            return recursive;
+        // An attribute that another node shows stays with that node.
+        if (source->Is(KZelNodeAttribute::ClassId))
+            return source->GetRootProperty().GetDstObjectCount(KZelNode::ClassId) < 2;
+        return source->Is(KZelConstraint::ClassId) || source->Is(KZelDeformer::ClassId);
+    }
+    if (object->Is(KZelNodeAttribute::ClassId)) {
+        return object->Is(KZelGeometry::ClassId) &&
+               (source->Is(KZelDeformer::ClassId) || source->Is(KZelGeometryWeightedMap::ClassId));
+    }
+    if (object->Is(KZelDeformer::ClassId))
+        return object->Is(KZelSkin::ClassId) && source->Is(KZelCluster::ClassId);
+    // A scene takes all its sources with it.
+    return object->Is(KZelScene::ClassId);
+}
+
+int KZelSdkManager::GetBindPoseCount(KZelScene* scene) const
+{
+    int count = 0;
+    for (int i = 0; scene && i < scene->GetPoseCount(); ++i) {
+        const KZelPose* pose = scene->GetPose(i);
+        count += pose && pose->IsBindPose() ? 1 : 0;
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------------------------------
+// References
+
+int KZelSdkManager::AddReference(KZelReference* reference)
+{
+    // A reference of another manager would outlive its entry here.
+    if (!reference || reference->GetZelSdkManager() != this)
+        return -1;
+    const int index = mReferences.Add(reference);
+    if (index < 0)
+        return -1;
+    if (mProtectedObjects.Add(reference) < 0) {
+        mReferences.RemoveLast();
+        return -1;
+    }
+    return index;
+}
+
+bool KZelSdkManager::RemoveReference(KZelReference* reference) { return mReferences.RemoveIt(reference); }
+
+bool KZelSdkManager::ClearReference(KZelReference* reference)
+{
+    return mProtectedObjects.RemoveIt(reference);
+}
+
+KZelReference* KZelSdkManager::GetReference(int index) const
+{
+    return index >= 0 && index < mReferences.GetCount() ? mReferences.GetAt(index) : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -144,7 +207,16 @@ void KZelSdkManager::UnregisterObject(const KZelPlug* plug)
 
 void KZelSdkManager::UnregisterDestroyed(KZelObject* object)
 {
-    mProtectedObjects.RemoveIt(object);
+    // No list may keep naming it.
+    while (mProtectedObjects.RemoveIt(object))
+        continue;
+    for (int i = mReferences.GetCount() - 1; i >= 0; --i) {
+        if (static_cast<KZelObject*>(mReferences.GetAt(i)) == object)
+            mReferences.RemoveAt(i);
+    }
+    ForgetLibrary(object);
+    if (mDestroyedWatch)
+        mDestroyedWatch->push_back(object);
     Unregister(object, true);
 }
 

@@ -1,6 +1,10 @@
 #include "object/kzelobjectfilter.h"
 
+#include "geometry/kzelsurfacematerial.h"
+#include "geometry/kzeltexture.h"
 #include "object/kzelobject.h"
+#include "scene/kzelenvironment.h"
+#include "scene/kzellight.h"
 #include "shading/kzelimplementation.h"
 
 namespace zelsdk_2012_0 {
@@ -38,6 +42,19 @@ bool KZelImplementationFilter::Match(const KZelObject* object) const
            FieldMatches(mShadingLanguageVersion, implementation->LanguageVersion) &&
            FieldMatches(mShadingApi, implementation->RenderAPI) &&
            FieldMatches(mShadingApiVersion, implementation->RenderAPIVersion);
+}
+
+KZelCriteria KZelImplementationFilter::Criteria()
+{
+    return ((KZelCriteria::ObjectType(KZelLight::ClassId) || KZelCriteria::ObjectType(KZelSurfaceMaterial::ClassId)) ||
+            KZelCriteria::ObjectType(KZelTexture::ClassId)) ||
+           KZelCriteria::ObjectType(KZelEnvironment::ClassId);
+}
+
+bool KZelImplementationFilter::IsShadingObject(const KZelObject* object)
+{
+    return object && (object->Is(KZelLight::ClassId) || object->Is(KZelSurfaceMaterial::ClassId) ||
+                      object->Is(KZelTexture::ClassId));
 }
 
 } // namespace zelsdk_2012_0

@@ -2,6 +2,7 @@
 #define ZEL_OBJECT_KZELOBJECTFILTER_H
 
 #include "core/kstring.h"
+#include "object/kzelcriteria.h"
 
 namespace zelsdk_2012_0 {
 
@@ -50,6 +51,13 @@ public:
     /// An implementation whose four texts equal the fields that are not "*", letter case
     /// included; false for a null object and any other object.
     bool Match(const KZelObject* object) const override;
+
+    /// The objects that implementations realise: lights, surface materials, textures and
+    /// environments, by runtime class or a class derived from one.
+    static KZelCriteria Criteria();
+    /// A light, a surface material or a texture; false for null. An environment, which
+    /// Criteria accepts, is not one.
+    static bool IsShadingObject(const KZelObject* object);
 
 private:
     KString mShadingApi;

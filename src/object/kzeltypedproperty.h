@@ -73,6 +73,9 @@ constexpr EZelType ZelTypeOf()
         return eZelTypeNone;
 }
 
+template <typename T>
+T* KZelCheckedCast(KZelObject* object);
+
 /// The default a typed read starts from: zero, empty, the all-zero matrix, 0 cm.
 template <typename T>
 T ZelDefaultValue()
@@ -114,6 +117,15 @@ public:
     T GetMin() const { return ReadLimit(true); }
     /// T's default when there is no maximum.
     T GetMax() const { return ReadLimit(false); }
+
+    /// The curve of the channel on the layer, from the curve node named after this property
+    /// (made, with the curve, when missing and asked for), when it is a CurveT; null
+    /// otherwise. CurveT's header must be included where this is called.
+    template <typename CurveT = KZelAnimCurve>
+    CurveT* GetCurve(KZelAnimLayer* layer, const char* channel, bool createAsNeeded)
+    {
+        return KZelCheckedCast<CurveT>(KZelProperty::GetCurve(layer, GetCStrName(), channel, createAsNeeded));
+    }
 
     /// Binds the member to the object's property of that name, made when it does not exist.
     /// A property made here, or any with forceSet, takes the flag and the default value; an
@@ -168,11 +180,13 @@ void ZelSdkFreeObject(T* object)
     ZelSdkFree(block);
 }
 
-/// The object as a T when its class is T's or derives from it; null otherwise.
+/// The object as a T when its class is T's or derives from it; null otherwise. Classes that
+/// share a class id (an implementation and its interface) or a creator put in a class's place
+/// may make an object of that class id that is not a T: it is not handed out as one.
 template <typename T>
 T* KZelCheckedCast(KZelObject* object)
 {
-    return object && object->Is(T::ClassId) ? static_cast<T*>(object) : nullptr;
+    return object && object->Is(T::ClassId) ? dynamic_cast<T*>(object) : nullptr;
 }
 
 } // namespace zelsdk_2012_0

@@ -5,6 +5,8 @@
 
 #include "core/kzelmemoryallocator.h"
 #include "manager/kzelsdkmanager.h"
+#include "object/kzeltypedproperty.h"
+#include "scene/kzelpose.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -127,6 +129,19 @@ private:
 };
 
 } // namespace
+
+bool KZelScene::AddPose(KZelPose* pose) { return pose && ConnectSrcObject(pose); }
+
+bool KZelScene::RemovePose(KZelPose* pose) { return pose && DisconnectSrcObject(pose); }
+
+bool KZelScene::RemovePose(int index) { return RemovePose(GetPose(index)); }
+
+int KZelScene::GetPoseCount() const { return GetSrcObjectCount(KZelPose::ClassId); }
+
+KZelPose* KZelScene::GetPose(int index) const
+{
+    return index < 0 ? nullptr : KZelCheckedCast<KZelPose>(GetSrcObject(KZelPose::ClassId, index));
+}
 
 void KZelScene::ForceKill()
 {

@@ -1,5 +1,8 @@
 #include "animationfixture.h"
 
+#include "animation/kzelanimcurvekfcurve.h"
+#include "object/kzeltypedproperty.h"
+
 namespace zeltest {
 
 namespace {
@@ -152,6 +155,30 @@ TEST_F(PropertyAnimationTest, GetCurveMakesTheNodeAndTheCurveOfAChannel)
     KZelAnimCurve* x = translation.GetCurve(layer, "T", "", true);
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(node->GetCurve(0), x);
+}
+
+// A typed member's curve node is named after the member's property; the curve comes back only
+// as the class asked for.
+TEST_F(PropertyAnimationTest, TypedMembersFindTheirCurvesUnderTheirOwnName)
+{
+    KZelAnimLayer* layer = BaseLayer();
+    KZelTypedProperty<zelVectorTemplate3<double>> translation(Animated()->FindProperty("Lcl Translation"));
+
+    EXPECT_EQ(translation.GetCurve(layer, "X", false), nullptr);
+    EXPECT_EQ(layer->GetMemberCount(), 0);
+    KZelAnimCurve* x = translation.GetCurve(layer, "X", true);
+    ASSERT_NE(x, nullptr);
+    KZelAnimCurveNode* node = translation.GetCurveNode(layer, false);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetCurve(0), x);
+    EXPECT_EQ(translation.GetCurve<KZelAnimCurve>(layer, "X", true), x);
+    EXPECT_EQ(translation.GetCurve<TestCurve>(layer, "X", false), x);
+    EXPECT_EQ(layer->GetMemberCount(), 1);
+    EXPECT_EQ(node->GetCurveCount(0), 1);
+
+    // The fixture's curves have the curve class's id but are not the curve engine's.
+    EXPECT_EQ(translation.GetCurve<KZelAnimCurveKFCurve>(layer, "X", true), nullptr);
+    EXPECT_EQ(translation.GetCurve(nullptr, "X", true), nullptr);
 }
 
 TEST_F(PropertyAnimationTest, GetCurveRefusals)

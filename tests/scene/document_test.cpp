@@ -1,6 +1,12 @@
 #include "../object/objectfixture.h"
 
 #include "core/kzelperipheral.h"
+#include "geometry/kzelfiletexture.h"
+#include "geometry/kzelsurfacephong.h"
+#include "scene/kzelcamera.h"
+#include "scene/kzelenvironment.h"
+#include "scene/kzellight.h"
+#include "scene/kzelnode.h"
 #include "object/kzelcollection.h"
 #include "object/kzelobjectfilter.h"
 #include "scene/kzelscene.h"
@@ -175,6 +181,39 @@ TEST_F(DocumentTest, ContentLoadAndUnloadThroughThePeripheral)
     EXPECT_FALSE(object->ContentIsLoaded());
     object->Destroy();
     document->Destroy();
+}
+
+// What implementations realise: the criteria also takes environments and goes by runtime
+// class; the shading-object test does not.
+TEST_F(DocumentTest, ShadingObjectsAndTheirCriteria)
+{
+    const kZelClassId customLight = mManager->Internal_RegisterZelClass(
+        "CustomLight", KZelLight::ClassId, &KZelObject::SdkManagerCreate, nullptr, nullptr);
+    KZelScene* scene = KZelScene::Create(mManager, "scene");
+    struct Case
+    {
+        const kZelClassId* mClass;
+        bool mShading;
+        bool mCriteria;
+    };
+    const Case cases[] = {
+        {&KZelLight::ClassId, true, true},          {&KZelSurfacePhong::ClassId, true, true},
+        {&KZelFileTexture::ClassId, true, true},    {&KZelEnvironment::ClassId, false, true},
+        {&customLight, false, true},                {&KZelCamera::ClassId, false, false},
+        {&KZelNode::ClassId, false, false},         {&KZelImplementation::ClassId, false, false},
+    };
+    const KZelCriteria criteria = KZelImplementationFilter::Criteria();
+    int accepted = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mClass->GetName());
+        KZelObject* object = mManager->CreateNewObjectFromClassId(*c.mClass, "object", scene);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(KZelImplementationFilter::IsShadingObject(object), c.mShading);
+        EXPECT_EQ(criteria.GetQuery()->IsValid(object->GetRootProperty()), c.mCriteria);
+        accepted += c.mCriteria ? 1 : 0;
+    }
+    EXPECT_EQ(scene->GetSrcObjectCount(criteria), accepted);
+    EXPECT_FALSE(KZelImplementationFilter::IsShadingObject(nullptr));
 }
 
 TEST_F(DocumentTest, ImplementationsFiltersAndUrl)

@@ -36,6 +36,8 @@
 #include "core/kmpscheduler.h"
 #include "core/kregistry.h"
 #include "core/kdebug.h"
+#include "core/kzeldumper.h"
+#include "core/kzelsceneutility.h"
 
 // Math
 #include "math/zelvectortemplate.h"
@@ -200,6 +202,7 @@
 #include "shading/kzelbindingoperator.h"
 #include "shading/kzelbindingtable.h"
 #include "shading/kzelbindingtablebase.h"
+#include "shading/kzelbindingtableentry.h"
 #include "shading/kzelprocessor.h"
 #include "shading/kzelprocessorshaderdependency.h"
 #include "shading/kzelprocessorxrefcopy.h"

@@ -3,18 +3,14 @@
 #include "animation/kzelanimcurve.h"
 #include "animation/kzelanimlayer.h"
 #include "animation/kzelanimstack.h"
-#include "core/kzelmemoryallocator.h"
 #include "manager/kzelsdkmanager.h"
 #include "object/kzeldatatype.h"
 #include "scene/kzelscene.h"
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace zelsdk_2012_0 {
-
-kZelClassId KZelAnimCurveNode::ClassId;
 
 namespace {
 
@@ -100,30 +96,6 @@ KZelProperty MakeChannel(const KZelProperty& channels, const KZelDataType& type,
 
 // ---------------------------------------------------------------------------------------
 // Creation
-
-KZelPlug* KZelAnimCurveNode::SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from,
-                                              const char*, const char*)
-{
-    void* memory = ZelSdkMalloc(sizeof(KZelAnimCurveNode));
-    return FinishCreate(memory ? new (memory) KZelAnimCurveNode(manager, name) : nullptr, from);
-}
-
-KZelAnimCurveNode* KZelAnimCurveNode::Create(KZelSdkManager* manager, const char* name)
-{
-    if (!manager)
-        return nullptr;
-    return static_cast<KZelAnimCurveNode*>(manager->CreateNewObjectFromClassId(ClassId, name));
-}
-
-KZelAnimCurveNode* KZelAnimCurveNode::Create(KZelObject* container, const char* name)
-{
-    if (!container)
-        return nullptr;
-    KZelAnimCurveNode* node = Create(container->GetZelSdkManager(), name);
-    if (node)
-        container->ConnectSrcObject(node);
-    return node;
-}
 
 bool KZelAnimCurveNode::ConstructProperties(bool forceSet)
 {

@@ -3,6 +3,7 @@
 
 #include "core/karraytemplate.h"
 #include "core/ktime.h"
+#include "manager/kzelobjectclass.h"
 #include "object/kzelobject.h"
 
 #include <cstdint>
@@ -20,19 +21,9 @@ class KZelScene;
 /// one is the one evaluated). A node is a source of the property it animates and a member
 /// of its layer. A composite node has no channels and groups other curve nodes, connected
 /// as its own source objects.
-class KZelAnimCurveNode : public KZelObject
+class KZelAnimCurveNode : public KZelObjectClass<KZelAnimCurveNode, KZelObject>
 {
 public:
-    static kZelClassId ClassId;
-
-    static KZelAnimCurveNode* Create(KZelSdkManager* manager, const char* name);
-    /// Null for a null container; else made as above and connected into the container.
-    static KZelAnimCurveNode* Create(KZelObject* container, const char* name);
-    static KZelPlug* SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from,
-                                      const char* fileType, const char* fileSubType);
-
-    kZelClassId GetClassId() const override { return ClassId; }
-
     /// The node name of a property name: "T", "R" and "S" for the local translation,
     /// rotation and scaling; any other name unchanged; "" for null.
     static const char* CurveNodeNameFrom(const char* name);
@@ -97,7 +88,11 @@ public:
     void SetKFCurveNodeLayerType(KZelProperty& property);
 
 protected:
-    KZelAnimCurveNode(KZelSdkManager& manager, const char* name) : KZelObject(manager, name) {}
+    friend class KZelObjectClass<KZelAnimCurveNode, KZelObject>;
+    KZelAnimCurveNode(KZelSdkManager& manager, const char* name)
+        : KZelObjectClass<KZelAnimCurveNode, KZelObject>(manager, name)
+    {
+    }
 
     /// Creates "d"; answers false, so that "d" stays each node's own.
     bool ConstructProperties(bool forceSet) override;

@@ -1,15 +1,9 @@
 #include "animation/kzelanimlayer.h"
 
 #include "animation/kzelanimcurvenode.h"
-#include "core/kzelmemoryallocator.h"
-#include "manager/kzelsdkmanager.h"
 #include "scene/kzelscene.h"
 
-#include <new>
-
 namespace zelsdk_2012_0 {
-
-kZelClassId KZelAnimLayer::ClassId;
 
 namespace {
 
@@ -20,30 +14,6 @@ const zelVectorTemplate3<double> kDefaultColor(0.8, 0.8, 0.8);
 const int kAllValueTypes = kZelTypeCount;
 
 } // namespace
-
-KZelPlug* KZelAnimLayer::SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from,
-                                          const char*, const char*)
-{
-    void* memory = ZelSdkMalloc(sizeof(KZelAnimLayer));
-    return FinishCreate(memory ? new (memory) KZelAnimLayer(manager, name, nullptr) : nullptr, from);
-}
-
-KZelAnimLayer* KZelAnimLayer::Create(KZelSdkManager* manager, const char* name)
-{
-    if (!manager)
-        return nullptr;
-    return static_cast<KZelAnimLayer*>(manager->CreateNewObjectFromClassId(ClassId, name));
-}
-
-KZelAnimLayer* KZelAnimLayer::Create(KZelObject* container, const char* name)
-{
-    if (!container)
-        return nullptr;
-    KZelAnimLayer* layer = Create(container->GetZelSdkManager(), name);
-    if (layer)
-        container->ConnectSrcObject(layer);
-    return layer;
-}
 
 bool KZelAnimLayer::ConstructProperties(bool forceSet)
 {

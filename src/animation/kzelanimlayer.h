@@ -1,6 +1,7 @@
 #ifndef ZEL_ANIMATION_KZELANIMLAYER_H
 #define ZEL_ANIMATION_KZELANIMLAYER_H
 
+#include "manager/kzelobjectclass.h"
 #include "object/kzelcollection.h"
 #include "object/kzeltypedproperty.h"
 
@@ -14,11 +15,9 @@ class KZelAnimCurveNode;
 /// One layer of animation in a stack: a collection whose members are the curve nodes that
 /// animate properties on this layer, with the settings by which it is blended with the
 /// layers below it. The first layer of a stack is its base layer.
-class KZelAnimLayer : public KZelCollection
+class KZelAnimLayer : public KZelObjectClass<KZelAnimLayer, KZelCollection>
 {
 public:
-    static kZelClassId ClassId;
-
     /// How the layer's value v, at weight w ("Weight" / 100), meets the result r below it.
     enum EBlendMode
     {
@@ -44,15 +43,6 @@ public:
         eScaleAccumulateAdd = 1
     };
 
-    static KZelAnimLayer* Create(KZelSdkManager* manager, const char* name);
-    /// Null for a null container; else made as above and connected into the container (a
-    /// stack, whose first layer is its base layer).
-    static KZelAnimLayer* Create(KZelObject* container, const char* name);
-    static KZelPlug* SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from,
-                                      const char* fileType, const char* fileSubType);
-
-    kZelClassId GetClassId() const override { return ClassId; }
-
     /// Every property back to its default, with the equality rule; members stay.
     void Reset();
     /// A new curve node typed after the property, made a member of this layer and connected
@@ -66,8 +56,9 @@ public:
     bool GetBlendModeBypass(EZelType type) const;
 
 protected:
-    KZelAnimLayer(KZelSdkManager& manager, const char* name, KError* error)
-        : KZelCollection(manager, name), mError(error)
+    friend class KZelObjectClass<KZelAnimLayer, KZelCollection>;
+    KZelAnimLayer(KZelSdkManager& manager, const char* name, KError* error = nullptr)
+        : KZelObjectClass<KZelAnimLayer, KZelCollection>(manager, name), mError(error)
     {
     }
 

@@ -1,37 +1,6 @@
 #include "animation/kzelanimstack.h"
 
-#include "core/kzelmemoryallocator.h"
-#include "manager/kzelsdkmanager.h"
-
-#include <new>
-
 namespace zelsdk_2012_0 {
-
-kZelClassId KZelAnimStack::ClassId;
-
-KZelPlug* KZelAnimStack::SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from,
-                                          const char*, const char*)
-{
-    void* memory = ZelSdkMalloc(sizeof(KZelAnimStack));
-    return FinishCreate(memory ? new (memory) KZelAnimStack(manager, name, nullptr) : nullptr, from);
-}
-
-KZelAnimStack* KZelAnimStack::Create(KZelSdkManager* manager, const char* name)
-{
-    if (!manager)
-        return nullptr;
-    return static_cast<KZelAnimStack*>(manager->CreateNewObjectFromClassId(ClassId, name));
-}
-
-KZelAnimStack* KZelAnimStack::Create(KZelObject* container, const char* name)
-{
-    if (!container)
-        return nullptr;
-    KZelAnimStack* stack = Create(container->GetZelSdkManager(), name);
-    if (stack)
-        container->ConnectSrcObject(stack);
-    return stack;
-}
 
 bool KZelAnimStack::ConstructProperties(bool forceSet)
 {

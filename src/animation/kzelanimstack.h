@@ -2,6 +2,7 @@
 #define ZEL_ANIMATION_KZELANIMSTACK_H
 
 #include "core/ktime.h"
+#include "manager/kzelobjectclass.h"
 #include "object/kzelcollection.h"
 #include "object/kzeltypedproperty.h"
 
@@ -13,19 +14,9 @@ class KZelThumbnail;
 /// The animation of one take: a collection of layers (its source objects of the layer class,
 /// in connection order, the first being the base layer), with a description, the span that
 /// plays, the take's reference span and the take's thumbnail.
-class KZelAnimStack : public KZelCollection
+class KZelAnimStack : public KZelObjectClass<KZelAnimStack, KZelCollection>
 {
 public:
-    static kZelClassId ClassId;
-
-    static KZelAnimStack* Create(KZelSdkManager* manager, const char* name);
-    /// Null for a null container; else made as above and connected into the container.
-    static KZelAnimStack* Create(KZelObject* container, const char* name);
-    static KZelPlug* SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from,
-                                      const char* fileType, const char* fileSubType);
-
-    kZelClassId GetClassId() const override { return ClassId; }
-
     /// Besides the object's own copy: the thumbnail pointer of another stack.
     KZelObject& Copy(const KZelObject& other) override;
 
@@ -41,8 +32,9 @@ public:
     KTimeSpan GetReferenceTimeSpan() const;
 
 protected:
-    KZelAnimStack(KZelSdkManager& manager, const char* name, KError* error)
-        : KZelCollection(manager, name), mError(error)
+    friend class KZelObjectClass<KZelAnimStack, KZelCollection>;
+    KZelAnimStack(KZelSdkManager& manager, const char* name, KError* error = nullptr)
+        : KZelObjectClass<KZelAnimStack, KZelCollection>(manager, name), mError(error)
     {
     }
 

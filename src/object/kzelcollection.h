@@ -1,25 +1,16 @@
 #ifndef ZEL_OBJECT_KZELCOLLECTION_H
 #define ZEL_OBJECT_KZELCOLLECTION_H
 
+#include "manager/kzelobjectclass.h"
 #include "object/kzelobject.h"
 
 namespace zelsdk_2012_0 {
 
 /// An object that groups others: its members are its source objects, in connection order.
 /// An object may belong to any number of collections.
-class KZelCollection : public KZelObject
+class KZelCollection : public KZelObjectClass<KZelCollection, KZelObject>
 {
 public:
-    static kZelClassId ClassId;
-
-    static KZelCollection* Create(KZelSdkManager* manager, const char* name);
-    /// Null for a null container; else made as above and connected into the container.
-    static KZelCollection* Create(KZelObject* container, const char* name);
-    static KZelPlug* SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from,
-                                      const char* fileType, const char* fileSubType);
-
-    kZelClassId GetClassId() const override { return ClassId; }
-
     /// Disconnects every member; connections to single properties stay.
     virtual void Clear();
     virtual bool AddMember(KZelObject* member);
@@ -41,29 +32,27 @@ public:
     virtual bool GetSelected(KZelObject* member);
 
 protected:
-    KZelCollection(KZelSdkManager& manager, const char* name) : KZelObject(manager, name) {}
+    friend class KZelObjectClass<KZelCollection, KZelObject>;
+    KZelCollection(KZelSdkManager& manager, const char* name)
+        : KZelObjectClass<KZelCollection, KZelObject>(manager, name)
+    {
+    }
 };
 
 /// A collection whose members belong to no other collection of its class (derived classes
 /// included) at the same time; collections of other classes do not count.
-class KZelCollectionExclusive : public KZelCollection
+class KZelCollectionExclusive : public KZelObjectClass<KZelCollectionExclusive, KZelCollection>
 {
 public:
-    static kZelClassId ClassId;
-
-    static KZelCollectionExclusive* Create(KZelSdkManager* manager, const char* name);
-    /// Null for a null container; else made as above and connected into the container.
-    static KZelCollectionExclusive* Create(KZelObject* container, const char* name);
-    static KZelPlug* SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from,
-                                      const char* fileType, const char* fileSubType);
-
-    kZelClassId GetClassId() const override { return ClassId; }
-
     /// False, with nothing added, for an object already in a collection of this class.
     bool AddMember(KZelObject* member) override;
 
 protected:
-    KZelCollectionExclusive(KZelSdkManager& manager, const char* name) : KZelCollection(manager, name) {}
+    friend class KZelObjectClass<KZelCollectionExclusive, KZelCollection>;
+    KZelCollectionExclusive(KZelSdkManager& manager, const char* name)
+        : KZelObjectClass<KZelCollectionExclusive, KZelCollection>(manager, name)
+    {
+    }
 };
 
 } // namespace zelsdk_2012_0

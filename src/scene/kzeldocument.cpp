@@ -1,38 +1,6 @@
 #include "scene/kzeldocument.h"
 
-#include "core/kzelmemoryallocator.h"
-#include "manager/kzelsdkmanager.h"
-#include "scene/kzelscene.h"
-
-#include <new>
-
 namespace zelsdk_2012_0 {
-
-kZelClassId KZelDocument::ClassId;
-
-KZelPlug* KZelDocument::SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from,
-                                         const char*, const char*)
-{
-    void* memory = ZelSdkMalloc(sizeof(KZelDocument));
-    return FinishCreate(memory ? new (memory) KZelDocument(manager, name) : nullptr, from);
-}
-
-KZelDocument* KZelDocument::Create(KZelSdkManager* manager, const char* name)
-{
-    if (!manager)
-        return nullptr;
-    return static_cast<KZelDocument*>(manager->CreateNewObjectFromClassId(ClassId, name, nullptr, nullptr));
-}
-
-KZelDocument* KZelDocument::Create(KZelObject* container, const char* name)
-{
-    if (!container)
-        return nullptr;
-    KZelDocument* document = Create(container->GetZelSdkManager(), name);
-    if (document)
-        container->ConnectSrcObject(document);
-    return document;
-}
 
 bool KZelDocument::ConstructProperties(bool forceSet)
 {
@@ -92,35 +60,6 @@ bool KZelDocument::ConnecNotify(const KZelConnectEvent& event)
         *dst == GetRootProperty() && src && GetRootProperty().IsConnectedSrcProperty(*src))
         return false;
     return KZelCollection::ConnecNotify(event);
-}
-
-// ---------------------------------------------------------------------------------------
-// Scenes
-
-kZelClassId KZelScene::ClassId;
-
-KZelPlug* KZelScene::SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from,
-                                      const char*, const char*)
-{
-    void* memory = ZelSdkMalloc(sizeof(KZelScene));
-    return FinishCreate(memory ? new (memory) KZelScene(manager, name) : nullptr, from);
-}
-
-KZelScene* KZelScene::Create(KZelSdkManager* manager, const char* name)
-{
-    if (!manager)
-        return nullptr;
-    return static_cast<KZelScene*>(manager->CreateNewObjectFromClassId(ClassId, name, nullptr, nullptr));
-}
-
-KZelScene* KZelScene::Create(KZelObject* container, const char* name)
-{
-    if (!container)
-        return nullptr;
-    KZelScene* scene = Create(container->GetZelSdkManager(), name);
-    if (scene)
-        container->ConnectSrcObject(scene);
-    return scene;
 }
 
 } // namespace zelsdk_2012_0

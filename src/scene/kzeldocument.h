@@ -1,6 +1,7 @@
 #ifndef ZEL_SCENE_KZELDOCUMENT_H
 #define ZEL_SCENE_KZELDOCUMENT_H
 
+#include "manager/kzelobjectclass.h"
 #include "object/kzelcollection.h"
 #include "object/kzeltypedproperty.h"
 
@@ -12,18 +13,9 @@ class KZelPeripheral;
 /// their content through its peripheral. Documents nest: a document that is a source of
 /// another is inside it. Besides its members it keeps root members, the sources of its
 /// property "SourceObject".
-class KZelDocument : public KZelCollection
+class KZelDocument : public KZelObjectClass<KZelDocument, KZelCollection>
 {
 public:
-    static kZelClassId ClassId;
-
-    static KZelDocument* Create(KZelSdkManager* manager, const char* name);
-    static KZelDocument* Create(KZelObject* container, const char* name);
-    static KZelPlug* SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from,
-                                      const char* fileType, const char* fileSubType);
-
-    kZelClassId GetClassId() const override { return ClassId; }
-
     /// None until one is given; the document does not own it.
     void SetPeripheral(KZelPeripheral* peripheral) { mPeripheral = peripheral; }
     KZelPeripheral* GetPeripheral() override { return mPeripheral; }
@@ -50,7 +42,11 @@ public:
     bool ConnecNotify(const KZelConnectEvent& event) override;
 
 protected:
-    KZelDocument(KZelSdkManager& manager, const char* name) : KZelCollection(manager, name) {}
+    friend class KZelObjectClass<KZelDocument, KZelCollection>;
+    KZelDocument(KZelSdkManager& manager, const char* name)
+        : KZelObjectClass<KZelDocument, KZelCollection>(manager, name)
+    {
+    }
 
     bool ConstructProperties(bool forceSet) override;
 

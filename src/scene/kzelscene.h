@@ -1,6 +1,7 @@
 #ifndef ZEL_SCENE_KZELSCENE_H
 #define ZEL_SCENE_KZELSCENE_H
 
+#include "manager/kzelobjectclass.h"
 #include "scene/kzeldocument.h"
 
 namespace zelsdk_2012_0 {
@@ -8,18 +9,9 @@ namespace zelsdk_2012_0 {
 class KZelPose;
 
 /// The document of a scene: its objects are its source objects.
-class KZelScene : public KZelDocument
+class KZelScene : public KZelObjectClass<KZelScene, KZelDocument>
 {
 public:
-    static kZelClassId ClassId;
-
-    static KZelScene* Create(KZelSdkManager* manager, const char* name);
-    static KZelScene* Create(KZelObject* container, const char* name);
-    static KZelPlug* SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from,
-                                      const char* fileType, const char* fileSubType);
-
-    kZelClassId GetClassId() const override { return ClassId; }
-
     // Poses: the scene's members of class KZelPose, in connection order.
     /// Connects the pose to the scene; false for null or a refused connection.
     bool AddPose(KZelPose* pose);
@@ -37,7 +29,11 @@ public:
     void ForceKill();
 
 protected:
-    KZelScene(KZelSdkManager& manager, const char* name) : KZelDocument(manager, name) {}
+    friend class KZelObjectClass<KZelScene, KZelDocument>;
+    KZelScene(KZelSdkManager& manager, const char* name)
+        : KZelObjectClass<KZelScene, KZelDocument>(manager, name)
+    {
+    }
 };
 
 } // namespace zelsdk_2012_0

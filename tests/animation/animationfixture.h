@@ -1,6 +1,8 @@
 #ifndef ZEL_TESTS_ANIMATION_ANIMATIONFIXTURE_H
 #define ZEL_TESTS_ANIMATION_ANIMATIONFIXTURE_H
 
+#include "../support/managerfixture.h"
+
 #include "animation/kzelanimcurve.h"
 #include "animation/kzelanimcurvenode.h"
 #include "animation/kzelanimlayer.h"
@@ -134,13 +136,12 @@ private:
 };
 
 /// A manager whose curves are TestCurves, and a scene that owns what the tests make in it.
-class AnimationTest : public ::testing::Test
+class AnimationTest : public ManagerTest
 {
 protected:
     void SetUp() override
     {
-        mManager = KZelSdkManager::Create();
-        ASSERT_NE(mManager, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ManagerTest::SetUp());
         // In place of the implementation the class table binds the curve class to.
         mManager->Internal_OverrideZelClass(KZelAnimCurve::ClassId, &TestCurve::SdkManagerCreate);
         mScene = KZelScene::Create(mManager, "scene");
@@ -152,8 +153,7 @@ protected:
             (*it)->Destroy();
         if (mScene)
             mScene->Destroy();
-        if (mManager)
-            mManager->Destroy();
+        ManagerTest::TearDown();
     }
 
     /// An object in no scene, destroyed by the fixture.
@@ -195,7 +195,6 @@ protected:
         return value;
     }
 
-    KZelSdkManager* mManager = nullptr;
     KZelScene* mScene = nullptr;
     std::vector<KZelObject*> mLoose;
 };

@@ -1,3 +1,4 @@
+#include "../support/managerfixture.h"
 #include "../support/scratchfolder.h"
 
 #include "core/kzeldumper.h"
@@ -28,20 +29,9 @@ std::string IdColumn(const KZelObject* object)
     return id;
 }
 
-class DumperTest : public ::testing::Test
+class DumperTest : public zeltest::ManagerTest
 {
 protected:
-    void SetUp() override
-    {
-        mManager = KZelSdkManager::Create();
-        ASSERT_NE(mManager, nullptr);
-    }
-    void TearDown() override
-    {
-        if (mManager)
-            mManager->Destroy();
-    }
-
     static std::string Capture(const std::function<void(KZelDumper&)>& dump)
     {
         std::FILE* file = std::tmpfile();
@@ -75,7 +65,6 @@ protected:
         ASSERT_TRUE(KZelProperty::Create(mA, DTString, "Label").Set(&label, eZelTypeString));
     }
 
-    KZelSdkManager* mManager = nullptr;
     KZelObject* mA = nullptr;
     KZelObject* mB = nullptr;
 };

@@ -1,5 +1,7 @@
 // The built-in class table as the first manager registers it and the last one releases it.
 
+#include "../support/managerfixture.h"
+
 #include "animation/filters/kzelkfcurvefilter.h"
 #include "animation/filters/kzelkfcurvefilterconstantkeyreducer.h"
 #include "animation/filters/kzelkfcurvefiltergimblekiller.h"
@@ -440,22 +442,14 @@ bool AnyStaticIdValid()
     return KZelAnimCurveKFCurve::ClassId.IsValid();
 }
 
-class FirstManager : public ::testing::Test
+class FirstManager : public zeltest::ManagerTest
 {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(KZelSdkManager::GetZelClassCount(), 0) << "no other manager may live";
-        mManager = KZelSdkManager::Create();
-        ASSERT_NE(mManager, nullptr);
+        zeltest::ManagerTest::SetUp();
     }
-    void TearDown() override
-    {
-        if (mManager)
-            mManager->Destroy();
-    }
-
-    KZelSdkManager* mManager = nullptr;
 };
 
 } // namespace

@@ -1,6 +1,8 @@
 // Which source objects go with an object destroyed, the references a clear keeps, the bind
 // poses of a scene, and the objects that go with their class.
 
+#include "../support/managerfixture.h"
+
 #include "assets/kzellibrary.h"
 #include "geometry/kzelblendshape.h"
 #include "geometry/kzelcluster.h"
@@ -19,27 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <new>
 #include <vector>
 
 using namespace zelsdk_2012_0;
 
 namespace {
-
-/// A manager whose Clear a test may call.
-class ClearableManager : public KZelSdkManager
-{
-public:
-    static ClearableManager* Create()
-    {
-        void* block = ZelSdkMalloc(sizeof(ClearableManager));
-        return block ? new (block) ClearableManager() : nullptr;
-    }
-    using KZelSdkManager::Clear;
-
-private:
-    ClearableManager() = default;
-};
 
 bool Listed(const KZelSdkManager& manager, const KZelObject* object)
 {
@@ -50,28 +36,15 @@ bool Listed(const KZelSdkManager& manager, const KZelObject* object)
     return false;
 }
 
-class DestroyRulesTest : public ::testing::Test
+class DestroyRulesTest : public zeltest::ManagerTestOf<zeltest::ClearableManager>
 {
 protected:
-    void SetUp() override
-    {
-        mManager = ClearableManager::Create();
-        ASSERT_NE(mManager, nullptr);
-    }
-    void TearDown() override
-    {
-        if (mManager)
-            mManager->Destroy();
-    }
-
     KZelObject* Make(const kZelClassId& classId, const char* name = "object", KZelObject* container = nullptr)
     {
         KZelObject* object = mManager->CreateNewObjectFromClassId(classId, name, container);
         EXPECT_NE(object, nullptr) << classId.GetName();
         return object;
     }
-
-    ClearableManager* mManager = nullptr;
 };
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "../support/managerfixture.h"
+
 #include "manager/kzelclassid.h"
 #include "manager/kzelsdkmanager.h"
 #include "object/kzelplug.h"
@@ -40,21 +42,18 @@ KZelPlug* MakeFirst(KZelSdkManager& m, const char* n, const KZelPlug* f, const c
 }
 KZelPlug* MakeSecond(KZelSdkManager&, const char*, const KZelPlug*, const char*, const char*) { return &sSecondPlug; }
 
-class ClassRegistry : public ::testing::Test
+class ClassRegistry : public zeltest::ManagerTest
 {
 protected:
     void SetUp() override
     {
-        mManager = KZelSdkManager::Create();
-        ASSERT_NE(mManager, nullptr);
+        ASSERT_NO_FATAL_FAILURE(zeltest::ManagerTest::SetUp());
         mObject = mManager->Internal_RegisterZelClass("Object", kZelClassId(), &MakeFirst, nullptr, nullptr);
         mDeformer = mManager->Internal_RegisterZelClass("Deformer", mObject, nullptr, "Warp", nullptr);
         mSkin = mManager->Internal_RegisterZelClass("Skin", mDeformer, &MakeFirst, "Warp", "Skin");
         mDeformer.SetObjectTypePrefix("Deformer::");
     }
-    void TearDown() override { mManager->Destroy(); }
 
-    KZelSdkManager* mManager = nullptr;
     kZelClassId mObject, mDeformer, mSkin;
 };
 

@@ -1,5 +1,5 @@
-#include "../object/objectfixture.h"
 #include "../support/countingallocator.h"
+#include "../support/managerfixture.h"
 
 #include "assets/kzellibrary.h"
 #include "object/kzelcollection.h"
@@ -16,35 +16,12 @@ using namespace zeltest;
 
 namespace {
 
-/// A manager whose Clear a test may call.
-class ClearableManager : public KZelSdkManager
-{
-public:
-    static ClearableManager* Create()
-    {
-        void* block = ZelSdkMalloc(sizeof(ClearableManager));
-        return block ? new (block) ClearableManager() : nullptr;
-    }
-    using KZelSdkManager::Clear;
-
-private:
-    ClearableManager() = default;
-};
-
 /// An object that, while it is torn down, runs what the test gives it.
-class Probe : public KZelObject
+class Probe : public KZelObjectClass<Probe, KZelObject>
 {
 public:
-    static kZelClassId ClassId;
     static std::function<void(Probe*)> sOnDeath;
 
-    static KZelPlug* SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from, const char*,
-                                      const char*)
-    {
-        void* memory = ZelSdkMalloc(sizeof(Probe));
-        return FinishCreate(memory ? new (memory) Probe(manager, name) : nullptr, from);
-    }
-    kZelClassId GetClassId() const override { return ClassId; }
     ~Probe() override
     {
         if (sOnDeath)
@@ -54,10 +31,13 @@ public:
     KZelSdkManager* mManager;
 
 protected:
-    Probe(KZelSdkManager& manager, const char* name) : KZelObject(manager, name), mManager(&manager) {}
+    friend class KZelObjectClass<Probe, KZelObject>;
+    Probe(KZelSdkManager& manager, const char* name)
+        : KZelObjectClass<Probe, KZelObject>(manager, name), mManager(&manager)
+    {
+    }
 };
 
-kZelClassId Probe::ClassId;
 std::function<void(Probe*)> Probe::sOnDeath;
 
 std::vector<KZelObject*> AllObjects(const KZelSdkManager& manager)
@@ -97,7 +77,7 @@ class ObjectListsTest : public ObjectTest
 protected:
     void SetUp() override
     {
-        ObjectTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ObjectTest::SetUp());
         Probe::ClassId = mManager->Internal_RegisterZelClass("Probe", KZelObject::ClassId, &Probe::SdkManagerCreate,
                                                              nullptr, nullptr);
     }

@@ -1,3 +1,5 @@
+#include "../support/managerfixture.h"
+
 #include "manager/kzelsdkmanager.h"
 #include "object/kzeldatatype.h"
 
@@ -97,18 +99,7 @@ std::string Recased(const char* text, int (*change)(int))
     return result;
 }
 
-class DataTypes : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        mManager = KZelSdkManager::Create();
-        ASSERT_NE(mManager, nullptr);
-    }
-    void TearDown() override { mManager->Destroy(); }
-
-    KZelSdkManager* mManager = nullptr;
-};
+using DataTypes = zeltest::ManagerTest;
 
 } // namespace
 

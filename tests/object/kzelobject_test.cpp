@@ -1,4 +1,4 @@
-#include "objectfixture.h"
+#include "../support/managerfixture.h"
 
 #include "assets/kzellibrary.h"
 #include "core/kzelperipheral.h"
@@ -314,15 +314,9 @@ TEST_F(ObjectStateTest, ContentThroughTheDocumentsPeripheral)
 }
 
 /// Content that goes through the temporary-file peripheral and comes back.
-class Payload : public Watcher
+class Payload : public KZelObjectClass<Payload, Watcher>
 {
 public:
-    static KZelPlug* SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from, const char*,
-                                      const char*)
-    {
-        void* memory = ZelSdkMalloc(sizeof(Payload));
-        return FinishCreate(memory ? new (memory) Payload(manager, name) : nullptr, from);
-    }
     bool ContentWriteTo(KZelStream& stream) const override
     {
         return stream.Write(&mValue, sizeof(mValue)) == sizeof(mValue);
@@ -336,18 +330,19 @@ public:
     int mValue = 0;
 
 protected:
-    Payload(KZelSdkManager& manager, const char* name) : Watcher(manager, name) {}
+    friend class KZelObjectClass<Payload, Watcher>;
+    Payload(KZelSdkManager& manager, const char* name) : KZelObjectClass<Payload, Watcher>(manager, name) {}
 };
 
 TEST_F(ObjectStateTest, ContentReachesThePeripheralsOfTheCore)
 {
-    const kZelClassId payloadClass = mManager->Internal_RegisterZelClass("Payload", Watcher::ClassId,
-                                                                         &Payload::SdkManagerCreate, nullptr, nullptr);
+    Payload::ClassId = mManager->Internal_RegisterZelClass("Payload", Watcher::ClassId, &Payload::SdkManagerCreate,
+                                                           nullptr, nullptr);
     KZelDocument* document = KZelDocument::Create(mManager, "document");
     ASSERT_NE(document, nullptr);
     mObjects.push_back(document);
     document->SetPeripheral(TMPFILE_PERIPHERAL);
-    Payload* payload = Make<Payload>("payload", document, &payloadClass);
+    Payload* payload = Make<Payload>("payload", document);
     payload->mValue = 1234;
 
     EXPECT_EQ(payload->ContentUnload(), 1);

@@ -1,4 +1,4 @@
-#include "objectfixture.h"
+#include "../support/managerfixture.h"
 
 #include "object/kzelpropertypage.h"
 

@@ -1,6 +1,6 @@
-#include "objectfixture.h"
-
+#include "../support/managerfixture.h"
 #include "../support/scopedallocationhooks.h"
+
 #include "object/kzeltypedproperty.h"
 
 #include <cmath>
@@ -13,24 +13,16 @@ namespace {
 
 /// A class whose construction makes one typed property, and counts how often it was asked to
 /// force its defaults.
-class Shaped : public KZelObject
+class Shaped : public KZelObjectClass<Shaped, KZelObject>
 {
 public:
-    static kZelClassId ClassId;
     static int sForced;
-
-    static KZelPlug* SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from, const char*,
-                                      const char*)
-    {
-        void* memory = ZelSdkMalloc(sizeof(Shaped));
-        return FinishCreate(memory ? new (memory) Shaped(manager, name) : nullptr, from);
-    }
-    kZelClassId GetClassId() const override { return ClassId; }
 
     KZelTypedProperty<double> Size;
 
 protected:
-    Shaped(KZelSdkManager& manager, const char* name) : KZelObject(manager, name) {}
+    friend class KZelObjectClass<Shaped, KZelObject>;
+    Shaped(KZelSdkManager& manager, const char* name) : KZelObjectClass<Shaped, KZelObject>(manager, name) {}
     bool ConstructProperties(bool forceSet) override
     {
         sForced += forceSet ? 1 : 0;
@@ -39,7 +31,6 @@ protected:
     }
 };
 
-kZelClassId Shaped::ClassId;
 int Shaped::sForced = 0;
 
 class PropertyLifecycleTest : public ObjectTest
@@ -47,7 +38,7 @@ class PropertyLifecycleTest : public ObjectTest
 protected:
     void SetUp() override
     {
-        ObjectTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ObjectTest::SetUp());
         Shaped::ClassId = mManager->Internal_RegisterZelClass("Shaped", KZelObject::ClassId,
                                                               &Shaped::SdkManagerCreate, nullptr, nullptr);
         Shaped::sForced = 0;

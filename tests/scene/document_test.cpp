@@ -1,4 +1,4 @@
-#include "../object/objectfixture.h"
+#include "../support/managerfixture.h"
 
 #include "core/kzelperipheral.h"
 #include "geometry/kzelfiletexture.h"

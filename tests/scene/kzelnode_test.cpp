@@ -1,3 +1,5 @@
+#include "../support/managerfixture.h"
+
 #include "manager/kzelsdkmanager.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
@@ -8,23 +10,10 @@ using namespace zelsdk_2012_0;
 
 namespace {
 
-class NodeTest : public ::testing::Test
+class NodeTest : public zeltest::ManagerTest
 {
 protected:
-    void SetUp() override
-    {
-        mManager = KZelSdkManager::Create();
-        ASSERT_NE(mManager, nullptr);
-    }
-    void TearDown() override
-    {
-        if (mManager)
-            mManager->Destroy();
-    }
-
     KZelNode* Node(const char* name) { return KZelNode::Create(mManager, name); }
-
-    KZelSdkManager* mManager = nullptr;
 };
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "../support/managerfixture.h"
+
 #include "manager/kzelsdkmanager.h"
 #include "math/kzelmatrix.h"
 #include "scene/kzelnode.h"
@@ -19,20 +21,14 @@ KZelMatrix Translation(double x)
     return matrix;
 }
 
-class PoseTest : public ::testing::Test
+class PoseTest : public zeltest::ManagerTest
 {
 protected:
     void SetUp() override
     {
-        mManager = KZelSdkManager::Create();
-        ASSERT_NE(mManager, nullptr);
+        ASSERT_NO_FATAL_FAILURE(zeltest::ManagerTest::SetUp());
         mScene = KZelScene::Create(mManager, "scene");
         ASSERT_NE(mScene, nullptr);
-    }
-    void TearDown() override
-    {
-        if (mManager)
-            mManager->Destroy();
     }
 
     KZelPose* Pose(bool bind, const char* name = "pose")
@@ -44,7 +40,6 @@ protected:
         return pose;
     }
 
-    KZelSdkManager* mManager = nullptr;
     KZelScene* mScene = nullptr;
 };
 

@@ -1,3 +1,4 @@
+#include "../support/managerfixture.h"
 #include "../support/scopedallocationhooks.h"
 
 #include "manager/kzelsdkmanager.h"
@@ -11,20 +12,14 @@ using namespace zelsdk_2012_0;
 
 namespace {
 
-class BindingTableTest : public ::testing::Test
+class BindingTableTest : public zeltest::ManagerTest
 {
 protected:
     void SetUp() override
     {
-        mManager = KZelSdkManager::Create();
-        ASSERT_NE(mManager, nullptr);
+        ASSERT_NO_FATAL_FAILURE(zeltest::ManagerTest::SetUp());
         mTable = KZelBindingTable::Create(mManager, "table");
         ASSERT_NE(mTable, nullptr);
-    }
-    void TearDown() override
-    {
-        if (mManager)
-            mManager->Destroy();
     }
 
     /// Entries whose sides are numbered texts: source "s<i>", destination "d<i>".
@@ -37,7 +32,6 @@ protected:
         }
     }
 
-    KZelSdkManager* mManager = nullptr;
     KZelBindingTable* mTable = nullptr;
 };
 

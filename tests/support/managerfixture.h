@@ -1,7 +1,8 @@
-#ifndef ZEL_TESTS_OBJECT_OBJECTFIXTURE_H
-#define ZEL_TESTS_OBJECT_OBJECTFIXTURE_H
+#ifndef ZEL_TESTS_SUPPORT_MANAGERFIXTURE_H
+#define ZEL_TESTS_SUPPORT_MANAGERFIXTURE_H
 
 #include "core/kzelmemoryallocator.h"
+#include "manager/kzelobjectclass.h"
 #include "manager/kzelsdkmanager.h"
 #include "object/kzeldatatype.h"
 #include "object/kzelobject.h"
@@ -15,6 +16,42 @@ namespace zeltest {
 
 using namespace zelsdk_2012_0;
 
+/// A manager whose Clear a test may call.
+class ClearableManager : public KZelSdkManager
+{
+public:
+    static ClearableManager* Create()
+    {
+        void* block = ZelSdkMalloc(sizeof(ClearableManager));
+        return block ? new (block) ClearableManager() : nullptr;
+    }
+    using KZelSdkManager::Clear;
+
+private:
+    ClearableManager() = default;
+};
+
+/// A manager made before each test and destroyed after it.
+template <typename Manager>
+class ManagerTestOf : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mManager = Manager::Create();
+        ASSERT_NE(mManager, nullptr);
+    }
+    void TearDown() override
+    {
+        if (mManager)
+            mManager->Destroy();
+    }
+
+    Manager* mManager = nullptr;
+};
+
+using ManagerTest = ManagerTestOf<KZelSdkManager>;
+
 /// One notification as an owner saw it.
 struct Seen
 {
@@ -27,19 +64,9 @@ struct Seen
 
 /// An object class that records what it is told, in one log shared by all its objects, and
 /// refuses one connect event type and one property notification code when asked to.
-class Watcher : public KZelObject
+class Watcher : public KZelObjectClass<Watcher, KZelObject>
 {
 public:
-    inline static kZelClassId ClassId;
-
-    static KZelPlug* SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from, const char*,
-                                      const char*)
-    {
-        void* memory = ZelSdkMalloc(sizeof(Watcher));
-        return FinishCreate(memory ? new (memory) Watcher(manager, name) : nullptr, from);
-    }
-    kZelClassId GetClassId() const override { return ClassId; }
-
     bool ConnecNotify(const KZelConnectEvent& event) override
     {
         if (mConnectLog)
@@ -62,36 +89,26 @@ public:
     int mRefusedNotify = -1;
 
 protected:
-    Watcher(KZelSdkManager& manager, const char* name) : KZelObject(manager, name) {}
+    friend class KZelObjectClass<Watcher, KZelObject>;
+    Watcher(KZelSdkManager& manager, const char* name) : KZelObjectClass<Watcher, KZelObject>(manager, name) {}
 };
 
 /// A class derived from Watcher, to tell a class from its descendants.
-class SubWatcher : public Watcher
+class SubWatcher : public KZelObjectClass<SubWatcher, Watcher>
 {
-public:
-    inline static kZelClassId ClassId;
-
-    static KZelPlug* SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from, const char*,
-                                      const char*)
-    {
-        void* memory = ZelSdkMalloc(sizeof(SubWatcher));
-        return FinishCreate(memory ? new (memory) SubWatcher(manager, name) : nullptr, from);
-    }
-    kZelClassId GetClassId() const override { return ClassId; }
-
 protected:
-    SubWatcher(KZelSdkManager& manager, const char* name) : Watcher(manager, name) {}
+    friend class KZelObjectClass<SubWatcher, Watcher>;
+    SubWatcher(KZelSdkManager& manager, const char* name) : KZelObjectClass<SubWatcher, Watcher>(manager, name) {}
 };
 
 /// A manager with the two watcher classes registered. Every object made through Make is
 /// destroyed before the manager goes.
-class ObjectTest : public ::testing::Test
+class ObjectTest : public ManagerTest
 {
 protected:
     void SetUp() override
     {
-        mManager = KZelSdkManager::Create();
-        ASSERT_NE(mManager, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ManagerTest::SetUp());
         Watcher::ClassId = mManager->Internal_RegisterZelClass("Watcher", KZelObject::ClassId,
                                                                &Watcher::SdkManagerCreate, nullptr, nullptr);
         SubWatcher::ClassId = mManager->Internal_RegisterZelClass("SubWatcher", Watcher::ClassId,
@@ -104,8 +121,7 @@ protected:
         for (auto it = mObjects.rbegin(); it != mObjects.rend(); ++it)
             (*it)->Destroy();
         mObjects.clear();
-        if (mManager)
-            mManager->Destroy();
+        ManagerTest::TearDown();
     }
 
     template <typename T = Watcher>
@@ -135,7 +151,6 @@ protected:
         return KZelProperty::Create(object, type, name, nullptr, false);
     }
 
-    KZelSdkManager* mManager = nullptr;
     std::vector<KZelObject*> mObjects;
     std::vector<Seen> mConnectLog;
 };

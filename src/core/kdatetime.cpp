@@ -1,15 +1,17 @@
 #include "core/kdatetime.h"
 
+#include "core/ktimerules.h"
 #include "platform/clock.h"
 #include "platform/localtime.h"
 
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 namespace zelsdk_2012_0 {
+
+using ktimerules::AppendNumber;
 
 namespace {
 
@@ -91,20 +93,6 @@ bool SplitLocalDate(int64_t date, std::tm& fields) { return platform::ToLocalTim
 int MonthLength(int year, int month)
 {
     return (month == 2 && year % 4 == 0) ? 29 : kDaysPerMonth[month];
-}
-
-// "%0<width>d", whatever the process locale.
-void AppendNumber(std::string& text, int64_t value, int width)
-{
-    char digits[24];
-    const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    char* end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
-    const int length = static_cast<int>(end - digits) + (value < 0 ? 1 : 0);
-    if (value < 0)
-        text += '-';
-    if (width > length)
-        text.append(static_cast<size_t>(width - length), '0');
-    text.append(digits, end);
 }
 
 KString ToKString(const std::string& text) { return KString(text.data(), text.size()); }
@@ -245,33 +233,17 @@ KTime KDateTime::AdjustDate()
 bool KDateTime::ValidateDate(int& year, int& month, int& day)
 {
     bool valid = true;
-    if (year < kFirstYear) {
-        year = kFirstYear;
-        mLastError = "Invalid year (<1970)";
+    // Pulls the field into its range; the last field out of range names the error.
+    const auto clamp = [&](int& field, int low, int high, const char* below, const char* above) {
+        if (field >= low && field <= high)
+            return;
+        mLastError = field < low ? below : above;
+        field = field < low ? low : high;
         valid = false;
-    } else if (year > kLastYear) {
-        year = kLastYear;
-        mLastError = "Invalid year (>2036)";
-        valid = false;
-    }
-    if (month < 1) {
-        month = 1;
-        mLastError = "Invalid month (<1)";
-        valid = false;
-    } else if (month > 12) {
-        month = 12;
-        mLastError = "Invalid month (>12)";
-        valid = false;
-    }
-    if (day < 1) {
-        day = 1;
-        mLastError = "Invalid day (<1)";
-        valid = false;
-    } else if (day > MonthLength(year, month)) {
-        day = MonthLength(year, month);
-        mLastError = "Invalid day";
-        valid = false;
-    }
+    };
+    clamp(year, kFirstYear, kLastYear, "Invalid year (<1970)", "Invalid year (>2036)");
+    clamp(month, 1, 12, "Invalid month (<1)", "Invalid month (>12)");
+    clamp(day, 1, MonthLength(year, month), "Invalid day (<1)", "Invalid day");
     return valid;
 }
 

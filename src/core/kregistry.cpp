@@ -74,9 +74,12 @@ bool IsValidValueName(const char* name)
     return length > 0 && length <= kMaxValueNameLength && name[0] != '.' && !std::strpbrk(name, "/\\");
 }
 
-/// The folder of a key path below the hive's; false for an invalid component.
-bool KeyFolder(const std::string& hiveFolder, const char* path, std::vector<std::string>& folders)
+/// The folders from the hive's down to the key's; the error for no hive (0) or an invalid
+/// component of the path.
+uint32_t KeyFolders(uint32_t hive, const std::string& hiveFolder, const char* path, std::vector<std::string>& folders)
 {
+    if (!hive)
+        return eRegistryInvalidHandle;
     folders.assign(1, hiveFolder);
     std::string component;
     for (const char* c = path ? path : "";; ++c) {
@@ -86,12 +89,12 @@ bool KeyFolder(const std::string& hiveFolder, const char* path, std::vector<std:
         }
         if (!component.empty()) {
             if (!IsValidKeyName(component))
-                return false;
+                return eRegistryInvalidParameter;
             folders.push_back(folders.back() + "/" + component);
             component.clear();
         }
         if (*c == '\0')
-            return true;
+            return eRegistrySuccess;
     }
 }
 
@@ -210,11 +213,9 @@ bool KRegistryConnection::Connect(KRegistryHive hive, const char* machine)
 bool KRegistryConnection::OpenKey(const char* subKey, uint32_t access)
 {
     mKeyOpen = false;
-    if (!mHive)
-        return Record(eRegistryInvalidHandle);
     std::vector<std::string> folders;
-    if (!KeyFolder(mHiveFolder, subKey, folders))
-        return Record(eRegistryInvalidParameter);
+    if (const uint32_t failure = KeyFolders(mHive, mHiveFolder, subKey, folders))
+        return Record(failure);
     std::error_code error;
     if (!fs::is_directory(folders.back(), error))
         return Record(eRegistryFileNotFound);
@@ -232,11 +233,9 @@ bool KRegistryConnection::CreateKey(const char* subKey, const char*, uint32_t op
     mKeyOpen = false;
     if (!subKey || options != eRegistryNonVolatile)
         return Record(eRegistryInvalidParameter);
-    if (!mHive)
-        return Record(eRegistryInvalidHandle);
     std::vector<std::string> folders;
-    if (!KeyFolder(mHiveFolder, subKey, folders))
-        return Record(eRegistryInvalidParameter);
+    if (const uint32_t failure = KeyFolders(mHive, mHiveFolder, subKey, folders))
+        return Record(failure);
     std::error_code error;
     fs::create_directories(fs::path(mHiveFolder).parent_path().parent_path(), error);
     bool created = false;

@@ -1,11 +1,13 @@
 #ifndef ZEL_CORE_KTIMERULES_H
 #define ZEL_CORE_KTIMERULES_H
 
-// Tick arithmetic shared by the time and time-text sources; not part of the interface.
+// Tick arithmetic and number text shared by the time, time-text and date-time sources; not part
+// of the interface.
 
 #include "core/ktime.h"
 
 #include <cstdint>
+#include <string>
 
 namespace zelsdk_2012_0 {
 namespace ktimerules {
@@ -49,6 +51,9 @@ inline int64_t FloorDiv(int64_t value, int64_t divisor)
     const int64_t quotient = value / divisor;
     return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
 }
+
+/// "%0<width>d" without the process locale: the sign counts in the width.
+void AppendNumber(std::string& text, int64_t value, int width = 0);
 
 } // namespace ktimerules
 } // namespace zelsdk_2012_0

@@ -15,13 +15,7 @@ namespace zelsdk_2012_0 {
 
 using namespace ktimerules;
 
-namespace {
-
-constexpr size_t kLongestTimeText = 18;
-constexpr int64_t kMinusInfiniteText = -std::numeric_limits<int64_t>::max(); // and below
-
-// "%0<width>d" without the process locale: the sign counts in the width.
-void AppendNumber(std::string& text, int64_t value, int width = 0)
+void ktimerules::AppendNumber(std::string& text, int64_t value, int width)
 {
     char digits[24];
     const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
@@ -33,6 +27,11 @@ void AppendNumber(std::string& text, int64_t value, int width = 0)
         text.append(static_cast<size_t>(width - length), '0');
     text.append(digits, end);
 }
+
+namespace {
+
+constexpr size_t kLongestTimeText = 18;
+constexpr int64_t kMinusInfiniteText = -std::numeric_limits<int64_t>::max(); // and below
 
 KTime::ETimeProtocol ResolveProtocol(KTime::ETimeProtocol protocol)
 {

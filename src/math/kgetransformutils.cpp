@@ -12,6 +12,20 @@ namespace {
 double* Row(KgeMatrixStorage& m, int i) { return static_cast<double*>(m) + 4 * i; }
 const double* Row(const KgeMatrixStorage& m, int i) { return static_cast<const double*>(m) + 4 * i; }
 
+/// out = a for u up to 0, b for u from 1 on; false in between (and for NaN), where the caller
+/// interpolates.
+template <typename T>
+bool AtEnd(T& out, const T& a, const T& b, double u)
+{
+    if (u <= 0.0)
+        out = a;
+    else if (u >= 1.0)
+        out = b;
+    else
+        return false;
+    return true;
+}
+
 void Decompose(KgeTVector& t, KgeRMatrix& r, KgeSVector& s, const KgeAMatrix& m, bool rightHand)
 {
     KgeAMatrixGetAxisLengths(s, m);
@@ -74,28 +88,16 @@ void KgeRotateScaleAprox(KgeSVector& out, const KgeRMatrix& r, const KgeSVector&
 
 void KgeLinearInterpolation(KgeTVector& out, const KgeTVector& a, const KgeTVector& b, double u)
 {
-    if (u <= 0.0) {
-        out = a;
+    if (AtEnd(out, a, b, u))
         return;
-    }
-    if (u >= 1.0) {
-        out = b;
-        return;
-    }
     for (int i = 0; i < 3; ++i)
         out[i] = u * b[i] + (1.0 - u) * a[i];
 }
 
 void KgeLinearInterpolation(KgeRMatrix& out, const KgeRMatrix& a, const KgeRMatrix& b, double u)
 {
-    if (u <= 0.0) {
-        out = a;
+    if (AtEnd(out, a, b, u))
         return;
-    }
-    if (u >= 1.0) {
-        out = b;
-        return;
-    }
     double qa[4], qb[4];
     KgeRMatrixToQuaternion(qa, a);
     KgeRMatrixToQuaternion(qb, b);

@@ -1,5 +1,6 @@
 #include "math/kzelquaternion.h"
 
+#include "math/kelementwise.h"
 #include "math/kgekernels.h"
 #include "math/kgetransformutils.h"
 #include "math/kmeuler.h"
@@ -8,28 +9,7 @@
 
 namespace zelsdk_2012_0 {
 
-namespace {
-
-template <typename Op>
-void EachScalar(double* r, double v, Op op)
-{
-    for (int i = 0; i < 4; ++i)
-        r[i] = op(r[i], v);
-}
-
-template <typename Op>
-void EachElement(double* r, const double* v, Op op)
-{
-    for (int i = 0; i < 4; ++i)
-        r[i] = op(r[i], v[i]);
-}
-
-constexpr auto kAdd = [](double a, double b) { return a + b; };
-constexpr auto kSub = [](double a, double b) { return a - b; };
-constexpr auto kMul = [](double a, double b) { return a * b; };
-constexpr auto kDiv = [](double a, double b) { return a / b; };
-
-} // namespace
+using namespace elementwise;
 
 void KZelQuaternion::Set(double x, double y, double z, double w) { KgeQuaternionSet(mData, x, y, z, w); }
 
@@ -40,25 +20,25 @@ KZelQuaternion KZelQuaternion::operator/(double v) const { return KZelQuaternion
 
 KZelQuaternion& KZelQuaternion::operator+=(double v)
 {
-    EachScalar(mData, v, kAdd);
+    EachScalar<4>(mData, v, kAdd);
     return *this;
 }
 
 KZelQuaternion& KZelQuaternion::operator-=(double v)
 {
-    EachScalar(mData, v, kSub);
+    EachScalar<4>(mData, v, kSub);
     return *this;
 }
 
 KZelQuaternion& KZelQuaternion::operator*=(double v)
 {
-    EachScalar(mData, v, kMul);
+    EachScalar<4>(mData, v, kMul);
     return *this;
 }
 
 KZelQuaternion& KZelQuaternion::operator/=(double v)
 {
-    EachScalar(mData, v, kDiv);
+    EachScalar<4>(mData, v, kDiv);
     return *this;
 }
 
@@ -69,25 +49,25 @@ KZelQuaternion KZelQuaternion::operator/(const KZelQuaternion& q) const { return
 
 KZelQuaternion& KZelQuaternion::operator+=(const KZelQuaternion& q)
 {
-    EachElement(mData, q.mData, kAdd);
+    EachElement<4>(mData, q.mData, kAdd);
     return *this;
 }
 
 KZelQuaternion& KZelQuaternion::operator-=(const KZelQuaternion& q)
 {
-    EachElement(mData, q.mData, kSub);
+    EachElement<4>(mData, q.mData, kSub);
     return *this;
 }
 
 KZelQuaternion& KZelQuaternion::operator*=(const KZelQuaternion& q)
 {
-    EachElement(mData, q.mData, kMul);
+    EachElement<4>(mData, q.mData, kMul);
     return *this;
 }
 
 KZelQuaternion& KZelQuaternion::operator/=(const KZelQuaternion& q)
 {
-    EachElement(mData, q.mData, kDiv);
+    EachElement<4>(mData, q.mData, kDiv);
     return *this;
 }
 

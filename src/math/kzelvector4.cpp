@@ -1,5 +1,6 @@
 #include "math/kzelvector4.h"
 
+#include "math/kelementwise.h"
 #include "math/kgekernels.h"
 #include "math/kgetransformutils.h"
 #include "math/kmeuler.h"
@@ -9,31 +10,10 @@
 
 namespace zelsdk_2012_0 {
 
+using namespace elementwise;
+
 static_assert(sizeof(KZelVector4) == 4 * sizeof(double), "array elements of 32 bytes");
 static_assert(sizeof(KZelVector2) == 2 * sizeof(double), "array elements of 16 bytes");
-
-namespace {
-
-template <int N, typename Op>
-void EachScalar(double* r, double v, Op op)
-{
-    for (int i = 0; i < N; ++i)
-        r[i] = op(r[i], v);
-}
-
-template <int N, typename Op>
-void EachElement(double* r, const double* v, Op op)
-{
-    for (int i = 0; i < N; ++i)
-        r[i] = op(r[i], v[i]);
-}
-
-constexpr auto kAdd = [](double a, double b) { return a + b; };
-constexpr auto kSub = [](double a, double b) { return a - b; };
-constexpr auto kMul = [](double a, double b) { return a * b; };
-constexpr auto kDiv = [](double a, double b) { return a / b; };
-
-} // namespace
 
 KZelVector4& KZelVector4::operator=(const double* v)
 {

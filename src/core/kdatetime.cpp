@@ -305,14 +305,8 @@ void KDateTime::Set(int type, int rate)
 
 void KDateTime::Set(int hours, int minutes, int seconds, int frames, int rate)
 {
-    mLastError.Empty();
-    mRate = ResolveRate(rate);
-    mValid = true;
-    mType = TIME_ONLY;
-    mSign = 1;
-    mDate = 0;
-    mTime = TimeOf(Magnitude(hours), Magnitude(minutes), Magnitude(seconds), Magnitude(frames), mRate);
-    AdjustTime();
+    rate = ResolveRate(rate);
+    Set(TimeOf(Magnitude(hours), Magnitude(minutes), Magnitude(seconds), Magnitude(frames), rate), rate);
 }
 
 void KDateTime::Set(int days, int hours, int minutes, int seconds, int frames, int rate)

@@ -1,6 +1,8 @@
 #ifndef ZEL_ASSETS_KZELMANAGERLIBRARIES_H
 #define ZEL_ASSETS_KZELMANAGERLIBRARIES_H
 
+// Internal: not part of the interface.
+
 namespace zelsdk_2012_0 {
 
 class KZelLibrary;

@@ -1,6 +1,8 @@
 #ifndef ZEL_CORE_KLINEREADER_H
 #define ZEL_CORE_KLINEREADER_H
 
+// Internal: not part of the interface.
+
 // The line and word rules shared by every file of the family. A Source answers Get() (the
 // next byte as 0..255, or -1 at the end) and Unget(c) (gives the byte just read back).
 

@@ -1,8 +1,9 @@
 #ifndef ZEL_CORE_KTIMERULES_H
 #define ZEL_CORE_KTIMERULES_H
 
-// Tick arithmetic and number text shared by the time, time-text and date-time sources; not part
-// of the interface.
+// Internal: not part of the interface.
+
+// Tick arithmetic and number text shared by the time, time-text and date-time sources.
 
 #include "core/ktime.h"
 

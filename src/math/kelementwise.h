@@ -1,8 +1,10 @@
 #ifndef ZEL_MATH_KELEMENTWISE_H
 #define ZEL_MATH_KELEMENTWISE_H
 
+// Internal: not part of the interface.
+
 // Element-by-element arithmetic on the small double arrays behind the vector and quaternion
-// classes; not part of the interface.
+// classes.
 
 #include <functional>
 

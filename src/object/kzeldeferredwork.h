@@ -1,6 +1,8 @@
 #ifndef ZEL_OBJECT_KZELDEFERREDWORK_H
 #define ZEL_OBJECT_KZELDEFERREDWORK_H
 
+// Internal: not part of the interface.
+
 // Work that walks ownership chains (destroying the sources an object owns, carrying a
 // document down to them) calls itself once per level. Past a fixed depth the next level is
 // queued instead and done when the outermost call returns, so that a chain of any length

@@ -66,7 +66,11 @@ KZelNode::KZelNode(KZelSdkManager& manager, const char* name)
         mPrivate = new (block) KPrivateData(this);
     } catch (const std::bad_alloc&) {
         ZelSdkFree(block);
+        return;
     }
+    // The model starts as a mirror of the (default) source set, so that loading that set
+    // again reproduces it exactly.
+    PivotSetToAMTransform(eSourcePivot);
 }
 
 KZelNode::~KZelNode()
@@ -82,11 +86,15 @@ KZelPlug* KZelNode::SdkManagerCreate(KZelSdkManager& manager, const char* name, 
     if (!block)
         return nullptr;
     KZelNode* node = new (block) KZelNode(manager, name);
+    // Constructed first even without its private data: the object's own destruction
+    // expects its construction to have run.
+    if (!FinishCreate(node, from))
+        return nullptr;
     if (!node->mPrivate) {
         node->Destroy(false, false);
         return nullptr;
     }
-    return FinishCreate(node, from);
+    return node;
 }
 
 void KZelNode::Construct(const KZelObject* from)

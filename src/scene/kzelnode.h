@@ -5,6 +5,7 @@
 #include "core/kerror.h"
 #include "manager/kzelobjectclass.h"
 #include "math/kamtransform.h"
+#include "math/kzellimits.h"
 #include "math/kzelvector4.h"
 #include "math/kzelxmatrix.h"
 #include "object/kzelobject.h"
@@ -26,7 +27,6 @@ class KZelLodGroup;
 class KZelMarker;
 class KZelMesh;
 class KZelNodeAttribute;
-class KZelNodeLimits;
 class KZelNull;
 class KZelNurb;
 class KZelNurbsCurve;

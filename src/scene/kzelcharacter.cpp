@@ -18,6 +18,36 @@ bool InRange(int value, int count) { return static_cast<unsigned int>(value) < s
 
 } // namespace
 
+template <typename Link>
+bool KZelCharacter::StoreLink(Link* slots, int count, int id, const Link& link, KZelCharacter* character,
+                              int linkType)
+{
+    if (!InRange(id, count))
+        return false;
+    Link& slot = slots[id];
+    if (slot.mNode)
+        slot.mNode->RemoveCharacterLink(character, linkType, id, 0);
+    slot = link;
+    if (slot.mNode)
+        slot.mNode->AddCharacterLink(character, linkType, id, 0);
+    return true;
+}
+
+namespace {
+
+/// False outside the slots or for a link out of use (no node, no name).
+template <typename Link>
+bool ReadLink(const Link* slots, int count, int id, Link* link)
+{
+    if (!InRange(id, count) || (!slots[id].mNode && slots[id].mName.IsEmpty()))
+        return false;
+    if (link)
+        *link = slots[id];
+    return true;
+}
+
+} // namespace
+
 void KZelCharacterLink::Reset()
 {
     mNode = nullptr;
@@ -73,24 +103,12 @@ void KZelControlSet::Reset()
 
 bool KZelControlSet::SetControlSetLink(ECharacterNodeId id, const KZelControlSetLink& link)
 {
-    if (!InRange(id, kLinkCount))
-        return false;
-    KZelControlSetLink& slot = mLinks[id];
-    if (slot.mNode)
-        slot.mNode->RemoveCharacterLink(mCharacter, eControlSetLinkType, id, 0);
-    slot = link;
-    if (slot.mNode)
-        slot.mNode->AddCharacterLink(mCharacter, eControlSetLinkType, id, 0);
-    return true;
+    return KZelCharacter::StoreLink(mLinks, kLinkCount, id, link, mCharacter, eControlSetLinkType);
 }
 
 bool KZelControlSet::GetControlSetLink(ECharacterNodeId id, KZelControlSetLink* link) const
 {
-    if (!InRange(id, kLinkCount) || (!mLinks[id].mNode && mLinks[id].mName.IsEmpty()))
-        return false;
-    if (link)
-        *link = mLinks[id];
-    return true;
+    return ReadLink(mLinks, kLinkCount, id, link);
 }
 
 bool KZelControlSet::SetEffector(EEffectorNodeId id, KZelEffector effector)
@@ -153,24 +171,12 @@ KZelCharacter::KZelCharacter(KZelSdkManager& manager, const char* name)
 bool KZelCharacter::SetCharacterLink(ECharacterNodeId id, const KZelCharacterLink& link, bool)
 {
     // The link properties that would also take the node do not exist yet.
-    if (!InRange(id, kLinkCount))
-        return false;
-    KZelCharacterLink& slot = mLinks[id];
-    if (slot.mNode)
-        slot.mNode->RemoveCharacterLink(this, eCharacterLinkType, id, 0);
-    slot = link;
-    if (slot.mNode)
-        slot.mNode->AddCharacterLink(this, eCharacterLinkType, id, 0);
-    return true;
+    return StoreLink(mLinks, kLinkCount, id, link, this, eCharacterLinkType);
 }
 
 bool KZelCharacter::GetCharacterLink(ECharacterNodeId id, KZelCharacterLink* link) const
 {
-    if (!InRange(id, kLinkCount) || (!mLinks[id].mNode && mLinks[id].mName.IsEmpty()))
-        return false;
-    if (link)
-        *link = mLinks[id];
-    return true;
+    return ReadLink(mLinks, kLinkCount, id, link);
 }
 
 KZelControlSet& KZelCharacter::GetControlSet() const { return mControlSet; }

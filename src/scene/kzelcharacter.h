@@ -183,6 +183,12 @@ protected:
     void Destruct(bool recursive, bool dependents) override;
 
 private:
+    friend class KZelControlSet;
+
+    /// A character link or control-set handle: the node left and the node taken keep their
+    /// records in step. False outside the slots.
+    template <typename Link>
+    static bool StoreLink(Link* slots, int count, int id, const Link& link, KZelCharacter* character, int linkType);
     /// Empties the slot of one record, when it still holds the node; no record is touched.
     void ClearNodeSlot(const KZelNode* node, int linkType, int nodeId, int setId);
 

@@ -23,6 +23,10 @@ KFile* MakeDiskFile(unsigned int cacheSize)
 
 } // namespace
 
+void* KChainedFile::operator new(size_t size) noexcept { return ZelSdkMalloc(size); }
+
+void KChainedFile::operator delete(void* block) noexcept { ZelSdkFree(block); }
+
 KChainedFile::KChainedFile(int start, KChainedFile* next, EMode mode, bool ownsNext)
     : mStart(start), mNext(next), mMode(mode), mOwnsNext(ownsNext), mFile(nullptr), mOwnsFile(true),
       mShortWrite(false)
@@ -31,8 +35,8 @@ KChainedFile::KChainedFile(int start, KChainedFile* next, EMode mode, bool ownsN
 
 KChainedFile::~KChainedFile()
 {
-    if (mNext && mOwnsNext)
-        KZelDelete(mNext);
+    if (mOwnsNext)
+        delete mNext;
     mNext = nullptr;
     AdoptFile(nullptr, true);
 }

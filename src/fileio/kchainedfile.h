@@ -4,6 +4,7 @@
 #include "core/kfile.h"
 #include "core/kstring.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zelsdk_2012_0 {
@@ -21,6 +22,11 @@ public:
     virtual ~KChainedFile();
     KChainedFile(const KChainedFile&) = delete;
     KChainedFile& operator=(const KChainedFile&) = delete;
+
+    // Layers live in blocks from the allocation hooks, so that a layer may destroy the layer
+    // below it whoever made that one; new answers null when the hooks refuse.
+    static void* operator new(size_t size) noexcept;
+    static void operator delete(void* block) noexcept;
 
     /// At the bottom: a memory file over the block; a growable block is replaced through
     /// ZelSdkRealloc as writing passes its end, so it must come from the allocation hooks.

@@ -290,7 +290,7 @@ void KZel::ProjectReset()
     CloseTopLayer(nullptr, nullptr);
     ProjectClear();
     KZelImpl& d = *mImpl;
-    d.mBaseFile = d.mFile = KZelNew<KChainedFile>(0, nullptr, KChainedFile::eClosed, true);
+    d.mBaseFile = d.mFile = new KChainedFile(0, nullptr, KChainedFile::eClosed, true);
     d.mHaveLoadedEmbeddedFile = false;
 }
 
@@ -317,7 +317,7 @@ void KZel::ProjectClear()
     d.mEmbedded = d.mBinary = d.mByteSwap = d.mEncrypted = false;
     d.mFileVersion = kZelDefaultFileVersion;
     d.mOpenMode = 0;
-    KZelDelete(d.mFile);
+    delete d.mFile;
     d.mBaseFile = d.mFile = nullptr;
     if (!d.mTemporaryName.IsEmpty()) {
         KFile::Remove(d.mTemporaryName); // an uncompleted project never replaces its target

@@ -187,10 +187,11 @@ inline std::vector<Rec> SectionHeader(const zelsdk_2012_0::kLocalTime& t)
 
 /// A whole binary file of one main section holding the given records, as a new engine writes
 /// it with the creation time t and no header information.
-inline std::string BinaryFile(int version, const zelsdk_2012_0::kLocalTime& t, const std::vector<Rec>& records)
+inline std::string BinaryFile(int version, const zelsdk_2012_0::kLocalTime& t, const std::vector<Rec>& records,
+                              const std::vector<Rec>& resolution = {})
 {
     const std::string header = BinaryHeader(version < 6000 ? 3000 : static_cast<uint32_t>(version));
-    std::vector<Rec> top = {ExtendedHeader(version, t)};
+    std::vector<Rec> top = {ExtendedHeader(version, t, resolution)};
     for (const Rec& r : SectionHeader(t))
         top.push_back(r);
     for (const Rec& r : records)

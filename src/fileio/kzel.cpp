@@ -67,6 +67,17 @@ KString FolderBeside(const KString& projectName, const char* extension)
     return folder;
 }
 
+// An engine whose record could not be allocated does nothing and says why.
+KError& NoEngineError()
+{
+    static KError sError = [] {
+        KError error(kErrorTexts, KZel::eErrorCount);
+        error.SetLastError(KZel::eWriteError, "Out of memory");
+        return error;
+    }();
+    return sError;
+}
+
 bool FolderHoldsProject(const KString& folder)
 {
     return KDirectoryExist(folder) && !folder.IsEmpty() &&
@@ -116,6 +127,14 @@ void KZel::BeginCreate(KZelWriter* writer, bool binary, bool encrypted)
     mImpl->mEncrypted = binary && encrypted;
     mImpl->mReader = nullptr;
     mImpl->mWriter = writer;
+}
+
+// The version of the header information, normalised, becomes the engine's and the information's.
+void KZel::TakeVersion(KZelFileHeaderInfo* info)
+{
+    mImpl->mFileVersion = NormaliseVersion(info ? info->mFileVersion : kZelDefaultFileVersion);
+    if (info)
+        info->mFileVersion = mImpl->mFileVersion;
 }
 
 void KZel::TakeCreationTime()
@@ -191,9 +210,7 @@ bool KZel::ProjectCreate(void* buffer, unsigned int size, KZelWriter* writer, bo
     TakeCreationTime();
     BeginCreate(writer, binary, encrypted);
     KZelImpl& d = *mImpl;
-    d.mFileVersion = NormaliseVersion(info ? info->mFileVersion : kZelDefaultFileVersion);
-    if (info)
-        info->mFileVersion = d.mFileVersion;
+    TakeVersion(info);
     d.mMemoryProject = true;
     d.mCallerBlock = buffer;
     if (d.mFile)
@@ -210,9 +227,7 @@ bool KZel::ProjectCreateDirect(const char* name, KZelWriter* writer, bool binary
     ProjectReset();
     BeginCreate(writer, binary, encrypted);
     KZelImpl& d = *mImpl;
-    d.mFileVersion = NormaliseVersion(info ? info->mFileVersion : kZelDefaultFileVersion);
-    if (info)
-        info->mFileVersion = d.mFileVersion;
+    TakeVersion(info);
     if (name) {
         d.mProjectName = name;
         d.mDirectory = ExtractDirectoryFromFilePath(name);
@@ -378,15 +393,17 @@ bool KZel::SwapFromTmpProject(const char* name, KString* message)
 
 // Errors.
 
-KError& KZel::GetError()
+KError& KZel::GetError() { return mImpl ? mImpl->mError : NoEngineError(); }
+
+int KZel::GetLastErrorID() const
 {
-    static KError sNoEngine(kErrorTexts, eErrorCount);
-    return mImpl ? mImpl->mError : sNoEngine;
+    return mImpl ? mImpl->mError.GetLastErrorID() : NoEngineError().GetLastErrorID();
 }
 
-int KZel::GetLastErrorID() const { return mImpl ? mImpl->mError.GetLastErrorID() : eReadError; }
-
-const char* KZel::GetLastErrorString() const { return mImpl ? mImpl->mError.GetLastErrorString() : ""; }
+const char* KZel::GetLastErrorString() const
+{
+    return mImpl ? mImpl->mError.GetLastErrorString() : NoEngineError().GetLastErrorString();
+}
 
 // Settings and state.
 

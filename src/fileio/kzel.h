@@ -62,7 +62,8 @@ public:
     bool ProjectCreate(const char* name, KZelWriter* writer, bool binary, bool encrypted,
                        KZelFileHeaderInfo* info = nullptr);
     /// Writes into a memory block that grows as needed: the caller's block (from the
-    /// allocation hooks) or, for null, a new one. ProjectClose hands the block out.
+    /// allocation hooks) or, for null, a new one. ProjectClose hands the block out; a block the
+    /// engine made that nobody takes is freed with the project.
     bool ProjectCreate(void* buffer, unsigned int size, KZelWriter* writer, bool binary, bool encrypted,
                        KZelFileHeaderInfo* info = nullptr);
     /// Writes to the name exactly as given, keeping the creation time the engine holds.
@@ -260,6 +261,7 @@ private:
     // Project steps.
     KString GetDirectory(bool create, const char* extension);
     void TakeCreationTime();
+    void TakeVersion(KZelFileHeaderInfo* info);
     void BeginCreate(KZelWriter* writer, bool binary, bool encrypted);
     bool OpenForCreate(const KString& path);
     bool CloseTopLayer(void** buffer, uint32_t* size);

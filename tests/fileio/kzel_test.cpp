@@ -471,3 +471,16 @@ TEST(KZel, SwapFromTheTemporaryTwin)
     EXPECT_EQ(std::string(message.Buffer()), "Failed at renaming the new saved " + temporary + " file to " + final +
                                                  "   Current saved file will be named " + temporary);
 }
+
+TEST(KZel, AnEngineWithoutItsRecordRefusesEverything)
+{
+    zeltest::ScopedAllocationHooks refuse(0);
+    KZel engine;
+    EXPECT_EQ(engine.GetLastErrorID(), 11);
+    EXPECT_STREQ(engine.GetLastErrorString(), "Out of memory");
+    EXPECT_FALSE(engine.ProjectCreate(nullptr, 0, nullptr, true, false));
+    engine.FieldWriteI("A", 1);
+    engine.Zel7Support(true);
+    EXPECT_FALSE(engine.Zel7Support());
+    EXPECT_FALSE(engine.ProjectClose());
+}

@@ -247,10 +247,12 @@ private:
     void AddToColumn(uint64_t count);
     void CompleteRecord(uint32_t endOffset);
     void WriteNullRecord();
+    void WriteSpaces(uint64_t count);
     void AsciiIndent(int depth);
     void AsciiWrap();
     void PutBinaryValue(char code, uint64_t bits, int size);
     void PutAsciiValue(const char* text, int length);
+    void WriteInteger(char code, int size, uint64_t bits, bool isSigned);
     void WriteSigned(char code, int size, int64_t value);
     void WriteUnsigned(char code, int size, uint64_t value);
     void WriteFloatValue(float value);

@@ -51,6 +51,15 @@ int FormatDouble(char* text, size_t size, double value)
     return result.ec == std::errc() ? static_cast<int>(result.ptr - text) : 0;
 }
 
+// A named value writer: the field, its values, its end.
+template <class Write>
+void WholeField(KZel& engine, const char* name, Write write)
+{
+    engine.FieldWriteBegin(name);
+    write();
+    engine.FieldWriteEnd();
+}
+
 bool NeedsQuotes(const char* name)
 {
     return std::strpbrk(name, "@:;, \t\n\r") != nullptr;
@@ -153,16 +162,17 @@ void KZel::WriteNullRecord()
     FinishWrite();
 }
 
-void KZel::AsciiIndent(int depth)
+void KZel::WriteSpaces(uint64_t count)
 {
     static const char kSpaces[] = "                                                                ";
-    uint64_t count = static_cast<uint64_t>(depth) * 4;
     while (count > 0) {
         const uint64_t chunk = count < sizeof kSpaces - 1 ? count : sizeof kSpaces - 1;
         WriteBytes(kSpaces, chunk);
         count -= chunk;
     }
 }
+
+void KZel::AsciiIndent(int depth) { WriteSpaces(static_cast<uint64_t>(depth) * 4); }
 
 void KZel::AddToColumn(uint64_t count)
 {
@@ -177,13 +187,8 @@ void KZel::AsciiWrap()
     KZelImpl& d = *mImpl;
     if (d.mColumn <= d.mWrapWidth)
         return;
-    static const char kSpaces[] = "                                                                ";
     WriteBytes("\n", 1);
-    for (int left = d.mContinuationIndent; left > 0;) {
-        const int chunk = left < static_cast<int>(sizeof kSpaces - 1) ? left : static_cast<int>(sizeof kSpaces - 1);
-        WriteBytes(kSpaces, static_cast<uint64_t>(chunk));
-        left -= chunk;
-    }
+    WriteSpaces(static_cast<uint64_t>(d.mContinuationIndent));
     d.mColumn = d.mContinuationIndent;
 }
 
@@ -214,31 +219,24 @@ void KZel::PutAsciiValue(const char* text, int length)
     FinishWrite();
 }
 
-void KZel::WriteSigned(char code, int size, int64_t value)
+// The value's bits in 64 bits; signed values sign-extended.
+void KZel::WriteInteger(char code, int size, uint64_t bits, bool isSigned)
 {
     if (!CanWriteValue())
         return;
     if (mImpl->mBinary) {
-        PutBinaryValue(code, static_cast<uint64_t>(value), size);
+        PutBinaryValue(code, bits, size);
         return;
     }
     char text[24];
-    const auto result = std::to_chars(text, text + sizeof text, value);
+    const auto result = isSigned ? std::to_chars(text, text + sizeof text, static_cast<int64_t>(bits))
+                                 : std::to_chars(text, text + sizeof text, bits);
     PutAsciiValue(text, static_cast<int>(result.ptr - text));
 }
 
-void KZel::WriteUnsigned(char code, int size, uint64_t value)
-{
-    if (!CanWriteValue())
-        return;
-    if (mImpl->mBinary) {
-        PutBinaryValue(code, value, size);
-        return;
-    }
-    char text[24];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    PutAsciiValue(text, static_cast<int>(result.ptr - text));
-}
+void KZel::WriteSigned(char code, int size, int64_t value) { WriteInteger(code, size, static_cast<uint64_t>(value), true); }
+
+void KZel::WriteUnsigned(char code, int size, uint64_t value) { WriteInteger(code, size, value, false); }
 
 void KZel::WriteFloatValue(float value)
 {
@@ -626,155 +624,112 @@ void KZel::FieldWriteR(const void* data, int size)
 
 void KZel::FieldWriteCH(const char* name, char value)
 {
-    FieldWriteBegin(name);
-    FieldWriteCH(value);
-    FieldWriteEnd();
+    WholeField(*this, name, [&] { FieldWriteCH(value); });
 }
 
 void KZel::FieldWriteC(const char* name, const char* text)
 {
-    FieldWriteBegin(name);
-    FieldWriteC(text);
-    FieldWriteEnd();
+    WholeField(*this, name, [&] { FieldWriteC(text); });
 }
 
 void KZel::FieldWriteS(const char* name, const char* text)
 {
-    FieldWriteBegin(name);
-    FieldWriteS(text);
-    FieldWriteEnd();
+    WholeField(*this, name, [&] { FieldWriteS(text); });
 }
 
 void KZel::FieldWriteS(const char* name, const KString& text)
 {
-    FieldWriteBegin(name);
-    FieldWriteS(text);
-    FieldWriteEnd();
+    WholeField(*this, name, [&] { FieldWriteS(text); });
 }
 
 void KZel::FieldWriteObjectReference(const char* name, const char* reference)
 {
-    FieldWriteBegin(name);
-    FieldWriteObjectReference(reference);
-    FieldWriteEnd();
+    WholeField(*this, name, [&] { FieldWriteObjectReference(reference); });
 }
 
 void KZel::FieldWriteB(const char* name, bool value)
 {
-    FieldWriteBegin(name);
-    FieldWriteB(value);
-    FieldWriteEnd();
+    WholeField(*this, name, [&] { FieldWriteB(value); });
 }
 
 void KZel::FieldWriteByte(const char* name, signed char value)
 {
-    FieldWriteBegin(name);
-    FieldWriteByte(value);
-    FieldWriteEnd();
+    WholeField(*this, name, [&] { FieldWriteByte(value); });
 }
 
 void KZel::FieldWriteUByte(const char* name, unsigned char value)
 {
-    FieldWriteBegin(name);
-    FieldWriteUByte(value);
-    FieldWriteEnd();
+    WholeField(*this, name, [&] { FieldWriteUByte(value); });
 }
 
 void KZel::FieldWriteShort(const char* name, short value)
 {
-    FieldWriteBegin(name);
-    FieldWriteShort(value);
-    FieldWriteEnd();
+    WholeField(*this, name, [&] { FieldWriteShort(value); });
 }
 
 void KZel::FieldWriteUShort(const char* name, unsigned short value)
 {
-    FieldWriteBegin(name);
-    FieldWriteUShort(value);
-    FieldWriteEnd();
+    WholeField(*this, name, [&] { FieldWriteUShort(value); });
 }
 
 void KZel::FieldWriteI(const char* name, int value)
 {
-    FieldWriteBegin(name);
-    FieldWriteI(value);
-    FieldWriteEnd();
+    WholeField(*this, name, [&] { FieldWriteI(value); });
 }
 
 void KZel::FieldWriteUI(const char* name, unsigned int value)
 {
-    FieldWriteBegin(name);
-    FieldWriteUI(value);
-    FieldWriteEnd();
+    WholeField(*this, name, [&] { FieldWriteUI(value); });
 }
 
 void KZel::FieldWriteLL(const char* name, int64_t value)
 {
-    FieldWriteBegin(name);
-    FieldWriteLL(value);
-    FieldWriteEnd();
+    WholeField(*this, name, [&] { FieldWriteLL(value); });
 }
 
 void KZel::FieldWriteULL(const char* name, uint64_t value)
 {
-    FieldWriteBegin(name);
-    FieldWriteULL(value);
-    FieldWriteEnd();
+    WholeField(*this, name, [&] { FieldWriteULL(value); });
 }
 
 void KZel::FieldWriteF(const char* name, float value)
 {
-    FieldWriteBegin(name);
-    FieldWriteF(value);
-    FieldWriteEnd();
+    WholeField(*this, name, [&] { FieldWriteF(value); });
 }
 
 void KZel::FieldWriteD(const char* name, double value)
 {
-    FieldWriteBegin(name);
-    FieldWriteD(value);
-    FieldWriteEnd();
+    WholeField(*this, name, [&] { FieldWriteD(value); });
 }
 
 void KZel::FieldWriteFn(const char* name, const float* values, unsigned int count)
 {
-    FieldWriteBegin(name);
-    FieldWriteFn(values, count);
-    FieldWriteEnd();
+    WholeField(*this, name, [&] { FieldWriteFn(values, count); });
 }
-
-void KZel::FieldWrite3F(const char* name, const float* values) { FieldWriteFn(name, values, 3); }
-void KZel::FieldWrite4F(const char* name, const float* values) { FieldWriteFn(name, values, 4); }
 
 void KZel::FieldWriteDn(const char* name, const double* values, unsigned int count)
 {
-    FieldWriteBegin(name);
-    FieldWriteDn(values, count);
-    FieldWriteEnd();
+    WholeField(*this, name, [&] { FieldWriteDn(values, count); });
 }
-
-void KZel::FieldWrite3D(const char* name, const double* values) { FieldWriteDn(name, values, 3); }
-void KZel::FieldWrite4D(const char* name, const double* values) { FieldWriteDn(name, values, 4); }
 
 void KZel::FieldWriteT(const char* name, KTime time)
 {
-    FieldWriteBegin(name);
-    FieldWriteT(time);
-    FieldWriteEnd();
+    WholeField(*this, name, [&] { FieldWriteT(time); });
 }
 
 void KZel::FieldWriteTS(const char* name, KTimeSpan span)
 {
-    FieldWriteBegin(name);
-    FieldWriteTS(span);
-    FieldWriteEnd();
+    WholeField(*this, name, [&] { FieldWriteTS(span); });
 }
 
 void KZel::FieldWriteR(const char* name, const void* data, int size)
 {
-    FieldWriteBegin(name);
-    FieldWriteR(data, size);
-    FieldWriteEnd();
+    WholeField(*this, name, [&] { FieldWriteR(data, size); });
 }
+
+void KZel::FieldWrite3F(const char* name, const float* values) { FieldWriteFn(name, values, 3); }
+void KZel::FieldWrite4F(const char* name, const float* values) { FieldWriteFn(name, values, 4); }
+void KZel::FieldWrite3D(const char* name, const double* values) { FieldWriteDn(name, values, 3); }
+void KZel::FieldWrite4D(const char* name, const double* values) { FieldWriteDn(name, values, 4); }
 
 } // namespace zelsdk_2012_0

@@ -29,6 +29,17 @@ uint32_t Swapped(uint32_t value, bool swap)
     return swap ? ((value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24)) : value;
 }
 
+// A field whose values are a block of records.
+template <class Write>
+void WholeBlock(KZel& engine, const char* name, Write write)
+{
+    engine.FieldWriteBegin(name);
+    engine.FieldWriteBlockBegin();
+    write();
+    engine.FieldWriteBlockEnd();
+    engine.FieldWriteEnd();
+}
+
 // One field of a time text: optional blanks and a sign, then digits. False when none came.
 bool ReadTimeNumber(const char*& text, int& value)
 {
@@ -348,28 +359,24 @@ bool KZel::ProjectWrite_WriteExtendedHeader(const KZelFileHeaderInfo* info)
         FieldWriteI("EncryptionType", d.mEncrypted ? 1 : 0);
     if (info && info->mDefaultRenderResolution.mIsValid && !info->mDefaultRenderResolution.mResolutionMode.IsEmpty()) {
         const KDefaultRenderResolution& resolution = info->mDefaultRenderResolution;
-        FieldWriteBegin("CurrentCameraResolution");
-        FieldWriteBlockBegin();
-        FieldWriteC("CameraName", resolution.mCameraName);
-        FieldWriteC("CameraResolutionMode", resolution.mResolutionMode);
-        FieldWriteD("CameraResolutionW", resolution.mResolutionW);
-        FieldWriteD("CameraResolutionH", resolution.mResolutionH);
-        FieldWriteBlockEnd();
-        FieldWriteEnd();
+        WholeBlock(*this, "CurrentCameraResolution", [&] {
+            FieldWriteC("CameraName", resolution.mCameraName);
+            FieldWriteC("CameraResolutionMode", resolution.mResolutionMode);
+            FieldWriteD("CameraResolutionW", resolution.mResolutionW);
+            FieldWriteD("CameraResolutionH", resolution.mResolutionH);
+        });
     }
     const kLocalTime& t = d.mCreationTime;
-    FieldWriteBegin("CreationTimeStamp");
-    FieldWriteBlockBegin();
-    FieldWriteI("Version", kCreationTimeStampVersion);
-    FieldWriteI("Year", t.mYear);
-    FieldWriteI("Month", t.mMonth);
-    FieldWriteI("Day", t.mDay);
-    FieldWriteI("Hour", t.mHour);
-    FieldWriteI("Minute", t.mMinute);
-    FieldWriteI("Second", t.mSecond);
-    FieldWriteI("Millisecond", t.mMilliSecond);
-    FieldWriteBlockEnd();
-    FieldWriteEnd();
+    WholeBlock(*this, "CreationTimeStamp", [&] {
+        FieldWriteI("Version", kCreationTimeStampVersion);
+        FieldWriteI("Year", t.mYear);
+        FieldWriteI("Month", t.mMonth);
+        FieldWriteI("Day", t.mDay);
+        FieldWriteI("Hour", t.mHour);
+        FieldWriteI("Minute", t.mMinute);
+        FieldWriteI("Second", t.mSecond);
+        FieldWriteI("Millisecond", t.mMilliSecond);
+    });
     FieldWriteC("Creator", kCreator);
     return true;
 }

@@ -132,7 +132,7 @@ TEST(KZel, NamesOfCreatedFiles)
         const char* created;
     };
     for (const Case& c : {Case{"scene", "scene.zel"}, Case{"scene.tmp", "scene.tmp"}, Case{"scene.ZEL", "scene.ZEL"},
-                          Case{"scene.fbx", "scene.fbx.zel"}}) {
+                          Case{"scene.txt", "scene.txt.zel"}}) {
         SCOPED_TRACE(c.given);
         zeltest::ScratchFolder folder;
         KZel engine;

@@ -183,7 +183,7 @@ TEST(KZelHeader, CameraResolutionOnlyWhenValidWithAMode)
 {
     const std::vector<Rec> resolution = {
         zeltest::Block("CurrentCameraResolution", {},
-                       {Field("CameraName", {zeltest::ValueS("Producer Perspective")}),
+                       {Field("CameraName", {zeltest::ValueS("Front Camera")}),
                         Field("CameraResolutionMode", {zeltest::ValueS("Fixed Resolution")}),
                         Field("CameraResolutionW", {zeltest::ValueD(640.0)}),
                         Field("CameraResolutionH", {zeltest::ValueD(480.0)})})};
@@ -198,7 +198,7 @@ TEST(KZelHeader, CameraResolutionOnlyWhenValidWithAMode)
         SCOPED_TRACE(c.mode);
         KZelFileHeaderInfo info;
         info.mDefaultRenderResolution.mIsValid = c.valid;
-        info.mDefaultRenderResolution.mCameraName = "Producer Perspective";
+        info.mDefaultRenderResolution.mCameraName = "Front Camera";
         info.mDefaultRenderResolution.mResolutionMode = c.mode;
         info.mDefaultRenderResolution.mResolutionW = 640.0;
         info.mDefaultRenderResolution.mResolutionH = 480.0;

@@ -1,6 +1,6 @@
 #include "fileio/kchainedfile.h"
 
-#include "fileio/kzelnew.h"
+#include "core/kzelmemoryallocator.h"
 #include "platform/clocale.h"
 
 #include <cstdarg>
@@ -14,8 +14,8 @@ namespace {
 KFile* MakeDiskFile(unsigned int cacheSize)
 {
     if (cacheSize == 0)
-        return KZelNew<KFile>();
-    KCachedFile* cached = KZelNew<KCachedFile>();
+        return ZelSdkAllocObject<KFile>();
+    KCachedFile* cached = ZelSdkAllocObject<KCachedFile>();
     if (cached)
         cached->SetCacheSize(cacheSize);
     return cached;
@@ -44,7 +44,7 @@ KChainedFile::~KChainedFile()
 void KChainedFile::AdoptFile(KFile* file, bool owned)
 {
     if (mFile && mOwnsFile)
-        KZelDelete(mFile);
+        ZelSdkFreeObject(mFile);
     mFile = file;
     mOwnsFile = owned;
     mShortWrite = false;
@@ -54,7 +54,7 @@ bool KChainedFile::Open(void* buffer, uint32_t size, bool growable)
 {
     if (mNext)
         return mNext->Open(buffer, size, growable);
-    KMemoryFile* memory = KZelNew<KMemoryFile>();
+    KMemoryFile* memory = ZelSdkAllocObject<KMemoryFile>();
     AdoptFile(memory, true);
     mMode = memory && memory->Open(buffer, size, growable) ? eRead : eClosed;
     return mMode != eClosed;

@@ -5,7 +5,7 @@
 #include "fileio/kchainedfile.h"
 #include "fileio/kzelfileheaderinfo.h"
 #include "fileio/kzelimpl.h"
-#include "fileio/kzelnew.h"
+#include "core/kzelmemoryallocator.h"
 
 #include <algorithm>
 #include <climits>
@@ -108,7 +108,7 @@ bool KZelTimesAsTicks(int section, const KArrayTemplate<int>& versions)
     return section >= 0 && section < versions.GetCount() && versions.GetAt(section) >= 2001;
 }
 
-KZel::KZel() : mImpl(KZelNew<KZelImpl>()) { ProjectClear(); }
+KZel::KZel() : mImpl(ZelSdkAllocObject<KZelImpl>()) { ProjectClear(); }
 
 KZel::~KZel()
 {
@@ -116,7 +116,7 @@ KZel::~KZel()
         return;
     CloseTopLayer(nullptr, nullptr);
     ProjectClear();
-    KZelDelete(mImpl);
+    ZelSdkFreeObject(mImpl);
 }
 
 // Creating.

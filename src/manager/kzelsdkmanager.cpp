@@ -134,9 +134,8 @@ bool KZelSdkManager::SetUpProcessState()
     mOwnsProcessState = true;
     KBaseLib_Init();
     KTime_GetGlobalTimeModeObject();
-    KFCurve::AllocateGlobals();
     sDefaultManager = this;
-    return KZelStringSymbol::AllocateGlobalStringSymbolMap();
+    return KFCurve::AllocateGlobals() && KZelStringSymbol::AllocateGlobalStringSymbolMap();
 }
 
 KZelSdkManager::~KZelSdkManager()

@@ -392,16 +392,20 @@ void KFCurve::KeyAttrShrink(int from, int to)
 {
     const KFCurveKeyAttrManager* manager = smGlobalKeyAttrMemoryPool;
     KPriFCurveKeyAttr* defaults = manager ? manager->GetDefaultKeyAttr() : nullptr;
-    const int last = std::min(to, mFCurveKeyCount - 2);
-    for (int j = std::max(from, 0); j <= last; ++j) {
-        KPriFCurveKeyAttr* p = KeyPtr(j)->mAttr;
-        KPriFCurveKeyAttr* q = KeyPtr(j + 1)->mAttr;
-        if (!p || !q || q == p || q == defaults)
+    const int first = std::max(from, 0);
+    const int last = std::min(to, mFCurveKeyCount - 2) + 1;
+    // The default record is preferred, so that keys of default attributes all end up on it.
+    for (int k = first; k <= last; ++k) {
+        KPriFCurveKeyAttr* record = KeyPtr(k)->mAttr;
+        if (!record || record == defaults)
             continue;
-        if (RecordEqual(*q, *p))
-            ShareRecord(j + 1, p);
-        else if (defaults && RecordEqual(*q, *defaults))
-            ShareRecord(j + 1, defaults);
+        if (defaults && RecordEqual(*record, *defaults)) {
+            ShareRecord(k, defaults);
+            continue;
+        }
+        KPriFCurveKeyAttr* previous = k > first ? KeyPtr(k - 1)->mAttr : nullptr;
+        if (previous && previous != record && RecordEqual(*record, *previous))
+            ShareRecord(k, previous);
     }
 }
 

@@ -595,6 +595,9 @@ int KFCurve::MapIndexAll(int indexAll, int& zone) const
         case KFCURVE_EXTRAPOLATION_REPETITION:
             return static_cast<int>(all % last);
         case KFCURVE_EXTRAPOLATION_MIRROR_REPETITION:
+            // The outermost index is the limit, where evaluation holds the first key.
+            if (all == 0)
+                return 0;
             return (before / last) % 2 == 0 ? static_cast<int>(1 + before % last)
                                              : static_cast<int>(last - 1 - before % last);
         case KFCURVE_EXTRAPOLATION_KEEP_SLOPE:
@@ -618,6 +621,8 @@ int KFCurve::MapIndexAll(int indexAll, int& zone) const
     case KFCURVE_EXTRAPOLATION_REPETITION:
         return static_cast<int>(step % last);
     case KFCURVE_EXTRAPOLATION_MIRROR_REPETITION:
+        if (after == post - 1)
+            return static_cast<int>(last);
         return (after / last) % 2 == 0 ? static_cast<int>(last - step) : static_cast<int>(step % last);
     case KFCURVE_EXTRAPOLATION_KEEP_SLOPE:
         return indexAll;

@@ -592,6 +592,8 @@ private:
     /// UpdateAttr, then the event when something changed.
     void ChangeAttr(int index, const kfcurve_detail::AttrWords& content, int event);
     kfcurve_detail::AttrWords Words(int index) const;
+    /// The flag bits of mask take those of bits; the event (0 for none) when they changed.
+    void SetFlagBits(int index, unsigned mask, unsigned bits, int event);
     /// Rewrites the flags of every key, keeping runs of a shared record shared; changed(i) is
     /// told of each key whose flags changed.
     template <typename Rewrite, typename Changed>

@@ -677,13 +677,19 @@ void KFCurve::KeySetInterpolation(int index, unsigned interpolation)
     ChangeAttr(index, words, KFCURVEEVENT_EDITKEYATTR);
 }
 
-void KFCurve::KeySetConstantMode(int index, unsigned mode)
+void KFCurve::SetFlagBits(int index, unsigned mask, unsigned bits, int event)
 {
     if (!HasRecord(index))
         return;
     AttrWords words = Words(index);
-    words.mFlags = (words.mFlags & ~KFCURVE_CONSTANT_NEXT) | (mode & KFCURVE_CONSTANT_NEXT);
-    ChangeAttr(index, words, KFCURVEEVENT_EDITKEYATTR);
+    words.mFlags = (words.mFlags & ~mask) | (bits & mask);
+    if (UpdateAttr(index, words) && event != 0)
+        CallbackAddEvent(event, index);
+}
+
+void KFCurve::KeySetConstantMode(int index, unsigned mode)
+{
+    SetFlagBits(index, KFCURVE_CONSTANT_NEXT, mode, KFCURVEEVENT_EDITKEYATTR);
 }
 
 void KFCurve::KeySetTangeantMode(int index, unsigned mode, bool keepAsGiven)
@@ -697,58 +703,32 @@ void KFCurve::KeySetTangeantMode(int index, unsigned mode, bool keepAsGiven)
 
 void KFCurve::KeySetTangeantWeightMode(int index, unsigned mode, unsigned mask)
 {
-    if (!HasRecord(index))
-        return;
-    AttrWords words = Words(index);
-    mask &= KFCURVE_WEIGHTED_ALL;
-    words.mFlags = (words.mFlags & ~mask) | (mode & mask);
-    ChangeAttr(index, words, KFCURVEEVENT_EDITKEYATTR);
+    SetFlagBits(index, mask & KFCURVE_WEIGHTED_ALL, mode, KFCURVEEVENT_EDITKEYATTR);
 }
 
 void KFCurve::KeySetTangeantVelocityMode(int index, unsigned mode, unsigned mask)
 {
-    if (!HasRecord(index))
-        return;
-    AttrWords words = Words(index);
-    mask &= KFCURVE_VELOCITY_ALL;
-    words.mFlags = (words.mFlags & ~mask) | (mode & mask);
-    ChangeAttr(index, words, KFCURVEEVENT_EDITKEYATTR);
+    SetFlagBits(index, mask & KFCURVE_VELOCITY_ALL, mode, KFCURVEEVENT_EDITKEYATTR);
 }
 
 void KFCurve::KeySetTangeantVisibility(int index, unsigned visibility)
 {
-    if (!HasRecord(index))
-        return;
-    AttrWords words = Words(index);
-    words.mFlags = (words.mFlags & ~KFCURVE_TANGEANT_SHOW_BOTH) | (visibility & KFCURVE_TANGEANT_SHOW_BOTH);
-    ChangeAttr(index, words, KFCURVEEVENT_SELECTION);
+    SetFlagBits(index, KFCURVE_TANGEANT_SHOW_BOTH, visibility, KFCURVEEVENT_SELECTION);
 }
 
 void KFCurve::KeySetBreak(int index, bool value)
 {
-    if (!HasRecord(index))
-        return;
-    AttrWords words = Words(index);
-    words.mFlags = value ? (words.mFlags | KFCURVE_GENERIC_BREAK) : (words.mFlags & ~KFCURVE_GENERIC_BREAK);
-    ChangeAttr(index, words, KFCURVEEVENT_EDITKEYATTR);
+    SetFlagBits(index, KFCURVE_GENERIC_BREAK, value ? KFCURVE_GENERIC_BREAK : 0u, KFCURVEEVENT_EDITKEYATTR);
 }
 
 void KFCurve::KeySetSelected(int index, bool value)
 {
-    if (!HasRecord(index))
-        return;
-    AttrWords words = Words(index);
-    words.mFlags = (words.mFlags & ~KFCURVE_SELECT_ALL) | (value ? KFCURVE_SELECT_POINT : 0u);
-    ChangeAttr(index, words, KFCURVEEVENT_SELECTION);
+    SetFlagBits(index, KFCURVE_SELECT_ALL, value ? KFCURVE_SELECT_POINT : 0u, KFCURVEEVENT_SELECTION);
 }
 
 void KFCurve::KeySetMarkedForManipulation(int index, bool value)
 {
-    if (!HasRecord(index))
-        return;
-    AttrWords words = Words(index);
-    words.mFlags = value ? (words.mFlags | KFCURVE_MARKED_FOR_MANIP) : (words.mFlags & ~KFCURVE_MARKED_FOR_MANIP);
-    UpdateAttr(index, words);
+    SetFlagBits(index, KFCURVE_MARKED_FOR_MANIP, value ? KFCURVE_MARKED_FOR_MANIP : 0u, 0);
 }
 
 void KFCurve::SetData(int index, EKFCurveDataIndex dataIndex, double value)

@@ -23,6 +23,7 @@
 #include "core/kbaselib.h"
 #include "core/kzelprogress.h"
 #include "core/kintrusivelist.h"
+#include "core/kmpslink.h"
 #include "core/kutf.h"
 #include "core/kfile.h"
 #include "core/kpath.h"

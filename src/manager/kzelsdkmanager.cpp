@@ -135,9 +135,8 @@ bool KZelSdkManager::SetUpProcessState()
     mOwnsProcessState = true;
     KBaseLib_Init();
     KTime_GetGlobalTimeModeObject();
-    KFCurve::AllocateGlobals();
     sDefaultManager = this;
-    return KZelStringSymbol::AllocateGlobalStringSymbolMap();
+    return KFCurve::AllocateGlobals() && KZelStringSymbol::AllocateGlobalStringSymbolMap();
 }
 
 KZelSdkManager::~KZelSdkManager()

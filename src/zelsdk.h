@@ -190,6 +190,11 @@
 #include "animation/kzelanimevalclassic.h"
 #include "animation/kzelanimevaluator.h"
 
+// Scene-file field engine
+#include "fileio/kchainedfile.h"
+#include "fileio/kzel.h"
+#include "fileio/kzelfileheaderinfo.h"
+
 // Import/export framework
 #include "io/kzeliopluginregistry.h"
 #include "io/kzelxrefmanager.h"

@@ -10,6 +10,7 @@
 #include "core/ktime.h"
 #include "core/kzelmemoryallocator.h"
 #include "core/kzelstringsymbol.h"
+#include "fileio/kzel.h"
 #include "io/kzeliopluginregistry.h"
 #include "io/kzelxrefmanager.h"
 #include "manager/kzelloadingstrategy.h"
@@ -208,10 +209,7 @@ bool KZelSdkManager::SetMemoryAllocator(KZelMemoryAllocator* allocator)
 
 void KZelSdkManager::GetFileFormatVersion(int& major, int& minor, int& revision)
 {
-    const int version = 7200;
-    major = version / 1000;
-    minor = version % 1000 / 100;
-    revision = version % 100;
+    KZel::ProjectConvertVersionNumber(7200, major, minor, revision);
 }
 
 bool KZelSdkManager::LoadPluginsDirectory(const char* folder, const char* extension)

@@ -63,7 +63,8 @@ const std::vector<Row>& ImportRows()
         {"Import|StatisticsGrp", "String", "Statistics", Unset{}, kG | kX, {}},
         {"Import|StatisticsGrp|Statistics", "Statistics", "Statistics", Unset{}, 0, {}},
         {"Import|IncludeGrp", "String", "Include", Unset{}, kG | kX, {}},
-        {"Import|IncludeGrp|MergeMode", "Enum", "File content", 1, 0, {"Add", "Add and update animation", "Update animation"}},
+        {"Import|IncludeGrp|MergeMode", "Enum", "File content", 1, 0,
+         {"Add", "Add and update animation", "Update animation"}},
         {"Import|IncludeGrp|MergeModeDescription", "TextLine", "MergeModeDescription", std::string("---"), kNS, {}},
         {"Import|IncludeGrp|OneClickMerge", "Bool", "One Click Merge", false, kH | kNS, {}},
         {"Import|IncludeGrp|OneClickMergeTexture", "Bool", "One Click Merge for Texture only", false, kH | kNS, {}},
@@ -77,9 +78,11 @@ const std::vector<Row>& ImportRows()
         {"Import|IncludeGrp|Animation|ExtraGrp|Markers", "Bool", "Optical Markers", false, 0, {}},
         {"Import|IncludeGrp|Animation|Deformation", "Bool", "Deformations", true, kBG, {}},
         {"Import|IncludeGrp|Animation|Deformation|Skins", "Bool", "Skins", true, 0, {}},
-        {"Import|IncludeGrp|Animation|Deformation|UseMatrixFromPose", "Bool", "Use Matrix From Pose", false, kH | kNS, {}},
+        {"Import|IncludeGrp|Animation|Deformation|UseMatrixFromPose", "Bool", "Use Matrix From Pose", false,
+         kH | kNS, {}},
         {"Import|IncludeGrp|Animation|CurveFilter", "Bool", "Curve Filters", false, kH | kBG, {}},
-        {"Import|IncludeGrp|Animation|SamplingPanel", "String", "Resampling Frame Rate", Unset{}, kG | kH | kNS | kP, {}},
+        {"Import|IncludeGrp|Animation|SamplingPanel", "String", "Resampling Frame Rate", Unset{},
+         kG | kH | kNS | kP, {}},
         {"Import|IncludeGrp|Animation|SamplingPanel|SamplingRateSelector", "Enum", "Use frame rate from", 0, 0,
          {"Scene", "File", "Custom"}},
         {"Import|IncludeGrp|Animation|SamplingPanel|CurveFilterSamplingRate", "Double",
@@ -112,7 +115,8 @@ const std::vector<Row>& ImportRows()
         {"Import|AdvOptGrp|Cache|CacheSize", "Integer", "Cache size", 8, kH | kNS, {}},
         {"Import|AdvOptGrp|FileFormat", "String", "File Format", Unset{}, kG | kH | kNS, {}},
         {"Import|ZELExtentionsSDK", "String", "ZEL Extensions SDK", Unset{}, kG | kH, {}},
-        {"Import|ZELExtentionsSDK|ZELExtentionsSDKWarning", "Warning", "ZEL Extensions SDK Warning", std::string(kNotice), 0, {}},
+        {"Import|ZELExtentionsSDK|ZELExtentionsSDKWarning", "Warning", "ZEL Extensions SDK Warning",
+         std::string(kNotice), 0, {}},
     };
     return rows;
 }
@@ -204,7 +208,8 @@ const std::vector<Row>& ExportRows()
         {"Export|AdvOptGrp|Cache|CacheSize", "Integer", "Cache size", 8, kH | kNS, {}},
         {"Export|AdvOptGrp|FileFormat", "String", "File Format", Unset{}, kG | kH | kNS, {}},
         {"Export|ZELExtentionsSDK", "String", "ZEL Extensions SDK", Unset{}, kG | kH, {}},
-        {"Export|ZELExtentionsSDK|ZELExtentionsSDKWarning", "Warning", "ZEL Extensions SDK Warning", std::string(kNotice), 0, {}},
+        {"Export|ZELExtentionsSDK|ZELExtentionsSDKWarning", "Warning", "ZEL Extensions SDK Warning",
+         std::string(kNotice), 0, {}},
     };
     return rows;
 }

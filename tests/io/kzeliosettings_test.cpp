@@ -270,7 +270,8 @@ TEST_F(IOSettingsTest, FlagsAndVisibilityByPath)
     mSettings->SetPropVisible(ui, true, true);
     EXPECT_FALSE(ui.GetFlag(ZelPropertyFlags::eZelUIHidden));
     // The version address starts hidden and is shown with the rest.
-    EXPECT_FALSE(mSettings->GetProperty("Import|AdvOptGrp|UI|PluginVersionsURL").GetFlag(ZelPropertyFlags::eZelUIHidden));
+    const KZelProperty address = mSettings->GetProperty("Import|AdvOptGrp|UI|PluginVersionsURL");
+    EXPECT_FALSE(address.GetFlag(ZelPropertyFlags::eZelUIHidden));
     mSettings->SetPropVisible(KZelProperty(), true, true);
 }
 
@@ -406,7 +407,8 @@ TEST(IOSettingsMergeDescriptions, ThreeTextsAndNothingBeyond)
     EXPECT_STREQ(KZelIOSettings::GetFileMergeDescription(0), "Adds content to the scene.");
     EXPECT_STREQ(KZelIOSettings::GetFileMergeDescription(1),
                  "Adds new content and updates only animation on matching objects in the scene.");
-    EXPECT_STREQ(KZelIOSettings::GetFileMergeDescription(2), "Updates only animation on matching objects in the scene.");
+    EXPECT_STREQ(KZelIOSettings::GetFileMergeDescription(2),
+                 "Updates only animation on matching objects in the scene.");
     for (int index : {-1, 3, 1 << 30})
         EXPECT_STREQ(KZelIOSettings::GetFileMergeDescription(index), "") << index;
 }

@@ -52,6 +52,7 @@ struct KZelPluginData
 /// writers call its read and write hooks around every scene.
 class KZelPlugin : public kzelevents::KZelListener
 {
+    // The virtual operations are declared in the order of their slots, whatever their access.
 public:
     const KZelPluginDefinition& GetDefinition() const { return mDefinition; }
     void* GetLibraryHandle() { return mLibraryHandle; }

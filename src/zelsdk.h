@@ -89,6 +89,9 @@
 #include "manager/kzelsdkmanager.h"
 #include "manager/kzelbindingfunctionregistry.h"
 #include "manager/kzelobjectclass.h"
+#include "manager/kzelplugin.h"
+#include "manager/kzelloadingstrategy.h"
+#include "manager/kzelpluginevents.h"
 
 // Scene, document and node
 #include "scene/kzelsystemunit.h"
@@ -134,6 +137,7 @@
 #include "scene/kzelskeleton.h"
 #include "scene/kzelswatchscene.h"
 #include "scene/kzelthumbnail.h"
+#include "scene/kzelplugincontainer.h"
 
 // Geometry, deformers and materials
 #include "geometry/kzelblendshape.h"
@@ -234,5 +238,6 @@
 #include "assets/kzeluiimporter.h"
 #include "assets/kzeluiobject.h"
 #include "assets/kzeluiwidgetdefinition.h"
+#include "assets/kzeluitree.h"
 
 #endif

@@ -10,6 +10,7 @@
 #include "core/ktime.h"
 #include "core/kzelmemoryallocator.h"
 #include "core/kzelstringsymbol.h"
+#include "geometry/kzellayerelement.h"
 #include "io/kzeliopluginregistry.h"
 #include "io/kzelxrefmanager.h"
 #include "object/kzelmessage.h"
@@ -122,6 +123,8 @@ bool KZelSdkManager::Construct()
         return false;
     if (mOwnsProcessState && (!ClassInit() || !KZelTypesInit(*this)))
         return false;
+    if (mOwnsProcessState)
+        KZelLayerElementTypesInit();
     if (!CreateManagerLibraries(*this, mData->mLibraries))
         return false;
     // What the manager made for itself outlives every Clear.
@@ -150,6 +153,7 @@ KZelSdkManager::~KZelSdkManager()
         DecreaseDestroyingSceneFlag();
     Clear(nullptr, true);
     if (last) {
+        KZelLayerElementTypesRelease();
         KZelTypesRelease(*this);
         ReleaseDataTypeRegistry();
         ClassRelease();

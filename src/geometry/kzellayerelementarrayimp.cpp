@@ -77,7 +77,8 @@ void LayerElementArrayProxyImp::Commit()
     for (int i = 0; i < GetCount(); ++i) {
         KZelSurfaceMaterial* material = nullptr;
         std::memcpy(&material, GetAt(i), sizeof(material));
-        if (material)
+        // A node lists a material once, as KZelNode::AddMaterial keeps it.
+        if (material && !node->IsConnectedSrcObject(material))
             node->ConnectSrcObject(material);
     }
     // Materials the array no longer lists keep their place after the listed ones.

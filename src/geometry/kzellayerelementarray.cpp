@@ -227,18 +227,26 @@ void KZelLayerElementArray::AddMultiple(int count)
     EndChange();
 }
 
-int KZelLayerElementArray::InsertAt(int index, const void* item, EZelType type)
+bool KZelLayerElementArray::BeginElementWrite(int index, int last, const void* item, EZelType type)
 {
-    if (!mImplementation || !item || index < 0 || index > mImplementation->GetCount()) {
+    if (!mImplementation || !item || index < 0 || index > last) {
         SetStatus(LockAccessStatus::eBadValue);
-        return -1;
+        return false;
     }
     if (!CheckType(type))
-        return -1;
+        return false;
     SetStatus(LockAccessStatus::eNoWriteLock);
     if (!ReadWriteLock())
-        return -1;
+        return false;
     SetStatus(LockAccessStatus::eSuccess);
+    return true;
+}
+
+int KZelLayerElementArray::InsertAt(int index, const void* item, EZelType type)
+{
+    const int count = mImplementation ? mImplementation->GetCount() : 0;
+    if (!BeginElementWrite(index, count, item, type))
+        return -1;
     const int inserted = mImplementation->Insert(index, item);
     ReadWriteUnlock();
     return inserted;
@@ -246,16 +254,9 @@ int KZelLayerElementArray::InsertAt(int index, const void* item, EZelType type)
 
 void KZelLayerElementArray::SetAt(int index, const void* item, EZelType type)
 {
-    if (!mImplementation || !item || index < 0 || index >= mImplementation->GetCount()) {
-        SetStatus(LockAccessStatus::eBadValue);
+    const int count = mImplementation ? mImplementation->GetCount() : 0;
+    if (!BeginElementWrite(index, count - 1, item, type))
         return;
-    }
-    if (!CheckType(type))
-        return;
-    SetStatus(LockAccessStatus::eNoWriteLock);
-    if (!ReadWriteLock())
-        return;
-    SetStatus(LockAccessStatus::eSuccess);
     void* slot = nullptr;
     GetReferenceTo(index, &slot, type);
     if (slot)
@@ -265,16 +266,9 @@ void KZelLayerElementArray::SetAt(int index, const void* item, EZelType type)
 
 void KZelLayerElementArray::RemoveAt(int index, void** item, EZelType type)
 {
-    if (!mImplementation || !item || !*item || index < 0 || index >= mImplementation->GetCount()) {
-        SetStatus(LockAccessStatus::eBadValue);
+    const int count = mImplementation ? mImplementation->GetCount() : 0;
+    if (!BeginElementWrite(index, count - 1, item ? *item : nullptr, type))
         return;
-    }
-    if (!CheckType(type))
-        return;
-    SetStatus(LockAccessStatus::eNoWriteLock);
-    if (!ReadWriteLock())
-        return;
-    SetStatus(LockAccessStatus::eSuccess);
     std::memcpy(*item, mImplementation->GetAt(index), mImplementation->GetElementSize());
     mImplementation->Remove(index);
     ReadWriteUnlock();
@@ -318,18 +312,14 @@ bool KZelLayerElementArray::GetAt(int index, void** item, EZelType /*type*/) con
     return true;
 }
 
-int KZelLayerElementArray::FindAfter(int after, const void* item, EZelType /*type*/) const
+int KZelLayerElementArray::Search(int from, int end, int step, const void* item) const
 {
-    if (!mImplementation || !item || after < -1 || after >= mImplementation->GetCount()) {
-        SetStatus(LockAccessStatus::eBadValue);
-        return -1;
-    }
     SetStatus(LockAccessStatus::eNoReadLock);
     if (ReadLock() == 0)
         return -1;
     const size_t size = mImplementation->GetElementSize();
     int found = -1;
-    for (int i = after + 1; i < mImplementation->GetCount() && found < 0; ++i) {
+    for (int i = from; i != end && found < 0; i += step) {
         if (std::memcmp(mImplementation->GetAt(i), item, size) == 0)
             found = i;
     }
@@ -339,25 +329,22 @@ int KZelLayerElementArray::FindAfter(int after, const void* item, EZelType /*typ
     return found;
 }
 
+int KZelLayerElementArray::FindAfter(int after, const void* item, EZelType /*type*/) const
+{
+    if (!mImplementation || !item || after < -1 || after >= mImplementation->GetCount()) {
+        SetStatus(LockAccessStatus::eBadValue);
+        return -1;
+    }
+    return Search(after + 1, mImplementation->GetCount(), 1, item);
+}
+
 int KZelLayerElementArray::FindBefore(int before, const void* item, EZelType /*type*/) const
 {
     if (!mImplementation || !item || before < 0 || before >= mImplementation->GetCount()) {
         SetStatus(LockAccessStatus::eBadValue);
         return -1;
     }
-    SetStatus(LockAccessStatus::eNoReadLock);
-    if (ReadLock() == 0)
-        return -1;
-    const size_t size = mImplementation->GetElementSize();
-    int found = -1;
-    for (int i = before - 1; i >= 0 && found < 0; --i) {
-        if (std::memcmp(mImplementation->GetAt(i), item, size) == 0)
-            found = i;
-    }
-    if (found >= 0)
-        SetStatus(LockAccessStatus::eSuccess);
-    ReadUnlock();
-    return found;
+    return Search(before - 1, -1, -1, item);
 }
 
 bool KZelLayerElementArray::IsEqual(const KZelLayerElementArray& other) const

@@ -155,6 +155,12 @@ private:
     bool BeginChange();
     void EndChange();
     bool CheckType(EZelType type) const;
+    /// The checks and the write lock of one element write at index, up to last; false,
+    /// with the status set, when refused.
+    bool BeginElementWrite(int index, int last, const void* item, EZelType type);
+    /// The first index from from (stepping by step, stopping before end) whose bytes equal
+    /// the item's, under a read lock; -1 when none.
+    int Search(int from, int end, int step, const void* item) const;
     void UndoLock(int mode);
 
     EZelType mDataType;

@@ -3,7 +3,6 @@
 #include "core/kzelstream.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace zelsdk_2012_0 {
 
@@ -14,12 +13,15 @@ const size_t kMaxChunk = 1u << 30;
 
 } // namespace
 
-bool ZelLayerWriteBytes(KZelStream& stream, const void* data, size_t size)
+namespace {
+
+// Moves size bytes through move(bytes, chunk) in chunks a stream call can take.
+template <typename Byte, typename Move>
+bool MoveChunked(Byte* bytes, size_t size, Move move)
 {
-    const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
         const int chunk = static_cast<int>(std::min(size, kMaxChunk));
-        if (stream.Write(bytes, chunk) != chunk)
+        if (move(bytes, chunk) != chunk)
             return false;
         bytes += chunk;
         size -= static_cast<size_t>(chunk);
@@ -27,18 +29,19 @@ bool ZelLayerWriteBytes(KZelStream& stream, const void* data, size_t size)
     return true;
 }
 
+} // namespace
+
+bool ZelLayerWriteBytes(KZelStream& stream, const void* data, size_t size)
+{
+    return MoveChunked(static_cast<const char*>(data), size,
+                       [&stream](const char* bytes, int chunk) { return stream.Write(bytes, chunk); });
+}
+
 bool ZelLayerReadBytes(const KZelStream& stream, void* data, size_t size)
 {
     KZelStream& source = const_cast<KZelStream&>(stream);
-    char* bytes = static_cast<char*>(data);
-    while (size > 0) {
-        const int chunk = static_cast<int>(std::min(size, kMaxChunk));
-        if (source.Read(bytes, chunk) != chunk)
-            return false;
-        bytes += chunk;
-        size -= static_cast<size_t>(chunk);
-    }
-    return true;
+    return MoveChunked(static_cast<char*>(data), size,
+                       [&source](char* bytes, int chunk) { return source.Read(bytes, chunk); });
 }
 
 bool ZelLayerWriteInt(KZelStream& stream, int32_t value)

@@ -1,5 +1,5 @@
-#include "../support/managerfixture.h"
 #include "../support/memorystream.h"
+#include "kzellayertestsupport.h"
 
 #include "geometry/kzellayer.h"
 #include "geometry/kzellayercontainer.h"
@@ -14,14 +14,12 @@ namespace {
 
 typedef KZelLayerElement E;
 
-class LayerTest : public zeltest::ManagerTest
+class LayerTest : public zeltest::LayerContainerTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(zeltest::ManagerTest::SetUp());
-        mContainer = KZelLayerContainer::Create(mManager, "container");
-        ASSERT_NE(mContainer, nullptr);
+        ASSERT_NO_FATAL_FAILURE(zeltest::LayerContainerTest::SetUp());
         ASSERT_EQ(mContainer->CreateLayer(), 0);
         mLayer = mContainer->GetLayer(0);
     }
@@ -31,7 +29,6 @@ protected:
         return mContainer->GetLayer(mContainer->CreateLayer());
     }
 
-    KZelLayerContainer* mContainer = nullptr;
     KZelLayer* mLayer = nullptr;
 };
 

@@ -1,4 +1,4 @@
-#include "../support/managerfixture.h"
+#include "kzellayertestsupport.h"
 
 #include "geometry/kzellayercontainer.h"
 #include "geometry/kzelsurfacephong.h"
@@ -16,32 +16,14 @@ namespace {
 
 typedef KZelLayerElement E;
 
-class LayerContainerTest : public zeltest::ManagerTest
+/// A material element's list, which the element itself keeps private.
+KZelLayerElementArrayTemplate<KZelSurfaceMaterial*>& MaterialsOf(KZelLayerElementMaterial* element)
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(zeltest::ManagerTest::SetUp());
-        mContainer = KZelLayerContainer::Create(mManager, "container");
-        ASSERT_NE(mContainer, nullptr);
-    }
+    return static_cast<KZelLayerElementTemplate<KZelSurfaceMaterial*>&>(*element).GetDirectArray();
+}
 
-    /// A material element's list, which the element itself keeps private.
-    static KZelLayerElementArrayTemplate<KZelSurfaceMaterial*>& MaterialsOf(KZelLayerElementMaterial* element)
-    {
-        return static_cast<KZelLayerElementTemplate<KZelSurfaceMaterial*>&>(*element).GetDirectArray();
-    }
-
-    static std::vector<int> Indices(const KZelLayerElementArrayTemplate<int>& array)
-    {
-        std::vector<int> values;
-        for (int i = 0; i < array.GetCount(); ++i)
-            values.push_back(array.GetAt(i));
-        return values;
-    }
-
-    KZelLayerContainer* mContainer = nullptr;
-};
+using zeltest::LayerContainerTest;
+using zeltest::ValuesOf;
 
 } // namespace
 
@@ -143,7 +125,7 @@ TEST_F(LayerContainerTest, DirectMaterialsGainAnIndexArrayOverThem)
     EXPECT_TRUE(mContainer->ConvertDirectToIndexToDirect(0));
     const KZelLayerElementMaterial* element = mContainer->GetLayer(0)->GetMaterials();
     EXPECT_EQ(element->GetReferenceMode(), E::eIndexToDirect);
-    EXPECT_EQ(Indices(element->GetIndexArray()), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(ValuesOf(element->GetIndexArray()), (std::vector<int>{0, 1, 2}));
     EXPECT_FALSE(mContainer->ConvertDirectToIndexToDirect(0));
     EXPECT_FALSE(mContainer->ConvertDirectToIndexToDirect(1));
 }

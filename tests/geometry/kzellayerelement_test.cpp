@@ -1,5 +1,5 @@
-#include "../support/managerfixture.h"
 #include "../support/memorystream.h"
+#include "kzellayertestsupport.h"
 
 #include "geometry/kzellayercontainer.h"
 #include "geometry/kzellayerelement.h"
@@ -41,29 +41,19 @@ public:
     explicit NormalCopy(const KZelLayerElementNormal& source) : KZelLayerElementNormal(source) {}
 };
 
-class LayerElementTest : public zeltest::ManagerTest
+class LayerElementTest : public zeltest::LayerContainerTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(zeltest::ManagerTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(zeltest::LayerContainerTest::SetUp());
         PolygonMesh::ClassId = mManager->Internal_RegisterZelClass("PolygonMesh", KZelMesh::ClassId,
                                                                    &PolygonMesh::SdkManagerCreate, nullptr, nullptr);
         ASSERT_TRUE(PolygonMesh::ClassId.IsValid());
-        mContainer = KZelLayerContainer::Create(mManager, "container");
-        ASSERT_NE(mContainer, nullptr);
     }
-
-    static std::vector<int> Indices(const KZelLayerElementArrayTemplate<int>& array)
-    {
-        std::vector<int> values;
-        for (int i = 0; i < array.GetCount(); ++i)
-            values.push_back(array.GetAt(i));
-        return values;
-    }
-
-    KZelLayerContainer* mContainer = nullptr;
 };
+
+using zeltest::ValuesOf;
 
 int32_t LittleEndianInt(const std::vector<unsigned char>& bytes, size_t at)
 {
@@ -135,11 +125,11 @@ TEST_F(LayerElementTest, ByPolygonIndicesSpreadOverThePolygonVertices)
     uvs->GetDirectArray().Add(KZelVector2(0.5, 0.5));
 
     EXPECT_EQ(uvs->RemapIndexTo(E::eByPolygonVertex), 1);
-    EXPECT_EQ(Indices(uvs->GetIndexArray()), (std::vector<int>{5, 5, 5, 7, 7, 7, 7}));
+    EXPECT_EQ(ValuesOf(uvs->GetIndexArray()), (std::vector<int>{5, 5, 5, 7, 7, 7, 7}));
     EXPECT_EQ(uvs->GetMappingMode(), E::eByPolygonVertex);
     EXPECT_EQ(uvs->GetDirectArray().GetCount(), 1);
     EXPECT_EQ(uvs->RemapIndexTo(E::eByPolygonVertex), 1) << "nothing to do";
-    EXPECT_EQ(Indices(uvs->GetIndexArray()).size(), 7u);
+    EXPECT_EQ(ValuesOf(uvs->GetIndexArray()).size(), 7u);
 
     const struct
     {
@@ -353,7 +343,7 @@ TEST_F(LayerElementTest, AssigningCopiesTheArraysOfTheSourceReferenceMode)
     source->SetMappingMode(E::eByPolygon);
     *target = *source;
     EXPECT_EQ(to.GetDirectArray().GetCount(), 0) << "Index uses no direct values";
-    EXPECT_EQ(Indices(to.GetIndexArray()), (std::vector<int>{0, 0}));
+    EXPECT_EQ(ValuesOf(to.GetIndexArray()), (std::vector<int>{0, 0}));
     EXPECT_EQ(target->GetReferenceMode(), E::eIndex);
     EXPECT_EQ(target->GetMappingMode(), E::eByPolygon);
     EXPECT_STREQ(target->GetName(), "target");

@@ -1,4 +1,4 @@
-#include "../support/managerfixture.h"
+#include "kzellayertestsupport.h"
 
 #include "geometry/kzellayercontainer.h"
 #include "geometry/kzellayerelement.h"
@@ -25,13 +25,7 @@ void Fill(IntArray& array, std::vector<int> values)
         array.Add(value);
 }
 
-std::vector<int> Values(const IntArray& array)
-{
-    std::vector<int> values;
-    for (int i = 0; i < array.GetCount(); ++i)
-        values.push_back(array.GetAt(i));
-    return values;
-}
+std::vector<int> Values(const IntArray& array) { return zeltest::ValuesOf(array); }
 
 /// One outstanding direct access, and what the element operations make of it.
 struct LockRow
@@ -352,17 +346,16 @@ TEST(LayerElementArray, TheTypedCopyTakesTheValuesUnlessTheTargetIsReadLocked)
 
 namespace {
 
-class MaterialProxyTest : public zeltest::ManagerTest
+class MaterialProxyTest : public zeltest::LayerContainerTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(zeltest::ManagerTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(zeltest::LayerContainerTest::SetUp());
         mNode = KZelNode::Create(mManager, "node");
         mFirst = KZelSurfacePhong::Create(mManager, "first");
         mSecond = KZelSurfacePhong::Create(mManager, "second");
-        mContainer = KZelLayerContainer::Create(mManager, "container");
-        ASSERT_TRUE(mNode && mFirst && mSecond && mContainer);
+        ASSERT_TRUE(mNode && mFirst && mSecond);
         ASSERT_EQ(mNode->AddMaterial(mFirst), 0);
         ASSERT_EQ(mNode->AddMaterial(mSecond), 1);
         ASSERT_TRUE(mNode->AddNodeAttribute(mContainer));
@@ -379,7 +372,6 @@ protected:
     KZelNode* mNode = nullptr;
     KZelSurfaceMaterial* mFirst = nullptr;
     KZelSurfaceMaterial* mSecond = nullptr;
-    KZelLayerContainer* mContainer = nullptr;
 };
 
 /// Turns the wipe mode on for its scope.

@@ -575,6 +575,18 @@ KZelLayerElementMaterial* KZelLayerElementMaterial::Create(KZelLayerContainer* o
     return Finished(block ? new (block) KZelLayerElementMaterial : nullptr, owner, name, DTLayerElementMaterial);
 }
 
+KZelLayerElementMaterial::KZelLayerElementMaterial(const KZelLayerElementMaterial& other)
+    : KZelLayerElementTemplate<KZelSurfaceMaterial*>()
+{
+    KZelLayerElement::operator=(other);
+    mName = other.mName;
+    mType = other.mType;
+    if (!AllocateArrays())
+        return;
+    *mDirectArray = *other.mDirectArray;
+    *mIndexArray = *other.mIndexArray;
+}
+
 bool KZelLayerElementMaterial::AllocateArrays()
 {
     if (!mDirectArray) {

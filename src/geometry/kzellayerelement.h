@@ -266,6 +266,11 @@ public:
     /// Mirrors another node of the same owner.
     virtual void SetInstance(int instance);
 
+    /// Its own proxy, mirroring no node, with copies of the other's values.
+    KZelLayerElementMaterial(const KZelLayerElementMaterial& other);
+    /// Through the proxy: the owner node's materials follow the copied list.
+    KZelLayerElementMaterial& operator=(const KZelLayerElementMaterial& other) = default;
+
 protected:
     KZelLayerElementMaterial() = default;
     void SetOwner(KZelLayerContainer* owner) override { SetOwner(owner, 0); }

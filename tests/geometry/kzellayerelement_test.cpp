@@ -370,6 +370,19 @@ TEST_F(LayerElementTest, AnElementCopyHasArraysOfItsOwn)
     EXPECT_NE(&copy.GetDirectArray(), &normals->GetDirectArray());
     copy.GetDirectArray().SetAt(0, KZelVector4(0, 0, 1, 0));
     EXPECT_EQ(normals->GetDirectArray().GetAt(0)[0], 1.0);
+
+    // A material copy gets a list of its own, which mirrors no node.
+    KZelSurfaceMaterial* material = KZelSurfacePhong::Create(mManager, "m");
+    KZelLayerElementMaterial* materials = KZelLayerElementMaterial::Create(mContainer, "materials");
+    KZelLayerElementTemplate<KZelSurfaceMaterial*>& source = *materials;
+    source.GetDirectArray().Add(material);
+    KZelLayerElementMaterial materialCopy(*materials);
+    KZelLayerElementTemplate<KZelSurfaceMaterial*>& copied = materialCopy;
+    EXPECT_NE(&copied.GetDirectArray(), &source.GetDirectArray());
+    EXPECT_EQ(copied.GetDirectArray().GetAt(0), material);
+    materialCopy.SetInstance(1);
+    copied.GetDirectArray().SetAt(0, nullptr);
+    EXPECT_EQ(source.GetDirectArray().GetAt(0), material);
 }
 
 TEST_F(LayerElementTest, SceneFileWords)

@@ -11,6 +11,7 @@
 #include "core/kzelmemoryallocator.h"
 #include "core/kzelstringsymbol.h"
 #include "fileio/kzel.h"
+#include "geometry/kzellayerelement.h"
 #include "io/kzeliopluginregistry.h"
 #include "io/kzelxrefmanager.h"
 #include "manager/kzelloadingstrategy.h"
@@ -126,6 +127,8 @@ bool KZelSdkManager::Construct()
         return false;
     if (mOwnsProcessState && (!ClassInit() || !KZelTypesInit(*this)))
         return false;
+    if (mOwnsProcessState)
+        KZelLayerElementTypesInit();
     if (!CreateManagerLibraries(*this, mData->mLibraries))
         return false;
     // What the manager made for itself outlives every Clear.
@@ -155,6 +158,7 @@ KZelSdkManager::~KZelSdkManager()
         DecreaseDestroyingSceneFlag();
     Clear(nullptr, true);
     if (last) {
+        KZelLayerElementTypesRelease();
         KZelTypesRelease(*this);
         ReleaseDataTypeRegistry();
         ClassRelease();

@@ -377,11 +377,16 @@ bool KZelFieldList::FillBuffer()
     EmptyText();
     int depth = 0;
     bool readOn = false;
+    bool wholeLine = true;
+    bool comment = false;
     char line[kLineBufferSize];
     do {
         const long noted = mFile->GetPosition();
         if (!mFile->ReadString(line, kLineBufferSize))
             return true;
+        const size_t read = std::strlen(line);
+        const bool continued = !wholeLine;
+        wholeLine = read == 0 || line[read - 1] == '\n' || line[read - 1] == '\r';
         const long after = mFile->GetPosition();
         if (after > 0 && static_cast<uint64_t>(after) > mExtentEnd)
             mExtentEnd = static_cast<uint64_t>(after);
@@ -391,7 +396,9 @@ bool KZelFieldList::FillBuffer()
         const bool leadingBlank = text != line;
         const uint64_t first = static_cast<uint64_t>(noted) + static_cast<uint64_t>(text - line);
         const uint64_t length = std::strlen(text);
-        if (length == 0 || text[0] == ';') {
+        // The rest of a long comment is comment too.
+        comment = (continued && comment) || (!continued && text[0] == ';');
+        if (length == 0 || comment) {
             readOn = true;
             continue;
         }
@@ -436,9 +443,9 @@ bool KZelFieldList::FillBuffer()
         }
         if (!ended && depth == 0 && !AppendLine(text + current, length - current, leadingBlank))
             return false;
-        // Inside a nested block the refill goes on to its end, so that none of the block's
-        // lines is taken for this level's.
-    } while (readOn || depth > 0);
+        // A refill ends only at the end of a whole line outside nested blocks: none of a
+        // block's lines is taken for this level's, and a long line is not cut into items.
+    } while (readOn || depth > 0 || (!wholeLine && !mBlockEnded));
     return true;
 }
 

@@ -524,10 +524,15 @@ bool KZel::ASCIIReadHeader()
     char line[kBannerLength + 1];
     const bool read = file.ReadString(line, sizeof line) != nullptr;
     file.SetPosition(start); // the records' parser reads the banner again, as comments
-    Banner banner;
-    const bool revision = read && ScanBanner(line, true, banner);
-    if (!read || (!revision && !ScanBanner(line, false, banner)))
+    if (!read)
         return false;
+    Banner banner;
+    const bool revision = ScanBanner(line, true, banner);
+    if (!revision) {
+        banner = Banner();
+        if (!ScanBanner(line, false, banner))
+            return false;
+    }
     if (banner.mark != ';' || banner.dot1 != '.' || banner.dot2 != '.' || !SameNoCase(banner.word1, "project") ||
         !SameNoCase(banner.word2, "file"))
         return false;

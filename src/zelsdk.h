@@ -196,6 +196,7 @@
 
 // Vertex caches
 #include "cache/kzelcache.h"
+#include "components/vqCache/vqrbtree.h"
 
 // Shading bindings and scene converters
 #include "shading/kzelimplementation.h"

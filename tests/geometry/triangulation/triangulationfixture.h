@@ -6,11 +6,13 @@
 
 #include "geometry/conversion/triangulation/vqarraytypes.h"
 #include "geometry/conversion/triangulation/vqconstraineddelaunay.h"
+#include "geometry/conversion/triangulation/vqhalfedgemesh.h"
 #include "geometry/conversion/triangulation/vqlinear.h"
 
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -145,6 +147,66 @@ inline std::string TilingFault(const std::vector<Point2>& polygon, const std::ve
     for (int a = 0; a < n; ++a)
         if (edges.count({a, (a + 1) % n}) == 0)
             return "outline edge missing";
+    return "";
+}
+
+/// Empty when the mesh holds together: lists linked both ways and as long as their counts;
+/// every face a closed cycle of live edges naming it, every edge in exactly one cycle; twins
+/// mutual and running the other way; representatives live edges leaving their vertex. Else
+/// the first fault found.
+inline std::string MeshFault(const zelsdk_2012_0::vqHalfEdgeMesh& mesh)
+{
+    using Mesh = zelsdk_2012_0::vqHalfEdgeMesh;
+    std::set<const Mesh::Vertex*> vertices;
+    std::set<const Mesh::Edge*> edges;
+    std::set<const Mesh::Face*> faces;
+    const Mesh::Vertex* lastVertex = nullptr;
+    for (const Mesh::Vertex* v = mesh.mFirstVertex; v; lastVertex = v, v = v->mNext) {
+        if (v->mPrev != lastVertex || !vertices.insert(v).second || static_cast<int>(vertices.size()) > mesh.mVertexCount)
+            return "vertex list";
+    }
+    const Mesh::Edge* lastEdge = nullptr;
+    for (const Mesh::Edge* e = mesh.mFirstEdge; e; lastEdge = e, e = e->mListNext) {
+        if (e->mListPrev != lastEdge || !edges.insert(e).second || static_cast<int>(edges.size()) > mesh.mEdgeCount)
+            return "edge list";
+    }
+    const Mesh::Face* lastFace = nullptr;
+    for (const Mesh::Face* f = mesh.mFirstFace; f; lastFace = f, f = f->mNext) {
+        if (f->mPrev != lastFace || !faces.insert(f).second || static_cast<int>(faces.size()) > mesh.mFaceCount)
+            return "face list";
+    }
+    if (lastVertex != mesh.mLastVertex || lastEdge != mesh.mLastEdge || lastFace != mesh.mLastFace)
+        return "list ends";
+    if (static_cast<int>(vertices.size()) != mesh.mVertexCount || static_cast<int>(edges.size()) != mesh.mEdgeCount ||
+        static_cast<int>(faces.size()) != mesh.mFaceCount)
+        return "counts";
+    std::set<const Mesh::Edge*> onCycles;
+    for (const Mesh::Face* f : faces) {
+        const Mesh::Edge* e = f->mEdge;
+        size_t steps = 0;
+        do {
+            if (!edges.count(e) || e->mFace != f || !edges.count(e->mNext) || e->mNext->mPrev != e ||
+                !vertices.count(e->mOrigin))
+                return "face cycle";
+            if (!onCycles.insert(e).second || ++steps > edges.size())
+                return "edge on two cycles";
+            e = e->mNext;
+        } while (e != f->mEdge);
+    }
+    if (onCycles.size() != edges.size())
+        return "edge on no cycle";
+    for (const Mesh::Edge* e : edges) {
+        const Mesh::Edge* t = e->mTwin;
+        if (!t)
+            continue;
+        if (!edges.count(t) || t->mTwin != e)
+            return "twins not mutual";
+        if (t->mOrigin != e->Destination() || t->Destination() != e->mOrigin)
+            return "twins not reversed";
+    }
+    for (const Mesh::Vertex* v : vertices)
+        if (v->mEdge && (!edges.count(v->mEdge) || v->mEdge->mOrigin != v))
+            return "representative edge";
     return "";
 }
 

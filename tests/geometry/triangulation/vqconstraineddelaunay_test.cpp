@@ -317,14 +317,24 @@ TEST(vqConstrainedDelaunay, AwkwardLoopsGiveFalseOrAResult)
 
 TEST(vqConstrainedDelaunay, SeededRandomSimplePolygonsAreTiled)
 {
-    // Alone, as the geometry converter hands them over.
+    // Alone, as the geometry converter hands them over; the mesh left behind holds together
+    // and every vertex its faces use still has a representative edge.
     std::mt19937 random(41);
     for (int run = 0; run < 500; ++run) {
         const int n = 4 + static_cast<int>(random() % 197);
         const std::vector<Point2> polygon = RandomStarPolygon(random, n, run % 2 ? 100.0 : 0.01);
-        const OutlineResult result = TriangulateOutline(polygon);
-        ASSERT_TRUE(result.ok) << "run " << run;
-        ASSERT_EQ(TilingFault(polygon, result.triangles), "") << "run " << run;
+        PointArray points(polygon);
+        IntArray loop(Outline(n));
+        IntArray sizes({n + 1});
+        IntArray triangles;
+        vqConstrainedDelaunay triangulator;
+        ASSERT_TRUE(triangulator.Triangulate(points.array, n, loop.array, sizes.array, true, triangles.array))
+            << "run " << run;
+        ASSERT_EQ(TilingFault(polygon, triangles.Values()), "") << "run " << run;
+        const vqHalfEdgeMesh& mesh = *triangulator.mMesh.Get();
+        ASSERT_EQ(MeshFault(mesh), "") << "run " << run;
+        for (const vqHalfEdgeMesh::Edge* e = mesh.GetFirstEdge(); e; e = e->mListNext)
+            ASSERT_NE(e->mOrigin->mEdge, nullptr) << "run " << run;
     }
 }
 

@@ -432,7 +432,7 @@ bool vqHalfEdgeMesh::FlipEdge(Edge* e)
     Vertex* b = t->mOrigin;
     Vertex* c = ep->mOrigin;
     Vertex* d = tp->mOrigin;
-    if (c->FindEdgeTo(d) || d->FindEdgeTo(c))
+    if (c == d || c->FindEdgeTo(d) || d->FindEdgeTo(c))
         return false;
     Face* p = e->mFace;
     Face* q = t->mFace;
@@ -520,13 +520,11 @@ void vqHalfEdgeMesh::DeleteFace(Face* f)
         // The representative moves to an edge that stays.
         Vertex* origin = e->mOrigin;
         if (origin->mEdge == e) {
-            origin->mEdge = nullptr;
-            for (VertexEdgeIterator it(origin); it.mCurrent; it.Next()) {
-                if (it.mCurrent->mFace != f) {
-                    origin->mEdge = it.mCurrent;
-                    break;
-                }
-            }
+            Edge* kept = nullptr;
+            for (VertexEdgeIterator it(origin); it.mCurrent && !kept; it.Next())
+                if (it.mCurrent->mFace != f)
+                    kept = it.mCurrent;
+            origin->mEdge = kept;
         }
         e = e->mNext;
     } while (e != first);

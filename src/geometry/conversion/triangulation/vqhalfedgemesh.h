@@ -15,8 +15,9 @@ namespace zelsdk_2012_0 {
 /// std::bad_alloc through when the heap is exhausted.
 ///
 /// Kept by every operation: a face's edges form one closed cycle through mNext and mPrev, all
-/// naming that face; twins are mutual, join the same two vertices the other way and lie in
-/// other faces; a vertex's representative edge leaves that vertex; counts match the lists.
+/// naming that face; twins are mutual and join the same two vertices the other way, in other
+/// faces except after JoinFaces as it says; a vertex's representative edge leaves that
+/// vertex; counts match the lists.
 class vqHalfEdgeMesh
 {
 public:
@@ -148,13 +149,16 @@ public:
     /// Fans the face out from a new vertex at point; f keeps the part on its first edge.
     Vertex* SplitFace(Face* f, const vqLinear::Vector3& point);
     /// Turns the diagonal of the two triangles of e; refused (false, nothing changed) when the
-    /// new diagonal exists either way, or e has no twin or does not join two triangles.
+    /// new diagonal exists either way or would be a loop, or e has no twin or does not join
+    /// two triangles.
     bool FlipEdge(Edge* e);
     /// Cuts f along a new edge u->w, which it answers; the part from u to w goes to a new face.
     /// Null when u or w is not a corner of f, or they are the same.
     Edge* ConnectVertices(Face* f, Vertex* u, Vertex* w);
-    /// Removes e and its twin, merging the twin's face into e's. Refused when e has no twin
-    /// or both halves lie in one face (a bridge, whose removal would split the face).
+    /// Removes e and its twin, merging the twin's face into e's. Where the two faces also meet
+    /// along another edge, both halves of that edge are left in the merged face, for later
+    /// splits to part. Refused when e has no twin or both its halves lie in one face already:
+    /// removing them would cut the face in two.
     bool JoinFaces(Edge* e);
     void DeleteFace(Face* f);
     Vertex* SplitEdge(Edge* e, const vqLinear::Vector3& point);

@@ -186,6 +186,16 @@
 #include "animation/kzelanimevalclassic.h"
 #include "animation/kzelanimevaluator.h"
 
+// Geometry conversion and tessellation
+#include "geometry/conversion/triangulation/vqarraytypes.h"
+#include "geometry/conversion/triangulation/vqconstraineddelaunay.h"
+#include "geometry/conversion/triangulation/vqhalfedgemesh.h"
+#include "geometry/conversion/triangulation/vqlinear.h"
+#include "geometry/conversion/triangulation/vqlinearbox.h"
+#include "geometry/conversion/triangulation/vqlinearline.h"
+#include "geometry/conversion/triangulation/vqlineartransform.h"
+#include "geometry/conversion/triangulation/vqrecordpool.h"
+
 // Import/export framework
 #include "io/kzeliopluginregistry.h"
 #include "io/kzelxrefmanager.h"

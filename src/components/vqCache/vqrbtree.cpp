@@ -16,6 +16,28 @@ vqRbTreeNode*& Rightmost(vqRbTree* tree) { return tree->mRight; }
 
 bool IsRed(const vqRbTreeNode* node) { return node && node->mColour == kRed; }
 
+// The mirrored steps of balancing read "the child away from a side": Child(n, true) is the
+// right child, the one a left rotation lifts.
+vqRbTreeNode*& Child(vqRbTreeNode* node, bool right) { return right ? node->mRight : node->mLeft; }
+
+// Lifts the child on the far side from the turn over node; the root member follows.
+void Rotate(vqRbTree* tree, vqRbTreeNode* node, bool toLeft)
+{
+    vqRbTreeNode* y = Child(node, toLeft);
+    Child(node, toLeft) = Child(y, !toLeft);
+    if (Child(y, !toLeft))
+        Child(y, !toLeft)->mParent = node;
+    y->mParent = node->mParent;
+    if (node == Root(tree))
+        Root(tree) = y;
+    else if (node == node->mParent->mLeft)
+        node->mParent->mLeft = y;
+    else
+        node->mParent->mRight = y;
+    Child(y, !toLeft) = node;
+    node->mParent = y;
+}
+
 // The header of an empty tree has no root; that of a filled one is the red node whose
 // grandparent is itself (the root, its only such neighbour, is black).
 bool IsHeader(const vqRbTreeNode* node)
@@ -92,58 +114,33 @@ void Unlink(vqRbTree* tree, vqRbTreeNode* z)
     if (y->mColour == kRed)
         return;
     // A black node left: push the missing black up until a red node or the root takes it.
+    // left tells whether x is its parent's left child; its sibling w is on the other side.
     while (x != Root(tree) && !IsRed(x)) {
-        if (x == xParent->mLeft) {
-            vqRbTreeNode* w = xParent->mRight;
-            if (IsRed(w)) {
-                w->mColour = kBlack;
-                xParent->mColour = kRed;
-                vqRbTree::RotateLeft(tree, xParent);
-                w = xParent->mRight;
-            }
-            if (!IsRed(w->mLeft) && !IsRed(w->mRight)) {
-                w->mColour = kRed;
-                x = xParent;
-                xParent = xParent->mParent;
-                continue;
-            }
-            if (!IsRed(w->mRight)) {
-                w->mLeft->mColour = kBlack;
-                w->mColour = kRed;
-                vqRbTree::RotateRight(tree, w);
-                w = xParent->mRight;
-            }
-            w->mColour = xParent->mColour;
-            xParent->mColour = kBlack;
-            if (w->mRight)
-                w->mRight->mColour = kBlack;
-            vqRbTree::RotateLeft(tree, xParent);
-            break;
-        }
-        vqRbTreeNode* w = xParent->mLeft;
+        const bool left = x == xParent->mLeft;
+        vqRbTreeNode* w = Child(xParent, left);
         if (IsRed(w)) {
             w->mColour = kBlack;
             xParent->mColour = kRed;
-            vqRbTree::RotateRight(tree, xParent);
-            w = xParent->mLeft;
+            Rotate(tree, xParent, left);
+            w = Child(xParent, left);
         }
-        if (!IsRed(w->mRight) && !IsRed(w->mLeft)) {
+        if (!IsRed(Child(w, !left)) && !IsRed(Child(w, left))) {
             w->mColour = kRed;
             x = xParent;
             xParent = xParent->mParent;
             continue;
         }
-        if (!IsRed(w->mLeft)) {
-            w->mRight->mColour = kBlack;
+        if (!IsRed(Child(w, left))) {
+            Child(w, !left)->mColour = kBlack;
             w->mColour = kRed;
-            vqRbTree::RotateLeft(tree, w);
-            w = xParent->mLeft;
+            Rotate(tree, w, !left);
+            w = Child(xParent, left);
         }
         w->mColour = xParent->mColour;
         xParent->mColour = kBlack;
-        if (w->mLeft)
-            w->mLeft->mColour = kBlack;
-        vqRbTree::RotateRight(tree, xParent);
+        if (Child(w, left))
+            Child(w, left)->mColour = kBlack;
+        Rotate(tree, xParent, left);
         break;
     }
     if (x)
@@ -385,76 +382,29 @@ void vqRbTree::Rebalance(vqRbTree* tree, vqRbTreeNode* node)
     while (node != Root(tree) && node->mParent->mColour == kRed) {
         vqRbTreeNode* parent = node->mParent;
         vqRbTreeNode* grand = parent->mParent;
-        if (parent == grand->mLeft) {
-            vqRbTreeNode* uncle = grand->mRight;
-            if (IsRed(uncle)) {
-                parent->mColour = kBlack;
-                uncle->mColour = kBlack;
-                grand->mColour = kRed;
-                node = grand;
-                continue;
-            }
-            if (node == parent->mRight) {
-                node = parent;
-                RotateLeft(tree, node);
-            }
-            node->mParent->mColour = kBlack;
-            node->mParent->mParent->mColour = kRed;
-            RotateRight(tree, node->mParent->mParent);
-        } else {
-            vqRbTreeNode* uncle = grand->mLeft;
-            if (IsRed(uncle)) {
-                parent->mColour = kBlack;
-                uncle->mColour = kBlack;
-                grand->mColour = kRed;
-                node = grand;
-                continue;
-            }
-            if (node == parent->mLeft) {
-                node = parent;
-                RotateRight(tree, node);
-            }
-            node->mParent->mColour = kBlack;
-            node->mParent->mParent->mColour = kRed;
-            RotateLeft(tree, node->mParent->mParent);
+        const bool left = parent == grand->mLeft;
+        vqRbTreeNode* uncle = Child(grand, left);
+        if (IsRed(uncle)) {
+            parent->mColour = kBlack;
+            uncle->mColour = kBlack;
+            grand->mColour = kRed;
+            node = grand;
+            continue;
         }
+        if (node == Child(parent, left)) {
+            node = parent;
+            Rotate(tree, node, left);
+        }
+        node->mParent->mColour = kBlack;
+        node->mParent->mParent->mColour = kRed;
+        Rotate(tree, node->mParent->mParent, !left);
     }
     Root(tree)->mColour = kBlack;
 }
 
-void vqRbTree::RotateLeft(vqRbTree* tree, vqRbTreeNode* node)
-{
-    vqRbTreeNode* y = node->mRight;
-    node->mRight = y->mLeft;
-    if (y->mLeft)
-        y->mLeft->mParent = node;
-    y->mParent = node->mParent;
-    if (node == Root(tree))
-        Root(tree) = y;
-    else if (node == node->mParent->mLeft)
-        node->mParent->mLeft = y;
-    else
-        node->mParent->mRight = y;
-    y->mLeft = node;
-    node->mParent = y;
-}
+void vqRbTree::RotateLeft(vqRbTree* tree, vqRbTreeNode* node) { Rotate(tree, node, true); }
 
-void vqRbTree::RotateRight(vqRbTree* tree, vqRbTreeNode* node)
-{
-    vqRbTreeNode* y = node->mLeft;
-    node->mLeft = y->mRight;
-    if (y->mRight)
-        y->mRight->mParent = node;
-    y->mParent = node->mParent;
-    if (node == Root(tree))
-        Root(tree) = y;
-    else if (node == node->mParent->mRight)
-        node->mParent->mRight = y;
-    else
-        node->mParent->mLeft = y;
-    y->mRight = node;
-    node->mParent = y;
-}
+void vqRbTree::RotateRight(vqRbTree* tree, vqRbTreeNode* node) { Rotate(tree, node, false); }
 
 vqRbTreeNode* vqRbTree::InsertUnique(vqRbTree* tree, const void* key, const void* value)
 {

@@ -53,7 +53,8 @@ int BlackHeight(const vqRbTreeNode* node, const vqRbTreeNode* parent, int* nodes
     ++*nodes;
     if (node->mParent != parent)
         return -1;
-    if (node->mColour == 1 && ((node->mLeft && node->mLeft->mColour == 1) || (node->mRight && node->mRight->mColour == 1)))
+    if (node->mColour == 1 &&
+        ((node->mLeft && node->mLeft->mColour == 1) || (node->mRight && node->mRight->mColour == 1)))
         return -1;
     if (node->mLeft && !(IntMap::KeyAt(node->mLeft) <= IntMap::KeyAt(node)))
         return -1;
@@ -109,7 +110,11 @@ using PointSet = vqRbTreeType<Point, void, PointLess>;
 
 TEST(vqRbTree, LayoutOfTheTypedDescriptors)
 {
-    struct Row { const char* name; int nodeSize, keyOffset, valueOffset; };
+    struct Row
+    {
+        const char* name;
+        int nodeSize, keyOffset, valueOffset;
+    };
     const Row rows[] = {
         {"address to address", vqRbTreeType<void*, void*>::kNodeSize, vqRbTreeType<void*, void*>::kKeyOffset,
          vqRbTreeType<void*, void*>::kValueOffset},
@@ -293,17 +298,29 @@ TEST(vqRbTree, WholeRangeEraseRunsEraseSubtreeOnce)
 TEST(vqRbTree, HintedInsertionsPlaceKeysInOrder)
 {
     // Each row fills 10, 20, 30 and inserts the key with the hint named.
-    enum Hint { kLeftmost, kHeader, kAt20, kAt30 };
-    struct Row { int key; Hint hint; bool unique; std::vector<int> keys; };
+    enum Hint
+    {
+        kLeftmost,
+        kHeader,
+        kAt20,
+        kAt30
+    };
+    struct Row
+    {
+        int key;
+        Hint hint;
+        bool unique;
+        std::vector<int> keys;
+    };
     const Row rows[] = {
-        {5, kLeftmost, true, {5, 10, 20, 30}},   {15, kLeftmost, true, {10, 15, 20, 30}},
-        {10, kLeftmost, true, {10, 20, 30}},     {25, kLeftmost, true, {10, 20, 25, 30}},
-        {35, kHeader, true, {10, 20, 30, 35}},   {5, kHeader, true, {5, 10, 20, 30}},
-        {15, kAt20, true, {10, 15, 20, 30}},     {5, kAt20, true, {5, 10, 20, 30}},
-        {20, kAt20, true, {10, 20, 30}},         {25, kAt20, true, {10, 20, 25, 30}},
-        {35, kAt20, true, {10, 20, 30, 35}},     {25, kAt30, true, {10, 20, 25, 30}},
+        {5, kLeftmost, true, {5, 10, 20, 30}},    {15, kLeftmost, true, {10, 15, 20, 30}},
+        {10, kLeftmost, true, {10, 20, 30}},      {25, kLeftmost, true, {10, 20, 25, 30}},
+        {35, kHeader, true, {10, 20, 30, 35}},    {5, kHeader, true, {5, 10, 20, 30}},
+        {15, kAt20, true, {10, 15, 20, 30}},      {5, kAt20, true, {5, 10, 20, 30}},
+        {20, kAt20, true, {10, 20, 30}},          {25, kAt20, true, {10, 20, 25, 30}},
+        {35, kAt20, true, {10, 20, 30, 35}},      {25, kAt30, true, {10, 20, 25, 30}},
         {10, kLeftmost, false, {10, 10, 20, 30}}, {30, kHeader, false, {10, 20, 30, 30}},
-        {20, kAt20, false, {10, 20, 20, 30}},    {5, kAt30, false, {5, 10, 20, 30}},
+        {20, kAt20, false, {10, 20, 20, 30}},     {5, kAt30, false, {5, 10, 20, 30}},
         {15, kHeader, false, {10, 15, 20, 30}},
     };
     for (const Row& row : rows) {
@@ -311,8 +328,8 @@ TEST(vqRbTree, HintedInsertionsPlaceKeysInOrder)
         for (int key : {10, 20, 30})
             t.Insert(key, key);
         vqRbTreeNode* hint = row.hint == kLeftmost ? t.tree.mLeft
-                             : row.hint == kHeader ? t.End()
-                             : t.Find(row.hint == kAt20 ? 20 : 30);
+            : row.hint == kHeader                  ? t.End()
+                                                   : t.Find(row.hint == kAt20 ? 20 : 30);
         vqRbTreeNode* node = row.unique ? vqRbTree::InsertUniqueHint(&t.tree, hint, &row.key)
                                         : vqRbTree::InsertEqualHint(&t.tree, hint, &row.key);
         ASSERT_NE(node, nullptr);

@@ -162,7 +162,8 @@ inline std::string MeshFault(const zelsdk_2012_0::vqHalfEdgeMesh& mesh)
     std::set<const Mesh::Face*> faces;
     const Mesh::Vertex* lastVertex = nullptr;
     for (const Mesh::Vertex* v = mesh.mFirstVertex; v; lastVertex = v, v = v->mNext) {
-        if (v->mPrev != lastVertex || !vertices.insert(v).second || static_cast<int>(vertices.size()) > mesh.mVertexCount)
+        if (v->mPrev != lastVertex || !vertices.insert(v).second ||
+            static_cast<int>(vertices.size()) > mesh.mVertexCount)
             return "vertex list";
     }
     const Mesh::Edge* lastEdge = nullptr;

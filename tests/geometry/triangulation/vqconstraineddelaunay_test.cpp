@@ -130,7 +130,8 @@ TEST(vqConstrainedDelaunay, DegenerateInputGivesTrueAndNothing)
         {"10,000 coincident points", coincident},
     };
     for (const auto& entry : cases) {
-        const OutlineResult result = entry.second.empty() ? TriangulateLoops({}, {}, {}) : TriangulateOutline(entry.second);
+        const OutlineResult result =
+            entry.second.empty() ? TriangulateLoops({}, {}, {}) : TriangulateOutline(entry.second);
         EXPECT_TRUE(result.ok) << entry.first;
         EXPECT_TRUE(result.triangles.empty()) << entry.first;
     }
@@ -190,7 +191,8 @@ TEST(vqConstrainedDelaunay, ClockwiseFacesWithTheFlagOff)
     ASSERT_EQ(result.triangles.size(), 15u);
     for (size_t i = 0; i < result.triangles.size(); i += 3)
         EXPECT_LT(SignedArea(polygon[result.triangles[i]], polygon[result.triangles[i + 1]],
-                             polygon[result.triangles[i + 2]]), 0);
+                             polygon[result.triangles[i + 2]]),
+                  0);
 }
 
 TEST(vqConstrainedDelaunay, ClosedLoopsRemoveTheFacesOnTheirOuterSide)
@@ -438,8 +440,8 @@ TEST(vqConstrainedDelaunay, PlanarLoopsInSpaceAreTriangulatedInTheirPlane)
     EXPECT_DOUBLE_EQ(std::fabs(TotalArea(flat, result)), 3.0);
 
     IntArray few(Outline(2));
-    EXPECT_FALSE(vqConstrainedDelaunay::TriangulatePlanarLoops(points.array, few.array, IntArray().array,
-                                                               triangles.array))
+    EXPECT_FALSE(
+        vqConstrainedDelaunay::TriangulatePlanarLoops(points.array, few.array, IntArray().array, triangles.array))
         << "no loop";
 }
 

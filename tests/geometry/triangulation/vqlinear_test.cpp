@@ -63,7 +63,13 @@ TEST(vqLinear, Predicates)
 
     const Point2 triangle[3] = {{0, 0}, {1, 0}, {0, 1}};
     const Point2 line[3] = {{0, 0}, {1, 1}, {2, 2}};
-    struct Row { Point2 p; const Point2* corners; bool ccw; int expected; };
+    struct Row
+    {
+        Point2 p;
+        const Point2* corners;
+        bool ccw;
+        int expected;
+    };
     const Row rows[] = {
         {{0, 0}, triangle, true, 1},      {{0.5, 0}, triangle, true, 1}, {{0.2, 0.2}, triangle, true, 1},
         {{0.5, -1}, triangle, true, 2},   {{1, 1}, triangle, true, 3},   {{-1, 0.5}, triangle, true, 4},
@@ -97,7 +103,7 @@ TEST(vqLinear, SegmentIntersections)
     const Row rows[] = {
         {"crossing", {0, 0}, {2, 0}, {1, -1}, {1, 1}, true, 0.5, true},
         {"meeting at the second end", {0, 0}, {1, 0}, {1, 0}, {1, 1}, true, 1.0, true},
-        {"beyond the end by less than the tolerance", {0, 0}, {1, 0}, {1 + 1e-9, -1}, {1 + 1e-9, 1}, true, 1 + 1e-9, true},
+        {"just beyond the end", {0, 0}, {1, 0}, {1 + 1e-9, -1}, {1 + 1e-9, 1}, true, 1 + 1e-9, true},
         {"collinear overlap below 0.001", {0, 0}, {1, 0}, {0.9995, 0}, {2, 0}, true, 0.9995, false},
         {"collinear overlap of one point", {0, 0}, {1, 0}, {1 - 1e-9, 0}, {1, 0}, true, 1 - 1e-9, true},
         {"collinear overlap", {0, 0}, {1, 0}, {0.25, 0}, {0.5, 0}, true, 0.25, false},
@@ -125,9 +131,13 @@ TEST(vqLinear, SegmentIntersections)
 TEST(vqLinear, SegmentsAgainstBoxes)
 {
     const Box2 box(Point2(0, 0), Point2(1, 1));
-    struct Row { Point2 p, q; int outcode, classified; };
+    struct Row
+    {
+        Point2 p, q;
+        int outcode, classified;
+    };
     const Row rows[] = {
-        {{-1, 0.2}, {-1, 0.8}, 1, 0},   {{-1, 0.5}, {2, 0.5}, 1, 3},   {{-1, -1}, {2, 0.5}, 5, 4},
+        {{-1, 0.2}, {-1, 0.8}, 1, 0},   {{-1, 0.5}, {2, 0.5}, 1, 3},  {{-1, -1}, {2, 0.5}, 5, 4},
         {{0.2, 0.2}, {0.5, 0.5}, 0, 1}, {{0.5, 0.5}, {3, 0.5}, 0, 2}, {{0.5, 2}, {0.5, -2}, 8, 3},
     };
     for (const Row& row : rows) {
@@ -148,7 +158,8 @@ TEST(vqLinear, UnitVectors)
     EXPECT_TRUE(UnitVector3::Raw(3, 0, 0).mValid);
     EXPECT_EQ(Vector3(UnitVector3::Raw(3, 0, 0)), Vector3(3, 0, 0)) << "taken as it is";
 
-    for (const UnitVector3& u : {UnitVector3(1, 2, 3), UnitVector3(-1, 2, -3), UnitVector3(0, 0, 1), UnitVector3(1, 1, 0)}) {
+    for (const UnitVector3& u :
+         {UnitVector3(1, 2, 3), UnitVector3(-1, 2, -3), UnitVector3(0, 0, 1), UnitVector3(1, 1, 0)}) {
         const Vector3 across = u.AnyPerpendicular();
         EXPECT_NEAR(Dot(across, u), 0, 1e-12);
         EXPECT_GT(Length(across), 0.1);
@@ -231,11 +242,14 @@ TEST(vqLinear, IntervalsAndBoxes)
 TEST(vqLinear, RaysAgainstBoxes)
 {
     const Box2 box(Point2(0, 0), Point2(1, 1));
-    struct Row { Point2 origin, direction; bool hit; };
+    struct Row
+    {
+        Point2 origin, direction;
+        bool hit;
+    };
     const Row rows[] = {
-        {{-1, 0.5}, {1, 0}, true},    {{-1, 2}, {1, 0}, false},    {{0.5, -1}, {0, 1}, true},
-        {{2, -1}, {0, 1}, false},     {{-1, -1}, {1, 1}, true},    {{-1, 0}, {1, 3}, false},
-        {{2, 0.5}, {1, 0}, false},    {{0.5, 0.5}, {0, 0}, false},
+        {{-1, 0.5}, {1, 0}, true}, {{-1, 2}, {1, 0}, false}, {{0.5, -1}, {0, 1}, true}, {{2, -1}, {0, 1}, false},
+        {{-1, -1}, {1, 1}, true},  {{-1, 0}, {1, 3}, false}, {{2, 0.5}, {1, 0}, false}, {{0.5, 0.5}, {0, 0}, false},
     };
     for (const Row& row : rows)
         EXPECT_EQ(box.IntersectRay(row.origin, row.direction, 0, 100), row.hit)
@@ -245,7 +259,12 @@ TEST(vqLinear, RaysAgainstBoxes)
 
 TEST(vqLinear, QuadraticsAndCollinearity)
 {
-    struct Row { double a, b, c; int count; double r0, r1; };
+    struct Row
+    {
+        double a, b, c;
+        int count;
+        double r0, r1;
+    };
     const Row rows[] = {
         {1, -4, 3, 2, 1, 3}, {0, 2, -4, 1, 2, 0}, {1, 0, 1, 0, 0, 0},   {1, 0, -4, 2, -2, 2},
         {1, 0, 0, 2, 0, 0},  {0, 0, 5, 0, 0, 0},  {-1, 4, -3, 2, 1, 3}, {2, 4, 2, 2, -1, -1},
@@ -300,8 +319,8 @@ TEST(vqLinear, LinesAndPlanes)
     EXPECT_NEAR(crossing.DistanceTo({3, 7, 2}), 0, 1e-12);
     EXPECT_NEAR(std::fabs(Dot(crossing.mDirection, UnitVector3::smY)), 1, 1e-12);
     EXPECT_FALSE(IntersectPlanes(plane, Plane3({0, 0, 9}, UnitVector3::smZ), &crossing));
-    ASSERT_TRUE(IntersectThreePlanes(plane, Plane3({3, 0, 0}, UnitVector3::smX), Plane3({0, -4, 0}, UnitVector3::smY),
-                                     &point));
+    ASSERT_TRUE(
+        IntersectThreePlanes(plane, Plane3({3, 0, 0}, UnitVector3::smX), Plane3({0, -4, 0}, UnitVector3::smY), &point));
     ExpectNear(point, {3, -4, 2});
 
     const Box3 box(Vector3(0, 0, 0), Vector3(1, 1, 1));
@@ -312,16 +331,24 @@ TEST(vqLinear, LinesAndPlanes)
 
     double tA = 0, tB = 0;
     bool within = false;
-    ASSERT_TRUE(IntersectLines2(Line2::FromPoints({0, 0}, {2, 0}), Line2::FromPoints({1, -1}, {1, 1}), &tA, &tB, &within));
+    ASSERT_TRUE(
+        IntersectLines2(Line2::FromPoints({0, 0}, {2, 0}), Line2::FromPoints({1, -1}, {1, 1}), &tA, &tB, &within));
     EXPECT_DOUBLE_EQ(tA, 0.5);
     EXPECT_DOUBLE_EQ(tB, 0.5);
     EXPECT_TRUE(within);
-    EXPECT_FALSE(IntersectLines2(Line2::FromPoints({0, 0}, {2, 0}), Line2::FromPoints({0, 1}, {2, 1}), &tA, &tB, &within));
+    EXPECT_FALSE(
+        IntersectLines2(Line2::FromPoints({0, 0}, {2, 0}), Line2::FromPoints({0, 1}, {2, 1}), &tA, &tB, &within));
 }
 
 TEST(vqLinear, RaysAgainstSegments)
 {
-    struct Row { const char* name; Point2 origin, direction, s0, s1; bool hit, determined; double ray, segment; };
+    struct Row
+    {
+        const char* name;
+        Point2 origin, direction, s0, s1;
+        bool hit, determined;
+        double ray, segment;
+    };
     const Row rows[] = {
         {"crossing", {0, 0}, {1, 0}, {2, -1}, {2, 1}, true, true, 2, 0.5},
         {"behind", {0, 0}, {1, 0}, {-2, -1}, {-2, 1}, false, true, -2, 0.5},
@@ -486,7 +513,8 @@ TEST(vqLinear, TrianglesAgainstBoxes)
     EXPECT_TRUE(TriangleOverlapsBox(centre, half, {-0.5f, -0.5f}, {0.5f, -0.5f}, {0, 0.5f}));
     EXPECT_TRUE(TriangleOverlapsBox(centre, half, {-5, -5}, {5, -5}, {0, 5})) << "the box inside the triangle";
     EXPECT_FALSE(TriangleOverlapsBox(centre, half, {2, 2}, {3, 2}, {2, 3}));
-    EXPECT_FALSE(TriangleOverlapsBox(centre, half, {2.2f, 0.1f}, {0.1f, 2.2f}, {3, 3})) << "only an edge axis separates";
+    EXPECT_FALSE(TriangleOverlapsBox(centre, half, {2.2f, 0.1f}, {0.1f, 2.2f}, {3, 3}))
+        << "only an edge axis separates";
 }
 
 TEST(vqLinear, VectorFamilies)

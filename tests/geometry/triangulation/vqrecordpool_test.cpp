@@ -47,8 +47,9 @@ TEST(vqRecordPool, OneRecordPastABlockAddsABlock)
     records.push_back(handle.Allocate());
     EXPECT_EQ(handle.mPool->mBlocks.size(), 2u);
     EXPECT_EQ(handle.mPool->mFreeCount, 9u);
-    EXPECT_TRUE(std::is_sorted(handle.mPool->mBlocks.begin(), handle.mPool->mBlocks.end(),
-                               [](const vqRecordPool::Block& a, const vqRecordPool::Block& b) { return a.mData < b.mData; }));
+    EXPECT_TRUE(
+        std::is_sorted(handle.mPool->mBlocks.begin(), handle.mPool->mBlocks.end(),
+                       [](const vqRecordPool::Block& a, const vqRecordPool::Block& b) { return a.mData < b.mData; }));
 }
 
 TEST(vqRecordPool, ReleasedRecordsComeBackFirstAndLastInFirstOut)

@@ -7,9 +7,9 @@ namespace zelsdk_2012_0 {
 
 // Element types of the triangulation library's arrays; elements are plain data copied as
 // bytes, with nothing to construct or destroy.
-extern const KDynArrayType vqIntArrayType;     // int32_t: indices, sizes, triangles
-extern const KDynArrayType vqPoint2ArrayType;  // vqLinear::Point2
-extern const KDynArrayType vqPoint3ArrayType;  // vqLinear::Vector3
+extern const KDynArrayType vqIntArrayType; // int32_t: indices, sizes, triangles
+extern const KDynArrayType vqPoint2ArrayType; // vqLinear::Point2
+extern const KDynArrayType vqPoint3ArrayType; // vqLinear::Vector3
 extern const KDynArrayType vqPointerArrayType; // any pointer
 
 /// True when the array holds elements of the type's size (an empty array of no type also serves).

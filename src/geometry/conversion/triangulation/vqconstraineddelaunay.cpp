@@ -21,9 +21,6 @@ using Face = vqHalfEdgeMesh::Face;
 using VertexIndexMap = vqRbTreeType<const Vertex*, int32_t>;
 using PointSet = vqRbTreeType<Point2>;
 
-
-Point2 PointOf(const Vertex* v) { return {v->mX, v->mY}; }
-
 void ZeroFill(void* first, int count) { std::memset(first, 0, static_cast<size_t>(count) * sizeof(void*)); }
 
 } // namespace
@@ -69,7 +66,7 @@ Face* vqTriangleLocator::Locate(const Point2& point, Face* start) const
         Edge* across = nullptr;
         int onLine = 0;
         for (Edge* e : edges) {
-            const int side = point.SideOf(PointOf(e->mOrigin), PointOf(e->Destination()));
+            const int side = point.SideOf(e->mOrigin->PlanarPoint(), e->Destination()->PlanarPoint());
             if (side == outside) {
                 across = e;
                 break;
@@ -90,7 +87,8 @@ Face* vqTriangleLocator::LocateByScan(const Point2& point) const
 {
     for (Face* face = mMesh->GetFirstFace(); face; face = face->mNext) {
         const Edge* e = face->mEdge;
-        const Point2 corners[3] = {PointOf(e->mOrigin), PointOf(e->mNext->mOrigin), PointOf(e->mNext->mNext->mOrigin)};
+        const Point2 corners[3] = {e->mOrigin->PlanarPoint(), e->mNext->mOrigin->PlanarPoint(),
+                                   e->mNext->mNext->mOrigin->PlanarPoint()};
         if (point.LocateInTriangle(corners, mCounterClockwise) == 1)
             return face;
     }
@@ -174,8 +172,8 @@ bool vqConstrainedDelaunay::Triangulate(const KDynArray& points, int startIndex,
                 ok = !failed;
             else
                 ok = BuildEnclosingTriangle(points) && InsertPoints(points, startIndex) &&
-                     InsertConstraints(loopIndices, loopSizes) && RemoveOuterFaces(loopIndices, loopSizes) &&
-                     CollectTriangles(triangles);
+                    InsertConstraints(loopIndices, loopSizes) && RemoveOuterFaces(loopIndices, loopSizes) &&
+                    CollectTriangles(triangles);
         }
     } catch (const std::bad_alloc&) {
         ok = false;
@@ -316,10 +314,10 @@ bool vqConstrainedDelaunay::NeedsFlip(const Edge* g) const
 {
     if (!g || !g->mTwin)
         return false;
-    const Point2 a = PointOf(g->mOrigin);
-    const Point2 b = PointOf(g->mNext->mOrigin);
-    const Point2 own = PointOf(g->mPrev->mOrigin);
-    const Point2 other = PointOf(g->mTwin->mPrev->mOrigin);
+    const Point2 a = g->mOrigin->PlanarPoint();
+    const Point2 b = g->mNext->mOrigin->PlanarPoint();
+    const Point2 own = g->mPrev->mOrigin->PlanarPoint();
+    const Point2 other = g->mTwin->mPrev->mOrigin->PlanarPoint();
     return mCounterClockwise ? vqLinear::SwapTest(a, b, own, other) : vqLinear::SwapTest(a, b, other, own);
 }
 
@@ -438,7 +436,7 @@ bool vqConstrainedDelaunay::GatherCycle(Edge* cycleEdge, KDynArray& corners, KDy
     KDynArray::Clear(&points);
     Edge* e = cycleEdge;
     do {
-        const Point2 p = PointOf(e->mOrigin);
+        const Point2 p = e->mOrigin->PlanarPoint();
         if (!KDynArray::PushBackPointer(&corners, e) || !KDynArray::PushBackCopy(&points, &p))
             return false;
         e = e->mNext;

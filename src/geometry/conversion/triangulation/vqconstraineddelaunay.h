@@ -120,8 +120,8 @@ public:
     bool mCounterClockwise;
     vqHalfEdgeMeshHandle mMesh;
     vqRbTree mVertexIndex; // vertex address -> point index
-    KDynArray mVertices;   // point index -> vertex
-    KDynArray mEdges;      // scratch edges
+    KDynArray mVertices; // point index -> vertex
+    KDynArray mEdges; // scratch edges
 
 private:
     /// One frame of the explicit work stacks: an edge to legalise, with the step it has

@@ -17,8 +17,6 @@ using Edge = vqHalfEdgeMesh::Edge;
 using Face = vqHalfEdgeMesh::Face;
 using FaceMap = vqRbTreeType<Face*, bool>;
 
-Point2 PointOf(const Vertex* v) { return {v->mX, v->mY}; }
-
 // Adds a face with a flag unless it is there already.
 bool Mark(vqRbTree* faceMap, Face* face, bool flag) { return vqRbTree::InsertUnique(faceMap, &face, &flag) != nullptr; }
 
@@ -65,14 +63,14 @@ bool vqConstrainedDelaunay::CollectClosedStar(Vertex* p)
 
 bool vqConstrainedDelaunay::EdgeCrossesSegment(const Edge* edge, const Vertex* p, const Vertex* q) const
 {
-    const Point2 a0 = PointOf(edge->mOrigin);
-    const Point2 a1 = PointOf(edge->mNext->mOrigin);
-    if (vqLinear::Box2(a0, a1).ClassifySegment(PointOf(p), PointOf(q)) == 0)
+    const Point2 a0 = edge->mOrigin->PlanarPoint();
+    const Point2 a1 = edge->mNext->mOrigin->PlanarPoint();
+    if (vqLinear::Box2(a0, a1).ClassifySegment(p->PlanarPoint(), q->PlanarPoint()) == 0)
         return false;
     double t = 0.0;
     Vector3 point;
     bool single = false;
-    return vqLinear::IntersectSegments(a0, a1, PointOf(p), PointOf(q), 1e-6, &t, &point, &single) && single;
+    return vqLinear::IntersectSegments(a0, a1, p->PlanarPoint(), q->PlanarPoint(), 1e-6, &t, &point, &single) && single;
 }
 
 bool vqConstrainedDelaunay::InsertConstraintEdge(Vertex* p, Vertex* q)
@@ -80,15 +78,15 @@ bool vqConstrainedDelaunay::InsertConstraintEdge(Vertex* p, Vertex* q)
     vqHalfEdgeMesh* mesh = mMesh.Get();
     if (!CollectClosedStar(p))
         return false;
-    const Point2 target = PointOf(q);
+    const Point2 target = q->PlanarPoint();
     const int entering = mCounterClockwise ? 1 : 2;
     const int leaving = mCounterClockwise ? 2 : 1;
     Edge* crossing = nullptr;
     for (int i = 0; i < mEdges.mCount && !crossing; ++i) {
         Edge* before = vqArrayAt<Edge*>(mEdges, i);
         Edge* after = vqArrayAt<Edge*>(mEdges, (i + 1) % mEdges.mCount);
-        if (target.SideOf(PointOf(p), PointOf(before->Destination())) == entering &&
-            target.SideOf(PointOf(p), PointOf(after->Destination())) == leaving)
+        if (target.SideOf(p->PlanarPoint(), before->Destination()->PlanarPoint()) == entering &&
+            target.SideOf(p->PlanarPoint(), after->Destination()->PlanarPoint()) == leaving)
             crossing = before->mNext;
     }
     // The segment leaves P along one of its edges, or P has no closed star: nothing to force.
@@ -150,10 +148,10 @@ bool vqConstrainedDelaunay::TriangulatePseudoPolygon(Face* face, Edge* baseEdge)
         Vertex* a = base->mOrigin;
         Vertex* b = base->mNext->mOrigin;
         Vertex* c = base->mNext->mNext->mOrigin;
-        const Point2 pa = PointOf(a);
-        const Point2 pb = PointOf(b);
+        const Point2 pa = a->PlanarPoint();
+        const Point2 pb = b->PlanarPoint();
         for (Edge* e = base->mNext->mNext->mNext; e != base; e = e->mNext)
-            if (vqLinear::InCircleDeterminant(pa, pb, PointOf(c), PointOf(e->mOrigin)) >= 0)
+            if (vqLinear::InCircleDeterminant(pa, pb, c->PlanarPoint(), e->mOrigin->PlanarPoint()) >= 0)
                 c = e->mOrigin;
         WorkFrame parts[2] = {};
         if (!vqHalfEdgeMesh::FindEdge(b, c)) {
@@ -251,10 +249,10 @@ bool vqConstrainedDelaunay::IsFlippable(const Edge* edge) const
 {
     if (!edge->mTwin)
         return false;
-    const Point2 u = PointOf(edge->mOrigin);
-    const Point2 w = PointOf(edge->Destination());
-    const Point2 c = PointOf(edge->mPrev->mOrigin);
-    const Point2 d = PointOf(edge->mTwin->mPrev->mOrigin);
+    const Point2 u = edge->mOrigin->PlanarPoint();
+    const Point2 w = edge->Destination()->PlanarPoint();
+    const Point2 c = edge->mPrev->mOrigin->PlanarPoint();
+    const Point2 d = edge->mTwin->mPrev->mOrigin->PlanarPoint();
     const int sideC = c.SideOf(u, w);
     const int sideD = d.SideOf(u, w);
     if (sideC == sideD)

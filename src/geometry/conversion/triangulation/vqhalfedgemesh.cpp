@@ -38,12 +38,6 @@ void Unlink(Record* record, Record*& first, Record*& last)
         last = record->mPrev;
 }
 
-void Link(Edge* from, Edge* to)
-{
-    from->mNext = to;
-    to->mPrev = from;
-}
-
 // Gives every edge of the cycle from first the face f.
 void Claim(Edge* first, Face* f)
 {
@@ -200,6 +194,12 @@ void VertexEdgeIterator::Next()
 }
 
 // ---- The mesh
+
+void vqHalfEdgeMesh::Link(Edge* from, Edge* to)
+{
+    from->mNext = to;
+    to->mPrev = from;
+}
 
 vqHalfEdgeMesh::vqHalfEdgeMesh()
 {

@@ -47,6 +47,7 @@ public:
         /// null when there is none.
         void BoundaryEdgeStart(EdgeCursor* cursor, bool flag) const;
         vqLinear::Vector3 Point() const { return {mX, mY, mZ}; }
+        vqLinear::Point2 PlanarPoint() const { return {mX, mY}; }
 
         double mX, mY, mZ;
         Edge* mEdge; // an outgoing edge, null for an isolated vertex
@@ -202,6 +203,8 @@ public:
     int32_t mEdgeCount;
 
 private:
+    /// Makes to follow from in a face cycle.
+    static void Link(Edge* from, Edge* to);
     void CreatePools();
     void ClearLists();
     Edge* Connect(Face* f, Edge* from, Edge* to, bool forwardFirst);

@@ -16,12 +16,6 @@ using Face = vqHalfEdgeMesh::Face;
 using VertexEdgeIterator = vqHalfEdgeMesh::VertexEdgeIterator;
 using AddressMap = vqRbTreeType<void*, void*>;
 
-void Link(Edge* from, Edge* to)
-{
-    from->mNext = to;
-    to->mPrev = from;
-}
-
 // Splits the last edge of a chain at each point in turn, from index first by step.
 void ExtendChain(vqHalfEdgeMesh* mesh, Edge* last, const Vector3* points, int first, int count, int step)
 {
@@ -278,8 +272,7 @@ void vqHalfEdgeMesh::SewEdges(Edge* e1, Edge* e2)
     a->ClaimEdges();
 }
 
-bool vqHalfEdgeMesh::CopyFrom(const vqHalfEdgeMesh& source, vqRbTree* vertexMap, vqRbTree* edgeMap,
-                              vqRbTree* faceMap)
+bool vqHalfEdgeMesh::CopyFrom(const vqHalfEdgeMesh& source, vqRbTree* vertexMap, vqRbTree* edgeMap, vqRbTree* faceMap)
 {
     if (&source == this)
         return true;

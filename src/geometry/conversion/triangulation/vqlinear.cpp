@@ -21,6 +21,50 @@ constexpr double kCos = SeriesCos(kAngleTolerance);
 
 constexpr double kLengthTolerance = 1e-12;
 
+// Componentwise steps of the five point families; their midpoints, combinations, weighted
+// sums and means are written once over these.
+Point2 Plus(const Point2& a, const Point2& b) { return {a.x + b.x, a.y + b.y}; }
+Point2f Plus(const Point2f& a, const Point2f& b) { return {a.x + b.x, a.y + b.y}; }
+Vector3 Plus(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vector3f Plus(const Vector3f& a, const Vector3f& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Point4 Plus(const Point4& a, const Point4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
+Point2 Times(const Point2& p, double s) { return {p.x * s, p.y * s}; }
+Point2f Times(const Point2f& p, float s) { return {p.x * s, p.y * s}; }
+Vector3 Times(const Vector3& p, double s) { return {p.x * s, p.y * s, p.z * s}; }
+Vector3f Times(const Vector3f& p, float s) { return {p.x * s, p.y * s, p.z * s}; }
+Point4 Times(const Point4& p, double s) { return {p.x * s, p.y * s, p.z * s, p.w * s}; }
+
+template <typename P, typename S>
+P MidpointOf(const P& a, const P& b)
+{
+    return Times(Plus(a, b), S(0.5));
+}
+
+template <typename P, typename S>
+P CombineOf(S a, const P& p, S b, const P& q)
+{
+    return Plus(Times(p, a), Times(q, b));
+}
+
+// The terms are added in index order.
+template <typename P, typename S>
+P WeightedSumOf(int count, const S* weights, const P* points)
+{
+    P sum = Times(points[0], weights[0]);
+    for (int i = 1; i < count; ++i)
+        sum = Plus(sum, Times(points[i], weights[i]));
+    return sum;
+}
+
+template <typename P, typename S>
+P MeanOf(int count, const P* points)
+{
+    P sum = points[0];
+    for (int i = 1; i < count; ++i)
+        sum = Plus(sum, points[i]);
+    return Times(sum, S(1) / static_cast<S>(count));
+}
+
 } // namespace
 
 double smLengthTolerance = kLengthTolerance;
@@ -155,24 +199,6 @@ double Length(const Point2& v) { return std::sqrt(SquaredLength(v)); }
 double SquaredLength(const Point2& v) { return Dot(v, v); }
 double Distance(const Point2& a, const Point2& b) { return a.DistanceTo(b); }
 double SquaredDistance(const Point2& a, const Point2& b) { return a.SquaredDistanceTo(b); }
-Point2 Midpoint(const Point2& a, const Point2& b) { return {(a.x + b.x) * 0.5, (a.y + b.y) * 0.5}; }
-Point2 Combine(double a, const Point2& p, double b, const Point2& q) { return {a * p.x + b * q.x, a * p.y + b * q.y}; }
-
-Point2 WeightedSum(int count, const double* weights, const Point2* points)
-{
-    Point2 sum = points[0] * weights[0];
-    for (int i = 1; i < count; ++i)
-        sum += points[i] * weights[i];
-    return sum;
-}
-
-Point2 Mean(int count, const Point2* points)
-{
-    Point2 sum = points[0];
-    for (int i = 1; i < count; ++i)
-        sum += points[i];
-    return sum * (1.0 / count);
-}
 
 bool EqualWithin(const Point2& a, const Point2& b, double tolerance) { return a.EqualWithin(b, tolerance); }
 
@@ -232,29 +258,6 @@ float SquaredDistance(const Point2f& a, const Point2f& b)
     return d.x * d.x + d.y * d.y;
 }
 
-Point2f Midpoint(const Point2f& a, const Point2f& b) { return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f}; }
-Point2f Combine(float a, const Point2f& p, float b, const Point2f& q) { return {a * p.x + b * q.x, a * p.y + b * q.y}; }
-
-Point2f WeightedSum(int count, const float* weights, const Point2f* points)
-{
-    Point2f sum = points[0] * weights[0];
-    for (int i = 1; i < count; ++i) {
-        sum.x += points[i].x * weights[i];
-        sum.y += points[i].y * weights[i];
-    }
-    return sum;
-}
-
-Point2f Mean(int count, const Point2f* points)
-{
-    Point2f sum = points[0];
-    for (int i = 1; i < count; ++i) {
-        sum.x += points[i].x;
-        sum.y += points[i].y;
-    }
-    return sum * (1.0f / static_cast<float>(count));
-}
-
 // ---- Vector3f
 
 Vector3f& Vector3f::operator*=(float s)
@@ -275,38 +278,6 @@ float SquaredDistance(const Vector3f& a, const Vector3f& b)
     const float dy = a.y - b.y;
     const float dz = a.z - b.z;
     return dx * dx + dy * dy + dz * dz;
-}
-
-Vector3f Midpoint(const Vector3f& a, const Vector3f& b)
-{
-    return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f};
-}
-
-Vector3f Combine(float a, const Vector3f& p, float b, const Vector3f& q)
-{
-    return {a * p.x + b * q.x, a * p.y + b * q.y, a * p.z + b * q.z};
-}
-
-Vector3f WeightedSum(int count, const float* weights, const Vector3f* points)
-{
-    Vector3f sum = points[0] * weights[0];
-    for (int i = 1; i < count; ++i) {
-        sum.x += points[i].x * weights[i];
-        sum.y += points[i].y * weights[i];
-        sum.z += points[i].z * weights[i];
-    }
-    return sum;
-}
-
-Vector3f Mean(int count, const Vector3f* points)
-{
-    Vector3f sum = points[0];
-    for (int i = 1; i < count; ++i) {
-        sum.x += points[i].x;
-        sum.y += points[i].y;
-        sum.z += points[i].z;
-    }
-    return sum * (1.0f / static_cast<float>(count));
 }
 
 Vector3f Cross(const Vector3f& a, const Vector3f& b)
@@ -380,24 +351,6 @@ double Length(const Vector3& v) { return std::sqrt(SquaredLength(v)); }
 double SquaredLength(const Vector3& v) { return Dot(v, v); }
 double Distance(const Vector3& a, const Vector3& b) { return Length(a - b); }
 double SquaredDistance(const Vector3& a, const Vector3& b) { return SquaredLength(a - b); }
-Vector3 Midpoint(const Vector3& a, const Vector3& b) { return (a + b) * 0.5; }
-Vector3 Combine(double a, const Vector3& p, double b, const Vector3& q) { return p * a + q * b; }
-
-Vector3 WeightedSum(int count, const double* weights, const Vector3* points)
-{
-    Vector3 sum = points[0] * weights[0];
-    for (int i = 1; i < count; ++i)
-        sum += points[i] * weights[i];
-    return sum;
-}
-
-Vector3 Mean(int count, const Vector3* points)
-{
-    Vector3 sum = points[0];
-    for (int i = 1; i < count; ++i)
-        sum += points[i];
-    return sum * (1.0 / count);
-}
 
 bool EqualWithin(const Vector3& a, const Vector3& b, double tolerance)
 {
@@ -418,36 +371,46 @@ Vector3 Point4::Dehomogenize() const
     return {x * inverse, y * inverse, z * inverse};
 }
 
-Point4 Midpoint(const Point4& a, const Point4& b)
-{
-    return {(a.x + b.x) * 0.5, (a.y + b.y) * 0.5, (a.z + b.z) * 0.5, (a.w + b.w) * 0.5};
-}
+// ---- Point families
 
-Point4 Combine(double a, const Point4& p, double b, const Point4& q)
-{
-    return {a * p.x + b * q.x, a * p.y + b * q.y, a * p.z + b * q.z, a * p.w + b * q.w};
-}
+Point2 Midpoint(const Point2& a, const Point2& b) { return MidpointOf<Point2, double>(a, b); }
+Point2f Midpoint(const Point2f& a, const Point2f& b) { return MidpointOf<Point2f, float>(a, b); }
+Vector3 Midpoint(const Vector3& a, const Vector3& b) { return MidpointOf<Vector3, double>(a, b); }
+Vector3f Midpoint(const Vector3f& a, const Vector3f& b) { return MidpointOf<Vector3f, float>(a, b); }
+Point4 Midpoint(const Point4& a, const Point4& b) { return MidpointOf<Point4, double>(a, b); }
 
+Point2 Combine(double a, const Point2& p, double b, const Point2& q) { return CombineOf(a, p, b, q); }
+Point2f Combine(float a, const Point2f& p, float b, const Point2f& q) { return CombineOf(a, p, b, q); }
+Vector3 Combine(double a, const Vector3& p, double b, const Vector3& q) { return CombineOf(a, p, b, q); }
+Vector3f Combine(float a, const Vector3f& p, float b, const Vector3f& q) { return CombineOf(a, p, b, q); }
+Point4 Combine(double a, const Point4& p, double b, const Point4& q) { return CombineOf(a, p, b, q); }
+
+Point2 WeightedSum(int count, const double* weights, const Point2* points)
+{
+    return WeightedSumOf(count, weights, points);
+}
+Point2f WeightedSum(int count, const float* weights, const Point2f* points)
+{
+    return WeightedSumOf(count, weights, points);
+}
+Vector3 WeightedSum(int count, const double* weights, const Vector3* points)
+{
+    return WeightedSumOf(count, weights, points);
+}
+Vector3f WeightedSum(int count, const float* weights, const Vector3f* points)
+{
+    return WeightedSumOf(count, weights, points);
+}
 Point4 WeightedSum(int count, const double* weights, const Point4* points)
 {
-    Point4 sum = Combine(weights[0], points[0], 0.0, points[0]);
-    for (int i = 1; i < count; ++i)
-        sum = Combine(1.0, sum, weights[i], points[i]);
-    return sum;
+    return WeightedSumOf(count, weights, points);
 }
 
-Point4 Mean(int count, const Point4* points)
-{
-    Point4 sum = points[0];
-    for (int i = 1; i < count; ++i) {
-        sum.x += points[i].x;
-        sum.y += points[i].y;
-        sum.z += points[i].z;
-        sum.w += points[i].w;
-    }
-    const double inverse = 1.0 / count;
-    return {sum.x * inverse, sum.y * inverse, sum.z * inverse, sum.w * inverse};
-}
+Point2 Mean(int count, const Point2* points) { return MeanOf<Point2, double>(count, points); }
+Point2f Mean(int count, const Point2f* points) { return MeanOf<Point2f, float>(count, points); }
+Vector3 Mean(int count, const Vector3* points) { return MeanOf<Vector3, double>(count, points); }
+Vector3f Mean(int count, const Vector3f* points) { return MeanOf<Vector3f, float>(count, points); }
+Point4 Mean(int count, const Point4* points) { return MeanOf<Point4, double>(count, points); }
 
 // ---- UnitVector3
 

@@ -9,14 +9,14 @@ namespace vqLinear {
 
 // Tolerances of the whole library, shared by every thread. They hold their values from
 // load on; ResetTolerances writes the same values again.
-extern double smLengthTolerance;             // 1e-12
-extern double smLengthToleranceSquared;      // 1e-24
-extern float smFloatLengthTolerance;         // 1e-6
-extern float smFloatLengthToleranceSquared;  // 1e-12
-extern double smCoarseTolerance;             // 1e-5
-extern double smAngleToleranceSin;           // sin of 1e-5 degrees
+extern double smLengthTolerance; // 1e-12
+extern double smLengthToleranceSquared; // 1e-24
+extern float smFloatLengthTolerance; // 1e-6
+extern float smFloatLengthToleranceSquared; // 1e-12
+extern double smCoarseTolerance; // 1e-5
+extern double smAngleToleranceSin; // sin of 1e-5 degrees
 extern double smAngleToleranceSinSquared;
-extern double smAngleToleranceCos;           // cos of 1e-5 degrees
+extern double smAngleToleranceCos; // cos of 1e-5 degrees
 extern double smAngleToleranceCosSquared;
 void ResetTolerances();
 

@@ -211,7 +211,7 @@ bool Box2::Contains(const Box2& other, double tolerance) const
     if (IsUnbounded())
         return true;
     return !other.IsUnbounded() && Axis(*this, 0).Contains(Axis(other, 0), tolerance) &&
-           Axis(*this, 1).Contains(Axis(other, 1), tolerance);
+        Axis(*this, 1).Contains(Axis(other, 1), tolerance);
 }
 
 bool Box2::Overlaps(const Box2& other, double tolerance) const
@@ -377,8 +377,8 @@ double Box3::Distance(const Vector3& point) const
 {
     if (IsUnbounded())
         return 0.0;
-    return Length(Vector3(Excess(point.x, mLow.x, mHigh.x), Excess(point.y, mLow.y, mHigh.y),
-                          Excess(point.z, mLow.z, mHigh.z)));
+    return Length(
+        Vector3(Excess(point.x, mLow.x, mHigh.x), Excess(point.y, mLow.y, mHigh.y), Excess(point.z, mLow.z, mHigh.z)));
 }
 
 double Box3::Distance(const Box3& other) const
@@ -401,7 +401,8 @@ Box3 IntersectWithin(const Box3& a, const Box3& b, double tolerance)
     Interval axes[3];
     for (int axis = 0; axis < 3; ++axis)
         axes[axis] = IntersectWithin(Axis(a, axis), Axis(b, axis), tolerance);
-    return Box3(Vector3(axes[0].mLow, axes[1].mLow, axes[2].mLow), Vector3(axes[0].mHigh, axes[1].mHigh, axes[2].mHigh));
+    return Box3(Vector3(axes[0].mLow, axes[1].mLow, axes[2].mLow),
+                Vector3(axes[0].mHigh, axes[1].mHigh, axes[2].mHigh));
 }
 
 // ---- Triangle against box
@@ -431,8 +432,8 @@ bool TriangleOverlapsBox(const Point2f& centre, const Point2f& halfExtents, cons
         return false;
     // Both ends of an edge project alike on its normal: one end and the third vertex decide.
     return EdgeAxisTestOverlap(b - a, a, c, halfExtents.x, halfExtents.y) &&
-           EdgeAxisTestOverlap(c - b, b, a, halfExtents.x, halfExtents.y) &&
-           EdgeAxisTestOverlap(a - c, c, b, halfExtents.x, halfExtents.y);
+        EdgeAxisTestOverlap(c - b, b, a, halfExtents.x, halfExtents.y) &&
+        EdgeAxisTestOverlap(a - c, c, b, halfExtents.x, halfExtents.y);
 }
 
 } // namespace vqLinear

@@ -104,7 +104,7 @@ Line3& Line3::operator-=(const Vector3& v)
 bool Line3::operator==(const Line3& other) const
 {
     return mOrigin == other.mOrigin && Vector3(mDirection) == Vector3(other.mDirection) &&
-           mDirection.mValid == other.mDirection.mValid;
+        mDirection.mValid == other.mDirection.mValid;
 }
 
 Line3 operator+(const Line3& line, const Vector3& v) { return Line3(line) += v; }
@@ -145,7 +145,7 @@ bool Plane3::IsOnOrAbove(const Vector3& p, double tolerance) const { return Dist
 bool Plane3::Coincides(const Plane3& other) const
 {
     return mNormal.mValid && other.mNormal.mValid && std::fabs(Dot(mNormal, other.mNormal)) >= smAngleToleranceCos &&
-           std::fabs(Dot(mOrigin - other.mOrigin, other.mNormal)) < smLengthTolerance;
+        std::fabs(Dot(mOrigin - other.mOrigin, other.mNormal)) < smLengthTolerance;
 }
 
 Vector3 Plane3::ProjectPoint(const Vector3& p) const { return p - Vector3(mNormal) * Dot(p - mOrigin, mNormal); }
@@ -161,7 +161,7 @@ bool Plane3::ProjectLine(const Line3& line, Line3* out) const
 bool Plane3::operator==(const Plane3& other) const
 {
     return mOrigin == other.mOrigin && Vector3(mNormal) == Vector3(other.mNormal) &&
-           mNormal.mValid == other.mNormal.mValid;
+        mNormal.mValid == other.mNormal.mValid;
 }
 
 // ---- PlaneFrame
@@ -175,8 +175,7 @@ PlaneFrame::PlaneFrame(const Vector3& origin, const UnitVector3& normal, const V
 
 PlaneFrame::PlaneFrame(const Vector3& origin, const Vector3& u, const Vector3& v, bool sameLength)
     : PlaneFrame(origin, UnitVector3(Cross(u, v)), u, v, sameLength)
-{
-}
+{}
 
 PlaneFrame PlaneFrame::FromPoints(const Vector3& p0, const Vector3& p1, const Vector3& p2)
 {
@@ -203,8 +202,9 @@ void PlaneFrame::Complete(bool sameLength)
 
 bool PlaneFrame::EqualWithin(const PlaneFrame& other) const
 {
-    return mNormal.IsParallel(other.mNormal, smAngleToleranceCos) && vqLinear::EqualWithin(mOrigin, other.mOrigin, 1e-12) &&
-           vqLinear::EqualWithin(mU, other.mU, 1e-12) && vqLinear::EqualWithin(mV, other.mV, 1e-12);
+    return mNormal.IsParallel(other.mNormal, smAngleToleranceCos) &&
+        vqLinear::EqualWithin(mOrigin, other.mOrigin, 1e-12) && vqLinear::EqualWithin(mU, other.mU, 1e-12) &&
+        vqLinear::EqualWithin(mV, other.mV, 1e-12);
 }
 
 PlaneFrame& PlaneFrame::operator+=(const Vector3& v)
@@ -228,7 +228,7 @@ void PlaneFrame::Reverse()
 bool PlaneFrame::operator==(const PlaneFrame& other) const
 {
     return mOrigin == other.mOrigin && Vector3(mNormal) == Vector3(other.mNormal) &&
-           mNormal.mValid == other.mNormal.mValid && mU == other.mU && mV == other.mV;
+        mNormal.mValid == other.mNormal.mValid && mU == other.mU && mV == other.mV;
 }
 
 int PlaneFrame::CylinderHits(const Line3& line, double radius, double* t0, double* t1) const

@@ -319,7 +319,7 @@ double Transform3::DeterminantByExpansion() const
                     minor[k++] = m[i][j];
         const double sign = (row + 3) % 2 == 0 ? 1.0 : -1.0;
         determinant += sign * m[row][3] *
-                       Determinant3(minor[0], minor[1], minor[2], minor[3], minor[4], minor[5], minor[6], minor[7], minor[8]);
+            Determinant3(minor[0], minor[1], minor[2], minor[3], minor[4], minor[5], minor[6], minor[7], minor[8]);
     }
     return determinant;
 }

@@ -101,6 +101,27 @@ inline OutlineResult TriangulateLoops(const std::vector<Point2>& points, const s
     return result;
 }
 
+/// A polygon's arrays and the triangulator that cut it, kept for a look at its mesh.
+struct OutlineTriangulation
+{
+    explicit OutlineTriangulation(const std::vector<Point2>& polygon)
+        : points(polygon),
+          loop(Outline(static_cast<int>(polygon.size()))),
+          sizes({static_cast<int32_t>(polygon.size()) + 1})
+    {}
+    bool Run()
+    {
+        return triangulator.Triangulate(points.array, points.array.mCount, loop.array, sizes.array, true,
+                                        triangles.array);
+    }
+
+    PointArray points;
+    IntArray loop;
+    IntArray sizes;
+    IntArray triangles;
+    zelsdk_2012_0::vqConstrainedDelaunay triangulator;
+};
+
 /// The converter's call: one closed outline through all the points.
 inline OutlineResult TriangulateOutline(const std::vector<Point2>& polygon, int startIndex = -1)
 {

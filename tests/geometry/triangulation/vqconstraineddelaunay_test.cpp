@@ -152,14 +152,9 @@ TEST(vqConstrainedDelaunay, InsertionOrderTakesEveryFifthPointEarly)
     EXPECT_EQ(sequence(7, 12), (std::vector<int>{7, 8, 9, 10, 11, 0, 5, 1, 2, 3, 4, 6}));
 
     // The mesh takes its vertices in that order, after the enclosing triangle's three.
-    const std::vector<Point2> polygon = RegularPolygon(12);
-    PointArray points(polygon);
-    IntArray loop(Outline(12));
-    IntArray sizes({13});
-    IntArray triangles;
-    vqConstrainedDelaunay triangulator;
-    ASSERT_TRUE(triangulator.Triangulate(points.array, 12, loop.array, sizes.array, true, triangles.array));
-    EXPECT_EQ(VertexOrder(triangulator), (std::vector<int>{12, 13, 14, 0, 5, 10, 1, 2, 3, 4, 6, 7, 8, 9, 11}));
+    OutlineTriangulation run(RegularPolygon(12));
+    ASSERT_TRUE(run.Run());
+    EXPECT_EQ(VertexOrder(run.triangulator), (std::vector<int>{12, 13, 14, 0, 5, 10, 1, 2, 3, 4, 6, 7, 8, 9, 11}));
 }
 
 TEST(vqConstrainedDelaunay, PolygonsAreTiledByCounterclockwiseTriangles)
@@ -325,15 +320,10 @@ TEST(vqConstrainedDelaunay, SeededRandomSimplePolygonsAreTiled)
     for (int run = 0; run < 500; ++run) {
         const int n = 4 + static_cast<int>(random() % 197);
         const std::vector<Point2> polygon = RandomStarPolygon(random, n, run % 2 ? 100.0 : 0.01);
-        PointArray points(polygon);
-        IntArray loop(Outline(n));
-        IntArray sizes({n + 1});
-        IntArray triangles;
-        vqConstrainedDelaunay triangulator;
-        ASSERT_TRUE(triangulator.Triangulate(points.array, n, loop.array, sizes.array, true, triangles.array))
-            << "run " << run;
-        ASSERT_EQ(TilingFault(polygon, triangles.Values()), "") << "run " << run;
-        const vqHalfEdgeMesh& mesh = *triangulator.mMesh.Get();
+        OutlineTriangulation triangulation(polygon);
+        ASSERT_TRUE(triangulation.Run()) << "run " << run;
+        ASSERT_EQ(TilingFault(polygon, triangulation.triangles.Values()), "") << "run " << run;
+        const vqHalfEdgeMesh& mesh = *triangulation.triangulator.mMesh.Get();
         ASSERT_EQ(MeshFault(mesh), "") << "run " << run;
         for (const vqHalfEdgeMesh::Edge* e = mesh.GetFirstEdge(); e; e = e->mListNext)
             ASSERT_NE(e->mOrigin->mEdge, nullptr) << "run " << run;
@@ -472,13 +462,11 @@ TEST(vqConstrainedDelaunay, HelpersOnIndexArrays)
 
 TEST(vqConstrainedDelaunay, QueriesOnTheTriangulation)
 {
-    const std::vector<Point2> polygon = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
-    PointArray points(polygon);
-    IntArray loop(Outline(6));
-    IntArray sizes({7});
-    IntArray triangles;
-    vqConstrainedDelaunay triangulator;
-    ASSERT_TRUE(triangulator.Triangulate(points.array, 6, loop.array, sizes.array, true, triangles.array));
+    OutlineTriangulation run({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}});
+    ASSERT_TRUE(run.Run());
+    vqConstrainedDelaunay& triangulator = run.triangulator;
+    const KDynArray& loop = run.loop.array;
+    const KDynArray& sizes = run.sizes.array;
     EXPECT_TRUE(triangulator.AllFacesAreTriangles());
     const auto vertex = [&](int i) { return vqArrayAt<vqHalfEdgeMesh::Vertex*>(triangulator.mVertices, i); };
     EXPECT_TRUE(triangulator.HasVertex(vertex(3)));
@@ -486,10 +474,10 @@ TEST(vqConstrainedDelaunay, QueriesOnTheTriangulation)
 
     vqHalfEdgeMesh::Edge* outline = vqHalfEdgeMesh::FindEdge(vertex(2), vertex(3));
     ASSERT_NE(outline, nullptr);
-    EXPECT_TRUE(triangulator.IsLoopEdge(outline, loop.array, sizes.array));
+    EXPECT_TRUE(triangulator.IsLoopEdge(outline, loop, sizes));
     vqHalfEdgeMesh::Edge* inner = vqHalfEdgeMesh::FindEdge(vertex(0), vertex(3));
     ASSERT_NE(inner, nullptr);
-    EXPECT_FALSE(triangulator.IsLoopEdge(inner, loop.array, sizes.array));
+    EXPECT_FALSE(triangulator.IsLoopEdge(inner, loop, sizes));
     EXPECT_TRUE(triangulator.IsFlippable(inner)) << "corner 3 lies on the line from 5 to 1";
 
     Array<void*> edges(vqPointerArrayType);

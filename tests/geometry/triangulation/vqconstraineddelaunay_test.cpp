@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <set>
+#include <thread>
 
 using namespace zelsdk_2012_0;
 using namespace zeltest;
@@ -517,4 +518,23 @@ TEST(vqConstrainedDelaunay, QueriesOnTheTriangulation)
     EXPECT_EQ(triangulator.mMesh->GetVertexCount(), before + 1);
     EXPECT_EQ(vqConstrainedDelaunay::VertexDegree(m), 4);
     EXPECT_TRUE(triangulator.AllFacesAreTriangles());
+}
+
+TEST(vqConstrainedDelaunayConcurrency, TriangulatorsOnSeparateThreadsShareNothing)
+{
+    std::vector<std::thread> threads;
+    std::vector<std::string> faults(3);
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&faults, t] {
+            const std::vector<Point2> comb = Comb(10 + t);
+            for (int i = 0; i < 20 && faults[t].empty(); ++i) {
+                const OutlineResult result = TriangulateOutline(comb);
+                faults[t] = result.ok ? TilingFault(comb, result.triangles) : "refused";
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::string& fault : faults)
+        EXPECT_EQ(fault, "");
 }

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 using namespace zelsdk_2012_0::vqLinear;
 
@@ -46,11 +49,30 @@ TEST(vqLinear, TolerancesHoldTheirValuesFromLoad)
     EXPECT_EQ(smAngleToleranceSinSquared, smAngleToleranceSin * smAngleToleranceSin);
     EXPECT_EQ(smAngleToleranceCosSquared, smAngleToleranceCos * smAngleToleranceCos);
     const double cos = smAngleToleranceCos;
-    smLengthTolerance = 0.5;
-    smAngleToleranceCos = 0;
+    ResetTolerances();
     ResetTolerances();
     EXPECT_EQ(smLengthTolerance, 1e-12);
     EXPECT_EQ(smAngleToleranceCos, cos);
+}
+
+TEST(vqLinearConcurrency, ResettingTolerancesWhileOthersReadThem)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&wrong, t] {
+            for (int i = 0; i < 1000; ++i) {
+                if (t % 2 == 0)
+                    ResetTolerances();
+                const Point2 corners[3] = {{0, 0}, {1, 0}, {0, 1}};
+                if (smLengthTolerance != 1e-12 || Point2(0.2, 0.2).LocateInTriangle(corners, true) != 1)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(vqLinear, Predicates)

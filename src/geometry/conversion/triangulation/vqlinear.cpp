@@ -21,6 +21,13 @@ constexpr double kCos = SeriesCos(kAngleTolerance);
 
 constexpr double kLengthTolerance = 1e-12;
 
+template <typename T>
+void Restore(T& value, T constant)
+{
+    if (!(value == constant))
+        value = constant;
+}
+
 // Componentwise steps of the five point families; their midpoints, combinations, weighted
 // sums and means are written once over these.
 Point2 Plus(const Point2& a, const Point2& b) { return {a.x + b.x, a.y + b.y}; }
@@ -79,17 +86,19 @@ double smAngleToleranceCosSquared = kCos * kCos;
 
 void ResetTolerances()
 {
+    // Only values that differ are written: callers that merely read the tolerances on other
+    // threads then meet no write at all.
     static std::once_flag once;
     std::call_once(once, [] {
-        smLengthTolerance = kLengthTolerance;
-        smLengthToleranceSquared = 1e-24;
-        smFloatLengthTolerance = 1e-6f;
-        smFloatLengthToleranceSquared = 1e-12f;
-        smCoarseTolerance = 1e-5;
-        smAngleToleranceSin = kSin;
-        smAngleToleranceSinSquared = kSin * kSin;
-        smAngleToleranceCos = kCos;
-        smAngleToleranceCosSquared = kCos * kCos;
+        Restore(smLengthTolerance, kLengthTolerance);
+        Restore(smLengthToleranceSquared, 1e-24);
+        Restore(smFloatLengthTolerance, 1e-6f);
+        Restore(smFloatLengthToleranceSquared, 1e-12f);
+        Restore(smCoarseTolerance, 1e-5);
+        Restore(smAngleToleranceSin, kSin);
+        Restore(smAngleToleranceSinSquared, kSin * kSin);
+        Restore(smAngleToleranceCos, kCos);
+        Restore(smAngleToleranceCosSquared, kCos * kCos);
     });
 }
 

@@ -295,6 +295,8 @@ TEST(vqConstrainedDelaunay, AwkwardLoopsGiveFalseOrAResult)
     const std::vector<Point2> square = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     const std::vector<Point2> bowTie = {{0, 0}, {2, 2}, {2, 0}, {0, 2}};
     const std::vector<Point2> crossed = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {6, 2}, {-2, 2}};
+    const std::vector<Point2> doubled = {{0, 0}, {1, 0}, {1, 1}, {1, 1}, {0, 1}};
+    const std::vector<Point2> pinched = {{0, 0}, {2, 0}, {1, 1}, {2, 2}, {0, 2}, {1, 1}};
     const std::vector<std::pair<std::vector<int32_t>, std::vector<int32_t>>> loops = {
         {{}, {0}}, {{2}, {1}}, {{0, 2}, {2}}, {{0, 0, 0}, {3}}, {{0, 1, 0}, {3}}, {{}, {}},
     };
@@ -303,14 +305,22 @@ TEST(vqConstrainedDelaunay, AwkwardLoopsGiveFalseOrAResult)
         EXPECT_TRUE(result.ok);
         EXPECT_DOUBLE_EQ(TotalArea(square, result.triangles), 1.0);
     }
-    // Self-intersecting outlines must merely come back.
-    for (const auto& outline : {bowTie, crossed}) {
+    // Self-intersecting outlines and repeated corners must merely come back.
+    for (const auto& outline : {bowTie, crossed, doubled, pinched}) {
         const OutlineResult result = TriangulateOutline(outline);
         for (int32_t index : result.triangles)
             EXPECT_LT(index, static_cast<int32_t>(outline.size()));
     }
     const OutlineResult twisted = TriangulateLoops(crossed, {0, 1, 2, 3, 0, 4, 5, 4}, {5, 3});
     EXPECT_EQ(twisted.triangles.size() % 3, 0u);
+
+    // 10,000 points on one spot inside a square, and on one of its corners.
+    for (const Point2& spot : {Point2(0.5, 0.5), Point2(1, 1)}) {
+        std::vector<Point2> crowded = square;
+        crowded.insert(crowded.end(), 10000, spot);
+        const OutlineResult result = TriangulateLoops(crowded, Outline(4), {5});
+        EXPECT_EQ(result.triangles.size() % 3, 0u);
+    }
 }
 
 TEST(vqConstrainedDelaunay, SeededRandomSimplePolygonsAreTiled)

@@ -78,10 +78,13 @@ public:
     // Constraint edges and outer faces.
     bool InsertConstraints(const KDynArray& loopIndices, const KDynArray& loopSizes);
     bool InsertConstraintEdge(Vertex* p, Vertex* q);
-    /// P's outgoing edges in turning order, or nothing when its star is not closed triangles.
+    /// Fills mEdges with P's outgoing edges in turning order, or leaves it empty when P's star
+    /// is not closed triangles; false only when memory runs out.
     bool CollectClosedStar(Vertex* p);
     bool EdgeCrossesSegment(const Edge* edge, const Vertex* p, const Vertex* q) const;
     bool TriangulatePseudoPolygon(Face* face, Edge* baseEdge);
+    /// Deletes the faces on each closed loop's outer side at its corners; every vertex that
+    /// faces still use keeps a representative edge.
     bool RemoveOuterFaces(const KDynArray& loopIndices, const KDynArray& loopSizes);
 
     // Further operations on the triangulation.

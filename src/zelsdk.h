@@ -199,6 +199,16 @@
 #include "fileio/kzel.h"
 #include "fileio/kzelfileheaderinfo.h"
 
+// Geometry conversion and tessellation
+#include "geometry/conversion/triangulation/vqarraytypes.h"
+#include "geometry/conversion/triangulation/vqconstraineddelaunay.h"
+#include "geometry/conversion/triangulation/vqhalfedgemesh.h"
+#include "geometry/conversion/triangulation/vqlinear.h"
+#include "geometry/conversion/triangulation/vqlinearbox.h"
+#include "geometry/conversion/triangulation/vqlinearline.h"
+#include "geometry/conversion/triangulation/vqlineartransform.h"
+#include "geometry/conversion/triangulation/vqrecordpool.h"
+
 // Import/export framework
 #include "io/kzeliopluginregistry.h"
 #include "io/kzelxrefmanager.h"
@@ -212,6 +222,7 @@
 
 // Vertex caches
 #include "cache/kzelcache.h"
+#include "components/vqCache/vqrbtree.h"
 
 // Shading bindings and scene converters
 #include "shading/kzelimplementation.h"

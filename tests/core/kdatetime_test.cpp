@@ -1,5 +1,6 @@
 #include "core/kdatetime.h"
 
+#include "support/regressions.h"
 #include "support/scopedtimezone.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <ctime>
 #include <ostream>
 #include <string>
+#include <vector>
 
 using namespace zelsdk_2012_0;
 using zeltest::ScopedTimeZone;
@@ -318,6 +320,32 @@ TEST(KDateTimeTest, RatesThatAreNoTimeMode)
         const KDateTime date(2012, 2, 29, 1, 2, 3, 4, rate);
         EXPECT_EQ(DateOf(date), "2012-2-29");
         EXPECT_EQ(date.GetTimeOnly(), 0);
+    }
+}
+
+// Inputs that once failed the fuzz target, read as texts and then moved to every rate, time
+// modes or not: each gives a value whose texts are those of its rate, or of no rate.
+TEST(KDateTimeTest, FuzzRegressionsReadAndMoveToAnyRate)
+{
+    const std::vector<zeltest::RegressionInput> inputs = zeltest::RegressionInputs("core", "datetime");
+    ASSERT_FALSE(inputs.empty());
+    std::vector<int> rates = {INT_MIN, INT_MAX};
+    for (int rate = -2; rate <= 20; ++rate)
+        rates.push_back(rate);
+    for (const zeltest::RegressionInput& input : inputs) {
+        const KDateTime read(input.mBytes.c_str());
+        for (int rate : rates) {
+            SCOPED_TRACE(testing::Message() << input.mName << " at rate " << rate);
+            KDateTime value(read);
+            value.SetIn(rate);
+            EXPECT_EQ(value.IsValid(), read.IsValid());
+            // -1 stands for the value's own rate.
+            const bool timeMode = rate >= -1 && rate <= KTime::eTimeModeCustom;
+            if (read.IsValid() && !timeMode) {
+                EXPECT_EQ(value.GetTimeString(), "99:99:99:99");
+                EXPECT_EQ(value.GetKTimeTimeString(6), "");
+            }
+        }
     }
 }
 

@@ -40,6 +40,10 @@ inline std::string ReadOnce(zelsdk_2012_0::KFile& file, uint8_t operation)
     case 1: {
         const char* answer = file.ReadString(buffer.data(), size, (operation & 3) == 1);
         seen = answer ? "text:" + std::string(buffer.data()) : "none";
+        // Room for no character: at its end a memory file answers null, a disk file the empty
+        // line (each as its rules say); either way nothing is read.
+        if (size == 1 && (operation & 3) == 0 && seen == "none")
+            seen = "text:";
         if (buffer[size] != '#')
             return "overflow";
         break;

@@ -91,6 +91,8 @@
 
 // Scene, document and node
 #include "scene/kzelsystemunit.h"
+#include "scene/kzelaxissystem.h"
+#include "scene/kzeltakeinfo.h"
 #include "scene/kname.h"
 #include "scene/kzeldocument.h"
 #include "scene/kzelscene.h"
@@ -118,6 +120,8 @@
 #include "scene/kzelexposurecontrol.h"
 #include "scene/kzelgenericnode.h"
 #include "scene/kzelglobalsettings.h"
+#include "scene/kzelgloballightsettings.h"
+#include "scene/kzelglobaltimesettings.h"
 #include "scene/kzellight.h"
 #include "scene/kzellodgroup.h"
 #include "scene/kzelmarker.h"

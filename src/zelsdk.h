@@ -198,6 +198,9 @@
 #include "io/kzelio.h"
 #include "io/kzeliosettings.h"
 
+// Motion-capture file formats
+#include "formats/motion/kzelasfscene.h"
+
 // Vertex caches
 #include "cache/kzelcache.h"
 

@@ -5,6 +5,8 @@
 
 namespace zelsdk_2012_0 {
 
+class KZelNode;
+
 /// The base of animation evaluators.
 class KZelAnimEvaluator : public KZelObject
 {
@@ -18,6 +20,11 @@ public:
     inline static kZelPlugConstructor SdkManagerCreate = nullptr;
 
     kZelClassId GetClassId() const override { return ClassId; }
+
+    /// Marks what the evaluator cached of the node as stale, so its next request evaluates
+    /// it again. Nodes call it after any change of their properties. The evaluation state
+    /// that caches node transforms comes with the evaluator; until then nothing is cached.
+    virtual void InvalidateNode(KZelNode* node) { (void)node; }
 
 protected:
     KZelAnimEvaluator(KZelSdkManager& manager, const char* name) : KZelObject(manager, name) {}

@@ -9,6 +9,9 @@ namespace zelsdk_2012_0 {
 /// A closed boundary of NURBS curves that trims a surface.
 class KZelBoundary : public KZelObjectClass<KZelBoundary, KZelGeometry>
 {
+public:
+    EAttributeType GetAttributeType() const override { return eAttributeBoundary; }
+
 protected:
     friend class KZelObjectClass<KZelBoundary, KZelGeometry>;
     KZelBoundary(KZelSdkManager& manager, const char* name)

@@ -9,6 +9,9 @@ namespace zelsdk_2012_0 {
 /// A line made of points and segments.
 class KZelLine : public KZelObjectClass<KZelLine, KZelGeometry>
 {
+public:
+    EAttributeType GetAttributeType() const override { return eAttributeLine; }
+
 protected:
     friend class KZelObjectClass<KZelLine, KZelGeometry>;
     KZelLine(KZelSdkManager& manager, const char* name) : KZelObjectClass<KZelLine, KZelGeometry>(manager, name) {}

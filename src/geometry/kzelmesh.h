@@ -9,6 +9,9 @@ namespace zelsdk_2012_0 {
 /// A polygon mesh.
 class KZelMesh : public KZelObjectClass<KZelMesh, KZelGeometry>
 {
+public:
+    EAttributeType GetAttributeType() const override { return eAttributeMesh; }
+
 protected:
     friend class KZelObjectClass<KZelMesh, KZelGeometry>;
     KZelMesh(KZelSdkManager& manager, const char* name) : KZelObjectClass<KZelMesh, KZelGeometry>(manager, name) {}

@@ -9,6 +9,9 @@ namespace zelsdk_2012_0 {
 /// A NURBS surface of the older kind.
 class KZelNurb : public KZelObjectClass<KZelNurb, KZelGeometry>
 {
+public:
+    EAttributeType GetAttributeType() const override { return eAttributeNurb; }
+
 protected:
     friend class KZelObjectClass<KZelNurb, KZelGeometry>;
     KZelNurb(KZelSdkManager& manager, const char* name) : KZelObjectClass<KZelNurb, KZelGeometry>(manager, name) {}

@@ -9,6 +9,9 @@ namespace zelsdk_2012_0 {
 /// A NURBS curve.
 class KZelNurbsCurve : public KZelObjectClass<KZelNurbsCurve, KZelGeometry>
 {
+public:
+    EAttributeType GetAttributeType() const override { return eAttributeNurbsCurve; }
+
 protected:
     friend class KZelObjectClass<KZelNurbsCurve, KZelGeometry>;
     KZelNurbsCurve(KZelSdkManager& manager, const char* name)

@@ -9,6 +9,9 @@ namespace zelsdk_2012_0 {
 /// A NURBS surface.
 class KZelNurbsSurface : public KZelObjectClass<KZelNurbsSurface, KZelGeometry>
 {
+public:
+    EAttributeType GetAttributeType() const override { return eAttributeNurbsSurface; }
+
 protected:
     friend class KZelObjectClass<KZelNurbsSurface, KZelGeometry>;
     KZelNurbsSurface(KZelSdkManager& manager, const char* name)

@@ -9,6 +9,9 @@ namespace zelsdk_2012_0 {
 /// A patch surface.
 class KZelPatch : public KZelObjectClass<KZelPatch, KZelGeometry>
 {
+public:
+    EAttributeType GetAttributeType() const override { return eAttributePatch; }
+
 protected:
     friend class KZelObjectClass<KZelPatch, KZelGeometry>;
     KZelPatch(KZelSdkManager& manager, const char* name) : KZelObjectClass<KZelPatch, KZelGeometry>(manager, name) {}

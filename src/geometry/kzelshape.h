@@ -10,6 +10,7 @@ namespace zelsdk_2012_0 {
 class KZelShape : public KZelObjectClass<KZelShape, KZelGeometryBase>
 {
 protected:
+    EAttributeType GetAttributeType() const override { return eAttributeShape; }
     friend class KZelObjectClass<KZelShape, KZelGeometryBase>;
     KZelShape(KZelSdkManager& manager, const char* name)
         : KZelObjectClass<KZelShape, KZelGeometryBase>(manager, name)

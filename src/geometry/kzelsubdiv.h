@@ -9,6 +9,9 @@ namespace zelsdk_2012_0 {
 /// A subdivision surface.
 class KZelSubdiv : public KZelObjectClass<KZelSubdiv, KZelGeometry>
 {
+public:
+    EAttributeType GetAttributeType() const override { return eAttributeSubdiv; }
+
 protected:
     friend class KZelObjectClass<KZelSubdiv, KZelGeometry>;
     KZelSubdiv(KZelSdkManager& manager, const char* name) : KZelObjectClass<KZelSubdiv, KZelGeometry>(manager, name) {}

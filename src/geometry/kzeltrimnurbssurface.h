@@ -9,6 +9,9 @@ namespace zelsdk_2012_0 {
 /// A NURBS surface cut by boundaries.
 class KZelTrimNurbsSurface : public KZelObjectClass<KZelTrimNurbsSurface, KZelGeometry>
 {
+public:
+    EAttributeType GetAttributeType() const override { return eAttributeTrimNurbsSurface; }
+
 protected:
     friend class KZelObjectClass<KZelTrimNurbsSurface, KZelGeometry>;
     KZelTrimNurbsSurface(KZelSdkManager& manager, const char* name)

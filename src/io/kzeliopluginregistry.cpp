@@ -7,4 +7,9 @@ KZelIOPluginRegistry::KZelIOPluginRegistry() = default;
 
 KZelIOPluginRegistry::~KZelIOPluginRegistry() = default;
 
+// With no reader or writer registered there is no option filler to call.
+void KZelIOPluginRegistry::FillIOSettingsForReadersRegistered(KZelIOSettings&) {}
+
+void KZelIOPluginRegistry::FillIOSettingsForWritersRegistered(KZelIOSettings&) {}
+
 } // namespace zelsdk_2012_0

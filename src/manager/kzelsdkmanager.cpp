@@ -213,6 +213,18 @@ KZelPreviewManager& KZelSdkManager::GetPreviewManager() { return mData->mPreview
 
 KZelXRefManager& KZelSdkManager::GetXRefManager() { return mData->mXRefManager; }
 
+void KZelSdkManager::FillIOSettingsForReadersRegistered(KZelIOSettings& settings)
+{
+    if (mIOPluginRegistry)
+        mIOPluginRegistry->FillIOSettingsForReadersRegistered(settings);
+}
+
+void KZelSdkManager::FillIOSettingsForWritersRegistered(KZelIOSettings& settings)
+{
+    if (mIOPluginRegistry)
+        mIOPluginRegistry->FillIOSettingsForWritersRegistered(settings);
+}
+
 void KZelSdkManager::ForgetLibrary(const KZelObject* object)
 {
     if (!mData)

@@ -71,6 +71,14 @@ public:
     virtual KZelIOSettings* GetIOSettings() { return mIOSettings; }
     virtual void SetIOSettings(KZelIOSettings* settings) { mIOSettings = settings; }
     KZelIOPluginRegistry* GetIOPluginRegistry() const { return mIOPluginRegistry; }
+    /// The common options of every settings tree: the "Import" half when import is true,
+    /// the "Export" half otherwise. A group that is missing keeps only its own options out;
+    /// a second fill finds every node it adds and resets their values.
+    void FillCommonIOSettings(KZelIOSettings& settings, bool import);
+    /// The options of every registered reader, through the IO plug-in registry.
+    void FillIOSettingsForReadersRegistered(KZelIOSettings& settings);
+    /// The options of every registered writer, through the IO plug-in registry.
+    void FillIOSettingsForWritersRegistered(KZelIOSettings& settings);
     KZelPreviewManager& GetPreviewManager();
     KZelXRefManager& GetXRefManager();
     // The root library "Zel Libraries" and the two inside it; null once destroyed.
@@ -225,6 +233,15 @@ protected:
     /// Undoes ClassInit and destroys every registered class; the static class ids become
     /// invalid. Run by the last manager.
     void ClassRelease();
+
+    // The three steps of each half of the common options: the groups, the options, and the
+    // "FileFormat" group that the readers' and writers' options go under.
+    void Create_Common_Import_IOSettings_Groups(KZelIOSettings& settings);
+    void Add_Common_Import_IOSettings(KZelIOSettings& settings);
+    void Add_Common_RW_Import_IOSettings(KZelIOSettings& settings);
+    void Create_Common_Export_IOSettings_Groups(KZelIOSettings& settings);
+    void Add_Common_Export_IOSettings(KZelIOSettings& settings);
+    void Add_Common_RW_Export_IOSettings(KZelIOSettings& settings);
 
 private:
     KZelSdkManager(const KZelSdkManager&) = delete;

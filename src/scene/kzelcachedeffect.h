@@ -9,6 +9,9 @@ namespace zelsdk_2012_0 {
 /// A node attribute that plays a cached effect.
 class KZelCachedEffect : public KZelObjectClass<KZelCachedEffect, KZelNodeAttribute>
 {
+public:
+    EAttributeType GetAttributeType() const override { return eAttributeCachedEffect; }
+
 protected:
     friend class KZelObjectClass<KZelCachedEffect, KZelNodeAttribute>;
     KZelCachedEffect(KZelSdkManager& manager, const char* name)

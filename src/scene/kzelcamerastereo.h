@@ -9,6 +9,9 @@ namespace zelsdk_2012_0 {
 /// A stereo camera: two cameras and how they converge.
 class KZelCameraStereo : public KZelObjectClass<KZelCameraStereo, KZelCamera>
 {
+public:
+    EAttributeType GetAttributeType() const override { return eAttributeCameraStereo; }
+
 protected:
     friend class KZelObjectClass<KZelCameraStereo, KZelCamera>;
     KZelCameraStereo(KZelSdkManager& manager, const char* name)

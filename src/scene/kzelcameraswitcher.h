@@ -9,6 +9,9 @@ namespace zelsdk_2012_0 {
 /// Switches between the cameras of a scene over time.
 class KZelCameraSwitcher : public KZelObjectClass<KZelCameraSwitcher, KZelNodeAttribute>
 {
+public:
+    EAttributeType GetAttributeType() const override { return eAttributeCameraSwitcher; }
+
 protected:
     friend class KZelObjectClass<KZelCameraSwitcher, KZelNodeAttribute>;
     KZelCameraSwitcher(KZelSdkManager& manager, const char* name)

@@ -11,6 +11,7 @@ namespace zelsdk_2012_0 {
 class KZelLight : public KZelObjectClass<KZelLight, KZelNodeAttribute>
 {
 public:
+    EAttributeType GetAttributeType() const override { return eAttributeLight; }
     /// The default of the light's "FileName" property: empty.
     inline static KString sDefaultFileName;
 

@@ -9,6 +9,9 @@ namespace zelsdk_2012_0 {
 /// A level-of-detail group.
 class KZelLodGroup : public KZelObjectClass<KZelLodGroup, KZelNodeAttribute>
 {
+public:
+    EAttributeType GetAttributeType() const override { return eAttributeLodGroup; }
+
 protected:
     friend class KZelObjectClass<KZelLodGroup, KZelNodeAttribute>;
     KZelLodGroup(KZelSdkManager& manager, const char* name)

@@ -9,6 +9,9 @@ namespace zelsdk_2012_0 {
 /// A marker of motion capture or of an effector.
 class KZelMarker : public KZelObjectClass<KZelMarker, KZelNodeAttribute>
 {
+public:
+    EAttributeType GetAttributeType() const override { return eAttributeMarker; }
+
 protected:
     friend class KZelObjectClass<KZelMarker, KZelNodeAttribute>;
     KZelMarker(KZelSdkManager& manager, const char* name)

@@ -9,6 +9,9 @@ namespace zelsdk_2012_0 {
 /// A null: a node attribute with no shape of its own.
 class KZelNull : public KZelObjectClass<KZelNull, KZelNodeAttribute>
 {
+public:
+    EAttributeType GetAttributeType() const override { return eAttributeNull; }
+
 protected:
     friend class KZelObjectClass<KZelNull, KZelNodeAttribute>;
     KZelNull(KZelSdkManager& manager, const char* name) : KZelObjectClass<KZelNull, KZelNodeAttribute>(manager, name) {}

@@ -9,6 +9,9 @@ namespace zelsdk_2012_0 {
 /// The reference of a set of optical markers.
 class KZelOpticalReference : public KZelObjectClass<KZelOpticalReference, KZelNodeAttribute>
 {
+public:
+    EAttributeType GetAttributeType() const override { return eAttributeOpticalReference; }
+
 protected:
     friend class KZelObjectClass<KZelOpticalReference, KZelNodeAttribute>;
     KZelOpticalReference(KZelSdkManager& manager, const char* name)

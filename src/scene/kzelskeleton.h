@@ -9,6 +9,9 @@ namespace zelsdk_2012_0 {
 /// A bone or the root of a skeleton.
 class KZelSkeleton : public KZelObjectClass<KZelSkeleton, KZelNodeAttribute>
 {
+public:
+    EAttributeType GetAttributeType() const override { return eAttributeSkeleton; }
+
 protected:
     friend class KZelObjectClass<KZelSkeleton, KZelNodeAttribute>;
     KZelSkeleton(KZelSdkManager& manager, const char* name)

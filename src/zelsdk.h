@@ -120,6 +120,7 @@
 #include "scene/kzelexposurecontrol.h"
 #include "scene/kzelgenericnode.h"
 #include "scene/kzelglobalsettings.h"
+#include "scene/kzelglobalcamerasettings.h"
 #include "scene/kzelgloballightsettings.h"
 #include "scene/kzelglobaltimesettings.h"
 #include "scene/kzellight.h"

@@ -25,6 +25,8 @@ public:
         eORTHOGONAL = 1
     };
 
+    EAttributeType GetAttributeType() const override { return eAttributeCamera; }
+
     /// Every property back to its class default.
     void Reset();
 

@@ -148,10 +148,11 @@ bool KZelDocument::ConstructProperties(bool forceSet)
 void KZelDocument::Construct(const KZelObject* from)
 {
     KZelCollection::Construct(from);
-    mDocumentInfo = KZelDocumentInfo::Create(GetZelSdkManager(), "");
+    KZelDocumentInfo* info = KZelDocumentInfo::Create(GetZelSdkManager(), "");
+    mDocumentInfo.Set(info);
     const KZelDocument* source = dynamic_cast<const KZelDocument*>(from);
-    if (source && source->mDocumentInfo && mDocumentInfo)
-        mDocumentInfo->Copy(*source->mDocumentInfo);
+    if (info && source && source->GetDocumentInfo())
+        info->Copy(*source->GetDocumentInfo());
 }
 
 void KZelDocument::Destruct(bool recursive, bool dependents)
@@ -244,10 +245,11 @@ KString KZelDocument::GetPathToRootDocument() const
 
 void KZelDocument::SetDocumentInfo(KZelDocumentInfo* info)
 {
-    if (info == mDocumentInfo)
+    KZelDocumentInfo* previous = mDocumentInfo.Get();
+    if (info == previous)
         return;
-    KZelDocumentInfo* previous = mDocumentInfo;
-    mDocumentInfo = info;
+    // The manager may destroy the object first (it owns every object): the watch forgets it.
+    mDocumentInfo.Set(info);
     if (previous)
         previous->Destroy();
 }

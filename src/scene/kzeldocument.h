@@ -7,10 +7,11 @@
 #include "manager/kzelobjectclass.h"
 #include "object/kzelcollection.h"
 #include "object/kzeltypedproperty.h"
+#include "scene/kzeldocumentinfo.h"
+#include "scene/kzelobjectwatch.h"
 
 namespace zelsdk_2012_0 {
 
-class KZelDocumentInfo;
 class KZelPeripheral;
 class KZelTakeInfo;
 
@@ -56,8 +57,9 @@ public:
     /// firstCall empties it first.
     void GetDocumentPathToRootDocument(KArrayTemplate<KZelDocument*>& path, bool firstCall = true) const;
 
-    /// Owned, not connected; null after a Clear until one is given.
-    KZelDocumentInfo* GetDocumentInfo() const { return mDocumentInfo; }
+    /// Owned, not connected; null after a Clear until one is given, and once destroyed by
+    /// other means.
+    KZelDocumentInfo* GetDocumentInfo() const { return mDocumentInfo.Get(); }
     /// Destroys the one held before (unless it is the same).
     void SetDocumentInfo(KZelDocumentInfo* info);
 
@@ -127,7 +129,7 @@ private:
     KZelPeripheral* mPeripheral = nullptr;
     KArrayTemplate<KZelTakeInfo*> mTakeInfos;
     KError mError;
-    KZelDocumentInfo* mDocumentInfo = nullptr;
+    KZelObjectWatchOf<KZelDocumentInfo> mDocumentInfo;
 };
 
 } // namespace zelsdk_2012_0

@@ -83,14 +83,25 @@ void CutDestinations(KZelObject* object, const std::unordered_set<KZelObject*>& 
 class KZelKillSet
 {
 public:
-    explicit KZelKillSet(KZelScene* scene)
+    explicit KZelKillSet(KZelScene* scene) { Collect(scene); }
+
+    /// Collects again from scene, as connections now stand.
+    void Collect(KZelScene* scene)
     {
-        std::vector<KZelObject*> roots{scene};
+        mKilled.clear();
+        mOutstanding.clear();
+        mOrder.clear();
+        mRoots.assign(1, scene);
         for (int i = 0; i < scene->GetSrcObjectCount(); ++i)
-            roots.push_back(scene->GetSrcObject(i));
-        for (KZelObject* root : roots)
+            mRoots.push_back(scene->GetSrcObject(i));
+        for (KZelObject* root : mRoots)
             Visit(root);
-        for (KZelObject* root : roots)
+    }
+
+    /// Cuts what goes from what stays.
+    void CutLoose() const
+    {
+        for (KZelObject* root : mRoots)
             CutDestinations(root, mKilled, false);
         // Reached but held from outside: they stay, without their ties to what goes.
         std::vector<KZelObject*> survivors;
@@ -137,6 +148,7 @@ private:
         return --found->second <= 0;
     }
 
+    std::vector<KZelObject*> mRoots;
     std::unordered_set<KZelObject*> mKilled;
     std::unordered_map<KZelObject*, int> mOutstanding;
     std::vector<KZelObject*> mOrder;
@@ -195,7 +207,8 @@ void DestroySource(const KZelObject& scene, int index)
 } // namespace
 
 KZelScene::KZelScene(KZelSdkManager& manager, const char* name)
-    : KZelObjectClass<KZelScene, KZelDocument>(manager, name), mTakeTimeWarpSets(20)
+    : KZelObjectClass<KZelScene, KZelDocument>(manager, name), mCameraSettings(manager, *this),
+      mTakeTimeWarpSets(20)
 {
 }
 
@@ -208,6 +221,7 @@ void KZelScene::Construct(const KZelObject* from)
     if (!source)
         return;
     mLightSettings = source->mLightSettings;
+    mCameraSettings = source->mCameraSettings;
     mTimeSettings = source->mTimeSettings;
     if (KZelGlobalSettings* sourceSettings = source->FindGlobalSettings(); settings && sourceSettings)
         settings->Copy(*sourceSettings);
@@ -406,6 +420,8 @@ void KZelScene::ReleaseTimeWarpSets()
 
 void KZelScene::ReleaseRecords()
 {
+    mEvaluator.Set(nullptr);
+    mCameraSettings.DestroyProducerCameras();
     mLightSettings.RestoreDefaultSettings();
     mTimeSettings.RemoveAllTimeMarkers();
     ReleaseTimeWarpSets();
@@ -432,6 +448,7 @@ void KZelScene::Clear()
     mEvaluator.Set(nullptr);
     if (mRootNode)
         DisconnectSrcObject(mRootNode);
+    mCameraSettings.RestoreDefaultSettings();
     DestroyMembers();
     mLightSettings.RestoreDefaultSettings();
     mTimeSettings.RestoreDefaultSettings();
@@ -445,7 +462,6 @@ void KZelScene::Clear()
 
 void KZelScene::Destruct(bool recursive, bool dependents)
 {
-    mEvaluator.Set(nullptr);
     ReleaseRecords();
     // Members go one by one without their own sources (what the scene holds goes as its
     // member), as the object's step destroys them.
@@ -458,6 +474,7 @@ KZelObject& KZelScene::Copy(const KZelObject& other)
         return *this;
     KZelScene& source = const_cast<KZelScene&>(static_cast<const KZelScene&>(other));
     mLightSettings = source.mLightSettings;
+    mCameraSettings = source.mCameraSettings;
     mTimeSettings = source.mTimeSettings;
     KZelGlobalSettings* settings = FindGlobalSettings();
     KZelGlobalSettings* sourceSettings = source.FindGlobalSettings();
@@ -482,10 +499,21 @@ void KZelScene::ForceKill()
         manager->IncreaseDestroyingSceneFlag();
         manager->UnregisterObject(this);
     }
-    mEvaluator.Set(nullptr);
     ReleaseRecords();
+    KZelKillSet kill(this);
+    // A scene inside this one owns producer cameras that no connection reaches: they go first,
+    // the normal way, so that the sweep neither misses them nor meets them twice.
+    bool nested = false;
+    for (size_t i = 1; i < kill.Objects().size(); ++i) {
+        if (KZelScene* scene = KZelCheckedCast<KZelScene>(kill.Objects()[i])) {
+            scene->ReleaseRecords();
+            nested = true;
+        }
+    }
+    if (nested)
+        kill.Collect(this);
     SetWipeMode(true);
-    const KZelKillSet kill(this);
+    kill.CutLoose();
     const std::vector<KZelObject*>& objects = kill.Objects();
     for (KZelObject* object : objects)
         object->WipeAllConnections();

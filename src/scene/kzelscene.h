@@ -5,6 +5,7 @@
 #include "core/kset.h"
 #include "manager/kzelobjectclass.h"
 #include "scene/kzeldocument.h"
+#include "scene/kzelglobalcamerasettings.h"
 #include "scene/kzelgloballightsettings.h"
 #include "scene/kzelglobaltimesettings.h"
 #include "scene/kzelobjectwatch.h"
@@ -39,6 +40,8 @@ public:
     KZelGlobalSettings& GetGlobalSettings();
     const KZelGlobalSettings& GetGlobalSettings() const;
     KZelGlobalLightSettings& GlobalLightSettings() { return mLightSettings; }
+    /// Holds the seven producer cameras, which are not members of the scene.
+    KZelGlobalCameraSettings& GlobalCameraSettings() { return mCameraSettings; }
     KZelGlobalTimeSettings& GlobalTimeSettings() { return mTimeSettings; }
 
     KZelDocumentInfo* GetSceneInfo() const { return GetDocumentInfo(); }
@@ -160,6 +163,7 @@ private:
 
     KZelNode* mRootNode = nullptr;
     KZelGlobalLightSettings mLightSettings;
+    KZelGlobalCameraSettings mCameraSettings;
     KZelGlobalTimeSettings mTimeSettings;
     KZelObjectWatchOf<KZelAnimEvaluator> mEvaluator;
     /// Take name to a shared record of a set and its owner count.

@@ -13,14 +13,34 @@
 #include "geometry/kzelvideo.h"
 #include "manager/kzelsdkmanager.h"
 #include "object/kzeltypedproperty.h"
+#include "geometry/kzelboundary.h"
+#include "geometry/kzelline.h"
+#include "geometry/kzelmesh.h"
+#include "geometry/kzelnurb.h"
+#include "geometry/kzelnurbscurve.h"
+#include "geometry/kzelnurbssurface.h"
+#include "geometry/kzelpatch.h"
+#include "geometry/kzelshape.h"
+#include "geometry/kzelsubdiv.h"
+#include "geometry/kzeltrimnurbssurface.h"
+#include "scene/kzelcachedeffect.h"
+#include "scene/kzelcamera.h"
+#include "scene/kzelcamerastereo.h"
+#include "scene/kzelcameraswitcher.h"
 #include "scene/kzelcharacter.h"
 #include "scene/kzelcharacterpose.h"
 #include "scene/kzelcontrolsetplug.h"
 #include "scene/kzeldocumentinfo.h"
 #include "scene/kzelgenericnode.h"
 #include "scene/kzelglobalsettings.h"
+#include "scene/kzellight.h"
+#include "scene/kzellodgroup.h"
+#include "scene/kzelmarker.h"
 #include "scene/kzelnode.h"
+#include "scene/kzelnull.h"
+#include "scene/kzelopticalreference.h"
 #include "scene/kzelpose.h"
+#include "scene/kzelskeleton.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -382,6 +402,74 @@ void KZelScene::FillMaterialArray(KArrayTemplate<KZelSurfaceMaterial*>& material
     FillFrom(*this, materials);
 }
 void KZelScene::FillTextureArray(KArrayTemplate<KZelTexture*>& textures) const { FillFrom(*this, textures); }
+
+kZelClassId KZelScene::ConvertAttributeTypeToClassID(KZelNodeAttribute::EAttributeType type)
+{
+    // By type value; 12 has no class of its own and stands for a marker.
+    const kZelClassId* classes[] = {
+        &KZelNodeAttribute::ClassId,    &KZelNull::ClassId,          &KZelMarker::ClassId,
+        &KZelSkeleton::ClassId,         &KZelMesh::ClassId,          &KZelNurb::ClassId,
+        &KZelPatch::ClassId,            &KZelCamera::ClassId,        &KZelCameraStereo::ClassId,
+        &KZelCameraSwitcher::ClassId,   &KZelLight::ClassId,         &KZelOpticalReference::ClassId,
+        &KZelMarker::ClassId,           &KZelNurbsCurve::ClassId,    &KZelTrimNurbsSurface::ClassId,
+        &KZelBoundary::ClassId,         &KZelNurbsSurface::ClassId,  &KZelShape::ClassId,
+        &KZelLodGroup::ClassId,         &KZelSubdiv::ClassId,        &KZelCachedEffect::ClassId,
+        &KZelLine::ClassId,
+    };
+    const int value = type;
+    if (value < 0 || value >= static_cast<int>(sizeof classes / sizeof classes[0]))
+        return KZelNodeAttribute::ClassId;
+    return *classes[value];
+}
+
+void KZelScene::FixInheritType(KZelNode* node)
+{
+    if (!node)
+        return;
+    // Depth first with a stack of its own; a hierarchy joined into a circle by other means
+    // is walked once.
+    std::unordered_set<KZelNode*> seen{node};
+    std::vector<KZelNode*> pending{node};
+    while (!pending.empty()) {
+        KZelNode* parent = pending.back();
+        pending.pop_back();
+        const int count = parent->GetChildCount();
+        for (int i = count - 1; i >= 0; --i) {
+            KZelNode* child = parent->GetChild(i);
+            if (child && seen.insert(child).second)
+                pending.push_back(child);
+        }
+        for (int i = 0; i < count; ++i) {
+            KZelNode* child = parent->GetChild(i);
+            ETransformInheritType inherit = eInheritRrSs;
+            if (child)
+                child->GetTransformationInheritType(inherit);
+            if (child && child->mLegacyModelVersion && child->GetSkeleton() && inherit == eInheritRrs &&
+                !parent->GetSkeleton())
+                child->SetTransformationInheritType(eInheritRSrs);
+        }
+    }
+}
+
+void KZelScene::SyncShowPropertyForInstance()
+{
+    const int count = GetSrcObjectCount(KZelNodeAttribute::ClassId);
+    for (int i = 0; i < count; ++i) {
+        const KZelObject* attribute = GetSrcObject(KZelNodeAttribute::ClassId, i);
+        const int users = attribute ? attribute->GetDstObjectCount(KZelNode::ClassId) : 0;
+        if (users < 2)
+            continue;
+        bool shown = true;
+        for (int n = 0; n < users; ++n) {
+            const KZelNode* node = KZelCheckedCast<KZelNode>(attribute->GetDstObject(KZelNode::ClassId, n));
+            shown = shown && (!node || node->Show.Get());
+        }
+        for (int n = 0; n < users; ++n) {
+            if (KZelNode* node = KZelCheckedCast<KZelNode>(attribute->GetDstObject(KZelNode::ClassId, n)))
+                node->Show.Set(shown);
+        }
+    }
+}
 
 KSet* KZelScene::AddTakeTimeWarpSet(const char* takeName)
 {

@@ -8,6 +8,7 @@
 #include "scene/kzelglobalcamerasettings.h"
 #include "scene/kzelgloballightsettings.h"
 #include "scene/kzelglobaltimesettings.h"
+#include "scene/kzelnodeattribute.h"
 #include "scene/kzelobjectwatch.h"
 
 namespace zelsdk_2012_0 {
@@ -117,6 +118,15 @@ public:
     void FillPoseArray(KArrayTemplate<KZelPose*>& poses) const;
     void FillMaterialArray(KArrayTemplate<KZelSurfaceMaterial*>& materials) const;
     void FillTextureArray(KArrayTemplate<KZelTexture*>& textures) const;
+
+    /// The attribute class of each type; the attribute base for a value outside 0 to 21.
+    static kZelClassId ConvertAttributeTypeToClassID(KZelNodeAttribute::EAttributeType type);
+    /// Below node, depth first: a skeleton node read from an old file, inheriting "Rrs" under a
+    /// parent that is no skeleton, inherits "RSrs" instead.
+    void FixInheritType(KZelNode* node);
+    /// An attribute that several nodes show is shown by all of them only when every one of
+    /// them shows it: their "Show" becomes the AND of theirs.
+    void SyncShowPropertyForInstance();
 
     // Time-warp sets of the takes, shared with copies of the scene until their last owner
     // goes.

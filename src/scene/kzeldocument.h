@@ -22,7 +22,7 @@ class KZelTakeInfo;
 class KZelDocument : public KZelObjectClass<KZelDocument, KZelCollection>
 {
 public:
-    enum EError
+    enum EError : int
     {
         eTakeError = 0,
         eKZelObjectIsNull = 1,

@@ -25,7 +25,7 @@ public:
         eXRAY = 1,
         eMODELS_ONLY = 2
     };
-    enum EError
+    enum EError : int
     {
         eNULL_PARAMETER = 0,
         eUNKNOWN_CAMERA_NAME = 1,

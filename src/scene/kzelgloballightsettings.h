@@ -21,7 +21,7 @@ public:
         eEXPONENTIAL = 1,
         eSQUAREROOT_EXPONENTIAL = 2
     };
-    enum EError
+    enum EError : int
     {
         eINDEX_OUT_OF_RANGE = 0,
         eERROR_COUNT

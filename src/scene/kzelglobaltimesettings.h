@@ -22,7 +22,7 @@ public:
         ePLAY_ON_FRAME = 2,
         eSNAP_PLAY_ON_FRAME = 3
     };
-    enum EError
+    enum EError : int
     {
         eINDEX_OUT_OF_RANGE = 0,
         eERROR_COUNT

@@ -591,14 +591,15 @@ void KZelScene::ForceKill()
     KZelKillSet kill(this);
     // A scene inside this one owns producer cameras that no connection reaches: they go first,
     // the normal way, so that the sweep neither misses them nor meets them twice.
-    bool nested = false;
+    // Found first: a camera switcher's node released with its scene may be in the list.
+    std::vector<KZelScene*> nested;
     for (size_t i = 1; i < kill.Objects().size(); ++i) {
-        if (KZelScene* scene = KZelCheckedCast<KZelScene>(kill.Objects()[i])) {
-            scene->ReleaseRecords();
-            nested = true;
-        }
+        if (KZelScene* scene = KZelCheckedCast<KZelScene>(kill.Objects()[i]))
+            nested.push_back(scene);
     }
-    if (nested)
+    for (KZelScene* scene : nested)
+        scene->ReleaseRecords();
+    if (!nested.empty())
         kill.Collect(this);
     SetWipeMode(true);
     kill.CutLoose();

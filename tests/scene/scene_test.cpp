@@ -125,6 +125,40 @@ TEST_F(SceneTest, DocumentPathsAndCircles)
         d->Destroy();
 }
 
+// References found through members and through sub-documents, each once.
+TEST_F(SceneTest, ReferencesBetweenDocuments)
+{
+    KZelDocument* library = KZelDocument::Create(mManager, "library");
+    KZelDocument* user = KZelDocument::Create(mManager, "user");
+    KZelDocument* sub = KZelDocument::Create(user, "sub");
+    KZelObject* original = KZelObject::Create(library, "original");
+    KZelObject* direct = original->Clone(KZelObject::eZelCloneReference, user);
+    KZelObject* nested = original->Clone(KZelObject::eZelCloneReference, sub);
+    ASSERT_TRUE(direct && nested);
+    ASSERT_EQ(nested->GetReferenceTo(), original);
+
+    KArrayTemplate<KZelDocument*> documents;
+    documents.Add(user);
+    EXPECT_EQ(user->GetReferencedDocuments(documents), 1);
+    EXPECT_EQ(documents.GetAt(0), library);
+    EXPECT_EQ(library->GetReferencingDocuments(documents), 2);
+    EXPECT_EQ(documents.GetAt(0), user);
+    EXPECT_EQ(documents.GetAt(1), sub);
+
+    KArrayTemplate<KZelObject*> objects;
+    EXPECT_EQ(user->GetReferencedObjects(library, objects), 1) << "the original, once";
+    EXPECT_EQ(objects.GetAt(0), original);
+    EXPECT_EQ(library->GetReferencingObjects(user, objects), 2);
+    EXPECT_EQ(objects.GetAt(0), nested) << "the sub-document is the user's first source";
+    EXPECT_EQ(objects.GetAt(1), direct);
+    EXPECT_EQ(user->GetReferencedObjects(nullptr, objects), 0);
+    EXPECT_EQ(objects.GetCount(), 0);
+    EXPECT_EQ(library->GetReferencedDocuments(documents), 0);
+    for (KZelObject* object : {nested, direct, original, static_cast<KZelObject*>(sub), static_cast<KZelObject*>(user),
+                               static_cast<KZelObject*>(library)})
+        object->Destroy();
+}
+
 TEST_F(SceneTest, AnimStacksAndTakeDescriptions)
 {
     KZelDocument* document = KZelDocument::Create(mManager, "document");

@@ -128,6 +128,18 @@ void CollectReferencingObjects(const KZelDocument* document, const KZelDocument*
     }
 }
 
+/// The output emptied, then filled by one walk; the count. A null walk leaves it empty.
+template <typename T, typename Walk, typename... Documents>
+int Gather(KArrayTemplate<T*>& out, Walk walk, Documents... documents)
+{
+    out.Clear();
+    if constexpr (sizeof...(Documents) > 0) {
+        Walked walked;
+        walk(documents..., out, walked);
+    }
+    return out.GetCount();
+}
+
 } // namespace
 
 KZelDocument::KZelDocument(KZelSdkManager& manager, const char* name)
@@ -366,38 +378,22 @@ bool KZelDocument::SetTakeInfo(const KZelTakeInfo& info)
 
 int KZelDocument::GetReferencedDocuments(KArrayTemplate<KZelDocument*>& documents) const
 {
-    documents.Clear();
-    Walked walked;
-    CollectReferencedDocuments(this, documents, walked);
-    return documents.GetCount();
+    return Gather(documents, CollectReferencedDocuments, this);
 }
 
 int KZelDocument::GetReferencingDocuments(KArrayTemplate<KZelDocument*>& documents) const
 {
-    documents.Clear();
-    Walked walked;
-    CollectReferencingDocuments(this, documents, walked);
-    return documents.GetCount();
+    return Gather(documents, CollectReferencingDocuments, this);
 }
 
 int KZelDocument::GetReferencedObjects(const KZelDocument* toDocument, KArrayTemplate<KZelObject*>& objects) const
 {
-    objects.Clear();
-    if (!toDocument)
-        return 0;
-    Walked walked;
-    CollectReferencedObjects(this, toDocument, objects, walked);
-    return objects.GetCount();
+    return toDocument ? Gather(objects, CollectReferencedObjects, this, toDocument) : Gather(objects, nullptr);
 }
 
 int KZelDocument::GetReferencingObjects(const KZelDocument* fromDocument, KArrayTemplate<KZelObject*>& objects) const
 {
-    objects.Clear();
-    if (!fromDocument)
-        return 0;
-    Walked walked;
-    CollectReferencingObjects(this, fromDocument, objects, walked);
-    return objects.GetCount();
+    return fromDocument ? Gather(objects, CollectReferencingObjects, this, fromDocument) : Gather(objects, nullptr);
 }
 
 void KZelDocument::SetDocument(KZelDocument* document)

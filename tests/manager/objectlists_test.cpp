@@ -1,4 +1,5 @@
 #include "../support/countingallocator.h"
+#include "../support/eventnameregistry.h"
 #include "../support/managerfixture.h"
 
 #include "assets/kzellibrary.h"
@@ -277,13 +278,7 @@ TEST(ObjectListsClear, IgnoredWhileASceneIsBeingDestroyed)
 // classes, a Clear, and the manager's own end.
 TEST(ObjectListsMemory, ObjectsAndClearLeaveNothingAllocated)
 {
-    // A scene's producer cameras are watched through their emitters, and the first event
-    // type named fills the process-wide registry of event names, which stays: filled here,
-    // before counting starts.
-    KZelSdkManager* first = KZelSdkManager::Create();
-    ASSERT_NE(first, nullptr);
-    KZelScene::Create(first, "first");
-    first->Destroy();
+    ASSERT_NO_FATAL_FAILURE(FillEventNameRegistry());
 
     CountingAllocator counting;
     ASSERT_TRUE(counting.Installed());

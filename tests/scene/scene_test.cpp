@@ -1,4 +1,5 @@
 #include "../support/countingallocator.h"
+#include "../support/eventnameregistry.h"
 #include "../support/managerfixture.h"
 
 #include "animation/kzelanimevalclassic.h"
@@ -506,12 +507,7 @@ void Fill(KZelSdkManager* manager, KZelScene* scene)
 // their nodes, take descriptions and time-warp sets, a scene inside it with its own.
 TEST(SceneMemory, ForceKillLeavesNothingAllocated)
 {
-    // The process-wide registry of event names (the scene watches objects through their
-    // emitters) is filled before counting starts.
-    KZelSdkManager* first = KZelSdkManager::Create();
-    ASSERT_NE(first, nullptr);
-    KZelScene::Create(first, "first");
-    first->Destroy();
+    ASSERT_NO_FATAL_FAILURE(FillEventNameRegistry());
 
     CountingAllocator counting;
     ASSERT_TRUE(counting.Installed());

@@ -23,6 +23,7 @@
 #include "core/kbaselib.h"
 #include "core/kzelprogress.h"
 #include "core/kintrusivelist.h"
+#include "core/kmpslink.h"
 #include "core/kutf.h"
 #include "core/kfile.h"
 #include "core/kpath.h"
@@ -88,6 +89,9 @@
 #include "manager/kzelsdkmanager.h"
 #include "manager/kzelbindingfunctionregistry.h"
 #include "manager/kzelobjectclass.h"
+#include "manager/kzelplugin.h"
+#include "manager/kzelloadingstrategy.h"
+#include "manager/kzelpluginevents.h"
 
 // Scene, document and node
 #include "scene/kzelsystemunit.h"
@@ -138,6 +142,7 @@
 #include "scene/kzelskeleton.h"
 #include "scene/kzelswatchscene.h"
 #include "scene/kzelthumbnail.h"
+#include "scene/kzelplugincontainer.h"
 
 // Geometry, deformers and materials
 #include "geometry/kzelblendshape.h"
@@ -149,7 +154,10 @@
 #include "geometry/kzelgeometry.h"
 #include "geometry/kzelgeometrybase.h"
 #include "geometry/kzelgeometryweightedmap.h"
+#include "geometry/kzellayer.h"
 #include "geometry/kzellayercontainer.h"
+#include "geometry/kzellayerelement.h"
+#include "geometry/kzellayerelementarray.h"
 #include "geometry/kzellayeredtexture.h"
 #include "geometry/kzelline.h"
 #include "geometry/kzelmesh.h"
@@ -190,6 +198,11 @@
 #include "animation/kzelanimcurvekfcurve.h"
 #include "animation/kzelanimevalclassic.h"
 #include "animation/kzelanimevaluator.h"
+
+// Scene-file field engine
+#include "fileio/kchainedfile.h"
+#include "fileio/kzel.h"
+#include "fileio/kzelfileheaderinfo.h"
 
 // Import/export framework
 #include "io/kzeliopluginregistry.h"
@@ -233,5 +246,6 @@
 #include "assets/kzeluiimporter.h"
 #include "assets/kzeluiobject.h"
 #include "assets/kzeluiwidgetdefinition.h"
+#include "assets/kzeluitree.h"
 
 #endif

@@ -2,6 +2,9 @@
 #define ZEL_CORE_KZELMEMORYALLOCATOR_H
 
 #include <cstddef>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 namespace zelsdk_2012_0 {
 
@@ -123,6 +126,28 @@ public:
 private:
     void* mPointer;
 };
+
+/// A T from ZelSdkMalloc, constructed in place from the arguments; null when the block cannot
+/// be had.
+template <typename T, typename... Args>
+T* ZelSdkAllocObject(Args&&... args)
+{
+    void* block = ZelSdkMalloc(sizeof(T));
+    return block ? new (block) T(std::forward<Args>(args)...) : nullptr;
+}
+
+/// Destroys in place and returns the block to ZelSdkFree; nothing for null.
+template <typename T>
+void ZelSdkFreeObject(T* object)
+{
+    if (!object)
+        return;
+    void* block = object;
+    if constexpr (std::is_polymorphic_v<T>)
+        block = dynamic_cast<void*>(object);
+    object->~T();
+    ZelSdkFree(block);
+}
 
 } // namespace zelsdk_2012_0
 

@@ -10,8 +10,11 @@
 #include "core/ktime.h"
 #include "core/kzelmemoryallocator.h"
 #include "core/kzelstringsymbol.h"
+#include "fileio/kzel.h"
+#include "geometry/kzellayerelement.h"
 #include "io/kzeliopluginregistry.h"
 #include "io/kzelxrefmanager.h"
+#include "manager/kzelloadingstrategy.h"
 #include "object/kzelmessage.h"
 
 #include <algorithm>
@@ -28,6 +31,8 @@ struct KZelSdkManagerData
     KZelPreviewManager mPreviewManager;
     KZelXRefManager mXRefManager;
     KZelManagerLibraries mLibraries;
+    /// In load order; each made with ZelSdkMalloc.
+    KArrayTemplate<KZelLoadingStrategy*> mLoadingStrategies;
 };
 
 namespace {
@@ -122,6 +127,8 @@ bool KZelSdkManager::Construct()
         return false;
     if (mOwnsProcessState && (!ClassInit() || !KZelTypesInit(*this)))
         return false;
+    if (mOwnsProcessState)
+        KZelLayerElementTypesInit();
     if (!CreateManagerLibraries(*this, mData->mLibraries))
         return false;
     // What the manager made for itself outlives every Clear.
@@ -134,13 +141,14 @@ bool KZelSdkManager::SetUpProcessState()
     mOwnsProcessState = true;
     KBaseLib_Init();
     KTime_GetGlobalTimeModeObject();
-    KFCurve::AllocateGlobals();
     sDefaultManager = this;
-    return KZelStringSymbol::AllocateGlobalStringSymbolMap();
+    return KFCurve::AllocateGlobals() && KZelStringSymbol::AllocateGlobalStringSymbolMap();
 }
 
 KZelSdkManager::~KZelSdkManager()
 {
+    // Plug-ins may still use the manager while they terminate.
+    UnloadPlugins();
     std::lock_guard<std::recursive_mutex> hold(ProcessLock());
     const bool last = mLive ? sLiveManagerCount == 1 : mOwnsProcessState;
     if (mData)
@@ -150,6 +158,7 @@ KZelSdkManager::~KZelSdkManager()
         DecreaseDestroyingSceneFlag();
     Clear(nullptr, true);
     if (last) {
+        KZelLayerElementTypesRelease();
         KZelTypesRelease(*this);
         ReleaseDataTypeRegistry();
         ClassRelease();
@@ -203,10 +212,86 @@ bool KZelSdkManager::SetMemoryAllocator(KZelMemoryAllocator* allocator)
 
 void KZelSdkManager::GetFileFormatVersion(int& major, int& minor, int& revision)
 {
-    const int version = 7200;
-    major = version / 1000;
-    minor = version % 1000 / 100;
-    revision = version % 100;
+    KZel::ProjectConvertVersionNumber(7200, major, minor, revision);
+}
+
+bool KZelSdkManager::LoadPluginsDirectory(const char* folder, const char* extension)
+{
+    return LoadStrategy(NewBlock<KZelScopedLoadingDirectory>(folder, extension));
+}
+
+bool KZelSdkManager::LoadPlugin(const char* path) { return LoadStrategy(NewBlock<KZelScopedLoadingFileName>(path)); }
+
+bool KZelSdkManager::LoadStrategy(KZelLoadingStrategy* strategy)
+{
+    if (!strategy || !mData) {
+        DeleteBlock(strategy);
+        return false;
+    }
+    KZelPluginData data;
+    data.mSdkManager = this;
+    const KZelLoadingStrategy::kPluginsLoadedState state = strategy->Load(data);
+    if (mData->mLoadingStrategies.Add(strategy) < 0) {
+        strategy->Unload();
+        DeleteBlock(strategy);
+        return false;
+    }
+    return state != KZelLoadingStrategy::eAllFailed;
+}
+
+bool KZelSdkManager::UnloadPlugins()
+{
+    if (!mData)
+        return true;
+    KArrayTemplate<KZelLoadingStrategy*>& strategies = mData->mLoadingStrategies;
+    for (int i = 0; i < strategies.GetCount(); ++i) {
+        strategies[i]->Unload();
+        DeleteBlock(strategies[i]);
+    }
+    strategies.Clear();
+    return true;
+}
+
+bool KZelSdkManager::EmitPluginsEvent(const kzelevents::KZelEventBase& event)
+{
+    if (!mData)
+        return true;
+    const KArrayTemplate<KZelLoadingStrategy*>& strategies = mData->mLoadingStrategies;
+    for (int i = 0; i < strategies.GetCount(); ++i)
+        strategies[i]->Emit(event);
+    return true;
+}
+
+KArrayTemplate<const KZelPlugin*> KZelSdkManager::GetPlugins() const
+{
+    KArrayTemplate<const KZelPlugin*> plugins;
+    if (!mData)
+        return plugins;
+    const KArrayTemplate<KZelLoadingStrategy*>& strategies = mData->mLoadingStrategies;
+    plugins.Reserve(strategies.GetCount());
+    for (int i = 0; i < strategies.GetCount(); ++i) {
+        const KZelPluginContainer::PluginList& list = strategies[i]->GetPlugins();
+        for (const KIntrusiveListNode<KZelPlugin>* node = list.GetFirst(); node != list.GetHead(); node = node->GetNext()) {
+            if (node->GetData())
+                plugins.Add(node->GetData());
+        }
+    }
+    return plugins;
+}
+
+int KZelSdkManager::GetPluginCount() const { return GetPlugins().GetCount(); }
+
+KZelPlugin* KZelSdkManager::FindPlugin(const char* name, const char* version) const
+{
+    if (!name || !version)
+        return nullptr;
+    const KArrayTemplate<const KZelPlugin*> plugins = GetPlugins();
+    for (int i = 0; i < plugins.GetCount(); ++i) {
+        const KZelPluginDefinition& definition = plugins[i]->GetDefinition();
+        if (definition.mName.Compare(name) == 0 && definition.mVersion.Compare(version) == 0)
+            return const_cast<KZelPlugin*>(plugins[i]);
+    }
+    return nullptr;
 }
 
 KZelPreviewManager& KZelSdkManager::GetPreviewManager() { return mData->mPreviewManager; }

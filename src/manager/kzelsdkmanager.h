@@ -15,6 +15,7 @@ namespace zelsdk_2012_0 {
 class KZelIOPluginRegistry;
 class KZelIOSettings;
 class KZelLibrary;
+class KZelLoadingStrategy;
 class KZelLocalizationManager;
 class KZelMemoryAllocator;
 class KZelMessageEmitter;
@@ -23,6 +24,7 @@ class KZelDocument;
 class KZelNode;
 class KZelObject;
 class KZelPlug;
+class KZelPlugin;
 class KZelPreviewManager;
 class KZelReference;
 class KZelScene;
@@ -31,6 +33,9 @@ class KZelTexture;
 class KZelUserNotification;
 class KZelXRefManager;
 struct KZelSdkManagerData;
+namespace kzelevents {
+class KZelEventBase;
+}
 
 /// Creator and owner of all SDK objects. The class registry, the data-type registry and the
 /// default manager are process-wide and shared by every manager: the first manager of a
@@ -79,6 +84,23 @@ public:
     void FillIOSettingsForReadersRegistered(KZelIOSettings& settings);
     /// The options of every registered writer, through the IO plug-in registry.
     void FillIOSettingsForWritersRegistered(KZelIOSettings& settings);
+    // SDK plug-ins, loaded by one loading strategy per call and kept in load order.
+    /// Loads the libraries of the folder whose extension (without the dot) is exactly the one
+    /// given. False only when plug-ins were found and all of them failed to start.
+    bool LoadPluginsDirectory(const char* folder, const char* extension);
+    /// Loads one library; false when its plug-ins all failed to start.
+    bool LoadPlugin(const char* path);
+    /// Terminates and destroys every plug-in and closes the libraries; always true. Their
+    /// settings objects stay with the manager.
+    bool UnloadPlugins();
+    /// Emits the event through every loading strategy's emitter, in load order; always true.
+    bool EmitPluginsEvent(const kzelevents::KZelEventBase& event);
+    /// The plug-ins of every strategy, in load order.
+    KArrayTemplate<const KZelPlugin*> GetPlugins() const;
+    int GetPluginCount() const;
+    /// The first plug-in whose name and version are exactly these; null when none is.
+    KZelPlugin* FindPlugin(const char* name, const char* version) const;
+
     KZelPreviewManager& GetPreviewManager();
     KZelXRefManager& GetXRefManager();
     // The root library "Zel Libraries" and the two inside it; null once destroyed.
@@ -280,6 +302,9 @@ private:
     static std::vector<KZelSdkManager*>& LiveManagers();
 
     bool Construct();
+    /// Loads a strategy made with ZelSdkMalloc (null: memory ran out) and keeps it; false when
+    /// all its plug-ins failed, or when it cannot be kept (it is then unloaded and freed).
+    bool LoadStrategy(KZelLoadingStrategy* strategy);
     bool SetUpProcessState();
     void TearDownProcessState();
     static void ReleaseDataTypeRegistry();

@@ -158,28 +158,6 @@ private:
     }
 };
 
-/// A T from ZelSdkMalloc, constructed in place from the arguments; null when the block cannot
-/// be had.
-template <typename T, typename... Args>
-T* ZelSdkAllocObject(Args&&... args)
-{
-    void* block = ZelSdkMalloc(sizeof(T));
-    return block ? new (block) T(std::forward<Args>(args)...) : nullptr;
-}
-
-/// Destroys in place and returns the block to ZelSdkFree; nothing for null.
-template <typename T>
-void ZelSdkFreeObject(T* object)
-{
-    if (!object)
-        return;
-    void* block = object;
-    if constexpr (std::is_polymorphic_v<T>)
-        block = dynamic_cast<void*>(object);
-    object->~T();
-    ZelSdkFree(block);
-}
-
 /// The object as a T when its class is T's or derives from it; null otherwise. Classes that
 /// share a class id (an implementation and its interface) or a creator put in a class's place
 /// may make an object of that class id that is not a T: it is not handed out as one.

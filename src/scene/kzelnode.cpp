@@ -320,13 +320,14 @@ KZelNodeAttribute* KZelNode::SetNodeAttribute(KZelNodeAttribute* attribute)
 
 void KZelNode::UpdateMultiModes()
 {
-    // The multi-layer flag and the marker half of the multi-take rule read the marker type,
-    // which markers do not keep yet: a marker counts as a standard one.
-    SetMultiLayer(false);
+    const KZelMarker* marker = GetMarker();
+    const int markerType = marker ? marker->GetType() : -1;
+    SetMultiLayer(markerType == KZelMarker::eMarkerFKEffector || markerType == KZelMarker::eMarkerIKEffector);
     const KZelNodeAttribute* attribute = GetNodeAttribute();
     const bool light = attribute && attribute->GetAttributeType() == KZelNodeAttribute::eAttributeLight &&
                        attribute->Is(KZelLight::ClassId);
-    SetMultiTakeMode(light || GetCamera() ? eOldMultiTake : eMultiTake);
+    const bool optical = markerType == KZelMarker::eMarkerOptical;
+    SetMultiTakeMode(light || GetCamera() || optical ? eOldMultiTake : eMultiTake);
 }
 
 KZelNodeAttribute* KZelNode::RemoveNodeAttributeByIndex(int index)

@@ -81,7 +81,7 @@ struct KZelLinkToCharacter
 class KZelNode : public KZelObjectClass<KZelNode, KZelObject>
 {
 public:
-    enum EError
+    enum EError : int
     {
         eIndexOutOfRange = 0,
         eAttributeNotConnected = 1,

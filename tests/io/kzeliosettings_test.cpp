@@ -395,8 +395,9 @@ TEST_F(IOSettingsTest, ObjectsMadeWhileMemoryRunsOutAreWholeOrAbsent)
         // Whatever was made has a record, or none when its record could not be had.
         for (const std::string& path : PathsBelow(*settings, "IOSRoot")) {
             const PropInfo* info = settings->GetPropInfo(settings->GetProperty(path.c_str()));
-            if (info)
+            if (info) {
                 EXPECT_EQ(info->mLabels.GetCount(), eLanguageCount) << path;
+            }
         }
         settings->Destroy();
     }

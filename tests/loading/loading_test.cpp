@@ -7,6 +7,7 @@
 #include "assets/kzelimage.h"
 #include "assets/kzeluiwidgetdefinition.h"
 #include "cache/kzelcache.h"
+#include "geometry/kzellayerelement.h"
 #include "geometry/kzelmesh.h"
 #include "geometry/kzelsurfacephong.h"
 #include "io/kzeliosettings.h"
@@ -62,4 +63,18 @@ TEST(Loading, PredefinedUnitsPutTheYardBeforeTheMile)
     }
     EXPECT_EQ(units[7], KZelSystemUnit::Yard);
     EXPECT_EQ(units[8], KZelSystemUnit::Mile);
+}
+
+TEST(Loading, TextureChannelTablesAreConstantNamesAndEmptyTypes)
+{
+    const char* const names[] = {"DiffuseColor",      "DiffuseFactor",    "EmissiveColor",     "EmissiveFactor",
+                                 "AmbientColor",      "AmbientFactor",    "SpecularColor",     "SpecularFactor",
+                                 "ShininessExponent", "NormalMap",        "Bump",              "TransparentColor",
+                                 "TransparencyFactor", "ReflectionColor", "ReflectionFactor",  "DisplacementColor",
+                                 "VectorDisplacementColor"};
+    for (int i = 0; i < KZelLayerElement::LAYERELEMENT_TYPE_TEXTURE_COUNT; ++i) {
+        EXPECT_STREQ(KZelLayerElement::TEXTURE_CHANNEL_NAMES[i], names[i]) << i;
+        EXPECT_FALSE(KZelLayerElement::TEXTURE_TYPES[i].Valid()) << i;
+        EXPECT_EQ(KZelLayerElement::TEXTURE_TYPES[i].GetType(), eZelTypeNone) << i;
+    }
 }

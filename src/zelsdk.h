@@ -95,6 +95,8 @@
 
 // Scene, document and node
 #include "scene/kzelsystemunit.h"
+#include "scene/kzelaxissystem.h"
+#include "scene/kzeltakeinfo.h"
 #include "scene/kname.h"
 #include "scene/kzeldocument.h"
 #include "scene/kzelscene.h"
@@ -122,6 +124,9 @@
 #include "scene/kzelexposurecontrol.h"
 #include "scene/kzelgenericnode.h"
 #include "scene/kzelglobalsettings.h"
+#include "scene/kzelglobalcamerasettings.h"
+#include "scene/kzelgloballightsettings.h"
+#include "scene/kzelglobaltimesettings.h"
 #include "scene/kzellight.h"
 #include "scene/kzellodgroup.h"
 #include "scene/kzelmarker.h"

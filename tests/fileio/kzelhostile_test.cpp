@@ -68,8 +68,8 @@ void ExpectClearAnswer(const std::string& bytes, const std::string& label)
     KZel engine;
     engine.Zel7Support(true);
     ReadAll reader(engine);
-    const bool opened = reader.Open(bytes);
-    EXPECT_TRUE(opened || engine.GetLastErrorID() >= 0) << label;
+    reader.Open(bytes);
+    EXPECT_EQ(reader.Broken(), "") << label;
 }
 
 std::string Nested(int depth, bool binary)

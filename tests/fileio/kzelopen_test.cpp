@@ -49,15 +49,7 @@ void SetFooterVersion(std::string& bytes, size_t end, uint32_t version)
 
 std::string WithExtendedHeader(const Rec& extension, const std::vector<Rec>& records = {})
 {
-    const std::string header = BinaryHeader(7200);
-    std::vector<Rec> top = {extension};
-    for (const Rec& r : SectionHeader(kFixedTime))
-        top.push_back(r);
-    for (const Rec& r : records)
-        top.push_back(r);
-    std::string file = header + Level(static_cast<uint32_t>(header.size()), top) + kNullRecord;
-    file += SourceCheckOf(kFixedTime);
-    return file + ExtensionCode(static_cast<uint32_t>(file.size()), 0, 7200);
+    return BinaryFileWith(extension, 7200, kFixedTime, records);
 }
 
 // A file whose positions are reported far along, as in a file past 4 GiB.

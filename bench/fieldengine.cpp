@@ -1,9 +1,10 @@
 // The field engine writing and reading back a binary file of about 100 MB of double and int
-// arrays, with array compression off and on. In the same run zlib's compress2 (at the engine's
-// level) or uncompress, and a memcpy, of the same bytes are timed: each engine figure is given
-// in MB/s of array data and as a ratio to that baseline's speed (above 1: faster). The peak of
-// the memory the engine holds while reading is given against the file's size. A 10 MB ASCII
-// file is read back as well.
+// arrays, with array compression off and on. The file is laid out as scenes are: objects whose
+// nested blocks hold a vertex array and an index array. In the same run zlib's compress2 (at
+// the engine's level) or uncompress and a memcpy of the same bytes are timed; each engine figure
+// is given in MB/s of array data and as a ratio to that baseline's speed (1 is as fast; the goal
+// is 0.5 or more). The peak of the memory the engine holds while reading is given against the
+// file's size. A 10 MB ASCII file of the same layout is read back as well.
 
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"
@@ -29,9 +30,11 @@ using namespace zelsdk_2012_0;
 
 namespace {
 
-constexpr int kRecords = 10;
-constexpr int kDoubles = 1 << 20; // 8 MiB per record
-constexpr int kInts = 1 << 19;    // 2 MiB per record
+constexpr int kObjects = 10;
+constexpr int kDoubles = 1 << 20; // 8 MiB per object
+constexpr int kInts = 1 << 19;    // 2 MiB per object
+// The ASCII file holds a tenth of each array per object: about 10 MB of text.
+constexpr int kTextShare = 10;
 constexpr double kMegabyte = 1e6;
 
 struct Data
@@ -46,7 +49,7 @@ struct Data
     }
     std::vector<double> doubles;
     std::vector<int> ints;
-    double Bytes() const { return kRecords * (doubles.size() * sizeof(double) + ints.size() * sizeof(int)); }
+    double Bytes() const { return kObjects * (doubles.size() * sizeof(double) + ints.size() * sizeof(int)); }
 };
 
 const Data& TheData()
@@ -55,15 +58,30 @@ const Data& TheData()
     return data;
 }
 
+// A folder of this run's files, removed when the run ends.
+class ScratchFolder
+{
+public:
+    ScratchFolder()
+        : mPath((std::filesystem::temp_directory_path() / ("zelbench-" + std::to_string(getpid()))).string())
+    {
+        std::filesystem::create_directories(mPath);
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(mPath, ignored);
+    }
+    const std::string& Path() const { return mPath; }
+
+private:
+    std::string mPath;
+};
+
 std::string Folder()
 {
-    static const std::string folder = [] {
-        const std::filesystem::path path =
-            std::filesystem::temp_directory_path() / ("zelbench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(path);
-        return path.string();
-    }();
-    return folder;
+    static const ScratchFolder folder;
+    return folder.Path();
 }
 
 double Seconds(std::chrono::steady_clock::time_point start)
@@ -133,26 +151,31 @@ public:
 
 std::string BinaryPath(bool compress) { return Folder() + (compress ? "/compressed.zel" : "/plain.zel"); }
 
-void WriteFile(const std::string& path, bool binary, bool compress, int records)
+void WriteFile(const std::string& path, bool binary, bool compress)
 {
     const Data& data = TheData();
+    const int doubles = binary ? kDoubles : kDoubles / kTextShare;
+    const int ints = binary ? kInts : kInts / kTextShare;
     KZel engine;
     engine.Zel7Support(true);
     engine.CompressArrays(compress);
     engine.ProjectCreate(path.c_str(), nullptr, binary, false);
-    for (int r = 0; r < records; ++r) {
+    for (int object = 0; object < kObjects; ++object) {
+        const std::string reference = "Geometry::Mesh" + std::to_string(object);
+        engine.FieldWriteObjectBegin("Geometry", reference.c_str(), "Mesh");
         engine.FieldWriteBegin("Vertices");
-        engine.FieldWriteArrayD(kDoubles, data.doubles.data());
+        engine.FieldWriteArrayD(doubles, data.doubles.data());
         engine.FieldWriteEnd();
         engine.FieldWriteBegin("PolygonVertexIndex");
-        engine.FieldWriteArrayI(kInts, data.ints.data());
+        engine.FieldWriteArrayI(ints, data.ints.data());
         engine.FieldWriteEnd();
+        engine.FieldWriteObjectEnd();
     }
     if (!engine.ProjectClose())
         std::fprintf(stderr, "writing %s failed: %s\n", path.c_str(), engine.GetLastErrorString());
 }
 
-// Reads every array back and folds it in, so that nothing is skipped; answers the bytes read.
+// Reads every object's arrays back as a reader does and folds them in; answers the bytes read.
 double ReadFile(const std::string& path)
 {
     KZel engine;
@@ -163,20 +186,24 @@ double ReadFile(const std::string& path)
     }
     double bytes = 0;
     double sum = 0;
-    for (const char* name : {"Vertices", "PolygonVertexIndex"}) {
-        while (engine.FieldReadBegin(name)) {
+    while (engine.FieldReadBegin("Geometry")) {
+        if (engine.FieldReadBlockBegin()) {
             int count = 0;
-            if (name[0] == 'V') {
+            if (engine.FieldReadBegin("Vertices")) {
                 const double* values = engine.FieldReadArrayD(count);
                 sum += values[count / 2];
                 bytes += count * sizeof(double);
-            } else {
+                engine.FieldReadEnd();
+            }
+            if (engine.FieldReadBegin("PolygonVertexIndex")) {
                 const int* values = engine.FieldReadArrayI(count);
                 sum += values[count / 2];
                 bytes += count * sizeof(int);
+                engine.FieldReadEnd();
             }
-            engine.FieldReadEnd();
+            engine.FieldReadBlockEnd();
         }
+        engine.FieldReadEnd();
     }
     benchmark::DoNotOptimize(sum);
     engine.ProjectClose();
@@ -193,8 +220,8 @@ std::vector<Bytef> Deflated(const void* raw, size_t size)
 }
 
 // zlib (compress2 when writing, uncompress when reading) and a memcpy of every array of the
-// file; every record holds the same two arrays.
-double Baseline(bool compress, bool writing)
+// file, or the memcpy alone; every object holds the same two arrays.
+double Baseline(bool zlib, bool writing)
 {
     const Data& data = TheData();
     const void* raw[2] = {data.doubles.data(), data.ints.data()};
@@ -203,12 +230,12 @@ double Baseline(bool compress, bool writing)
     static std::vector<char> copy(sizes[0]);
     static std::vector<Bytef> stream(compressBound(static_cast<uLong>(sizes[0])));
     const auto start = std::chrono::steady_clock::now();
-    for (int r = 0; r < kRecords; ++r) {
+    for (int object = 0; object < kObjects; ++object) {
         for (int a = 0; a < 2; ++a) {
-            if (compress && writing) {
+            if (zlib && writing) {
                 uLongf length = static_cast<uLongf>(stream.size());
                 compress2(stream.data(), &length, static_cast<const Bytef*>(raw[a]), static_cast<uLong>(sizes[a]), 3);
-            } else if (compress) {
+            } else if (zlib) {
                 uLongf length = static_cast<uLongf>(sizes[a]);
                 uncompress(reinterpret_cast<Bytef*>(copy.data()), &length, streams[a].data(),
                            static_cast<uLong>(streams[a].size()));
@@ -220,28 +247,38 @@ double Baseline(bool compress, bool writing)
     return Seconds(start);
 }
 
-void Report(benchmark::State& state, double engineSeconds, double baselineSeconds, double bytes)
+struct Timings
 {
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["MB_per_s"] = bytes * runs / engineSeconds / kMegabyte;
-    state.counters["baseline_MB_per_s"] = bytes * runs / baselineSeconds / kMegabyte;
-    state.counters["ratio"] = baselineSeconds / engineSeconds;
+    double engine = 0;
+    double zlib = 0;   // zlib and memcpy
+    double memcpy = 0; // memcpy alone
+};
+
+void Report(benchmark::State& state, const Timings& t, double bytes)
+{
+    const double total = bytes * static_cast<double>(state.iterations()) / kMegabyte;
+    state.counters["MB_per_s"] = total / t.engine;
+    state.counters["zlib_memcpy_MB_per_s"] = total / t.zlib;
+    state.counters["memcpy_MB_per_s"] = total / t.memcpy;
+    state.counters["ratio"] = t.zlib / t.engine;
 }
 
 void WriteBinary(benchmark::State& state)
 {
     const bool compress = state.range(0) != 0;
-    const double bytes = TheData().Bytes();
-    double engine = 0, baseline = 0;
+    const std::string path = BinaryPath(compress);
+    Timings t;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        WriteFile(BinaryPath(compress), true, compress, kRecords);
-        engine += Seconds(start);
-        baseline += Baseline(compress, true);
-        state.SetIterationTime(Seconds(start));
+        WriteFile(path, true, compress);
+        const double seconds = Seconds(start);
+        t.engine += seconds;
+        t.zlib += Baseline(true, true);
+        t.memcpy += Baseline(false, true);
+        state.SetIterationTime(seconds);
     }
-    Report(state, engine, baseline, bytes);
-    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(BinaryPath(compress))) / kMegabyte;
+    Report(state, t, TheData().Bytes());
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / kMegabyte;
 }
 BENCHMARK(WriteBinary)->ArgName("compress")->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -250,30 +287,32 @@ void ReadBinary(benchmark::State& state)
     const bool compress = state.range(0) != 0;
     const std::string path = BinaryPath(compress);
     if (!std::filesystem::exists(path))
-        WriteFile(path, true, compress, kRecords);
+        WriteFile(path, true, compress);
     const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
-    double engine = 0, baseline = 0, bytes = 0, peak = 0;
+    Timings t;
+    double bytes = 0, peak = 0;
     for (auto _ : state) {
         PeakMemory memory;
         const auto start = std::chrono::steady_clock::now();
         bytes = ReadFile(path);
-        engine += Seconds(start);
+        const double seconds = Seconds(start);
         peak = memory.Bytes();
-        baseline += Baseline(compress, false);
-        state.SetIterationTime(Seconds(start));
+        t.engine += seconds;
+        t.zlib += Baseline(true, false);
+        t.memcpy += Baseline(false, false);
+        state.SetIterationTime(seconds);
     }
-    Report(state, engine, baseline, bytes);
+    Report(state, t, bytes);
     state.counters["file_MB"] = fileBytes / kMegabyte;
     state.counters["peak_per_file"] = peak / fileBytes;
 }
 BENCHMARK(ReadBinary)->ArgName("compress")->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// About 10 MB of ASCII text: the same arrays, one record of each.
 void ReadAscii(benchmark::State& state)
 {
     const std::string path = Folder() + "/text.zel";
     if (!std::filesystem::exists(path))
-        WriteFile(path, false, false, 1);
+        WriteFile(path, false, false);
     const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
     double peak = 0;
     for (auto _ : state) {
@@ -282,7 +321,7 @@ void ReadAscii(benchmark::State& state)
         peak = memory.Bytes();
     }
     state.counters["file_MB"] = fileBytes / kMegabyte;
-    state.counters["MB_per_s"] = benchmark::Counter(fileBytes, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB_per_s"] = benchmark::Counter(fileBytes / kMegabyte, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_per_file"] = peak / fileBytes;
 }
 BENCHMARK(ReadAscii)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -22,6 +22,9 @@ constexpr uint64_t kTextBufferSize = 10240;
 // A line arrives in pieces of at most 6,143 bytes.
 constexpr int kLineBufferSize = 6144;
 constexpr int kRecordHeaderSize = 13;
+// An array value: its type code and three words, then its elements.
+constexpr uint64_t kArrayHeaderSize = 13;
+constexpr uint64_t kArrayAlignment = 8;
 constexpr char kNoDelimiter = 0;
 
 bool IsBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -70,12 +73,13 @@ bool ReadHeader(KChainedFile& file, uint32_t position, bool swap, RecordHeader& 
 // one left.
 void Unescape(char* text)
 {
-    for (int e = 0; e < 3; ++e) {
+    char* first = std::strchr(text, '&'); // every escape starts with it
+    for (int e = 0; e < 3 && first; ++e) {
         const char* escape = kZelEscapeTexts[e];
         const size_t length = std::strlen(escape);
-        char* out = text;
-        for (const char* in = text; *in;) {
-            if (std::strncmp(in, escape, length) == 0) {
+        char* out = first;
+        for (const char* in = first; *in;) {
+            if (*in == '&' && std::strncmp(in, escape, length) == 0) {
                 *out++ = kZelEscapeChars[e];
                 in += length;
             } else {
@@ -417,6 +421,13 @@ bool KZelFieldList::BinaryParse()
             if (oneBuffer) {
                 if (header.valueBytes > mCapacity - mReadPosition)
                     return false;
+                // Room allowing, the elements of an array that is the record's first value land
+                // on 8 bytes, so that they are read where they lie. The record headers that the
+                // buffer does not hold leave that room in a block of sound records.
+                const uint64_t pad = (kArrayAlignment - (mReadPosition + kArrayHeaderSize) % kArrayAlignment) %
+                                     kArrayAlignment;
+                if (pad <= mCapacity - mReadPosition - header.valueBytes)
+                    mReadPosition += pad;
                 storage = mBuffer + mReadPosition;
                 mReadPosition += header.valueBytes;
             } else {

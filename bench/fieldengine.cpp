@@ -9,13 +9,12 @@
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"
 #include "manager/kzelsdkmanager.h"
+#include "platform/memory.h"
+#include "platform/tempfiles.h"
 
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>
-
-#include <malloc.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -62,11 +61,7 @@ const Data& TheData()
 class ScratchFolder
 {
 public:
-    ScratchFolder()
-        : mPath((std::filesystem::temp_directory_path() / ("zelbench-" + std::to_string(getpid()))).string())
-    {
-        std::filesystem::create_directories(mPath);
-    }
+    ScratchFolder() : mPath(platform::MakePrivateFolder(platform::TempFolder().c_str(), "zelbench-")) {}
     ~ScratchFolder()
     {
         std::error_code ignored;
@@ -97,7 +92,7 @@ void Note(void* block, int64_t sign)
 {
     if (!block)
         return;
-    const int64_t now = gLive += sign * static_cast<int64_t>(malloc_usable_size(block));
+    const int64_t now = gLive += sign * static_cast<int64_t>(platform::HeapBlockSize(block));
     int64_t peak = gPeak;
     while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
     }
@@ -116,7 +111,7 @@ void* CountedCalloc(size_t count, size_t size)
 }
 void* CountedRealloc(void* block, size_t size)
 {
-    const int64_t before = block ? static_cast<int64_t>(malloc_usable_size(block)) : 0;
+    const int64_t before = block ? static_cast<int64_t>(platform::HeapBlockSize(block)) : 0;
     void* grown = std::realloc(block, size);
     if (grown) {
         gLive -= before;
@@ -129,7 +124,7 @@ void CountedFree(void* block)
     Note(block, -1);
     std::free(block);
 }
-size_t CountedMsize(void* block) { return malloc_usable_size(block); }
+size_t CountedMsize(void* block) { return platform::HeapBlockSize(block); }
 
 class PeakMemory
 {
@@ -314,14 +309,16 @@ void ReadAscii(benchmark::State& state)
     if (!std::filesystem::exists(path))
         WriteFile(path, false, false);
     const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
-    double peak = 0;
+    double peak = 0, seconds = 0;
     for (auto _ : state) {
         PeakMemory memory;
+        const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(ReadFile(path));
+        seconds += Seconds(start);
         peak = memory.Bytes();
     }
     state.counters["file_MB"] = fileBytes / kMegabyte;
-    state.counters["MB_per_s"] = benchmark::Counter(fileBytes / kMegabyte, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB_per_s"] = fileBytes * static_cast<double>(state.iterations()) / seconds / kMegabyte;
     state.counters["peak_per_file"] = peak / fileBytes;
 }
 BENCHMARK(ReadAscii)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
 
@@ -261,7 +259,7 @@ TEST(KZelOpen, ReadingLeavesAWritableFileAsItWas)
     const std::string path = folder / "old.zel";
     const std::string bytes = BinaryHeader(6100) + Level(27, {Field("Old", {ValueI(5)})}) + kNullRecord;
     WriteBytes(path, bytes);
-    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     KZel engine;
     ASSERT_TRUE(engine.ProjectOpen(path.c_str(), nullptr, false, true)) << engine.GetLastErrorString();
     EXPECT_EQ(engine.FieldReadI("Old", 0), 5);

@@ -90,38 +90,30 @@ double KZelCameraStereo::ConvergenceAngle() const
     return std::atan(InteraxialSeparation.Get() / (parallax * 2.0)) * kDegreesPerRadian;
 }
 
-double KZelCameraStereo::ReevaluateLeftCameraFilmOffsetX() const
+double KZelCameraStereo::EyeFilmOffsetX(const KZelCamera* eye, double rigOffset, double side) const
 {
-    const KZelCamera* left = GetLeftCamera();
-    if (!left)
+    if (!eye)
         return 0.0;
     switch (Stereo.Get()) {
     case eNONE:
     case ePARALLEL:
         return 0.0;
     case eCONVERGED:
-        return FilmOffsetLeftCam.Get();
+        return rigOffset;
     case eOFF_AXIS:
-        return OffAxisShift() + FilmOffsetLeftCam.Get();
+        return side < 0.0 ? OffAxisShift() + rigOffset : rigOffset - OffAxisShift();
     }
-    return left->FilmOffsetX.Get();
+    return eye->FilmOffsetX.Get();
+}
+
+double KZelCameraStereo::ReevaluateLeftCameraFilmOffsetX() const
+{
+    return EyeFilmOffsetX(GetLeftCamera(), FilmOffsetLeftCam.Get(), -1.0);
 }
 
 double KZelCameraStereo::ReevaluateRightCameraFilmOffsetX() const
 {
-    const KZelCamera* right = GetRightCamera();
-    if (!right)
-        return 0.0;
-    switch (Stereo.Get()) {
-    case eNONE:
-    case ePARALLEL:
-        return 0.0;
-    case eCONVERGED:
-        return FilmOffsetRightCam.Get();
-    case eOFF_AXIS:
-        return FilmOffsetRightCam.Get() - OffAxisShift();
-    }
-    return right->FilmOffsetX.Get();
+    return EyeFilmOffsetX(GetRightCamera(), FilmOffsetRightCam.Get(), 1.0);
 }
 
 KZelXMatrix KZelCameraStereo::EyeLocalMatrix(double side) const

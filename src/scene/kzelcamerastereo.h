@@ -79,6 +79,8 @@ private:
     double OffAxisShift() const;
     /// The converged turn of the right eye, in degrees; 0 for a zero parallax distance.
     double ConvergenceAngle() const;
+    /// Side -1 is the left eye, +1 the right.
+    double EyeFilmOffsetX(const KZelCamera* eye, double rigOffset, double side) const;
     KZelXMatrix EyeLocalMatrix(double side) const;
 };
 

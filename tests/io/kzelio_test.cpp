@@ -75,7 +75,8 @@ TEST(Statistics, CopiesAreIndependentOfTheirSource)
 
 TEST(Statistics, SelfAssignmentKeepsAndEmptyAssignmentEmpties)
 {
-    KZelStatisticsZel statistics = Filled({{"Model", 3}});
+    KZelStatisticsZel filled = Filled({{"Model", 3}});
+    KZelStatistics& statistics = filled;
     KZelStatistics& same = statistics;
     statistics = same;
     EXPECT_EQ(statistics.GetNbItems(), 1);

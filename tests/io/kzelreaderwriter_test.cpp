@@ -87,8 +87,9 @@ protected:
     {
         KZelNode* node = KZelNode::Create(mManager, name);
         EXPECT_NE(node, nullptr);
-        if (parent)
+        if (parent) {
             EXPECT_TRUE(parent->AddChild(node));
+        }
         return node;
     }
 };

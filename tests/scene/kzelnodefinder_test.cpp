@@ -26,8 +26,9 @@ protected:
     {
         KZelNode* node = KZelNode::Create(mManager, name);
         EXPECT_NE(node, nullptr);
-        if (parent)
+        if (parent) {
             EXPECT_TRUE(parent->AddChild(node));
+        }
         return node;
     }
     /// A node with a mesh of the given number of layers, each with a material element.

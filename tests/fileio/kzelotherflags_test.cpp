@@ -2,9 +2,9 @@
 
 #include "fileio/kzel.h"
 #include "io/kzeliopluginregistry.h"
-#include "io/kzelwriter.h"
 
 #include "support/managerfixture.h"
+#include "support/stubio.h"
 #include "zelfixture.h"
 
 #include <gtest/gtest.h>
@@ -14,19 +14,6 @@
 using namespace zelsdk_2012_0;
 
 namespace {
-
-class PlainWriter : public KZelWriter
-{
-public:
-    PlainWriter(KZelSdkManager& manager, int id) : KZelWriter(manager, id) {}
-    bool FileCreate(char*) override { return true; }
-    bool FileClose() override { return true; }
-    bool IsFileOpen() override { return false; }
-    void GetWriteOptions() override {}
-    bool Write(KZelDocument*) override { return true; }
-    bool PreprocessScene(KZelScene&) override { return true; }
-    bool PostprocessScene(KZelScene&) override { return true; }
-};
 
 const char kOtherFlags[] = "    Creator: \"ZEL SDK/ZEL Plugins version 2012.0\"\n"
                            "    OtherFlags:  {\n"
@@ -49,12 +36,12 @@ TEST_F(OtherFlagsTest, OnlyAWriterThatIsNotGenuineIsRecorded)
 {
     EXPECT_EQ(Written(nullptr).find("OtherFlags"), std::string::npos);
 
-    PlainWriter plugin(*mManager, mManager->GetIOPluginRegistry()->GetWriterFormatCount());
+    zeltest::StubWriter plugin(*mManager, mManager->GetIOPluginRegistry()->GetWriterFormatCount());
     ASSERT_FALSE(plugin.IsGenuine());
     EXPECT_NE(Written(&plugin).find(kOtherFlags), std::string::npos) << Written(&plugin);
 
     // Writer 0 is the native writer once the built-in formats are registered.
-    PlainWriter genuine(*mManager, 0);
+    zeltest::StubWriter genuine(*mManager, 0);
     if (!genuine.IsGenuine())
         GTEST_SKIP() << "no built-in writer is registered yet";
     EXPECT_EQ(Written(&genuine).find("OtherFlags"), std::string::npos);

@@ -11,6 +11,7 @@
 #include "probe.h"
 #include "support/fixturelibraries.h"
 #include "support/scratchfolder.h"
+#include "support/stubio.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +22,13 @@ using namespace zelsdk_2012_0;
 
 namespace {
 
-class HookReader : public KZelReader
+class HookReader : public zeltest::StubReader
 {
 public:
-    HookReader(KZelSdkManager& manager) : KZelReader(manager, 0) {}
+    explicit HookReader(KZelSdkManager& manager) : StubReader(manager, 0) {}
     using KZelReader::PluginsRead;
     using KZelReader::PluginsReadBegin;
     using KZelReader::PluginsReadEnd;
-    bool FileOpen(char*) override { return true; }
-    bool FileClose() override { return true; }
-    bool IsFileOpen() override { return false; }
-    bool GetReadOptions(bool) override { return true; }
-    bool Read(KZelDocument*) override { return true; }
     // Native readers fill the parameters from the file before the plug-in sees them.
     void PluginReadParameters(KZelObject& parameters) override
     {
@@ -40,21 +36,11 @@ public:
     }
 };
 
-class HookWriter : public KZelWriter
+class HookWriter : public zeltest::StubWriter
 {
 public:
-    HookWriter(KZelSdkManager& manager) : KZelWriter(manager, 0) {}
+    explicit HookWriter(KZelSdkManager& manager) : StubWriter(manager, 0) {}
     using KZelWriter::PluginsWrite;
-    using KZelWriter::PluginsWriteBegin;
-    using KZelWriter::PluginsWriteEnd;
-    bool FileCreate(char*) override { return true; }
-    bool FileClose() override { return true; }
-    bool IsFileOpen() override { return false; }
-    void GetWriteOptions() override {}
-    bool Write(KZelDocument*) override { return true; }
-    bool PreprocessScene(KZelScene&) override { return true; }
-    bool PostprocessScene(KZelScene&) override { return true; }
-    void PluginWriteParameters(KZelObject&) override {}
 };
 
 class PluginHooksTest : public zeltest::ManagerTest

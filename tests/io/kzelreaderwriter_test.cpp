@@ -8,6 +8,7 @@
 #include "scene/kzelscene.h"
 
 #include "support/scratchfolder.h"
+#include "support/stubio.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,11 @@ using zeltest::FakeFormatTest;
 
 namespace {
 
-/// A reader whose every pure operation is a stub, noting the names it is asked to open, with
-/// the base's protected members in reach.
-class BareReader : public KZelReader
+/// A reader noting the names it is asked to open, with the base's protected members in reach.
+class BareReader : public zeltest::StubReader
 {
 public:
-    BareReader(KZelSdkManager& manager, int id) : KZelReader(manager, id) {}
+    BareReader(KZelSdkManager& manager, int id) : StubReader(manager, id) {}
     using KZelReader::CheckDuplicateNodeNames;
     using KZelReader::FileOpen;
     using KZelReader::PluginsRead;
@@ -39,27 +39,12 @@ public:
         mContent.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         return true;
     }
-    bool FileClose() override { return true; }
-    bool IsFileOpen() override { return false; }
-    bool GetReadOptions(bool) override { return true; }
-    bool Read(KZelDocument*) override { return true; }
 
     std::vector<std::string> mOpened;
     std::string mContent;
 };
 
-class BareWriter : public KZelWriter
-{
-public:
-    BareWriter(KZelSdkManager& manager, int id) : KZelWriter(manager, id) {}
-    bool FileCreate(char*) override { return true; }
-    bool FileClose() override { return true; }
-    bool IsFileOpen() override { return false; }
-    void GetWriteOptions() override {}
-    bool Write(KZelDocument*) override { return true; }
-    bool PreprocessScene(KZelScene&) override { return true; }
-    bool PostprocessScene(KZelScene&) override { return true; }
-};
+using BareWriter = zeltest::StubWriter;
 
 /// A memory stream whose reads fail after the first block.
 class FailingStream : public KMemoryFile

@@ -5,6 +5,8 @@
 #include "geometry/kzelshape.h"
 #include "object/kzeldatatype.h"
 
+#include <vector>
+
 namespace zelsdk_2012_0 {
 
 void KZelBlendShapeChannel::Construct(const KZelBlendShapeChannel* from)
@@ -34,12 +36,21 @@ bool KZelBlendShapeChannel::AddTargetShape(KZelShape* shape, double fullWeight)
 
 KZelShape* KZelBlendShapeChannel::RemoveTargetShape(KZelShape* shape)
 {
-    const int index = GetTargetShapeIndex(shape);
-    if (index < 0)
+    if (GetTargetShapeIndex(shape) < 0)
         return nullptr;
-    if (index < mShapeFullWeightArray.GetCount())
-        mShapeFullWeightArray.RemoveAt(index);
-    return DisconnectSrcObject(shape) ? shape : nullptr;
+    std::vector<KZelShape*> before;
+    for (int i = 0; i < GetTargetShapeCount(); ++i)
+        before.push_back(GetTargetShape(i));
+    if (!DisconnectSrcObject(shape))
+        return nullptr;
+    // The weight that goes is the one of the connection that went, so that a shape targeted
+    // twice leaves every other target with its own weight.
+    int gone = 0;
+    while (gone < GetTargetShapeCount() && GetTargetShape(gone) == before[static_cast<size_t>(gone)])
+        ++gone;
+    if (gone < mShapeFullWeightArray.GetCount())
+        mShapeFullWeightArray.RemoveAt(gone);
+    return shape;
 }
 
 int KZelBlendShapeChannel::GetTargetShapeCount() const { return GetSrcObjectCount(KZelShape::ClassId); }

@@ -23,8 +23,8 @@ public:
 
     /// Appends the weight and connects the shape; false, with neither kept, when either fails.
     bool AddTargetShape(KZelShape* shape, double fullWeight);
-    /// The shape, once its weight is removed and it is disconnected; null, changing nothing,
-    /// for a shape that is not a target.
+    /// The shape, once it is disconnected and the weight of that connection removed; null,
+    /// changing nothing, for a shape that is not a target or a refused disconnection.
     KZelShape* RemoveTargetShape(KZelShape* shape);
     int GetTargetShapeCount() const;
     /// Null outside [0, count).

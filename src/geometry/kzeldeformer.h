@@ -20,7 +20,8 @@ public:
         eBlendShape = 2,
         eVertexCache = 3
     };
-    enum EError
+    /// An int, so that -1 (no error recorded) is one of its values.
+    enum EError : int
     {
         eError = 0,
         eErrorCount

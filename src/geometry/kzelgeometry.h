@@ -17,7 +17,8 @@ class KZelGeometryWeightedMap;
 class KZelGeometry : public KZelObjectClass<KZelGeometry, KZelGeometryBase>
 {
 public:
-    enum EError
+    /// An int, so that -1 (no error recorded) is one of its values.
+    enum EError : int
     {
         eIndexOutOfRange = 0,
         eNullParameter = 1,

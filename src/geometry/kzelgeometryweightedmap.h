@@ -16,7 +16,8 @@ class KZelWeightedMapping;
 class KZelGeometryWeightedMap : public KZelObjectClass<KZelGeometryWeightedMap, KZelObject>
 {
 public:
-    enum EError
+    /// An int, so that -1 (no error recorded) is one of its values.
+    enum EError : int
     {
         eError = 0,
         eErrorCount

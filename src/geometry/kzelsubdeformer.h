@@ -19,7 +19,8 @@ public:
         eCluster = 1,
         eBlendShapeChannel = 2
     };
-    enum EError
+    /// An int, so that -1 (no error recorded) is one of its values.
+    enum EError : int
     {
         eError = 0,
         eErrorCount

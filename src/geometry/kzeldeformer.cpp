@@ -36,17 +36,15 @@ void ZelSetIndexWeightCount(KArrayTemplate<int>& indices, KArrayTemplate<double>
     weights.SetCount(kept);
 }
 
-KZelDeformer::KZelDeformer(KZelSdkManager& manager, const char* name)
-    : KZelObjectClass<KZelDeformer, KZelObject>(manager, name), mMultiLayer(false),
-      mError(gZelDeformerErrorTexts, eErrorCount)
-{
-}
+KZelDeformerCommon::KZelDeformerCommon() : mMultiLayer(false), mError(gZelDeformerErrorTexts, eErrorCount) {}
 
-KStringList KZelDeformer::DeformerTypeFlags()
+KStringList ZelTypeFlagsOf(const char* flag)
 {
     KStringList flags;
-    flags.Add("Deformer");
+    flags.Add(flag);
     return flags;
 }
+
+KStringList KZelDeformer::DeformerTypeFlags() { return ZelTypeFlagsOf("Deformer"); }
 
 } // namespace zelsdk_2012_0

@@ -8,18 +8,11 @@
 
 namespace zelsdk_2012_0 {
 
-/// The base of deformers. A deformer is a source object of each geometry it deforms; it
-/// computes nothing, it keeps what readers, writers and converters store in it.
-class KZelDeformer : public KZelObjectClass<KZelDeformer, KZelObject>
+/// What deformers and the parts of deformers keep beside their object: a multi-layer flag
+/// and an error holder over the one text "Error".
+class KZelDeformerCommon
 {
 public:
-    enum EDeformerType
-    {
-        eUnidentified = 0,
-        eSkin = 1,
-        eBlendShape = 2,
-        eVertexCache = 3
-    };
     /// An int, so that -1 (no error recorded) is one of its values.
     enum EError : int
     {
@@ -34,18 +27,37 @@ public:
     EError GetLastErrorID() const { return static_cast<EError>(mError.GetLastErrorID()); }
     const char* GetLastErrorString() const { return mError.GetLastErrorString(); }
 
-    virtual EDeformerType GetDeformerType() const { return eUnidentified; }
-
 protected:
-    friend class KZelObjectClass<KZelDeformer, KZelObject>;
-    KZelDeformer(KZelSdkManager& manager, const char* name);
-
-    /// "Deformer": the type flags of every concrete deformer.
-    static KStringList DeformerTypeFlags();
+    KZelDeformerCommon();
 
 private:
     bool mMultiLayer;
     KError mError;
+};
+
+/// The base of deformers. A deformer is a source object of each geometry it deforms; it
+/// computes nothing, it keeps what readers, writers and converters store in it.
+class KZelDeformer : public KZelObjectClass<KZelDeformer, KZelObject>, public KZelDeformerCommon
+{
+public:
+    enum EDeformerType
+    {
+        eUnidentified = 0,
+        eSkin = 1,
+        eBlendShape = 2,
+        eVertexCache = 3
+    };
+
+    virtual EDeformerType GetDeformerType() const { return eUnidentified; }
+
+protected:
+    friend class KZelObjectClass<KZelDeformer, KZelObject>;
+    KZelDeformer(KZelSdkManager& manager, const char* name) : KZelObjectClass<KZelDeformer, KZelObject>(manager, name)
+    {
+    }
+
+    /// "Deformer": the type flags of every concrete deformer.
+    static KStringList DeformerTypeFlags();
 };
 
 } // namespace zelsdk_2012_0

@@ -3,6 +3,7 @@
 // Internal: not part of the interface.
 
 #include "core/karraytemplate.h"
+#include "core/kstringlist.h"
 #include "manager/kzelclassid.h"
 
 namespace zelsdk_2012_0 {
@@ -26,6 +27,9 @@ T* ZelArrayOrNull(const KArrayTemplate<T>& array)
 {
     return array.GetCount() > 0 ? array.GetArray() : nullptr;
 }
+
+/// A list of the one flag: the type flags of deformers, their parts and target shapes.
+KStringList ZelTypeFlagsOf(const char* flag);
 
 /// The text table of the deformer classes' error holders: one entry, "Error".
 extern const char* gZelDeformerErrorTexts[1];

@@ -263,18 +263,25 @@ void KZelGeometryBase::GetUVSetNames(KStringList& names) const
 // ---------------------------------------------------------------------------------------
 // Normals, tangents and binormals
 
-void KZelGeometryBase::InitVectors(ELayerElementType type, int count, int layerIndex, const char* name)
+KZelLayerElementTemplate<KZelVector4>* KZelGeometryBase::VectorsIn(ELayerElementType type, int layerIndex,
+                                                                   const char* name)
 {
     KZelLayer* layer = LayerOrNew(layerIndex);
     if (!layer)
+        return nullptr;
+    if (KZelLayerElement* element = layer->GetLayerElementOfType(type))
+        return static_cast<VectorElement*>(element);
+    KZelLayerElement* made = layer->CreateLayerElementOfType(type);
+    if (made)
+        made->SetName(name);
+    return static_cast<VectorElement*>(made);
+}
+
+void KZelGeometryBase::InitVectors(ELayerElementType type, int count, int layerIndex, const char* name)
+{
+    VectorElement* element = VectorsIn(type, layerIndex, name);
+    if (!element)
         return;
-    VectorElement* element = static_cast<VectorElement*>(layer->GetLayerElementOfType(type));
-    if (!element) {
-        element = static_cast<VectorElement*>(layer->CreateLayerElementOfType(type));
-        if (!element)
-            return;
-        element->SetName(name);
-    }
     const int points = GetControlPointsCount();
     element->SetMappingMode(count > 0 && count != points ? E::eByPolygonVertex : E::eByVertice);
     if (element->GetReferenceMode() != E::eDirect)
@@ -286,23 +293,13 @@ void KZelGeometryBase::InitVectors(ELayerElementType type, int count, int layerI
 
 void KZelGeometryBase::InitVectorsFrom(ELayerElementType type, KZelGeometryBase* source, int layerIndex)
 {
-    KZelLayer* from = source ? source->GetLayer(layerIndex) : nullptr;
-    const VectorElement* original = from ? static_cast<const VectorElement*>(from->GetLayerElementOfType(type)) : nullptr;
+    const VectorElement* original = source ? source->VectorsOf(type, layerIndex) : nullptr;
     if (!original)
         return;
-    KZelLayer* layer = LayerOrNew(layerIndex);
-    if (!layer)
-        return;
-    VectorElement* element = static_cast<VectorElement*>(layer->GetLayerElementOfType(type));
-    if (!element) {
-        element = static_cast<VectorElement*>(layer->CreateLayerElementOfType(type));
-        if (!element)
-            return;
-        // The normals of layer 0 keep an empty name; tangents and binormals take the source's.
-        if (type != E::eNormal)
-            element->SetName(original->GetName());
-    }
-    *element = *original;
+    // The normals of layer 0 keep an empty name; tangents and binormals take the source's.
+    VectorElement* element = VectorsIn(type, layerIndex, type == E::eNormal ? "" : original->GetName());
+    if (element)
+        *element = *original;
 }
 
 void KZelGeometryBase::InitNormals(int count) { InitVectors(E::eNormal, count, 0, ""); }

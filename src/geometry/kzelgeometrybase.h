@@ -287,6 +287,9 @@ private:
     KZelLayerElementUV* FindUV(int n, const char* name) const;
     void InitVectors(ELayerElementType type, int count, int layerIndex, const char* name);
     void InitVectorsFrom(ELayerElementType type, KZelGeometryBase* source, int layerIndex);
+    /// The normal, tangent or binormal element of a layer (a new layer when it does not
+    /// exist), made with the name when missing; null when it cannot be made.
+    KZelLayerElementTemplate<KZelVector4>* VectorsIn(ELayerElementType type, int layerIndex, const char* name);
     /// The normal, tangent or binormal element of a layer; null when none.
     KZelLayerElementTemplate<KZelVector4>* VectorsOf(ELayerElementType type, int layerIndex) const;
 };

@@ -41,6 +41,33 @@ void RecordPolygonIndex(Element* element, int polygons, int value)
         StoreLast(element->GetIndexArray(), polygons, value);
 }
 
+/// Index-to-direct, with an index array of zeros sized for the mapping: by polygon, or by
+/// control point where points is not negative; any other mode maps all same through one.
+template <typename Element>
+void SetUpIndices(Element* element, E::EMappingMode mode, int polygons, int points)
+{
+    element->SetReferenceMode(E::eIndexToDirect);
+    KZelLayerElementArrayTemplate<int>& indices = element->GetIndexArray();
+    indices.Clear();
+    if (mode == E::eByPolygon || (mode == E::eByVertice && points >= 0)) {
+        element->SetMappingMode(mode);
+        indices.SetCount(mode == E::eByPolygon ? polygons : points);
+        return;
+    }
+    element->SetMappingMode(E::eAllSame);
+    indices.SetCount(1);
+}
+
+/// The element's index array when it reads its values through indices; false without one.
+template <typename Element>
+bool IndexArrayOf(Element* element, KZelLayerElementArrayTemplate<int>** indices)
+{
+    if (!indices)
+        return false;
+    *indices = element && ThroughIndices(*element) ? &element->GetIndexArray() : nullptr;
+    return *indices != nullptr;
+}
+
 /// The two arrays of an element of any value type.
 struct ElementArrays
 {
@@ -454,31 +481,14 @@ void KZelMesh::InitMaterialIndices(KZelLayerElement::EMappingMode mode)
     KZelLayerElementMaterial* materials = layer ? layer->GetMaterials() : nullptr;
     if (layer && !materials)
         materials = static_cast<KZelLayerElementMaterial*>(layer->CreateLayerElementOfType(E::eMaterial));
-    if (!materials)
-        return;
-    materials->SetReferenceMode(E::eIndexToDirect);
-    KZelLayerElementArrayTemplate<int>& indices = materials->GetIndexArray();
-    indices.Clear();
-    if (mode == E::eByVertice) {
-        materials->SetMappingMode(E::eByVertice);
-        indices.SetCount(GetControlPointsCount());
-    } else if (mode == E::eByPolygon) {
-        materials->SetMappingMode(E::eByPolygon);
-        indices.SetCount(GetPolygonCount());
-    } else {
-        materials->SetMappingMode(E::eAllSame);
-        indices.SetCount(1);
-    }
+    if (materials)
+        SetUpIndices(materials, mode, GetPolygonCount(), GetControlPointsCount());
 }
 
 bool KZelMesh::GetMaterialIndices(KZelLayerElementArrayTemplate<int>** indices) const
 {
-    if (!indices)
-        return false;
     const KZelLayer* layer = GetLayer(0);
-    KZelLayerElementMaterial* materials = layer ? const_cast<KZelLayer*>(layer)->GetMaterials() : nullptr;
-    *indices = materials && ThroughIndices(*materials) ? &materials->GetIndexArray() : nullptr;
-    return *indices != nullptr;
+    return IndexArrayOf(layer ? const_cast<KZelLayer*>(layer)->GetMaterials() : nullptr, indices);
 }
 
 void KZelMesh::InitTextureIndices(KZelLayerElement::EMappingMode mode, ELayerElementType channel)
@@ -496,28 +506,14 @@ void KZelMesh::InitTextureIndices(KZelLayerElement::EMappingMode mode, ELayerEle
 
 void KZelMesh::InitTextureIndices(KZelLayerElementTexture* element, KZelLayerElement::EMappingMode mode)
 {
-    if (!element)
-        return;
-    element->SetReferenceMode(E::eIndexToDirect);
-    KZelLayerElementArrayTemplate<int>& indices = element->GetIndexArray();
-    indices.Clear();
-    if (mode == E::eByPolygon) {
-        element->SetMappingMode(E::eByPolygon);
-        indices.SetCount(GetPolygonCount());
-    } else {
-        element->SetMappingMode(E::eAllSame);
-        indices.SetCount(1);
-    }
+    if (element)
+        SetUpIndices(element, mode, GetPolygonCount(), -1);
 }
 
 bool KZelMesh::GetTextureIndices(KZelLayerElementArrayTemplate<int>** indices, ELayerElementType channel) const
 {
-    if (!indices)
-        return false;
     const KZelLayer* layer = GetLayer(0);
-    KZelLayerElementTexture* textures = layer ? const_cast<KZelLayer*>(layer)->GetTextures(channel) : nullptr;
-    *indices = textures && ThroughIndices(*textures) ? &textures->GetIndexArray() : nullptr;
-    return *indices != nullptr;
+    return IndexArrayOf(layer ? const_cast<KZelLayer*>(layer)->GetTextures(channel) : nullptr, indices);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -7,12 +7,7 @@
 
 namespace zelsdk_2012_0 {
 
-KStringList KZelShape::GetTypeFlags() const
-{
-    KStringList flags;
-    flags.Add("Shape");
-    return flags;
-}
+KStringList KZelShape::GetTypeFlags() const { return ZelTypeFlagsOf("Shape"); }
 
 KZelBlendShapeChannel* KZelShape::GetBlendShapeChannel() const
 {

@@ -4,17 +4,6 @@
 
 namespace zelsdk_2012_0 {
 
-KZelSubDeformer::KZelSubDeformer(KZelSdkManager& manager, const char* name)
-    : KZelObjectClass<KZelSubDeformer, KZelObject>(manager, name), mMultiLayer(false),
-      mError(gZelDeformerErrorTexts, eErrorCount)
-{
-}
-
-KStringList KZelSubDeformer::SubDeformerTypeFlags()
-{
-    KStringList flags;
-    flags.Add("SubDeformer");
-    return flags;
-}
+KStringList KZelSubDeformer::SubDeformerTypeFlags() { return ZelTypeFlagsOf("SubDeformer"); }
 
 } // namespace zelsdk_2012_0

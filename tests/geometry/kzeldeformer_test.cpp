@@ -43,6 +43,15 @@ TEST_F(DeformerTest, TypesAndTypeFlags)
     EXPECT_FALSE(skin->GetMultiLayer());
     EXPECT_EQ(skin->GetDeformAccuracy(), 50.0);
     EXPECT_EQ(skin->GetSkinningType(), KZelSkin::eRigid);
+
+    // A skin without clusters: nothing to find, nothing to copy.
+    EXPECT_EQ(skin->GetClusterCount(), 0);
+    EXPECT_EQ(skin->GetCluster(0), nullptr);
+    EXPECT_EQ(skin->GetGeometry(), nullptr);
+    KZelSkin* copy = Make<KZelSkin>();
+    copy->Copy(*skin);
+    EXPECT_EQ(copy->GetClusterCount(), 0);
+    EXPECT_EQ(skin->GetControlPointIndices(), nullptr);
 }
 
 // The skin keeps blend weights within [0, 1]; a cluster keeps its weights as given.

@@ -66,7 +66,10 @@ public:
 
     KZelLayerElementTangent* CreateElementTangent() { return Create<KZelLayerElementTangent>(E::eTangent); }
     bool RemoveElementTangent(KZelLayerElementTangent* element) { return RemoveElement(E::eTangent, element); }
-    KZelLayerElementTangent* GetElementTangent(int index = 0) { return Get<KZelLayerElementTangent>(E::eTangent, index); }
+    KZelLayerElementTangent* GetElementTangent(int index = 0)
+    {
+        return Get<KZelLayerElementTangent>(E::eTangent, index);
+    }
     const KZelLayerElementTangent* GetElementTangent(int index = 0) const
     {
         return Get<KZelLayerElementTangent>(E::eTangent, index);

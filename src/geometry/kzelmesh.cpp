@@ -537,7 +537,8 @@ int KZelMesh::RemovePolygon(int polygon)
 
     if (size > 0) {
         int* vertices = mPolygonVertices.GetArray();
-        std::memmove(vertices + first, vertices + first + size, static_cast<size_t>(total - first - size) * sizeof(int));
+        std::memmove(vertices + first, vertices + first + size,
+                     static_cast<size_t>(total - first - size) * sizeof(int));
         mPolygonVertices.SetCount(total - size);
     }
     mPolygons.RemoveAt(polygon);

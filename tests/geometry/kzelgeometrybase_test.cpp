@@ -284,7 +284,8 @@ TEST_F(GeometryBaseTest, ContentStreamRoundTripsAndRefusesTruncatedStreams)
     EXPECT_EQ(whole.Left(), 0u);
 
     const std::vector<unsigned char>& bytes = written.Bytes();
-    for (size_t cut : {size_t(0), size_t(3), size_t(4), size_t(50), size_t(4 + 96), bytes.size() / 2, bytes.size() - 1}) {
+    for (size_t cut :
+         {size_t(0), size_t(3), size_t(4), size_t(50), size_t(4 + 96), bytes.size() / 2, bytes.size() - 1}) {
         MemoryStream truncated(std::vector<unsigned char>(bytes.begin(), bytes.begin() + cut));
         KZelGeometry* target = Make<KZelGeometry>("truncated");
         EXPECT_FALSE(target->ContentReadFrom(truncated)) << cut;

@@ -330,7 +330,8 @@ TEST_F(MeshTest, RemovePolygonTakesItsEntriesOutOfEveryElement)
     KZelLayerElementHole* holes = Element<KZelLayerElementHole>(0, E::eHole, E::eByPolygon, E::eDirect);
     holes->GetDirectArray().Add(true);
     holes->GetDirectArray().Add(false);
-    KZelLayerElementUV* uvs = Element<KZelLayerElementUV>(0, E::eDiffuseTextures, E::eByPolygonVertex, E::eIndexToDirect);
+    KZelLayerElementUV* uvs =
+        Element<KZelLayerElementUV>(0, E::eDiffuseTextures, E::eByPolygonVertex, E::eIndexToDirect);
     for (int i = 0; i < 8; ++i)
         uvs->GetIndexArray().Add(i);
     KZelLayerElementNormal* normals = Element<KZelLayerElementNormal>(1, E::eNormal, E::eByPolygon, E::eDirect);

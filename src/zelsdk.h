@@ -92,12 +92,14 @@
 #include "manager/kzelplugin.h"
 #include "manager/kzelloadingstrategy.h"
 #include "manager/kzelpluginevents.h"
+#include "manager/kzelusernotification.h"
 
 // Scene, document and node
 #include "scene/kzelsystemunit.h"
 #include "scene/kzelaxissystem.h"
 #include "scene/kzeltakeinfo.h"
 #include "scene/kname.h"
+#include "scene/kzelnodefinder.h"
 #include "scene/kzeldocument.h"
 #include "scene/kzelscene.h"
 #include "scene/kzelcachedeffect.h"
@@ -220,6 +222,11 @@
 #include "io/kzelexporter.h"
 #include "io/kzelimporter.h"
 #include "io/kzelio.h"
+#include "io/kzeleventreferenceddocument.h"
+#include "io/kzelreader.h"
+#include "io/kzelscenerenamer.h"
+#include "io/kzelstatistics.h"
+#include "io/kzelwriter.h"
 #include "io/kzeliosettings.h"
 
 // Motion-capture file formats

@@ -12,7 +12,6 @@
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
-#include <utility>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -56,19 +55,6 @@ KgVector SceneUp(KZelScene& scene)
     return KgVector(0.0, 1.0, 0.0);
 }
 
-/// The control points of a mesh, where the mesh class offers them.
-template <typename Mesh>
-auto ControlPointsOf(const Mesh& mesh, int)
-    -> decltype(std::pair<const KZelVector4*, int>(mesh.GetControlPoints(), mesh.GetControlPointsCount()))
-{
-    return {mesh.GetControlPoints(), mesh.GetControlPointsCount()};
-}
-template <typename Mesh>
-std::pair<const KZelVector4*, int> ControlPointsOf(const Mesh&, long)
-{
-    return {nullptr, 0};
-}
-
 /// The mean of the mesh boxes' corners, each box moved by its node's translation alone;
 /// false without a mesh.
 bool FrameCentre(const std::vector<KZelNode*>& nodes, KgVector& centre)
@@ -82,10 +68,11 @@ bool FrameCentre(const std::vector<KZelNode*>& nodes, KgVector& centre)
         double low[3] = {kLargestFloat, kLargestFloat, kLargestFloat};
         double high[3] = {-kLargestFloat, -kLargestFloat, -kLargestFloat};
         if (const KZelMesh* mesh = KZelCheckedCast<KZelMesh>(attribute)) {
-            const std::pair<const KZelVector4*, int> points = ControlPointsOf(*mesh, 0);
-            for (int i = 0; points.first && i < points.second; ++i) {
+            const KZelVector4* points = mesh->GetControlPoints();
+            const int count = points ? mesh->GetControlPointsCount() : 0;
+            for (int i = 0; i < count; ++i) {
                 for (int axis = 0; axis < 3; ++axis) {
-                    const double value = points.first[i][axis];
+                    const double value = points[i][axis];
                     low[axis] = value < low[axis] ? value : low[axis];
                     high[axis] = value > high[axis] ? value : high[axis];
                 }

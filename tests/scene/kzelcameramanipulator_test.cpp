@@ -274,20 +274,33 @@ TEST_F(CameraManipulatorTest, FramingAimsAtTheMeshes)
     EXPECT_EQ(Interest(), Vector3(5.0, 5.0, 5.0)) << "no mesh: nothing changes";
     EXPECT_EQ(mNode->LclRotation.Get(), Vector3(0.0, 0.0, 0.0));
 
-    // Each mesh counts by its box moved by its node's translation; empty meshes are a point.
+    // Each mesh counts by its box moved by its node's translation alone; an empty mesh is a
+    // point.
+    KZelMesh* mesh = KZelMesh::Create(mScene, "firstMesh");
+    mesh->InitControlPoints(3);
+    mesh->SetControlPointAt(KZelVector4(-1.0, 4.0, 0.0, 1.0), 0);
+    mesh->SetControlPointAt(KZelVector4(3.0, -2.0, 5.0, 1.0), 1);
+    mesh->SetControlPointAt(KZelVector4(0.0, 0.0, -3.0, 1.0), 2);
     KZelNode* first = KZelNode::Create(mScene, "first");
-    first->SetNodeAttribute(KZelMesh::Create(mScene, "firstMesh"));
+    first->SetNodeAttribute(mesh);
     first->LclTranslation.Set(Vector3(10.0, 20.0, 30.0));
+    first->LclRotation.Set(Vector3(0.0, 0.0, 90.0));
+    first->LclScaling.Set(Vector3(2.0, 2.0, 2.0));
     KZelNode* second = KZelNode::Create(mScene, "second");
     second->SetNodeAttribute(KZelMesh::Create(mScene, "secondMesh"));
     second->LclTranslation.Set(Vector3(-30.0, 0.0, 10.0));
     second->SetSelected(true);
     mManipulator->FrameAll();
-    EXPECT_EQ(Interest(), Vector3(-10.0, 10.0, 20.0));
-    ExpectNear(ViewDirection(), Vector3(-10.0 / std::sqrt(6600.0), 10.0 / std::sqrt(6600.0), -80.0 / std::sqrt(6600.0)),
-               1e-12, "aimed");
+    // ((9 + 13) + (-30 - 30)) / 4, ((18 + 24) + 0) / 4, ((27 + 35) + 20) / 4.
+    EXPECT_EQ(Interest(), Vector3(-9.5, 10.5, 20.5));
+    const double length = std::sqrt(9.5 * 9.5 + 10.5 * 10.5 + 79.5 * 79.5);
+    ExpectNear(ViewDirection(), Vector3(-9.5 / length, 10.5 / length, -79.5 / length), 1e-12, "aimed");
     mManipulator->FrameSelected();
     EXPECT_EQ(Interest(), Vector3(-30.0, 0.0, 10.0));
+    second->SetSelected(false);
+    mCamera->InterestPosition.Set(Vector3(1.0, 2.0, 3.0));
+    mManipulator->FrameSelected();
+    EXPECT_EQ(Interest(), Vector3(1.0, 2.0, 3.0)) << "nothing selected: nothing changes";
 }
 
 TEST_F(CameraManipulatorTest, CopyTakesTheOtherState)

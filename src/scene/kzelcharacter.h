@@ -554,8 +554,8 @@ public:
         eErrorCount
     };
 
-    // The slot vocabulary. Groups and indexes outside the tables answer 0 (counts), -1 (ids
-    // and versions), null (names) or false.
+    // The slot vocabulary. Groups and indexes outside the tables answer -1 (counts, ids and
+    // versions), null (names) or false.
     static int GetCharacterGroupCount(ECharacterGroupId group);
     static ECharacterNodeId GetCharacterGroupElementByIndex(ECharacterGroupId group, int index);
     static const char* GetCharacterGroupNameByIndex(ECharacterGroupId group, int index);

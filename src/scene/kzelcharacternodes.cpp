@@ -295,7 +295,7 @@ const KZelCharacterGroupElement* FindById(ECharacterNodeId id)
 
 int KZelCharacter::GetCharacterGroupCount(ECharacterGroupId group)
 {
-    return group >= 0 && group < kGroupCount ? kGroups[group].mCount : 0;
+    return group >= 0 && group < kGroupCount ? kGroups[group].mCount : -1;
 }
 
 ECharacterNodeId KZelCharacter::GetCharacterGroupElementByIndex(ECharacterGroupId group, int index)

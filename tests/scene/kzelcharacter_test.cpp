@@ -2,6 +2,7 @@
 // properties, its input, copies and resets.
 
 #include "../support/managerfixture.h"
+#include "characterlinks.h"
 #include "../support/scopedallocationhooks.h"
 
 #include "object/kzeldatatype.h"
@@ -18,6 +19,8 @@
 #include <vector>
 
 using namespace zelsdk_2012_0;
+using zeltest::LinkedNode;
+using zeltest::LinkTo;
 
 namespace {
 
@@ -255,19 +258,6 @@ std::vector<Record> Records(const KZelNode* node)
         records.push_back(r);
     }
     return records;
-}
-
-KZelCharacterLink LinkTo(KZelNode* node)
-{
-    KZelCharacterLink link;
-    link.mNode = node;
-    return link;
-}
-
-KZelNode* LinkedNode(const KZelCharacter* character, ECharacterNodeId id)
-{
-    KZelCharacterLink link;
-    return character->GetCharacterLink(id, &link) ? link.mNode : nullptr;
 }
 
 } // namespace

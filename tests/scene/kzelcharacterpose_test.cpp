@@ -2,6 +2,7 @@
 // character mapped by node name, and the offsets it answers.
 
 #include "../support/managerfixture.h"
+#include "characterlinks.h"
 
 #include "math/kzelxmatrix.h"
 #include "scene/kzelcharacter.h"
@@ -14,6 +15,8 @@
 #include <string>
 
 using namespace zelsdk_2012_0;
+using zeltest::LinkedNode;
+using zeltest::LinkTo;
 
 namespace {
 
@@ -50,19 +53,6 @@ protected:
         return pose;
     }
 };
-
-KZelCharacterLink LinkTo(KZelNode* node)
-{
-    KZelCharacterLink link;
-    link.mNode = node;
-    return link;
-}
-
-KZelNode* LinkedNode(const KZelCharacter* character, ECharacterNodeId id)
-{
-    KZelCharacterLink link;
-    return character && character->GetCharacterLink(id, &link) ? link.mNode : nullptr;
-}
 
 } // namespace
 

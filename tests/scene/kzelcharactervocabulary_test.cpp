@@ -407,7 +407,7 @@ TEST(CharacterVocabulary, NamesAreFoundCaseSensitivelyWithinTheGroupsAsked)
     EXPECT_FALSE(KZelCharacter::FindCharacterGroupIndexByName(nullptr, false, group, index));
 }
 
-// Ids, groups and indexes outside the tables answer null, -1, 0 or false.
+// Ids, groups and indexes outside the tables answer null, -1 or false.
 TEST(CharacterVocabulary, OutsideTheTablesNothingIsFound)
 {
     for (int raw : {-1, 193, 1000}) {
@@ -437,8 +437,8 @@ TEST(CharacterVocabulary, OutsideTheTablesNothingIsFound)
         EXPECT_EQ(KZelCharacter::GetCharacterGroupNameByIndex(group, c.mIndex), nullptr);
         EXPECT_EQ(KZelCharacter::GetCharacterGroupVersionByIndex(group, c.mIndex), -1);
     }
-    EXPECT_EQ(KZelCharacter::GetCharacterGroupCount(static_cast<ECharacterGroupId>(13)), 0);
-    EXPECT_EQ(KZelCharacter::GetCharacterGroupCount(static_cast<ECharacterGroupId>(-1)), 0);
+    EXPECT_EQ(KZelCharacter::GetCharacterGroupCount(static_cast<ECharacterGroupId>(13)), -1);
+    EXPECT_EQ(KZelCharacter::GetCharacterGroupCount(static_cast<ECharacterGroupId>(-1)), -1);
 }
 
 TEST(ControlSetVocabulary, EveryEffectorHasItsName)

@@ -95,6 +95,8 @@
 
 // Scene, document and node
 #include "scene/kzelsystemunit.h"
+#include "scene/kzelaxissystem.h"
+#include "scene/kzeltakeinfo.h"
 #include "scene/kname.h"
 #include "scene/kzeldocument.h"
 #include "scene/kzelscene.h"
@@ -122,6 +124,9 @@
 #include "scene/kzelexposurecontrol.h"
 #include "scene/kzelgenericnode.h"
 #include "scene/kzelglobalsettings.h"
+#include "scene/kzelglobalcamerasettings.h"
+#include "scene/kzelgloballightsettings.h"
+#include "scene/kzelglobaltimesettings.h"
 #include "scene/kzellight.h"
 #include "scene/kzellodgroup.h"
 #include "scene/kzelmarker.h"
@@ -199,6 +204,16 @@
 #include "fileio/kzel.h"
 #include "fileio/kzelfileheaderinfo.h"
 
+// Geometry conversion and tessellation
+#include "geometry/conversion/triangulation/vqarraytypes.h"
+#include "geometry/conversion/triangulation/vqconstraineddelaunay.h"
+#include "geometry/conversion/triangulation/vqhalfedgemesh.h"
+#include "geometry/conversion/triangulation/vqlinear.h"
+#include "geometry/conversion/triangulation/vqlinearbox.h"
+#include "geometry/conversion/triangulation/vqlinearline.h"
+#include "geometry/conversion/triangulation/vqlineartransform.h"
+#include "geometry/conversion/triangulation/vqrecordpool.h"
+
 // Import/export framework
 #include "io/kzeliopluginregistry.h"
 #include "io/kzelxrefmanager.h"
@@ -212,6 +227,7 @@
 
 // Vertex caches
 #include "cache/kzelcache.h"
+#include "components/vqCache/vqrbtree.h"
 
 // Shading bindings and scene converters
 #include "shading/kzelimplementation.h"

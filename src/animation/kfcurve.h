@@ -600,9 +600,11 @@ public:
         eZelStoreVersion4007 = 4007,
         eZelStoreVersion4008 = 4008
     };
-    /// False, with nothing written, for a null file or another version.
+    /// False, with nothing written, for a null file or another version; false when the file
+    /// holds an error afterwards.
     bool ZelStore(KZel* file, bool onlyDefaults, bool withColor, ZelStoreVersionID version);
-    void ZelStorePriKeyAndAttrArrays(KZel* file, ZelStoreVersionID version);
+    /// False when the arrays cannot be made.
+    bool ZelStorePriKeyAndAttrArrays(KZel* file, ZelStoreVersionID version);
     /// False when the next field is not "Default"; else ZelInternalRetrieve.
     bool ZelRetrieve(KZel* file, bool onlyDefaults = false, bool withColor = false);
     /// Reads the record, its "Default" field already begun. False, with the curve as it was,
@@ -652,6 +654,11 @@ public:
     void ClearCandidate() { mCandidateTime = kTimeInfinite; }
 
 private:
+    /// Reads the letter list of key versions below 4007 into the curve.
+    class ListReader;
+    /// The key arrays of a record, as the file holds them.
+    struct KeyArrays;
+
     static constexpr int kCallbacksEnabled = 0x1;
     static constexpr int kOptimizeEnabled = 0x2;
     static constexpr int kLockedByLayer = 0x4;
@@ -672,6 +679,18 @@ private:
     void Deliver();
     /// One key of the letter list of key versions 4004 and 4005.
     void WriteListKey(KZel& file, int index, ZelStoreVersionID version);
+    /// The key arrays, checked against each other; false when they disagree.
+    static bool ReadKeyArrays(KZel& file, int version, KeyArrays& arrays);
+    /// Replaces the keys by the arrays' keys; false when the storage cannot be made.
+    bool TakeKeyArrays(const KeyArrays& arrays);
+    /// The list reader of key versions below 4007: count keys at most, as many as the field
+    /// holds; false when the storage cannot be made.
+    bool ReadKeyList(KZel& file, int version, int count);
+    /// Brings a curve of key version below 4000 to the present tangent model.
+    void ConvertOldestTangents();
+    /// Rewrites a key's attributes, its record made private first; event 0x8010 when changed.
+    template <typename Change>
+    void ChangeKey(int index, Change change);
     void ReleaseKeyStorage(void* block, int size);
     void ReleaseAllRecords();
     /// The key's record made to hold content, without event; changed tells whether it did.

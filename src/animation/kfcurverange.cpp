@@ -210,6 +210,28 @@ void OffsetKey(KFCurve& curve, int key, float offset, float sourceValue, bool mi
     }
 }
 
+/// The scalings: the default value with all keys, then each key meant, its value, its
+/// tangents or both. Tangents alone leave a curve without keys as it is.
+bool Scale(KFCurve& curve, bool selectedOnly, float factor, bool values, bool tangents)
+{
+    curve.ClearCandidate();
+    if (!values && curve.KeyGetCount() == 0)
+        return true;
+    curve.KeyModifyBegin();
+    if (!selectedOnly)
+        curve.SetValue(curve.GetValue() * factor);
+    for (int i = 0; i < curve.KeyGetCount(); ++i) {
+        if (selectedOnly && !curve.KeyGetSelected(i))
+            continue;
+        if (values)
+            curve.KeySetValue(i, curve.KeyGetValue(i) * factor);
+        if (tangents)
+            curve.KeyMultTangeant(i, factor);
+    }
+    curve.KeyModifyEnd();
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -537,57 +559,14 @@ bool KFCurve::KeyMoveValueTo(bool selectedOnly, float value)
     return true;
 }
 
-bool KFCurve::KeyScaleValue(bool selectedOnly, float factor)
-{
-    ClearCandidate();
-    KeyModifyBegin();
-    if (!selectedOnly) {
-        mValue *= factor;
-        CallbackAddEvent(KFCURVEEVENT_EDITVALUE, -1);
-    }
-    for (int i = 0; i < mFCurveKeyCount; ++i) {
-        if (!selectedOnly || KeyGetSelected(i))
-            KeySetValue(i, Value(i) * factor);
-    }
-    KeyModifyEnd();
-    return true;
-}
+bool KFCurve::KeyScaleValue(bool selectedOnly, float factor) { return Scale(*this, selectedOnly, factor, true, false); }
 
 bool KFCurve::KeyScaleValueAndTangeant(bool selectedOnly, float factor)
 {
-    ClearCandidate();
-    KeyModifyBegin();
-    if (!selectedOnly) {
-        mValue *= factor;
-        CallbackAddEvent(KFCURVEEVENT_EDITVALUE, -1);
-    }
-    for (int i = 0; i < mFCurveKeyCount; ++i) {
-        if (selectedOnly && !KeyGetSelected(i))
-            continue;
-        KeySetValue(i, Value(i) * factor);
-        KeyMultTangeant(i, factor);
-    }
-    KeyModifyEnd();
-    return true;
+    return Scale(*this, selectedOnly, factor, true, true);
 }
 
-bool KFCurve::KeyScaleTangeant(bool selectedOnly, float factor)
-{
-    ClearCandidate();
-    if (mFCurveKeyCount == 0)
-        return true;
-    KeyModifyBegin();
-    if (!selectedOnly) {
-        mValue *= factor;
-        CallbackAddEvent(KFCURVEEVENT_EDITVALUE, -1);
-    }
-    for (int i = 0; i < mFCurveKeyCount; ++i) {
-        if (!selectedOnly || KeyGetSelected(i))
-            KeyMultTangeant(i, factor);
-    }
-    KeyModifyEnd();
-    return true;
-}
+bool KFCurve::KeyScaleTangeant(bool selectedOnly, float factor) { return Scale(*this, selectedOnly, factor, false, true); }
 
 // ---------------------------------------------------------------------------------------------
 // Interpolation and tangent mode of many keys.

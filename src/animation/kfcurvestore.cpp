@@ -546,9 +546,11 @@ void KFCurve::ListReader::ReadWeights()
     }
     KPriFCurveKeyAttr& own = Own();
     own.mFlags = (own.mFlags & ~KFCURVE_WEIGHTED_ALL) | weighted;
+    // The writer gives the field over 9999 as a float: the product falls a hair below the
+    // field for some weights, which truncation alone would lower by one on every reading.
     const auto weight = [this]() {
         const float w = std::min(std::max(Number(), KFCURVE_MIN_WEIGHT), KFCURVE_MAX_WEIGHT);
-        return static_cast<int16_t>(std::trunc(w * static_cast<float>(KFCURVE_WEIGHT_DIVIDER)));
+        return static_cast<int16_t>(std::trunc(static_cast<double>(w) * KFCURVE_WEIGHT_DIVIDER + 1e-3));
     };
     if (weighted & KFCURVE_WEIGHTED_RIGHT)
         own.mWeight[0] = weight();

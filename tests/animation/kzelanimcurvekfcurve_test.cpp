@@ -1,7 +1,9 @@
+#include "../fileio/zelfixture.h"
 #include "../support/managerfixture.h"
 
 #include "animation/kfcurve.h"
 #include "animation/kzelanimcurvekfcurve.h"
+#include "fileio/kzel.h"
 #include "scene/kzelscene.h"
 
 #include <gtest/gtest.h>
@@ -280,6 +282,42 @@ TEST_F(AnimCurveKFCurveTest, ExtrapolationReachesTheFunctionCurveAtTheHandOff)
     EXPECT_EQ(mCurve->GetPreExtrapolation(), KZelAnimCurveBase::eRepetition);
     EXPECT_EQ(mCurve->GetKFCurve()->GetPreExtrapolation(), 2u);
     other->Destroy();
+}
+
+TEST_F(AnimCurveKFCurveTest, StoreAndRetrieveGoThroughTheFunctionCurvesRecord)
+{
+    ASSERT_NE(NewCurve(), nullptr);
+    mCurve->KeyAdd(Seconds(0));
+    mCurve->KeyAdd(Seconds(1));
+    mCurve->SetPreExtrapolation(KZelAnimCurveBase::eMirrorRepetition);
+    mCurve->SetPostExtrapolationCount(4);
+    for (bool legacy : {false, true}) {
+        KZel file;
+        file.Zel7Support(true);
+        ASSERT_TRUE(CreateInMemory(file, false));
+        file.FieldWriteBegin("AnimationCurve");
+        file.FieldWriteBlockBegin();
+        EXPECT_TRUE(legacy ? mCurve->LegacyStore(&file) : mCurve->Store(&file));
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+        std::string bytes = CloseToBytes(file);
+        EXPECT_NE(bytes.find(legacy ? "KeyVer: 4007" : "KeyVer: 4008"), std::string::npos);
+        EXPECT_NE(bytes.find("Type: M"), std::string::npos) << "the extrapolation was handed off";
+        EXPECT_EQ(bytes.find("Color"), std::string::npos);
+
+        KZel reader;
+        reader.Zel7Support(true);
+        ASSERT_TRUE(reader.ProjectOpen(&bytes[0], static_cast<uint32_t>(bytes.size()), nullptr, false, true));
+        ASSERT_TRUE(reader.FieldReadBegin("AnimationCurve") && reader.FieldReadBlockBegin());
+        KZelAnimCurve* read = KZelAnimCurve::Create(mManager, "read");
+        ASSERT_TRUE(read->Retrieve(&reader));
+        EXPECT_EQ(read->KeyGetCount(), 2);
+        EXPECT_EQ(read->GetPreExtrapolation(), KZelAnimCurveBase::eMirrorRepetition);
+        EXPECT_EQ(read->GetPostExtrapolation(), KZelAnimCurveBase::eConstant);
+        EXPECT_EQ(read->GetPostExtrapolationCount(), 4u);
+        read->Destroy();
+        reader.ProjectClose();
+    }
 }
 
 TEST_F(AnimCurveKFCurveTest, ScalingTakesTheDefaultValueToo)

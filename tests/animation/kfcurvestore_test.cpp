@@ -286,6 +286,15 @@ TEST_F(StoreTest, ProjectsOnDiskBinaryAndText)
 // ---------------------------------------------------------------------------------------------
 // Older and hand-made records.
 
+/// One field holding one array.
+template <typename T>
+void ArrayField(KZel& file, const char* name, void (KZel::*write)(int, const T*, int, int), int count, const T* values)
+{
+    file.FieldWriteBegin(name);
+    (file.*write)(count, values, 1, 0);
+    file.FieldWriteEnd();
+}
+
 /// A key list record of one version: "KeyVer" (unless 0), "KeyCount" and the list.
 Fields List(int version, int count, const std::function<void(KZel&)>& keys)
 {
@@ -435,21 +444,11 @@ TEST_F(StoreTest, OlderRecords)
              const unsigned flags[] = {KFCURVE_INTERPOLATION_LINEAR};
              const float data[] = {0.0f, 0.0f, 0.0f, 0.0f};
              const unsigned runs[] = {2};
-             f.FieldWriteBegin("KeyTime");
-             f.FieldWriteArrayLL(2, times);
-             f.FieldWriteEnd();
-             f.FieldWriteBegin("KeyValueDouble");
-             f.FieldWriteArrayD(2, values);
-             f.FieldWriteEnd();
-             f.FieldWriteBegin("KeyAttrFlags");
-             f.FieldWriteArrayUI(1, flags);
-             f.FieldWriteEnd();
-             f.FieldWriteBegin("KeyAttrDataFloat");
-             f.FieldWriteArrayF(4, data);
-             f.FieldWriteEnd();
-             f.FieldWriteBegin("KeyAttrRefCount");
-             f.FieldWriteArrayUI(1, runs);
-             f.FieldWriteEnd();
+             ArrayField(f, "KeyTime", &KZel::FieldWriteArrayLL, 2, times);
+             ArrayField(f, "KeyValueDouble", &KZel::FieldWriteArrayD, 2, values);
+             ArrayField(f, "KeyAttrFlags", &KZel::FieldWriteArrayUI, 1, flags);
+             ArrayField(f, "KeyAttrDataFloat", &KZel::FieldWriteArrayF, 4, data);
+             ArrayField(f, "KeyAttrRefCount", &KZel::FieldWriteArrayUI, 1, runs);
          },
          [](KFCurve& c) {
              ASSERT_EQ(c.KeyGetCount(), 2);
@@ -496,24 +495,16 @@ Fields Arrays(int keys, int values, int flagCount, int dataCount, std::vector<un
         const std::vector<float> floats(static_cast<size_t>(std::max(values, dataCount)), 0.0f);
         const std::vector<int> ints(static_cast<size_t>(dataCount), 0);
         const std::vector<unsigned> flags(static_cast<size_t>(flagCount), KFCURVE_INTERPOLATION_LINEAR);
-        f.FieldWriteBegin("KeyTime");
-        f.FieldWriteArrayLL(keys, times.data());
-        f.FieldWriteEnd();
-        f.FieldWriteBegin("KeyValueFloat");
-        f.FieldWriteArrayF(values, floats.data());
-        f.FieldWriteEnd();
-        f.FieldWriteBegin("KeyAttrFlags");
-        f.FieldWriteArrayUI(flagCount, flags.data());
-        f.FieldWriteEnd();
+        ArrayField(f, "KeyTime", &KZel::FieldWriteArrayLL, keys, times.data());
+        ArrayField(f, "KeyValueFloat", &KZel::FieldWriteArrayF, values, floats.data());
+        ArrayField(f, "KeyAttrFlags", &KZel::FieldWriteArrayUI, flagCount, flags.data());
         f.FieldWriteBegin("KeyAttrDataFloat");
         if ((f.IsBinary() || version == 4007) && !integerWords)
             f.FieldWriteArrayF(dataCount, floats.data());
         else
             f.FieldWriteArrayI(dataCount, ints.data());
         f.FieldWriteEnd();
-        f.FieldWriteBegin("KeyAttrRefCount");
-        f.FieldWriteArrayUI(static_cast<int>(runs.size()), runs.data());
-        f.FieldWriteEnd();
+        ArrayField(f, "KeyAttrRefCount", &KZel::FieldWriteArrayUI, static_cast<int>(runs.size()), runs.data());
     };
 }
 
@@ -540,12 +531,8 @@ TEST_F(StoreTest, ArraysThatDisagreeLeaveTheCurveAsItWas)
              f.FieldWriteI("KeyVer", 4008);
              const int64_t times[] = {0, 1};
              const int values[] = {0, 1};
-             f.FieldWriteBegin("KeyTime");
-             f.FieldWriteArrayLL(2, times);
-             f.FieldWriteEnd();
-             f.FieldWriteBegin("KeyValueFloat");
-             f.FieldWriteArrayI(2, values);
-             f.FieldWriteEnd();
+             ArrayField(f, "KeyTime", &KZel::FieldWriteArrayLL, 2, times);
+             ArrayField(f, "KeyValueFloat", &KZel::FieldWriteArrayI, 2, values);
          }},
     };
     for (const Case& c : cases) {

@@ -20,9 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KFCurve* curve = zeltest::ReadCurveRecord(bytes);
     if (!curve)
         return 0;
-    // Key lists are read in order; arrays are taken as the file holds them.
-    const bool list = bytes.find("KeyTime") == std::string::npos;
-    zelfuzz::Check(zeltest::CurveIsSound(*curve, list), "a read curve is sound");
+    zelfuzz::Check(zeltest::CurveIsSound(*curve), "a read curve is sound");
     const int n = curve->KeyGetCount();
     for (int i = 0; i + 1 < n && i < 64; ++i) {
         curve->Evaluate(curve->KeyGetTime(i));

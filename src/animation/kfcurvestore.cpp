@@ -752,6 +752,11 @@ bool KFCurve::ReadKeyArrays(KZel& file, int version, KeyArrays& arrays)
         arrays.mCount = 0;
         return true;
     }
+    // Keys out of order would break every search of the curve.
+    for (int i = 1; i < arrays.mCount; ++i) {
+        if (arrays.mTimes[i - 1] >= arrays.mTimes[i])
+            return false;
+    }
     int values = 0;
     if (file.FieldReadBegin("KeyValueFloat")) {
         arrays.mFloatValues = file.FieldReadArrayF(values);

@@ -1,4 +1,6 @@
 #include "../fileio/zelfixture.h"
+#include "../support/curverecord.h"
+#include "../support/regressions.h"
 #include "../support/scratchfolder.h"
 #include "kfcurvefixture.h"
 
@@ -484,14 +486,14 @@ TEST_F(StoreTest, RetrievingAnExtrapolationOfUnlimitedRepetitions)
 
 /// Key arrays with the given counts; the data words follow the binary or version rule.
 Fields Arrays(int keys, int values, int flagCount, int dataCount, std::vector<unsigned> runs, int version = 4008,
-              bool integerWords = false)
+              bool integerWords = false, int64_t step = 1000)
 {
     return [=](KZel& f) {
         f.FieldWriteD("Default", 0.0);
         f.FieldWriteI("KeyVer", version);
         std::vector<int64_t> times(static_cast<size_t>(keys));
         for (int i = 0; i < keys; ++i)
-            times[static_cast<size_t>(i)] = i * 1000;
+            times[static_cast<size_t>(i)] = i * step;
         const std::vector<float> floats(static_cast<size_t>(std::max(values, dataCount)), 0.0f);
         const std::vector<int> ints(static_cast<size_t>(dataCount), 0);
         const std::vector<unsigned> flags(static_cast<size_t>(flagCount), KFCURVE_INTERPOLATION_LINEAR);
@@ -523,6 +525,8 @@ TEST_F(StoreTest, ArraysThatDisagreeLeaveTheCurveAsItWas)
         {"a run of no key", Arrays(3, 3, 2, 8, {3, 0})},
         {"more records than runs", Arrays(3, 3, 2, 8, {3})},
         {"no records for the keys", Arrays(3, 3, 0, 0, {})},
+        {"keys at one time", Arrays(2, 2, 1, 4, {2}, 4008, false, 0)},
+        {"keys out of order", Arrays(2, 2, 1, 4, {2}, 4008, false, -1000)},
         {"runs wrapping 32 bits", Arrays(3, 3, 2, 8, {0xFFFFFFFFu, 4})},
         {"integer data words where floats belong", Arrays(2, 2, 1, 4, {2}, 4007, true)},
         {"a value array of another type",
@@ -628,6 +632,20 @@ TEST_F(StoreTest, NoDefaultOrALockedCurveIsRefused)
     EXPECT_TRUE(Retrieve(record, mCurve));
     EXPECT_EQ(mCurve.KeyGetCount(), 1);
     EXPECT_FALSE(mCurve.ZelRetrieve(nullptr));
+}
+
+// Inputs that once broke a promise of the fuzz target: each reads to nothing or to a sound curve.
+TEST_F(StoreTest, FuzzRegressionsReadSoundly)
+{
+    const std::vector<RegressionInput> inputs = RegressionInputs("animation", "kfcurverecord");
+    EXPECT_FALSE(inputs.empty());
+    for (const RegressionInput& input : inputs) {
+        KFCurve* curve = ReadCurveRecord(input.mBytes);
+        if (curve) {
+            EXPECT_TRUE(CurveIsSound(*curve)) << input.mName;
+            curve->Destroy();
+        }
+    }
 }
 
 } // namespace

@@ -29,16 +29,15 @@ inline zelsdk_2012_0::KFCurve* ReadCurveRecord(std::string bytes)
     return curve;
 }
 
-/// Storage as it should be, every key with a record, and each key after the one before it
-/// when the keys came from a key list.
-inline bool CurveIsSound(const zelsdk_2012_0::KFCurve& curve, bool ordered)
+/// Storage as it should be, every key with a record, and each key after the one before it.
+inline bool CurveIsSound(const zelsdk_2012_0::KFCurve& curve)
 {
     if (!curve.CheckCurve())
         return false;
     for (int i = 0; i < curve.KeyGetCount(); ++i) {
         if (!curve.InternalPriKeyAttrGetPtr(i))
             return false;
-        if (ordered && i > 0 && !(curve.KeyGetTime(i - 1) < curve.KeyGetTime(i)))
+        if (i > 0 && !(curve.KeyGetTime(i - 1) < curve.KeyGetTime(i)))
             return false;
     }
     return true;

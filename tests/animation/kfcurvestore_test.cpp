@@ -634,6 +634,24 @@ TEST_F(StoreTest, NoDefaultOrALockedCurveIsRefused)
     EXPECT_FALSE(mCurve.ZelRetrieve(nullptr));
 }
 
+TEST_F(StoreTest, EveryTruncationReadsToNothingOrASoundCurve)
+{
+    FillEveryKind(mCurve);
+    for (int version : {4005, 4008}) {
+        for (bool binary : {true, false}) {
+            SCOPED_TRACE(std::to_string(version) + (binary ? " binary" : " ASCII"));
+            const std::string bytes = Store(mCurve, binary, version, true);
+            for (size_t length = 0; length < bytes.size(); ++length) {
+                KFCurve* curve = ReadCurveRecord(bytes.substr(0, length));
+                if (!curve)
+                    continue;
+                EXPECT_TRUE(CurveIsSound(*curve)) << length;
+                curve->Destroy();
+            }
+        }
+    }
+}
+
 // Inputs that once broke a promise of the fuzz target: each reads to nothing or to a sound curve.
 TEST_F(StoreTest, FuzzRegressionsReadSoundly)
 {

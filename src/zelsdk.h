@@ -92,12 +92,14 @@
 #include "manager/kzelplugin.h"
 #include "manager/kzelloadingstrategy.h"
 #include "manager/kzelpluginevents.h"
+#include "manager/kzelusernotification.h"
 
 // Scene, document and node
 #include "scene/kzelsystemunit.h"
 #include "scene/kzelaxissystem.h"
 #include "scene/kzeltakeinfo.h"
 #include "scene/kname.h"
+#include "scene/kzelnodefinder.h"
 #include "scene/kzeldocument.h"
 #include "scene/kzelscene.h"
 #include "scene/kzelcachedeffect.h"
@@ -109,6 +111,7 @@
 #include "scene/kzelcharacterpose.h"
 #include "scene/kzelconstraint.h"
 #include "scene/kzelconstraintaim.h"
+#include "scene/kzelconstraintchannel.h"
 #include "scene/kzelconstraintcustom.h"
 #include "scene/kzelconstraintparent.h"
 #include "scene/kzelconstraintposition.h"
@@ -220,6 +223,11 @@
 #include "io/kzelexporter.h"
 #include "io/kzelimporter.h"
 #include "io/kzelio.h"
+#include "io/kzeleventreferenceddocument.h"
+#include "io/kzelreader.h"
+#include "io/kzelscenerenamer.h"
+#include "io/kzelstatistics.h"
+#include "io/kzelwriter.h"
 #include "io/kzeliosettings.h"
 
 // Motion-capture file formats

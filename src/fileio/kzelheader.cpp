@@ -8,6 +8,7 @@
 #include "fileio/kzelfileheaderinfo.h"
 #include "fileio/kzelimpl.h"
 #include "fileio/kzelscrambling.h"
+#include "io/kzelwriter.h"
 
 #include <algorithm>
 #include <charconv>
@@ -879,6 +880,8 @@ bool KZel::ProjectWrite_WriteExtendedHeader(const KZelFileHeaderInfo* info)
         FieldWriteI("Millisecond", t.mMilliSecond);
     });
     FieldWriteC("Creator", kCreator);
+    if (d.mWriter && !d.mWriter->IsGenuine())
+        WholeBlock(*this, "OtherFlags", [&] { FieldWriteI("FlagIOPlugin", 1); });
     return true;
 }
 

@@ -234,9 +234,21 @@ std::vector<std::string> Items(const KZelProperty& option)
 
 } // namespace
 
+/// The common options alone: the built-in formats add their groups beside them.
 class CommonOptionsTest : public IOSettingsTest
 {
 protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(IOSettingsTest::SetUp());
+        mSettings->Destroy();
+        CommonSettings::ClassId = mManager->Internal_RegisterZelClass(
+            "CommonSettings", KZelIOSettings::ClassId, &CommonSettings::SdkManagerCreate, nullptr, nullptr);
+        ASSERT_TRUE(CommonSettings::ClassId.IsValid());
+        mSettings = CommonSettings::Create(mManager, "Settings");
+        ASSERT_NE(mSettings, nullptr);
+    }
+
     KZelDataType TypeNamed(const std::string& name) const
     {
         static const std::map<std::string, const KZelDataType*> builtIn = {

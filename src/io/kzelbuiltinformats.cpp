@@ -115,22 +115,15 @@ void* NativeWriterInfo(Registry::KInfoRequest request, int subId)
 // ---------------------------------------------------------------------------------------
 // Create callbacks
 
-template <Slots::ReaderFactory* Slot>
-KZelReader* CreateFormatReader(KZelSdkManager& manager, KZelImporter& importer, int, int readerId)
+/// A format's reader (IO the importer) or writer (IO the exporter), with the settings of
+/// the importer or exporter that asked.
+template <auto Slot, typename IO>
+auto CreateFormat(KZelSdkManager& manager, IO& io, int, int id)
 {
-    KZelReader* reader = *Slot ? (*Slot)(manager, readerId) : nullptr;
-    if (reader)
-        reader->SetIOSettings(importer.GetIOSettings());
-    return reader;
-}
-
-template <Slots::WriterFactory* Slot>
-KZelWriter* CreateFormatWriter(KZelSdkManager& manager, KZelExporter& exporter, int, int writerId)
-{
-    KZelWriter* writer = *Slot ? (*Slot)(manager, writerId) : nullptr;
-    if (writer)
-        writer->SetIOSettings(exporter.GetIOSettings());
-    return writer;
+    auto made = *Slot ? (*Slot)(manager, id) : nullptr;
+    if (made)
+        made->SetIOSettings(io.GetIOSettings());
+    return made;
 }
 
 /// The write modes of a native group's forms, in description order: binary, ASCII, encrypted.
@@ -223,34 +216,34 @@ struct WriterGroup
 
 const ReaderGroup kReaderGroups[] = {
     {&CreateNativeReader, &NativeReaderInfo, &FillZelImportOptions},
-    {&CreateFormatReader<&Slots::sReaderDxf>, &FormatInfo<kDxf>, &FillDxfImportOptions},
-    {&CreateFormatReader<&Slots::sReaderObj>, &FormatInfo<kObj>, &FillObjImportOptions},
-    {&CreateFormatReader<&Slots::sReader3DS>, &FormatInfo<k3ds>, &Fill3dsImportOptions},
-    {&CreateFormatReader<&Slots::sReaderCollada>, &FormatInfo<kCollada>, &FillColladaImportOptions},
-    {&CreateFormatReader<&Slots::sReaderBiovision>, &FormatInfo<kBvh>, &FillBvhImportOptions},
-    {&CreateFormatReader<&Slots::sReaderMotionAnalysisHtr>, &FormatInfo<kHtr>, &FillHtrImportOptions},
-    {&CreateFormatReader<&Slots::sReaderMotionAnalysisTrc>, &FormatInfo<kTrc>, &FillTrcImportOptions},
-    {&CreateFormatReader<&Slots::sReaderAcclaimAsf>, &FormatInfo<kAsf>, &FillAsfImportOptions},
-    {&CreateFormatReader<&Slots::sReaderAcclaimAmc>, &FormatInfo<kAmc>, &FillAmcImportOptions},
-    {&CreateFormatReader<&Slots::sReaderVicon>, &FormatInfo<kC3d>, &FillMotionBaseImportOptions},
-    {&CreateFormatReader<&Slots::sReaderAdaptiveOptics>, &FormatInfo<kAoa>, &FillMotionBaseImportOptions},
-    {&CreateFormatReader<&Slots::sReaderSuperfluo>, &FormatInfo<kMcd>, &FillMotionBaseImportOptions},
+    {&CreateFormat<&Slots::sReaderDxf, KZelImporter>, &FormatInfo<kDxf>, &FillDxfImportOptions},
+    {&CreateFormat<&Slots::sReaderObj, KZelImporter>, &FormatInfo<kObj>, &FillObjImportOptions},
+    {&CreateFormat<&Slots::sReader3DS, KZelImporter>, &FormatInfo<k3ds>, &Fill3dsImportOptions},
+    {&CreateFormat<&Slots::sReaderCollada, KZelImporter>, &FormatInfo<kCollada>, &FillColladaImportOptions},
+    {&CreateFormat<&Slots::sReaderBiovision, KZelImporter>, &FormatInfo<kBvh>, &FillBvhImportOptions},
+    {&CreateFormat<&Slots::sReaderMotionAnalysisHtr, KZelImporter>, &FormatInfo<kHtr>, &FillHtrImportOptions},
+    {&CreateFormat<&Slots::sReaderMotionAnalysisTrc, KZelImporter>, &FormatInfo<kTrc>, &FillTrcImportOptions},
+    {&CreateFormat<&Slots::sReaderAcclaimAsf, KZelImporter>, &FormatInfo<kAsf>, &FillAsfImportOptions},
+    {&CreateFormat<&Slots::sReaderAcclaimAmc, KZelImporter>, &FormatInfo<kAmc>, &FillAmcImportOptions},
+    {&CreateFormat<&Slots::sReaderVicon, KZelImporter>, &FormatInfo<kC3d>, &FillMotionBaseImportOptions},
+    {&CreateFormat<&Slots::sReaderAdaptiveOptics, KZelImporter>, &FormatInfo<kAoa>, &FillMotionBaseImportOptions},
+    {&CreateFormat<&Slots::sReaderSuperfluo, KZelImporter>, &FormatInfo<kMcd>, &FillMotionBaseImportOptions},
 };
 
 const WriterGroup kWriterGroups[] = {
     {&CreateNativeWriter<&Slots::sWriterZel7>, &NativeWriterInfo<kZel7Writers, kZel7>, &FillZelExportOptions},
     {&CreateNativeWriter<&Slots::sWriterZel6>, &NativeWriterInfo<kZel6Writers, kZel6>, &FillZelExportOptions},
-    {&CreateFormatWriter<&Slots::sWriterDxf>, &FormatInfo<kDxf>, &FillDxfExportOptions},
-    {&CreateFormatWriter<&Slots::sWriterObj>, &FormatInfo<kObj>, &FillObjExportOptions},
-    {&CreateFormatWriter<&Slots::sWriterCollada>, &FormatInfo<kCollada>, &FillColladaExportOptions},
-    {&CreateFormatWriter<&Slots::sWriterBiovision>, &FormatInfo<kBvh>, &FillBvhExportOptions},
-    {&CreateFormatWriter<&Slots::sWriterMotionAnalysisHtr>, &FormatInfo<kHtr>, &FillHtrExportOptions},
-    {&CreateFormatWriter<&Slots::sWriterMotionAnalysisTrc>, &FormatInfo<kTrc>, &FillTrcExportOptions},
-    {&CreateFormatWriter<&Slots::sWriterAcclaimAsf>, &FormatInfo<kAsf>, &FillAsfExportOptions},
-    {&CreateFormatWriter<&Slots::sWriterAcclaimAmc>, &FormatInfo<kAmc>, &FillAmcExportOptions},
-    {&CreateFormatWriter<&Slots::sWriterVicon>, &FormatInfo<kC3d>, &FillMotionBaseExportOptions},
-    {&CreateFormatWriter<&Slots::sWriterAdaptiveOptics>, &FormatInfo<kAoa>, &FillMotionBaseExportOptions},
-    {&CreateFormatWriter<&Slots::sWriterSuperfluo>, &FormatInfo<kMcd>, &FillMotionBaseExportOptions},
+    {&CreateFormat<&Slots::sWriterDxf, KZelExporter>, &FormatInfo<kDxf>, &FillDxfExportOptions},
+    {&CreateFormat<&Slots::sWriterObj, KZelExporter>, &FormatInfo<kObj>, &FillObjExportOptions},
+    {&CreateFormat<&Slots::sWriterCollada, KZelExporter>, &FormatInfo<kCollada>, &FillColladaExportOptions},
+    {&CreateFormat<&Slots::sWriterBiovision, KZelExporter>, &FormatInfo<kBvh>, &FillBvhExportOptions},
+    {&CreateFormat<&Slots::sWriterMotionAnalysisHtr, KZelExporter>, &FormatInfo<kHtr>, &FillHtrExportOptions},
+    {&CreateFormat<&Slots::sWriterMotionAnalysisTrc, KZelExporter>, &FormatInfo<kTrc>, &FillTrcExportOptions},
+    {&CreateFormat<&Slots::sWriterAcclaimAsf, KZelExporter>, &FormatInfo<kAsf>, &FillAsfExportOptions},
+    {&CreateFormat<&Slots::sWriterAcclaimAmc, KZelExporter>, &FormatInfo<kAmc>, &FillAmcExportOptions},
+    {&CreateFormat<&Slots::sWriterVicon, KZelExporter>, &FormatInfo<kC3d>, &FillMotionBaseExportOptions},
+    {&CreateFormat<&Slots::sWriterAdaptiveOptics, KZelExporter>, &FormatInfo<kAoa>, &FillMotionBaseExportOptions},
+    {&CreateFormat<&Slots::sWriterSuperfluo, KZelExporter>, &FormatInfo<kMcd>, &FillMotionBaseExportOptions},
 };
 
 /// The number of formats the group's info callback lists.

@@ -54,8 +54,8 @@ void Fill(KZelIOSettings& settings, const Entry (&entries)[N])
 
 /// A format's group under a "FileFormat" group, after the direction's "Motion_Base" group.
 /// The group is not saved in presets. It is added, or set back, even when it is there.
-void AddFormatGroup(KZelIOSettings& settings, bool import, const char* name, const char* label,
-                    const Switch* switches = nullptr, int count = 0)
+void AddSwitches(KZelIOSettings& settings, bool import, const char* name, const char* label, const Switch* switches,
+                 int count)
 {
     if (import)
         FillMotionBaseImportOptions(settings);
@@ -76,7 +76,13 @@ template <int N>
 void AddFormatGroup(KZelIOSettings& settings, bool import, const char* name, const char* label,
                     const Switch (&switches)[N])
 {
-    AddFormatGroup(settings, import, name, label, switches, N);
+    AddSwitches(settings, import, name, label, switches, N);
+}
+
+/// A format's group without options.
+void AddFormatGroup(KZelIOSettings& settings, bool import, const char* name, const char* label)
+{
+    AddSwitches(settings, import, name, label, nullptr, 0);
 }
 
 } // namespace

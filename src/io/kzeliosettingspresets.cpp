@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_set>
 
 namespace zelsdk_2012_0 {
 
@@ -43,8 +44,8 @@ const char* const kLanguageKeys[eLanguageCount] = {
     "\\DREMOR-1:409", "\\DREMOR-1:407", "\\DREMOR-1:40C", "\\DREMOR-1:411", "\\DREMOR-1:412", "\\DREMOR-1:804",
 };
 
-/// Items read from one element at most: a longer list would take quadratic time to merge
-/// into the option's items.
+/// An enumeration takes items from a preset only while it holds fewer: adding an item
+/// compares it with every item there.
 constexpr int kMaxPresetItems = 4096;
 
 /// The display flags a preset carries, in the order a reader applies them.
@@ -86,18 +87,23 @@ bool IsEnumType(const KZelDataType& type) { return type == DTEnum || type == DTA
 class PresetWriter
 {
 public:
+    /// The root node is named after the settings object ("IOSRoot" for the importers' and
+    /// exporters' own), the others after themselves.
+    explicit PresetWriter(const char* rootName) : mRootName(rootName ? rootName : "") {}
+
     void Add(const KZelProperty& node)
     {
         if (!node.IsValid() || node.GetFlag(Flags::eZelNotSavable) ||
             std::strcmp(node.GetCStrName(), kPasswordOption) == 0)
             return;
+        const char* name = node.IsRoot() ? mRootName : node.GetCStrName();
         // The writer would stay failed after refusing the name: leave the node out instead.
-        if (xmlValidateName(reinterpret_cast<const xmlChar*>(node.GetCStrName()), 0) != 0) {
+        if (xmlValidateName(reinterpret_cast<const xmlChar*>(name), 0) != 0) {
             mComplete = false;
             return;
         }
-        mXml.StartElement(node.GetCStrName());
-        AddAttributes(node);
+        mXml.StartElement(name);
+        AddAttributes(node, name);
         for (KZelProperty child = node.GetChild(); child.IsValid(); child = child.GetSibling())
             Add(child);
         mXml.EndElement();
@@ -111,7 +117,7 @@ private:
         mXml.AddAttr(name, node.GetFlag(flag) ? "1" : "0");
     }
 
-    void AddAttributes(const KZelProperty& node)
+    void AddAttributes(const KZelProperty& node, const char* name)
     {
         const KZelDataType type = node.GetPropertyDataType();
         const bool group = node.GetFlag(Flags::eZelUIGroup);
@@ -124,7 +130,8 @@ private:
             AddFlag("UIX", node, Flags::eZelUIExpanded);
         if (group)
             AddFlag("UIP", node, Flags::eZelUIPanel);
-        mXml.AddAttr(kLabelAttribute, node.GetLabel(true).Buffer());
+        const KString label = node.GetLabel(false);
+        mXml.AddAttr(kLabelAttribute, label.IsEmpty() ? name : label.Buffer());
         if (group)
             return;
         mXml.AddAttr(kTypeAttribute, type.GetName() ? type.GetName() : "");
@@ -185,9 +192,13 @@ private:
         }
     }
 
+    const char* mRootName;
     EasyXmlWriter mXml;
     bool mComplete = true;
 };
+
+/// The item as enumeration items are compared: ASCII case ignored.
+std::string Lowered(const KString& item) { return item.Lower().Buffer(); }
 
 const char* Name(const xmlNode* element) { return reinterpret_cast<const char*>(element->name); }
 
@@ -299,14 +310,16 @@ private:
     void ApplyEnumeration(const xmlNode* element, KZelProperty& target, const KString& text)
     {
         std::map<int, const xmlAttr*> items;
-        for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
+        for (const xmlAttr* attribute = element->properties;
+             attribute && target.GetEnumCount() < kMaxPresetItems; attribute = attribute->next) {
             const int index = ItemIndex(reinterpret_cast<const char*>(attribute->name));
             if (index >= 0 && index < kMaxPresetItems)
                 items.emplace(index, attribute);
         }
-        for (int index = 0; items.count(index) != 0; ++index) {
+        std::unordered_set<std::string>* known = items.empty() ? nullptr : &KnownItems(target);
+        for (int index = 0; items.count(index) != 0 && target.GetEnumCount() < kMaxPresetItems; ++index) {
             const KString item = XmlHelper::getStringProp(element, reinterpret_cast<const char*>(items[index]->name));
-            if (!mSettings.IsEnumExist(target, item))
+            if (known->insert(Lowered(item)).second)
                 target.AddEnumValue(item.Buffer());
         }
         int selected = 0;
@@ -322,14 +335,28 @@ private:
             target.Set(&named, eZelTypeEnum, true);
     }
 
+    /// The option's items in lower case, gathered once per document: an element with items
+    /// then costs no more than its own attributes.
+    std::unordered_set<std::string>& KnownItems(const KZelProperty& option)
+    {
+        const auto found = mKnownItems.try_emplace(option.GetHierarchicalName().Buffer());
+        std::unordered_set<std::string>& known = found.first->second;
+        if (found.second) {
+            for (int i = 0; i < option.GetEnumCount(); ++i)
+                known.insert(Lowered(KString(option.GetEnumValue(i))));
+        }
+        return known;
+    }
+
     KZelIOSettings& mSettings;
+    std::map<std::string, std::unordered_set<std::string>> mKnownItems;
 };
 
-bool WriteSubtree(const KZelProperty& node, const KString& fileName)
+bool WriteSubtree(const KZelIOSettings& settings, const KZelProperty& node, const KString& fileName)
 {
     if (!node.IsValid())
         return false;
-    PresetWriter writer;
+    PresetWriter writer(settings.GetName());
     writer.Add(node);
     return writer.Save(fileName);
 }
@@ -352,11 +379,11 @@ KString DocumentPath(const KString& folder, const KString& fileName)
 // ---------------------------------------------------------------------------------------
 // Presets
 
-bool KZelIOSettings::WriteXMLFile(const KString& fileName) { return WriteSubtree(GetRootProperty(), fileName); }
+bool KZelIOSettings::WriteXMLFile(const KString& fileName) { return WriteSubtree(*this, GetRootProperty(), fileName); }
 
 bool KZelIOSettings::WriteXmlPropToFile(const KString& fileName, const KString& path)
 {
-    return WriteSubtree(GetProperty(path.Buffer()), fileName);
+    return WriteSubtree(*this, GetProperty(path.Buffer()), fileName);
 }
 
 bool KZelIOSettings::WriteXmlPropToMyDocument(const KString& folder, const KString& fileName, const KString& path)

@@ -224,14 +224,6 @@ uint32_t DisplayFlags(const KZelProperty& node)
     return word;
 }
 
-std::vector<std::string> Items(const KZelProperty& option)
-{
-    std::vector<std::string> items;
-    for (int i = 0; i < option.GetEnumCount(); ++i)
-        items.push_back(option.GetEnumValue(i));
-    return items;
-}
-
 } // namespace
 
 /// The common options alone: the built-in formats add their groups beside them.
@@ -269,7 +261,7 @@ protected:
         EXPECT_EQ(node.GetPropertyDataType(), type);
         EXPECT_STREQ(node.GetLabel(false), row.mLabel);
         EXPECT_EQ(DisplayFlags(node), row.mFlags) << std::hex << DisplayFlags(node) << " " << row.mFlags;
-        EXPECT_EQ(Items(node), row.mItems);
+        EXPECT_EQ(EnumItems(node), row.mItems);
         const PropInfo* info = mSettings->GetPropInfo(node);
         ASSERT_NE(info, nullptr);
         EXPECT_STREQ(info->mLabels.GetStringAt(eLanguageENU), row.mLabel);

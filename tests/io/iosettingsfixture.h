@@ -47,6 +47,15 @@ protected:
     bool ConstructProperties(bool) override { return false; }
 };
 
+/// The option's enumeration items, in order.
+inline std::vector<std::string> EnumItems(const KZelProperty& option)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < option.GetEnumCount(); ++i)
+        items.push_back(option.GetEnumValue(i));
+    return items;
+}
+
 /// A settings object with the common options only, as the manager fills them before the
 /// registered formats add theirs.
 class CommonSettings : public KZelObjectClass<CommonSettings, KZelIOSettings>

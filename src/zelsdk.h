@@ -205,6 +205,7 @@
 #include "fileio/kzelfileheaderinfo.h"
 
 // Geometry conversion and tessellation
+#include "geometry/conversion/kzelnurbscurveevaluator.h"
 #include "geometry/conversion/triangulation/vqarraytypes.h"
 #include "geometry/conversion/triangulation/vqconstraineddelaunay.h"
 #include "geometry/conversion/triangulation/vqhalfedgemesh.h"

@@ -121,15 +121,19 @@ bool KZelBoundary::LineSegmentIntersect(const KZelVector4& p1, const KZelVector4
         return false;
     double x = 0.0;
     double y = 0.0;
-    const double slopeA = (p2[1] - p1[1]) / (p2[0] - p1[0]);
-    const double slopeB = (p4[1] - p3[1]) / (p4[0] - p3[0]);
-    if (std::fabs(p2[0] - p1[0]) <= kVertical) {
+    const double runA = p2[0] - p1[0];
+    const double runB = p4[0] - p3[0];
+    if (std::fabs(runA) <= kVertical) {
+        const double slopeB = (p4[1] - p3[1]) / runB;
         x = p2[0];
         y = slopeB * x + (p3[1] - slopeB * p3[0]);
-    } else if (std::fabs(p4[0] - p3[0]) <= kVertical) {
+    } else if (std::fabs(runB) <= kVertical) {
+        const double slopeA = (p2[1] - p1[1]) / runA;
         x = p4[0];
         y = slopeA * x + (p1[1] - slopeA * p1[0]);
     } else {
+        const double slopeA = (p2[1] - p1[1]) / runA;
+        const double slopeB = (p4[1] - p3[1]) / runB;
         const double interceptA = p1[1] - slopeA * p1[0];
         const double interceptB = p3[1] - slopeB * p3[0];
         x = (interceptB - interceptA) / (slopeA - slopeB);

@@ -163,6 +163,7 @@
 #include "geometry/kzelmesh.h"
 #include "geometry/kzelnurb.h"
 #include "geometry/kzelnurbscurve.h"
+#include "geometry/kzelnurbsgrid.h"
 #include "geometry/kzelnurbssurface.h"
 #include "geometry/kzelpatch.h"
 #include "geometry/kzelproceduralgeometry.h"

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -98,23 +100,18 @@ ElementArrays ArraysOf(KZelLayerElement* element)
     return arrays;
 }
 
-/// Marks for the entries of one polygon in an element mapped by polygon or polygon vertex.
-bool PolygonMarks(const KZelLayerElement& element, int polygon, int first, int size, KZelMeshMarks& marks)
+/// Removes one polygon's entries from an element mapped by polygon or by polygon vertex.
+void RemovePolygonEntries(KZelLayerElement* element, int polygon, int first, int size)
 {
-    int from = 0;
-    int count = 0;
-    if (element.GetMappingMode() == E::eByPolygon) {
-        from = polygon;
-        count = 1;
-    } else if (element.GetMappingMode() == E::eByPolygonVertex) {
-        from = first;
-        count = size;
-    }
-    if (from < 0 || count <= 0)
-        return false;
-    marks.assign(static_cast<size_t>(from) + static_cast<size_t>(count), 0);
+    const E::EMappingMode mapping = element ? element->GetMappingMode() : E::eNoMappingInformation;
+    const bool byPolygon = mapping == E::eByPolygon;
+    const int from = byPolygon ? polygon : first;
+    const int count = byPolygon ? 1 : size;
+    if ((!byPolygon && mapping != E::eByPolygonVertex) || from < 0 || count <= 0)
+        return;
+    KZelMeshMarks marks(static_cast<size_t>(from) + static_cast<size_t>(count), 0);
     std::fill(marks.begin() + from, marks.end(), 1);
-    return true;
+    ZelRemoveMarkedEntries(element, marks);
 }
 
 } // namespace
@@ -603,6 +600,7 @@ void KZelMesh::RemovePolygons(const KArrayTemplate<int>& polygons)
     // An edge that starts in a removed polygon moves to the first corner of the polygons that
     // stay that joins the same pair, or goes.
     KZelMeshMarks goneEdges(static_cast<size_t>(mEdgeArray.GetCount()), 0);
+    std::vector<std::pair<int, uint64_t>> movedEdges;
     std::unordered_map<uint64_t, int> moved;
     for (int e = 0; e < mEdgeArray.GetCount(); ++e) {
         const int v = mEdgeArray[e];
@@ -611,7 +609,9 @@ void KZelMesh::RemovePolygons(const KArrayTemplate<int>& polygons)
         const int p = owner[static_cast<size_t>(v)];
         const int corner = v - mPolygons[p].mIndex;
         const int size = mPolygons[p].mSize;
-        moved.emplace(ZelMeshPairKey(GetPolygonVertex(p, corner), GetPolygonVertex(p, (corner + 1) % size)), -1);
+        const uint64_t key = ZelMeshPairKey(GetPolygonVertex(p, corner), GetPolygonVertex(p, (corner + 1) % size));
+        movedEdges.emplace_back(e, key);
+        moved.emplace(key, -1);
     }
     size_t unfound = moved.size();
     for (int q = 0; q < mPolygons.GetCount() && unfound > 0; ++q) {
@@ -624,19 +624,12 @@ void KZelMesh::RemovePolygons(const KArrayTemplate<int>& polygons)
             }
         }
     }
-    for (int e = 0; e < mEdgeArray.GetCount(); ++e) {
-        const int v = mEdgeArray[e];
-        if (v < 0 || v >= total || !goneCorners[static_cast<size_t>(v)])
-            continue;
-        const int p = owner[static_cast<size_t>(v)];
-        const int corner = v - mPolygons[p].mIndex;
-        const int size = mPolygons[p].mSize;
-        const int to =
-            moved[ZelMeshPairKey(GetPolygonVertex(p, corner), GetPolygonVertex(p, (corner + 1) % size))];
+    for (const std::pair<int, uint64_t>& edge : movedEdges) {
+        const int to = moved[edge.second];
         if (to >= 0)
-            mEdgeArray[e] = to;
+            mEdgeArray[edge.first] = to;
         else
-            goneEdges[static_cast<size_t>(e)] = 1;
+            goneEdges[static_cast<size_t>(edge.first)] = 1;
     }
 
     for (int l = 0; l < GetLayerCount(); ++l) {
@@ -697,16 +690,12 @@ void KZelMesh::RemovePolygons(const KArrayTemplate<int>& polygons)
 
 void KZelMesh::RemoveUVIndex(KZelLayerElementUV* element, int polygon, int firstPolygonVertex)
 {
-    KZelMeshMarks marks;
-    if (element && PolygonMarks(*element, polygon, firstPolygonVertex, GetPolygonSize(polygon), marks))
-        ZelRemoveMarkedEntries(element, marks);
+    RemovePolygonEntries(element, polygon, firstPolygonVertex, GetPolygonSize(polygon));
 }
 
 void KZelMesh::RemoveTextureIndex(KZelLayerElementTexture* element, int polygon, int firstPolygonVertex)
 {
-    KZelMeshMarks marks;
-    if (element && PolygonMarks(*element, polygon, firstPolygonVertex, GetPolygonSize(polygon), marks))
-        ZelRemoveMarkedEntries(element, marks);
+    RemovePolygonEntries(element, polygon, firstPolygonVertex, GetPolygonSize(polygon));
 }
 
 } // namespace zelsdk_2012_0

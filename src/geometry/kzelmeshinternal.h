@@ -75,6 +75,25 @@ private:
     int mCount;
 };
 
+/// A value of a corner read through locked arrays: at its control point when the element maps
+/// by control point, else at its polygon vertex, through the indices unless Direct; false
+/// when an index leads outside.
+template <typename T>
+bool ZelLockedCornerValue(KZelLockedValues<T>& values, KZelLockedValues<int>& indices, bool byPoint, bool direct,
+                          int point, int polygonVertex, T& value)
+{
+    int index = byPoint ? point : polygonVertex;
+    if (!direct) {
+        if (!indices.Has(index))
+            return false;
+        index = indices[index];
+    }
+    if (!values.Has(index))
+        return false;
+    value = values[index];
+    return true;
+}
+
 /// Marks over positions: a removal leaves out every marked position (positions past the
 /// marks are kept).
 typedef std::vector<unsigned char> KZelMeshMarks;

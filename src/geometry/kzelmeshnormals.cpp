@@ -17,24 +17,6 @@ const double kDegenerate = 0.001;
 
 bool Within(int index, int count) { return index >= 0 && index < count; }
 
-/// The value of a corner in an element read by control point or else by polygon vertex,
-/// through the index array unless Direct; false when an index leads outside.
-template <typename T>
-bool CornerValue(KZelLockedValues<T>& values, KZelLockedValues<int>& indices, bool byPoint, bool direct, int point,
-                 int polygonVertex, T& value)
-{
-    int index = byPoint ? point : polygonVertex;
-    if (!direct) {
-        if (!indices.Has(index))
-            return false;
-        index = indices[index];
-    }
-    if (!values.Has(index))
-        return false;
-    value = values[index];
-    return true;
-}
-
 /// The tangent frame of a corner from the face tangent and binormal, kept perpendicular to
 /// the normal, with a fixed axis when the face gives none.
 void CornerFrame(const KZelVector4& n, const KZelVector4& t, const KZelVector4& b, KZelVector4& tangent,
@@ -128,7 +110,7 @@ bool KZelMesh::CheckIfVertexNormalsCCW()
         if (counts[j] == 0)
             continue;
         KZelVector4 normal;
-        if (!CornerValue(stored, indices, true, direct, j, -1, normal))
+        if (!ZelLockedCornerValue(stored, indices, true, direct, j, -1, normal))
             continue;
         if ((normal - (sums[j] / counts[j]).Normalize()).Length() < kSameNormal)
             return true;
@@ -191,9 +173,9 @@ bool KZelMesh::GenerateTangentsData(KZelLayerElementUV* uvSet, int layer)
                 const int g = CornerPosition(p, k);
                 const int c = g >= 0 ? mPolygonVertices[g] : -1;
                 if (!Within(c, points) ||
-                    !CornerValue(uvs, uvIndices, uvSet->GetMappingMode() == E::eByVertice, uvsDirect, c, g,
+                    !ZelLockedCornerValue(uvs, uvIndices, uvSet->GetMappingMode() == E::eByVertice, uvsDirect, c, g,
                                  corner[k]) ||
-                    !CornerValue(values, normalIndices, normals->GetMappingMode() == E::eByVertice, normalsDirect, c,
+                    !ZelLockedCornerValue(values, normalIndices, normals->GetMappingMode() == E::eByVertice, normalsDirect, c,
                                  g, cornerNormals[static_cast<size_t>(3 * p + k)]))
                     return false;
                 positions[k] = mControlPoints[c];

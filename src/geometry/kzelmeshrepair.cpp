@@ -70,24 +70,6 @@ T PointValue(const KZelLayerElementTemplate<T>* element, int point, T fallback =
     return Within(index, element->GetDirectArray().GetCount()) ? element->GetDirectArray().GetAt(index) : fallback;
 }
 
-/// A value of a corner read through locked arrays: at the point when the element maps by
-/// control point, else at the polygon vertex, through the indices unless Direct.
-template <typename T>
-bool LockedValue(KZelLockedValues<T>& values, KZelLockedValues<int>& indices, bool byPoint, bool direct, int point,
-                 int polygonVertex, T& value)
-{
-    int index = byPoint ? point : polygonVertex;
-    if (!direct) {
-        if (!indices.Has(index))
-            return false;
-        index = indices[index];
-    }
-    if (!values.Has(index))
-        return false;
-    value = values[index];
-    return true;
-}
-
 /// Removes the marked control points of a geometry and their entries in every element of
 /// its layers that maps by control point, but skip.
 void RemovePointsOf(KZelGeometryBase& geometry, const KZelMeshMarks& marks, const KZelLayerElement* skip)
@@ -265,11 +247,11 @@ bool KZelMesh::SplitPoints(ELayerElementType uvChannel)
                     record.mPoint = total++;
                 if (normalMapping == E::eByPolygonVertex || normalMapping == E::eByVertice) {
                     record.mNormal = KZelVector4(0.0, 0.0, 0.0, 0.0);
-                    LockedValue(normalValues, normalIndices, normalMapping == E::eByVertice, normalsDirect, c, g,
+                    ZelLockedCornerValue(normalValues, normalIndices, normalMapping == E::eByVertice, normalsDirect, c, g,
                                 record.mNormal);
                 }
                 if (uvMapping == E::eByPolygonVertex || uvMapping == E::eByVertice)
-                    LockedValue(uvValues, uvIndices, uvMapping == E::eByVertice, uvsDirect, c, g, record.mUV);
+                    ZelLockedCornerValue(uvValues, uvIndices, uvMapping == E::eByVertice, uvsDirect, c, g, record.mUV);
                 bool reversed = false;
                 if (edges)
                     record.mEdge = edges->Find(c, GetPolygonVertex(p, (k + 1) % size), reversed);

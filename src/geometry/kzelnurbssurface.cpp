@@ -9,22 +9,14 @@ namespace zelsdk_2012_0 {
 
 void KZelNurbsSurface::Reset()
 {
-    mUOrder = mVOrder = 0;
-    mUCount = mVCount = 0;
-    mUStep = mVStep = 0;
-    mUType = mVType = eOpen;
-    mUKnots.Clear();
-    mVKnots.Clear();
-    mSurfaceMode = KZelGeometry::ESurfaceMode(4);
-    mApplyFlipUV = false;
-    mApplyFlipLinks = false;
+    ResetGrid();
     mFlipNormals = false;
 }
 
 void KZelNurbsSurface::Destruct(bool recursive, bool dependents)
 {
     Reset();
-    KZelObjectClass<KZelNurbsSurface, KZelGeometry>::Destruct(recursive, dependents);
+    KZelObjectClass<KZelNurbsSurface, KZelNurbsGrid>::Destruct(recursive, dependents);
 }
 
 KZelObject& KZelNurbsSurface::Copy(const KZelObject& other)
@@ -32,17 +24,7 @@ KZelObject& KZelNurbsSurface::Copy(const KZelObject& other)
     if (!Copyable(other))
         return *this;
     const KZelNurbsSurface& source = static_cast<const KZelNurbsSurface&>(other);
-    Reset();
-    mApplyFlipUV = source.mApplyFlipUV;
-    mApplyFlipLinks = source.mApplyFlipLinks;
-    mSurfaceMode = source.mSurfaceMode;
-    mUOrder = source.mUOrder;
-    mVOrder = source.mVOrder;
-    mUStep = source.mUStep;
-    mVStep = source.mVStep;
-    InitControlPoints(source.mUCount, source.mUType, source.mVCount, source.mVType);
-    ZelNurbsCopyKnots(mUKnots, source.mUKnots);
-    ZelNurbsCopyKnots(mVKnots, source.mVKnots);
+    CopyGrid(source);
     mFlipNormals = source.mFlipNormals;
 
     std::vector<KZelNode*> previous;
@@ -59,52 +41,19 @@ KZelObject& KZelNurbsSurface::Copy(const KZelObject& other)
         if (clone)
             clone->Destroy();
     }
-    return KZelObjectClass<KZelNurbsSurface, KZelGeometry>::Copy(other);
-}
-
-void KZelNurbsSurface::SetOrder(unsigned int uOrder, unsigned int vOrder)
-{
-    mUOrder = static_cast<int>(uOrder);
-    mVOrder = static_cast<int>(vOrder);
-}
-
-void KZelNurbsSurface::SetStep(int uStep, int vStep)
-{
-    mUStep = uStep;
-    mVStep = vStep;
+    return KZelObjectClass<KZelNurbsSurface, KZelNurbsGrid>::Copy(other);
 }
 
 void KZelNurbsSurface::InitControlPoints(int uCount, ENurbType uType, int vCount, ENurbType vType)
 {
-    const KZelNurbsDirection u{mUOrder, ZelSurfaceForm(uType), uCount, &mUKnots};
-    const KZelNurbsDirection v{mVOrder, ZelSurfaceForm(vType), vCount, &mVKnots};
-    if (!ZelNurbsInitGrid(*this, u, v))
-        return;
-    mUCount = uCount;
-    mVCount = vCount;
-    mUType = uType;
-    mVType = vType;
-}
-
-int KZelNurbsSurface::GetUKnotCount() const { return ZelNurbsKnotCount(mUCount, mUOrder, ZelSurfaceForm(mUType)); }
-
-int KZelNurbsSurface::GetVKnotCount() const { return ZelNurbsKnotCount(mVCount, mVOrder, ZelSurfaceForm(mVType)); }
-
-int KZelNurbsSurface::GetUSpanCount() const
-{
-    return GetControlPointsCount() == 0 ? -1 : ZelNurbsSpanCount(mUCount, mUOrder, ZelSurfaceForm(mUType));
-}
-
-int KZelNurbsSurface::GetVSpanCount() const
-{
-    return GetControlPointsCount() == 0 ? -1 : ZelNurbsSpanCount(mVCount, mVOrder, ZelSurfaceForm(mVType));
+    InitGrid(uCount, uType, vCount, vType);
 }
 
 bool KZelNurbsSurface::IsRational() const { return ZelNurbsIsRational(GetControlPoints(), GetControlPointsCount()); }
 
 bool KZelNurbsSurface::IsValidKnots() const
 {
-    return ZelNurbsKnotsValid(mUKnots, GetUKnotCount(), mUOrder) && ZelNurbsKnotsValid(mVKnots, GetVKnotCount(), mVOrder);
+    return KnotsValid();
 }
 
 void KZelNurbsSurface::AddCurveOnSurface(KZelNode* curve)

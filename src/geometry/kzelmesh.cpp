@@ -138,6 +138,8 @@ void KZelMesh::Reset()
     mPropagateEdgeHardness = false;
 }
 
+KZelMesh::~KZelMesh() { DropEdgeTable(); }
+
 void KZelMesh::Destruct(bool recursive, bool dependents)
 {
     Reset();
@@ -172,6 +174,7 @@ KZelObject& KZelMesh::Copy(const KZelObject& other)
 
 void KZelMesh::BeginPolygon(int material, int texture, int group, bool recordTexture)
 {
+    DropEdgeTable();
     if (mPolygons.Add(KPolygon{mPolygonVertices.GetCount(), 0, group}) < 0)
         return;
     if (KZelLayer* layer = FirstLayer())
@@ -180,6 +183,7 @@ void KZelMesh::BeginPolygon(int material, int texture, int group, bool recordTex
 
 void KZelMesh::BeginPolygonExt(int material, int* textures)
 {
+    DropEdgeTable();
     if (mPolygons.Add(KPolygon{mPolygonVertices.GetCount(), 0, -1}) < 0)
         return;
     KZelLayer* layer = FirstLayer();
@@ -215,6 +219,7 @@ void KZelMesh::PolySetTexture(KZelLayer* layer, int texture, ELayerElementType c
 
 void KZelMesh::AddPolygon(int controlPoint, int uvIndex)
 {
+    DropEdgeTable();
     // Without an open polygon a corner would belong to none.
     if (mPolygons.GetCount() == 0 || mPolygonVertices.Add(controlPoint) < 0)
         return;
@@ -226,9 +231,17 @@ void KZelMesh::AddPolygon(int controlPoint, int uvIndex)
     ++mPolygons[mPolygons.GetCount() - 1].mSize;
 }
 
-void KZelMesh::ReservePolygonCount(int count) { mPolygons.Reserve(count); }
+void KZelMesh::ReservePolygonCount(int count)
+{
+    DropEdgeTable();
+    mPolygons.Reserve(count);
+}
 
-void KZelMesh::ReservePolygonVertexCount(int count) { mPolygonVertices.Reserve(count); }
+void KZelMesh::ReservePolygonVertexCount(int count)
+{
+    DropEdgeTable();
+    mPolygonVertices.Reserve(count);
+}
 
 // ---------------------------------------------------------------------------------------
 // Reading
@@ -577,6 +590,7 @@ void KZelMesh::RemovePolygons(const KArrayTemplate<int>& polygons)
 {
     if (polygons.GetCount() == 0)
         return;
+    DropEdgeTable();
     // Removal only shortens index arrays: Direct materials get one first.
     for (int i = 0; i < GetLayerCount(); ++i)
         ConvertDirectToIndexToDirect(i);

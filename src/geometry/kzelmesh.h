@@ -248,6 +248,7 @@ public:
 protected:
     friend class KZelObjectClass<KZelMesh, KZelGeometry>;
     KZelMesh(KZelSdkManager& manager, const char* name) : KZelObjectClass<KZelMesh, KZelGeometry>(manager, name) {}
+    ~KZelMesh() override;
 
     /// Reset, then the geometry.
     void Destruct(bool recursive, bool dependents) override;
@@ -306,6 +307,14 @@ protected:
 
 private:
     friend class KZelMeshEdgeTable;
+
+    /// While the edge-vertex cache lasts, the first edge of every pair, hashed, for
+    /// GetMeshEdgeIndex: built at the first look-up, dropped by every change of polygons or
+    /// edges made through the mesh.
+    mutable KZelMeshEdgeTable* mEdgeTable = nullptr;
+    /// The table, current for the points and edges; null when it cannot be had.
+    const KZelMeshEdgeTable* EdgeTable() const;
+    void DropEdgeTable() const;
     /// Layer 0, made when missing; null when it cannot be.
     KZelLayer* FirstLayer() { return LayerOrNew(0); }
     /// The material and texture elements of the open polygon.
@@ -344,6 +353,8 @@ private:
     int FirstPolygonVertexJoining(int start, int end) const;
     /// -1 outside the lookup.
     int VertexEdgeEnd(int point) const;
+    /// Points an edge at a polygon vertex.
+    void StoreEdge(int edge, int polygonVertex);
     /// The crease or hole element of the kind, when it maps as required with direct values.
     template <typename T>
     KZelLayerElementTemplate<T>* InfoElement(ELayerElementType type, KZelLayerElement::EMappingMode mapping) const;

@@ -25,12 +25,21 @@ KZelMeshEdgeTable::KZelMeshEdgeTable(const KZelMesh& mesh, int edgeCount)
     const int edges = mesh.GetMeshEdgeCount();
     const int count = edgeCount < 0 || edgeCount > edges ? edges : edgeCount;
     mFirst.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        int start = -1;
-        int end = -1;
-        if (mesh.EdgeEnds(i, start, end) && Within(start, mPointCount) && Within(end, mPointCount))
-            mFirst.emplace(ZelMeshPairKey(start, end), First{i, start});
-    }
+    for (int i = 0; i < count; ++i)
+        Append(mesh, i);
+}
+
+bool KZelMeshEdgeTable::Append(const KZelMesh& mesh, int edge)
+{
+    if (edge != mEdgeCount)
+        return false;
+    ++mEdgeCount;
+    int start = -1;
+    int end = -1;
+    // A pair keeps the first edge that joins it.
+    if (mesh.EdgeEnds(edge, start, end) && Within(start, mPointCount) && Within(end, mPointCount))
+        mFirst.emplace(ZelMeshPairKey(start, end), First{edge, start});
+    return true;
 }
 
 int KZelMeshEdgeTable::Find(int start, int end, bool& reversed) const
@@ -49,6 +58,7 @@ int KZelMeshEdgeTable::Find(int start, int end, bool& reversed) const
 
 void KZelMesh::BuildMeshEdgeArray()
 {
+    DropEdgeTable();
     mEdgeArray.Clear();
     // A pair already joined, in either direction, is the same edge.
     std::unordered_set<uint64_t> joined;
@@ -68,12 +78,14 @@ void KZelMesh::BuildMeshEdgeArray()
 
 void KZelMesh::SetMeshEdgeCount(int count)
 {
+    DropEdgeTable();
     if (count >= 0)
         mEdgeArray.SetCount(count);
 }
 
 void KZelMesh::SetMeshEdge(int edge, int polygonVertex)
 {
+    DropEdgeTable();
     if (Within(edge, mEdgeArray.GetCount()))
         mEdgeArray[edge] = polygonVertex;
 }
@@ -183,8 +195,25 @@ void KZelMesh::BeginGetMeshEdgeVertices()
 
 void KZelMesh::EndGetMeshEdgeVertices()
 {
+    DropEdgeTable();
     mEdgeEndCache.Clear();
     mIsCachingEdgeVertices = false;
+}
+
+const KZelMeshEdgeTable* KZelMesh::EdgeTable() const
+{
+    if (mEdgeTable && mEdgeTable->GetPointCount() == GetControlPointsCount() &&
+        mEdgeTable->GetEdgeCount() == mEdgeArray.GetCount())
+        return mEdgeTable;
+    DropEdgeTable();
+    mEdgeTable = ZelSdkAllocObject<KZelMeshEdgeTable>(*this);
+    return mEdgeTable;
+}
+
+void KZelMesh::DropEdgeTable() const
+{
+    ZelSdkFreeObject(mEdgeTable);
+    mEdgeTable = nullptr;
 }
 
 int KZelMesh::GetMeshEdgeIndex(int start, int end, bool& reversed, int existedEdgeCount) const
@@ -194,6 +223,16 @@ int KZelMesh::GetMeshEdgeIndex(int start, int end, bool& reversed, int existedEd
     if (!Within(start, points) || !Within(end, points) || existedEdgeCount > edges)
         return -1;
     const int searched = existedEdgeCount == -1 ? edges : existedEdgeCount;
+    // Bracketed by the edge-vertex cache, many look-ups share one hashed pass.
+    const KZelMeshEdgeTable* table = mIsCachingEdgeVertices ? EdgeTable() : nullptr;
+    if (table) {
+        bool found = false;
+        const int edge = table->Find(start, end, found);
+        if (edge < 0 || edge >= searched)
+            return -1;
+        reversed = found;
+        return edge;
+    }
     for (int i = 0; i < searched; ++i) {
         const int position = mEdgeArray[i];
         if (!Within(position, mPolygonVertices.GetCount()))
@@ -247,6 +286,14 @@ int KZelMesh::FirstPolygonVertexJoining(int start, int end) const
     return -1;
 }
 
+void KZelMesh::StoreEdge(int edge, int polygonVertex)
+{
+    mEdgeArray[edge] = polygonVertex;
+    // An edge added last joins the table; any other change leaves it behind.
+    if (mEdgeTable && !mEdgeTable->Append(*this, edge))
+        DropEdgeTable();
+}
+
 int KZelMesh::SetMeshEdgeIndex(int edge, int start, int end, bool checkExistence, int existedEdgeCount)
 {
     const int points = GetControlPointsCount();
@@ -264,7 +311,7 @@ int KZelMesh::SetMeshEdgeIndex(int edge, int start, int end, bool checkExistence
         const int position = FirstPolygonVertexJoining(start, end);
         if (position < 0)
             return -1;
-        mEdgeArray[edge] = position;
+        StoreEdge(edge, position);
         return edge;
     }
     if (!Within(start, mVertexUseCounts.GetCount()))
@@ -278,13 +325,13 @@ int KZelMesh::SetMeshEdgeIndex(int edge, int start, int end, bool checkExistence
             continue;
         const int previous = use.mCorner == 0 ? size - 1 : use.mCorner - 1;
         if (GetPolygonVertex(use.mPolygon, previous) == end) {
-            mEdgeArray[edge] = mPolygons[use.mPolygon].mIndex + previous;
+            StoreEdge(edge, mPolygons[use.mPolygon].mIndex + previous);
             if (Within(end, mVertexEdgeEnd.GetCount()))
                 mVertexEdgeEnd[end] = start;
             return edge;
         }
         if (GetPolygonVertex(use.mPolygon, (use.mCorner + 1) % size) == end) {
-            mEdgeArray[edge] = mPolygons[use.mPolygon].mIndex + use.mCorner;
+            StoreEdge(edge, mPolygons[use.mPolygon].mIndex + use.mCorner);
             if (Within(start, mVertexEdgeEnd.GetCount()))
                 mVertexEdgeEnd[start] = end;
             return edge;
@@ -304,7 +351,7 @@ bool KZelMesh::SetMeshEdgeIndex(int edge, int polygon, int corner)
         !Within(GetPolygonVertex(polygon, (corner + 1) % size), points) ||
         GetMeshEdgeIndexForPolygon(polygon, corner) >= 0)
         return false;
-    mEdgeArray[edge] = position;
+    StoreEdge(edge, position);
     return true;
 }
 
@@ -398,6 +445,7 @@ int KZelMesh::RemoveDuplicatedEdges(KArrayTemplate<int>& edges)
     KZelLayer* layer = GetLayer(0);
     if (!layer)
         return -1;
+    DropEdgeTable();
     const int count = edges.GetCount();
     const int edgeCount = mEdgeArray.GetCount();
     KZelMeshMarks gone(static_cast<size_t>(edgeCount), 0);

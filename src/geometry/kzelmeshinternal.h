@@ -31,8 +31,13 @@ class KZelMeshEdgeTable
 public:
     /// Over the first edgeCount edges; all of them for -1.
     explicit KZelMeshEdgeTable(const KZelMesh& mesh, int edgeCount = -1);
-    /// As KZelMesh::GetMeshEdgeIndex.
+    /// As KZelMesh::GetMeshEdgeIndex over the edges the table holds.
     int Find(int start, int end, bool& reversed) const;
+    /// Takes in the edge after the last it holds; false for any other.
+    bool Append(const KZelMesh& mesh, int edge);
+    /// What the table was built over: it answers for a mesh of as many points and edges.
+    int GetPointCount() const { return mPointCount; }
+    int GetEdgeCount() const { return mEdgeCount; }
 
 private:
     struct First
@@ -42,6 +47,7 @@ private:
     };
     std::unordered_map<uint64_t, First> mFirst;
     int mPointCount;
+    int mEdgeCount = 0;
 };
 
 /// A layer-element array's values in place for the length of a scope: none when the array

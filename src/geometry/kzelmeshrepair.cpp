@@ -212,6 +212,7 @@ bool KZelMesh::SplitPoints(ELayerElementType uvChannel)
     KZelLayer* layer = GetLayer(0);
     if (!layer)
         return false;
+    DropEdgeTable();
     const int points = GetControlPointsCount();
     KZelLayerElementNormal* normals = layer->GetNormals();
     KZelLayerElementUV* diffuse = layer->GetUVs(E::eDiffuseTextures);
@@ -472,6 +473,7 @@ bool KZelMesh::MergePointsForPolygonVerteNormals(KArrayTemplate<int>& mergeList)
     }
     if (identity)
         return true;
+    DropEdgeTable();
 
     KZelMeshMarks removed(static_cast<size_t>(points), 0);
     std::vector<int> newIndex(static_cast<size_t>(points), 0);
@@ -511,8 +513,7 @@ bool KZelMesh::MergePointsForPolygonVerteNormals(KArrayTemplate<int>& mergeList)
             int start = -1;
             int end = -1;
             bool reversed = false;
-            GetMeshEdgeVertices(e, start, end);
-            if (table.Find(start, end, reversed) != e)
+            if (!EdgeEnds(e, start, end) || table.Find(start, end, reversed) != e)
                 duplicates.Add(e);
         }
         if (duplicates.GetCount() > 0 && RemoveDuplicatedEdges(duplicates) < 0) {

@@ -137,25 +137,60 @@ TEST_F(MeshEdgesTest, SharedRepeatedEmptyAndDegenerateCorners)
 TEST_F(MeshEdgesTest, BuildingMatchesTheSlowWalkOnRandomMeshes)
 {
     std::mt19937 random(36);
+    int adds = 0;
     for (int round = 0; round < 40; ++round) {
         const Polygons polygons = RandomPolygons(random, 30, 8);
         OpenMesh* mesh = MakeMesh(polygons, 8);
         mesh->BuildMeshEdgeArray();
         ASSERT_EQ(mesh->Edges(), SlowEdges(polygons)) << round;
-        // Every corner's pair is found, and the table gives the scan's answers.
+        // Edges pointed elsewhere and edges added: the hashed look-ups, alone or bracketed by
+        // the cache, give the scan's answers.
+        std::uniform_int_distribution<int> position(-1, mesh->GetPolygonVertexCount());
+        for (int change = 0; change < 3; ++change) {
+            mesh->SetMeshEdge(change, position(random));
+            mesh->AddMeshEdgeIndex(change, change + 1, false);
+        }
+        mesh->SetMeshEdgeCount(mesh->GetMeshEdgeCount() / 2);
         const KZelMeshEdgeTable table(*mesh);
+        std::vector<std::pair<int, bool>> scanned;
         for (int s = -1; s <= 8; ++s) {
             for (int t = -1; t <= 8; ++t) {
-                bool scanned = false;
+                bool reversed = false;
+                scanned.emplace_back(mesh->GetMeshEdgeIndex(s, t, reversed, round % 7 == 0 ? 5 : -1), reversed);
                 bool hashed = false;
-                const int edge = mesh->GetMeshEdgeIndex(s, t, scanned);
-                ASSERT_EQ(table.Find(s, t, hashed), edge) << round << ": " << s << "-" << t;
+                const int edge = table.Find(s, t, hashed);
+                ASSERT_EQ(edge, mesh->GetMeshEdgeIndex(s, t, reversed)) << round << ": " << s << "-" << t;
                 if (edge >= 0)
-                    ASSERT_EQ(hashed, scanned);
+                    ASSERT_EQ(hashed, reversed);
             }
         }
+        mesh->BeginGetMeshEdgeVertices();
+        for (int pass = 0; pass < 2; ++pass) {
+            size_t at = 0;
+            for (int s = -1; s <= 8; ++s) {
+                for (int t = -1; t <= 8; ++t) {
+                    bool reversed = false;
+                    const int edge = mesh->GetMeshEdgeIndex(s, t, reversed, round % 7 == 0 ? 5 : -1);
+                    ASSERT_EQ(edge, scanned[at].first) << round << " bracketed: " << s << "-" << t;
+                    if (edge >= 0)
+                        ASSERT_EQ(reversed, scanned[at].second);
+                    ++at;
+                }
+            }
+            // An edge added inside the bracket is seen at once.
+            const int from = pass == 0 ? 0 : 5;
+            const int added = mesh->AddMeshEdgeIndex(from, 7, true);
+            if (added >= 0) {
+                ++adds;
+                bool reversed = false;
+                ASSERT_EQ(mesh->GetMeshEdgeIndex(7, from, reversed), added) << round;
+                mesh->SetMeshEdgeCount(added);
+            }
+        }
+        mesh->EndGetMeshEdgeVertices();
         mesh->Destroy();
     }
+    EXPECT_GT(adds, 0);
 }
 
 TEST_F(MeshEdgesTest, FindingThePolygonOfAnEdge)

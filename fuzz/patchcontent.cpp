@@ -13,7 +13,8 @@ using namespace zelsdk_2012_0;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static KZelSdkManager* manager = KZelSdkManager::Create();
+    // A manager per input: what one input leaves behind goes with it.
+    KZelSdkManager* manager = KZelSdkManager::Create();
     KZelPatch* patch = KZelPatch::Create(manager, "patch");
     zeltest::MemoryStream stream(std::vector<unsigned char>(data, data + size));
     if (patch->ContentReadFrom(stream)) {
@@ -22,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         zeltest::MemoryStream written;
         zelfuzz::Check(patch->ContentWriteTo(written), "a patch read writes back");
     }
-    patch->Destroy();
+    manager->Destroy();
     return 0;
 }

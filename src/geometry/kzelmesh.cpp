@@ -676,7 +676,9 @@ void KZelMesh::RemovePolygons(const KArrayTemplate<int>& polygons)
     std::vector<int> before(static_cast<size_t>(total) + 1, 0);
     for (int v = 0; v < total; ++v)
         before[static_cast<size_t>(v) + 1] = before[static_cast<size_t>(v)] + goneCorners[static_cast<size_t>(v)];
-    auto shifted = [&before, total](int v) { return v - before[static_cast<size_t>(v < 0 ? 0 : v > total ? total : v)]; };
+    auto shifted = [&before, total](int v) {
+        return v - before[static_cast<size_t>(v < 0 ? 0 : v > total ? total : v)];
+    };
 
     int* vertices = mPolygonVertices.GetArray();
     int kept = 0;

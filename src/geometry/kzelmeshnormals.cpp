@@ -161,7 +161,8 @@ bool KZelMesh::GenerateTangentsData(KZelLayerElementUV* uvSet, int layer)
     {
         KZelLockedValues<KZelVector2> uvs(&uvSet->GetDirectArray(), KZelLayerElementArray::eReadLock);
         const bool uvsDirect = uvSet->GetReferenceMode() == E::eDirect;
-        KZelLockedValues<int> uvIndices(uvsDirect ? nullptr : &uvSet->GetIndexArray(), KZelLayerElementArray::eReadLock);
+        KZelLockedValues<int> uvIndices(uvsDirect ? nullptr : &uvSet->GetIndexArray(),
+                                        KZelLayerElementArray::eReadLock);
         KZelLockedValues<KZelVector4> values(&normals->GetDirectArray(), KZelLayerElementArray::eReadLock);
         const bool normalsDirect = normals->GetReferenceMode() == E::eDirect;
         KZelLockedValues<int> normalIndices(normalsDirect ? nullptr : &normals->GetIndexArray(),
@@ -174,9 +175,9 @@ bool KZelMesh::GenerateTangentsData(KZelLayerElementUV* uvSet, int layer)
                 const int c = g >= 0 ? mPolygonVertices[g] : -1;
                 if (!Within(c, points) ||
                     !ZelLockedCornerValue(uvs, uvIndices, uvSet->GetMappingMode() == E::eByVertice, uvsDirect, c, g,
-                                 corner[k]) ||
-                    !ZelLockedCornerValue(values, normalIndices, normals->GetMappingMode() == E::eByVertice, normalsDirect, c,
-                                 g, cornerNormals[static_cast<size_t>(3 * p + k)]))
+                                          corner[k]) ||
+                    !ZelLockedCornerValue(values, normalIndices, normals->GetMappingMode() == E::eByVertice,
+                                          normalsDirect, c, g, cornerNormals[static_cast<size_t>(3 * p + k)]))
                     return false;
                 positions[k] = mControlPoints[c];
             }

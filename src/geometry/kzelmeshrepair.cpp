@@ -114,7 +114,10 @@ struct SplitGroups
     std::vector<int> mStart;
     std::vector<int> mOrder;
 
-    const SplitRecord& At(int position) const { return mRecords[static_cast<size_t>(mOrder[static_cast<size_t>(position)])]; }
+    const SplitRecord& At(int position) const
+    {
+        return mRecords[static_cast<size_t>(mOrder[static_cast<size_t>(position)])];
+    }
     int Begin(int point) const { return mStart[static_cast<size_t>(point)]; }
     int End(int point) const { return mStart[static_cast<size_t>(point) + 1]; }
 };
@@ -139,7 +142,8 @@ void SplitDenseTarget(KZelShape& shape, const SplitGroups& groups, int points, i
     if (normals)
         shape.InitNormals();
     if (uvs) {
-        KZelLayerElementUV* fresh = static_cast<KZelLayerElementUV*>(layer->CreateLayerElementOfType(E::eDiffuseTextures, true));
+        KZelLayerElementUV* fresh =
+            static_cast<KZelLayerElementUV*>(layer->CreateLayerElementOfType(E::eDiffuseTextures, true));
         if (fresh) {
             uvs->Destroy();
             fresh->SetMappingMode(E::eByVertice);
@@ -248,8 +252,8 @@ bool KZelMesh::SplitPoints(ELayerElementType uvChannel)
                     record.mPoint = total++;
                 if (normalMapping == E::eByPolygonVertex || normalMapping == E::eByVertice) {
                     record.mNormal = KZelVector4(0.0, 0.0, 0.0, 0.0);
-                    ZelLockedCornerValue(normalValues, normalIndices, normalMapping == E::eByVertice, normalsDirect, c, g,
-                                record.mNormal);
+                    ZelLockedCornerValue(normalValues, normalIndices, normalMapping == E::eByVertice, normalsDirect, c,
+                                         g, record.mNormal);
                 }
                 if (uvMapping == E::eByPolygonVertex || uvMapping == E::eByVertice)
                     ZelLockedCornerValue(uvValues, uvIndices, uvMapping == E::eByVertice, uvsDirect, c, g, record.mUV);
@@ -302,7 +306,8 @@ bool KZelMesh::SplitPoints(ELayerElementType uvChannel)
             const int kept = mapping == E::eByPolygonVertex ? std::max(oldValues, points) : oldValues;
             values.SetCount(kept + (writeNew ? total - points : 0));
             const int indexCount = indices.GetCount();
-            indices.SetCount(std::max(indexCount, std::max(writeNew ? total : 0, mapping == E::eByPolygonVertex ? points : 0)));
+            indices.SetCount(
+                std::max(indexCount, std::max(writeNew ? total : 0, mapping == E::eByPolygonVertex ? points : 0)));
         }
         KZelLockedValues<KZelVector4> out(&values, KZelLayerElementArray::eReadWriteLock);
         KZelLockedValues<int> outIndices(direct ? nullptr : &indices, KZelLayerElementArray::eReadWriteLock);
@@ -335,7 +340,8 @@ bool KZelMesh::SplitPoints(ELayerElementType uvChannel)
         uvs->GetDirectArray().SetCount(total);
     }
     {
-        KZelLockedValues<KZelVector2> uvsOut(uvs ? &uvs->GetDirectArray() : nullptr, KZelLayerElementArray::eReadWriteLock);
+        KZelLockedValues<KZelVector2> uvsOut(uvs ? &uvs->GetDirectArray() : nullptr,
+                                             KZelLayerElementArray::eReadWriteLock);
         for (const SplitRecord& record : groups.mRecords) {
             if (uvsOut.Has(record.mPoint))
                 uvsOut[record.mPoint] = record.mUV;

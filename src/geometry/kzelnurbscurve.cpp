@@ -127,7 +127,8 @@ int KZelNurbsCurve::TessellateCurve(KArrayTemplate<KZelVector4>& points, int ste
             if (!(parameter >= 0.0))
                 continue;
             KZelVector4 point;
-            evaluator.EvaluateCurvePoint(evaluated, count, mType, degree, parameter, u.data(), GetControlPoints(), point);
+            evaluator.EvaluateCurvePoint(evaluated, count, mType, degree, parameter, u.data(), GetControlPoints(),
+                                         point);
             if (point[3] >= 0.0 && points.Add(point) >= 0)
                 ++appended;
         }

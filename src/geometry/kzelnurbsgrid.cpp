@@ -73,7 +73,8 @@ void KZelNurbsGrid::CopyGrid(const KZelNurbsGrid& source)
 
 bool KZelNurbsGrid::KnotsValid() const
 {
-    return ZelNurbsKnotsValid(mUKnots, GetUKnotCount(), mUOrder) && ZelNurbsKnotsValid(mVKnots, GetVKnotCount(), mVOrder);
+    return ZelNurbsKnotsValid(mUKnots, GetUKnotCount(), mUOrder) &&
+           ZelNurbsKnotsValid(mVKnots, GetVKnotCount(), mVOrder);
 }
 
 } // namespace zelsdk_2012_0

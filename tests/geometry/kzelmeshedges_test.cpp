@@ -121,7 +121,9 @@ TEST_F(MeshEdgesTest, SharedRepeatedEmptyAndDegenerateCorners)
         std::vector<Pair> mEdges;
     };
     const Case cases[] = {
-        {"three polygons on one edge", {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}}, {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {3, 1}, {1, 4}, {4, 0}}},
+        {"three polygons on one edge",
+         {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}},
+         {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {3, 1}, {1, 4}, {4, 0}}},
         {"an empty polygon", {{}, {0, 1, 2}, {}}, {{0, 1}, {1, 2}, {2, 0}}},
         {"a corner repeated", {{0, 0, 1}}, {{0, 0}, {0, 1}}},
         {"a one-corner polygon", {{2}}, {{2, 2}}},

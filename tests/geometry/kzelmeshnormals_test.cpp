@@ -13,9 +13,11 @@ protected:
     /// The unit square as two triangles, UVs per corner through indices.
     OpenMesh* Square(const std::vector<KZelVector2>& uvs)
     {
-        OpenMesh* mesh = MakeMesh({{0, 1, 2}, {2, 1, 3}}, 4,
-                                  {KZelVector4(0, 0, 0), KZelVector4(1, 0, 0), KZelVector4(0, 1, 0), KZelVector4(1, 1, 0)});
-        KZelLayerElementUV* set = Element<KZelLayerElementUV>(mesh, E::eDiffuseTextures, E::eByPolygonVertex, E::eIndexToDirect);
+        OpenMesh* mesh =
+            MakeMesh({{0, 1, 2}, {2, 1, 3}}, 4,
+                     {KZelVector4(0, 0, 0), KZelVector4(1, 0, 0), KZelVector4(0, 1, 0), KZelVector4(1, 1, 0)});
+        KZelLayerElementUV* set =
+            Element<KZelLayerElementUV>(mesh, E::eDiffuseTextures, E::eByPolygonVertex, E::eIndexToDirect);
         set->SetName("map");
         const int corners[] = {0, 1, 2, 2, 1, 3};
         for (const KZelVector2& uv : uvs)
@@ -25,7 +27,10 @@ protected:
         mesh->ComputeVertexNormals();
         return mesh;
     }
-    static KZelVector4 Normal(KZelMesh* mesh, int point) { return mesh->GetLayer(0)->GetNormals()->GetDirectArray().GetAt(point); }
+    static KZelVector4 Normal(KZelMesh* mesh, int point)
+    {
+        return mesh->GetLayer(0)->GetNormals()->GetDirectArray().GetAt(point);
+    }
 };
 
 TEST_F(MeshNormalsTest, ATriangleFacesItsWinding)
@@ -99,7 +104,8 @@ TEST_F(MeshNormalsTest, CornersOutsideThePointsAreSkipped)
 
 TEST_F(MeshNormalsTest, TangentsFollowTheUVs)
 {
-    const std::vector<KZelVector2> straight = {KZelVector2(0, 0), KZelVector2(1, 0), KZelVector2(0, 1), KZelVector2(1, 1)};
+    const std::vector<KZelVector2> straight = {KZelVector2(0, 0), KZelVector2(1, 0), KZelVector2(0, 1),
+                                               KZelVector2(1, 1)};
     OpenMesh* mesh = Square(straight);
     ASSERT_TRUE(mesh->GenerateTangentsData(0));
     const KZelLayerElementTangent* tangents = mesh->GetLayer(0)->GetTangents();
@@ -130,7 +136,8 @@ TEST_F(MeshNormalsTest, TangentsFollowTheUVs)
 
 TEST_F(MeshNormalsTest, EqualUVsTakeAnAxisAcrossTheNormal)
 {
-    OpenMesh* mesh = Square({KZelVector2(0.5, 0.5), KZelVector2(0.5, 0.5), KZelVector2(0.5, 0.5), KZelVector2(0.5, 0.5)});
+    OpenMesh* mesh =
+        Square({KZelVector2(0.5, 0.5), KZelVector2(0.5, 0.5), KZelVector2(0.5, 0.5), KZelVector2(0.5, 0.5)});
     ASSERT_TRUE(mesh->GenerateTangentsData(0));
     for (int g = 0; g < 6; ++g) {
         const KZelVector4 tangent = mesh->GetLayer(0)->GetTangents()->GetDirectArray().GetAt(g);

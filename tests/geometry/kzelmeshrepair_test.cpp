@@ -248,7 +248,8 @@ TEST_F(MeshRepairTest, MergeListTakesThePointOfTheLastCloseOne)
         std::uniform_int_distribution<int> step(0, 12);
         std::vector<KZelVector4> points;
         for (int i = 0; i < 300; ++i)
-            points.push_back(KZelVector4(origin + step(random) * 4e-5, step(random) * 4e-5, origin - step(random) * 4e-5));
+            points.push_back(
+                KZelVector4(origin + step(random) * 4e-5, step(random) * 4e-5, origin - step(random) * 4e-5));
         OpenMesh* cloud = MakeMesh({}, static_cast<int>(points.size()), points);
         cloud->BuildMergeList(list, KZelMesh::eByNormal);
         EXPECT_EQ(ListOf(list), SlowMergeList(points)) << origin;
@@ -262,14 +263,18 @@ TEST_F(MeshRepairTest, SplittingACubeGivesEveryCornerItsPoint)
     const std::vector<KZelVector4> positions = CornerPositions(cube);
     cube->BuildMeshEdgeArray();
     ASSERT_EQ(cube->GetMeshEdgeCount(), 12);
-    KZelLayerElementSmoothing* smoothing = Element<KZelLayerElementSmoothing>(cube, E::eSmoothing, E::eByEdge, E::eDirect);
+    KZelLayerElementSmoothing* smoothing =
+        Element<KZelLayerElementSmoothing>(cube, E::eSmoothing, E::eByEdge, E::eDirect);
     smoothing->GetDirectArray().Resize(12);
     // Face normals per corner, UVs through indices.
-    KZelLayerElementNormal* normals = Element<KZelLayerElementNormal>(cube, E::eNormal, E::eByPolygonVertex, E::eDirect);
-    KZelLayerElementUV* uvs = Element<KZelLayerElementUV>(cube, E::eDiffuseTextures, E::eByPolygonVertex, E::eIndexToDirect);
+    KZelLayerElementNormal* normals =
+        Element<KZelLayerElementNormal>(cube, E::eNormal, E::eByPolygonVertex, E::eDirect);
+    KZelLayerElementUV* uvs =
+        Element<KZelLayerElementUV>(cube, E::eDiffuseTextures, E::eByPolygonVertex, E::eIndexToDirect);
     std::vector<KZelVector4> faceNormals;
     for (int p = 0; p < 6; ++p) {
-        const KZelVector4 n = (positions[4 * p + 1] - positions[4 * p]).CrossProduct(positions[4 * p + 3] - positions[4 * p]);
+        const KZelVector4 n =
+            (positions[4 * p + 1] - positions[4 * p]).CrossProduct(positions[4 * p + 3] - positions[4 * p]);
         for (int k = 0; k < 4; ++k) {
             normals->GetDirectArray().Add(KZelVector4(n[0], n[1], n[2], 0.0));
             faceNormals.push_back(KZelVector4(n[0], n[1], n[2], 0.0));

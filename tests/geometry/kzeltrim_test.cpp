@@ -173,14 +173,20 @@ TEST_F(TrimTest, SegmentIntersections)
         bool mMeet;
     };
     const Case cases[] = {
-        {"crossing diagonals", KZelVector4(0, 0, 0), KZelVector4(1, 1, 0), KZelVector4(0, 1, 0), KZelVector4(1, 0, 0), true},
+        {"crossing diagonals", KZelVector4(0, 0, 0), KZelVector4(1, 1, 0), KZelVector4(0, 1, 0), KZelVector4(1, 0, 0),
+         true},
         {"parallel", KZelVector4(0, 0, 0), KZelVector4(1, 1, 0), KZelVector4(0, 1, 0), KZelVector4(1, 2, 0), false},
-        {"anti-parallel on one line", KZelVector4(0, 0, 0), KZelVector4(2, 0, 0), KZelVector4(3, 0, 0), KZelVector4(1, 0, 0), false},
-        {"touching at an end", KZelVector4(0, 0, 0), KZelVector4(1, 1, 0), KZelVector4(1, 1, 0), KZelVector4(2, 0, 0), true},
+        {"anti-parallel on one line", KZelVector4(0, 0, 0), KZelVector4(2, 0, 0), KZelVector4(3, 0, 0),
+         KZelVector4(1, 0, 0), false},
+        {"touching at an end", KZelVector4(0, 0, 0), KZelVector4(1, 1, 0), KZelVector4(1, 1, 0), KZelVector4(2, 0, 0),
+         true},
         {"apart", KZelVector4(0, 0, 0), KZelVector4(1, 1, 0), KZelVector4(2, 0, 0), KZelVector4(3, 1, 0), false},
-        {"a vertical one", KZelVector4(0.5, -1, 0), KZelVector4(0.5, 2, 0), KZelVector4(0, 0, 0), KZelVector4(1, 1, 0), true},
-        {"the other vertical", KZelVector4(0, 0, 0), KZelVector4(1, 1, 0), KZelVector4(0.5, 2, 0), KZelVector4(0.5, 0.6, 0), false},
-        {"a point that is not a number", KZelVector4(std::nan(""), 0, 0), KZelVector4(1, 1, 0), KZelVector4(0, 1, 0), KZelVector4(1, 0, 0), false},
+        {"a vertical one", KZelVector4(0.5, -1, 0), KZelVector4(0.5, 2, 0), KZelVector4(0, 0, 0), KZelVector4(1, 1, 0),
+         true},
+        {"the other vertical", KZelVector4(0, 0, 0), KZelVector4(1, 1, 0), KZelVector4(0.5, 2, 0),
+         KZelVector4(0.5, 0.6, 0), false},
+        {"a point that is not a number", KZelVector4(std::nan(""), 0, 0), KZelVector4(1, 1, 0), KZelVector4(0, 1, 0),
+         KZelVector4(1, 0, 0), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(boundary->LineSegmentIntersect(c.mP1, c.mP2, c.mP3, c.mP4), c.mMeet) << c.mWhat;
@@ -220,7 +226,8 @@ TEST_F(TrimTest, APointJustInsideTheStart)
     EXPECT_NEAR(back[0], 0.01 / std::sqrt(2.0), 1e-12);
     EXPECT_NEAR(back[1], 0.01 / std::sqrt(2.0), 1e-12);
     // A straight start: the perpendicular of the leaving direction.
-    const KZelVector4 straight = Boundary({{{0, 0}, {1, 0}, {1, 1}, {-1, 1}, {-1, 0}, {0, 0}}})->ComputePointInBoundary();
+    const KZelVector4 straight =
+        Boundary({{{0, 0}, {1, 0}, {1, 1}, {-1, 1}, {-1, 0}, {0, 0}}})->ComputePointInBoundary();
     EXPECT_NEAR(straight[0], 0.0, 1e-12);
     EXPECT_NEAR(straight[1], 0.01, 1e-12);
     // Without two points at both ends there is no point inside.

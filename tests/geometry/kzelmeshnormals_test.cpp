@@ -93,6 +93,17 @@ TEST_F(MeshNormalsTest, WindingTestAgainstStoredNormals)
     EXPECT_FALSE(cube->CheckIfVertexNormalsCCW());
 }
 
+TEST_F(MeshNormalsTest, DegeneratePolygonsAndPositionsThatAreNotNumbers)
+{
+    const double nan = std::nan("");
+    OpenMesh* mesh = MakeMesh({{0}, {0, 1}, {}, {1, 2, 3}}, 4,
+                              {KZelVector4(0, 0, 0), KZelVector4(1, 0, 0), KZelVector4(nan, 0, 0), KZelVector4(0, 1, 0)});
+    mesh->ComputeVertexNormals();
+    EXPECT_TRUE(SameVector(Normal(mesh, 0), KZelVector4(0, 0, 0, 1))) << "corners of no extent";
+    EXPECT_TRUE(std::isnan(Normal(mesh, 3)[0]));
+    EXPECT_TRUE(mesh->CheckIfVertexNormalsCCW()) << "point 0 agrees with itself";
+}
+
 TEST_F(MeshNormalsTest, CornersOutsideThePointsAreSkipped)
 {
     OpenMesh* mesh = MakeMesh({{0, 1, 2}, {0, 2, 9}, {-1, 0, 1}}, 3,

@@ -149,6 +149,18 @@ TEST_F(TrimTest, BoundaryValidity)
     loose->AddCurve(Curve(gap, KZelNurbsCurve::eOpen, false));
     loose->AddCurve(Curve(c));
     EXPECT_TRUE(loose->IsValid(true));
+    // A curve without points has no end to meet.
+    OpenBoundary* hollow = Make<OpenBoundary>("hollow");
+    hollow->AddCurve(Curve(a));
+    KZelNurbsCurve* empty = Make<KZelNurbsCurve>("empty");
+    empty->SetOrder(2);
+    empty->SetDimension(KZelNurbsCurve::e2D);
+    empty->InitControlPoints(0, KZelNurbsCurve::eOpen);
+    ASSERT_TRUE(empty->FullMultiplicity());
+    hollow->AddCurve(empty);
+    EXPECT_FALSE(hollow->IsValid(true));
+    EXPECT_TRUE(hollow->IsValid(false));
+    EXPECT_TRUE(SameVector(hollow->ComputePointInBoundary(), KZelVector4()));
 }
 
 TEST_F(TrimTest, OrientationAtTheRightmostPoint)

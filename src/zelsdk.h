@@ -92,6 +92,7 @@
 #include "manager/kzelplugin.h"
 #include "manager/kzelloadingstrategy.h"
 #include "manager/kzelpluginevents.h"
+#include "manager/kzelusernotification.h"
 
 // Scene, document and node
 #include "scene/kzelsystemunit.h"
@@ -136,6 +137,9 @@
 #include "scene/kzelobjectmetadata.h"
 #include "scene/kzelopticalreference.h"
 #include "scene/kzelpose.h"
+#include "scene/kzellimitsutilities.h"
+#include "scene/kzelobjectscontainer.h"
+#include "scene/kzelrootnodeutility.h"
 #include "scene/kzelreference.h"
 #include "scene/kzelselectionnode.h"
 #include "scene/kzelselectionset.h"
@@ -221,6 +225,7 @@
 #include "io/kzelimporter.h"
 #include "io/kzelio.h"
 #include "io/kzeliosettings.h"
+#include "io/kzelrenamingstrategy.h"
 
 // Motion-capture file formats
 #include "formats/motion/kzelasfscene.h"

@@ -204,6 +204,11 @@ public:
 
     /// The scene's bind poses; 0 for a null scene.
     int GetBindPoseCount(KZelScene* scene) const;
+    /// One bind pose "ZelSDKBindPose", added to the scene, for the skinned nodes of the whole
+    /// manager that no bind pose covers, from their clusters' matrices re-expressed where the
+    /// node has moved since binding. A skin whose links all sit at the origin while its meshes
+    /// differ is skipped; nothing for a null scene.
+    void CreateMissingBindPoses(KZelScene* scene);
 
     // The lists of registered objects: all of them, and each kind. Lists are not owners.
     /// Appends the object to the all-objects list and to the list of each kind it is. Null,

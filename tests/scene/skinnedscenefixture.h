@@ -1,0 +1,128 @@
+#ifndef ZEL_TESTS_SCENE_SKINNEDSCENEFIXTURE_H
+#define ZEL_TESTS_SCENE_SKINNEDSCENEFIXTURE_H
+
+#include "../support/managerfixture.h"
+
+#include "geometry/kzelcluster.h"
+#include "geometry/kzelmesh.h"
+#include "geometry/kzelskin.h"
+#include "math/kzelmatrix.h"
+#include "math/kzelxmatrix.h"
+#include "scene/kzelnode.h"
+#include "scene/kzelpose.h"
+#include "scene/kzelscene.h"
+#include "scene/kzelskeleton.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+
+namespace zeltest {
+
+using namespace zelsdk_2012_0;
+
+inline KZelXMatrix Moved(double x, double y, double z)
+{
+    KZelXMatrix matrix;
+    matrix.SetTRS(KZelVector4(x, y, z, 0.0), KZelVector4(), KZelVector4(1.0, 1.0, 1.0, 0.0));
+    return matrix;
+}
+
+inline KZelXMatrix Affine(const KZelMatrix& matrix)
+{
+    KZelXMatrix affine;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column)
+            affine.Double44()[row][column] = matrix.Get(row, column);
+    }
+    return affine;
+}
+
+/// The 3x3 part and the translation each within tolerance.
+inline ::testing::AssertionResult Near(const KZelXMatrix& actual, const KZelXMatrix& expected, double tolerance)
+{
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            if (!(std::fabs(actual.Get(row, column) - expected.Get(row, column)) <= tolerance))
+                return ::testing::AssertionFailure()
+                       << "element (" << row << ", " << column << ") is " << actual.Get(row, column) << ", not "
+                       << expected.Get(row, column);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult NearVector(const KZelVector4& actual, const KZelVector4& expected,
+                                             double tolerance = 1e-9)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (!(std::fabs(actual[i] - expected[i]) <= tolerance))
+            return ::testing::AssertionFailure() << "(" << actual[0] << ", " << actual[1] << ", " << actual[2]
+                                                 << ") is not (" << expected[0] << ", " << expected[1] << ", "
+                                                 << expected[2] << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+/// A scene in which the tests build nodes, meshes, bones and skins.
+class SkinnedSceneTest : public ManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ManagerTest::SetUp());
+        mScene = KZelScene::Create(mManager, "scene");
+        ASSERT_NE(mScene, nullptr);
+    }
+
+    /// A node under parent (the scene root for null) at the translation given.
+    KZelNode* Node(const char* name, KZelNode* parent = nullptr, KZelVector4 translation = KZelVector4())
+    {
+        KZelNode* node = KZelNode::Create(mScene, name);
+        EXPECT_NE(node, nullptr);
+        (parent ? parent : mScene->GetRootNode())->AddChild(node);
+        node->LclTranslation.Set(zelVectorTemplate3<double>(translation[0], translation[1], translation[2]));
+        return node;
+    }
+    KZelNode* Bone(const char* name, KZelNode* parent = nullptr, KZelVector4 translation = KZelVector4())
+    {
+        KZelNode* node = Node(name, parent, translation);
+        node->SetNodeAttribute(KZelSkeleton::Create(mScene, name));
+        return node;
+    }
+    /// A mesh node whose skin binds it at meshBind to each bone at its bind matrix.
+    KZelSkin* Skinned(KZelNode* meshNode, const KZelXMatrix& meshBind,
+                      std::initializer_list<std::pair<KZelNode*, KZelXMatrix>> bones)
+    {
+        KZelMesh* mesh = meshNode->GetMesh();
+        if (!mesh) {
+            mesh = KZelMesh::Create(mScene, meshNode->GetName());
+            meshNode->SetNodeAttribute(mesh);
+        }
+        KZelSkin* skin = KZelSkin::Create(mScene, "skin");
+        EXPECT_GE(mesh->AddDeformer(skin), 0);
+        for (const auto& bone : bones) {
+            KZelCluster* cluster = KZelCluster::Create(mScene, "cluster");
+            cluster->SetLink(bone.first);
+            cluster->SetTransformMatrix(meshBind);
+            cluster->SetTransformLinkMatrix(bone.second);
+            EXPECT_TRUE(skin->AddCluster(cluster));
+        }
+        return skin;
+    }
+    KZelPose* BindPose(const char* name = "bind")
+    {
+        KZelPose* pose = KZelPose::Create(mManager, name);
+        pose->SetIsBindPose(true);
+        EXPECT_TRUE(mScene->AddPose(pose));
+        return pose;
+    }
+
+    KZelScene* mScene = nullptr;
+};
+
+} // namespace zeltest
+
+#endif

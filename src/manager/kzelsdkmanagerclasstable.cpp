@@ -64,6 +64,7 @@
 #include "io/kzelio.h"
 #include "io/kzeliosettings.h"
 #include "manager/kzelsdkmanager.h"
+#include "math/kzelconstraintutils.h"
 #include "object/kzelcollection.h"
 #include "object/kzellogmsg.h"
 #include "object/kzelobject.h"
@@ -115,6 +116,7 @@
 #include "shading/kzelprocessor.h"
 
 #include <cstddef>
+#include <mutex>
 #include <type_traits>
 
 namespace zelsdk_2012_0 {
@@ -399,6 +401,18 @@ bool BindCurveImplementation(KZelSdkManager& manager)
     return true;
 }
 
+/// Every key handle made from then on holds a record of the bound implementation. Once for
+/// the process, by the first manager: the functions are process-wide and stay.
+void InstallCurveKeyRecords()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        KZelAnimCurveKey::SetAllocatorFct(&KZelAnimCurveKFCurveKey::AllocatorFct);
+        KZelAnimCurveKey::SetCopyAllocatorFct(&KZelAnimCurveKFCurveKey::CopyAllocatorFct);
+        KZelAnimCurveKey::SetDeallocatorFct(&KZelAnimCurveKFCurveKey::DeallocatorFct);
+    });
+}
+
 bool RegisterLogPrefixes()
 {
     bool registered = true;
@@ -413,9 +427,12 @@ bool KZelSdkManager::ClassInit()
 {
     bool complete = RegisterRows(*this, kObjectRows);
     complete &= BindCurveImplementation(*this);
+    InstallCurveKeyRecords();
     complete &= RegisterRows(*this, kEvaluatorRows);
     complete &= RegisterLogPrefixes();
     complete &= RegisterRows(*this, kSceneRows);
+    // The layers below the constraints ask through this seam.
+    KZelConstraintUtils::SetSingleChainIKEffectorTest(&KZelConstraintSingleChainIK::IsConstraintEffector);
     complete &= RegisterRows(*this, kShadingRows);
     complete &= Module_ProcessorsInit(this);
     complete &= Module_ImageInit(this);
@@ -428,6 +445,7 @@ void KZelSdkManager::ClassRelease()
     Module_ProcessorsRelease(this);
     for (const KLogPrefix& prefix : kLogPrefixes)
         KZelLogMsg::UnregisterMessagePrefix(prefix.mClassText);
+    KZelConstraintUtils::SetSingleChainIKEffectorTest(nullptr);
     ReleaseClassRegistry();
     // The registry destroyed the records: no static id may keep naming one.
     ForgetRows(kObjectRows);

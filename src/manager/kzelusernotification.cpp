@@ -25,28 +25,28 @@ struct PredefinedEntry
 };
 
 const PredefinedEntry kPredefinedEntries[] = {
-    {AccumulatorEntry::eError, "BindPose - Invalid BindPose", "This object is not a BindPose."},
-    {AccumulatorEntry::eError, "BindPose - Invalid Argument", "The pRoot pointer is NULL."},
-    {AccumulatorEntry::eWarning, "BindPose - Incomplete BindPose [nodes parents]",
+    {AccumulatorEntry::eAE_ERROR, "BindPose - Invalid BindPose", "This object is not a BindPose."},
+    {AccumulatorEntry::eAE_ERROR, "BindPose - Invalid Argument", "The pRoot pointer is NULL."},
+    {AccumulatorEntry::eAE_WARNING, "BindPose - Incomplete BindPose [nodes parents]",
      "The following parent and/or ancestor node(s) is/are not part of the BindPose definition."},
-    {AccumulatorEntry::eWarning, "BindPose - Incomplete BindPose [link nodes]",
+    {AccumulatorEntry::eAE_WARNING, "BindPose - Incomplete BindPose [link nodes]",
      "The following Link node(s) is/are not part of the BindPose definition."},
-    {AccumulatorEntry::eWarning, "BindPose - Incomplete BindPose [link nodes parents]",
+    {AccumulatorEntry::eAE_WARNING, "BindPose - Incomplete BindPose [link nodes parents]",
      "The following parent and/or ancestor node of the Link(s) is/are not part of the BindPose definition."},
-    {AccumulatorEntry::eWarning, "BindPose - Mismatched Matrices",
+    {AccumulatorEntry::eAE_WARNING, "BindPose - Mismatched Matrices",
      "The relative matrix of the following link(s) do not match the one stored in the BindPose definition."},
-    {AccumulatorEntry::eWarning, "Reading or writing file.",
+    {AccumulatorEntry::eAE_WARNING, "Reading or writing file.",
      "While reading or writing a file the following notifications have been raised."},
 };
 
 /// Seven characters each, so that the lines align.
 const char* Tag(int entryClass)
 {
-    if (entryClass & AccumulatorEntry::eError)
+    if (entryClass & AccumulatorEntry::eAE_ERROR)
         return "ERROR  ";
-    if (entryClass & AccumulatorEntry::eWarning)
+    if (entryClass & AccumulatorEntry::eAE_WARNING)
         return "WARNING";
-    if (entryClass & AccumulatorEntry::eInformation)
+    if (entryClass & AccumulatorEntry::eAE_INFO)
         return "INFO   ";
     return "ERROR  ";
 }
@@ -83,9 +83,9 @@ bool IsPlainName(const KString& name)
 KZelLogMsg* MessageOf(int entryClass, const char* line)
 {
     // The kind follows the exact class value; the tag the first bit set.
-    if (entryClass == AccumulatorEntry::eWarning)
+    if (entryClass == AccumulatorEntry::eAE_WARNING)
         return KZelLogMsg::CreateWarningLogMsg(line, nullptr);
-    if (entryClass == AccumulatorEntry::eInformation)
+    if (entryClass == AccumulatorEntry::eAE_INFO)
         return KZelLogMsg::CreateInfoLogMsg(line, nullptr);
     return KZelLogMsg::CreateErrorLogMsg(line, nullptr);
 }

@@ -21,9 +21,9 @@ public:
     /// Bits: a filter mask may combine them.
     enum AEClass : int
     {
-        eError = 1,
-        eWarning = 2,
-        eInformation = 4
+        eAE_ERROR = 1,
+        eAE_WARNING = 2,
+        eAE_INFO = 4
     };
 
     /// The detail, when not empty, becomes the only detail.
@@ -110,7 +110,7 @@ public:
 
     /// The first registration of an id fixes its entry; answers the id.
     int AddEntry(int id, const KString& name, const KString& description,
-                 AccumulatorEntry::AEClass entryClass = AccumulatorEntry::eWarning);
+                 AccumulatorEntry::AEClass entryClass = AccumulatorEntry::eAE_WARNING);
     /// Unmutes the entry and appends a sequence item; answers its position, -1 for an id that
     /// is negative or not registered.
     int AddDetail(int entryId);

@@ -186,11 +186,11 @@ TEST_F(UserNotificationTest, SequenceItemsNameTheirDetailOrAllOfThem)
 TEST_F(UserNotificationTest, EntriesKeepTheirFirstRegistration)
 {
     RecordingNotification* notification = Make("");
-    EXPECT_EQ(notification->AddEntry(6, "other", "other text", AccumulatorEntry::eError), 6);
+    EXPECT_EQ(notification->AddEntry(6, "other", "other text", AccumulatorEntry::eAE_ERROR), 6);
     notification->AddDetail(6, "file.zel");
     EXPECT_EQ(notification->GetEntry(6)->GetName(), "Reading or writing file.");
-    EXPECT_EQ(notification->GetEntry(6)->GetClass(), AccumulatorEntry::eWarning);
-    EXPECT_EQ(notification->AddEntry(-5, "negative", "", AccumulatorEntry::eInformation), -5);
+    EXPECT_EQ(notification->GetEntry(6)->GetClass(), AccumulatorEntry::eAE_WARNING);
+    EXPECT_EQ(notification->AddEntry(-5, "negative", "", AccumulatorEntry::eAE_INFO), -5);
     EXPECT_EQ(notification->GetNbEntries(), 8);
     EXPECT_EQ(notification->AddDetail(-5, "x"), -1);
     EXPECT_EQ(notification->AddDetail(99, "x"), -1);
@@ -302,12 +302,12 @@ TEST_F(UserNotificationTest, ClearingEmptiesTheListsAndAnswersTheNeutralValues)
     EXPECT_EQ(notification->GetNbEntries(), -1);
     EXPECT_EQ(notification->GetNbDetails(), -1);
     EXPECT_EQ(notification->GetEntry(3), nullptr);
-    const AccumulatorEntry dummy(AccumulatorEntry::eError, "x", "y");
+    const AccumulatorEntry dummy(AccumulatorEntry::eAE_ERROR, "x", "y");
     const AccumulatorEntry* entry = &dummy;
     EXPECT_EQ(notification->GetDetail(0, entry), 0);
     EXPECT_EQ(entry, nullptr);
     EXPECT_FALSE(notification->Output(KZelUserNotification::eAccumulatorEntry, -1));
-    EXPECT_FALSE(notification->Output("name", "text", AccumulatorEntry::eError));
+    EXPECT_FALSE(notification->Output("name", "text", AccumulatorEntry::eAE_ERROR));
 }
 
 TEST_F(UserNotificationTest, FilteredIteratorsHoldCopiesOfUnmutedEntries)
@@ -316,7 +316,7 @@ TEST_F(UserNotificationTest, FilteredIteratorsHoldCopiesOfUnmutedEntries)
     notification->AddDetail(3, "Arm");
     notification->AddDetail(3, "Leg");
     notification->AddDetail(0, "pose");
-    KZelUserNotificationFilteredIterator warnings(*notification, AccumulatorEntry::eWarning,
+    KZelUserNotificationFilteredIterator warnings(*notification, AccumulatorEntry::eAE_WARNING,
                                                  KZelUserNotification::eAccumulatorEntry, false);
     ASSERT_EQ(warnings.GetNbItems(), 1);
     notification->AddDetail(5, "Hand");

@@ -3,6 +3,10 @@
 
 #include "../support/managerfixture.h"
 
+#include "animation/kzelanimcurve.h"
+#include "animation/kzelanimcurvenode.h"
+#include "animation/kzelanimlayer.h"
+#include "animation/kzelanimstack.h"
 #include "geometry/kzelcluster.h"
 #include "geometry/kzelmesh.h"
 #include "geometry/kzelskin.h"
@@ -111,6 +115,35 @@ protected:
             EXPECT_TRUE(skin->AddCluster(cluster));
         }
         return skin;
+    }
+    /// The base layer of a new stack.
+    KZelAnimLayer* Layer(const char* stack = "Take 001")
+    {
+        KZelAnimStack* animStack = KZelAnimStack::Create(mScene, stack);
+        return animStack ? KZelAnimLayer::Create(animStack, "BaseLayer") : nullptr;
+    }
+    /// The property's curve of that channel on the layer, with a user-slope key of each value
+    /// at frames 0, 1, 2..., right slope 2 and next-left slope 3.
+    KZelAnimCurve* Curve(KZelProperty& property, KZelAnimLayer* layer, const char* channel,
+                         std::initializer_list<float> values)
+    {
+        KZelAnimCurveNode* node = property.GetCurveNode(layer, true);
+        EXPECT_NE(node, nullptr);
+        if (!node)
+            return nullptr;
+        KZelAnimCurve* curve = node->GetCurve(static_cast<unsigned int>(node->GetChannelIndex(channel)), 0);
+        if (!curve)
+            curve = node->CreateCurve(node->GetName(), channel);
+        EXPECT_NE(curve, nullptr);
+        int frame = 0;
+        for (float value : values) {
+            KTime time;
+            time.SetSecondDouble(frame++);
+            const int index = curve->KeyAdd(time);
+            curve->KeySet(index, time, value, KZelAnimCurveDef::eKeyCubic, KZelAnimCurveDef::eSlopeUser, 2.0f, 3.0f,
+                          KZelAnimCurveDef::eWeightOff, 0.333f, 0.333f, 0.0f, 0.0f);
+        }
+        return curve;
     }
     KZelPose* BindPose(const char* name = "bind")
     {

@@ -2,9 +2,6 @@
 
 #include "animation/kzelanimcurve.h"
 #include "animation/kzelanimcurvenode.h"
-#include "geometry/kzelcluster.h"
-#include "geometry/kzelgeometry.h"
-#include "geometry/kzelskin.h"
 #include "math/kzellimits.h"
 #include "math/kzelmatrix.h"
 #include "math/kzelxmatrix.h"
@@ -243,21 +240,8 @@ void KZelAxisSystem::AdjustCamera(KZelNode* node, const KZelXMatrix& conversion)
 
 void KZelAxisSystem::AdjustCluster(KZelNode* node, const KZelXMatrix& conversion) const
 {
-    KZelGeometry* geometry = node ? node->GetGeometry() : nullptr;
-    if (!geometry)
-        return;
-    for (int s = 0; s < geometry->GetDeformerCount(KZelDeformer::eSkin); ++s) {
-        KZelSkin* skin = static_cast<KZelSkin*>(geometry->GetDeformer(s, KZelDeformer::eSkin));
-        for (int c = 0; skin && c < skin->GetClusterCount(); ++c) {
-            KZelCluster* cluster = skin->GetCluster(c);
-            if (!cluster)
-                continue;
-            KZelXMatrix matrix;
-            cluster->SetTransformMatrix(conversion * cluster->GetTransformMatrix(matrix));
-            cluster->SetTransformLinkMatrix(conversion * cluster->GetTransformLinkMatrix(matrix));
-            cluster->SetTransformAssociateModelMatrix(conversion * cluster->GetTransformAssociateModelMatrix(matrix));
-        }
-    }
+    if (node)
+        PremultiplyClusters(*node, conversion);
 }
 
 void KZelAxisSystem::AdjustPoses(KZelScene* scene, const KZelXMatrix& conversion) const

@@ -1,6 +1,9 @@
 #include "scene/kzelconversionutils.h"
 
 #include "animation/kzelanimcurvenode.h"
+#include "geometry/kzelcluster.h"
+#include "geometry/kzelgeometry.h"
+#include "geometry/kzelskin.h"
 #include "object/kzelproperty.h"
 #include "scene/kzelnode.h"
 
@@ -65,6 +68,23 @@ KZelXMatrix StaticGlobalTransform(KZelNode& node)
     for (KZelNode* parent = node.GetParent(); parent; parent = parent->GetParent())
         global = StaticLocalTransform(*parent) * global;
     return global;
+}
+
+void PremultiplyClusters(KZelNode& node, const KZelXMatrix& matrix)
+{
+    KZelGeometry* geometry = node.GetGeometry();
+    for (int s = 0; geometry && s < geometry->GetDeformerCount(KZelDeformer::eSkin); ++s) {
+        KZelSkin* skin = static_cast<KZelSkin*>(geometry->GetDeformer(s, KZelDeformer::eSkin));
+        for (int c = 0; skin && c < skin->GetClusterCount(); ++c) {
+            KZelCluster* cluster = skin->GetCluster(c);
+            if (!cluster)
+                continue;
+            KZelXMatrix held;
+            cluster->SetTransformMatrix(matrix * cluster->GetTransformMatrix(held));
+            cluster->SetTransformLinkMatrix(matrix * cluster->GetTransformLinkMatrix(held));
+            cluster->SetTransformAssociateModelMatrix(matrix * cluster->GetTransformAssociateModelMatrix(held));
+        }
+    }
 }
 
 KZelProperty Channel(KZelAnimCurveNode& curveNode, unsigned int index)

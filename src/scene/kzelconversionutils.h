@@ -29,6 +29,10 @@ KZelXMatrix StaticLocalTransform(KZelNode& node);
 /// The product of the static local transforms from the top of the hierarchy down to the node.
 KZelXMatrix StaticGlobalTransform(KZelNode& node);
 
+/// Every skin cluster of the node's geometry gets matrix * M for its transform, transform
+/// link and associate-model matrices.
+void PremultiplyClusters(KZelNode& node, const KZelXMatrix& matrix);
+
 /// A curve node's channel, invalid at or beyond its channel count.
 KZelProperty Channel(KZelAnimCurveNode& curveNode, unsigned int index);
 /// The channel's value as a double; 0 for an invalid channel.

@@ -5,9 +5,6 @@
 #include "animation/kzelanimcurvenode.h"
 #include "animation/kzelanimlayer.h"
 #include "animation/kzelanimstack.h"
-#include "geometry/kzelcluster.h"
-#include "geometry/kzelgeometry.h"
-#include "geometry/kzelskin.h"
 #include "math/kzellimits.h"
 #include "math/kzelxmatrix.h"
 #include "scene/kzelcamera.h"
@@ -278,22 +275,8 @@ void KZelSystemUnit::AdjustLimits(KZelNode* node, double factor) const
 
 void KZelSystemUnit::AdjustCluster(KZelNode* node, double factor) const
 {
-    KZelGeometry* geometry = node ? node->GetGeometry() : nullptr;
-    if (!geometry)
-        return;
-    const KZelXMatrix scale = Scaling(KZelVector4(factor, factor, factor, 0.0));
-    for (int s = 0; s < geometry->GetDeformerCount(KZelDeformer::eSkin); ++s) {
-        KZelSkin* skin = static_cast<KZelSkin*>(geometry->GetDeformer(s, KZelDeformer::eSkin));
-        for (int c = 0; skin && c < skin->GetClusterCount(); ++c) {
-            KZelCluster* cluster = skin->GetCluster(c);
-            if (!cluster)
-                continue;
-            KZelXMatrix matrix;
-            cluster->SetTransformMatrix(scale * cluster->GetTransformMatrix(matrix));
-            cluster->SetTransformLinkMatrix(scale * cluster->GetTransformLinkMatrix(matrix));
-            cluster->SetTransformAssociateModelMatrix(scale * cluster->GetTransformAssociateModelMatrix(matrix));
-        }
-    }
+    if (node)
+        PremultiplyClusters(*node, Scaling(KZelVector4(factor, factor, factor, 0.0)));
 }
 
 void KZelSystemUnit::AdjustLightIntensity(KZelNode* node, double factor) const

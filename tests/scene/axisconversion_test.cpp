@@ -13,11 +13,12 @@ using zeltest::Affine;
 using zeltest::Moved;
 using zeltest::Near;
 using zeltest::NearVector;
+using zeltest::D3;
+using zeltest::Global;
+using zeltest::V;
 
 namespace {
 
-KZelVector4 V(const zelVectorTemplate3<double>& v) { return KZelVector4(v[0], v[1], v[2], 0.0); }
-zelVectorTemplate3<double> D3(double x, double y, double z) { return zelVectorTemplate3<double>(x, y, z); }
 
 using KZelArrayOfCurveNodes = KArrayTemplate<KZelAnimCurveNode*>;
 
@@ -28,29 +29,6 @@ public:
     explicit AxisSteps(const KZelAxisSystem& system) : KZelAxisSystem(system) {}
     using KZelAxisSystem::ConvertCurveNodes;
 };
-
-/// The node's global transform as the transform model composes it, written out here.
-KZelXMatrix Global(KZelNode* n)
-{
-    KZelXMatrix g;
-    for (KZelNode* at = n; at; at = at->GetParent()) {
-        const auto set = KZelNode::eSourcePivot;
-        auto t = [](const KZelVector4& v) { return Moved(v[0], v[1], v[2]); };
-        auto r = [](const KZelVector4& e) {
-            KZelXMatrix m;
-            m.SetTRS(KZelVector4(), KZelVector4(e[0], e[1], e[2], 0), KZelVector4(1, 1, 1, 0));
-            return m;
-        };
-        KZelXMatrix s;
-        s.SetTRS(KZelVector4(), KZelVector4(), V(at->LclScaling.Get()));
-        const KZelVector4 rp = at->GetRotationPivot(set);
-        const KZelVector4 sp = at->GetScalingPivot(set);
-        g = t(V(at->LclTranslation.Get())) * t(at->GetRotationOffset(set)) * t(rp) * r(at->GetPreRotation(set)) *
-            r(V(at->LclRotation.Get())) * r(at->GetPostRotation(set)) * t(rp * -1.0) * t(at->GetScalingOffset(set)) *
-            t(sp) * s * t(sp * -1.0) * g;
-    }
-    return g;
-}
 
 class AxisConversionTest : public zeltest::SkinnedSceneTest
 {
@@ -191,7 +169,7 @@ TEST_F(AxisConversionTest, ConversionRootsComeAndGoWithoutMovingAnything)
     std::vector<KZelNode*> nodes = {mTop, child, other};
     std::vector<KZelXMatrix> before;
     for (KZelNode* n : nodes)
-        before.push_back(Global(n));
+        before.push_back(Global(*n));
 
     EXPECT_TRUE(KZelRootNodeUtility::InsertZelRoot(mScene, KZelAxisSystem::TamoYUp, KZelSystemUnit::m));
     EXPECT_EQ(mScene->GetRootNode()->GetChildCount(), 2) << "the scene's own system: no root";
@@ -214,7 +192,7 @@ TEST_F(AxisConversionTest, ConversionRootsComeAndGoWithoutMovingAnything)
     toCm.SetTRS(KZelVector4(), KZelVector4(90, 0, 0), KZelVector4(100, 100, 100));
     for (size_t i = 0; i < nodes.size(); ++i) {
         SCOPED_TRACE(nodes[i]->GetName());
-        EXPECT_TRUE(Near(Global(nodes[i]), toCm * before[i], 1e-9));
+        EXPECT_TRUE(Near(Global(*nodes[i]), toCm * before[i], 1e-9));
     }
     EXPECT_FALSE(KZelRootNodeUtility::RemoveAllZelRoots(nullptr));
     EXPECT_FALSE(KZelRootNodeUtility::InsertZelRoot(nullptr, KZelAxisSystem::TamoZUp, KZelSystemUnit::cm));

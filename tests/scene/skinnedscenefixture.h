@@ -44,6 +44,37 @@ inline KZelXMatrix Affine(const KZelMatrix& matrix)
     return affine;
 }
 
+inline KZelVector4 V(const zelVectorTemplate3<double>& v) { return KZelVector4(v[0], v[1], v[2], 0.0); }
+inline zelVectorTemplate3<double> D3(double x, double y, double z) { return zelVectorTemplate3<double>(x, y, z); }
+
+// T(v), R(e) and S(v) written out here, apart from the library's own.
+inline KZelXMatrix T(const KZelVector4& v) { return Moved(v[0], v[1], v[2]); }
+inline KZelXMatrix R(const KZelVector4& e)
+{
+    KZelXMatrix m;
+    m.SetTRS(KZelVector4(), KZelVector4(e[0], e[1], e[2], 0.0), KZelVector4(1, 1, 1, 0));
+    return m;
+}
+inline KZelXMatrix S(const KZelVector4& s)
+{
+    KZelXMatrix m;
+    m.SetTRS(KZelVector4(), KZelVector4(), KZelVector4(s[0], s[1], s[2], 0.0));
+    return m;
+}
+
+/// The node's local transform as its transform model composes it from the source pivot set.
+inline KZelXMatrix Local(KZelNode& n)
+{
+    const auto set = KZelNode::eSourcePivot;
+    const KZelVector4 rp = n.GetRotationPivot(set);
+    const KZelVector4 sp = n.GetScalingPivot(set);
+    return T(V(n.LclTranslation.Get())) * T(n.GetRotationOffset(set)) * T(rp) * R(n.GetPreRotation(set)) *
+           R(V(n.LclRotation.Get())) * R(n.GetPostRotation(set)) * T(rp * -1.0) * T(n.GetScalingOffset(set)) *
+           T(sp) * S(V(n.LclScaling.Get())) * T(sp * -1.0);
+}
+
+inline KZelXMatrix Global(KZelNode& n) { return n.GetParent() ? Global(*n.GetParent()) * Local(n) : Local(n); }
+
 /// The 3x3 part and the translation each within tolerance.
 inline ::testing::AssertionResult Near(const KZelXMatrix& actual, const KZelXMatrix& expected, double tolerance)
 {

@@ -13,44 +13,12 @@ using zeltest::Affine;
 using zeltest::Moved;
 using zeltest::Near;
 using zeltest::NearVector;
+using zeltest::D3;
+using zeltest::Local;
+using zeltest::S;
+using zeltest::V;
 
 namespace {
-
-KZelVector4 V(const zelVectorTemplate3<double>& v) { return KZelVector4(v[0], v[1], v[2], 0.0); }
-zelVectorTemplate3<double> D3(double x, double y, double z) { return zelVectorTemplate3<double>(x, y, z); }
-
-KZelXMatrix T(const KZelVector4& v)
-{
-    KZelXMatrix m;
-    m.SetTRS(KZelVector4(v[0], v[1], v[2], 0.0), KZelVector4(), KZelVector4(1, 1, 1, 0));
-    return m;
-}
-KZelXMatrix R(const KZelVector4& e)
-{
-    KZelXMatrix m;
-    m.SetTRS(KZelVector4(), KZelVector4(e[0], e[1], e[2], 0.0), KZelVector4(1, 1, 1, 0));
-    return m;
-}
-KZelXMatrix S(const KZelVector4& s)
-{
-    KZelXMatrix m;
-    m.SetTRS(KZelVector4(), KZelVector4(), KZelVector4(s[0], s[1], s[2], 0.0));
-    return m;
-}
-KZelVector4 Neg(const KZelVector4& v) { return KZelVector4(-v[0], -v[1], -v[2], 0.0); }
-
-/// The node's local transform as its transform model composes it, written out here.
-KZelXMatrix Local(KZelNode& n)
-{
-    const auto set = KZelNode::eSourcePivot;
-    const KZelVector4 rp = n.GetRotationPivot(set);
-    const KZelVector4 sp = n.GetScalingPivot(set);
-    return T(V(n.LclTranslation.Get())) * T(n.GetRotationOffset(set)) * T(rp) * R(n.GetPreRotation(set)) *
-           R(V(n.LclRotation.Get())) * R(n.GetPostRotation(set)) * T(Neg(rp)) * T(n.GetScalingOffset(set)) * T(sp) *
-           S(V(n.LclScaling.Get())) * T(Neg(sp));
-}
-
-KZelXMatrix Global(KZelNode& n) { return n.GetParent() ? Global(*n.GetParent()) * Local(n) : Local(n); }
 
 /// Reaches the conversion's protected steps.
 class UnitSteps : public KZelSystemUnit

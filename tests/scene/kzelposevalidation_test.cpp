@@ -108,13 +108,21 @@ TEST_F(PoseValidationTest, TheVerboseFormAddsNotificationDetails)
     pose->Add(mBody, KZelMatrix(Moved(1, 0, 0)), false, true);
     pose->Add(mArm, KZelMatrix(Moved(0, 9, 0)), false, true);
     pose->Add(Bone("Hand", mArm), KZelMatrix(), false, true);
+    // A finger below a knuckle the pose lacks, and a glove skinned to a thumb below a palm it
+    // lacks.
+    pose->Add(Bone("Finger", Bone("Knuckle", mArm)), KZelMatrix(), false, true);
+    KZelNode* glove = Node("Glove");
+    KZelNode* thumb = Bone("Thumb", Bone("Palm", mArm));
+    Skinned(glove, KZelXMatrix(), {{thumb, KZelXMatrix()}});
+    pose->Add(glove, KZelMatrix(), false, true);
     EXPECT_FALSE(pose->IsValidBindPoseVerbose(mScene->GetRootNode(), notification));
     struct Expected
     {
         int mEntry;
         std::vector<std::string> mDetails;
     };
-    const Expected expected[] = {{0, {}}, {1, {}}, {2, {}}, {3, {"Hip"}}, {4, {}}, {5, {"Arm"}}};
+    const Expected expected[] = {{0, {}},           {1, {}},           {2, {"Knuckle"}},
+                                 {3, {"Hip", "Thumb"}}, {4, {"Palm"}}, {5, {"Arm"}}};
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.mEntry);
         const AccumulatorEntry* entry = notification->GetEntry(e.mEntry);

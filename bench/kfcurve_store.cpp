@@ -82,20 +82,22 @@ void BM_KFCurveStore4008(benchmark::State& state)
         Build(curve, times, values);
         double curveWrite = 0.0, curveRead = 0.0, engineWrite = 0.0, engineRead = 0.0;
         size_t curveBytes = 0, engineBytes = 0;
-        for (auto _ : state) {
+        // The two sides take turns going first: whichever runs first pays more for fresh memory.
+        const auto curveSide = [&]() {
             auto start = std::chrono::steady_clock::now();
             std::string record =
                 Write(binary, [&](KZel& file) { curve.ZelStore(&file, false, false, KFCurve::eZelStoreVersion4008); });
             curveWrite += Seconds(start);
-
             start = std::chrono::steady_clock::now();
             KFCurve read;
             Read(record, [&](KZel& file) { read.ZelRetrieve(&file); });
             curveRead += Seconds(start);
             if (read.KeyGetCount() != kKeys)
                 state.SkipWithError("the curve did not read back");
-
-            start = std::chrono::steady_clock::now();
+            curveBytes = record.size();
+        };
+        const auto engineSide = [&]() {
+            auto start = std::chrono::steady_clock::now();
             std::string arrays = Write(binary, [&](KZel& file) {
                 file.FieldWriteBegin("KeyTime");
                 file.FieldWriteArrayLL(kKeys, times.data());
@@ -105,7 +107,6 @@ void BM_KFCurveStore4008(benchmark::State& state)
                 file.FieldWriteEnd();
             });
             engineWrite += Seconds(start);
-
             start = std::chrono::steady_clock::now();
             int64_t sum = 0;
             Read(arrays, [&](KZel& file) {
@@ -121,8 +122,18 @@ void BM_KFCurveStore4008(benchmark::State& state)
             });
             engineRead += Seconds(start);
             benchmark::DoNotOptimize(sum);
-            curveBytes = record.size();
             engineBytes = arrays.size();
+        };
+        bool curveFirst = true;
+        for (auto _ : state) {
+            if (curveFirst) {
+                curveSide();
+                engineSide();
+            } else {
+                engineSide();
+                curveSide();
+            }
+            curveFirst = !curveFirst;
         }
         const double runs = double(state.iterations());
         state.counters["write_ms"] = curveWrite / runs * 1e3;
@@ -139,4 +150,4 @@ void BM_KFCurveStore4008(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_KFCurveStore4008)->ArgName("binary")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KFCurveStore4008)->ArgName("binary")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(4);

@@ -816,7 +816,9 @@ bool KFCurve::TakeKeyArrays(const KeyArrays& arrays)
         std::memcpy(content.mData, words, sizeof content.mData);
         std::memcpy(content.mWeight, &words[2], sizeof content.mWeight);
         std::memcpy(content.mVelocity, &words[3], sizeof content.mVelocity);
-        KPriFCurveKeyAttr* record = NewRecord(content, false);
+        // Runs of default attributes take the default record at once: the merging that ends
+        // a reading would put them there key by key.
+        KPriFCurveKeyAttr* record = NewRecord(content, true);
         if (!record) {
             mFCurveKeyCount = key;
             KeyClear();
@@ -824,7 +826,7 @@ bool KFCurve::TakeKeyArrays(const KeyArrays& arrays)
         }
         // The reference count is that of the keys given the record, whatever the file said.
         const int run = static_cast<int>(arrays.mRuns[r]);
-        record->mRefCount.store(run, std::memory_order_relaxed);
+        record->mRefCount.fetch_add(run - 1, std::memory_order_relaxed);
         for (int end = key + run; key < end; ++key) {
             KPriFCurveKey* slot = KeyPtr(key);
             slot->mTime = KTime(arrays.mTimes[key]);

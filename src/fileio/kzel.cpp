@@ -257,6 +257,18 @@ constexpr char kReadOnly[] = "rb";
 
 } // namespace
 
+// Every opening starts from an empty project that keeps the reader.
+bool KZel::BeginOpen(KZelReader* reader)
+{
+    if (!mImpl)
+        return false;
+    ProjectReset();
+    mImpl->mReader = reader;
+    mImpl->mWriter = nullptr;
+    mImpl->mOpenMode = 0;
+    return true;
+}
+
 bool KZel::OpenAndRead(bool opened, bool reportUnknown, bool checkCrc, bool openMainSection, KZelFileHeaderInfo* info)
 {
     KZelImpl& d = *mImpl;
@@ -273,15 +285,11 @@ bool KZel::OpenAndRead(bool opened, bool reportUnknown, bool checkCrc, bool open
 bool KZel::ProjectOpen(const char* name, KZelReader* reader, bool checkCrc, bool openMainSection,
                        KZelFileHeaderInfo* info)
 {
-    if (!mImpl)
+    if (!BeginOpen(reader))
         return false;
-    ProjectReset();
     KZelImpl& d = *mImpl;
     d.mProjectName = name ? name : "";
     d.mDirectory = GetDataDirectory(false);
-    d.mReader = reader;
-    d.mWriter = nullptr;
-    d.mOpenMode = 0;
     bool opened = false;
     if (d.mDirectory.IsEmpty()) {
         d.mFullFileName = d.mProjectName;
@@ -305,13 +313,10 @@ bool KZel::ProjectOpen(const char* name, KZelReader* reader, bool checkCrc, bool
 bool KZel::ProjectOpen(void* buffer, uint32_t size, KZelReader* reader, bool checkCrc, bool openMainSection,
                        KZelFileHeaderInfo* info)
 {
-    if (!mImpl)
+    if (!BeginOpen(reader))
         return false;
-    ProjectReset();
     KZelImpl& d = *mImpl;
     d.mDirectory = GetDataDirectory(false);
-    d.mReader = reader;
-    d.mWriter = nullptr;
     const bool opened = d.mFile && d.mFile->Open(buffer, size, false);
     d.mOpenMode = 2;
     return OpenAndRead(opened, true, checkCrc, openMainSection, info);
@@ -319,12 +324,9 @@ bool KZel::ProjectOpen(void* buffer, uint32_t size, KZelReader* reader, bool che
 
 bool KZel::ProjectOpen(KFile* file, KZelReader* reader, bool checkCrc, bool openMainSection, KZelFileHeaderInfo* info)
 {
-    if (!mImpl)
+    if (!BeginOpen(reader))
         return false;
-    ProjectReset();
     KZelImpl& d = *mImpl;
-    d.mReader = reader;
-    d.mWriter = nullptr;
     if (file) {
         switch (file->GetFileMode()) {
         case kRead:
@@ -351,14 +353,10 @@ bool KZel::ProjectOpen(KFile* file, KZelReader* reader, bool checkCrc, bool open
 bool KZel::ProjectOpenDirect(const char* name, KZelReader* reader, bool checkCrc, bool openMainSection,
                              KZelFileHeaderInfo* info)
 {
-    if (!mImpl)
+    if (!BeginOpen(reader))
         return false;
-    ProjectReset();
     KZelImpl& d = *mImpl;
     d.mProjectName = name ? name : "";
-    d.mReader = reader;
-    d.mWriter = nullptr;
-    d.mOpenMode = 0;
     d.mDirectory = ExtractDirectoryFromFilePath(d.mProjectName);
     d.mFileName = ExtractFileName(d.mProjectName);
     d.mFullFileName = MakeFullPathNoClean(d.mDirectory, d.mFileName);

@@ -436,6 +436,7 @@ private:
     // Reading steps.
     KZelFieldInstance* CurrentInstance() const;
     bool BeginInstance(KZelField* field, int fieldIndex, int instance, bool atCursor);
+    bool BeginOpen(KZelReader* reader);
     bool OpenAndRead(bool opened, bool reportUnknown, bool checkCrc, bool openMainSection, KZelFileHeaderInfo* info);
     void SetVersionRead(int64_t version);
     bool ReadSectionPositionsFit();

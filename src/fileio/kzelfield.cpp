@@ -227,6 +227,23 @@ uint64_t BinaryValueSize(const unsigned char* value, uint64_t available, bool sw
 
 } // namespace
 
+bool KZelGrowBlock(char*& block, uint64_t& capacity, uint64_t needed, uint64_t initial)
+{
+    if (needed <= capacity && block)
+        return true;
+    uint64_t grown = capacity ? capacity : (initial ? initial : 1);
+    while (grown < needed)
+        grown *= 2;
+    if (grown > SIZE_MAX)
+        return false;
+    char* moved = static_cast<char*>(ZelSdkRealloc(block, static_cast<size_t>(grown)));
+    if (!moved)
+        return false;
+    block = moved;
+    capacity = grown;
+    return true;
+}
+
 // Instances.
 
 KZelFieldInstance::KZelFieldInstance()
@@ -269,16 +286,8 @@ bool KZelFieldInstance::AddValue(const char* text)
     const uint64_t length = std::strlen(text) + 1;
     if (mTextsLength + length > UINT32_MAX)
         return false;
-    if (mTextsLength + length > mTextsCapacity) {
-        uint64_t capacity = mTextsCapacity ? mTextsCapacity : 64;
-        while (capacity < mTextsLength + length)
-            capacity *= 2;
-        char* grown = static_cast<char*>(ZelSdkRealloc(mTexts, static_cast<size_t>(capacity)));
-        if (!grown)
-            return false;
-        mTexts = grown;
-        mTextsCapacity = capacity;
-    }
+    if (!KZelGrowBlock(mTexts, mTextsCapacity, mTextsLength + length, 64))
+        return false;
     if (mTextOffsets.Add(static_cast<uint32_t>(mTextsLength)) < 0)
         return false;
     std::memcpy(mTexts + mTextsLength, text, static_cast<size_t>(length));

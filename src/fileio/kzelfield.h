@@ -19,6 +19,11 @@ struct KZelFieldArray
     T* mValues;
 };
 
+/// Makes the block (from the allocation hooks) hold at least needed bytes, doubling its
+/// capacity, which starts at initial for a block not allocated yet. False when memory runs out;
+/// the block is then as it was.
+bool KZelGrowBlock(char*& block, uint64_t& capacity, uint64_t needed, uint64_t initial);
+
 /// The zero element an empty array points at.
 template <class T>
 T* KZelEmptyArrayElement()

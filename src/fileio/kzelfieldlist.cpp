@@ -7,6 +7,7 @@
 #include "fileio/kzelfield.h"
 #include "fileio/kzelimpl.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -21,6 +22,9 @@ constexpr uint64_t kTextBufferSize = 10240;
 // A line arrives in pieces of at most 6,143 bytes.
 constexpr int kLineBufferSize = 6144;
 constexpr int kRecordHeaderSize = 13;
+// An array value: its type code and three words, then its elements.
+constexpr uint64_t kArrayHeaderSize = 13;
+constexpr uint64_t kArrayAlignment = 8;
 constexpr char kNoDelimiter = 0;
 
 bool IsBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -31,6 +35,14 @@ uint32_t Word(const unsigned char* bytes, bool swap)
     for (int i = 0; i < 4; ++i)
         value |= static_cast<uint32_t>(bytes[i]) << (swap ? 8 * (3 - i) : 8 * i);
     return value;
+}
+
+// Moves to a position read from the file; false when the file has no such position (a memory
+// file does not move then, and a read there would read elsewhere).
+bool SeekTo(KChainedFile& file, uint64_t position)
+{
+    file.SetPosition(static_cast<long>(position));
+    return file.GetPosition() == static_cast<long>(position);
 }
 
 struct RecordHeader
@@ -44,9 +56,8 @@ struct RecordHeader
 
 bool ReadHeader(KChainedFile& file, uint32_t position, bool swap, RecordHeader& header)
 {
-    file.SetPosition(static_cast<long>(position));
     unsigned char bytes[kRecordHeaderSize];
-    if (file.Read(bytes, sizeof bytes) != sizeof bytes)
+    if (!SeekTo(file, position) || file.Read(bytes, sizeof bytes) != sizeof bytes)
         return false;
     header.end = Word(bytes, swap);
     header.valueCount = Word(bytes + 4, swap);
@@ -62,12 +73,13 @@ bool ReadHeader(KChainedFile& file, uint32_t position, bool swap, RecordHeader& 
 // one left.
 void Unescape(char* text)
 {
-    for (int e = 0; e < 3; ++e) {
+    char* first = std::strchr(text, '&'); // every escape starts with it
+    for (int e = 0; e < 3 && first; ++e) {
         const char* escape = kZelEscapeTexts[e];
         const size_t length = std::strlen(escape);
-        char* out = text;
-        for (const char* in = text; *in;) {
-            if (std::strncmp(in, escape, length) == 0) {
+        char* out = first;
+        for (const char* in = first; *in;) {
+            if (*in == '&' && std::strncmp(in, escape, length) == 0) {
                 *out++ = kZelEscapeChars[e];
                 in += length;
             } else {
@@ -79,6 +91,138 @@ void Unescape(char* text)
 }
 
 } // namespace
+
+// The fields of a block being parsed, found by a hash of their names without regard to case.
+// Putting each new name straight into the sorted set would move the set's entries once per
+// name: a block of many names would take time in the square of their number.
+class KZelFieldList::NameIndex
+{
+public:
+    struct Entry
+    {
+        char* name;
+        KZelField* field;
+        uint64_t hash;
+    };
+
+    NameIndex() = default;
+    NameIndex(const NameIndex&) = delete;
+    NameIndex& operator=(const NameIndex&) = delete;
+    ~NameIndex()
+    {
+        for (uint64_t i = 0; i < mCapacity; ++i)
+            ZelSdkFree(mEntries[i].name);
+        ZelSdkFree(mEntries);
+    }
+
+    KZelField* Find(const char* name) const
+    {
+        if (!mEntries)
+            return nullptr;
+        const uint64_t hash = Hash(name);
+        for (uint64_t i = hash & (mCapacity - 1);; i = (i + 1) & (mCapacity - 1)) {
+            const Entry& entry = mEntries[i];
+            if (!entry.name)
+                return nullptr;
+            if (entry.hash == hash && Lowered(entry.name, name) == 0)
+                return entry.field;
+        }
+    }
+
+    bool Add(const char* name, KZelField* field)
+    {
+        if ((mCount + 1) * 2 > mCapacity && !Grow())
+            return false;
+        char* copy = ZelStrDup(name);
+        if (!copy)
+            return false;
+        Place(Entry{copy, field, Hash(name)});
+        ++mCount;
+        return true;
+    }
+
+    /// Moves every field into the set in name order, so that each one is added at its end.
+    /// False when the set cannot take them all; the fields it did not take are destroyed.
+    bool MoveInto(KCharPtrSet& fields)
+    {
+        if (mCount == 0)
+            return true;
+        bool moved = false;
+        if (Entry** order = static_cast<Entry**>(ZelSdkMalloc(sizeof(Entry*) * mCount))) {
+            uint64_t n = 0;
+            for (uint64_t i = 0; i < mCapacity; ++i)
+                if (mEntries[i].name)
+                    order[n++] = &mEntries[i];
+            std::sort(order, order + n, [](const Entry* a, const Entry* b) { return Lowered(a->name, b->name) < 0; });
+            moved = true;
+            for (uint64_t i = 0; i < n && moved; ++i) {
+                moved = fields.Add(order[i]->name, reinterpret_cast<uint64_t>(order[i]->field));
+                if (moved)
+                    order[i]->field = nullptr;
+            }
+            ZelSdkFree(order);
+        }
+        for (uint64_t i = 0; i < mCapacity; ++i) {
+            ZelSdkFreeObject(mEntries[i].field);
+            mEntries[i].field = nullptr;
+        }
+        mCount = 0;
+        return moved;
+    }
+
+private:
+    static unsigned char Lower(char c)
+    {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+    }
+    static int Lowered(const char* left, const char* right)
+    {
+        for (;; ++left, ++right) {
+            const int l = Lower(*left);
+            const int r = Lower(*right);
+            if (l != r || l == 0)
+                return l - r;
+        }
+    }
+    static uint64_t Hash(const char* name)
+    {
+        uint64_t hash = 1469598103934665603ULL;
+        for (; *name; ++name)
+            hash = (hash ^ Lower(*name)) * 1099511628211ULL;
+        return hash;
+    }
+    void Place(const Entry& entry)
+    {
+        uint64_t i = entry.hash & (mCapacity - 1);
+        while (mEntries[i].name)
+            i = (i + 1) & (mCapacity - 1);
+        mEntries[i] = entry;
+    }
+    bool Grow()
+    {
+        const uint64_t capacity = mCapacity ? mCapacity * 2 : 64;
+        Entry* old = mEntries;
+        const uint64_t oldCapacity = mCapacity;
+        if (capacity > SIZE_MAX / sizeof(Entry))
+            return false;
+        mEntries = static_cast<Entry*>(ZelSdkCalloc(static_cast<size_t>(capacity), sizeof(Entry)));
+        if (!mEntries) {
+            mEntries = old;
+            return false;
+        }
+        mCapacity = capacity;
+        for (uint64_t i = 0; i < oldCapacity; ++i)
+            if (old[i].name)
+                Place(old[i]);
+        ZelSdkFree(old);
+        return true;
+    }
+
+    Entry* mEntries = nullptr;
+    uint64_t mCapacity = 0;
+    uint64_t mCount = 0;
+};
 
 struct KZelFieldList::Item
 {
@@ -94,7 +238,7 @@ void KZelFieldList::operator delete(void* block) noexcept { ZelSdkFree(block); }
 
 KZelFieldList::KZelFieldList(KChainedFile* file, uint32_t start, bool binary, bool byteSwap, char* buffer,
                              uint64_t capacity)
-    : mCurrentField(0), mFields(20), mFile(file), mStart(start), mBinary(binary), mByteSwap(binary && byteSwap),
+    : mCurrentField(0), mFields(20), mIndex(nullptr), mFile(file), mStart(start), mBinary(binary), mByteSwap(binary && byteSwap),
       mBuffer(nullptr), mOwnsBuffer(true), mCapacity(0), mReadPosition(0), mLength(0), mBlockEnded(false),
       mChild(nullptr), mParent(nullptr), mDepth(0), mExtentEnd(start), mLastDelimiter(kNoDelimiter), mPeekFrom(0),
       mPeekStop(0), mPeekResult(-1)
@@ -124,7 +268,14 @@ KZelFieldList::~KZelFieldList()
     mFields.Clear();
 }
 
-bool KZelFieldList::Parse() { return mBinary ? BinaryParse() : AsciiParse(); }
+bool KZelFieldList::Parse()
+{
+    NameIndex index;
+    mIndex = &index;
+    const bool parsed = mBinary ? BinaryParse() : AsciiParse();
+    mIndex = nullptr;
+    return index.MoveInto(mFields) && parsed;
+}
 
 bool KZelFieldList::SetPositionToFirstBlock(const char* blockName, uint32_t& nextPosition)
 {
@@ -160,14 +311,15 @@ KZelField* KZelFieldList::FindField(const char* name, int* index)
 
 KZelField* KZelFieldList::AddField(const char* name)
 {
-    KZelField* field = FindField(name);
+    if (!name)
+        return nullptr;
+    KZelField* field = mIndex ? mIndex->Find(name) : FindField(name);
     if (!field) {
-        if (!name)
-            return nullptr;
         field = ZelSdkAllocObject<KZelField>();
         if (!field)
             return nullptr;
-        if (!mFields.Add(name, reinterpret_cast<uint64_t>(field))) {
+        const bool added = mIndex ? mIndex->Add(name, field) : mFields.Add(name, reinterpret_cast<uint64_t>(field));
+        if (!added) {
             ZelSdkFreeObject(field);
             return nullptr;
         }
@@ -223,9 +375,8 @@ bool KZelFieldList::BinaryParse()
     // begins, so the walk only moves forward and ends.
     uint32_t position = mStart;
     for (;;) {
-        mFile->SetPosition(static_cast<long>(position));
         unsigned char word[4];
-        if (mFile->Read(word, sizeof word) != sizeof word)
+        if (!SeekTo(*mFile, position) || mFile->Read(word, sizeof word) != sizeof word)
             return false;
         const uint32_t end = Word(word, mByteSwap);
         if (end == 0)
@@ -270,6 +421,13 @@ bool KZelFieldList::BinaryParse()
             if (oneBuffer) {
                 if (header.valueBytes > mCapacity - mReadPosition)
                     return false;
+                // Room allowing, the elements of an array that is the record's first value land
+                // on 8 bytes, so that they are read where they lie. The record headers that the
+                // buffer does not hold leave that room in a block of sound records.
+                const uint64_t pad = (kArrayAlignment - (mReadPosition + kArrayHeaderSize) % kArrayAlignment) %
+                                     kArrayAlignment;
+                if (pad <= mCapacity - mReadPosition - header.valueBytes)
+                    mReadPosition += pad;
                 storage = mBuffer + mReadPosition;
                 mReadPosition += header.valueBytes;
             } else {
@@ -309,10 +467,9 @@ bool KZelFieldList::BinarySetPositionToFirstBlock(const char* blockName, uint32_
     mStart = static_cast<uint32_t>(block);
     mExtentEnd = mStart;
     nextPosition = header.end;
-    mFile->SetPosition(static_cast<long>(header.end));
     unsigned char next[kRecordHeaderSize];
     static const unsigned char kNullRecord[kRecordHeaderSize] = {};
-    if (mFile->Read(next, sizeof next) == sizeof next && std::memcmp(next, kNullRecord, sizeof next) == 0 &&
+    if (SeekTo(*mFile, header.end) && mFile->Read(next, sizeof next) == sizeof next && std::memcmp(next, kNullRecord, sizeof next) == 0 &&
         static_cast<uint64_t>(header.end) + kRecordHeaderSize <= UINT32_MAX)
         nextPosition = header.end + kRecordHeaderSize;
     return true;
@@ -330,29 +487,19 @@ void KZelFieldList::EmptyText()
     mPeekResult = -1;
 }
 
-void KZelFieldList::StartText()
+bool KZelFieldList::StartText()
 {
-    mFile->SetPosition(static_cast<long>(mStart));
     mBlockEnded = false;
     mExtentEnd = mStart;
     mLastDelimiter = kNoDelimiter;
     EmptyText();
+    return SeekTo(*mFile, mStart);
 }
 
 bool KZelFieldList::Append(const char* text, uint64_t length)
 {
-    if (!mBuffer)
+    if (!mBuffer || !KZelGrowBlock(mBuffer, mCapacity, mLength + length + 1, kTextBufferSize))
         return false;
-    if (mLength + length + 1 > mCapacity) {
-        uint64_t capacity = mCapacity;
-        while (capacity < mLength + length + 1)
-            capacity *= 2;
-        char* grown = static_cast<char*>(ZelSdkRealloc(mBuffer, static_cast<size_t>(capacity)));
-        if (!grown)
-            return false;
-        mBuffer = grown;
-        mCapacity = capacity;
-    }
     std::memcpy(mBuffer + mLength, text, static_cast<size_t>(length));
     mLength += length;
     mBuffer[mLength] = 0;
@@ -565,9 +712,8 @@ bool KZelFieldList::AsciiParse()
 {
     if (!mFile || !mFile->IsOpened())
         return true;
-    if (!mBuffer)
+    if (!mBuffer || !StartText())
         return false;
-    StartText();
     KZelField* field = nullptr;
     for (;;) {
         if (!FillBuffer())
@@ -607,9 +753,8 @@ bool KZelFieldList::AsciiParse()
 
 bool KZelFieldList::AsciiSetPositionToFirstBlock(const char* blockName)
 {
-    if (!mFile || !mFile->IsOpened() || !mBuffer)
+    if (!mFile || !mFile->IsOpened() || !mBuffer || !StartText())
         return false;
-    StartText();
     bool found = false;
     bool named = false;
     KString firstName;

@@ -71,6 +71,7 @@ public:
 
 private:
     struct Item;
+    class NameIndex;
 
     bool BinaryParse();
     bool AsciiParse();
@@ -84,7 +85,7 @@ private:
     bool AppendLine(const char* text, uint64_t length, bool leadingBlank);
     bool Append(const char* text, uint64_t length);
     void EmptyText();
-    void StartText();
+    bool StartText();
     bool NextItem(Item& item);
     int64_t PeakFieldName(uint64_t index);
     /// The position an '@' item names, or 0 when it does not lie strictly inside this block.
@@ -92,6 +93,8 @@ private:
 
     int mCurrentField;
     KCharPtrSet mFields; // name -> KZelField*
+    // While parsing, fields are found here; they join mFields, in name order, at the end.
+    NameIndex* mIndex;
     KChainedFile* mFile;
     uint32_t mStart;
     bool mBinary;

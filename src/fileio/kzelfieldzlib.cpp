@@ -57,13 +57,23 @@ namespace {
 
 using Cookie = KZelFieldZlib::KZelCookie;
 
-Cookie* NewCookie()
+// Opens a stream into the free slot with zlib's initialisation; null when the slot is taken or
+// zlib refuses.
+template <class Init>
+Cookie* OpenCookie(Cookie*& slot, Init init)
 {
+    if (slot)
+        return nullptr;
     Cookie* cookie = static_cast<Cookie*>(ZelSdkCalloc(1, sizeof(Cookie)));
-    if (cookie) {
-        cookie->mStream.zalloc = &ZlibAlloc;
-        cookie->mStream.zfree = &ZlibFree;
+    if (!cookie)
+        return nullptr;
+    cookie->mStream.zalloc = &ZlibAlloc;
+    cookie->mStream.zfree = &ZlibFree;
+    if (init(cookie->mStream) != Z_OK) {
+        ZelSdkFree(cookie);
+        return nullptr;
     }
+    slot = cookie;
     return cookie;
 }
 
@@ -167,17 +177,12 @@ bool KZelFieldZlib::IsCompressionRecommended(const void*, int count, int compone
 KZelFieldZlib::KZelCookie* KZelFieldZlib::StartCompressBuffer()
 {
     KZelImpl* impl = GetImpl();
-    if (!impl || impl->mCompressCookie)
+    if (!impl)
         return nullptr;
-    KZelCookie* cookie = NewCookie();
-    if (!cookie)
-        return nullptr;
-    if (deflateInit2(&cookie->mStream, impl->mLevel, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
-        ZelSdkFree(cookie);
-        return nullptr;
-    }
-    impl->mCompressCookie = cookie;
-    return cookie;
+    const int level = impl->mLevel;
+    return OpenCookie(impl->mCompressCookie, [level](z_stream& stream) {
+        return deflateInit2(&stream, level, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY);
+    });
 }
 
 int KZelFieldZlib::CompressBufferChunk(KZelCookie* cookie, KZelFieldZlibConsumer& consumer, const void* data,
@@ -253,17 +258,9 @@ int KZelFieldZlib::CompressBuffer(KZelFieldZlibConsumer& consumer, const void* d
 KZelFieldZlib::KZelCookie* KZelFieldZlib::StartDecompressBuffer()
 {
     KZelImpl* impl = GetImpl();
-    if (!impl || impl->mDecompressCookie)
+    if (!impl)
         return nullptr;
-    KZelCookie* cookie = NewCookie();
-    if (!cookie)
-        return nullptr;
-    if (inflateInit2(&cookie->mStream, kWindowBits) != Z_OK) {
-        ZelSdkFree(cookie);
-        return nullptr;
-    }
-    impl->mDecompressCookie = cookie;
-    return cookie;
+    return OpenCookie(impl->mDecompressCookie, [](z_stream& stream) { return inflateInit2(&stream, kWindowBits); });
 }
 
 int KZelFieldZlib::DecompressBufferChunk(KZelCookie* cookie, KZelFieldZlibConsumer& consumer, const void* data,

@@ -139,8 +139,9 @@ TEST_F(StoreTest, EveryKeyVersionReadsBackToTheSameRecord)
                 EXPECT_EQ(read.KeyGetTime(i), original.KeyGetTime(i)) << i;
                 EXPECT_EQ(read.KeyGetValue(i), original.KeyGetValue(i)) << i;
                 EXPECT_EQ(read.KeyGetInterpolation(i), original.KeyGetInterpolation(i)) << i;
-                if (exact)
+                if (exact) {
                     EXPECT_TRUE(KFCurve::KeyAttrEqual(*read.InternalPriKeyAttrGetPtr(i), *original.InternalPriKeyAttrGetPtr(i))) << i;
+                }
             }
             EXPECT_EQ(Store(read, binary, version, true), first);
         }
@@ -603,8 +604,9 @@ TEST_F(StoreTest, HostileListsAndFields)
             SCOPED_TRACE(std::string(c.mName) + (binary ? ", binary" : ", ASCII"));
             KFCurve curve;
             EXPECT_TRUE(Retrieve(Project(binary, c.mFields), curve));
-            if (c.mKeys >= 0)
+            if (c.mKeys >= 0) {
                 EXPECT_EQ(curve.KeyGetCount(), c.mKeys);
+            }
             EXPECT_LE(curve.KeyGetCount(), 3);
             EXPECT_TRUE(curve.CheckCurve());
             for (int i = 1; i < curve.KeyGetCount(); ++i)

@@ -181,6 +181,16 @@ TEST(KZelFieldList, BrokenBinaryChains)
     }
 }
 
+// A memory file does not move to a position past its end: a chain that points there must not
+// be read at the place it stayed.
+TEST(KZelFieldList, EndsPastTheFile)
+{
+    const std::string bytes = std::string(16, 'h') + U32(0x40000000) + U32(0) + U32(0) + "\x01" "a" + kNullRecord;
+    MemoryLayer layer(bytes);
+    KZelFieldList list(layer.File(), 16, true, false);
+    EXPECT_FALSE(list.Parse());
+}
+
 // Values whose length passes their record's end are refused before anything is allocated.
 TEST(KZelFieldList, ValueBytesPastTheRecord)
 {

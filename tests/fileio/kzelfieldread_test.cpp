@@ -296,6 +296,9 @@ TEST(KZelFieldRead, BigEndianFile)
         Field("Float", {be('F', floatBits, 4)}),
         Field("Name", {"S" + BigEndian(stored.size(), 4) + stored}),
         Field("Raw", {"R" + BigEndian(3, 4) + "abc"}),
+        Field("Bytes", {ValueC('x'), ValueZ(0xFE)}),
+        Field("Array", {"i" + BigEndian(2, 4) + std::string(4, '\0') + BigEndian(8, 4) + BigEndian(7, 4) +
+                        BigEndian(0xFFFFFFFE, 4)}),
         Block("Node", {be('I', 5, 4)}, {Field("Inner", {be('I', 6, 4)})})};
     const std::string header = std::string("Quorvel ZEL Binary  ") + std::string("\0\x1A\x01", 3) + BigEndian(7200, 4);
     std::string bytes = header + Level(static_cast<uint32_t>(header.size()), records, true) + kNullRecord;
@@ -314,6 +317,15 @@ TEST(KZelFieldRead, BigEndianFile)
     const void* raw = e.FieldReadR("Raw", &size);
     ASSERT_EQ(size, 3);
     EXPECT_EQ(std::memcmp(raw, "abc", 3), 0);
+    ASSERT_TRUE(e.FieldReadBegin("Bytes"));
+    EXPECT_EQ(e.FieldReadCH(), 'x');
+    EXPECT_EQ(e.FieldReadByte(), -2);
+    ASSERT_TRUE(e.FieldReadBegin("Array"));
+    int count = 0;
+    const int* elements = e.FieldReadArrayI(count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(elements[0], 7);
+    EXPECT_EQ(elements[1], -2);
     ASSERT_TRUE(e.FieldReadBegin("Node"));
     EXPECT_EQ(e.FieldReadI(), 5);
     ASSERT_TRUE(e.FieldReadBlockBegin());

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
 
@@ -49,15 +47,7 @@ void SetFooterVersion(std::string& bytes, size_t end, uint32_t version)
 
 std::string WithExtendedHeader(const Rec& extension, const std::vector<Rec>& records = {})
 {
-    const std::string header = BinaryHeader(7200);
-    std::vector<Rec> top = {extension};
-    for (const Rec& r : SectionHeader(kFixedTime))
-        top.push_back(r);
-    for (const Rec& r : records)
-        top.push_back(r);
-    std::string file = header + Level(static_cast<uint32_t>(header.size()), top) + kNullRecord;
-    file += SourceCheckOf(kFixedTime);
-    return file + ExtensionCode(static_cast<uint32_t>(file.size()), 0, 7200);
+    return BinaryFileWith(extension, 7200, kFixedTime, records);
 }
 
 // A file whose positions are reported far along, as in a file past 4 GiB.
@@ -269,7 +259,7 @@ TEST(KZelOpen, ReadingLeavesAWritableFileAsItWas)
     const std::string path = folder / "old.zel";
     const std::string bytes = BinaryHeader(6100) + Level(27, {Field("Old", {ValueI(5)})}) + kNullRecord;
     WriteBytes(path, bytes);
-    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     KZel engine;
     ASSERT_TRUE(engine.ProjectOpen(path.c_str(), nullptr, false, true)) << engine.GetLastErrorString();
     EXPECT_EQ(engine.FieldReadI("Old", 0), 5);

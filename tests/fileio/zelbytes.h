@@ -196,13 +196,13 @@ inline std::vector<Rec> SectionHeader(const zelsdk_2012_0::kLocalTime& t)
             Field("Creator", {ValueS("ZEL SDK/ZEL Plugins version 2012.0 build=20110110")})};
 }
 
-/// A whole binary file of one main section holding the given records, as a new engine writes
-/// it with the creation time t and no header information.
-inline std::string BinaryFile(int version, const zelsdk_2012_0::kLocalTime& t, const std::vector<Rec>& records,
-                              const std::vector<Rec>& resolution = {})
+/// A whole binary file of one main section holding the given records, with the given
+/// extended header block and the section header and footer of the creation time t.
+inline std::string BinaryFileWith(const Rec& extendedHeader, int version, const zelsdk_2012_0::kLocalTime& t,
+                                  const std::vector<Rec>& records)
 {
     const std::string header = BinaryHeader(version < 6000 ? 3000 : static_cast<uint32_t>(version));
-    std::vector<Rec> top = {ExtendedHeader(version, t, resolution)};
+    std::vector<Rec> top = {extendedHeader};
     for (const Rec& r : SectionHeader(t))
         top.push_back(r);
     for (const Rec& r : records)
@@ -211,6 +211,14 @@ inline std::string BinaryFile(int version, const zelsdk_2012_0::kLocalTime& t, c
     file += SourceCheckOf(t);
     file += ExtensionCode(static_cast<uint32_t>(file.size()), 0, static_cast<uint32_t>(version));
     return file;
+}
+
+/// A whole binary file of one main section holding the given records, as a new engine writes
+/// it with the creation time t and no header information.
+inline std::string BinaryFile(int version, const zelsdk_2012_0::kLocalTime& t, const std::vector<Rec>& records,
+                              const std::vector<Rec>& resolution = {})
+{
+    return BinaryFileWith(ExtendedHeader(version, t, resolution), version, t, records);
 }
 
 } // namespace zeltest

@@ -3,7 +3,9 @@
 
 // Reads a native scene file the way a reader would, but everything: every section, field,
 // instance and nested block, each value with every typed read and every array read. The sum
-// of what came back touches every byte handed out, so that a read past a buffer is seen.
+// of what came back touches every byte handed out, so that a read past a buffer is seen, and
+// the promises of the reading interface are checked on the way (Broken() names the first one
+// that did not hold). The field engine's fuzz targets and its tests share this.
 
 #include "fileio/kzel.h"
 #include "fileio/kzelfileheaderinfo.h"
@@ -35,8 +37,13 @@ public:
             }
         }
         mEngine.ProjectClose();
+        if (!opened && mEngine.GetLastErrorID() < 0)
+            Break("a file that does not open says why");
         return opened;
     }
+
+    /// Empty while every promise held.
+    const std::string& Broken() const { return mBroken; }
 
     /// Every field of the block being read, then its nested blocks.
     void Block()
@@ -79,6 +86,12 @@ private:
 
     void Add(uint64_t value) { mSum = mSum * 31 + value; }
 
+    void Break(const char* promise)
+    {
+        if (mBroken.empty())
+            mBroken = promise;
+    }
+
     void AddBytes(const void* data, size_t size)
     {
         const unsigned char* bytes = static_cast<const unsigned char*>(data);
@@ -94,6 +107,10 @@ private:
         case 0: Add(static_cast<unsigned char>(mEngine.FieldReadCH())); break;
         case 1: {
             const char* text = mEngine.FieldReadC();
+            if (!text) {
+                Break("a text read answers a text");
+                break;
+            }
             AddBytes(text, std::strlen(text));
             break;
         }
@@ -121,8 +138,10 @@ private:
     template <class T>
     bool Elements(const T* values, int count)
     {
-        if (!values)
-            Add(0xDEAD); // the promise is a non-null pointer
+        if (!values) {
+            Break("an array read answers a pointer");
+            return false;
+        }
         if (count > 0)
             AddBytes(values, sizeof(T) * static_cast<size_t>(count));
         return count > 0;
@@ -136,10 +155,13 @@ private:
         case 0: return Elements(mEngine.FieldReadArraySBytes(n), n);
         case 1: return Elements(mEngine.FieldReadArrayBytes(n), n);
         case 2: {
-            const bool* values = mEngine.FieldReadArrayB(n);
+            const unsigned char* bytes = reinterpret_cast<const unsigned char*>(mEngine.FieldReadArrayB(n));
+            if (!Elements(bytes, n))
+                return false;
             for (int i = 0; i < n; ++i)
-                Add(values[i]); // a bool read must hold 0 or 1
-            return n > 0;
+                if (bytes[i] > 1)
+                    Break("a bool array holds 0 or 1");
+            return true;
         }
         case 3: return Elements(mEngine.FieldReadArrayShort(n), n);
         case 4: return Elements(mEngine.FieldReadArrayUShort(n), n);
@@ -155,6 +177,7 @@ private:
     zelsdk_2012_0::KZel& mEngine;
     uint64_t mSum = 0;
     uint64_t mValues = 0;
+    std::string mBroken;
 };
 
 } // namespace zeltest

@@ -411,8 +411,9 @@ protected:
         KRegistryConnection store;
         ASSERT_TRUE(store.Connect(hive, nullptr));
         ASSERT_TRUE(store.CreateKey(key.c_str(), nullptr, eRegistryNonVolatile, eRegistryAllAccess, nullptr, nullptr));
-        if (value)
+        if (value) {
             ASSERT_TRUE(store.WriteString(value, text));
+        }
         store.Close();
     }
 

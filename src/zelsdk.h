@@ -92,10 +92,14 @@
 #include "manager/kzelplugin.h"
 #include "manager/kzelloadingstrategy.h"
 #include "manager/kzelpluginevents.h"
+#include "manager/kzelusernotification.h"
 
 // Scene, document and node
 #include "scene/kzelsystemunit.h"
+#include "scene/kzelaxissystem.h"
+#include "scene/kzeltakeinfo.h"
 #include "scene/kname.h"
+#include "scene/kzelnodefinder.h"
 #include "scene/kzeldocument.h"
 #include "scene/kzelscene.h"
 #include "scene/kzelcachedeffect.h"
@@ -107,6 +111,7 @@
 #include "scene/kzelcharacterpose.h"
 #include "scene/kzelconstraint.h"
 #include "scene/kzelconstraintaim.h"
+#include "scene/kzelconstraintchannel.h"
 #include "scene/kzelconstraintcustom.h"
 #include "scene/kzelconstraintparent.h"
 #include "scene/kzelconstraintposition.h"
@@ -122,6 +127,9 @@
 #include "scene/kzelexposurecontrol.h"
 #include "scene/kzelgenericnode.h"
 #include "scene/kzelglobalsettings.h"
+#include "scene/kzelglobalcamerasettings.h"
+#include "scene/kzelgloballightsettings.h"
+#include "scene/kzelglobaltimesettings.h"
 #include "scene/kzellight.h"
 #include "scene/kzellodgroup.h"
 #include "scene/kzelmarker.h"
@@ -199,12 +207,27 @@
 #include "fileio/kzel.h"
 #include "fileio/kzelfileheaderinfo.h"
 
+// Geometry conversion and tessellation
+#include "geometry/conversion/triangulation/vqarraytypes.h"
+#include "geometry/conversion/triangulation/vqconstraineddelaunay.h"
+#include "geometry/conversion/triangulation/vqhalfedgemesh.h"
+#include "geometry/conversion/triangulation/vqlinear.h"
+#include "geometry/conversion/triangulation/vqlinearbox.h"
+#include "geometry/conversion/triangulation/vqlinearline.h"
+#include "geometry/conversion/triangulation/vqlineartransform.h"
+#include "geometry/conversion/triangulation/vqrecordpool.h"
+
 // Import/export framework
 #include "io/kzeliopluginregistry.h"
 #include "io/kzelxrefmanager.h"
 #include "io/kzelexporter.h"
 #include "io/kzelimporter.h"
 #include "io/kzelio.h"
+#include "io/kzeleventreferenceddocument.h"
+#include "io/kzelreader.h"
+#include "io/kzelscenerenamer.h"
+#include "io/kzelstatistics.h"
+#include "io/kzelwriter.h"
 #include "io/kzeliosettings.h"
 
 // Motion-capture file formats
@@ -212,6 +235,7 @@
 
 // Vertex caches
 #include "cache/kzelcache.h"
+#include "components/vqCache/vqrbtree.h"
 
 // Shading bindings and scene converters
 #include "shading/kzelimplementation.h"

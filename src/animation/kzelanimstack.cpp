@@ -1,5 +1,7 @@
 #include "animation/kzelanimstack.h"
 
+#include "scene/kzeltakeinfo.h"
+
 namespace zelsdk_2012_0 {
 
 bool KZelAnimStack::ConstructProperties(bool forceSet)
@@ -33,6 +35,18 @@ void KZelAnimStack::SetReferenceTimeSpan(const KTimeSpan& span)
 {
     mReferenceStart.Set(span.GetStart());
     mReferenceStop.Set(span.GetStop());
+}
+
+void KZelAnimStack::Reset(const KZelTakeInfo* info)
+{
+    mDescription.Set(info ? info->mDescription : KString());
+    SetLocalTimeSpan(KTimeSpan());
+    SetReferenceTimeSpan(KTimeSpan());
+    if (!info)
+        return;
+    SetLocalTimeSpan(info->mLocalTimeSpan);
+    SetReferenceTimeSpan(info->mReferenceTimeSpan);
+    mTakeThumbnail = info->GetTakeThumbnail();
 }
 
 KTimeSpan KZelAnimStack::GetReferenceTimeSpan() const

@@ -9,6 +9,7 @@
 namespace zelsdk_2012_0 {
 
 class KError;
+class KZelTakeInfo;
 class KZelThumbnail;
 
 /// The animation of one take: a collection of layers (its source objects of the layer class,
@@ -30,6 +31,10 @@ public:
     // "ReferenceStart" and "ReferenceStop", the same way.
     void SetReferenceTimeSpan(const KTimeSpan& span);
     KTimeSpan GetReferenceTimeSpan() const;
+
+    /// The description and both spans from the take's description, and its thumbnail; a
+    /// null description clears the description and the spans and keeps the thumbnail.
+    void Reset(const KZelTakeInfo* info);
 
 protected:
     friend class KZelObjectClass<KZelAnimStack, KZelCollection>;

@@ -31,7 +31,24 @@ constexpr int kRate23976 = KTime::eTimeMode23976;
 
 const short kDaysPerMonth[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
+// Rates come from callers and texts as ints; only a time mode may become a KTime::ETimeMode.
+// Any other rate is a mode without a row: every split fails, every part is 0.
+bool IsTimeMode(int rate) { return rate >= KTime::eTimeModeDefault && rate <= KTime::eTimeModeCustom; }
+
 KTime::ETimeMode Mode(int rate) { return static_cast<KTime::ETimeMode>(rate); }
+
+typedef int64_t (KTime::*PartGetter)(bool, KTime::ETimeMode, double) const;
+
+int64_t PartAt(const KTime& time, PartGetter getter, bool cumulative, int rate)
+{
+    return IsTimeMode(rate) ? (time.*getter)(cumulative, Mode(rate), 0.0) : 0;
+}
+
+bool SplitAt(const KTime& time, int rate, int64_t& hours, int64_t& minutes, int64_t& seconds, int64_t& frames)
+{
+    int64_t fields = 0, residual = 0;
+    return IsTimeMode(rate) && time.GetTime(hours, minutes, seconds, frames, fields, residual, Mode(rate));
+}
 
 bool SyncWithClock(int rate) { return rate != kRateNtscFull && rate != kRate30Drop; }
 
@@ -77,7 +94,8 @@ KTime TimeOf(int64_t hours, int minutes, int seconds, int frames, int rate)
 {
     KTime time(0);
     // An hour count past an int cannot be a KTime either; SetTime then leaves 0.
-    time.SetTime(static_cast<int>(hours > INT_MAX ? INT_MAX : hours), minutes, seconds, frames, 0, Mode(rate));
+    if (IsTimeMode(rate))
+        time.SetTime(static_cast<int>(hours > INT_MAX ? INT_MAX : hours), minutes, seconds, frames, 0, Mode(rate));
     return time;
 }
 
@@ -565,7 +583,7 @@ int KDateTime::GetDay() const
     if (!mValid)
         return 0;
     if (mType == TIME_SPAN)
-        return static_cast<int>(mTime.GetHour(false, Mode(mRate)) / 24);
+        return static_cast<int>(PartAt(mTime, &KTime::GetHour, false, mRate) / 24);
     int year = 0, month = 0, day = 0;
     return GetDate(year, month, day) ? day : 0;
 }
@@ -582,14 +600,26 @@ int KDateTime::GetHour() const
 {
     if (!mValid)
         return 0;
-    const int64_t hours = mTime.GetHour(false, Mode(mRate));
+    const int64_t hours = PartAt(mTime, &KTime::GetHour, false, mRate);
     return static_cast<int>(mType == TIME_SPAN ? hours % 24 : hours);
 }
 
-int KDateTime::GetMinute() const { return mValid ? static_cast<int>(mTime.GetMinute(false, Mode(mRate))) : 0; }
-int KDateTime::GetSecond() const { return mValid ? static_cast<int>(mTime.GetSecond(false, Mode(mRate))) : 0; }
-int KDateTime::GetFrame() const { return mValid ? static_cast<int>(mTime.GetFrame(false, Mode(mRate))) : 0; }
-int KDateTime::GetMilli() const { return mValid ? static_cast<int>(mTime.GetFrame(false, Mode(kRate1000))) : 0; }
+int KDateTime::GetMinute() const
+{
+    return mValid ? static_cast<int>(PartAt(mTime, &KTime::GetMinute, false, mRate)) : 0;
+}
+
+int KDateTime::GetSecond() const
+{
+    return mValid ? static_cast<int>(PartAt(mTime, &KTime::GetSecond, false, mRate)) : 0;
+}
+
+int KDateTime::GetFrame() const { return mValid ? static_cast<int>(PartAt(mTime, &KTime::GetFrame, false, mRate)) : 0; }
+
+int KDateTime::GetMilli() const
+{
+    return mValid ? static_cast<int>(PartAt(mTime, &KTime::GetFrame, false, kRate1000)) : 0;
+}
 
 double KDateTime::GetTime() const
 {
@@ -598,7 +628,7 @@ double KDateTime::GetTime() const
 
 double KDateTime::GetInMilli() const { return GetTime(); }
 
-int64_t KDateTime::GetFrameCount() const { return mValid ? mTime.GetFrame(true, Mode(mRate)) * mSign : 0; }
+int64_t KDateTime::GetFrameCount() const { return mValid ? PartAt(mTime, &KTime::GetFrame, true, mRate) * mSign : 0; }
 
 int64_t KDateTime::GetDateOnly() const { return (mValid && mType != TIME_ONLY) ? mSign * mDate : 0; }
 
@@ -643,8 +673,8 @@ KString KDateTime::GetTimeString(int rate) const
     if (!mValid)
         return KString();
     rate = ResolveRate(rate);
-    int64_t hours, minutes, seconds, frames, fields, residual;
-    if (!mTime.GetTime(hours, minutes, seconds, frames, fields, residual, Mode(rate))) {
+    int64_t hours, minutes, seconds, frames;
+    if (!SplitAt(mTime, rate, hours, minutes, seconds, frames)) {
         mLastError = "Unknown rate - KDateTime error: GetTimeString";
         return KString("99:99:99:99");
     }
@@ -692,6 +722,8 @@ KString KDateTime::GetKTimeTimeString(int info) const
 {
     if (!mValid)
         return KString();
+    if (!IsTimeMode(mRate))
+        return KString(); // as KTime writes a mode without a row
     char buffer[128];
     return KString(mTime.GetTimeString(buffer, info, Mode(mRate), KTime::eTimeProtocolSmpte));
 }
@@ -837,8 +869,8 @@ void KDateTime::StepMonths(int months, bool tableLength)
     int year = 0, month = 0, day = 0;
     if (!GetDate(year, month, day))
         return;
-    int64_t hours = 0, minutes = 0, seconds = 0, frames = 0, fields = 0, residual = 0;
-    mTime.GetTime(hours, minutes, seconds, frames, fields, residual, Mode(mRate));
+    int64_t hours = 0, minutes = 0, seconds = 0, frames = 0;
+    SplitAt(mTime, mRate, hours, minutes, seconds, frames);
     const int index = (year * 12 + month - 1) + months;
     year = index / 12;
     month = index % 12 + 1;

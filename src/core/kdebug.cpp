@@ -32,6 +32,19 @@ std::atomic<int> sNameCount{0};
 
 bool LongerThan(const char* text, size_t length) { return strnlen(text, length + 1) > length; }
 
+// The length of the text kept in room for limit characters: the whole text when it fits, else
+// cut at the limit, never inside a UTF-8 character.
+size_t KeptLength(const char* text, size_t limit)
+{
+    size_t length = strnlen(text, limit + 1);
+    if (length <= limit)
+        return length;
+    length = limit;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        --length;
+    return length;
+}
+
 } // namespace
 
 // ---- Assertions and error display --------------------------------------------------------
@@ -46,8 +59,8 @@ void ShowLastError(const char* context)
 {
     const int number = platform::LastErrorNumber(); // before anything else can change it
     std::string title = "GetLastError (";
-    if (context && !LongerThan(context, kLongestContext))
-        title += context;
+    if (context)
+        title.append(context, KeptLength(context, kLongestContext));
     title += ")";
     platform::ShowMessageLine(title.c_str(), platform::ErrorNumberText(number).c_str());
 }
@@ -83,17 +96,19 @@ void KTimerTrace_Release() { sRecording.store(false); }
 
 int KTimerTrace_GetId(const char* name, bool)
 {
-    if (!name || LongerThan(name, kTimerTraceMaxNameLength))
-        return -1; // a cut name would never be found again
+    if (!name)
+        return -1;
+    // A long name is stored cut, and looked for as it is stored, so that it keeps one id.
+    const size_t length = KeptLength(name, kTimerTraceMaxNameLength);
     std::lock_guard<std::mutex> lock(sNamesLock);
     const int count = sNameCount.load();
     if (count == kTimerTraceMaxNames)
         return kTimerTraceMaxNames - 1;
     for (int id = 0; id < count; ++id)
-        if (std::strcmp(sNames[id], name) == 0)
+        if (std::strncmp(sNames[id], name, length) == 0 && sNames[id][length] == '\0')
             return id;
     std::memset(sNames[count], 0, sizeof sNames[count]);
-    std::strcpy(sNames[count], name);
+    std::memcpy(sNames[count], name, length);
     sNameCount.store(count + 1);
     return count;
 }

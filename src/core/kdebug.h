@@ -21,7 +21,7 @@ KAssertStubFct KGetAssertStubFct();
 void KAssertFailed(const char* file, const char* expression, uint32_t line, const char* message, bool* flag);
 
 /// Shows the system's text for the calling thread's last error, titled "GetLastError (context)",
-/// as one line on standard error. A context of more than 240 characters is left out.
+/// as one line on standard error. The title holds the first 240 characters of the context.
 void ShowLastError(const char* context);
 
 /// printf-style formatting (the "C" locale's numbers) written to standard output whole.
@@ -61,7 +61,8 @@ void KTimerTrace_Stop();
 void KTimerTrace_Release();
 
 /// The id of a name, added when new; 99 for every name once 100 are registered; -1 for a null
-/// name or one longer than 51 characters.
+/// name. Names keep their first 51 characters (never a part of a UTF-8 character): a longer
+/// name is stored and found by those.
 int KTimerTrace_GetId(const char* name, bool unused = false);
 int KTimerTrace_GetIdCount();
 /// Null for an id that names nothing.

@@ -115,6 +115,10 @@ string CleanText(string_view path)
     }
     if (absolute && !ups.empty())
         return string(); // above its root: no path
+    // A relative path whose first name looks like a drive keeps a "./" before it: without it
+    // the result would read as a drive path, and cleaning it again would change it.
+    if (!absolute && ups.empty() && !kept.empty() && HasDrive(kept.front()))
+        prefix = "./";
     string result = prefix;
     bool first = true;
     for (const auto* list : {&ups, &kept}) {
@@ -369,8 +373,15 @@ bool KMakeContainedPath(const char* folder, const char* name, KString& result)
     const string_view file = View(name);
     if (file.empty() || IsAbsolute(file))
         return false;
+    // The cleaned name is what is joined, so it is the cleaned name that must stay below the
+    // folder: no "..", and no first name that is a drive ("a/../C:x" cleans to "./C:x").
     const string cleaned = CleanText(file);
-    if (cleaned.empty() || cleaned == ".." || cleaned.compare(0, 3, "../") == 0)
+    if (cleaned.empty() || cleaned == ".." || cleaned.compare(0, 3, "../") == 0 ||
+        cleaned.compare(0, 2, "./") == 0 || IsAbsolute(cleaned))
+        return false;
+    // An absolute folder above its root is no folder: nothing lies inside it.
+    const string_view base = View(folder);
+    if (IsAbsolute(base) && CleanText(base).empty())
         return false;
     result = MakeFullPathNoClean(folder, cleaned.c_str());
     return true;

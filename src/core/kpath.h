@@ -41,7 +41,9 @@ KString MakeFullPath(const char* folder, const char* name);
 /// A relative path is put behind the current folder; then KCleanPath.
 KString KFullPath(const char* path);
 /// "." and empty components dropped, ".." resolved, "/" written, no separator at the end. An
-/// absolute path that climbs above its root gives the empty text.
+/// absolute path that climbs above its root gives the empty text. A relative path whose first
+/// name looks like a drive keeps "./" before it ("a/../C:x" gives "./C:x"), so that cleaning a
+/// cleaned path changes nothing.
 KString KCleanPath(const char* path);
 /// KCleanPath of a wide path into out (which may be in); out holds outCount wide characters.
 /// A result that does not fit leaves out empty.
@@ -60,8 +62,9 @@ KString KGetCurrentDirectory();
 KString KGetCurrentDirectoryWithHostName();
 
 /// Joins a name taken from a file to the folder it must stay in: false (and result empty) for
-/// an empty name, an absolute name, or one whose cleaned form climbs out of the folder. Links
-/// are not seen here: whoever creates the file must not follow one.
+/// an empty name, an absolute name, one whose cleaned form climbs out of the folder or begins
+/// with a drive, and for an absolute folder above its root. The result is the folder and the
+/// cleaned name. Links are not seen here: whoever creates the file must not follow one.
 bool KMakeContainedPath(const char* folder, const char* name, KString& result);
 
 // The SDK's public names for the same work.

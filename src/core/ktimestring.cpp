@@ -216,7 +216,9 @@ bool ReadFrameText(std::string text, const ModeRules& rules, int64_t& ticks)
 
 bool ReadSmpteText(const std::string& text, const ModeRules& rules, int64_t& ticks)
 {
-    int residual = 0;
+    // Wider than the parts: the bracketed residual is held within int, the one after a third
+    // point is added to it.
+    int64_t residual = 0;
     std::string timecode = text;
     const size_t open = text.find('(');
     if (open != std::string::npos) {

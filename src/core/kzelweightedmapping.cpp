@@ -101,6 +101,50 @@ bool KZelWeightedMapping::Reset(int sourceCount, int destinationCount)
     return true;
 }
 
+bool KZelWeightedMapping::CopyFrom(const KZelWeightedMapping& source)
+{
+    if (&source == this)
+        return true;
+    const int oldCounts[2] = {mSets[0].GetCount(), mSets[1].GetCount()};
+    KArrayTemplate<KRelationList*> fresh[2];
+    const auto fail = [&] {
+        for (int set = 0; set < 2; ++set) {
+            for (int i = 0; i < fresh[set].GetCount(); ++i)
+                DeleteList(fresh[set][i]);
+            mSets[set].SetCount(oldCounts[set]);
+        }
+        return false;
+    };
+    for (int set = 0; set < 2; ++set) {
+        const KArrayTemplate<KRelationList*>& lists = source.mSets[set];
+        for (int i = 0; i < lists.GetCount(); ++i) {
+            KRelationList* list = NewList();
+            if (!list || fresh[set].Add(list) < 0) {
+                DeleteList(list);
+                return fail();
+            }
+            list->AddArray(*lists[i]);
+            if (list->GetCount() != lists[i]->GetCount())
+                return fail();
+        }
+        // Room first, so that a failure leaves the old lists in place.
+        const int count = fresh[set].GetCount();
+        if (count > oldCounts[set]) {
+            mSets[set].AddMultiple(static_cast<size_t>(count - oldCounts[set]));
+            if (mSets[set].GetCount() != count)
+                return fail();
+        }
+    }
+    for (int set = 0; set < 2; ++set) {
+        for (int i = 0; i < oldCounts[set]; ++i)
+            DeleteList(mSets[set][i]);
+        for (int i = 0; i < fresh[set].GetCount(); ++i)
+            mSets[set][i] = fresh[set][i];
+        mSets[set].SetCount(fresh[set].GetCount());
+    }
+    return true;
+}
+
 KZelWeightedMapping::KRelationList* KZelWeightedMapping::List(ESet set, int index) const
 {
     const KArrayTemplate<KRelationList*>& lists = mSets[set == eSource ? 0 : 1];

@@ -31,6 +31,10 @@ public:
     /// Adding a pair twice keeps two relations. False, with the mapping unchanged, for an
     /// index outside its set or when memory runs out.
     bool Add(int sourceIndex, int destinationIndex, double weight);
+    /// This mapping's relations become copies of the source's: both sets, every list in the
+    /// same order, in lists of its own. False, with the mapping unchanged, when memory runs
+    /// out.
+    bool CopyFrom(const KZelWeightedMapping& source);
 
     int GetElementCount(ESet set) const;
     /// 0 for an index outside the set.

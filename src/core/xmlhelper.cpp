@@ -123,6 +123,14 @@ bool IsXmlText(const char* text)
 
 bool IsXmlName(const char* name) { return name && xmlValidateName(Xml(name), 0) == 0; }
 
+// An entity reference's children are its shared declaration, whose siblings are the other
+// declarations of the document type: a walk that went through them would meet every
+// reference again and never end. Such nodes are visited, never entered.
+bool HasOwnChildren(const xmlNode* node)
+{
+    return node->type != XML_ENTITY_REF_NODE && node->type != XML_ENTITY_DECL && node->type != XML_DTD_NODE;
+}
+
 } // namespace
 
 xmlNode* XmlHelper::getFileRootNode(const char* path, int options, xmlParserCtxt* context, KString* error)
@@ -169,7 +177,7 @@ void XmlHelper::recurseRead(xmlNode* element, Visitor visitor, void* userData)
     while (!pending.empty()) {
         xmlNode* node = pending.back();
         pending.pop_back();
-        if (!visitor(node, userData))
+        if (!visitor(node, userData) || !HasOwnChildren(node))
             continue;
         const size_t mark = pending.size();
         for (xmlNode* child = node->children; child; child = child->next)
@@ -229,7 +237,7 @@ bool XmlHelper::isTag(const xmlNode* element, const char* name)
 
 xmlNode* XmlHelper::findFirstChild(xmlNode* element, const char* name)
 {
-    if (!element)
+    if (!element || !HasOwnChildren(element))
         return nullptr;
     for (xmlNode* child = element->children; child; child = child->next)
         if (child->type == XML_ELEMENT_NODE && isTag(child, name))

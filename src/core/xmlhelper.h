@@ -30,7 +30,9 @@ public:
     static void freeXmlDoc(xmlNode* element);
 
     /// Visits the element, then (when the visitor answered true) its children, depth first in
-    /// document order. No depth limit: the walk keeps its own stack.
+    /// document order. No depth limit: the walk keeps its own stack. Entity references and
+    /// declarations and the document type are visited but not entered (their children belong
+    /// to the document type, not to the element), so each node is visited at most once.
     static void recurseRead(xmlNode* element, Visitor visitor, void* userData);
 
     static bool hasProp(const xmlNode* element, const char* name);

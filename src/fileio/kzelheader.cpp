@@ -6,6 +6,7 @@
 #include "fileio/kzelfileheaderinfo.h"
 #include "fileio/kzelimpl.h"
 #include "fileio/kzelscrambling.h"
+#include "io/kzelwriter.h"
 
 #include <charconv>
 #include <cstdio>
@@ -378,6 +379,8 @@ bool KZel::ProjectWrite_WriteExtendedHeader(const KZelFileHeaderInfo* info)
         FieldWriteI("Millisecond", t.mMilliSecond);
     });
     FieldWriteC("Creator", kCreator);
+    if (d.mWriter && !d.mWriter->IsGenuine())
+        WholeBlock(*this, "OtherFlags", [&] { FieldWriteI("FlagIOPlugin", 1); });
     return true;
 }
 

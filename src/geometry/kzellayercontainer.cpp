@@ -238,7 +238,7 @@ int KZelLayerContainer::AM(void* material, unsigned int layerIndex, void* node, 
     if (element->GetMappingMode() == E::eAllSame && list.GetCount() > 0)
         element->SetMappingMode(E::eByPolygon);
     if (KZelScene* scene = GetScene())
-        scene->ConnectSrcObject(added);
+        scene->AddMaterial(added);
     return list.Add(added);
 }
 
@@ -322,7 +322,7 @@ int KZelLayerContainer::AT(void* texture, unsigned int layerIndex, int channel)
     if (known >= 0)
         return known;
     if (KZelScene* scene = GetScene())
-        scene->ConnectSrcObject(added);
+        scene->AddTexture(added);
     return textures.Add(added);
 }
 

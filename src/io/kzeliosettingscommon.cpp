@@ -3,6 +3,7 @@
 
 #include "io/kzeliosettings.h"
 #include "manager/kzelsdkmanager.h"
+#include "scene/kzelsystemunit.h"
 
 #include <cstdint>
 
@@ -29,16 +30,16 @@ const char kPluginVersionsUrl[] = "https://versions.zel.invalid/us/zel/versions/
 const char* const kLanguageItems[] = {"ENU", "DEU", "FRA", "JPN", "KOR", "CHS"};
 const char* const kMergeItems[] = {"Add", "Add and update animation", "Update animation"};
 const char* const kSamplingItems[] = {"Scene", "File", "Custom"};
-// The plural names of KZelSystemUnit::sPredefinedUnits, in its order: an item's index is
-// the unit's position in that table.
-const char* const kUnitItems[] = {"Millimeters", "Centimeters", "Decimeters", "Meters", "Kilometers",
-                                  "Inches",      "Feet",        "Yards",      "Miles"};
 
 struct Items
 {
     const char* const* mTexts;
     int mCount;
 };
+
+// The plural names of KZelSystemUnit::sPredefinedUnits, in its order: an item's index is the
+// unit's position in that table.
+constexpr Items kUnitItems = {nullptr, 9};
 
 template <int N>
 constexpr Items ItemsOf(const char* const (&texts)[N])
@@ -174,7 +175,7 @@ constexpr Entry kImportOptions[] = {
     Option(kImportUnits, "TotalUnitsScale", DTTextLine, "Total Units Scale", NoValue()),
     Option(kImportUnits, "DynamicScaleConversion", DTBool, "Automatic", Bool(true), kScaleMark),
     Option(kImportUnits, "UnitsSelector", DTEnum, "File units converted to", Index(0), kDisabled,
-           ItemsOf(kUnitItems)),
+           kUnitItems),
     Option(kImportUnits, "MasterScale", DTDouble, "Additional Scale Factor", Double(1.0), kHidden | kNotSaved),
     Option(kImportUnits, "UnitsScale", DTDouble, "Units Conversion Factor", Double(1.0), kHidden | kNotSaved),
     Option(kImportAnimation, "CurveFilter", DTBool, "Curve Filters", Bool(false), kHidden | kBoolGroup),
@@ -339,8 +340,12 @@ void AddEntry(KZelSdkManager& manager, KZelIOSettings& settings, const Entry& en
     const uint32_t marks = entry.mFlags & ~kCreationFlags;
     if (marks)
         node.ModifyFlag(static_cast<ZelPropertyFlags::eZelPropertyFlags>(marks), true);
-    for (int i = 0; i < entry.mItems.mCount; ++i)
-        node.AddEnumValue(entry.mItems.mTexts[i]);
+    for (int i = 0; i < entry.mItems.mCount; ++i) {
+        if (entry.mItems.mTexts)
+            node.AddEnumValue(entry.mItems.mTexts[i]);
+        else
+            node.AddEnumValue(KZelSystemUnit::sPredefinedUnits[i].GetScaleFactorAsString_Plurial().Buffer());
+    }
 }
 
 template <int N>

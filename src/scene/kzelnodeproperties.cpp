@@ -175,8 +175,7 @@ bool KZelNode::PropertyNotify(eZelPropertyNotify type, KZelProperty* property)
     // Any change may move what the evaluator cached for the node.
     if (type == eZelPropertyNotifySet) {
         if (KZelScene* scene = GetScene()) {
-            KZelObject* found = scene->GetSrcObject(KZelAnimEvaluator::ClassId, 0);
-            if (KZelAnimEvaluator* evaluator = KZelCheckedCast<KZelAnimEvaluator>(found))
+            if (KZelAnimEvaluator* evaluator = scene->GetEvaluator())
                 evaluator->InvalidateNode(this);
         }
     }

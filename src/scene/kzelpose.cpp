@@ -5,7 +5,17 @@
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
+#include <atomic>
+
 namespace zelsdk_2012_0 {
+
+namespace {
+
+// Entries held by all poses of the process. With none, no search through every scene of a
+// manager is needed: a node dying while many scenes live would otherwise search them all.
+std::atomic<long> gPoseEntries{0};
+
+} // namespace
 
 KZelPose::~KZelPose() { FreeEntries(); }
 
@@ -26,6 +36,8 @@ int KZelPose::Add(KZelNode* node, const KZelMatrix& matrix, bool localMatrix, bo
     const int index = mEntries.Add(entry);
     if (index < 0)
         ZelSdkFreeObject(entry);
+    else
+        gPoseEntries.fetch_add(1, std::memory_order_relaxed);
     return index;
 }
 
@@ -35,6 +47,7 @@ void KZelPose::Remove(int index)
         return;
     ZelSdkFreeObject(mEntries.GetAt(index));
     mEntries.RemoveAt(index);
+    gPoseEntries.fetch_sub(1, std::memory_order_relaxed);
 }
 
 KZelNode* KZelPose::GetNode(int index) const
@@ -103,6 +116,8 @@ bool KZelPose::Containing(KZelScene* scene, KZelNode* node, EKind kind, KArrayTe
 bool KZelPose::Containing(KZelSdkManager& manager, KZelNode* node, EKind kind, KArrayTemplate<KZelPose*>& poses,
                           KArrayTemplate<int>& indices)
 {
+    if (gPoseEntries.load(std::memory_order_relaxed) == 0)
+        return false;
     const KZelScene* selector = nullptr;
     bool found = false;
     for (int i = 0; i < manager.GetSrcObjectCount(selector); ++i)
@@ -165,6 +180,7 @@ void KZelPose::FreeEntries()
 {
     for (int i = 0; i < mEntries.GetCount(); ++i)
         ZelSdkFreeObject(mEntries.GetAt(i));
+    gPoseEntries.fetch_sub(mEntries.GetCount(), std::memory_order_relaxed);
     mEntries.Clear();
 }
 

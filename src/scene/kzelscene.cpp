@@ -1,12 +1,46 @@
-// The forced destruction of a scene: everything it holds, and everything only they hold, goes
-// in one sweep with the connection bookkeeping switched off.
+// A scene: its records and typed lists, its normal and clearing life cycle, and its forced
+// destruction, where everything it holds, and everything only they hold, goes in one sweep
+// with the connection bookkeeping switched off.
 
 #include "scene/kzelscene.h"
 
+#include "animation/kzelanimevalclassic.h"
+#include "animation/kzelanimevaluator.h"
 #include "core/kzelmemoryallocator.h"
+#include "geometry/kzelgeometry.h"
+#include "geometry/kzelsurfacematerial.h"
+#include "geometry/kzeltexture.h"
+#include "geometry/kzelvideo.h"
 #include "manager/kzelsdkmanager.h"
 #include "object/kzeltypedproperty.h"
+#include "geometry/kzelboundary.h"
+#include "geometry/kzelline.h"
+#include "geometry/kzelmesh.h"
+#include "geometry/kzelnurb.h"
+#include "geometry/kzelnurbscurve.h"
+#include "geometry/kzelnurbssurface.h"
+#include "geometry/kzelpatch.h"
+#include "geometry/kzelshape.h"
+#include "geometry/kzelsubdiv.h"
+#include "geometry/kzeltrimnurbssurface.h"
+#include "scene/kzelcachedeffect.h"
+#include "scene/kzelcamera.h"
+#include "scene/kzelcamerastereo.h"
+#include "scene/kzelcameraswitcher.h"
+#include "scene/kzelcharacter.h"
+#include "scene/kzelcharacterpose.h"
+#include "scene/kzelcontrolsetplug.h"
+#include "scene/kzeldocumentinfo.h"
+#include "scene/kzelgenericnode.h"
+#include "scene/kzelglobalsettings.h"
+#include "scene/kzellight.h"
+#include "scene/kzellodgroup.h"
+#include "scene/kzelmarker.h"
+#include "scene/kzelnode.h"
+#include "scene/kzelnull.h"
+#include "scene/kzelopticalreference.h"
 #include "scene/kzelpose.h"
+#include "scene/kzelskeleton.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -69,14 +103,25 @@ void CutDestinations(KZelObject* object, const std::unordered_set<KZelObject*>& 
 class KZelKillSet
 {
 public:
-    explicit KZelKillSet(KZelScene* scene)
+    explicit KZelKillSet(KZelScene* scene) { Collect(scene); }
+
+    /// Collects again from scene, as connections now stand.
+    void Collect(KZelScene* scene)
     {
-        std::vector<KZelObject*> roots{scene};
+        mKilled.clear();
+        mOutstanding.clear();
+        mOrder.clear();
+        mRoots.assign(1, scene);
         for (int i = 0; i < scene->GetSrcObjectCount(); ++i)
-            roots.push_back(scene->GetSrcObject(i));
-        for (KZelObject* root : roots)
+            mRoots.push_back(scene->GetSrcObject(i));
+        for (KZelObject* root : mRoots)
             Visit(root);
-        for (KZelObject* root : roots)
+    }
+
+    /// Cuts what goes from what stays.
+    void CutLoose() const
+    {
+        for (KZelObject* root : mRoots)
             CutDestinations(root, mKilled, false);
         // Reached but held from outside: they stay, without their ties to what goes.
         std::vector<KZelObject*> survivors;
@@ -123,6 +168,7 @@ private:
         return --found->second <= 0;
     }
 
+    std::vector<KZelObject*> mRoots;
     std::unordered_set<KZelObject*> mKilled;
     std::unordered_map<KZelObject*, int> mOutstanding;
     std::vector<KZelObject*> mOrder;
@@ -130,17 +176,406 @@ private:
 
 } // namespace
 
-bool KZelScene::AddPose(KZelPose* pose) { return pose && ConnectSrcObject(pose); }
+namespace {
 
-bool KZelScene::RemovePose(KZelPose* pose) { return pose && DisconnectSrcObject(pose); }
-
-bool KZelScene::RemovePose(int index) { return RemovePose(GetPose(index)); }
-
-int KZelScene::GetPoseCount() const { return GetSrcObjectCount(KZelPose::ClassId); }
-
-KZelPose* KZelScene::GetPose(int index) const
+/// A time-warp set and the number of scenes that share it.
+struct KZelTimeWarpRecord
 {
-    return index < 0 ? nullptr : KZelCheckedCast<KZelPose>(GetSrcObject(KZelPose::ClassId, index));
+    KSet mSet{20};
+    int mOwners = 1;
+};
+
+KZelTimeWarpRecord* RecordOf(uint64_t value) { return reinterpret_cast<KZelTimeWarpRecord*>(value); }
+
+uint64_t ValueOf(KZelTimeWarpRecord* record) { return reinterpret_cast<uint64_t>(record); }
+
+template <typename T>
+T* TypedSource(const KZelObject& scene, int index)
+{
+    return index < 0 ? nullptr : KZelCheckedCast<T>(scene.GetSrcObject(T::ClassId, index));
+}
+
+template <typename T>
+T* NamedSource(const KZelObject& scene, const char* name)
+{
+    return name ? KZelCheckedCast<T>(scene.FindSrcObject(T::ClassId, name, 0)) : nullptr;
+}
+
+template <typename T>
+void FillFrom(const KZelObject& scene, KArrayTemplate<T*>& array)
+{
+    array.Clear();
+    const int count = scene.GetSrcObjectCount(T::ClassId);
+    for (int i = 0; i < count; ++i)
+        array.Add(TypedSource<T>(scene, i));
+}
+
+/// The index of a new member of T's list, or -1 when it could not be made.
+template <typename T>
+int IndexOfNew(const KZelObject& scene, T* object)
+{
+    return object ? scene.GetSrcObjectCount(T::ClassId) - 1 : -1;
+}
+
+template <typename T>
+void DestroySource(const KZelObject& scene, int index)
+{
+    if (T* object = TypedSource<T>(scene, index))
+        object->Destroy();
+}
+
+} // namespace
+
+KZelScene::KZelScene(KZelSdkManager& manager, const char* name)
+    : KZelObjectClass<KZelScene, KZelDocument>(manager, name), mCameraSettings(manager, *this),
+      mTakeTimeWarpSets(20)
+{
+}
+
+void KZelScene::Construct(const KZelObject* from)
+{
+    KZelDocument::Construct(from);
+    mRootNode = KZelNode::Create(this, "RootNode");
+    KZelGlobalSettings* settings = CreateGlobalSettings();
+    const KZelScene* source = dynamic_cast<const KZelScene*>(from);
+    if (!source)
+        return;
+    mLightSettings = source->mLightSettings;
+    mCameraSettings = source->mCameraSettings;
+    mTimeSettings = source->mTimeSettings;
+    if (KZelGlobalSettings* sourceSettings = source->FindGlobalSettings(); settings && sourceSettings)
+        settings->Copy(*sourceSettings);
+}
+
+KZelGlobalSettings* KZelScene::FindGlobalSettings() const
+{
+    return TypedSource<KZelGlobalSettings>(*this, 0);
+}
+
+KZelGlobalSettings* KZelScene::CreateGlobalSettings()
+{
+    return KZelGlobalSettings::Create(this, "GlobalSettings");
+}
+
+KZelGlobalSettings& KZelScene::GetGlobalSettings()
+{
+    // Destroyed or taken out by hand: a scene always answers settings.
+    KZelGlobalSettings* settings = FindGlobalSettings();
+    if (!settings)
+        settings = CreateGlobalSettings();
+    return *settings;
+}
+
+const KZelGlobalSettings& KZelScene::GetGlobalSettings() const
+{
+    return const_cast<KZelScene*>(this)->GetGlobalSettings();
+}
+
+KZelAnimEvaluator* KZelScene::GetEvaluator()
+{
+    if (KZelAnimEvaluator* cached = mEvaluator.Get())
+        return cached;
+    KZelAnimEvaluator* evaluator = TypedSource<KZelAnimEvaluator>(*this, 0);
+    if (!evaluator)
+        evaluator = KZelAnimEvalClassic::Create(this, "ZelSdkDefaultEvaluator");
+    mEvaluator.Set(evaluator);
+    return evaluator;
+}
+
+void KZelScene::SetEvaluator(KZelAnimEvaluator* evaluator)
+{
+    if (evaluator)
+        mEvaluator.Set(evaluator);
+}
+
+bool KZelScene::ConnecNotify(const KZelConnectEvent& event)
+{
+    const KZelProperty* src = event.GetSrc();
+    const KZelProperty* dst = event.GetDst();
+    KZelAnimEvaluator* cached = mEvaluator.Get();
+    if (cached && event.GetType() == eZelDisconnectAfter && dst && *dst == GetRootProperty() && src &&
+        *src == cached->GetRootProperty())
+        mEvaluator.Set(nullptr);
+    return KZelDocument::ConnecNotify(event);
+}
+
+bool KZelScene::AddMaterial(KZelSurfaceMaterial* material) { return material && ConnectSrcObject(material); }
+bool KZelScene::RemoveMaterial(KZelSurfaceMaterial* material) { return material && DisconnectSrcObject(material); }
+int KZelScene::GetMaterialCount() const { return GetSrcObjectCount(KZelSurfaceMaterial::ClassId); }
+KZelSurfaceMaterial* KZelScene::GetMaterial(int index) const { return TypedSource<KZelSurfaceMaterial>(*this, index); }
+KZelSurfaceMaterial* KZelScene::GetMaterial(const char* name) const
+{
+    return NamedSource<KZelSurfaceMaterial>(*this, name);
+}
+
+bool KZelScene::AddTexture(KZelTexture* texture) { return texture && ConnectSrcObject(texture); }
+bool KZelScene::RemoveTexture(KZelTexture* texture) { return texture && DisconnectSrcObject(texture); }
+int KZelScene::GetTextureCount() const { return GetSrcObjectCount(KZelTexture::ClassId); }
+KZelTexture* KZelScene::GetTexture(int index) const { return TypedSource<KZelTexture>(*this, index); }
+KZelTexture* KZelScene::GetTexture(const char* name) const { return NamedSource<KZelTexture>(*this, name); }
+
+bool KZelScene::AddNode(KZelNode* node) { return node && ConnectSrcObject(node); }
+bool KZelScene::RemoveNode(KZelNode* node) { return node && DisconnectSrcObject(node); }
+int KZelScene::GetNodeCount() const { return GetSrcObjectCount(KZelNode::ClassId); }
+KZelNode* KZelScene::GetNode(int index) const { return TypedSource<KZelNode>(*this, index); }
+
+KZelNode* KZelScene::FindNodeByName(const KString& name) const
+{
+    const int count = GetNodeCount();
+    for (int i = 0; i < count; ++i) {
+        KZelNode* node = GetNode(i);
+        if (node && name == node->GetName())
+            return node;
+    }
+    return nullptr;
+}
+
+bool KZelScene::AddGeometry(KZelGeometry* geometry) { return geometry && ConnectSrcObject(geometry); }
+bool KZelScene::RemoveGeometry(KZelGeometry* geometry) { return geometry && DisconnectSrcObject(geometry); }
+int KZelScene::GetGeometryCount() const { return GetSrcObjectCount(KZelGeometry::ClassId); }
+KZelGeometry* KZelScene::GetGeometry(int index) const { return TypedSource<KZelGeometry>(*this, index); }
+
+bool KZelScene::AddVideo(KZelVideo* video) { return video && ConnectSrcObject(video); }
+bool KZelScene::RemoveVideo(KZelVideo* video) { return video && DisconnectSrcObject(video); }
+int KZelScene::GetVideoCount() const { return GetSrcObjectCount(KZelVideo::ClassId); }
+KZelVideo* KZelScene::GetVideo(int index) const { return TypedSource<KZelVideo>(*this, index); }
+
+bool KZelScene::AddGenericNode(KZelGenericNode* node) { return node && ConnectSrcObject(node); }
+bool KZelScene::RemoveGenericNode(KZelGenericNode* node) { return node && DisconnectSrcObject(node); }
+int KZelScene::GetGenericNodeCount() const { return GetSrcObjectCount(KZelGenericNode::ClassId); }
+KZelGenericNode* KZelScene::GetGenericNode(int index) const { return TypedSource<KZelGenericNode>(*this, index); }
+KZelGenericNode* KZelScene::GetGenericNode(const char* name) const
+{
+    return NamedSource<KZelGenericNode>(*this, name);
+}
+
+bool KZelScene::AddPose(KZelPose* pose) { return pose && ConnectSrcObject(pose); }
+bool KZelScene::RemovePose(KZelPose* pose) { return pose && DisconnectSrcObject(pose); }
+bool KZelScene::RemovePose(int index) { return RemovePose(GetPose(index)); }
+int KZelScene::GetPoseCount() const { return GetSrcObjectCount(KZelPose::ClassId); }
+KZelPose* KZelScene::GetPose(int index) const { return TypedSource<KZelPose>(*this, index); }
+
+int KZelScene::CreateCharacter(const char* name)
+{
+    KZelCharacter* character = KZelCharacter::Create(GetZelSdkManager(), name);
+    if (character && !ConnectSrcObject(character)) {
+        character->Destroy();
+        character = nullptr;
+    }
+    return IndexOfNew(*this, character);
+}
+void KZelScene::DestroyCharacter(int index) { DestroySource<KZelCharacter>(*this, index); }
+int KZelScene::GetCharacterCount() const { return GetSrcObjectCount(KZelCharacter::ClassId); }
+KZelCharacter* KZelScene::GetCharacter(int index) const { return TypedSource<KZelCharacter>(*this, index); }
+
+int KZelScene::CreateControlSetPlug(const char* name)
+{
+    KZelControlSetPlug* plug = KZelControlSetPlug::Create(GetZelSdkManager(), name);
+    if (plug && !ConnectSrcObject(plug)) {
+        plug->Destroy();
+        plug = nullptr;
+    }
+    return IndexOfNew(*this, plug);
+}
+void KZelScene::DestroyControlSetPlug(int index) { DestroySource<KZelControlSetPlug>(*this, index); }
+int KZelScene::GetControlSetPlugCount() const { return GetSrcObjectCount(KZelControlSetPlug::ClassId); }
+KZelControlSetPlug* KZelScene::GetControlSetPlug(int index) const
+{
+    return TypedSource<KZelControlSetPlug>(*this, index);
+}
+
+int KZelScene::CreateCharacterPose(const char* name)
+{
+    return IndexOfNew(*this, KZelCharacterPose::Create(this, name));
+}
+void KZelScene::DestroyCharacterPose(int index) { DestroySource<KZelCharacterPose>(*this, index); }
+int KZelScene::GetCharacterPoseCount() const { return GetSrcObjectCount(KZelCharacterPose::ClassId); }
+KZelCharacterPose* KZelScene::GetCharacterPose(int index) const
+{
+    return TypedSource<KZelCharacterPose>(*this, index);
+}
+
+void KZelScene::FillNodeArray(KArrayTemplate<KZelNode*>& nodes) const { FillFrom(*this, nodes); }
+void KZelScene::FillPoseArray(KArrayTemplate<KZelPose*>& poses) const { FillFrom(*this, poses); }
+void KZelScene::FillMaterialArray(KArrayTemplate<KZelSurfaceMaterial*>& materials) const
+{
+    FillFrom(*this, materials);
+}
+void KZelScene::FillTextureArray(KArrayTemplate<KZelTexture*>& textures) const { FillFrom(*this, textures); }
+
+kZelClassId KZelScene::ConvertAttributeTypeToClassID(KZelNodeAttribute::EAttributeType type)
+{
+    // By type value; 12 has no class of its own and stands for a marker.
+    const kZelClassId* classes[] = {
+        &KZelNodeAttribute::ClassId,    &KZelNull::ClassId,          &KZelMarker::ClassId,
+        &KZelSkeleton::ClassId,         &KZelMesh::ClassId,          &KZelNurb::ClassId,
+        &KZelPatch::ClassId,            &KZelCamera::ClassId,        &KZelCameraStereo::ClassId,
+        &KZelCameraSwitcher::ClassId,   &KZelLight::ClassId,         &KZelOpticalReference::ClassId,
+        &KZelMarker::ClassId,           &KZelNurbsCurve::ClassId,    &KZelTrimNurbsSurface::ClassId,
+        &KZelBoundary::ClassId,         &KZelNurbsSurface::ClassId,  &KZelShape::ClassId,
+        &KZelLodGroup::ClassId,         &KZelSubdiv::ClassId,        &KZelCachedEffect::ClassId,
+        &KZelLine::ClassId,
+    };
+    const int value = type;
+    if (value < 0 || value >= static_cast<int>(sizeof classes / sizeof classes[0]))
+        return KZelNodeAttribute::ClassId;
+    return *classes[value];
+}
+
+void KZelScene::FixInheritType(KZelNode* node)
+{
+    if (!node)
+        return;
+    // Depth first with a stack of its own; a hierarchy joined into a circle by other means
+    // is walked once.
+    std::unordered_set<KZelNode*> seen{node};
+    std::vector<KZelNode*> pending{node};
+    while (!pending.empty()) {
+        KZelNode* parent = pending.back();
+        pending.pop_back();
+        const int count = parent->GetChildCount();
+        for (int i = count - 1; i >= 0; --i) {
+            KZelNode* child = parent->GetChild(i);
+            if (child && seen.insert(child).second)
+                pending.push_back(child);
+        }
+        for (int i = 0; i < count; ++i) {
+            KZelNode* child = parent->GetChild(i);
+            ETransformInheritType inherit = eInheritRrSs;
+            if (child)
+                child->GetTransformationInheritType(inherit);
+            if (child && child->mLegacyModelVersion && child->GetSkeleton() && inherit == eInheritRrs &&
+                !parent->GetSkeleton())
+                child->SetTransformationInheritType(eInheritRSrs);
+        }
+    }
+}
+
+void KZelScene::SyncShowPropertyForInstance()
+{
+    const int count = GetSrcObjectCount(KZelNodeAttribute::ClassId);
+    for (int i = 0; i < count; ++i) {
+        const KZelObject* attribute = GetSrcObject(KZelNodeAttribute::ClassId, i);
+        const int users = attribute ? attribute->GetDstObjectCount(KZelNode::ClassId) : 0;
+        if (users < 2)
+            continue;
+        bool shown = true;
+        for (int n = 0; n < users; ++n) {
+            const KZelNode* node = KZelCheckedCast<KZelNode>(attribute->GetDstObject(KZelNode::ClassId, n));
+            shown = shown && (!node || node->Show.Get());
+        }
+        for (int n = 0; n < users; ++n) {
+            if (KZelNode* node = KZelCheckedCast<KZelNode>(attribute->GetDstObject(KZelNode::ClassId, n)))
+                node->Show.Set(shown);
+        }
+    }
+}
+
+KSet* KZelScene::AddTakeTimeWarpSet(const char* takeName)
+{
+    if (!takeName)
+        return nullptr;
+    KZelTimeWarpRecord* record = ZelSdkAllocObject<KZelTimeWarpRecord>();
+    if (!record || !mTakeTimeWarpSets.Add(takeName, ValueOf(record))) {
+        ZelSdkFreeObject(record);
+        return nullptr;
+    }
+    return &record->mSet;
+}
+
+KSet* KZelScene::GetTakeTimeWarpSet(const char* takeName)
+{
+    KZelTimeWarpRecord* record = takeName ? RecordOf(mTakeTimeWarpSets.Get(takeName)) : nullptr;
+    return record ? &record->mSet : nullptr;
+}
+
+// Each shared record loses this scene as an owner and goes with its last; the scene keeps no
+// entry, so a later release cannot count it out twice.
+void KZelScene::ReleaseTimeWarpSets()
+{
+    int i = 0;
+    while (i < mTakeTimeWarpSets.GetCount()) {
+        KZelTimeWarpRecord* record = RecordOf(mTakeTimeWarpSets.GetFromIndex(i));
+        if (record && --record->mOwners > 0) {
+            ++i;
+            continue;
+        }
+        ZelSdkFreeObject(record);
+        mTakeTimeWarpSets.RemoveFromIndex(i);
+    }
+    mTakeTimeWarpSets.Clear();
+}
+
+void KZelScene::ReleaseRecords()
+{
+    mEvaluator.Set(nullptr);
+    mCameraSettings.DestroyProducerCameras();
+    mLightSettings.RestoreDefaultSettings();
+    mTimeSettings.RemoveAllTimeMarkers();
+    ReleaseTimeWarpSets();
+    DeleteTakeInfos();
+}
+
+void KZelScene::DestroyMembers()
+{
+    // A member already on its way out (one that destroys the scene, say) is passed over,
+    // as is one that stays a member after its destruction.
+    int i = 0;
+    while (i < GetSrcObjectCount()) {
+        KZelObject* member = GetSrcObject(i);
+        const int before = GetSrcObjectCount();
+        if (member && !member->IsBeingDestroyed())
+            member->Destroy(true, true);
+        if (!member || GetSrcObjectCount() >= before)
+            ++i;
+    }
+}
+
+void KZelScene::Clear()
+{
+    mEvaluator.Set(nullptr);
+    if (mRootNode)
+        DisconnectSrcObject(mRootNode);
+    mCameraSettings.RestoreDefaultSettings();
+    DestroyMembers();
+    mLightSettings.RestoreDefaultSettings();
+    mTimeSettings.RestoreDefaultSettings();
+    ActiveAnimStackName.Set(KString());
+    DeleteTakeInfos();
+    KZelDocument::Clear();
+    if (mRootNode)
+        ConnectSrcObject(mRootNode);
+    CreateGlobalSettings();
+}
+
+void KZelScene::Destruct(bool recursive, bool dependents)
+{
+    ReleaseRecords();
+    // Members go one by one without their own sources (what the scene holds goes as its
+    // member), as the object's step destroys them.
+    KZelDocument::Destruct(false, recursive ? false : dependents);
+}
+
+KZelObject& KZelScene::Copy(const KZelObject& other)
+{
+    if (!Copyable(other))
+        return *this;
+    KZelScene& source = const_cast<KZelScene&>(static_cast<const KZelScene&>(other));
+    mLightSettings = source.mLightSettings;
+    mCameraSettings = source.mCameraSettings;
+    mTimeSettings = source.mTimeSettings;
+    KZelGlobalSettings* settings = FindGlobalSettings();
+    KZelGlobalSettings* sourceSettings = source.FindGlobalSettings();
+    if (settings && sourceSettings)
+        settings->Copy(*sourceSettings);
+    ReleaseTimeWarpSets();
+    for (int i = 0; i < source.mTakeTimeWarpSets.GetCount(); ++i) {
+        const char* name = nullptr;
+        KZelTimeWarpRecord* record = RecordOf(source.mTakeTimeWarpSets.GetFromIndex(i, &name));
+        if (record && mTakeTimeWarpSets.Add(name, ValueOf(record)))
+            ++record->mOwners;
+    }
+    return *this;
 }
 
 void KZelScene::ForceKill()
@@ -152,8 +587,22 @@ void KZelScene::ForceKill()
         manager->IncreaseDestroyingSceneFlag();
         manager->UnregisterObject(this);
     }
+    ReleaseRecords();
+    KZelKillSet kill(this);
+    // A scene inside this one owns producer cameras that no connection reaches: they go first,
+    // the normal way, so that the sweep neither misses them nor meets them twice.
+    // Found first: a camera switcher's node released with its scene may be in the list.
+    std::vector<KZelScene*> nested;
+    for (size_t i = 1; i < kill.Objects().size(); ++i) {
+        if (KZelScene* scene = KZelCheckedCast<KZelScene>(kill.Objects()[i]))
+            nested.push_back(scene);
+    }
+    for (KZelScene* scene : nested)
+        scene->ReleaseRecords();
+    if (!nested.empty())
+        kill.Collect(this);
     SetWipeMode(true);
-    const KZelKillSet kill(this);
+    kill.CutLoose();
     const std::vector<KZelObject*>& objects = kill.Objects();
     for (KZelObject* object : objects)
         object->WipeAllConnections();

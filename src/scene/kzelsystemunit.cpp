@@ -36,16 +36,30 @@ struct UnitName
     const KZelSystemUnit* mUnit;
     const char* mAbbreviation;
     const char* mSingular;
+    const char* mPlural;
 };
 
 // Tested in this order; dm comes last.
 const UnitName kUnitNames[] = {
-    {&KZelSystemUnit::mm, "mm", "millimeter"}, {&KZelSystemUnit::cm, "cm", "centimeter"},
-    {&KZelSystemUnit::m, "m", "meter"},        {&KZelSystemUnit::km, "km", "kilometer"},
-    {&KZelSystemUnit::Inch, "in", "inch"},     {&KZelSystemUnit::Foot, "ft", "foot"},
-    {&KZelSystemUnit::Yard, "yd", "yard"},     {&KZelSystemUnit::Mile, "mi", "mile"},
-    {&KZelSystemUnit::dm, "dm", "decimeter"},
+    {&KZelSystemUnit::mm, "mm", "millimeter", "Millimeters"},
+    {&KZelSystemUnit::cm, "cm", "centimeter", "Centimeters"},
+    {&KZelSystemUnit::m, "m", "meter", "Meters"},
+    {&KZelSystemUnit::km, "km", "kilometer", "Kilometers"},
+    {&KZelSystemUnit::Inch, "in", "inch", "Inches"},
+    {&KZelSystemUnit::Foot, "ft", "foot", "Feet"},
+    {&KZelSystemUnit::Yard, "yd", "yard", "Yards"},
+    {&KZelSystemUnit::Mile, "mi", "mile", "Miles"},
+    {&KZelSystemUnit::dm, "dm", "decimeter", "Decimeters"},
 };
+
+const UnitName* FindUnitName(const KZelSystemUnit& unit)
+{
+    for (const UnitName& name : kUnitNames) {
+        if (unit == *name.mUnit)
+            return &name;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -67,13 +81,23 @@ double KZelSystemUnit::GetConversionFactor(double targetScale, double sourceScal
     return sourceScale / targetScale;
 }
 
+double KZelSystemUnit::GetConversionFactorFrom(const KZelSystemUnit& source) const
+{
+    return GetConversionFactor(mScaleFactor, source.mScaleFactor);
+}
+
 KString KZelSystemUnit::GetScaleFactorAsString(bool abbreviated) const
 {
-    for (const UnitName& name : kUnitNames) {
-        if (*this == *name.mUnit)
-            return KString(abbreviated ? name.mAbbreviation : name.mSingular);
-    }
-    return KString("custom unit");
+    const UnitName* name = FindUnitName(*this);
+    if (!name)
+        return KString("custom unit");
+    return KString(abbreviated ? name->mAbbreviation : name->mSingular);
+}
+
+KString KZelSystemUnit::GetScaleFactorAsString_Plurial() const
+{
+    const UnitName* name = FindUnitName(*this);
+    return KString(name ? name->mPlural : "Custom unit");
 }
 
 } // namespace zelsdk_2012_0

@@ -24,10 +24,15 @@ public:
 
     /// The factor that takes a length in this unit to the same length in target.
     double GetConversionFactorTo(const KZelSystemUnit& target) const;
+    /// The factor that takes a length in source to the same length in this unit.
+    double GetConversionFactorFrom(const KZelSystemUnit& source) const;
 
     /// The abbreviation ("cm") or the singular name ("centimeter") of the predefined unit
     /// equal to this one; "custom unit" for any other.
     KString GetScaleFactorAsString(bool abbreviated = true) const;
+    /// The plural name of the predefined unit equal to this one ("Feet"); "Custom unit" for
+    /// any other. The import options list the units by these names.
+    KString GetScaleFactorAsString_Plurial() const;
 
     static const KZelSystemUnit mm;
     static const KZelSystemUnit cm;

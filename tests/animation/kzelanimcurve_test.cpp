@@ -339,8 +339,9 @@ TEST(AnimCurveWithoutImplementationTest, CreatesNothing)
     ASSERT_NE(manager, nullptr);
     manager->Internal_OverrideZelClass(KZelAnimCurve::ClassId, nullptr);
     KZelScene* scene = KZelScene::Create(manager, "scene");
+    const int own = scene->GetSrcObjectCount();
     EXPECT_EQ(KZelAnimCurve::Create(scene, "curve"), nullptr);
-    EXPECT_EQ(scene->GetSrcObjectCount(), 0);
+    EXPECT_EQ(scene->GetSrcObjectCount(), own);
 
     // Nor can a curve node make one for its channels.
     KZelAnimCurveNode* node = KZelAnimCurveNode::Create(static_cast<KZelObject*>(scene), "T");

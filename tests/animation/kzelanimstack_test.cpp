@@ -1,5 +1,7 @@
 #include "animationfixture.h"
 
+#include "scene/kzeltakeinfo.h"
+
 namespace zeltest {
 
 using AnimStackTest = AnimationTest;
@@ -58,6 +60,35 @@ TEST_F(AnimStackTest, CopyTakesTheThumbnailAndTheValues)
     untouched->Copy(*KZelAnimLayer::Create(mScene, "layer"));
     EXPECT_EQ(untouched->GetTakeThumbnail(), nullptr);
     EXPECT_STREQ(untouched->GetName(), "untouched");
+}
+
+// A take's description fills the stack; without one the texts and spans are cleared and the
+// thumbnail stays.
+TEST_F(AnimStackTest, ResetFromATakeDescription)
+{
+    KZelAnimStack* stack = KZelAnimStack::Create(mScene, "Take 001");
+    ASSERT_NE(stack, nullptr);
+    KZelThumbnail* kept = reinterpret_cast<KZelThumbnail*>(stack);
+    stack->SetTakeThumbnail(kept);
+    KZelTakeInfo info;
+    info.mDescription = "a walk";
+    info.mLocalTimeSpan = KTimeSpan(3, 4);
+    info.mReferenceTimeSpan = KTimeSpan(-1, 8);
+    stack->Reset(&info);
+    KString description;
+    EXPECT_TRUE(stack->FindProperty("Description").Get(&description, eZelTypeString));
+    EXPECT_EQ(description, "a walk");
+    EXPECT_EQ(stack->GetLocalTimeSpan(), KTimeSpan(3, 4));
+    EXPECT_EQ(stack->GetReferenceTimeSpan(), KTimeSpan(-1, 8));
+    EXPECT_EQ(stack->GetTakeThumbnail(), nullptr) << "the take's thumbnail, none";
+
+    stack->SetTakeThumbnail(kept);
+    stack->Reset(nullptr);
+    EXPECT_TRUE(stack->FindProperty("Description").Get(&description, eZelTypeString));
+    EXPECT_EQ(description, "");
+    EXPECT_EQ(stack->GetLocalTimeSpan(), KTimeSpan(0, 0));
+    EXPECT_EQ(stack->GetReferenceTimeSpan(), KTimeSpan(0, 0));
+    EXPECT_EQ(stack->GetTakeThumbnail(), kept);
 }
 
 TEST_F(AnimStackTest, ClassRow)

@@ -2,6 +2,7 @@
 #include "assets/kzellocalizationmanager.h"
 
 #include "core/kzelmemoryallocator.h"
+#include "support/regressions.h"
 #include "support/scratchfolder.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace zelsdk_2012_0;
 
@@ -100,6 +102,44 @@ TEST(Localization, ReadsTheFilesThatFitItsLocale)
     EXPECT_EQ(LoadXLIFF("fr", (folder / "bad.xlf").c_str()), nullptr);
     EXPECT_EQ(LoadXLIFF("fr", (folder / "missing.xlf").c_str()), nullptr);
     EXPECT_FALSE(LoadXLIFF(static_cast<KZelLocalization*>(nullptr), (folder / "fr.xlf").c_str()));
+}
+
+// Entity references lead into the document type and from there back to the references: the
+// reader must neither follow them nor take their expansion as a translation.
+TEST(Localization, EntityReferencesEndTheReadingOfNothing)
+{
+    zeltest::ScratchFolder folder;
+    zeltest::WriteBytes(folder / "fr.xlf", "<!DOCTYPE xliff[<!ENTITY a \"t\"><!ENTITY b \"&a;\">]><xliff>"
+                                           "<file source-language=\"en\"><body>"
+                                           "<trans-unit id=\"u\"><target>&b;</target></trans-unit>"
+                                           "<trans-unit id=\"v\"><target>V&b;</target></trans-unit>"
+                                           "</body></file></xliff>");
+    TablePtr table(LoadXLIFF("fr", (folder / "fr.xlf").c_str()));
+    ASSERT_TRUE(table);
+    EXPECT_FALSE(table->HasLocalizedMessage("u"));
+    EXPECT_STREQ(table->GetLocalizedMessage("v", nullptr), "V") << "the text up to the reference";
+    EXPECT_EQ(table->GetLocalizedCount(), 1);
+}
+
+// Inputs that once failed the fuzz target: each file is read or refused, and what was read is
+// a table that can be walked.
+TEST(Localization, FuzzRegressionsAreReadOrRefused)
+{
+    const std::vector<zeltest::RegressionInput> inputs = zeltest::RegressionInputs("assets", "xliff");
+    ASSERT_FALSE(inputs.empty());
+    zeltest::ScratchFolder folder;
+    for (const zeltest::RegressionInput& input : inputs) {
+        const std::string path = folder / input.mName;
+        zeltest::WriteBytes(path, input.mBytes);
+        TablePtr table(KZelLocalization::Create("fr"));
+        ASSERT_TRUE(table);
+        if (!LoadXLIFF(table.get(), path.c_str())) {
+            EXPECT_EQ(table->GetLocalizedCount(), 0) << input.mName;
+            continue;
+        }
+        for (int i = 0; i < table->GetLocalizedCount(); ++i)
+            EXPECT_NE(Entry(*table, i), "none") << input.mName;
+    }
 }
 
 TEST(Localization, WrittenTablesReadBack)

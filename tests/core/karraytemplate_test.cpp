@@ -88,6 +88,13 @@ TEST(KArrayTemplate, ZeroFilledGrowth)
     b.Reserve(2);
     b.SetCount(8);
     EXPECT_EQ(Contents<int>(b), (std::vector<int>{1, 2, 0, 0, 0, 0, 0, 0}));
+
+    // Resize below the count zeroes the slots it cuts off, within the same storage too.
+    Probe<int> c;
+    Fill<int>(c, {1, 2, 3, 4});
+    c.Resize(2);
+    c.Resize(4);
+    EXPECT_EQ(Contents<int>(c), (std::vector<int>{1, 2, 0, 0}));
 }
 
 TEST(KArrayTemplate, CopyAndAppend)

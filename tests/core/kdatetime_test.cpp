@@ -1,12 +1,15 @@
 #include "core/kdatetime.h"
 
+#include "support/regressions.h"
 #include "support/scopedtimezone.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <ctime>
 #include <ostream>
 #include <string>
+#include <vector>
 
 using namespace zelsdk_2012_0;
 using zeltest::ScopedTimeZone;
@@ -292,6 +295,58 @@ TEST(KDateTimeTest, TimeTextsOfOtherRates)
     EXPECT_EQ(invalid.GetDateTimeStringWithRateDesc(false, -1), "");
     EXPECT_EQ(invalid.GetHour(), 0);
     EXPECT_EQ(invalid.GetTime(), 0.0);
+}
+
+// A rate that is no time mode is never used as one: the time text says so, the parts are 0,
+// and values built at it hold no time of day.
+TEST(KDateTimeTest, RatesThatAreNoTimeMode)
+{
+    for (int rate : {16, 99, -2, INT_MAX, INT_MIN}) {
+        SCOPED_TRACE(rate);
+        KDateTime value(1, 2, 3, 4, kFrame30);
+        value.SetIn(rate);
+        EXPECT_TRUE(value.IsValid());
+        EXPECT_EQ(value.GetTimeOnly(), KDateTime(1, 2, 3, 4, kFrame30).GetTimeOnly()) << "only the rate changed";
+        EXPECT_EQ(value.GetTimeString(), "99:99:99:99");
+        EXPECT_EQ(value.GetLastError(), "Unknown rate - KDateTime error: GetTimeString");
+        EXPECT_EQ(value.GetHour() + value.GetMinute() + value.GetSecond() + value.GetFrame(), 0);
+        EXPECT_EQ(value.GetFrameCount(), 0);
+        EXPECT_EQ(value.GetKTimeTimeString(5), "");
+        value.IncrFrame(1);
+        EXPECT_EQ(value.GetTimeOnly(), KDateTime(1, 2, 3, 4, kFrame30).GetTimeOnly()) << "a step of no frame";
+
+        EXPECT_EQ(KDateTime(1, 2, 3, 4, rate).GetTimeOnly(), 0);
+        EXPECT_EQ(KDateTime(1, 1, 2, 3, 4, rate).GetTimeOnly(), 0);
+        const KDateTime date(2012, 2, 29, 1, 2, 3, 4, rate);
+        EXPECT_EQ(DateOf(date), "2012-2-29");
+        EXPECT_EQ(date.GetTimeOnly(), 0);
+    }
+}
+
+// Inputs that once failed the fuzz target, read as texts and then moved to every rate, time
+// modes or not: each gives a value whose texts are those of its rate, or of no rate.
+TEST(KDateTimeTest, FuzzRegressionsReadAndMoveToAnyRate)
+{
+    const std::vector<zeltest::RegressionInput> inputs = zeltest::RegressionInputs("core", "datetime");
+    ASSERT_FALSE(inputs.empty());
+    std::vector<int> rates = {INT_MIN, INT_MAX};
+    for (int rate = -2; rate <= 20; ++rate)
+        rates.push_back(rate);
+    for (const zeltest::RegressionInput& input : inputs) {
+        const KDateTime read(input.mBytes.c_str());
+        for (int rate : rates) {
+            SCOPED_TRACE(testing::Message() << input.mName << " at rate " << rate);
+            KDateTime value(read);
+            value.SetIn(rate);
+            EXPECT_EQ(value.IsValid(), read.IsValid());
+            // -1 stands for the value's own rate.
+            const bool timeMode = rate >= -1 && rate <= KTime::eTimeModeCustom;
+            if (read.IsValid() && !timeMode) {
+                EXPECT_EQ(value.GetTimeString(), "99:99:99:99");
+                EXPECT_EQ(value.GetKTimeTimeString(6), "");
+            }
+        }
+    }
 }
 
 TEST(KDateTimeTest, BcdTimecodes)

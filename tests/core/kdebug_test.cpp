@@ -53,7 +53,8 @@ TEST(KDebugTest, LastErrorIsOneLineOnStandardError)
     const Case cases[] = {
         {"Opening scene.zel", "GetLastError (Opening scene.zel): " + notFound + "\n"},
         {std::string(240, 'c'), "GetLastError (" + std::string(240, 'c') + "): " + notFound + "\n"},
-        {std::string(241, 'c'), "GetLastError (): " + notFound + "\n"}, // no room in the title
+        {std::string(241, 'c'), "GetLastError (" + std::string(240, 'c') + "): " + notFound + "\n"},
+        {std::string(239, 'c') + "\xC3\xA9", "GetLastError (" + std::string(239, 'c') + "): " + notFound + "\n"},
         {"two\nlines", "GetLastError (two lines): " + notFound + "\n"},
     };
     for (const Case& c : cases) {
@@ -83,11 +84,22 @@ TEST(KDebugTest, TimerTraceNames)
     EXPECT_EQ(KTimerTrace_GetId("Evaluate"), first);
     EXPECT_STREQ(KTimerTrace_GetIdName(first), "Evaluate");
     EXPECT_NE(KTimerTrace_GetId("evaluate"), first) << "names are compared with case";
-    EXPECT_EQ(KTimerTrace_GetId(std::string(52, 'n').c_str()), -1) << "a cut name would never be found again";
     EXPECT_EQ(KTimerTrace_GetId(nullptr), -1);
     const std::string longest(51, 'n');
     const int id = KTimerTrace_GetId(longest.c_str());
     EXPECT_EQ(KTimerTrace_GetId(longest.c_str()), id);
+
+    // A longer name keeps its first 51 characters, and is found again by them.
+    const std::string sixty = std::string(51, 'L') + "123456789";
+    const int cut = KTimerTrace_GetId(sixty.c_str());
+    ASSERT_GE(cut, 0);
+    EXPECT_EQ(KTimerTrace_GetIdName(cut), std::string(51, 'L'));
+    EXPECT_EQ(KTimerTrace_GetId(sixty.c_str()), cut);
+    EXPECT_EQ(KTimerTrace_GetId(std::string(51, 'L').c_str()), cut);
+    const std::string wide = std::string(50, 'w') + "\xC3\xA9";
+    const int whole = KTimerTrace_GetId(wide.c_str());
+    EXPECT_EQ(KTimerTrace_GetIdName(whole), std::string(50, 'w')) << "never half a character";
+    EXPECT_EQ(KTimerTrace_GetId(wide.c_str()), whole);
 
     while (KTimerTrace_GetIdCount() < kTimerTraceMaxNames)
         KTimerTrace_GetId(("Name" + std::to_string(KTimerTrace_GetIdCount())).c_str());

@@ -1,6 +1,8 @@
 #include "core/kfile.h"
 #include "core/kzelmemoryallocator.h"
 
+#include "support/filereaders.h"
+#include "support/regressions.h"
 #include "support/scopedallocationhooks.h"
 #include "support/scratchfolder.h"
 
@@ -208,6 +210,21 @@ TEST(KFileTest, IntegersSwapAndShortReadsLeaveTheVariable)
         EXPECT_EQ(file.ReadInt32(&whole, false), kind == Kind::Memory ? 0 : whole) << KindName(kind);
         // Only 3 bytes remain: the variable keeps its value.
         EXPECT_EQ(whole, 0) << KindName(kind);
+    }
+}
+
+// Inputs that once failed the line reader fuzz target: each script of reads gives the same
+// through a plain, a cached and a memory file, and KFgets reads the lines a file reads.
+TEST(KFileTest, FuzzRegressionsReadTheSameThroughEveryFile)
+{
+    const std::vector<zeltest::RegressionInput> inputs = zeltest::RegressionInputs("core", "linereader");
+    ASSERT_FALSE(inputs.empty());
+    ScratchFolder folder;
+    const std::string path = folder / "lines.txt";
+    for (const zeltest::RegressionInput& input : inputs) {
+        const zeltest::ReadScript script(input.mBytes);
+        zeltest::WriteBytes(path, script.mContent);
+        EXPECT_EQ(zeltest::ReadersDisagree(script, path), "") << input.mName;
     }
 }
 

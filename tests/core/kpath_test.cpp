@@ -1,9 +1,13 @@
 #include "core/kpath.h"
 
+#include "support/pathchecks.h"
+#include "support/regressions.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
+#include <vector>
 
 using namespace zelsdk_2012_0;
 
@@ -39,9 +43,15 @@ TEST(KPathTest, CleanResolvesDotsAndWritesSlashes)
         {"/", "/"},
         {".", ""},
         {"a//b///c", "a/b/c"},
+        {"./b:8", "./b:8"},        // a relative name that looks like a drive stays relative
+        {"a/../C:/etc/passwd", "./C:/etc/passwd"},
+        {"../C:x", "../C:x"},
+        {"b:8", "b:/8"},           // a real drive path
     };
-    for (const TextCase& c : cases)
+    for (const TextCase& c : cases) {
         EXPECT_EQ(KCleanPath(c.input), c.expected) << c.input;
+        EXPECT_EQ(KCleanPath(c.expected), c.expected) << "cleaning again changes " << c.expected;
+    }
     EXPECT_EQ(KCleanPath(nullptr), "");
 }
 
@@ -205,6 +215,8 @@ TEST(KPathTest, ContainedJoinRefusesNamesThatLeaveTheFolder)
         {"\\etc\\x", nullptr},       {"C:\\x", nullptr},           {"\\\\srv\\s\\x", nullptr},
         {"a/../../x", nullptr},      {"", nullptr},                {".", nullptr},
         {"a/..", nullptr},           {"./..", nullptr},
+        {"./C:x", nullptr},          {"a/../C:/etc/passwd", nullptr}, // drives once cleaned
+        {"a/C:x", "/out/a/C:x"},     {"./a", "/out/a"},
     };
     for (const auto& c : cases) {
         KString joined("junk");
@@ -213,6 +225,10 @@ TEST(KPathTest, ContainedJoinRefusesNamesThatLeaveTheFolder)
     }
     KString joined;
     EXPECT_FALSE(KMakeContainedPath("/out", nullptr, joined));
+    EXPECT_FALSE(KMakeContainedPath("/..", "x", joined)) << "a folder above its root";
+    EXPECT_FALSE(KMakeContainedPath("C:..", "x", joined));
+    EXPECT_TRUE(KMakeContainedPath("", "x", joined)) << "the current folder";
+    EXPECT_EQ(joined, "x");
 }
 
 TEST(KPathTest, TranslateSubPath)
@@ -274,4 +290,18 @@ TEST(KPathTest, WideCleanWorksInPlaceAndNeverOverflows)
     wchar_t out[16];
     KCleanPathW(out, L"\\\\srv\\sh\\..\\x", 16);
     EXPECT_STREQ(out, L"//srv/x");
+}
+
+// Inputs that once failed the fuzz target: a folder, a zero byte and a name. Each keeps the
+// promises the target checks.
+TEST(KPathTest, FuzzRegressionsKeepThePathPromises)
+{
+    const std::vector<zeltest::RegressionInput> inputs = zeltest::RegressionInputs("core", "path");
+    ASSERT_FALSE(inputs.empty());
+    for (const zeltest::RegressionInput& input : inputs) {
+        const size_t split = input.mBytes.find('\0');
+        const std::string folder = input.mBytes.substr(0, split);
+        const std::string name = split == std::string::npos ? std::string() : input.mBytes.substr(split + 1);
+        EXPECT_EQ(zeltest::PathPromiseBroken(folder.c_str(), name.c_str()), "") << input.mName;
+    }
 }

@@ -1,10 +1,14 @@
 #include "core/ktime.h"
 
+#include "support/regressions.h"
+
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace zelsdk_2012_0;
 
@@ -146,6 +150,9 @@ TEST_F(KTimeText, Read)
         {"1;02;03.04", kSmpte, 3723 * kSecond + 4 * kFrame},
         {"1.2.5", kSmpte, kSecond + 2 * kFrame + kHalfFrame},
         {"-01:59:59.29", kSmpte, -kFrame},
+        // The bracketed residual is held within int; the one after the third point adds to it.
+        {"1.2.3(9999999999", kSmpte, kSecond + 2 * kFrame + ((int64_t(INT_MAX) + 30) * kFrame + 99) / 100},
+        {"1.2.3(-9999999999", kSmpte, kSecond + 2 * kFrame + ((int64_t(INT_MIN) + 30) * kFrame + 99) / 100},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Read(c.text, c.protocol), c.expected) << c.text;
@@ -181,6 +188,28 @@ TEST_F(KTimeText, WrittenTextsReadBack)
             const std::string exact = Text(ticks, 6, protocol);
             const int64_t read = Read(exact.c_str(), protocol);
             EXPECT_LE(std::llabs(read - ticks), kFrame / 100) << exact;
+        }
+    }
+}
+
+// Inputs that once failed the fuzz target, read in every mode and protocol: a text either
+// sets a time that writes back as text, or leaves the time as it was.
+TEST_F(KTimeText, FuzzRegressionsReadOrLeaveTheTime)
+{
+    const std::vector<zeltest::RegressionInput> inputs = zeltest::RegressionInputs("core", "timestring");
+    ASSERT_FALSE(inputs.empty());
+    const int64_t before = 987654321;
+    for (const zeltest::RegressionInput& input : inputs) {
+        for (int mode = KTime::eTimeModeDefault; mode <= KTime::eTimeModeCustom; ++mode) {
+            for (KTime::ETimeProtocol protocol : {kSmpte, kFrames, KTime::eTimeProtocolDefault}) {
+                KTime time(before);
+                time.SetTimeString(input.mBytes.c_str(), static_cast<KTime::ETimeMode>(mode), protocol);
+                if (time.Get() == before)
+                    continue;
+                char text[128];
+                time.GetTimeString(text, 6, static_cast<KTime::ETimeMode>(mode), protocol);
+                EXPECT_LT(std::strlen(text), sizeof text) << input.mName;
+            }
         }
     }
 }

@@ -1,9 +1,12 @@
 #include "core/xmlhelper.h"
 
+#include "support/regressions.h"
 #include "support/scratchfolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -196,6 +199,62 @@ TEST(XmlHelperTest, DeepTreesAreWalkedWithoutRecursion)
     }, &count);
     EXPECT_EQ(count, 200001);
     XmlHelper::freeXmlDoc(document);
+}
+
+namespace {
+
+// The names the walk visits, in order; a node met twice ends the walk and is reported.
+std::vector<std::string> WalkOnce(xmlNode* root)
+{
+    struct Walk
+    {
+        std::set<const xmlNode*> seen;
+        std::vector<std::string> names;
+    } walk;
+    XmlHelper::recurseRead(root, [](xmlNode* node, void* data) {
+        Walk& walk = *static_cast<Walk*>(data);
+        if (!walk.seen.insert(node).second) {
+            walk.names.push_back("again");
+            return false;
+        }
+        walk.names.push_back(node->name ? reinterpret_cast<const char*>(node->name) : "?");
+        return walk.names.size() < 100000;
+    }, &walk);
+    return walk.names;
+}
+
+} // namespace
+
+// An entity reference leads into the document type, whose declarations lead back to the
+// references: the walk visits the reference and never enters it.
+TEST(XmlHelperTest, EntityReferencesAreVisitedButNotEntered)
+{
+    Loaded doc(XmlHelper::getBufferRootNode("<!DOCTYPE x[<!ENTITY a \"t\"><!ENTITY b \"&a;\">]><x>&b;<y>&a;</y></x>"));
+    ASSERT_NE(doc.root, nullptr);
+    EXPECT_EQ(WalkOnce(doc.root), (std::vector<std::string>{"x", "b", "y", "a"}));
+    xmlNode* reference = doc.root->children;
+    ASSERT_EQ(reference->type, XML_ENTITY_REF_NODE);
+    EXPECT_EQ(XmlHelper::findFirstChild(reference, "a"), nullptr);
+    EXPECT_EQ(XmlHelper::findFirstChild(reference, "b"), nullptr);
+}
+
+// Inputs that once failed the fuzz target: each parses to an error or to a tree that the walk
+// visits node by node, once each.
+TEST(XmlHelperTest, FuzzRegressionsGiveAnErrorOrATreeWalkedOnce)
+{
+    const std::vector<zeltest::RegressionInput> inputs = zeltest::RegressionInputs("core", "xmlhelper");
+    ASSERT_FALSE(inputs.empty());
+    for (const zeltest::RegressionInput& input : inputs) {
+        KString error;
+        Loaded doc(XmlHelper::getBufferRootNode(input.mBytes.c_str(), 0, nullptr, &error));
+        if (!doc.root) {
+            EXPECT_FALSE(error.IsEmpty()) << input.mName;
+            continue;
+        }
+        const std::vector<std::string> names = WalkOnce(doc.root);
+        EXPECT_EQ(std::count(names.begin(), names.end(), "again"), 0) << input.mName;
+        EXPECT_LT(names.size(), 100000u) << input.mName;
+    }
 }
 
 TEST(XmlHelperTest, BadDocumentsFailThroughTheResultAlone)

@@ -459,6 +459,8 @@ TEST_F(FirstManager, RegistersEveryRowOfTheTable)
     ASSERT_EQ(sizeof kTable / sizeof kTable[0], static_cast<size_t>(kClassCount));
     EXPECT_EQ(KZelSdkManager::GetZelClassCount(), kClassCount);
     EXPECT_EQ(CountFileClasses(*mManager), kFileClassCount);
+    // The libraries, with their information objects.
+    const int own = mManager->GetObjectCount();
 
     for (const Row& row : kTable) {
         SCOPED_TRACE(row.mName);
@@ -483,7 +485,7 @@ TEST_F(FirstManager, RegistersEveryRowOfTheTable)
         }
         object->Destroy();
     }
-    EXPECT_EQ(mManager->GetObjectCount(), 3) << "only the manager's own libraries are left";
+    EXPECT_EQ(mManager->GetObjectCount(), own) << "only the manager's own libraries are left";
 }
 
 TEST_F(FirstManager, SharedFilePairsAndTheCurveAliasResolveToTheFirstRow)
@@ -591,6 +593,7 @@ TEST(ClassMembers, CreateFormsConnectAndAnswerTheMostDerivedClass)
     ASSERT_NE(manager, nullptr);
     KZelScene* scene = KZelScene::Create(manager, "scene");
     ASSERT_NE(scene, nullptr);
+    const int sceneOwn = scene->GetSrcObjectCount();
 
     KZelMesh* mesh = KZelMesh::Create(scene, "mesh");
     ASSERT_NE(mesh, nullptr);
@@ -620,7 +623,7 @@ TEST(ClassMembers, CreateFormsConnectAndAnswerTheMostDerivedClass)
     manager->Internal_OverrideZelClass(KZelNode::ClassId, &KZelCamera::SdkManagerCreate);
     EXPECT_EQ(KZelNode::Create(scene, "impostor"), nullptr);
     EXPECT_EQ(manager->GetObjectCount(), objects);
-    EXPECT_EQ(scene->GetSrcObjectCount(), 1);
+    EXPECT_EQ(scene->GetSrcObjectCount(), sceneOwn + 1);
     manager->Internal_OverrideZelClass(KZelNode::ClassId, &KZelNode::SdkManagerCreate);
 
     {

@@ -226,9 +226,9 @@ TEST_F(DestroyRulesTest, UnregisteringAClassDestroysItsObjectsInEveryManager)
     KZelObject* loosePocket = Make(classes.mPocket, "loose pocket");
     KZelObject* inBag = Make(KZelObject::ClassId, "in bag", bag);
     KZelObject* bystander = Make(KZelScene::ClassId, "a plain scene");
+    const int secondCount = second->GetObjectCount();
     KZelObject* elsewhere = second->CreateNewObjectFromClassId(classes.mPocket, "elsewhere");
     ASSERT_NE(elsewhere, nullptr);
-    const int secondCount = second->GetObjectCount();
 
     // Not while a scene is being destroyed anywhere.
     second->IncreaseDestroyingSceneFlag();
@@ -242,7 +242,7 @@ TEST_F(DestroyRulesTest, UnregisteringAClassDestroysItsObjectsInEveryManager)
     for (KZelObject* gone : {bag, pocket, loosePocket, inBag})
         EXPECT_FALSE(Listed(*mManager, gone));
     EXPECT_TRUE(Listed(*mManager, bystander));
-    EXPECT_EQ(second->GetObjectCount(), secondCount - 1);
+    EXPECT_EQ(second->GetObjectCount(), secondCount) << "the scene, with all it made";
     EXPECT_FALSE(Listed(*second, elsewhere));
     // The derived class's record is still there and still makes objects.
     EXPECT_EQ(mManager->FindClass("Pocket"), classes.mPocket);

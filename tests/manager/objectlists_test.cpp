@@ -1,4 +1,5 @@
 #include "../support/countingallocator.h"
+#include "../support/eventnameregistry.h"
 #include "../support/managerfixture.h"
 
 #include "assets/kzellibrary.h"
@@ -96,6 +97,8 @@ TEST_F(ObjectListsTest, CreationListsAndDestructionUnlists)
 {
     KZelScene* scene = KZelScene::Create(mManager, "scene");
     ASSERT_NE(scene, nullptr);
+    // Its root node and global settings.
+    const int own = scene->GetSrcObjectCount();
     EXPECT_TRUE(Listed(*mManager, scene));
     EXPECT_TRUE(InScenes(*mManager, scene));
     EXPECT_TRUE(InDocuments(*mManager, scene));
@@ -126,7 +129,7 @@ TEST_F(ObjectListsTest, CreationListsAndDestructionUnlists)
         EXPECT_FALSE(Listed(*mManager, object));
         EXPECT_FALSE(InDocuments(*mManager, object));
         EXPECT_FALSE(InScenes(*mManager, object));
-        EXPECT_EQ(scene->GetSrcObjectCount(), 0);
+        EXPECT_EQ(scene->GetSrcObjectCount(), own);
     }
     scene->Destroy();
     EXPECT_FALSE(Listed(*mManager, scene));
@@ -148,7 +151,10 @@ TEST_F(ObjectListsTest, BadCreationRegistersNothing)
 // and leaves the lists in address order.
 TEST_F(ObjectListsTest, ForcedSceneDestructionUnregistersWhenTheSceneIsGone)
 {
+    const int listedFirst = mManager->GetObjectCount();
     KZelScene* scene = KZelScene::Create(mManager, "scene");
+    // The scene and what it makes for itself: its settings, root node and producer cameras.
+    const int madeByScene = mManager->GetObjectCount() - listedFirst;
     KZelDocument* outsider = KZelDocument::Create(mManager, "elsewhere");
     std::vector<KZelObject*> members;
     for (int i = 0; i < 5; ++i)
@@ -169,7 +175,7 @@ TEST_F(ObjectListsTest, ForcedSceneDestructionUnregistersWhenTheSceneIsGone)
     Probe::sOnDeath = nullptr;
 
     EXPECT_EQ(countsSeen, std::vector<int>(5, listedBefore)) << "nothing leaves the lists while the scene goes";
-    EXPECT_EQ(mManager->GetObjectCount(), listedBefore - 7);
+    EXPECT_EQ(mManager->GetObjectCount(), listedBefore - madeByScene - 6);
     EXPECT_TRUE(Listed(*mManager, shared));
     EXPECT_FALSE(Listed(*mManager, owned));
     EXPECT_FALSE(InScenes(*mManager, scene));
@@ -218,25 +224,29 @@ TEST(ObjectListsClear, KeepsProtectedAndKeptClassesAndDestroysTheRestOnce)
         "SubWatcher", watcher, &SubWatcher::SdkManagerCreate, nullptr, nullptr);
     SubWatcher::ClassId = subWatcher;
 
+    const int libraries = manager->GetObjectCount();
     KZelScene* scene = KZelScene::Create(manager, "scene");
+    const int madeByScene = manager->GetObjectCount() - libraries;
     KZelObject::Create(scene, "in scene");
     KZelObject* kept = manager->CreateNewObjectFromClassId(watcher, "kept");
     manager->CreateNewObjectFromClassId(subWatcher, "derived, not kept");
     KZelObject* twice = KZelCollection::Create(manager, "twice");
     manager->RegisterObject(twice);
-    EXPECT_EQ(manager->GetObjectCount(), 3 + 6);
+    EXPECT_EQ(manager->GetObjectCount(), libraries + madeByScene + 5);
 
     KArrayTemplate<kZelClassId> keep;
     keep.Add(watcher);
     manager->Clear(&keep, false);
     const std::vector<KZelObject*> left = AllObjects(*manager);
-    ASSERT_EQ(left.size(), 4u);
+    // The kept object, then what the manager made for itself: its libraries and their
+    // information objects.
+    ASSERT_EQ(left.size(), 1u + libraries);
     EXPECT_EQ(left[0], kept);
-    EXPECT_EQ(left[1], manager->GetRootLibrary());
+    EXPECT_NE(std::find(left.begin(), left.end(), manager->GetRootLibrary()), left.end());
     EXPECT_EQ(manager->GetSrcObjectCount(static_cast<KZelScene*>(nullptr)), 0);
 
     manager->Clear();
-    EXPECT_EQ(manager->GetObjectCount(), 3) << "the libraries outlive every Clear";
+    EXPECT_EQ(manager->GetObjectCount(), libraries) << "the libraries outlive every Clear";
     manager->Destroy();
 }
 
@@ -251,6 +261,7 @@ TEST(ObjectListsClear, IgnoredWhileASceneIsBeingDestroyed)
     KZelScene* scene = KZelScene::Create(manager, "scene");
     KZelObject* bystander = KZelObject::Create(manager, "bystander");
     manager->CreateNewObjectFromClassId(Probe::ClassId, "probe", scene);
+    const int listed = manager->GetObjectCount();
     int seen = 0;
     Probe::sOnDeath = [&](Probe*) {
         manager->Clear();
@@ -258,7 +269,7 @@ TEST(ObjectListsClear, IgnoredWhileASceneIsBeingDestroyed)
     };
     scene->ForceKill();
     Probe::sOnDeath = nullptr;
-    EXPECT_EQ(seen, 3 + 3);
+    EXPECT_EQ(seen, listed) << "everything stays listed until the scene is gone";
     EXPECT_TRUE(Listed(*manager, bystander));
     manager->Destroy();
 }
@@ -267,12 +278,19 @@ TEST(ObjectListsClear, IgnoredWhileASceneIsBeingDestroyed)
 // classes, a Clear, and the manager's own end.
 TEST(ObjectListsMemory, ObjectsAndClearLeaveNothingAllocated)
 {
+    ASSERT_NO_FATAL_FAILURE(FillEventNameRegistry());
+
     CountingAllocator counting;
     ASSERT_TRUE(counting.Installed());
     {
         ClearableManager* manager = ClearableManager::Create();
         ASSERT_NE(manager, nullptr);
+        // The caches that a scene's classes fill (property names, class queries) stay with
+        // the manager: filled before the count is taken.
+        KZelScene::Create(manager, "warm-up")->Destroy();
         const size_t afterCreation = CountingAllocator::Live().size();
+        const int ownObjects = manager->GetObjectCount();
+
         const kZelClassId classes[] = {KZelObject::ClassId, KZelCollection::ClassId, KZelCollectionExclusive::ClassId,
                                        KZelDocument::ClassId, KZelScene::ClassId, KZelImplementation::ClassId};
         KZelScene* scene = KZelScene::Create(manager, "scene");
@@ -289,7 +307,7 @@ TEST(ObjectListsMemory, ObjectsAndClearLeaveNothingAllocated)
         for (size_t i = 0; i < made.size(); i += 3)
             made[i]->Destroy();
         manager->Clear();
-        EXPECT_EQ(manager->GetObjectCount(), 3);
+        EXPECT_EQ(manager->GetObjectCount(), ownObjects);
         EXPECT_LE(CountingAllocator::Live().size(), afterCreation + 16) << "only shared caches may stay";
         manager->Destroy();
     }

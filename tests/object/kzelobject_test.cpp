@@ -277,6 +277,26 @@ TEST_F(ObjectStateTest, CloneByCopyAndByReference)
     EXPECT_EQ(original->Clone(static_cast<KZelObject::ECloneType>(2)), nullptr);
 }
 
+// A clone by reference starts from its source's whole flag word, high bits and a cleared
+// content bit included; a clone by copy starts from a new object's word.
+TEST_F(ObjectStateTest, CloneByReferenceTakesTheWholeFlagWord)
+{
+    Watcher* original = Make("original");
+    const unsigned int flags = 0x80A0A5A5u; // persistent and high bits; bit 20 (content) clear
+    original->SetObjectFlags(flags);
+    ASSERT_EQ(original->GetObjectFlags(), flags);
+
+    KZelObject* reference = original->Clone(KZelObject::eZelCloneReference);
+    ASSERT_NE(reference, nullptr);
+    mObjects.push_back(reference);
+    EXPECT_EQ(reference->GetObjectFlags(), flags);
+
+    KZelObject* copy = original->Clone(KZelObject::eZelCloneCopy);
+    ASSERT_NE(copy, nullptr);
+    mObjects.push_back(copy);
+    EXPECT_EQ(copy->GetObjectFlags(), unsigned(KZelObject::eZelObjectFlagContentLoaded));
+}
+
 // The content lock count decides when content really goes to the peripheral.
 TEST_F(ObjectStateTest, ContentThroughTheDocumentsPeripheral)
 {

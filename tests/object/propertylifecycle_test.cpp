@@ -119,7 +119,7 @@ TEST_F(PropertyLifecycleTest, CreateFromCopiesTheDefinitionOnly)
     source.ModifyFlag(ZelPropertyFlags::eZelAnimatable, true);
     source.ModifyFlag(static_cast<ZelPropertyFlags::eZelPropertyFlags>(0x40), true);
     source.ModifyFlag(static_cast<ZelPropertyFlags::eZelPropertyFlags>(0x100), true);
-    for (const char* text : {"a", "b", "c"})
+    for (const char* text : {"slow", "medium", "fast"})
         source.AddEnumValue(text);
     const int two = 2;
     ASSERT_TRUE(source.Set(&two, eZelTypeInt));
@@ -137,13 +137,35 @@ TEST_F(PropertyLifecycleTest, CreateFromCopiesTheDefinitionOnly)
     EXPECT_TRUE(made.GetFlag(static_cast<ZelPropertyFlags::eZelPropertyFlags>(0x40)));
     EXPECT_FALSE(made.GetFlag(static_cast<ZelPropertyFlags::eZelPropertyFlags>(0x100)));
     ASSERT_EQ(made.GetEnumCount(), 3);
-    EXPECT_STREQ(made.GetEnumValue(2), "c");
+    EXPECT_STREQ(made.GetEnumValue(0), "slow") << "the same strings in the same order";
+    EXPECT_STREQ(made.GetEnumValue(1), "medium");
+    EXPECT_STREQ(made.GetEnumValue(2), "fast");
     int value = -1;
     ASSERT_TRUE(made.Get(&value, eZelTypeInt));
     EXPECT_EQ(value, 0) << "the data type's default, not the source's value";
     EXPECT_EQ(made.GetSrcObjectCount(), 0);
     EXPECT_EQ(KZelProperty::CreateFrom(to, source, true), made);
     EXPECT_FALSE(KZelProperty::CreateFrom(static_cast<KZelObject*>(nullptr), source, true).IsValid());
+}
+
+// A copy builds its properties from the source's definitions: the enum strings come along, in
+// order, whichever way the clone is made.
+TEST_F(PropertyLifecycleTest, ClonesCopyTheEnumStringsInOrder)
+{
+    Watcher* from = Make("from");
+    KZelProperty source = Add(from, "Speed", DTEnum);
+    for (const char* text : {"slow", "medium", "fast"})
+        source.AddEnumValue(text);
+    for (KZelObject::ECloneType type : {KZelObject::eZelCloneCopy, KZelObject::eZelCloneReference}) {
+        KZelObject* clone = from->Clone(type);
+        ASSERT_NE(clone, nullptr);
+        mObjects.push_back(clone);
+        const KZelProperty copied = clone->FindProperty("Speed");
+        ASSERT_EQ(copied.GetEnumCount(), 3) << type;
+        EXPECT_STREQ(copied.GetEnumValue(0), "slow") << type;
+        EXPECT_STREQ(copied.GetEnumValue(1), "medium") << type;
+        EXPECT_STREQ(copied.GetEnumValue(2), "fast") << type;
+    }
 }
 
 // Deepest first, each with its disconnections told to both owners; inherited children stay.

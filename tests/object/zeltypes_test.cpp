@@ -197,6 +197,21 @@ TEST(ZelConvert, IntegersKeepTheirLowBitsAndSignedness)
     EXPECT_EQ(byte, 9);
 }
 
+// A short is widened by its sign into every wider integer, and by its signed value into the
+// floating types.
+TEST(ZelConvert, ShortsAreSignExtended)
+{
+    const short minusTwo = -2;
+    EXPECT_EQ((Converted<short, int>)(minusTwo, eZelTypeShort, eZelTypeInt), -2);
+    EXPECT_EQ((Converted<short, int>)(minusTwo, eZelTypeShort, eZelTypeEnum), -2);
+    EXPECT_EQ((Converted<short, int64_t>)(minusTwo, eZelTypeShort, eZelTypeInt64), -2);
+    EXPECT_EQ((Converted<short, unsigned int>)(minusTwo, eZelTypeShort, eZelTypeUInt), 4294967294u);
+    EXPECT_EQ((Converted<short, uint64_t>)(minusTwo, eZelTypeShort, eZelTypeUInt64), 18446744073709551614u);
+    EXPECT_EQ((Converted<short, float>)(minusTwo, eZelTypeShort, eZelTypeFloat), -2.0f);
+    EXPECT_EQ((Converted<short, double>)(minusTwo, eZelTypeShort, eZelTypeDouble), -2.0);
+    EXPECT_EQ((Converted<short, int>)(short(-32768), eZelTypeShort, eZelTypeInt), -32768);
+}
+
 TEST(ZelConvert, FloatingValuesTruncateAndSaturateIntoIntegers)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

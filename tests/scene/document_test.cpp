@@ -97,9 +97,14 @@ TEST_F(DocumentTest, RootDocumentIsTheOutermostAndCirclesEnd)
 TEST_F(DocumentTest, DeepChainsEndWithoutExhaustingTheStack)
 {
     const int depth = 20000;
+    const int own = mManager->GetObjectCount();
+    // Every scene registers its settings, root node and seven producer cameras with their
+    // nodes, and each destruction searches the manager's list: a chain of scenes 2000 deep
+    // already goes thirty times past the depth at which destruction queues its next level.
+    const int sceneDepth = 2000;
     KZelScene* top = KZelScene::Create(mManager, "top");
     KZelScene* scene = top;
-    for (int i = 0; i < depth; ++i)
+    for (int i = 0; i < sceneDepth; ++i)
         scene = KZelScene::Create(scene, "nested");
     EXPECT_EQ(scene->GetRootDocument(), top);
     top->Destroy();
@@ -117,7 +122,7 @@ TEST_F(DocumentTest, DeepChainsEndWithoutExhaustingTheStack)
     KZelScene* killed = KZelScene::Create(mManager, "killed");
     killed->AddMember(head);
     killed->ForceKill();
-    EXPECT_EQ(mManager->GetObjectCount(), 3) << "the whole chain was held by the scene only";
+    EXPECT_EQ(mManager->GetObjectCount(), own) << "the whole chain was held by the scene only";
 }
 
 TEST_F(DocumentTest, ExclusiveCollectionsAndMemberCounts)

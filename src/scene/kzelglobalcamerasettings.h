@@ -1,0 +1,108 @@
+#ifndef ZEL_SCENE_KZELGLOBALCAMERASETTINGS_H
+#define ZEL_SCENE_KZELGLOBALCAMERASETTINGS_H
+
+#include "core/kerror.h"
+#include "core/kstring.h"
+#include "scene/kzelcamera.h"
+#include "scene/kzelcameraswitcher.h"
+#include "scene/kzelobjectwatch.h"
+
+namespace zelsdk_2012_0 {
+
+class KZelScene;
+class KZelSdkManager;
+
+/// A scene's seven producer cameras (the fixed viewpoints every scene offers, each on a node
+/// of its own outside the scene's tree), its camera switcher, the name of the default camera
+/// and the default viewing mode. Only the scene makes and deletes one; the cameras and their
+/// nodes go with it.
+class KZelGlobalCameraSettings
+{
+public:
+    enum EViewingMode
+    {
+        eSTANDARD = 0,
+        eXRAY = 1,
+        eMODELS_ONLY = 2
+    };
+    enum EError : int
+    {
+        eNULL_PARAMETER = 0,
+        eUNKNOWN_CAMERA_NAME = 1,
+        eERROR_COUNT
+    };
+
+    static int GetProducerCamerasCount() { return 7; }
+
+    /// Makes the producer cameras that are missing, then restores the defaults.
+    bool CreateProducerCameras();
+    /// Destroys the node (and with it the camera) of each producer camera and of the switcher;
+    /// one without a node stays.
+    void DestroyProducerCameras();
+    /// The default camera and viewing mode, and each producer camera's lens, planes,
+    /// projection and place; the switcher is left alone.
+    void RestoreDefaultSettings();
+
+    /// A producer camera's name, "Camera Switcher" or the name of a node of the scene; false,
+    /// with the error set, for null or an unknown name.
+    bool SetDefaultCamera(const char* name);
+    const char* GetDefaultCamera() const { return mDefaultCamera.Buffer(); }
+    void SetDefaultViewingMode(EViewingMode mode) { mDefaultViewingMode = mode; }
+    EViewingMode GetDefaultViewingMode() const { return mDefaultViewingMode; }
+
+    /// Destroys the node of the switcher held before; the same switcher again changes nothing.
+    void SetCameraSwitcher(KZelCameraSwitcher* switcher);
+    /// Null once it is destroyed.
+    KZelCameraSwitcher* GetCameraSwitcher() const { return mCameraSwitcher.Get(); }
+
+    // Null before creation, after destruction, or once destroyed by other means.
+    KZelCamera* GetCameraProducerPerspective() const { return mCameras[ePerspective].Get(); }
+    KZelCamera* GetCameraProducerTop() const { return mCameras[eTop].Get(); }
+    KZelCamera* GetCameraProducerBottom() const { return mCameras[eBottom].Get(); }
+    KZelCamera* GetCameraProducerFront() const { return mCameras[eFront].Get(); }
+    KZelCamera* GetCameraProducerBack() const { return mCameras[eBack].Get(); }
+    KZelCamera* GetCameraProducerRight() const { return mCameras[eRight].Get(); }
+    KZelCamera* GetCameraProducerLeft() const { return mCameras[eLeft].Get(); }
+    bool IsProducerCamera(KZelCamera* camera) const;
+    /// The producer camera of that name copies camera; false for an empty name, null, another
+    /// name or a missing producer camera.
+    bool CopyProducerCamera(const KString& name, const KZelCamera* camera);
+
+    /// The default camera name, the viewing mode and each producer camera's values; the
+    /// switcher stays.
+    KZelGlobalCameraSettings& operator=(const KZelGlobalCameraSettings& other);
+
+    KError& GetError() { return mError; }
+    EError GetLastErrorID() const { return static_cast<EError>(mError.GetLastErrorID()); }
+    const char* GetLastErrorString() const { return mError.GetLastErrorString(); }
+
+private:
+    friend class KZelScene;
+    KZelGlobalCameraSettings(KZelSdkManager& manager, KZelScene& scene);
+    ~KZelGlobalCameraSettings();
+    KZelGlobalCameraSettings(const KZelGlobalCameraSettings&) = delete;
+
+    enum EProducer
+    {
+        ePerspective,
+        eTop,
+        eBottom,
+        eFront,
+        eBack,
+        eRight,
+        eLeft,
+        eProducerCount
+    };
+
+    KZelSdkManager& mManager;
+    KZelScene& mScene;
+    KString mDefaultCamera;
+    EViewingMode mDefaultViewingMode = eSTANDARD;
+    KZelObjectWatchOf<KZelCamera> mCameras[eProducerCount];
+    KZelObjectWatchOf<KZelCameraSwitcher> mCameraSwitcher;
+    KError mError;
+};
+
+} // namespace zelsdk_2012_0
+
+#endif

@@ -1,0 +1,544 @@
+#include "../support/countingallocator.h"
+#include "../support/eventnameregistry.h"
+#include "../support/managerfixture.h"
+
+#include "animation/kzelanimevalclassic.h"
+#include "animation/kzelanimlayer.h"
+#include "animation/kzelanimstack.h"
+#include "core/kzelperipheral.h"
+#include "geometry/kzelline.h"
+#include "geometry/kzelmesh.h"
+#include "geometry/kzelsurfacephong.h"
+#include "scene/kzelcamera.h"
+#include "scene/kzelcameraswitcher.h"
+#include "scene/kzelcharacter.h"
+#include "scene/kzelcharacterpose.h"
+#include "scene/kzeldocumentinfo.h"
+#include "scene/kzelglobalsettings.h"
+#include "scene/kzelmarker.h"
+#include "scene/kzelnode.h"
+#include "scene/kzelscene.h"
+#include "scene/kzelskeleton.h"
+#include "scene/kzeltakeinfo.h"
+#include "scene/kzelthumbnail.h"
+
+#include <vector>
+
+using namespace zeltest;
+
+namespace {
+
+using SceneTest = ManagerTest;
+
+zelVectorTemplate3<double> V(double x, double y, double z) { return zelVectorTemplate3<double>(x, y, z); }
+
+/// A peripheral that refuses everything.
+class RefusingPeripheral : public KZelPeripheral
+{
+public:
+    void Clear() override {}
+    bool StoreContent(KZelObject*) override { return false; }
+    bool RestoreContent(KZelObject*) override { return false; }
+    bool CanStore(KZelObject*) override { return false; }
+    bool CanRestore(KZelObject*) override { return false; }
+};
+
+TEST_F(SceneTest, ANewSceneHoldsItsRootNodeAndGlobalSettings)
+{
+    KZelScene* scene = KZelScene::Create(mManager, "scene");
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->GetSrcObjectCount(), 2);
+    EXPECT_EQ(scene->GetSrcObject(0), scene->GetRootNode());
+    EXPECT_STREQ(scene->GetRootNode()->GetName(), "RootNode");
+    EXPECT_EQ(scene->GetSrcObject(1), &scene->GetGlobalSettings());
+    EXPECT_EQ(scene->GetNodeCount(), 1);
+    EXPECT_NE(scene->GetSceneInfo(), nullptr);
+    EXPECT_FALSE(scene->GetSceneInfo()->GetScene()) << "the information object is not a member";
+    EXPECT_EQ(KZelGlobalCameraSettings::GetProducerCamerasCount(), 7);
+
+    // Settings taken out by hand come back: a scene always answers some.
+    KZelGlobalSettings* settings = &scene->GetGlobalSettings();
+    settings->Destroy();
+    EXPECT_STREQ(scene->GetGlobalSettings().GetName(), "GlobalSettings");
+    scene->Destroy();
+}
+
+TEST_F(SceneTest, EvaluatorIsMadeOnceAndNeverAnsweredDead)
+{
+    KZelScene* scene = KZelScene::Create(mManager, "scene");
+    KZelAnimEvaluator* made = scene->GetEvaluator();
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->GetName(), "ZelSdkDefaultEvaluator");
+    EXPECT_TRUE(made->Is(KZelAnimEvalClassic::ClassId));
+    EXPECT_TRUE(scene->IsConnectedSrcObject(made));
+    EXPECT_EQ(scene->GetEvaluator(), made);
+    EXPECT_EQ(scene->GetSrcObjectCount(KZelAnimEvaluator::ClassId), 1);
+
+    scene->SetEvaluator(nullptr);
+    EXPECT_EQ(scene->GetEvaluator(), made);
+    KZelAnimEvalClassic* loose = KZelAnimEvalClassic::Create(mManager, "loose");
+    scene->SetEvaluator(loose);
+    EXPECT_EQ(scene->GetEvaluator(), loose);
+    EXPECT_FALSE(scene->IsConnectedSrcObject(loose)) << "neither connected nor owned";
+
+    // Destroyed: the member evaluator is found again.
+    loose->Destroy();
+    EXPECT_EQ(scene->GetEvaluator(), made);
+    // Taken out of the scene: a new one is made.
+    scene->DisconnectSrcObject(made);
+    KZelAnimEvaluator* again = scene->GetEvaluator();
+    EXPECT_NE(again, made);
+    EXPECT_TRUE(scene->IsConnectedSrcObject(again));
+    made->Destroy();
+    again->Destroy();
+    KZelAnimEvaluator* third = scene->GetEvaluator();
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(scene->IsConnectedSrcObject(third));
+    scene->Destroy();
+}
+
+TEST_F(SceneTest, DocumentPathsAndCircles)
+{
+    KZelDocument* a = KZelDocument::Create(mManager, "A");
+    KZelDocument* b = KZelDocument::Create(a, "B");
+    KZelDocument* c = KZelDocument::Create(b, "C");
+    EXPECT_EQ(a->GetPathToRootDocument(), "A");
+    EXPECT_EQ(c->GetPathToRootDocument(), "A::B::C");
+    EXPECT_TRUE(a->IsARootDocument());
+    EXPECT_FALSE(c->IsARootDocument());
+    KArrayTemplate<KZelDocument*> path;
+    path.Add(c);
+    c->GetDocumentPathToRootDocument(path, false);
+    ASSERT_EQ(path.GetCount(), 4);
+    EXPECT_EQ(path.GetAt(0), a);
+    EXPECT_EQ(path.GetAt(3), c) << "what the array held stays behind";
+    EXPECT_EQ(KZelDocument::Create(static_cast<KZelObject*>(nullptr), "none"), nullptr);
+
+    // A document nested in itself, through another: each is named once.
+    a->SetDocument(c);
+    ASSERT_EQ(a->GetDocument(), c);
+    EXPECT_EQ(c->GetPathToRootDocument(), "A::B::C");
+    EXPECT_EQ(a->GetPathToRootDocument(), "B::C::A");
+    KArrayTemplate<KZelDocument*> referenced;
+    EXPECT_EQ(a->GetReferencedDocuments(referenced), 0);
+    EXPECT_EQ(a->GetReferencingObjects(nullptr, *reinterpret_cast<KArrayTemplate<KZelObject*>*>(&referenced)), 0);
+    for (KZelDocument* d : {c, b, a})
+        d->Destroy();
+}
+
+// References found through members and through sub-documents, each once.
+TEST_F(SceneTest, ReferencesBetweenDocuments)
+{
+    KZelDocument* library = KZelDocument::Create(mManager, "library");
+    KZelDocument* user = KZelDocument::Create(mManager, "user");
+    KZelDocument* sub = KZelDocument::Create(user, "sub");
+    KZelObject* original = KZelObject::Create(library, "original");
+    KZelObject* direct = original->Clone(KZelObject::eZelCloneReference, user);
+    KZelObject* nested = original->Clone(KZelObject::eZelCloneReference, sub);
+    ASSERT_TRUE(direct && nested);
+    ASSERT_EQ(nested->GetReferenceTo(), original);
+
+    KArrayTemplate<KZelDocument*> documents;
+    documents.Add(user);
+    EXPECT_EQ(user->GetReferencedDocuments(documents), 1);
+    EXPECT_EQ(documents.GetAt(0), library);
+    EXPECT_EQ(library->GetReferencingDocuments(documents), 2);
+    EXPECT_EQ(documents.GetAt(0), user);
+    EXPECT_EQ(documents.GetAt(1), sub);
+
+    KArrayTemplate<KZelObject*> objects;
+    EXPECT_EQ(user->GetReferencedObjects(library, objects), 1) << "the original, once";
+    EXPECT_EQ(objects.GetAt(0), original);
+    EXPECT_EQ(library->GetReferencingObjects(user, objects), 2);
+    EXPECT_EQ(objects.GetAt(0), nested) << "the sub-document is the user's first source";
+    EXPECT_EQ(objects.GetAt(1), direct);
+    EXPECT_EQ(user->GetReferencedObjects(nullptr, objects), 0);
+    EXPECT_EQ(objects.GetCount(), 0);
+    EXPECT_EQ(library->GetReferencedDocuments(documents), 0);
+    for (KZelObject* object : {nested, direct, original, static_cast<KZelObject*>(sub), static_cast<KZelObject*>(user),
+                               static_cast<KZelObject*>(library)})
+        object->Destroy();
+}
+
+TEST_F(SceneTest, AnimStacksAndTakeDescriptions)
+{
+    KZelDocument* document = KZelDocument::Create(mManager, "document");
+    ASSERT_TRUE(document->CreateAnimStack("T"));
+    EXPECT_FALSE(document->CreateAnimStack("T"));
+    EXPECT_EQ(document->GetLastErrorID(), KZelDocument::eTakeError);
+    EXPECT_STREQ(document->GetLastErrorString(), "An AnimStack with this name already exists: T");
+    EXPECT_FALSE(document->CreateAnimStack(nullptr));
+    ASSERT_EQ(document->GetSrcObjectCount(KZelAnimStack::ClassId), 1);
+    KZelAnimStack* stack = KZelCheckedCast<KZelAnimStack>(document->GetSrcObject(KZelAnimStack::ClassId, 0));
+    ASSERT_EQ(stack->GetMemberCount(), 1);
+    EXPECT_STREQ(stack->GetMember(0)->GetName(), "Layer0");
+    EXPECT_TRUE(stack->GetMember(0)->Is(KZelAnimLayer::ClassId));
+
+    KArrayTemplate<KString*> names;
+    names.Add(new (ZelSdkMalloc(sizeof(KString))) KString("stale"));
+    document->FillAnimStackNameArray(names);
+    ASSERT_EQ(names.GetCount(), 1);
+    EXPECT_EQ(*names.GetAt(0), "T");
+    ZelSdkFreeObject(names.GetAt(0));
+
+    KZelTakeInfo info;
+    info.mName = "missing";
+    EXPECT_FALSE(document->SetTakeInfo(info));
+    EXPECT_EQ(document->GetTakeInfo(KString("missing")), nullptr);
+
+    KZelThumbnail* thumbnail = KZelThumbnail::Create(mManager, "thumbnail");
+    info.mName = "T";
+    info.mDescription = "first";
+    info.mLocalTimeSpan = KTimeSpan(KTime(10), KTime(20));
+    info.SetTakeThumbnail(thumbnail);
+    ASSERT_TRUE(document->SetTakeInfo(info));
+    KZelTakeInfo* stored = document->GetTakeInfo(KString("T"));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_NE(stored, &info);
+    EXPECT_EQ(stack->GetLocalTimeSpan(), KTimeSpan(KTime(10), KTime(20))) << "the stack is reset from it";
+    EXPECT_EQ(stack->GetTakeThumbnail(), thumbnail);
+    EXPECT_EQ(stack->FindProperty("Description").GetName(), "Description");
+
+    info.mDescription = "second";
+    ASSERT_TRUE(document->SetTakeInfo(info));
+    EXPECT_EQ(document->GetTakeInfo(KString("T")), stored) << "replaced, not appended";
+    EXPECT_EQ(stored->mDescription, "second");
+
+    // Without a description a stack forgets its texts and spans but keeps its thumbnail.
+    stack->Reset(nullptr);
+    EXPECT_EQ(stack->GetLocalTimeSpan(), KTimeSpan());
+    EXPECT_EQ(stack->GetTakeThumbnail(), thumbnail);
+
+    EXPECT_TRUE(document->RemoveAnimStack("T"));
+    EXPECT_FALSE(document->RemoveAnimStack("T"));
+    EXPECT_FALSE(document->RemoveAnimStack(nullptr));
+    EXPECT_NE(document->GetTakeInfo(KString("T")), nullptr) << "descriptions outlive their stacks";
+    document->Clear();
+    EXPECT_NE(document->GetTakeInfo(KString("T")), nullptr) << "and a Clear";
+    EXPECT_EQ(document->GetDocumentInfo(), nullptr);
+    thumbnail->Destroy();
+    document->Destroy();
+}
+
+TEST_F(SceneTest, ContentOffloadingThroughTheDocument)
+{
+    KZelDocument* document = KZelDocument::Create(mManager, "document");
+    EXPECT_EQ(document->UnloadContent(), 0);
+    EXPECT_EQ(document->GetLastErrorID(), -1) << "nothing to do is no error";
+    KZelObject::Create(document, "a");
+    KZelObject::Create(document, "b");
+    EXPECT_EQ(document->UnloadContent(), 0);
+    EXPECT_EQ(document->GetLastErrorID(), KZelDocument::eMissingPeripheral);
+    EXPECT_STREQ(document->GetError().GetErrorString(4), "There is no Off-load peripheral associated to the Document.");
+
+    RefusingPeripheral refusing;
+    document->SetPeripheral(&refusing);
+    EXPECT_EQ(document->UnloadContent(), 0);
+    EXPECT_EQ(document->GetLastErrorID(), KZelDocument::eObjectPeripheralFailure);
+    document->SetPeripheral(NULL_PERIPHERAL);
+    EXPECT_EQ(document->UnloadContent(), 2);
+    EXPECT_EQ(document->UnloadContent(), 0) << "already off-loaded";
+    EXPECT_EQ(document->LoadContent(), 0) << "the null peripheral keeps nothing";
+    document->Destroy();
+}
+
+TEST_F(SceneTest, ClearKeepsTheRootNodeAndTheTimeWarpSets)
+{
+    KZelScene* scene = KZelScene::Create(mManager, "scene");
+    KZelNode* root = scene->GetRootNode();
+    KZelNode* child = KZelNode::Create(scene, "child");
+    ASSERT_TRUE(root->AddChild(child));
+    KZelGlobalSettings* settings = &scene->GetGlobalSettings();
+    settings->SetSystemUnit(KZelSystemUnit::m);
+    ASSERT_TRUE(scene->CreateAnimStack("take"));
+    KZelTakeInfo info;
+    info.mName = "take";
+    ASSERT_TRUE(scene->SetTakeInfo(info));
+    KSet* set = scene->AddTakeTimeWarpSet("take");
+    ASSERT_NE(set, nullptr);
+    ASSERT_TRUE(set->Add(1, 2));
+    scene->GlobalTimeSettings().AddTimeMarker({});
+    scene->GlobalLightSettings().SetFogEnable(true);
+    KZelCamera* top = scene->GlobalCameraSettings().GetCameraProducerTop();
+    top->SetFarPlane(10.0);
+    const int listed = mManager->GetObjectCount();
+
+    scene->Clear();
+    EXPECT_EQ(scene->GetRootNode(), root);
+    EXPECT_EQ(root->GetChildCount(), 0);
+    EXPECT_EQ(scene->GetSrcObjectCount(), 2);
+    EXPECT_NE(&scene->GetGlobalSettings(), settings) << "a fresh object";
+    EXPECT_EQ(scene->GetGlobalSettings().GetSystemUnit(), KZelSystemUnit::cm);
+    EXPECT_EQ(scene->GetTakeInfo(KString("take")), nullptr);
+    EXPECT_EQ(scene->GetTakeTimeWarpSet("take"), set);
+    EXPECT_EQ(scene->GetSceneInfo(), nullptr);
+    EXPECT_EQ(scene->GlobalTimeSettings().GetTimeMarkerCount(), 0);
+    EXPECT_FALSE(scene->GlobalLightSettings().GetFogEnable());
+    EXPECT_EQ(scene->GlobalCameraSettings().GetCameraProducerTop(), top) << "producer cameras survive";
+    EXPECT_EQ(top->GetFarPlane(), 30000.0);
+    // Gone: the child, the stack with its layer, the old settings, the information object;
+    // made: the new settings.
+    EXPECT_EQ(mManager->GetObjectCount(), listed - 4);
+    EXPECT_NE(scene->GetEvaluator(), nullptr);
+    scene->Destroy();
+}
+
+TEST_F(SceneTest, ProducerCamerasAndCameraSettings)
+{
+    KZelScene* scene = KZelScene::Create(mManager, "scene");
+    KZelGlobalCameraSettings& cameras = scene->GlobalCameraSettings();
+    KZelCamera* top = cameras.GetCameraProducerTop();
+    KZelCamera* perspective = cameras.GetCameraProducerPerspective();
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(perspective, nullptr);
+    EXPECT_EQ(top->Position.Get(), V(0, 4000, 0));
+    EXPECT_EQ(top->UpVector.Get(), V(0, 0, -1));
+    EXPECT_EQ(top->ProjectionType.Get(), KZelCamera::eORTHOGONAL);
+    EXPECT_EQ(top->GetNearPlane(), 1.0);
+    EXPECT_EQ(top->GetFarPlane(), 30000.0);
+    EXPECT_EQ(perspective->GetNearPlane(), 10.0);
+    EXPECT_EQ(perspective->GetFarPlane(), 4000.0);
+    EXPECT_EQ(perspective->FieldOfView.Get(), 40.0);
+    EXPECT_DOUBLE_EQ(perspective->FocalLength.Get(), perspective->ComputeFocalLength(40.0));
+    EXPECT_EQ(perspective->ProjectionType.Get(), KZelCamera::ePERSPECTIVE);
+
+    KZelNode* topNode = top->GetNode();
+    ASSERT_NE(topNode, nullptr);
+    EXPECT_STREQ(topNode->GetName(), "Producer Top");
+    EXPECT_EQ(topNode->LclTranslation.Get(), V(0, 4000, 0));
+    EXPECT_EQ(topNode->GetCamera(), top);
+    EXPECT_FALSE(topNode->GetVisibility());
+    EXPECT_FALSE(topNode->Show.Get());
+    EXPECT_TRUE(cameras.GetCameraProducerLeft()->GetNode()->Show.Get());
+    EXPECT_EQ(perspective->GetNode()->LclTranslation.Get(), V(0, 0, 0)) << "the perspective node is not placed";
+    EXPECT_EQ(topNode->GetScene(), nullptr) << "not in the scene's tree";
+    EXPECT_TRUE(cameras.IsProducerCamera(top));
+    EXPECT_FALSE(cameras.IsProducerCamera(nullptr));
+
+    EXPECT_STREQ(cameras.GetDefaultCamera(), "Producer Perspective");
+    EXPECT_FALSE(cameras.SetDefaultCamera("producer top"));
+    EXPECT_STREQ(cameras.GetLastErrorString(), "Unknown camera name.");
+    EXPECT_FALSE(cameras.SetDefaultCamera(nullptr));
+    EXPECT_STREQ(cameras.GetLastErrorString(), "Null parameter.");
+    EXPECT_TRUE(cameras.SetDefaultCamera("Camera Switcher"));
+    KZelNode::Create(scene, "producer top");
+    EXPECT_TRUE(cameras.SetDefaultCamera("producer top")) << "a node of that name is in the scene";
+    EXPECT_STREQ(cameras.GetDefaultCamera(), "producer top");
+
+    KZelCamera* source = KZelCamera::Create(mManager, "source");
+    source->SetFarPlane(777.0);
+    EXPECT_FALSE(cameras.CopyProducerCamera(KString("Camera Switcher"), source));
+    EXPECT_FALSE(cameras.CopyProducerCamera(KString(), source));
+    EXPECT_FALSE(cameras.CopyProducerCamera(KString("Producer Top"), nullptr));
+    EXPECT_TRUE(cameras.CopyProducerCamera(KString("Producer Bottom"), source));
+    EXPECT_EQ(cameras.GetCameraProducerBottom()->GetFarPlane(), 777.0);
+    source->Destroy();
+
+    // A producer camera destroyed by hand is forgotten, not destroyed again.
+    cameras.GetCameraProducerLeft()->GetNode()->Destroy();
+    EXPECT_EQ(cameras.GetCameraProducerLeft(), nullptr);
+    cameras.RestoreDefaultSettings();
+    EXPECT_TRUE(cameras.CreateProducerCameras());
+    EXPECT_NE(cameras.GetCameraProducerLeft(), nullptr) << "the missing one is made again";
+    EXPECT_EQ(cameras.GetCameraProducerTop(), top) << "the others stay";
+    scene->Destroy();
+}
+
+TEST_F(SceneTest, CameraSwitcherHeldByTheSettings)
+{
+    KZelScene* scene = KZelScene::Create(mManager, "scene");
+    KZelGlobalCameraSettings& cameras = scene->GlobalCameraSettings();
+    KZelNode* first = KZelNode::Create(scene, "first");
+    KZelCameraSwitcher* switcher = KZelCameraSwitcher::Create(mManager, "switcher");
+    first->SetNodeAttribute(switcher);
+    cameras.SetCameraSwitcher(switcher);
+    cameras.SetCameraSwitcher(switcher);
+    EXPECT_EQ(cameras.GetCameraSwitcher(), switcher) << "the same switcher again changes nothing";
+    EXPECT_EQ(switcher->GetNode(), first);
+
+    KZelNode* second = KZelNode::Create(scene, "second");
+    KZelCameraSwitcher* next = KZelCameraSwitcher::Create(mManager, "next");
+    second->SetNodeAttribute(next);
+    const int nodes = scene->GetNodeCount();
+    cameras.SetCameraSwitcher(next);
+    EXPECT_EQ(scene->GetNodeCount(), nodes - 1) << "the node of the switcher held before goes";
+    EXPECT_EQ(cameras.GetCameraSwitcher(), next);
+
+    // Cleared with the scene's members, it is no longer answered.
+    scene->Clear();
+    EXPECT_EQ(cameras.GetCameraSwitcher(), nullptr);
+    scene->Destroy();
+}
+
+TEST_F(SceneTest, TypedListsAndCharacters)
+{
+    KZelScene* scene = KZelScene::Create(mManager, "scene");
+    EXPECT_EQ(scene->CreateCharacter("a"), 0);
+    EXPECT_EQ(scene->CreateCharacter("b"), 1);
+    EXPECT_EQ(scene->GetCharacterCount(), 2);
+    scene->DestroyCharacter(5);
+    scene->DestroyCharacter(0);
+    EXPECT_STREQ(scene->GetCharacter(0)->GetName(), "b");
+    EXPECT_EQ(scene->CreateControlSetPlug("plug"), 0);
+    EXPECT_EQ(scene->CreateCharacterPose("pose"), 0);
+    EXPECT_EQ(scene->GetCharacterPose(0)->GetScene(), scene);
+    scene->DestroyCharacterPose(0);
+    EXPECT_EQ(scene->GetCharacterPoseCount(), 0);
+
+    KZelNode* lower = KZelNode::Create(scene, "twin");
+    KZelNode::Create(scene, "twin");
+    EXPECT_EQ(scene->FindNodeByName(KString("twin")), lower);
+    EXPECT_EQ(scene->FindNodeByName(KString("Twin")), nullptr);
+    KZelSurfacePhong* phong = KZelSurfacePhong::Create(mManager, "phong");
+    EXPECT_TRUE(scene->AddMaterial(phong));
+    EXPECT_FALSE(scene->AddMaterial(phong));
+    EXPECT_FALSE(scene->AddMaterial(nullptr));
+    EXPECT_EQ(scene->GetMaterial("phong"), phong);
+    EXPECT_EQ(scene->GetMaterial(static_cast<const char*>(nullptr)), nullptr);
+    EXPECT_EQ(scene->GetMaterial(1), nullptr);
+    EXPECT_EQ(scene->GetMaterial(-1), nullptr);
+    KArrayTemplate<KZelNode*> nodes;
+    nodes.Add(nullptr);
+    scene->FillNodeArray(nodes);
+    EXPECT_EQ(nodes.GetCount(), 3);
+    EXPECT_EQ(nodes.GetAt(0), scene->GetRootNode());
+    EXPECT_TRUE(scene->RemoveMaterial(phong));
+    EXPECT_EQ(scene->GetMaterialCount(), 0);
+    phong->Destroy();
+
+    for (int type : {22, -1, 0})
+        EXPECT_EQ(KZelScene::ConvertAttributeTypeToClassID(KZelNodeAttribute::EAttributeType(type)),
+                  KZelNodeAttribute::ClassId);
+    EXPECT_EQ(KZelScene::ConvertAttributeTypeToClassID(KZelNodeAttribute::EAttributeType(12)), KZelMarker::ClassId);
+    EXPECT_EQ(KZelScene::ConvertAttributeTypeToClassID(KZelNodeAttribute::eAttributeCamera), KZelCamera::ClassId);
+    EXPECT_EQ(KZelScene::ConvertAttributeTypeToClassID(KZelNodeAttribute::eAttributeLine), KZelLine::ClassId);
+    scene->Destroy();
+}
+
+TEST_F(SceneTest, InheritTypeAndInstanceVisibilityFixUps)
+{
+    KZelScene* scene = KZelScene::Create(mManager, "scene");
+    KZelNode* plain = KZelNode::Create(scene, "plain");
+    KZelNode* bone = KZelNode::Create(scene, "bone");
+    KZelNode* tip = KZelNode::Create(scene, "tip");
+    scene->GetRootNode()->AddChild(plain);
+    plain->AddChild(bone);
+    bone->AddChild(tip);
+    for (KZelNode* node : {bone, tip}) {
+        node->SetNodeAttribute(KZelSkeleton::Create(mManager, "skeleton"));
+        node->SetTransformationInheritType(eInheritRrs);
+        node->mLegacyModelVersion = true;
+    }
+    scene->FixInheritType(scene->GetRootNode());
+    ETransformInheritType type = eInheritRrSs;
+    bone->GetTransformationInheritType(type);
+    EXPECT_EQ(type, eInheritRSrs) << "under a parent that is no skeleton";
+    tip->GetTransformationInheritType(type);
+    EXPECT_EQ(type, eInheritRrs) << "under a skeleton";
+    scene->FixInheritType(nullptr);
+
+    KZelMesh* mesh = KZelMesh::Create(scene, "mesh");
+    KZelNode* shown = KZelNode::Create(scene, "shown");
+    KZelNode* hidden = KZelNode::Create(scene, "hidden");
+    shown->AddNodeAttribute(mesh);
+    hidden->AddNodeAttribute(mesh);
+    hidden->Show.Set(false);
+    scene->SyncShowPropertyForInstance();
+    EXPECT_FALSE(shown->Show.Get());
+    EXPECT_TRUE(plain->Show.Get());
+    scene->Destroy();
+}
+
+// A copy shares the time-warp sets; each goes with its last scene.
+TEST_F(SceneTest, CopiesShareTimeWarpSetsAndSettings)
+{
+    KZelScene* first = KZelScene::Create(mManager, "first");
+    KZelScene* second = KZelScene::Create(mManager, "second");
+    KSet* set = first->AddTakeTimeWarpSet("walk");
+    ASSERT_NE(set, nullptr);
+    EXPECT_NE(first->AddTakeTimeWarpSet("walk"), set) << "a name may hold several";
+    EXPECT_EQ(first->AddTakeTimeWarpSet(nullptr), nullptr);
+    first->GlobalLightSettings().SetShadowIntensity(12.0);
+    first->GlobalCameraSettings().GetCameraProducerTop()->SetFarPlane(99.0);
+    first->GetGlobalSettings().SetSystemUnit(KZelSystemUnit::Inch);
+    second->AddTakeTimeWarpSet("run");
+
+    second->Copy(*first);
+    EXPECT_EQ(second->GetTakeTimeWarpSet("run"), nullptr) << "its own sets were released";
+    KSet* shared = second->GetTakeTimeWarpSet("walk");
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(second->GlobalLightSettings().GetShadowIntensity(), 12.0);
+    EXPECT_EQ(second->GlobalCameraSettings().GetCameraProducerTop()->GetFarPlane(), 99.0);
+    EXPECT_NE(second->GlobalCameraSettings().GetCameraProducerTop(), first->GlobalCameraSettings().GetCameraProducerTop());
+    EXPECT_EQ(second->GetGlobalSettings().GetSystemUnit(), KZelSystemUnit::Inch);
+    // Copied twice, still counted once per scene.
+    second->Copy(*first);
+
+    first->Destroy();
+    EXPECT_TRUE(shared->Add(5, 6)) << "the set outlives the first scene";
+    KZelScene* clone = KZelCheckedCast<KZelScene>(second->Clone(KZelObject::eZelCloneCopy));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GlobalLightSettings().GetShadowIntensity(), 12.0);
+    EXPECT_EQ(clone->GetGlobalSettings().GetSystemUnit(), KZelSystemUnit::Inch);
+    second->ForceKill();
+    clone->Destroy();
+}
+
+/// Gives the scene a take with its description and time-warp set, a time marker, a shadow
+/// plane, a camera switcher and an evaluator.
+void Fill(KZelSdkManager* manager, KZelScene* scene)
+{
+    ASSERT_TRUE(scene->CreateAnimStack("take"));
+    KZelTakeInfo info;
+    info.mName = "take";
+    info.mLayerInfoList.Add(ZelSdkAllocObject<KLayerInfo>(KLayerInfo{KString("layer"), 1}));
+    ASSERT_TRUE(scene->SetTakeInfo(info));
+    ASSERT_NE(scene->AddTakeTimeWarpSet("take"), nullptr);
+    scene->GlobalTimeSettings().AddTimeMarker({KString("marker"), KTime(1), false});
+    scene->GlobalLightSettings().AddShadowPlane({});
+    KZelNode* node = KZelNode::Create(scene, "switching");
+    KZelCameraSwitcher* switcher = KZelCameraSwitcher::Create(manager, "switcher");
+    node->SetNodeAttribute(switcher);
+    scene->GlobalCameraSettings().SetCameraSwitcher(switcher);
+    scene->GetEvaluator();
+}
+
+// Everything a scene holds goes with ForceKill: members, records, producer cameras and
+// their nodes, take descriptions and time-warp sets, a scene inside it with its own.
+TEST(SceneMemory, ForceKillLeavesNothingAllocated)
+{
+    ASSERT_NO_FATAL_FAILURE(FillEventNameRegistry());
+
+    CountingAllocator counting;
+    ASSERT_TRUE(counting.Installed());
+    {
+        KZelSdkManager* manager = KZelSdkManager::Create();
+        ASSERT_NE(manager, nullptr);
+        // The manager's caches (property names, class queries) are filled first.
+        KZelScene* warmUp = KZelScene::Create(manager, "warm-up");
+        ASSERT_NO_FATAL_FAILURE(Fill(manager, warmUp));
+        KZelScene* warmCopy = KZelScene::Create(manager, "warm copy");
+        warmCopy->Copy(*warmUp);
+        warmUp->ForceKill();
+        warmCopy->ForceKill();
+        const size_t before = CountingAllocator::Live().size();
+        const int listed = manager->GetObjectCount();
+
+        KZelScene* scene = KZelScene::Create(manager, "scene");
+        KZelScene* inner = KZelScene::Create(scene, "inner");
+        KZelScene* copy = KZelScene::Create(manager, "copy");
+        ASSERT_NO_FATAL_FAILURE(Fill(manager, scene));
+        ASSERT_NO_FATAL_FAILURE(Fill(manager, inner));
+        copy->Copy(*scene);
+        scene->ForceKill();
+        ASSERT_NE(copy->GetTakeTimeWarpSet("take"), nullptr);
+        EXPECT_TRUE(copy->GetTakeTimeWarpSet("take")->Add(1, 1)) << "shared sets last until their last owner";
+        copy->ForceKill();
+        EXPECT_EQ(manager->GetObjectCount(), listed);
+        EXPECT_EQ(CountingAllocator::Live().size(), before);
+        manager->Destroy();
+    }
+    EXPECT_TRUE(CountingAllocator::Live().empty()) << CountingAllocator::Live().size() << " blocks outstanding";
+}
+
+} // namespace

@@ -188,6 +188,7 @@
 
 // Animation curves and evaluation
 #include "animation/kfcurve.h"
+#include "animation/kfcurvenode.h"
 #include "animation/kzelanimcurve.h"
 #include "animation/kzelanimcurvenode.h"
 #include "animation/kzelanimlayer.h"

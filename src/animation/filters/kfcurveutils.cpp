@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -124,15 +125,20 @@ void Sample(KFCurve& source, KFCurve& destination, KTime start, KTime stop, KTim
     destination.KeyModifyBegin();
     int evaluateHint = -1;
     int findHint = -1;
+    // Slopes go on once every key is there: a key's right side needs the key after it.
+    std::vector<int> sloped;
     for (int i = 0; i < count; ++i) {
         const KTime time = i <= periods ? SampleTime(start, period, i) : stop;
         const SampleKind k = kind(time, &findHint);
         destination.KeySet(i, time, source.Evaluate(time, &evaluateHint), k.mInterpolation, k.mTangent, 0.0f, 0.0f,
                            0, kOneThird, kOneThird, 0.0f, 0.0f);
-        if (k.mSlopes) {
-            destination.KeySetRightDerivative(i, source.EvaluateRightDerivative(time));
-            destination.KeySetLeftDerivative(i, source.EvaluateLeftDerivative(time));
-        }
+        if (k.mSlopes)
+            sloped.push_back(i);
+    }
+    for (int i : sloped) {
+        const KTime time = destination.KeyGetTime(i);
+        destination.KeySetRightDerivative(i, source.EvaluateRightDerivative(time));
+        destination.KeySetLeftDerivative(i, source.EvaluateLeftDerivative(time));
     }
     destination.KeyModifyEnd();
 }

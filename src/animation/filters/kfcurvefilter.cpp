@@ -8,6 +8,24 @@ namespace zelsdk_2012_0 {
 
 using namespace kfcurvefilter_detail;
 
+namespace {
+
+/// The children first (the count read again after each: a filter may change the tree), then
+/// the node's own curve; true.
+template <typename Child, typename Own>
+bool Walk(KFCurveNode& node, bool recursive, Child child, Own own)
+{
+    for (int i = 0; recursive && i < node.GetCount(); ++i) {
+        if (KFCurveNode* next = node.Get(i))
+            child(*next);
+    }
+    if (KFCurve* curve = node.FCurveGet())
+        own(curve);
+    return true;
+}
+
+} // namespace
+
 KFCurveFilter::KFCurveFilter(const char* name, const char** messages, int messageCount)
     : mName(name), mStart(0), mStop(0), mError(messages, messageCount)
 {
@@ -23,51 +41,24 @@ bool KFCurveFilter::NeedApply(KFCurve&) { return true; }
 
 bool KFCurveFilter::NeedApply(KFCurve** curves, int count)
 {
-    if (!curves)
-        return count <= 0;
-    for (int i = 0; i < count; ++i) {
-        if (curves[i])
-            NeedApply(*curves[i]);
-    }
-    return true;
+    return EachCurve(curves, count, [this](KFCurve& curve) { NeedApply(curve); });
 }
 
 bool KFCurveFilter::NeedApply(KFCurveNode& node, bool recursive)
 {
-    if (recursive) {
-        // The count is read again after each child: a filter may change the tree.
-        for (int i = 0; i < node.GetCount(); ++i) {
-            if (KFCurveNode* child = node.Get(i))
-                NeedApply(*child, recursive);
-        }
-    }
-    if (KFCurve* curve = node.FCurveGet())
-        NeedApply(&curve, 1);
-    return true;
+    return Walk(node, recursive, [this, recursive](KFCurveNode& child) { NeedApply(child, recursive); },
+                [this](KFCurve* curve) { NeedApply(&curve, 1); });
 }
 
 bool KFCurveFilter::Apply(KFCurve** curves, int count)
 {
-    if (!curves)
-        return count <= 0;
-    for (int i = 0; i < count; ++i) {
-        if (curves[i])
-            Apply(*curves[i]);
-    }
-    return true;
+    return EachCurve(curves, count, [this](KFCurve& curve) { Apply(curve); });
 }
 
 bool KFCurveFilter::Apply(KFCurveNode& node, bool recursive)
 {
-    if (recursive) {
-        for (int i = 0; i < node.GetCount(); ++i) {
-            if (KFCurveNode* child = node.Get(i))
-                Apply(*child, recursive);
-        }
-    }
-    if (KFCurve* curve = node.FCurveGet())
-        Apply(*curve);
-    return true;
+    return Walk(node, recursive, [this, recursive](KFCurveNode& child) { Apply(child, recursive); },
+                [this](KFCurve* curve) { Apply(*curve); });
 }
 
 void KFCurveFilter::Reset()

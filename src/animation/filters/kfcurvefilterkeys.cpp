@@ -1,5 +1,6 @@
 #include "animation/filters/kfcurvefilterkeys.h"
 
+#include <algorithm>
 #include <new>
 
 namespace zelsdk_2012_0 {
@@ -40,9 +41,11 @@ void ParkedKeys::Park(KFCurve& curve, int from)
     // A single key would be removed by KeyRemove, which rewrites its neighbour's tangent.
     if (from < 1 || count - from < 2)
         return;
-    const size_t parked = mKeys.size();
+    const size_t needed = mKeys.size() + static_cast<size_t>(count - from);
     try {
-        mKeys.reserve(parked + static_cast<size_t>(count - from));
+        // Parking happens again and again: the room grows geometrically.
+        if (needed > mKeys.capacity())
+            mKeys.reserve(std::max(needed, 2 * mKeys.capacity()));
     } catch (const std::bad_alloc&) {
         return;
     }

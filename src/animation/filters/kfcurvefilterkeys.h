@@ -55,6 +55,20 @@ int StopKey(Curve& curve, KTime stop, Rounding rounding)
     return index > count - 1 ? count - 1 : static_cast<int>(index);
 }
 
+/// Hands every non-null curve of an array to each, in order: true, or false for a null array
+/// with a positive count.
+template <typename Curve, typename Each>
+bool EachCurve(Curve** curves, int count, Each each)
+{
+    if (!curves)
+        return count <= 0;
+    for (int i = 0; i < count; ++i) {
+        if (curves[i])
+            each(*curves[i]);
+    }
+    return true;
+}
+
 inline unsigned Interpolation(KFCurve& curve, int index) { return curve.KeyGetInterpolation(index); }
 inline unsigned Interpolation(KZelAnimCurve& curve, int index) { return curve.KeyGetInterpolation(index); }
 /// Bits 0xF00.

@@ -14,8 +14,10 @@ using namespace kfcurvefilter_detail;
 
 namespace {
 
+typedef KArrayTemplate<KZelAnimCurve*> Curves;
+
 /// Every curve of every channel, channel by channel.
-void NodeCurves(KZelAnimCurveNode& node, KArrayTemplate<KZelAnimCurve*>& curves)
+void NodeCurves(KZelAnimCurveNode& node, Curves& curves)
 {
     for (unsigned int c = 0; c < node.GetChannelsCount(); ++c) {
         const int count = node.GetCurveCount(c);
@@ -24,6 +26,15 @@ void NodeCurves(KZelAnimCurveNode& node, KArrayTemplate<KZelAnimCurve*>& curves)
                 curves.Add(curve);
         }
     }
+}
+
+/// Gathers the curves with fill and answers what the array form does with them.
+template <typename Fill, typename ArrayForm>
+bool Gathered(Fill fill, ArrayForm arrayForm)
+{
+    Curves curves;
+    fill(curves);
+    return arrayForm(curves.GetArray(), curves.GetCount());
 }
 
 } // namespace
@@ -45,78 +56,52 @@ bool KZelAnimCurveFilter::NeedApply(KZelAnimCurve&) { return true; }
 
 bool KZelAnimCurveFilter::NeedApply(KZelAnimCurve** curves, int count)
 {
-    if (!curves)
-        return count <= 0;
-    for (int i = 0; i < count; ++i) {
-        if (curves[i])
-            NeedApply(*curves[i]);
-    }
-    return true;
+    return EachCurve(curves, count, [this](KZelAnimCurve& curve) { NeedApply(curve); });
 }
 
 bool KZelAnimCurveFilter::NeedApply(KZelAnimCurveNode& node)
 {
-    if (!node.IsAnimated(false))
-        return false;
-    KArrayTemplate<KZelAnimCurve*> curves;
-    NodeCurves(node, curves);
-    return NeedApply(curves.GetArray(), curves.GetCount());
+    return node.IsAnimated(false) &&
+           Gathered([&](Curves& curves) { NodeCurves(node, curves); },
+                    [this](KZelAnimCurve** curves, int count) { return NeedApply(curves, count); });
 }
 
 bool KZelAnimCurveFilter::NeedApply(KZelObject* object, KZelAnimStack* stack)
 {
-    if (!object || !stack)
-        return false;
-    KArrayTemplate<KZelAnimCurve*> curves;
-    GetAllAnimCurves(object, stack, curves);
-    return NeedApply(curves.GetArray(), curves.GetCount());
+    return object && stack &&
+           Gathered([&](Curves& curves) { GetAllAnimCurves(object, stack, curves); },
+                    [this](KZelAnimCurve** curves, int count) { return NeedApply(curves, count); });
 }
 
 bool KZelAnimCurveFilter::NeedApply(KZelAnimStack* stack)
 {
-    if (!stack)
-        return false;
-    KArrayTemplate<KZelAnimCurve*> curves;
-    GetAllAnimCurves(stack, curves);
-    return NeedApply(curves.GetArray(), curves.GetCount());
+    return stack && Gathered([&](Curves& curves) { GetAllAnimCurves(stack, curves); },
+                             [this](KZelAnimCurve** curves, int count) { return NeedApply(curves, count); });
 }
 
 bool KZelAnimCurveFilter::Apply(KZelAnimCurve** curves, int count)
 {
-    if (!curves)
-        return count <= 0;
-    for (int i = 0; i < count; ++i) {
-        if (curves[i])
-            Apply(*curves[i]);
-    }
-    return true;
+    return EachCurve(curves, count, [this](KZelAnimCurve& curve) { Apply(curve); });
 }
 
 bool KZelAnimCurveFilter::Apply(KZelAnimCurveNode& node)
 {
-    if (!node.IsAnimated(false))
-        return false;
-    KArrayTemplate<KZelAnimCurve*> curves;
-    NodeCurves(node, curves);
-    return Apply(curves.GetArray(), curves.GetCount());
+    return node.IsAnimated(false) &&
+           Gathered([&](Curves& curves) { NodeCurves(node, curves); },
+                    [this](KZelAnimCurve** curves, int count) { return Apply(curves, count); });
 }
 
 bool KZelAnimCurveFilter::Apply(KZelObject* object, KZelAnimStack* stack)
 {
-    if (!object || !stack)
-        return false;
-    KArrayTemplate<KZelAnimCurve*> curves;
-    GetAllAnimCurves(object, stack, curves);
-    return Apply(curves.GetArray(), curves.GetCount());
+    return object && stack &&
+           Gathered([&](Curves& curves) { GetAllAnimCurves(object, stack, curves); },
+                    [this](KZelAnimCurve** curves, int count) { return Apply(curves, count); });
 }
 
 bool KZelAnimCurveFilter::Apply(KZelAnimStack* stack)
 {
-    if (!stack)
-        return false;
-    KArrayTemplate<KZelAnimCurve*> curves;
-    GetAllAnimCurves(stack, curves);
-    return Apply(curves.GetArray(), curves.GetCount());
+    return stack && Gathered([&](Curves& curves) { GetAllAnimCurves(stack, curves); },
+                             [this](KZelAnimCurve** curves, int count) { return Apply(curves, count); });
 }
 
 void KZelAnimCurveFilter::Reset()

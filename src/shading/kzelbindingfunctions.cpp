@@ -199,68 +199,6 @@ bool NodeTranslation(const KZelBindingOperator* op, const KZelObject* object, co
 
 } // namespace
 
-// The functions without an inverse.
-
-bool KZelAssignBOF::ReverseEvaluate(const KZelBindingOperator*, const KZelObject*, const void*, void**, EZelType*,
-                                    bool, int) const
-{
-    return false;
-}
-
-bool KZelTRSToMatrixBOF::ReverseEvaluate(const KZelBindingOperator*, const KZelObject*, const void*, void**,
-                                         EZelType*, bool, int) const
-{
-    return false;
-}
-
-bool KZelAddBOF::ReverseEvaluate(const KZelBindingOperator*, const KZelObject*, const void*, void**, EZelType*, bool,
-                                 int) const
-{
-    return false;
-}
-
-bool KZelSubstractBOF::ReverseEvaluate(const KZelBindingOperator*, const KZelObject*, const void*, void**, EZelType*,
-                                       bool, int) const
-{
-    return false;
-}
-
-bool KZelMultiplyBOF::ReverseEvaluate(const KZelBindingOperator*, const KZelObject*, const void*, void**, EZelType*,
-                                      bool, int) const
-{
-    return false;
-}
-
-bool KZelPowerBOF::ReverseEvaluate(const KZelBindingOperator*, const KZelObject*, const void*, void**, EZelType*,
-                                   bool, int) const
-{
-    return false;
-}
-
-bool KZelIsYup::ReverseEvaluate(const KZelBindingOperator*, const KZelObject*, const void*, void**, EZelType*, bool,
-                                int) const
-{
-    return false;
-}
-
-bool KZelSpotDistributionChooserBOF::ReverseEvaluate(const KZelBindingOperator*, const KZelObject*, const void*,
-                                                     void**, EZelType*, bool, int) const
-{
-    return false;
-}
-
-bool KZelNodePositionBOF::ReverseEvaluate(const KZelBindingOperator*, const KZelObject*, const void*, void**,
-                                          EZelType*, bool, int) const
-{
-    return false;
-}
-
-bool KZelNodeDirectionBOF::ReverseEvaluate(const KZelBindingOperator*, const KZelObject*, const void*, void**,
-                                           EZelType*, bool, int) const
-{
-    return false;
-}
-
 // "AssignOp"
 
 bool KZelAssignBOF::Evaluate(const KZelBindingOperator* op, const KZelObject* object, EZelType* resultType,

@@ -7,8 +7,8 @@ namespace zelsdk_2012_0 {
 
 // The built-in binding functions, registered by KZelBindingOperator::RegisterFunctions under
 // their sFunctionName. Each reads the operator's inputs by their destination names; an input
-// that does not evaluate makes the function answer false and write nothing. A function
-// without an inverse answers false from ReverseEvaluate.
+// that does not evaluate makes the function answer false and write nothing. The functions
+// that declare no ReverseEvaluate have no inverse.
 
 /// "AssignOp": The value of "X", of its own type.
 class KZelAssignBOF : public KZelBindingOperator::Function
@@ -17,8 +17,6 @@ public:
     static const char* sFunctionName;
     bool Evaluate(const KZelBindingOperator* op, const KZelObject* object, EZelType* resultType,
                   void** result) const override;
-    bool ReverseEvaluate(const KZelBindingOperator* op, const KZelObject* target, const void* in, void** out,
-                         EZelType* outType, bool setObj, int index) const override;
 };
 
 /// "ConditionalOperator": "ifTrue" when "predicate" is true, else "ifFalse"; the inverse writes the predicate.
@@ -50,8 +48,6 @@ public:
     static const char* sFunctionName;
     bool Evaluate(const KZelBindingOperator* op, const KZelObject* object, EZelType* resultType,
                   void** result) const override;
-    bool ReverseEvaluate(const KZelBindingOperator* op, const KZelObject* target, const void* in, void** out,
-                         EZelType* outType, bool setObj, int index) const override;
 };
 
 /// "AddOp": "X" + "Y" in single precision.
@@ -61,8 +57,6 @@ public:
     static const char* sFunctionName;
     bool Evaluate(const KZelBindingOperator* op, const KZelObject* object, EZelType* resultType,
                   void** result) const override;
-    bool ReverseEvaluate(const KZelBindingOperator* op, const KZelObject* target, const void* in, void** out,
-                         EZelType* outType, bool setObj, int index) const override;
 };
 
 /// "SubstractOp": "X" - "Y" in single precision.
@@ -72,8 +66,6 @@ public:
     static const char* sFunctionName;
     bool Evaluate(const KZelBindingOperator* op, const KZelObject* object, EZelType* resultType,
                   void** result) const override;
-    bool ReverseEvaluate(const KZelBindingOperator* op, const KZelObject* target, const void* in, void** out,
-                         EZelType* outType, bool setObj, int index) const override;
 };
 
 /// "MultiplyOp": "X" * "Y" in single precision.
@@ -83,8 +75,6 @@ public:
     static const char* sFunctionName;
     bool Evaluate(const KZelBindingOperator* op, const KZelObject* object, EZelType* resultType,
                   void** result) const override;
-    bool ReverseEvaluate(const KZelBindingOperator* op, const KZelObject* target, const void* in, void** out,
-                         EZelType* outType, bool setObj, int index) const override;
 };
 
 /// "MultiplyDistOp": The length "X" in metres times "Y"; two inverses (index 0 and 1).
@@ -116,8 +106,6 @@ public:
     static const char* sFunctionName;
     bool Evaluate(const KZelBindingOperator* op, const KZelObject* object, EZelType* resultType,
                   void** result) const override;
-    bool ReverseEvaluate(const KZelBindingOperator* op, const KZelObject* target, const void* in, void** out,
-                         EZelType* outType, bool setObj, int index) const override;
 };
 
 /// "DegreeToRadian": "X" from degrees to radians in single precision, and back.
@@ -160,8 +148,6 @@ public:
     static const char* sFunctionName;
     bool Evaluate(const KZelBindingOperator* op, const KZelObject* object, EZelType* resultType,
                   void** result) const override;
-    bool ReverseEvaluate(const KZelBindingOperator* op, const KZelObject* target, const void* in, void** out,
-                         EZelType* outType, bool setObj, int index) const override;
 };
 
 /// "SymbolIDOp": The UV map symbol id of "StringEntry"; the inverse names a UV channel.
@@ -182,8 +168,6 @@ public:
     static const char* sFunctionName;
     bool Evaluate(const KZelBindingOperator* op, const KZelObject* object, EZelType* resultType,
                   void** result) const override;
-    bool ReverseEvaluate(const KZelBindingOperator* op, const KZelObject* target, const void* in, void** out,
-                         EZelType* outType, bool setObj, int index) const override;
 };
 
 /// "NodePosition": The global translation of the node bound to the input "NodePosition".
@@ -193,8 +177,6 @@ public:
     static const char* sFunctionName;
     bool Evaluate(const KZelBindingOperator* op, const KZelObject* object, EZelType* resultType,
                   void** result) const override;
-    bool ReverseEvaluate(const KZelBindingOperator* op, const KZelObject* target, const void* in, void** out,
-                         EZelType* outType, bool setObj, int index) const override;
 };
 
 /// "NodeDirection": The same value as "NodePosition", for the input "NodeDirection".
@@ -204,8 +186,6 @@ public:
     static const char* sFunctionName;
     bool Evaluate(const KZelBindingOperator* op, const KZelObject* object, EZelType* resultType,
                   void** result) const override;
-    bool ReverseEvaluate(const KZelBindingOperator* op, const KZelObject* target, const void* in, void** out,
-                         EZelType* outType, bool setObj, int index) const override;
 };
 
 } // namespace zelsdk_2012_0

@@ -16,6 +16,12 @@ const char* KZelBindingOperator::sDefaultTargetName = "";
 
 KZelBindingFunctionTypes::Function::~Function() = default;
 
+bool KZelBindingFunctionTypes::Function::ReverseEvaluate(const KZelBindingOperator*, const KZelObject*, const void*,
+                                                         void**, EZelType*, bool, int) const
+{
+    return false;
+}
+
 namespace {
 
 /// Operators nest through their operator inputs; deeper chains than this answer false

@@ -26,9 +26,10 @@ public:
     virtual bool Evaluate(const KZelBindingOperator* op, const KZelObject* object, EZelType* resultType,
                           void** result) const = 0;
     /// With setObj the inverted values are also written into the properties bound to the
-    /// inputs; index picks one of several inverses.
+    /// inputs; index picks one of several inverses. A function without an inverse answers
+    /// false, as this base does.
     virtual bool ReverseEvaluate(const KZelBindingOperator* op, const KZelObject* target, const void* in,
-                                 void** out, EZelType* outType, bool setObj, int index) const = 0;
+                                 void** out, EZelType* outType, bool setObj, int index) const;
 };
 
 /// Makes the functions of class T under T's name, T::sFunctionName.

@@ -29,11 +29,6 @@ public:
         *static_cast<int*>(*result) = 11;
         return true;
     }
-    bool ReverseEvaluate(const KZelBindingOperator*, const KZelObject*, const void*, void**, EZelType*, bool,
-                         int) const override
-    {
-        return false;
-    }
 };
 const char* ElevenFunction::sFunctionName = "ElevenForTests";
 
@@ -177,7 +172,7 @@ TEST_F(BindingTest, InputsEvaluateByTheKindOfTheirSource)
 {
     KZelProperty value = KZelProperty::Create(mObject, DTDouble, "Value");
     zeltest::SetValue(value, 2.5);
-    KZelProperty reference = KZelProperty::Create(mObject, DTReference, "Link");
+    ASSERT_TRUE(KZelProperty::Create(mObject, DTReference, "Link").IsValid());
     KZelProperty constant = KZelProperty::Create(mImplementation->GetConstants(), DTInteger, "Gain");
     zeltest::SetValue(constant, 3);
 

@@ -111,6 +111,7 @@
 #include "scene/kzelcharacterpose.h"
 #include "scene/kzelconstraint.h"
 #include "scene/kzelconstraintaim.h"
+#include "scene/kzelconstraintchannel.h"
 #include "scene/kzelconstraintcustom.h"
 #include "scene/kzelconstraintparent.h"
 #include "scene/kzelconstraintposition.h"

@@ -64,6 +64,7 @@
 #include "io/kzelio.h"
 #include "io/kzeliosettings.h"
 #include "manager/kzelsdkmanager.h"
+#include "math/kzelconstraintutils.h"
 #include "object/kzelcollection.h"
 #include "object/kzellogmsg.h"
 #include "object/kzelobject.h"
@@ -416,6 +417,8 @@ bool KZelSdkManager::ClassInit()
     complete &= RegisterRows(*this, kEvaluatorRows);
     complete &= RegisterLogPrefixes();
     complete &= RegisterRows(*this, kSceneRows);
+    // The layers below the constraints ask through this seam.
+    KZelConstraintUtils::SetSingleChainIKEffectorTest(&KZelConstraintSingleChainIK::IsConstraintEffector);
     complete &= RegisterRows(*this, kShadingRows);
     complete &= Module_ProcessorsInit(this);
     complete &= Module_ImageInit(this);
@@ -428,6 +431,7 @@ void KZelSdkManager::ClassRelease()
     Module_ProcessorsRelease(this);
     for (const KLogPrefix& prefix : kLogPrefixes)
         KZelLogMsg::UnregisterMessagePrefix(prefix.mClassText);
+    KZelConstraintUtils::SetSingleChainIKEffectorTest(nullptr);
     ReleaseClassRegistry();
     // The registry destroyed the records: no static id may keep naming one.
     ForgetRows(kObjectRows);

@@ -9,6 +9,9 @@ namespace zelsdk_2012_0 {
 /// A constraint of a kind this SDK does not know.
 class KZelConstraintCustom : public KZelObjectClass<KZelConstraintCustom, KZelConstraint>
 {
+public:
+    EConstraintType GetConstraintType() const override { return eConstraintCustom; }
+
 protected:
     friend class KZelObjectClass<KZelConstraintCustom, KZelConstraint>;
     KZelConstraintCustom(KZelSdkManager& manager, const char* name)

@@ -2,19 +2,27 @@
 #define ZEL_SCENE_KZELCONSTRAINTROTATION_H
 
 #include "manager/kzelobjectclass.h"
-#include "scene/kzelconstraint.h"
+#include "scene/kzelconstraintchannel.h"
 
 namespace zelsdk_2012_0 {
 
-/// Makes a node follow the rotations of others.
-class KZelConstraintRotation : public KZelObjectClass<KZelConstraintRotation, KZelConstraint>
+/// Ties the rotation of an object to that of weighted sources.
+class KZelConstraintRotation : public KZelObjectClass<KZelConstraintRotation, KZelConstraintChannel>
 {
+public:
+    EConstraintType GetConstraintType() const override { return eConstraintRotation; }
+
+    /// The offset, "Rotation".
+    KZelTypedProperty<zelVectorTemplate3<double>>& Rotation = mOffset;
+
 protected:
-    friend class KZelObjectClass<KZelConstraintRotation, KZelConstraint>;
+    friend class KZelObjectClass<KZelConstraintRotation, KZelConstraintChannel>;
     KZelConstraintRotation(KZelSdkManager& manager, const char* name)
-        : KZelObjectClass<KZelConstraintRotation, KZelConstraint>(manager, name)
+        : KZelObjectClass<KZelConstraintRotation, KZelConstraintChannel>(manager, name)
     {
     }
+
+    const char* GetOffsetPropertyName() const override { return "Rotation"; }
 };
 
 } // namespace zelsdk_2012_0

@@ -345,9 +345,8 @@ TEST_F(NodeTest, DestroyingANodeClearsItsCharacterSlots)
     EXPECT_FALSE(character->GetCharacterLink(eCharacterHips, nullptr));
     EXPECT_FALSE(controls.GetControlSetLink(eCharacterReference, nullptr));
     EXPECT_FALSE(controls.GetEffector(eHeadEffector, nullptr));
-    KZelNode* aux = kept;
-    ASSERT_TRUE(controls.GetEffectorAux(eHeadEffector, &aux, eEffectorSetAux2));
-    EXPECT_EQ(aux, nullptr);
+    KZelNode* aux = nullptr;
+    EXPECT_FALSE(controls.GetEffectorAux(eHeadEffector, &aux, eEffectorSetAux2)) << "an empty set answers false";
     ASSERT_TRUE(controls.GetEffectorAux(eHeadEffector, &aux, eEffectorSetAux1));
     EXPECT_EQ(aux, kept) << "another node's slot stays";
     // The character still lets go of the nodes it holds when it goes.

@@ -1,0 +1,45 @@
+#include "kzelgeometrytestsupport.h"
+
+#include "geometry/kzelblendshape.h"
+#include "geometry/kzelblendshapechannel.h"
+#include "geometry/kzelcluster.h"
+#include "geometry/kzelskin.h"
+#include "geometry/kzelvertexcachedeformer.h"
+
+#include <gtest/gtest.h>
+
+using namespace zelsdk_2012_0;
+
+using DeformerTypeTest = zeltest::GeometryTest;
+
+// The numbers files store for each kind of deformer and sub-deformer.
+TEST_F(DeformerTypeTest, EachClassAnswersItsStoredTypeNumber)
+{
+    const struct
+    {
+        KZelDeformer* mDeformer;
+        int mType;
+    } deformers[] = {
+        {Make<KZelDeformer>(), 0},
+        {Make<KZelSkin>(), 1},
+        {Make<KZelBlendShape>(), 2},
+        {Make<KZelVertexCacheDeformer>(), 3},
+    };
+    for (const auto& row : deformers) {
+        ASSERT_NE(row.mDeformer, nullptr);
+        EXPECT_EQ(static_cast<int>(row.mDeformer->GetDeformerType()), row.mType);
+    }
+    const struct
+    {
+        KZelSubDeformer* mSubDeformer;
+        int mType;
+    } subDeformers[] = {
+        {Make<KZelSubDeformer>(), 0},
+        {Make<KZelCluster>(), 1},
+        {Make<KZelBlendShapeChannel>(), 2},
+    };
+    for (const auto& row : subDeformers) {
+        ASSERT_NE(row.mSubDeformer, nullptr);
+        EXPECT_EQ(static_cast<int>(row.mSubDeformer->GetSubDeformerType()), row.mType);
+    }
+}

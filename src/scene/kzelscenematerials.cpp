@@ -52,9 +52,35 @@ std::vector<T*> SourcesOf(const KZelNode* node)
 std::vector<KZelNode*> NodesOf(const KZelGeometry* geometry)
 {
     std::vector<KZelNode*> nodes;
-    for (int i = 0; i < geometry->GetDstObjectCount(KZelNode::ClassId); ++i)
-        nodes.push_back(KZelCheckedCast<KZelNode>(geometry->GetDstObject(KZelNode::ClassId, i)));
+    for (int i = 0; i < geometry->GetDstObjectCount(KZelNode::ClassId); ++i) {
+        if (KZelNode* node = KZelCheckedCast<KZelNode>(geometry->GetDstObject(KZelNode::ClassId, i)))
+            nodes.push_back(node);
+    }
     return nodes;
+}
+
+/// The material elements of the geometry's layers, in layer order.
+std::vector<MaterialElement*> MaterialElementsOf(KZelLayerContainer* geometry)
+{
+    std::vector<MaterialElement*> elements;
+    for (int l = 0; geometry && l < geometry->GetLayerCount(E::eMaterial); ++l) {
+        KZelLayer* layer = geometry->GetLayer(l, E::eMaterial);
+        if (MaterialElement* element = layer ? layer->GetMaterials() : nullptr)
+            elements.push_back(element);
+    }
+    return elements;
+}
+
+/// The texture elements of one channel of the geometry's layers, in layer order.
+std::vector<TextureElement*> TextureElementsOf(KZelLayerContainer* geometry, E::ELayerElementType channel)
+{
+    std::vector<TextureElement*> elements;
+    for (int l = 0; geometry && l < geometry->GetLayerCount(channel); ++l) {
+        KZelLayer* layer = geometry->GetLayer(l, channel);
+        if (TextureElement* element = layer ? layer->GetTextures(channel) : nullptr)
+            elements.push_back(element);
+    }
+    return elements;
 }
 
 /// A Direct element becomes IndexToDirect, with the index array 0, 1, ..., n - 1 over its
@@ -143,14 +169,40 @@ KZelObject* AssetReferenceObject(KZelScene* scene, const KZelSurfaceMaterial* ma
     return object;
 }
 
+/// Materials that only refer to an asset, and the plain objects that stand for them.
+struct AssetReplacements
+{
+    /// On the node, each material already replaced gets its replacement; one that carries an
+    /// asset reference is replaced.
+    void Replace(KZelScene* scene, KZelNode* node, const std::vector<KZelSurfaceMaterial*>& materials)
+    {
+        for (KZelSurfaceMaterial* material : materials) {
+            if (!material)
+                continue;
+            auto known = std::find(mReplaced.begin(), mReplaced.end(), material);
+            if (known != mReplaced.end()) {
+                ConnectAll(node, std::vector<KZelObject*>{mReplacements[known - mReplaced.begin()]});
+                continue;
+            }
+            const KZelProperty reference = material->FindProperty(kAssetReference, DTString);
+            KZelObject* replacement = reference.IsValid() ? AssetReferenceObject(scene, material, reference) : nullptr;
+            if (!replacement)
+                continue;
+            node->DisconnectSrcObject(material);
+            mReplaced.push_back(material);
+            mReplacements.push_back(replacement);
+            node->ConnectSrcObject(replacement);
+        }
+    }
+
+    std::vector<KZelSurfaceMaterial*> mReplaced;
+    std::vector<KZelObject*> mReplacements;
+};
+
 /// Material element entries that name a destroyed material would point at nothing.
 void ForgetMaterials(KZelGeometry* geometry, const std::vector<KZelSurfaceMaterial*>& gone)
 {
-    for (int l = 0; l < geometry->GetLayerCount(E::eMaterial); ++l) {
-        KZelLayer* layer = geometry->GetLayer(l, E::eMaterial);
-        MaterialElement* element = layer ? layer->GetMaterials() : nullptr;
-        if (!element)
-            continue;
+    for (MaterialElement* element : MaterialElementsOf(geometry)) {
         KZelLayerElementArrayTemplate<KZelSurfaceMaterial*>& direct = element->GetDirectArray();
         const std::vector<KZelSurfaceMaterial*> values = ValuesOf(direct);
         for (size_t i = 0; i < values.size(); ++i) {
@@ -167,23 +219,16 @@ void ForgetMaterials(KZelGeometry* geometry, const std::vector<KZelSurfaceMateri
 
 void KZelScene::ConnectMaterials()
 {
-    std::vector<KZelSurfaceMaterial*> replaced;
-    std::vector<KZelObject*> replacements;
+    AssetReplacements assets;
     for (int g = 0; g < GetGeometryCount(); ++g) {
         KZelGeometry* geometry = GetGeometry(g);
         if (!geometry)
             continue;
         const std::vector<KZelNode*> nodes = NodesOf(geometry);
-        if (nodes.empty()) {
+        if (nodes.empty())
             DestroyElements(geometry, E::eMaterial);
-            continue;
-        }
         for (KZelNode* node : nodes) {
-            for (int l = 0; node && l < geometry->GetLayerCount(E::eMaterial); ++l) {
-                KZelLayer* layer = geometry->GetLayer(l, E::eMaterial);
-                MaterialElement* element = layer ? layer->GetMaterials() : nullptr;
-                if (!element)
-                    continue;
+            for (MaterialElement* element : MaterialElementsOf(geometry)) {
                 ToIndexToDirect(*element);
                 if (element->GetReferenceMode() != E::eIndexToDirect)
                     continue;
@@ -193,34 +238,17 @@ void KZelScene::ConnectMaterials()
                 // it, which would move the next one under the index just done.
                 std::vector<KZelSurfaceMaterial*> materials = SourcesOf<KZelSurfaceMaterial>(node);
                 materials.resize(std::min(materials.size(), listed.size()));
-                for (KZelSurfaceMaterial* material : materials) {
-                    if (!material)
-                        continue;
-                    auto known = std::find(replaced.begin(), replaced.end(), material);
-                    if (known != replaced.end()) {
-                        ConnectAll(node, std::vector<KZelObject*>{replacements[known - replaced.begin()]});
-                        continue;
-                    }
-                    const KZelProperty reference = material->FindProperty(kAssetReference, DTString);
-                    KZelObject* replacement = reference.IsValid() ? AssetReferenceObject(this, material, reference)
-                                                                  : nullptr;
-                    if (!replacement)
-                        continue;
-                    node->DisconnectSrcObject(material);
-                    replaced.push_back(material);
-                    replacements.push_back(replacement);
-                    node->ConnectSrcObject(replacement);
-                }
+                assets.Replace(this, node, materials);
             }
         }
     }
-    if (replaced.empty())
+    if (assets.mReplaced.empty())
         return;
     for (int g = 0; g < GetGeometryCount(); ++g) {
         if (KZelGeometry* geometry = GetGeometry(g))
-            ForgetMaterials(geometry, replaced);
+            ForgetMaterials(geometry, assets.mReplaced);
     }
-    for (KZelSurfaceMaterial* material : replaced) {
+    for (KZelSurfaceMaterial* material : assets.mReplaced) {
         material->DisconnectAllDstObject();
         material->DisconnectAllSrcObject();
         material->Destroy();
@@ -239,7 +267,7 @@ void KZelScene::ConnectTextures()
                 DestroyElements(geometry, channel);
         }
         for (KZelNode* node : nodes) {
-            for (int channel = kFirstTextureChannel; node && channel <= kLastTextureChannel; ++channel)
+            for (int channel = kFirstTextureChannel; channel <= kLastTextureChannel; ++channel)
                 ConnectTextureLayerElement(geometry, Channel(channel), node);
         }
     }
@@ -248,11 +276,9 @@ void KZelScene::ConnectTextures()
 void KZelScene::ConnectTextureLayerElement(KZelLayerContainer* geometry, KZelLayerElement::ELayerElementType channel,
                                            KZelNode* node)
 {
-    for (int l = 0; geometry && node && l < geometry->GetLayerCount(channel); ++l) {
-        KZelLayer* layer = geometry->GetLayer(l, channel);
-        TextureElement* element = layer ? layer->GetTextures(channel) : nullptr;
-        if (!element)
-            continue;
+    if (!node)
+        return;
+    for (TextureElement* element : TextureElementsOf(geometry, channel)) {
         ToIndexToDirect(*element);
         if (element->GetReferenceMode() != E::eIndexToDirect)
             continue;
@@ -275,10 +301,10 @@ void KZelScene::ReindexMaterialConnections()
     for (int g = 0; g < GetGeometryCount(); ++g) {
         KZelGeometry* geometry = GetGeometry(g);
         KZelNode* node = geometry ? geometry->GetNode(0) : nullptr;
-        for (int l = 0; node && l < geometry->GetLayerCount(E::eMaterial); ++l) {
-            KZelLayer* layer = geometry->GetLayer(l, E::eMaterial);
-            MaterialElement* element = layer ? layer->GetMaterials() : nullptr;
-            if (element && element->GetReferenceMode() == E::eIndex)
+        if (!node)
+            continue;
+        for (MaterialElement* element : MaterialElementsOf(geometry)) {
+            if (element->GetReferenceMode() == E::eIndex)
                 ReindexMaterials(*element, node);
         }
     }
@@ -289,11 +315,9 @@ void KZelScene::BuildMaterialLayersDirectArray()
     for (int g = 0; g < GetGeometryCount(); ++g) {
         KZelGeometry* geometry = GetGeometry(g);
         KZelNode* node = geometry ? geometry->GetNode(0) : nullptr;
-        for (int l = 0; node && l < geometry->GetLayerCount(E::eMaterial); ++l) {
-            KZelLayer* layer = geometry->GetLayer(l, E::eMaterial);
-            MaterialElement* element = layer ? layer->GetMaterials() : nullptr;
-            if (!element)
-                continue;
+        if (!node)
+            continue;
+        for (MaterialElement* element : MaterialElementsOf(geometry)) {
             if (element->GetReferenceMode() == E::eDirect)
                 ExtendDirectArray(element->GetDirectArray(), SourcesOf<KZelSurfaceMaterial>(node));
             else
@@ -318,11 +342,7 @@ void KZelScene::BuildTextureLayersDirectArrayForLayerType(KZelLayerContainer* ge
 {
     KZelNode* node = geometry ? geometry->GetNode(0) : nullptr;
     const std::vector<KZelTexture*> textures = SourcesOf<KZelTexture>(node);
-    for (int l = 0; geometry && l < geometry->GetLayerCount(channel); ++l) {
-        KZelLayer* layer = geometry->GetLayer(l, channel);
-        TextureElement* element = layer ? layer->GetTextures(channel) : nullptr;
-        if (!element)
-            continue;
+    for (TextureElement* element : TextureElementsOf(geometry, channel)) {
         if (element->GetReferenceMode() != E::eDirect) {
             RewriteIndices(*element, textures);
             element->SetReferenceMode(E::eIndexToDirect);

@@ -69,7 +69,43 @@ protected:
         mChannels[2] = AddChannel(y, {Target("D")});
     }
 
+    /// A scene with the one take "Take"; its first layer, null when it could not be made.
+    KZelAnimLayer* TakeScene()
+    {
+        mScene = KZelScene::Create(mManager, "scene");
+        if (!mScene || !mScene->CreateAnimStack("Take"))
+            return nullptr;
+        KZelObject* stack = mScene->GetSrcObject(KZelAnimStack::ClassId);
+        return stack ? KZelCheckedCast<KZelAnimLayer>(stack->GetSrcObject(KZelAnimLayer::ClassId)) : nullptr;
+    }
+    /// A geometry of the scene with the four shapes, the attribute of a node of the scene.
+    template <typename G>
+    G* ShownGeometry(const char* name)
+    {
+        KZelNode* node = KZelNode::Create(mScene, "node");
+        G* geometry = G::Create(mScene, name);
+        EXPECT_TRUE(node && geometry);
+        if (!node || !geometry)
+            return nullptr;
+        BuildFourShapes(geometry);
+        node->SetNodeAttribute(geometry);
+        return geometry;
+    }
+    /// Two properties an older file leaves: the shape's own and its "(Shape)" twin, each
+    /// animated in the layer.
+    void AnimatedTwins(KZelGeometry* geometry, KZelAnimLayer* layer, KZelAnimCurve** kept, KZelAnimCurve** moved)
+    {
+        KString named("A");
+        KString twin("A (Shape)");
+        geometry->CreateShapeChannelProperties(named);
+        geometry->CreateShapeChannelProperties(twin);
+        *kept = KZelTypedProperty<double>(geometry->FindProperty("A")).GetCurve<KZelAnimCurve>(layer, nullptr, true);
+        *moved = KZelTypedProperty<double>(geometry->FindProperty("A (Shape)"))
+                     .GetCurve<KZelAnimCurve>(layer, nullptr, true);
+    }
+
     KZelBlendShapeChannel* mChannels[3] = {};
+    KZelScene* mScene = nullptr;
 };
 
 const char* NameOf(const KZelObject* object) { return object ? object->GetName() : "(null)"; }
@@ -263,14 +299,9 @@ TEST_F(ShapeTest, DefaultShapesAreTheChannelPercentages)
 
 TEST_F(ShapeTest, ShapeChannelCurvesLiveInTheLayer)
 {
-    KZelScene* scene = KZelScene::Create(mManager, "scene");
-    ASSERT_NE(scene, nullptr);
-    ASSERT_TRUE(scene->CreateAnimStack("Take"));
-    KZelObject* stack = scene->GetSrcObject(KZelAnimStack::ClassId);
-    KZelAnimLayer* layer = stack ? KZelCheckedCast<KZelAnimLayer>(stack->GetSrcObject(KZelAnimLayer::ClassId)) : nullptr;
+    KZelAnimLayer* layer = TakeScene();
     ASSERT_NE(layer, nullptr);
-
-    OpenGeometry* geometry = OpenGeometry::Create(scene, "g");
+    OpenGeometry* geometry = OpenGeometry::Create(mScene, "g");
     ASSERT_NE(geometry, nullptr);
     ASSERT_NO_FATAL_FAILURE(BuildFourShapes(geometry));
 
@@ -312,14 +343,10 @@ TEST_F(ShapeTest, ShapeChannelCurvesLiveInTheLayer)
 
 TEST_F(ShapeTest, OlderNamingAndItsRevertInAOneStackScene)
 {
-    KZelScene* scene = KZelScene::Create(mManager, "scene");
-    ASSERT_NE(scene, nullptr);
-    ASSERT_TRUE(scene->CreateAnimStack("Take"));
-    KZelObject* stack = scene->GetSrcObject(KZelAnimStack::ClassId);
-    KZelAnimLayer* layer = KZelCheckedCast<KZelAnimLayer>(stack->GetSrcObject(KZelAnimLayer::ClassId));
+    KZelAnimLayer* layer = TakeScene();
     ASSERT_NE(layer, nullptr);
-    KZelNode* node = KZelNode::Create(scene, "node");
-    OpenGeometry* geometry = OpenGeometry::Create(scene, "nurbs");
+    KZelNode* node = KZelNode::Create(mScene, "node");
+    OpenGeometry* geometry = OpenGeometry::Create(mScene, "nurbs");
     ASSERT_TRUE(node && geometry);
     ASSERT_NO_FATAL_FAILURE(BuildFourShapes(geometry));
 
@@ -358,15 +385,9 @@ TEST_F(ShapeTest, OlderNamingAndItsRevertInAOneStackScene)
 
 TEST_F(ShapeTest, AMeshKeepsItsShapeNames)
 {
-    KZelScene* scene = KZelScene::Create(mManager, "scene");
-    ASSERT_TRUE(scene && scene->CreateAnimStack("Take"));
-    KZelAnimLayer* layer = KZelCheckedCast<KZelAnimLayer>(
-        scene->GetSrcObject(KZelAnimStack::ClassId)->GetSrcObject(KZelAnimLayer::ClassId));
-    KZelNode* node = KZelNode::Create(scene, "node");
-    KZelMesh* mesh = KZelMesh::Create(scene, "mesh");
-    ASSERT_TRUE(layer && node && mesh);
-    ASSERT_NO_FATAL_FAILURE(BuildFourShapes(mesh));
-    node->SetNodeAttribute(mesh);
+    KZelAnimLayer* layer = TakeScene();
+    KZelMesh* mesh = ShownGeometry<KZelMesh>("mesh");
+    ASSERT_TRUE(layer && mesh);
     ASSERT_NE(mesh->GetShapeChannel(2, layer, true), nullptr);
 
     mesh->ConvertShapeNamesToV5Format(KString("Take"));
@@ -378,26 +399,15 @@ TEST_F(ShapeTest, AMeshKeepsItsShapeNames)
 
 TEST_F(ShapeTest, CleaningMovesDuplicatedAnimationOntoTheNamedProperty)
 {
-    KZelScene* scene = KZelScene::Create(mManager, "scene");
-    ASSERT_TRUE(scene && scene->CreateAnimStack("Take"));
-    KZelAnimLayer* layer = KZelCheckedCast<KZelAnimLayer>(
-        scene->GetSrcObject(KZelAnimStack::ClassId)->GetSrcObject(KZelAnimLayer::ClassId));
-    KZelNode* node = KZelNode::Create(scene, "node");
-    OpenGeometry* geometry = OpenGeometry::Create(scene, "nurbs");
-    ASSERT_TRUE(layer && node && geometry);
-    ASSERT_NO_FATAL_FAILURE(BuildFourShapes(geometry));
-    node->SetNodeAttribute(geometry);
-
-    // What an older file leaves: the shape's own property and its "(Shape)" twin, both animated.
-    KString named("A");
-    KString twin("A (Shape)");
-    geometry->CreateShapeChannelProperties(named);
-    geometry->CreateShapeChannelProperties(twin);
-    KZelTypedProperty<double> namedProperty(geometry->FindProperty("A"));
-    KZelTypedProperty<double> twinProperty(geometry->FindProperty("A (Shape)"));
-    KZelAnimCurve* kept = namedProperty.GetCurve<KZelAnimCurve>(layer, nullptr, true);
-    KZelAnimCurve* moved = twinProperty.GetCurve<KZelAnimCurve>(layer, nullptr, true);
+    KZelAnimLayer* layer = TakeScene();
+    OpenGeometry* geometry = ShownGeometry<OpenGeometry>("nurbs");
+    ASSERT_TRUE(layer && geometry);
+    KZelAnimCurve* kept = nullptr;
+    KZelAnimCurve* moved = nullptr;
+    AnimatedTwins(geometry, layer, &kept, &moved);
     ASSERT_TRUE(kept && moved);
+    KZelProperty namedProperty = geometry->FindProperty("A");
+    KZelProperty twinProperty = geometry->FindProperty("A (Shape)");
 
     geometry->CleanShapeChannel(nullptr, 0);
     geometry->CleanShapeChannel(layer, 1);
@@ -414,23 +424,13 @@ TEST_F(ShapeTest, CleaningMovesDuplicatedAnimationOntoTheNamedProperty)
 
 TEST_F(ShapeTest, AMeshIsNeverCleaned)
 {
-    KZelScene* scene = KZelScene::Create(mManager, "scene");
-    ASSERT_TRUE(scene && scene->CreateAnimStack("Take"));
-    KZelAnimLayer* layer = KZelCheckedCast<KZelAnimLayer>(
-        scene->GetSrcObject(KZelAnimStack::ClassId)->GetSrcObject(KZelAnimLayer::ClassId));
-    KZelNode* node = KZelNode::Create(scene, "node");
-    KZelMesh* mesh = KZelMesh::Create(scene, "mesh");
-    ASSERT_TRUE(layer && node && mesh);
-    ASSERT_NO_FATAL_FAILURE(BuildFourShapes(mesh));
-    node->SetNodeAttribute(mesh);
-    KString named("A");
-    KString twin("A (Shape)");
-    mesh->CreateShapeChannelProperties(named);
-    mesh->CreateShapeChannelProperties(twin);
-    KZelTypedProperty<double> namedProperty(mesh->FindProperty("A"));
-    KZelTypedProperty<double> twinProperty(mesh->FindProperty("A (Shape)"));
-    ASSERT_NE(namedProperty.GetCurve<KZelAnimCurve>(layer, nullptr, true), nullptr);
-    ASSERT_NE(twinProperty.GetCurve<KZelAnimCurve>(layer, nullptr, true), nullptr);
+    KZelAnimLayer* layer = TakeScene();
+    KZelMesh* mesh = ShownGeometry<KZelMesh>("mesh");
+    ASSERT_TRUE(layer && mesh);
+    KZelAnimCurve* kept = nullptr;
+    KZelAnimCurve* moved = nullptr;
+    AnimatedTwins(mesh, layer, &kept, &moved);
+    ASSERT_TRUE(kept && moved);
     mesh->CleanShapeChannels(layer);
-    EXPECT_NE(twinProperty.GetCurveNode(layer), nullptr);
+    EXPECT_NE(mesh->FindProperty("A (Shape)").GetCurveNode(layer), nullptr);
 }

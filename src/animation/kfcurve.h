@@ -13,6 +13,8 @@
 
 namespace zelsdk_2012_0 {
 
+class KZel;
+
 /// The base of the curve engine's change events: a type word and a flag that asks the
 /// receivers to stop handing the event on.
 class KEventBase
@@ -117,6 +119,12 @@ constexpr int KFCURVEEVENT_EDITKEYVALUE = 0x2000 | KFCURVEEVENT_KEY;
 constexpr int KFCURVEEVENT_EDITKEYTIME = 0x4000 | KFCURVEEVENT_KEY;
 constexpr int KFCURVEEVENT_EDITKEYATTR = 0x8000 | KFCURVEEVENT_KEY;
 constexpr int KFCURVEEVENT_EDITKEY = 0xE000 | KFCURVEEVENT_KEY;
+
+/// Continuities of CandidateKey: flat and broken tangents, or only a new key that keeps the shape.
+constexpr int KFCURVE_CONTINUITY = 0x000000;
+constexpr int KFCURVE_CONTINUITY_FLAT = 0x100000;
+constexpr int KFCURVE_CONTINUITY_BREAK = 0x200000;
+constexpr int KFCURVE_CONTINUITY_INSERT = 0x400000;
 
 /// Tangent weights and velocities are kept as 16-bit integers: the value times this, truncated.
 constexpr int KFCURVE_WEIGHT_DIVIDER = 9999;
@@ -517,6 +525,96 @@ public:
     void KeyMultDerivative(int index, float factor);
     bool IsKeyInterpolationPureCubicAuto(int index);
 
+    // Range editing. The bounds -(2^63 - 1) and 2^63 - 1 (and the smallest 64-bit value) stand
+    // for minus infinity and infinity: no bound.
+    /// Removes keys first to last; indexes are clipped to the keys. False on a curve without keys.
+    bool Delete(int first, int last);
+    /// Removes the keys inside (start, stop), or [start, stop] when inclusive.
+    bool Delete(KTime start, KTime stop, bool inclusive = false);
+    /// Replaces the keys in [start, stop] + offset by the source's keys in [start, stop].
+    void Replace(KFCurve* source, KTime start, KTime stop, bool exactSpan, bool keyBordersWhenEmpty,
+                 KTime timeOffset = KTime(0));
+    void ReplaceForEulerXYZ(KFCurve* source, KTime start, KTime stop, float pastedOffset, float afterOffset,
+                            bool mirrorPasted, bool mirrorAfter, bool exactSpan, bool keyBordersWhenEmpty,
+                            KTime timeOffset = KTime(0));
+    /// The pasted values are scaled from startScale at start to stopScale at stop.
+    void ReplaceForQuaternion(KFCurve* source, KTime start, KTime stop, float startScale, float stopScale,
+                              bool exactSpan, bool keyBordersWhenEmpty, KTime timeOffset = KTime(0));
+    /// Merges the source so that its first key lands at time.
+    void Insert(KFCurve* source, KTime time, const KFCurveTangeantInfo& firstKeyLeft);
+    void Insert(KFCurve* source, KTime time, float firstKeyLeftDerivative, bool weighted = false,
+                float weight = KFCURVE_DEFAULT_WEIGHT);
+    /// A new curve the caller owns (Destroy): the whole curve for infinite bounds, else the
+    /// settings without keys. Null when the heap refuses.
+    KFCurve* Copy(KTime start, KTime stop);
+    bool KeyMoveOf(bool selectedOnly, KTime timeDelta, float valueDelta);
+    bool KeyMoveValueTo(bool selectedOnly, float value);
+    bool KeyScaleValue(bool selectedOnly, float factor);
+    bool KeyScaleValueAndTangeant(bool selectedOnly, float factor);
+    bool KeyScaleTangeant(bool selectedOnly, float factor);
+    /// Changes the interpolation of keys, keeping the slopes at their neighbours.
+    void KeyTangeantSetInterpolation(bool selectedOnly, unsigned interpolation);
+    /// Changes the tangent mode of keys, keeping the slopes at their neighbours.
+    void KeyTangeantSetMode(bool selectedOnly, unsigned mode);
+    void KeyTangeantHide();
+
+    // The candidate: a time and value that may become a key. No candidate is the infinite time.
+    bool CandidateClear();
+    bool CandidateSet(KTime time, double value);
+    bool IsCandidate() const { return mCandidateTime != kTimeInfinite; }
+    double CandidateGet() const { return mCandidateValue; }
+    KTime CandidateGetTime() const { return mCandidateTime; }
+    /// The candidate's value at its time; elsewhere the curve's, which becomes the candidate.
+    double CandidateEvaluate(KTime time, int* last = nullptr);
+    /// Makes the candidate a key, a new one or the one within tolerance (in key indexes) of
+    /// the candidate's time. continuity: 0, KFCURVE_CONTINUITY_FLAT, _BREAK or _INSERT. last
+    /// receives the key's index. False without a candidate, and with insert continuity where a
+    /// key exists.
+    bool CandidateKey(int* last = nullptr, int interpolation = KFCURVE_INTERPOLATION_CUBIC,
+                      int tangentMode = KFCURVE_TANGEANT_AUTO, int continuity = 0, bool tangentOverride = true,
+                      KTime candidateTime = kTimeInfinite, double tolerance = 0.0);
+    /// Adds a key at time that keeps the curve's shape; the index of the key at or after time.
+    int KeyInsert(KTime time, int* last = nullptr);
+
+    // Analysis. Peaks are the extrema of the cubic segment from key index to index + 1.
+    int FindPeaks(int index, KTime& first, KTime& second);
+    int FindPeaks(int index, float& first, float& second);
+    int FindPeaks(int index, KTime& firstTime, float& firstValue, KTime& secondTime, float& secondValue);
+    /// Appends the indexes of the keys first to last whose value lies in [minimum, maximum].
+    void ExtractKeysIndex(KArrayTemplate<int>& result, int first, int last, double minimum, double maximum);
+    void KeyGetPeriods(KTime& average, KTime& minimum, KTime& maximum);
+    /// 2: keys at a regular period with one interpolation and auto tangents; 1: irregular or a
+    /// single key; 0: the keys cannot come from sampled data.
+    int GuessWasData(KTime* firstKeyTime = nullptr, KTime* period = nullptr);
+    /// A key past the first is cubic auto with flat auto values.
+    bool NormalsSeemsToComeFromAPlot();
+
+    // The curve's record in the native scene file, written and read inside the block its
+    // caller has open.
+    /// The key-format versions the writer makes: key lists (4004, 4005) for curve-node records,
+    /// key arrays (4007, 4008) for animation curves.
+    enum ZelStoreVersionID
+    {
+        eZelStoreVersion4004 = 4004,
+        eZelStoreVersion4005 = 4005,
+        eZelStoreVersion4007 = 4007,
+        eZelStoreVersion4008 = 4008
+    };
+    /// False, with nothing written, for a null file or another version; false when the file
+    /// holds an error afterwards.
+    bool ZelStore(KZel* file, bool onlyDefaults, bool withColor, ZelStoreVersionID version);
+    /// False when the arrays cannot be made.
+    bool ZelStorePriKeyAndAttrArrays(KZel* file, ZelStoreVersionID version);
+    /// False when the next field is not "Default"; else ZelInternalRetrieve.
+    bool ZelRetrieve(KZel* file, bool onlyDefaults = false, bool withColor = false);
+    /// Reads the record, its "Default" field already begun. False, with the curve as it was,
+    /// on a locked curve and when the key arrays do not agree with each other.
+    bool ZelInternalRetrieve(KZel* file, bool onlyDefaults, bool withColor);
+    /// The key arrays and the extrapolation; false, with the curve as it was, when they do not
+    /// agree with each other.
+    bool ZelRetrievePriKeyAndAttrArrays(KZel* file, int version);
+    void ZelRetrievePrePostExtrapolation(KZel* file);
+
     // Engine internals: the curve engine's readers, filters and curve nodes use these.
     void KeySetOptimizeEnable(bool enable);
     void KeySetOptimizeThreshold(int threshold);
@@ -556,6 +654,11 @@ public:
     void ClearCandidate() { mCandidateTime = kTimeInfinite; }
 
 private:
+    /// Reads the letter list of key versions below 4007 into the curve.
+    class ListReader;
+    /// The key arrays of a record, as the file holds them.
+    struct KeyArrays;
+
     static constexpr int kCallbacksEnabled = 0x1;
     static constexpr int kOptimizeEnabled = 0x2;
     static constexpr int kLockedByLayer = 0x4;
@@ -574,6 +677,20 @@ private:
     bool HasRecord(int index) const { return ValidIndex(index) && KeyPtr(index)->mAttr; }
 
     void Deliver();
+    /// One key of the letter list of key versions 4004 and 4005.
+    void WriteListKey(KZel& file, int index, ZelStoreVersionID version);
+    /// The key arrays, checked against each other; false when they disagree.
+    static bool ReadKeyArrays(KZel& file, int version, KeyArrays& arrays);
+    /// Replaces the keys by the arrays' keys; false when the storage cannot be made.
+    bool TakeKeyArrays(const KeyArrays& arrays);
+    /// The list reader of key versions below 4007: count keys at most, as many as the field
+    /// holds; false when the storage cannot be made.
+    bool ReadKeyList(KZel& file, int version, int count);
+    /// Brings a curve of key version below 4000 to the present tangent model.
+    void ConvertOldestTangents();
+    /// Rewrites a key's attributes, its record made private first; event 0x8010 when changed.
+    template <typename Change>
+    void ChangeKey(int index, Change change);
     void ReleaseKeyStorage(void* block, int size);
     void ReleaseAllRecords();
     /// The key's record made to hold content, without event; changed tells whether it did.
@@ -652,6 +769,11 @@ private:
 
 /// Allocates and constructs a curve; null when the heap refuses.
 KFCurve* KFCurveCreate();
+/// Reads a curve record into existing (its keys replaced) or, for null, into a new curve.
+/// Null when the next field is not "Default" or the record cannot be read; existing is then
+/// as it was.
+KFCurve* KFCurveCreate(KZel* file, KFCurve* existing, bool onlyDefaults = false, bool withColor = false);
+KFCurve* KFCurveCreate(KZel* file, bool onlyDefaults = false, bool withColor = false);
 
 /// Key-block memory of the process.
 int KFCURVE_GetFCurveMemoryBlockSize();

@@ -799,6 +799,14 @@ void KFCurve::KeyUnselectAll()
     KeyModifyEnd();
 }
 
+void KFCurve::KeyTangeantHide()
+{
+    KeyModifyBegin();
+    RewriteFlags([](uint32_t flags) { return flags & ~KFCURVE_TANGEANT_SHOW_BOTH; }, [](int) {});
+    CallbackAddEvent(KFCURVEEVENT_SELECTION, -1);
+    KeyModifyEnd();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Tangent weights and velocities.
 

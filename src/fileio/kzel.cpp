@@ -3,6 +3,7 @@
 #include "core/kdir.h"
 #include "core/kpath.h"
 #include "fileio/kchainedfile.h"
+#include "fileio/kzelfieldlist.h"
 #include "fileio/kzelfileheaderinfo.h"
 #include "fileio/kzelimpl.h"
 #include "core/kzelmemoryallocator.h"
@@ -247,6 +248,122 @@ bool KZel::ProjectWriteHeader(KZelFileHeaderInfo* info)
     return ProjectWrite_EndFileHeader();
 }
 
+// Opening.
+
+namespace {
+
+// Reading never changes the file: a path is opened read-only.
+constexpr char kReadOnly[] = "rb";
+
+} // namespace
+
+// Every opening starts from an empty project that keeps the reader.
+bool KZel::BeginOpen(KZelReader* reader)
+{
+    if (!mImpl)
+        return false;
+    ProjectReset();
+    mImpl->mReader = reader;
+    mImpl->mWriter = nullptr;
+    mImpl->mOpenMode = 0;
+    return true;
+}
+
+bool KZel::OpenAndRead(bool opened, bool reportUnknown, bool checkCrc, bool openMainSection, KZelFileHeaderInfo* info)
+{
+    KZelImpl& d = *mImpl;
+    if (!opened || !d.mFile || !d.mFile->IsOpened()) {
+        d.mError.SetLastError(eFileNotOpened, KZelFilledText("Unable to open file %s", {d.mFullFileName}));
+        return false;
+    }
+    if (ProjectReadHeader(reportUnknown, checkCrc, openMainSection, info))
+        return true;
+    d.mFile->Close();
+    return false;
+}
+
+bool KZel::ProjectOpen(const char* name, KZelReader* reader, bool checkCrc, bool openMainSection,
+                       KZelFileHeaderInfo* info)
+{
+    if (!BeginOpen(reader))
+        return false;
+    KZelImpl& d = *mImpl;
+    d.mProjectName = name ? name : "";
+    d.mDirectory = GetDataDirectory(false);
+    bool opened = false;
+    if (d.mDirectory.IsEmpty()) {
+        d.mFullFileName = d.mProjectName;
+        d.mDirectory = ExtractDirectoryFromFilePath(d.mProjectName);
+        d.mFileName = ExtractFileName(d.mProjectName);
+        opened = name && d.mFile && d.mFile->Open(name, kReadOnly, d.mCacheSize);
+    } else {
+        // An older project keeps its records in its data folder.
+        d.mFileName = "Project";
+        const KString base = MakeFullPathNoClean(d.mDirectory, d.mFileName);
+        for (const char* extension : {".txt", ".bin"}) {
+            d.mFullFileName = base + extension;
+            opened = d.mFile && d.mFile->Open(d.mFullFileName, kReadOnly, d.mCacheSize);
+            if (opened)
+                break;
+        }
+    }
+    return OpenAndRead(opened, true, checkCrc, openMainSection, info);
+}
+
+bool KZel::ProjectOpen(void* buffer, uint32_t size, KZelReader* reader, bool checkCrc, bool openMainSection,
+                       KZelFileHeaderInfo* info)
+{
+    if (!BeginOpen(reader))
+        return false;
+    KZelImpl& d = *mImpl;
+    d.mDirectory = GetDataDirectory(false);
+    const bool opened = d.mFile && d.mFile->Open(buffer, size, false);
+    d.mOpenMode = 2;
+    return OpenAndRead(opened, true, checkCrc, openMainSection, info);
+}
+
+bool KZel::ProjectOpen(KFile* file, KZelReader* reader, bool checkCrc, bool openMainSection, KZelFileHeaderInfo* info)
+{
+    if (!BeginOpen(reader))
+        return false;
+    KZelImpl& d = *mImpl;
+    if (file) {
+        switch (file->GetFileMode()) {
+        case kRead:
+            d.mOpenMode = 0;
+            break;
+        case kWrite:
+        case kAppend:
+            d.mOpenMode = 1;
+            break;
+        case kReadWrite:
+            d.mOpenMode = 2;
+            break;
+        default:
+            return false;
+        }
+        d.mProjectName = d.mFullFileName = file->GetFullFileName();
+        d.mDirectory = ExtractDirectoryFromFilePath(d.mFullFileName);
+        d.mFileName = ExtractFileName(d.mFullFileName);
+    }
+    const bool opened = file && d.mFile && d.mFile->Open(file);
+    return OpenAndRead(opened, true, checkCrc, openMainSection, info);
+}
+
+bool KZel::ProjectOpenDirect(const char* name, KZelReader* reader, bool checkCrc, bool openMainSection,
+                             KZelFileHeaderInfo* info)
+{
+    if (!BeginOpen(reader))
+        return false;
+    KZelImpl& d = *mImpl;
+    d.mProjectName = name ? name : "";
+    d.mDirectory = ExtractDirectoryFromFilePath(d.mProjectName);
+    d.mFileName = ExtractFileName(d.mProjectName);
+    d.mFullFileName = MakeFullPathNoClean(d.mDirectory, d.mFileName);
+    const bool opened = name && d.mFile && d.mFile->Open(d.mFullFileName, kReadOnly, d.mCacheSize);
+    return OpenAndRead(opened, false, checkCrc, openMainSection, info);
+}
+
 // Closing.
 
 bool KZel::CloseTopLayer(void** buffer, uint32_t* size)
@@ -349,6 +466,7 @@ void KZel::ProjectClear()
     d.mSectionVersions.Clear();
     d.mEmbeddedNames.Clear();
     ProjectClearSection();
+    delete d.mMainFieldList;
     d.mMainFieldListKept = false;
     d.mMainFieldList = nullptr;
     d.mHaveLoadedEmbeddedFile = false;

@@ -10,6 +10,9 @@
 
 namespace zelsdk_2012_0 {
 
+class KFile;
+class KZelField;
+class KZelFieldInstance;
 class KZelFileHeaderInfo;
 class KZelReader;
 class KZelWriter;
@@ -71,6 +74,33 @@ public:
                              KZelFileHeaderInfo* info = nullptr);
     /// The file header, the extended header block and the opening of the main section.
     bool ProjectWriteHeader(KZelFileHeaderInfo* info);
+
+    // Opening. Each opening reads the file header, the extended header (into info, when given)
+    // and the section table, and with openMainSection opens the main section. Reading never
+    // changes the file: a path is opened read-only. checkCrc asks for the checksum test of an
+    // encrypted file. A failed opening closes the file and says why in the error.
+
+    /// The file at the path or, when the folder of the path with ".zld" exists, its
+    /// "Project.txt" or "Project.bin".
+    bool ProjectOpen(const char* name, KZelReader* reader, bool checkCrc, bool openMainSection,
+                     KZelFileHeaderInfo* info = nullptr);
+    /// The bytes of a memory block, which stays the caller's and must outlive the project.
+    bool ProjectOpen(void* buffer, uint32_t size, KZelReader* reader, bool checkCrc, bool openMainSection,
+                     KZelFileHeaderInfo* info = nullptr);
+    /// The caller's open file, which the project does not own. A file open for reading and
+    /// writing may take further sections (ProjectCreateExtensionSection).
+    bool ProjectOpen(KFile* file, KZelReader* reader, bool checkCrc, bool openMainSection,
+                     KZelFileHeaderInfo* info = nullptr);
+    /// The path as given, without looking for a data folder; a file that starts with neither
+    /// header is read as an old ASCII file of version 1000.
+    bool ProjectOpenDirect(const char* name, KZelReader* reader, bool checkCrc, bool openMainSection,
+                           KZelFileHeaderInfo* info = nullptr);
+    /// The header, extended header and section table at the current position. reportUnknown:
+    /// a file with neither header is an error rather than an old ASCII file.
+    bool ProjectReadHeader(bool reportUnknown, bool checkCrc, bool openMainSection, KZelFileHeaderInfo* info);
+    /// Reads the "ZELHeaderExtension" block at position, if the file has one; in a binary file
+    /// position then moves past it.
+    bool ProjectReadExtendedHeader(uint32_t& position, KZelFileHeaderInfo* info);
 
     /// Closes the project, writing the footer of a section being written. For a memory
     /// project, buffer and size receive the block and the bytes written; the block then
@@ -142,6 +172,23 @@ public:
     void SetCreationTime(KString text);
     bool BinaryWriteExtensionCode(uint32_t sectionStart, uint32_t version);
     void BinaryWriteSectionFooter();
+    /// The binary header at the current position; when it is not one, the position stays.
+    bool BinaryReadHeader();
+    /// The ASCII banner at the current position; the position stays in any case.
+    bool ASCIIReadHeader();
+    /// The section table, found by walking the footers back from the end of the file.
+    bool BinaryReadSectionPosition();
+    bool ASCIIReadSectionPosition();
+    /// The footer's extension code that ends before endPosition; the position comes back there.
+    bool BinaryReadExtensionCode(uint32_t endPosition, uint32_t& sectionStart, uint32_t& version);
+    /// The 16 bytes at the current position, which stays; the count read.
+    int BinaryReadSectionFooter(char* sixteenBytes);
+    /// Checks the header records of the section just parsed against its footer.
+    bool BinaryReadSectionHeader();
+    /// One section at a time; a section already open makes this false without an error.
+    bool ProjectOpenSection(int index);
+    bool ProjectOpenMainSection();
+    bool ProjectOpenExtensionSection(int index);
     void ProjectCloseSection();
     bool ProjectClearSection();
     bool ProjectCreateExtensionSection(bool overwriteLast = false);
@@ -233,6 +280,126 @@ public:
     void FieldWriteR(const void* data, int size);
     void FieldWriteR(const char* name, const void* data, int size);
 
+    // Arrays (version-7 files only): count tuples of size elements, stride bytes from one tuple
+    // to the next (0: packed). The binary form may compress them (CompressArrays).
+    void FieldWriteArraySBytes(int count, const signed char* values, int size = 1, int stride = 0);
+    void FieldWriteArrayBytes(int count, const unsigned char* values, int size = 1, int stride = 0);
+    void FieldWriteArrayB(int count, const bool* values, int size = 1, int stride = 0);
+    void FieldWriteArrayShort(int count, const short* values, int size = 1, int stride = 0);
+    void FieldWriteArrayUShort(int count, const unsigned short* values, int size = 1, int stride = 0);
+    void FieldWriteArrayI(int count, const int* values, int size = 1, int stride = 0);
+    void FieldWriteArrayUI(int count, const unsigned int* values, int size = 1, int stride = 0);
+    void FieldWriteArrayLL(int count, const int64_t* values, int size = 1, int stride = 0);
+    void FieldWriteArrayULL(int count, const uint64_t* values, int size = 1, int stride = 0);
+    void FieldWriteArrayF(int count, const float* values, int size = 1, int stride = 0);
+    void FieldWriteArrayD(int count, const double* values, int size = 1, int stride = 0);
+
+    // Record reading, on the fields of the open section: a field is all records of one name in
+    // the block being read (names compare without regard to case), an instance one of those
+    // records. Reads never fail loudly: what is missing gives 0, false, the empty text, null,
+    // the default of a named read, or an empty array.
+
+    int FieldGetCount() const;
+    /// In name order; the empty text outside the fields.
+    const char* FieldGetName(int index) const;
+    int FieldGetInstanceCount(const char* name) const;
+    /// Makes the field current and begins its instance at the read cursor; false once every
+    /// instance was read (FieldReadEnd moves the cursor).
+    bool FieldReadBegin(const char* name);
+    bool FieldReadBegin(const char* name, int instance);
+    bool FieldReadBegin(int fieldIndex, int instance);
+    void FieldReadEnd();
+    bool FieldReadIsBlock();
+    /// Enters the current instance's nested block; a block that does not parse records error 0.
+    bool FieldReadBlockBegin();
+    void FieldReadBlockEnd();
+    void FieldReadResetPosition();
+    int FieldReadGetCount() const;
+    /// Negative once more values were read than the instance holds.
+    int FieldReadGetRemain() const;
+    /// The binary type code of the next value; in ASCII 'a' for an array, else 'S'.
+    char FieldReadGetType() const;
+
+    // Unnamed reads take the next value of the current instance. Texts, raw bytes and arrays
+    // stay valid until the next read of the same record that converts, or until the block is
+    // left: copy what you keep.
+    char FieldReadCH();
+    const char* FieldReadC();
+    const char* FieldReadS();
+    bool FieldReadB();
+    signed char FieldReadByte();
+    unsigned char FieldReadUByte();
+    short FieldReadShort();
+    unsigned short FieldReadUShort();
+    int FieldReadI();
+    unsigned int FieldReadUI();
+    int64_t FieldReadLL();
+    uint64_t FieldReadULL();
+    float FieldReadF();
+    double FieldReadD();
+    void FieldReadFn(float* values, unsigned int count);
+    void FieldRead3F(float* values);
+    void FieldRead4F(float* values);
+    void FieldReadDn(double* values, unsigned int count);
+    void FieldRead3D(double* values);
+    void FieldRead4D(double* values);
+    KTime FieldReadT();
+    KTimeSpan FieldReadTS();
+    void* FieldReadR(int* size);
+
+    // Named reads take the field's instance at its read cursor and move the cursor on; an
+    // absent field gives the default. A field present without values gives the empty result.
+    char FieldReadCH(const char* name, char defaultValue);
+    const char* FieldReadC(const char* name, const char* defaultValue);
+    const char* FieldReadS(const char* name, const char* defaultValue);
+    bool FieldReadB(const char* name, bool defaultValue);
+    signed char FieldReadByte(const char* name, signed char defaultValue);
+    unsigned char FieldReadUByte(const char* name, unsigned char defaultValue);
+    short FieldReadShort(const char* name, short defaultValue);
+    unsigned short FieldReadUShort(const char* name, unsigned short defaultValue);
+    int FieldReadI(const char* name, int defaultValue);
+    unsigned int FieldReadUI(const char* name, unsigned int defaultValue);
+    int64_t FieldReadLL(const char* name, int64_t defaultValue);
+    uint64_t FieldReadULL(const char* name, uint64_t defaultValue);
+    float FieldReadF(const char* name, float defaultValue);
+    double FieldReadD(const char* name, double defaultValue);
+    void FieldReadFn(const char* name, float* values, const float* defaults, unsigned int count);
+    void FieldRead3F(const char* name, float* values, const float* defaults);
+    void FieldRead4F(const char* name, float* values, const float* defaults);
+    void FieldReadDn(const char* name, double* values, const double* defaults, unsigned int count);
+    void FieldRead3D(const char* name, double* values, const double* defaults);
+    void FieldRead4D(const char* name, double* values, const double* defaults);
+    KTime FieldReadT(const char* name);
+    KTimeSpan FieldReadTS(const char* name);
+    void* FieldReadR(const char* name, int* size);
+
+    // Array reads take the next value when it is an array of the read's own type (no
+    // conversion between element types); otherwise count is 0, the pointer is not null and
+    // the value stays next.
+    const signed char* FieldReadArraySBytes(int& count);
+    const unsigned char* FieldReadArrayBytes(int& count);
+    const bool* FieldReadArrayB(int& count);
+    const short* FieldReadArrayShort(int& count);
+    const unsigned short* FieldReadArrayUShort(int& count);
+    const int* FieldReadArrayI(int& count);
+    const unsigned int* FieldReadArrayUI(int& count);
+    const int64_t* FieldReadArrayLL(int& count);
+    const uint64_t* FieldReadArrayULL(int& count);
+    const float* FieldReadArrayF(int& count);
+    const double* FieldReadArrayD(int& count);
+    // The element type of the unused second argument picks the read.
+    const signed char* FieldReadArray(int& count, const signed char*);
+    const unsigned char* FieldReadArray(int& count, const unsigned char*);
+    const bool* FieldReadArray(int& count, const bool*);
+    const short* FieldReadArray(int& count, const short*);
+    const unsigned short* FieldReadArray(int& count, const unsigned short*);
+    const int* FieldReadArray(int& count, const int*);
+    const unsigned int* FieldReadArray(int& count, const unsigned int*);
+    const int64_t* FieldReadArray(int& count, const int64_t*);
+    const uint64_t* FieldReadArray(int& count, const uint64_t*);
+    const float* FieldReadArray(int& count, const float*);
+    const double* FieldReadArray(int& count, const double*);
+
     struct KZelImpl;
 
 private:
@@ -259,6 +426,23 @@ private:
     void WriteDoubleValue(double value);
     void WriteTimeValue(KTime time);
     void WriteText(const char* text);
+    // An array writer: the element type's code and size, and how one element is written as text.
+    typedef int (*KZelElementText)(char* text, const void* element);
+    void WriteArray(char code, int elementSize, KZelElementText toText, int count, const void* values, int size,
+                    int stride);
+    void WriteBinaryArray(char code, int elementSize, uint64_t elements, const void* values, int size, int stride);
+    void WriteAsciiArray(int elementSize, KZelElementText toText, int count, const void* values, int size, int stride);
+
+    // Reading steps.
+    KZelFieldInstance* CurrentInstance() const;
+    bool BeginInstance(KZelField* field, int fieldIndex, int instance, bool atCursor);
+    bool BeginOpen(KZelReader* reader);
+    bool OpenAndRead(bool opened, bool reportUnknown, bool checkCrc, bool openMainSection, KZelFileHeaderInfo* info);
+    void SetVersionRead(int64_t version);
+    bool ReadSectionPositionsFit();
+    KTime ReadTime(KZelFieldInstance* instance, int index);
+    template <class T>
+    const T* ReadArray(int& count, char code);
 
     // Project steps.
     KString GetDirectory(bool create, const char* extension);

@@ -13,7 +13,6 @@ namespace zelsdk_2012_0 {
 
 namespace {
 
-constexpr char kFieldNotOpened[] = "Write field error : Field not opened";
 constexpr char kNullValue[] = "Write field error : NULL value";
 constexpr char kFieldNotClosed[] = "Begin Field error last field not closed";
 constexpr char kRawTooLarge[] = "Raw data size too large for current file mode";
@@ -29,8 +28,6 @@ constexpr size_t kMaxSeparatedText = 4095;
 constexpr int kBinaryRawLimit = INT_MAX;
 constexpr int kAsciiRawLimit = 762;
 constexpr int kWideAsciiRawLimit = 2688;
-
-const char* const kEscapeTexts[3] = {"&quot;", "&lf;", "&cr;"};
 
 // "%f" of the widened value, without trailing zeros and then without a trailing '.'.
 int FormatFloat(char* text, size_t size, float value)
@@ -91,7 +88,7 @@ bool KZel::CanWriteValue()
         return false;
     if (mImpl->mFieldState != 0)
         return true;
-    RecordError(eInvalidData, kFieldNotOpened);
+    RecordError(eInvalidData, kZelFieldNotOpened);
     return false;
 }
 
@@ -323,7 +320,7 @@ void KZel::WriteText(const char* text)
             if (!escape)
                 continue;
             WriteBytes(run, static_cast<uint64_t>(at - run));
-            const char* replacement = kEscapeTexts[escape - d.mEscapeChars];
+            const char* replacement = kZelEscapeTexts[escape - d.mEscapeChars];
             WriteBytes(replacement, std::strlen(replacement));
             run = at + 1;
         }
@@ -410,7 +407,7 @@ void KZel::FieldWriteBlockBegin()
         return;
     KZelImpl& d = *mImpl;
     if (d.mFieldState == 0)
-        RecordError(eInvalidData, kFieldNotOpened);
+        RecordError(eInvalidData, kZelFieldNotOpened);
     if (d.mDepth >= kZelMaxNestingLevels - 1 || d.mNestingLevel >= kZelMaxNestingLevels - 1) {
         RecordError(eInvalidData, kNestedTooDeep);
         return;
@@ -507,7 +504,7 @@ void KZel::FieldWriteCH(char value)
     }
     const char* escape = value ? std::strchr(mImpl->mEscapeChars, value) : nullptr;
     if (escape) {
-        const char* replacement = kEscapeTexts[escape - mImpl->mEscapeChars];
+        const char* replacement = kZelEscapeTexts[escape - mImpl->mEscapeChars];
         PutAsciiValue(replacement, static_cast<int>(std::strlen(replacement)));
     } else {
         PutAsciiValue(&value, 1);

@@ -3,20 +3,32 @@
 
 #include "fileio/kchainedfile.h"
 #include "fileio/kzel.h"
+#include "fileio/kzelfield.h"
+#include "fileio/kzelfieldlist.h"
 #include "fileio/kzelfileheaderinfo.h"
 #include "fileio/kzelimpl.h"
 #include "fileio/kzelscrambling.h"
 #include "io/kzelwriter.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
 namespace {
 
 constexpr char kBinaryMagic[] = "Quorvel ZEL Binary  ";
+// Another maker's files carry this magic; they are read alike.
+constexpr char kOtherBinaryMagic[] = "Brixtane ZEL Binary ";
+constexpr int kBinaryHeaderSize = 27;
+constexpr int kBannerLength = 64;
+constexpr int64_t kFirstRefusedVersion = 8000;
+constexpr char kPositionsTooLarge[] = "File too large for its 32-bit positions";
 constexpr unsigned char kClosingMagic[16] = {0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0xd9, 0x7e,
                                              0xec, 0xe9, 0x0c, 0xe3, 0x75, 0x8f, 0x29, 0x0b};
 constexpr char kCreator[] = "ZEL SDK/ZEL Plugins version 2012.0";
@@ -24,6 +36,14 @@ constexpr char kCreatorWithBuild[] = "ZEL SDK/ZEL Plugins version 2012.0 build=2
 constexpr int kExtendedHeaderVersion = 1003;
 constexpr int kCreationTimeStampVersion = 1000;
 constexpr int kExtensionBlockSize = 128;
+
+// A 32-bit number as stored, little-endian, in the machine's order.
+uint32_t FromLittleEndian(uint32_t stored)
+{
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(&stored);
+    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
+           static_cast<uint32_t>(b[3]) << 24;
+}
 
 uint32_t Swapped(uint32_t value, bool swap)
 {
@@ -59,6 +79,101 @@ bool ReadTimeNumber(const char*& text, int& value)
     value = parsed;
     text = result.ptr;
     return true;
+}
+
+// A banner scanned as the C library's scanf scans it, with numbers held in 64 bits: "%c" takes
+// any character, a blank any run of blanks, "%s" a word, "%d" blanks, a sign and digits.
+class BannerScanner
+{
+public:
+    explicit BannerScanner(const char* text) : mAt(text) {}
+
+    bool Char(char& c)
+    {
+        if (!*mAt)
+            return false;
+        c = *mAt++;
+        return true;
+    }
+    void Blanks()
+    {
+        while (IsBlank(*mAt))
+            ++mAt;
+    }
+    bool Word(std::string& word)
+    {
+        Blanks();
+        const char* start = mAt;
+        while (*mAt && !IsBlank(*mAt))
+            ++mAt;
+        word.assign(start, mAt);
+        return mAt != start;
+    }
+    bool Number(int64_t& value)
+    {
+        Blanks();
+        const char* at = mAt;
+        const bool negative = *at == '-';
+        if (*at == '+' || *at == '-')
+            ++at;
+        if (*at < '0' || *at > '9')
+            return false;
+        int64_t magnitude = 0;
+        for (; *at >= '0' && *at <= '9'; ++at)
+            magnitude = magnitude > (INT64_MAX - 9) / 10 ? INT64_MAX : magnitude * 10 + (*at - '0');
+        value = negative ? -magnitude : magnitude;
+        mAt = at;
+        return true;
+    }
+
+private:
+    static bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    const char* mAt;
+};
+
+struct Banner
+{
+    char mark = 0;
+    std::string name;
+    int64_t major = 0, minor = 0, revision = 0;
+    char dot1 = 0, dot2 = '.';
+    std::string word1, word2;
+};
+
+// "%c %s %d%c%d%c%d %s %s", or with revision "%c %s %d%c%d %s %s".
+bool ScanBanner(const char* line, bool withRevision, Banner& banner)
+{
+    BannerScanner scan(line);
+    if (!scan.Char(banner.mark))
+        return false;
+    scan.Blanks();
+    if (!scan.Word(banner.name) || !scan.Number(banner.major) || !scan.Char(banner.dot1) ||
+        !scan.Number(banner.minor))
+        return false;
+    if (withRevision && (!scan.Char(banner.dot2) || !scan.Number(banner.revision)))
+        return false;
+    return scan.Word(banner.word1) && scan.Word(banner.word2);
+}
+
+bool SameNoCase(const std::string& text, const char* word)
+{
+    return text.size() == std::strlen(word) &&
+           std::equal(text.begin(), text.end(), word, [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+           });
+}
+
+// The versions of the early files of one maker, whose banners had no revision.
+int64_t CinedexVersion(int64_t major, int64_t minor)
+{
+    static const struct
+    {
+        int major, minor, version;
+    } kFixed[] = {{1, 5, 1000}, {2, 7, 2001}, {3, 0, 3000}, {4, 0, 4000}, {4, 1, 4001}, {4, 5, 4050}};
+    for (const auto& fixed : kFixed)
+        if (fixed.major == major && fixed.minor == minor)
+            return fixed.version;
+    return -1;
 }
 
 // Only the last place's digits of a field fit the identifier's fixed text.
@@ -276,6 +391,13 @@ bool KZel::ProjectClearSection()
     if (!mImpl)
         return true;
     KZelImpl& d = *mImpl;
+    // The main section's list is kept, so that opening it again does not parse again.
+    if (d.mSectionFieldList) {
+        if (d.mSectionFieldList == d.mMainFieldList && d.mMainFieldListKept)
+            d.mSectionFieldList->ResetPosition();
+        else
+            delete d.mSectionFieldList;
+    }
     d.mSectionFieldList = nullptr;
     d.mCurrentFieldList = nullptr;
     d.mCurrentSection = -1;
@@ -292,27 +414,52 @@ bool KZel::ProjectClearSection()
     return true;
 }
 
-bool KZel::ProjectCreateExtensionSection(bool)
+bool KZel::ProjectCreateExtensionSection(bool overwriteLast)
 {
     if (!mImpl)
         return false;
     KZelImpl& d = *mImpl;
-    if ((d.mFile && !d.mFile->IsOpened()) || d.mCurrentSection != -1 || !d.mBinary)
+    if ((d.mFile && !d.mFile->IsOpened()) || d.mCurrentSection != -1 || !d.mBinary || !d.mFile)
         return false;
-    // Appending to a file opened for reading and writing needs its footers read first.
-    if (d.mOpenMode != 1)
-        return false;
-    uint32_t position = 0;
-    if (!Position32(position))
-        return false;
-    const int index = d.mSectionPositions.Add(position);
-    if (index < 0)
-        return false;
-    if (d.mSectionVersions.Add(d.mFileVersion) < 0) {
-        d.mSectionPositions.RemoveLast();
+    bool replacing = false;
+    if (d.mOpenMode == 2 && !d.mEncrypted) {
+        // A file opened for reading and writing: the new section goes after the last footer.
+        d.mFile->Seek(kSeekEnd, 0);
+        uint32_t end = 0, start = 0, version = 0;
+        if (!Position32(end))
+            return false;
+        if (BinaryReadExtensionCode(end, start, version)) {
+            const int last = d.mSectionPositions.GetCount() - 1;
+            if (overwriteLast && start != 0 && last > 0) {
+                d.mFile->SetPosition(static_cast<long>(start));
+                if (d.mFile->Truncate(start) != 0) {
+                    RecordError(eWriteError, nullptr);
+                    return false;
+                }
+                d.mSectionPositions.SetAt(last, start);
+                d.mSectionVersions.SetAt(last, d.mFileVersion);
+                d.mCurrentSection = last;
+                replacing = true;
+            }
+        } else if (!BinaryWriteExtensionCode(0, static_cast<uint32_t>(d.mFileVersion))) {
+            return false; // the main section of a file without footers is closed first
+        }
+    } else if (d.mOpenMode != 1) {
         return false;
     }
-    d.mCurrentSection = index;
+    if (!replacing) {
+        uint32_t position = 0;
+        if (!Position32(position))
+            return false;
+        const int index = d.mSectionPositions.Add(position);
+        if (index < 0)
+            return false;
+        if (d.mSectionVersions.Add(d.mFileVersion) < 0) {
+            d.mSectionPositions.RemoveLast();
+            return false;
+        }
+        d.mCurrentSection = index;
+    }
     d.mCurrentSectionMode = 1;
     if (ProjectWriteSectionHeader())
         return true;
@@ -338,6 +485,360 @@ int KZel::ProjectGetSectionVersion(int index) const
 int KZel::ProjectGetCurrentSectionVersion() const
 {
     return mImpl ? ProjectGetSectionVersion(mImpl->mCurrentSection) : 0;
+}
+
+// Reading the header and the sections.
+
+void KZel::SetVersionRead(int64_t version)
+{
+    mImpl->mVersionRead = version;
+    mImpl->mFileVersion = static_cast<int>(std::clamp<int64_t>(version, INT_MIN, INT_MAX));
+}
+
+bool KZel::BinaryReadHeader()
+{
+    if (!mImpl || !mImpl->mFile || !mImpl->mFile->IsOpened())
+        return false;
+    KChainedFile& file = *mImpl->mFile;
+    const long start = file.GetPosition();
+    unsigned char header[kBinaryHeaderSize];
+    const bool read = file.Read(header, sizeof header) == sizeof header;
+    if (!read || (std::memcmp(header, kBinaryMagic, 21) != 0 && std::memcmp(header, kOtherBinaryMagic, 21) != 0)) {
+        file.SetPosition(start);
+        return false;
+    }
+    const bool swap = header[22] != 0;
+    uint32_t version = 0;
+    for (int i = 0; i < 4; ++i)
+        version |= static_cast<uint32_t>(header[23 + i]) << (swap ? 8 * (3 - i) : 8 * i);
+    mImpl->mByteSwap = swap;
+    SetVersionRead(version);
+    return true;
+}
+
+bool KZel::ASCIIReadHeader()
+{
+    if (!mImpl || !mImpl->mFile || !mImpl->mFile->IsOpened())
+        return false;
+    KChainedFile& file = *mImpl->mFile;
+    const long start = file.GetPosition();
+    char line[kBannerLength + 1];
+    const bool read = file.ReadString(line, sizeof line) != nullptr;
+    file.SetPosition(start); // the records' parser reads the banner again, as comments
+    if (!read)
+        return false;
+    Banner banner;
+    const bool revision = ScanBanner(line, true, banner);
+    if (!revision) {
+        banner = Banner();
+        if (!ScanBanner(line, false, banner))
+            return false;
+    }
+    if (banner.mark != ';' || banner.dot1 != '.' || banner.dot2 != '.' || !SameNoCase(banner.word1, "project") ||
+        !SameNoCase(banner.word2, "file"))
+        return false;
+    const int64_t fixed = !revision && banner.name == "Cinedex" ? CinedexVersion(banner.major, banner.minor) : -1;
+    SetVersionRead(fixed >= 0 ? fixed
+                              : (banner.major % 4294966) * 1000 + (banner.minor % 10) * 100 + banner.revision % 100);
+    return true;
+}
+
+bool KZel::ReadSectionPositionsFit()
+{
+    KChainedFile& file = *mImpl->mFile;
+    const long position = file.GetPosition();
+    file.Seek(kSeekEnd, 0);
+    const long end = file.GetPosition();
+    file.SetPosition(position);
+    if (position >= 0 && end >= 0 && static_cast<uint64_t>(end) <= UINT32_MAX &&
+        static_cast<uint64_t>(position) <= UINT32_MAX)
+        return true;
+    mImpl->mError.SetLastError(eWriteError, kPositionsTooLarge);
+    return false;
+}
+
+bool KZel::ProjectReadHeader(bool reportUnknown, bool checkCrc, bool openMainSection, KZelFileHeaderInfo* info)
+{
+    if (!mImpl || !mImpl->mFile || !mImpl->mFile->IsOpened())
+        return false;
+    KZelImpl& d = *mImpl;
+    if (info) {
+        info->mCreationTimeStampPresent = false;
+        info->mDefaultRenderResolution.mIsValid = false;
+    }
+    if (BinaryReadHeader()) {
+        d.mBinary = true;
+    } else if (ASCIIReadHeader()) {
+        d.mBinary = false;
+    } else if (reportUnknown) {
+        d.mError.SetLastError(eFileCorrupted, KZelFilledText("File is corrupted %s", {d.mFullFileName}));
+        return false;
+    } else {
+        SetVersionRead(1000);
+        d.mBinary = false;
+    }
+    // Every position of the file must fit the 32 bits the records give them.
+    if (!ReadSectionPositionsFit())
+        return false;
+    d.mEmbedded = d.mVersionRead >= 2000;
+    uint32_t position = static_cast<uint32_t>(d.mFile->GetPosition());
+    if (!ProjectReadExtendedHeader(position, info))
+        return false;
+    d.mFile->SetPosition(static_cast<long>(position));
+    const int64_t version = d.mVersionRead;
+    if (version >= kFirstRefusedVersion || (version / 1000 == 7 && !d.mZel7Support)) {
+        char text[128];
+        std::snprintf(text, sizeof text, "ZEL file version %lld.%lld.%lld is not supported in this product",
+                      static_cast<long long>(version / 1000), static_cast<long long>(version % 1000 / 100),
+                      static_cast<long long>(version % 100));
+        d.mError.SetLastError(eFileVersionNotSupportedYet, text);
+        d.mSectionVersions.Clear();
+        d.mSectionVersions.Add(d.mFileVersion);
+        return false;
+    }
+    if (d.mEncrypted) {
+        // The deciphering layer and the checksum test come with the encrypted layers.
+        (void)checkCrc;
+        d.mError.SetLastError(eFileVersionNotSupportedYet, "Encryption type is not supported");
+        return false;
+    }
+    if (d.mBinary)
+        BinaryReadSectionPosition();
+    else
+        ASCIIReadSectionPosition();
+    return openMainSection ? ProjectOpenSection(0) : true;
+}
+
+bool KZel::ASCIIReadSectionPosition()
+{
+    if (!mImpl || !mImpl->mFile)
+        return false;
+    KZelImpl& d = *mImpl;
+    d.mSectionPositions.Clear();
+    d.mSectionVersions.Clear();
+    const long position = d.mFile->GetPosition();
+    d.mSectionPositions.Add(static_cast<uint32_t>(std::clamp<long>(position, 0, UINT32_MAX)));
+    d.mSectionVersions.Add(d.mFileVersion);
+    return true;
+}
+
+bool KZel::BinaryReadSectionPosition()
+{
+    if (!ASCIIReadSectionPosition())
+        return false;
+    KZelImpl& d = *mImpl;
+    const uint32_t mainStart = d.mSectionPositions.GetAt(0);
+    d.mFile->Seek(kSeekEnd, 0);
+    const long end = d.mFile->GetPosition();
+    uint32_t limit = static_cast<uint32_t>(std::clamp<long>(end, 0, UINT32_MAX));
+    // Walking back from the end meets the extension sections last first.
+    std::vector<std::pair<uint32_t, int>> extensions;
+    uint32_t start = 0, version = 0;
+    while (BinaryReadExtensionCode(limit, start, version) && start < limit) {
+        const int clamped = static_cast<int>(std::min<uint32_t>(version, INT_MAX));
+        if (start == 0) {
+            if (version != 0)
+                d.mSectionVersions.SetAt(0, clamped);
+            break;
+        }
+        extensions.emplace_back(start, version == 0 ? 4000 : clamped);
+        limit = start;
+    }
+    for (auto it = extensions.rbegin(); it != extensions.rend(); ++it) {
+        if (d.mSectionPositions.Add(it->first) < 0 || d.mSectionVersions.Add(it->second) < 0)
+            break;
+    }
+    if (d.mSectionVersions.GetCount() != d.mSectionPositions.GetCount())
+        d.mSectionPositions.RemoveLast();
+    d.mFile->SetPosition(static_cast<long>(mainStart));
+    return true;
+}
+
+bool KZel::BinaryReadExtensionCode(uint32_t endPosition, uint32_t& sectionStart, uint32_t& version)
+{
+    if (!mImpl || !mImpl->mFile || !mImpl->mFile->IsOpened())
+        return false;
+    KChainedFile& file = *mImpl->mFile;
+    const uint32_t rounded = endPosition - endPosition % 16;
+    bool found = false;
+    if (rounded >= kExtensionBlockSize + sizeof kClosingMagic) {
+        const uint32_t block = rounded - kExtensionBlockSize - sizeof kClosingMagic;
+        unsigned char bytes[kExtensionBlockSize + sizeof kClosingMagic];
+        file.SetPosition(static_cast<long>(block));
+        if (file.Read(bytes, sizeof bytes) == sizeof bytes &&
+            std::memcmp(bytes + kExtensionBlockSize, kClosingMagic, sizeof kClosingMagic) == 0) {
+            uint32_t offset = 0, stored = 0;
+            std::memcpy(&offset, bytes, 4);
+            std::memcpy(&stored, bytes + 4, 4);
+            offset = Swapped(FromLittleEndian(offset), mImpl->mByteSwap);
+            stored = Swapped(FromLittleEndian(stored), mImpl->mByteSwap);
+            // A distance past the start of the file names no section.
+            if (offset <= block) {
+                sectionStart = offset == 0 ? 0 : block - offset;
+                version = stored;
+                found = true;
+            }
+        }
+    }
+    file.SetPosition(static_cast<long>(endPosition));
+    return found;
+}
+
+int KZel::BinaryReadSectionFooter(char* sixteenBytes)
+{
+    if (!mImpl || !mImpl->mFile || !sixteenBytes)
+        return 0;
+    KChainedFile& file = *mImpl->mFile;
+    const long position = file.GetPosition();
+    const uint64_t read = file.Read(sixteenBytes, 16);
+    file.SetPosition(position);
+    return static_cast<int>(read);
+}
+
+bool KZel::BinaryReadSectionHeader()
+{
+    if (!mImpl || !mImpl->mCurrentFieldList)
+        return false;
+    KZelImpl& d = *mImpl;
+    KZelFieldList& list = *d.mCurrentFieldList;
+    char identifier[16] = {};
+    bool haveIdentifier = false;
+    if (KZelField* field = list.FindField("FileId")) {
+        int size = 0;
+        const void* bytes = field->GetInstance(0)->GetValueR(0, d.mByteSwap, &size);
+        if (bytes)
+            std::memcpy(identifier, bytes, static_cast<size_t>(std::min(size, 16)));
+        haveIdentifier = true;
+    } else if (KZelField* source = list.FindField("Source")) {
+        const char* text = source->GetInstance(0)->GetValueC(0, d.mByteSwap);
+        std::memcpy(identifier, text, strnlen(text, sizeof identifier)); // zeros after a shorter text
+        haveIdentifier = true;
+    }
+    bool haveTime = false;
+    if (KZelField* field = list.FindField("CreationTime")) {
+        SetCreationTime(field->GetInstance(0)->GetValueC(0, d.mByteSwap));
+        haveTime = true;
+    }
+    char check[16] = {};
+    const int read = BinaryReadSectionFooter(check);
+    if (haveIdentifier && haveTime)
+        return read == 16 && TestSourceCheck(check, identifier);
+    if (haveIdentifier || haveTime)
+        return false;
+    // An old section without a header: only something after the last one is suspect.
+    return !(d.mCurrentSection == d.mSectionPositions.GetCount() - 1 && read > 0);
+}
+
+bool KZel::ProjectOpenSection(int index)
+{
+    if (!mImpl)
+        return false;
+    KZelImpl& d = *mImpl;
+    if (d.mCurrentSection != -1)
+        return false;
+    if (index < 0 || index >= d.mSectionPositions.GetCount()) {
+        d.mError.SetLastErrorID(eSectionDoesNotExist);
+        return false;
+    }
+    d.mCurrentSection = index;
+    if (index == 0 && d.mMainFieldListKept) {
+        d.mSectionFieldList = d.mCurrentFieldList = d.mMainFieldList;
+    } else {
+        KZelFieldList* list =
+            new KZelFieldList(d.mFile, d.mSectionPositions.GetAt(index), d.mBinary, d.mByteSwap);
+        d.mSectionFieldList = d.mCurrentFieldList = list;
+        if (!list || !list->Parse() || (d.mBinary && !BinaryReadSectionHeader())) {
+            ProjectClearSection();
+            d.mError.SetLastErrorID(eFileCorrupted);
+            return false;
+        }
+        if (index == 0) {
+            d.mMainFieldList = list;
+            d.mMainFieldListKept = true;
+        }
+    }
+    d.mCurrentSectionMode = 0;
+    return true;
+}
+
+bool KZel::ProjectOpenMainSection() { return ProjectOpenSection(0); }
+
+bool KZel::ProjectOpenExtensionSection(int index) { return index < INT_MAX && ProjectOpenSection(index + 1); }
+
+bool KZel::ProjectReadExtendedHeader(uint32_t& position, KZelFileHeaderInfo* info)
+{
+    if (!mImpl || !mImpl->mFile)
+        return false;
+    KZelImpl& d = *mImpl;
+    KZelFieldList block(d.mFile, position, d.mBinary, d.mByteSwap);
+    uint32_t next = position;
+    if (!block.SetPositionToFirstBlock("ZELHeaderExtension", next))
+        return true; // no extended header: the version of the file header stands
+    if (d.mBinary)
+        position = next;
+    if (!block.Parse()) {
+        d.mError.SetLastErrorID(eFileCorrupted);
+        return false;
+    }
+    KZelFieldList* const previous = d.mCurrentFieldList;
+    d.mCurrentFieldList = &block;
+    const int headerVersion = FieldReadI("ZELHeaderVersion", 0);
+    SetVersionRead(FieldReadI("ZELVersion", 0));
+    if (info)
+        info->mFileVersion = d.mFileVersion;
+    bool result = true;
+    if (d.mBinary) {
+        const int encryption = FieldReadI("EncryptionType", 0);
+        if (encryption == 0 || encryption == 1) {
+            d.mEncrypted = encryption == 1;
+        } else {
+            d.mError.SetLastError(eFileVersionNotSupportedYet, "Encryption type is not supported");
+            result = false;
+        }
+    }
+    if (headerVersion > 1000 && info && FieldReadBegin("CurrentCameraResolution")) {
+        if (FieldReadBlockBegin()) {
+            KDefaultRenderResolution& resolution = info->mDefaultRenderResolution;
+            resolution.mCameraName = FieldReadC("CameraName", "");
+            resolution.mResolutionMode = FieldReadC("CameraResolutionMode", "");
+            resolution.mResolutionW = FieldReadD("CameraResolutionW", 0.0);
+            resolution.mResolutionH = FieldReadD("CameraResolutionH", 0.0);
+            resolution.mIsValid = true;
+            FieldReadBlockEnd();
+        }
+        FieldReadEnd();
+    }
+    if (headerVersion > 1001 && info) {
+        if (FieldReadBegin("CreationTimeStamp")) {
+            if (FieldReadBlockBegin()) {
+                if (FieldReadI("Version", 0) > 999) {
+                    kLocalTime& t = info->mCreationTimeStamp;
+                    info->mCreationTimeStampPresent = true;
+                    t.mYear = FieldReadI("Year", 0);
+                    t.mMonth = FieldReadI("Month", 0);
+                    t.mDay = FieldReadI("Day", 0);
+                    t.mHour = FieldReadI("Hour", 0);
+                    t.mMinute = FieldReadI("Minute", 0);
+                    t.mSecond = FieldReadI("Second", 0);
+                    t.mMilliSecond = FieldReadI("Millisecond", 0);
+                }
+                FieldReadBlockEnd();
+            }
+            FieldReadEnd();
+        }
+        info->mCreator = FieldReadC("Creator", "");
+    }
+    if (headerVersion > 1002 && info && FieldReadBegin("OtherFlags")) {
+        if (FieldReadBlockBegin()) {
+            info->mIOPlugin = FieldReadI("FlagIOPlugin", 0) == 1;
+            FieldReadBlockEnd();
+        }
+        FieldReadEnd();
+    }
+    if (result && info)
+        result = info->ReadExtendedHeaderInformation(this);
+    d.mCurrentFieldList = previous;
+    return result;
 }
 
 // Extended header.

@@ -27,6 +27,13 @@ struct KZelRecordFrame
     uint32_t mValueBytes = 0;
 };
 
+/// The characters the ASCII form escapes in string and character values, and their escapes, in
+/// the order the parser undoes them.
+constexpr char kZelEscapeChars[4] = {'"', '\n', '\r', '\0'};
+constexpr const char* kZelEscapeTexts[3] = {"&quot;", "&lf;", "&cr;"};
+
+constexpr char kZelFieldNotOpened[] = "Write field error : Field not opened";
+
 /// Levels 0 to 199.
 constexpr int kZelMaxNestingLevels = 200;
 constexpr int kZelDefaultWrapWidth = 120;
@@ -54,7 +61,7 @@ struct KZel::KZelImpl
     int mContinuationIndent = 0;
     int mColumn = 0;
     int mWrapWidth = kZelDefaultWrapWidth;
-    char mEscapeChars[4] = {'"', '\n', '\r', '\0'};
+    char mEscapeChars[4] = {kZelEscapeChars[0], kZelEscapeChars[1], kZelEscapeChars[2], kZelEscapeChars[3]};
 
     KArrayTemplate<uint32_t> mSectionPositions;
     KArrayTemplate<int> mSectionVersions;
@@ -70,6 +77,8 @@ struct KZel::KZelImpl
     int mCompressMinimumSize = 1024;
     int mCompressLevel = 3;
     int mFileVersion = kZelDefaultFileVersion;
+    // The version a file being opened gave, in full: a version past an int is still refused.
+    int64_t mVersionRead = kZelDefaultFileVersion;
     int mOpenMode = 0; // 0 read, 1 created for writing, 2 read and write
     KString mDirectory;
     KString mProjectName;

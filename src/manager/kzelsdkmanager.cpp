@@ -123,7 +123,7 @@ bool KZelSdkManager::Construct()
     mData = NewBlock<KZelSdkManagerData>(*this);
     mIOPluginRegistry = NewBlock<KZelIOPluginRegistry>();
     mMessageEmitter = NewBlock<KZelMessageEmitter>();
-    if (!mData || !mIOPluginRegistry || !mMessageEmitter)
+    if (!mData || !mIOPluginRegistry || !mIOPluginRegistry->BuiltInFormatsRegistered() || !mMessageEmitter)
         return false;
     if (mOwnsProcessState && (!ClassInit() || !KZelTypesInit(*this)))
         return false;

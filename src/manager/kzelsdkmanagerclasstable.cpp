@@ -116,6 +116,7 @@
 #include "shading/kzelprocessor.h"
 
 #include <cstddef>
+#include <mutex>
 #include <type_traits>
 
 namespace zelsdk_2012_0 {
@@ -400,6 +401,18 @@ bool BindCurveImplementation(KZelSdkManager& manager)
     return true;
 }
 
+/// Every key handle made from then on holds a record of the bound implementation. Once for
+/// the process, by the first manager: the functions are process-wide and stay.
+void InstallCurveKeyRecords()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        KZelAnimCurveKey::SetAllocatorFct(&KZelAnimCurveKFCurveKey::AllocatorFct);
+        KZelAnimCurveKey::SetCopyAllocatorFct(&KZelAnimCurveKFCurveKey::CopyAllocatorFct);
+        KZelAnimCurveKey::SetDeallocatorFct(&KZelAnimCurveKFCurveKey::DeallocatorFct);
+    });
+}
+
 bool RegisterLogPrefixes()
 {
     bool registered = true;
@@ -414,6 +427,7 @@ bool KZelSdkManager::ClassInit()
 {
     bool complete = RegisterRows(*this, kObjectRows);
     complete &= BindCurveImplementation(*this);
+    InstallCurveKeyRecords();
     complete &= RegisterRows(*this, kEvaluatorRows);
     complete &= RegisterLogPrefixes();
     complete &= RegisterRows(*this, kSceneRows);

@@ -1,5 +1,7 @@
 #include "animationfixture.h"
 
+#include "animation/kzelanimcurvekfcurve.h"
+
 namespace zeltest {
 
 namespace {
@@ -105,6 +107,14 @@ private:
     void Put(int mask, int bits) { mFlags = (mFlags & ~mask) | (bits & mask); }
 };
 
+/// The functions the class table installs once for the process.
+void InstallCurveKeyRecords()
+{
+    KZelAnimCurveKey::SetAllocatorFct(&KZelAnimCurveKFCurveKey::AllocatorFct);
+    KZelAnimCurveKey::SetCopyAllocatorFct(&KZelAnimCurveKFCurveKey::CopyAllocatorFct);
+    KZelAnimCurveKey::SetDeallocatorFct(&KZelAnimCurveKFCurveKey::DeallocatorFct);
+}
+
 TestKeyImpl* Impl(const KZelAnimCurveKey& key) { return static_cast<TestKeyImpl*>(key.GetImpl()); }
 
 /// Installs the test records as those of every key handle for one test.
@@ -120,9 +130,7 @@ protected:
     }
     void TearDown() override
     {
-        KZelAnimCurveKey::SetAllocatorFct(nullptr);
-        KZelAnimCurveKey::SetCopyAllocatorFct(nullptr);
-        KZelAnimCurveKey::SetDeallocatorFct(nullptr);
+        InstallCurveKeyRecords();
         EXPECT_EQ(TestKeyImpl::Live(), 0);
     }
 };
@@ -204,10 +212,16 @@ TEST_F(KeyHandleTest, AttributesReachTheRecord)
     EXPECT_EQ(key.GetDataFloat(KZelAnimCurveDef::eDataVelocityNextLeft), 0.75f);
 }
 
-// Before the class registry installs the records' functions, a handle holds no record and
-// neither crashes nor reports one.
+// Without the records' functions, a handle holds no record and neither crashes nor reports one.
 TEST(KeyHandleWithoutRecordTest, AnswersNeutralValues)
 {
+    KZelAnimCurveKey::SetAllocatorFct(nullptr);
+    KZelAnimCurveKey::SetCopyAllocatorFct(nullptr);
+    KZelAnimCurveKey::SetDeallocatorFct(nullptr);
+    struct Restore
+    {
+        ~Restore() { InstallCurveKeyRecords(); }
+    } restore;
     KZelAnimCurveKey key(KTime(7), 3.0f);
     EXPECT_EQ(key.GetImpl(), nullptr);
     EXPECT_EQ(key.GetTime(), KTime(7));

@@ -23,6 +23,14 @@ inline std::string U32(uint32_t value)
     return bytes;
 }
 
+inline std::string BigEndian(uint64_t value, int size)
+{
+    std::string bytes(static_cast<size_t>(size), '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[static_cast<size_t>(size - 1 - i)] = static_cast<char>(value >> (8 * i));
+    return bytes;
+}
+
 inline std::string LittleEndian(uint64_t value, int size)
 {
     std::string bytes(static_cast<size_t>(size), '\0');
@@ -75,9 +83,11 @@ inline Rec Block(std::string name, std::vector<std::string> values, std::vector<
 inline const std::string kNullRecord(13, '\0');
 
 /// The records of one level laid out from start, each end offset pointing at the next; a
-/// nested block ends with its null record. The level's own null record is not added.
-inline std::string Level(uint32_t start, const std::vector<Rec>& records)
+/// nested block ends with its null record. The level's own null record is not added. A file
+/// of the other byte order has big-endian header words (its values are given big-endian).
+inline std::string Level(uint32_t start, const std::vector<Rec>& records, bool bigEndian = false)
 {
+    const auto word = [bigEndian](uint32_t value) { return bigEndian ? BigEndian(value, 4) : U32(value); };
     std::string out;
     for (const Rec& record : records) {
         const uint32_t at = start + static_cast<uint32_t>(out.size());
@@ -87,11 +97,12 @@ inline std::string Level(uint32_t start, const std::vector<Rec>& records)
         std::string body = record.name + values;
         if (record.block) {
             const uint32_t blockStart = at + 13 + static_cast<uint32_t>(body.size());
-            body += Level(blockStart, record.children) + kNullRecord;
+            body += Level(blockStart, record.children, bigEndian) + kNullRecord;
         }
         const uint32_t end = at + 13 + static_cast<uint32_t>(body.size());
-        out += U32(end) + U32(static_cast<uint32_t>(record.values.size())) +
-               U32(static_cast<uint32_t>(values.size())) + std::string(1, static_cast<char>(record.name.size())) + body;
+        out += word(end) + word(static_cast<uint32_t>(record.values.size())) +
+               word(static_cast<uint32_t>(values.size())) + std::string(1, static_cast<char>(record.name.size())) +
+               body;
     }
     return out;
 }
@@ -185,13 +196,13 @@ inline std::vector<Rec> SectionHeader(const zelsdk_2012_0::kLocalTime& t)
             Field("Creator", {ValueS("ZEL SDK/ZEL Plugins version 2012.0 build=20110110")})};
 }
 
-/// A whole binary file of one main section holding the given records, as a new engine writes
-/// it with the creation time t and no header information.
-inline std::string BinaryFile(int version, const zelsdk_2012_0::kLocalTime& t, const std::vector<Rec>& records,
-                              const std::vector<Rec>& resolution = {})
+/// A whole binary file of one main section holding the given records, with the given
+/// extended header block and the section header and footer of the creation time t.
+inline std::string BinaryFileWith(const Rec& extendedHeader, int version, const zelsdk_2012_0::kLocalTime& t,
+                                  const std::vector<Rec>& records)
 {
     const std::string header = BinaryHeader(version < 6000 ? 3000 : static_cast<uint32_t>(version));
-    std::vector<Rec> top = {ExtendedHeader(version, t, resolution)};
+    std::vector<Rec> top = {extendedHeader};
     for (const Rec& r : SectionHeader(t))
         top.push_back(r);
     for (const Rec& r : records)
@@ -200,6 +211,14 @@ inline std::string BinaryFile(int version, const zelsdk_2012_0::kLocalTime& t, c
     file += SourceCheckOf(t);
     file += ExtensionCode(static_cast<uint32_t>(file.size()), 0, static_cast<uint32_t>(version));
     return file;
+}
+
+/// A whole binary file of one main section holding the given records, as a new engine writes
+/// it with the creation time t and no header information.
+inline std::string BinaryFile(int version, const zelsdk_2012_0::kLocalTime& t, const std::vector<Rec>& records,
+                              const std::vector<Rec>& resolution = {})
+{
+    return BinaryFileWith(ExtendedHeader(version, t, resolution), version, t, records);
 }
 
 } // namespace zeltest

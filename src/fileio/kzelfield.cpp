@@ -1,0 +1,812 @@
+#include "fileio/kzelfield.h"
+
+#include "core/kzelbase64encoder.h"
+#include "core/kzelmemoryallocator.h"
+#include "fileio/kzelfieldlist.h"
+#include "fileio/kzelfieldzlib.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+namespace zelsdk_2012_0 {
+
+namespace {
+
+// A deflate stream inflates to at most about 1,032 times its size: a count claiming more is
+// refused before anything is allocated.
+constexpr uint64_t kMaxInflation = 1032;
+constexpr uint64_t kMaxArrayBytes = INT_MAX;
+
+const char kEmptyText[] = "";
+
+// Number text as the C library reads it in the "C" locale, whatever the process locale:
+// leading blanks and a sign, then decimal digits up to the first other character.
+
+bool IsBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+struct Magnitude
+{
+    uint64_t value = 0;
+    bool negative = false;
+    bool overflow = false; // the digits passed the limit; value is the limit
+};
+
+Magnitude ReadMagnitude(const char* text, uint64_t limit)
+{
+    Magnitude m;
+    while (IsBlank(static_cast<unsigned char>(*text)))
+        ++text;
+    if (*text == '+' || *text == '-')
+        m.negative = *text++ == '-';
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        const uint64_t digit = static_cast<uint64_t>(*text - '0');
+        if (m.overflow || m.value > (limit - digit) / 10) {
+            m.overflow = true;
+            m.value = limit;
+            continue;
+        }
+        m.value = m.value * 10 + digit;
+    }
+    return m;
+}
+
+// strtoul with a 32-bit unsigned long: a minus sign negates, a value out of range saturates.
+uint32_t TextToU32(const char* text)
+{
+    const Magnitude m = ReadMagnitude(text, UINT32_MAX);
+    if (m.overflow)
+        return UINT32_MAX;
+    return m.negative ? static_cast<uint32_t>(0u - static_cast<uint32_t>(m.value)) : static_cast<uint32_t>(m.value);
+}
+
+// strtol with a 32-bit long, saturating; also the plain atoi.
+int32_t TextToI32(const char* text)
+{
+    const Magnitude m = ReadMagnitude(text, static_cast<uint64_t>(INT32_MAX) + 1);
+    if (m.negative)
+        return m.value > static_cast<uint64_t>(INT32_MAX) ? INT32_MIN : -static_cast<int32_t>(m.value);
+    return m.value > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(m.value);
+}
+
+int64_t TextToI64(const char* text)
+{
+    const Magnitude m = ReadMagnitude(text, static_cast<uint64_t>(INT64_MAX) + 1);
+    if (m.negative)
+        return m.value > static_cast<uint64_t>(INT64_MAX) ? INT64_MIN : -static_cast<int64_t>(m.value);
+    return m.value > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(m.value);
+}
+
+uint64_t TextToU64(const char* text)
+{
+    const Magnitude m = ReadMagnitude(text, UINT64_MAX);
+    if (m.overflow)
+        return UINT64_MAX;
+    return m.negative ? 0u - m.value : m.value;
+}
+
+// The decimal order of a number whose digits are out of range: above 0 it overflowed.
+int64_t DecimalOrder(const char* text)
+{
+    int64_t order = 0;
+    bool leading = true;
+    bool fraction = false;
+    for (; (*text >= '0' && *text <= '9') || *text == '.'; ++text) {
+        if (*text == '.') {
+            fraction = true;
+        } else if (leading && *text == '0') {
+            if (fraction)
+                --order;
+        } else {
+            leading = false;
+            if (!fraction)
+                ++order;
+        }
+    }
+    if (*text == 'e' || *text == 'E') {
+        const Magnitude exponent = ReadMagnitude(text + 1, static_cast<uint64_t>(INT32_MAX));
+        order += exponent.negative ? -static_cast<int64_t>(exponent.value) : static_cast<int64_t>(exponent.value);
+    }
+    return order;
+}
+
+// atof: 0 when no number begins the text; an out-of-range magnitude gives an infinity or 0.
+double TextToDouble(const char* text)
+{
+    while (IsBlank(static_cast<unsigned char>(*text)))
+        ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-')
+        negative = *text++ == '-';
+    if (*text == '+' || *text == '-')
+        return 0.0; // a second sign
+    const char* end = text + std::strlen(text);
+    double value = 0.0;
+    const auto result = std::from_chars(text, end, value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range)
+        value = DecimalOrder(text) > 0 ? HUGE_VAL : 0.0;
+    else if (result.ec != std::errc())
+        value = 0.0;
+    return negative ? -value : value;
+}
+
+// The smallest magnitudes are flushed to zero: below 2^-125 for floats, 2^-1021 for doubles.
+double Flushed(double value, int minimumExponent)
+{
+    if (value == 0.0 || !std::isfinite(value))
+        return value;
+    return std::logb(value) < minimumExponent ? 0.0 : value;
+}
+
+float Narrowed(double value)
+{
+    constexpr double kMax = std::numeric_limits<float>::max();
+    if (value > kMax)
+        return std::numeric_limits<float>::infinity();
+    if (value < -kMax)
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
+float FlushedFloat(double value)
+{
+    const float narrowed = Narrowed(value);
+    return Flushed(narrowed, -125) == 0.0 ? 0.0f : narrowed;
+}
+
+double FlushedDouble(double value) { return Flushed(value, -1021); }
+
+uint64_t ReadLittleEndian(const unsigned char* bytes, int width, bool swap)
+{
+    uint64_t bits = 0;
+    for (int i = 0; i < width; ++i) {
+        const int shift = swap ? 8 * (width - 1 - i) : 8 * i;
+        bits |= static_cast<uint64_t>(bytes[i]) << shift;
+    }
+    return bits;
+}
+
+uint32_t ReadU32(const unsigned char* bytes, bool swap) { return static_cast<uint32_t>(ReadLittleEndian(bytes, 4, swap)); }
+
+void ReverseElements(unsigned char* bytes, uint64_t count, size_t size)
+{
+    if (size < 2)
+        return;
+    for (uint64_t i = 0; i < count; ++i, bytes += size)
+        for (size_t a = 0, b = size - 1; a < b; ++a, --b)
+            std::swap(bytes[a], bytes[b]);
+}
+
+// An element of an ASCII array from its text.
+void Convert(const char* text, bool& out) { out = TextToU32(text) != 0; }
+void Convert(const char* text, unsigned char& out) { out = static_cast<unsigned char>(TextToI32(text)); }
+void Convert(const char* text, signed char& out) { out = static_cast<signed char>(TextToI32(text)); }
+void Convert(const char* text, short& out) { out = static_cast<short>(TextToI32(text)); }
+void Convert(const char* text, unsigned short& out) { out = static_cast<unsigned short>(TextToU32(text)); }
+void Convert(const char* text, int& out) { out = static_cast<int>(TextToU32(text)); }
+void Convert(const char* text, unsigned int& out) { out = TextToU32(text); }
+void Convert(const char* text, int64_t& out) { out = TextToI64(text); }
+void Convert(const char* text, uint64_t& out) { out = TextToU64(text); }
+void Convert(const char* text, float& out) { out = FlushedFloat(TextToDouble(text)); }
+void Convert(const char* text, double& out) { out = FlushedDouble(TextToDouble(text)); }
+
+// The size of a binary value from its type code, code included; 0 for a code outside the
+// format or a value whose length does not lie inside the bytes.
+uint64_t BinaryValueSize(const unsigned char* value, uint64_t available, bool swap)
+{
+    switch (value[0]) {
+    case 'C':
+    case 'Z':
+        return 2;
+    case 'Y':
+        return 3;
+    case 'I':
+    case 'F':
+        return 5;
+    case 'L':
+    case 'D':
+        return 9;
+    case 'S':
+    case 'R':
+        return available < 5 ? 0 : 5 + static_cast<uint64_t>(ReadU32(value + 1, swap));
+    case 'b':
+    case 'c':
+    case 'd':
+    case 'f':
+    case 'h':
+    case 'i':
+    case 'l':
+        return available < 13 ? 0 : 13 + static_cast<uint64_t>(ReadU32(value + 9, swap));
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+bool KZelGrowBlock(char*& block, uint64_t& capacity, uint64_t needed, uint64_t initial)
+{
+    if (needed <= capacity && block)
+        return true;
+    uint64_t grown = capacity ? capacity : (initial ? initial : 1);
+    while (grown < needed)
+        grown *= 2;
+    if (grown > SIZE_MAX)
+        return false;
+    char* moved = static_cast<char*>(ZelSdkRealloc(block, static_cast<size_t>(grown)));
+    if (!moved)
+        return false;
+    block = moved;
+    capacity = grown;
+    return true;
+}
+
+// Instances.
+
+KZelFieldInstance::KZelFieldInstance()
+    : mCurrentValue(0), mTexts(nullptr), mTextsLength(0), mTextsCapacity(0), mData(nullptr), mValueCount(0),
+      mValueOffsets(nullptr), mOwnsData(false), mValueBytes(0), mExtensionPosition(0), mScratch(nullptr)
+{
+}
+
+KZelFieldInstance::~KZelFieldInstance()
+{
+    ZelSdkFree(mTexts);
+    ZelSdkFree(mValueOffsets);
+    if (mOwnsData)
+        ZelSdkFree(mData);
+    ZelSdkFree(mScratch);
+}
+
+int KZelFieldInstance::GetValueCount() const
+{
+    return mData ? static_cast<int>(mValueCount) : mTextOffsets.GetCount();
+}
+
+char KZelFieldInstance::GetValueType(int index) const
+{
+    if (mData) {
+        if (index < 0 || static_cast<uint32_t>(index) >= mValueCount)
+            return 'S';
+        return mData[mValueOffsets[index] - 1];
+    }
+    const char* text = Text(index);
+    return (text && text[0] == '*') ? 'a' : 'S';
+}
+
+bool KZelFieldInstance::AddValue(const char* text)
+{
+    if (mData)
+        return true;
+    if (!text)
+        return false;
+    const uint64_t length = std::strlen(text) + 1;
+    if (mTextsLength + length > UINT32_MAX)
+        return false;
+    if (!KZelGrowBlock(mTexts, mTextsCapacity, mTextsLength + length, 64))
+        return false;
+    if (mTextOffsets.Add(static_cast<uint32_t>(mTextsLength)) < 0)
+        return false;
+    std::memcpy(mTexts + mTextsLength, text, static_cast<size_t>(length));
+    mTextsLength += length;
+    return true;
+}
+
+bool KZelFieldInstance::MarkTextBlock(uint32_t position)
+{
+    mExtensionPosition = position;
+    const int last = mTextOffsets.GetCount() - 1;
+    if (mData || last < 0 || Text(last)[0] != '*')
+        return true;
+    if (last < mValueBlocks.GetCount()) {
+        if (mValueBlocks.GetAt(last) != 0)
+            return true; // a block after the array's own belongs to the record
+    } else {
+        mValueBlocks.SetCount(last + 1); // new entries are 0: no block
+        if (mValueBlocks.GetCount() != last + 1)
+            return false;
+    }
+    mValueBlocks.SetAt(last, position);
+    return true;
+}
+
+bool KZelFieldInstance::SetBufferValues(uint32_t count, uint32_t byteLength, char* data, bool swap, bool ownsData)
+{
+    // Every value takes at least two bytes: a count beyond that is refused before allocating.
+    if (!data || count > byteLength / 2)
+        return false;
+    uint32_t* offsets = static_cast<uint32_t*>(ZelSdkMalloc(sizeof(uint32_t) * (count ? count : 1)));
+    if (!offsets)
+        return false;
+    ZelSdkFree(mValueOffsets);
+    if (mOwnsData && mData != data)
+        ZelSdkFree(mData);
+    mValueOffsets = offsets;
+    mData = data;
+    mValueCount = count;
+    mOwnsData = ownsData;
+    mValueBytes = byteLength;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
+    uint64_t offset = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (offset >= byteLength)
+            return false;
+        const uint64_t size = BinaryValueSize(bytes + offset, byteLength - offset, swap);
+        if (size == 0 || size > byteLength - offset)
+            return false;
+        offsets[i] = static_cast<uint32_t>(offset + 1);
+        offset += size;
+    }
+    return true;
+}
+
+int KZelFieldInstance::IncCurrentValue()
+{
+    if (mCurrentValue < INT_MAX)
+        ++mCurrentValue;
+    return mCurrentValue;
+}
+
+// Shared steps.
+
+// The payload of a binary value, when width bytes of it lie inside the record.
+const unsigned char* KZelFieldInstance::ValueBytes(int index, uint64_t width) const
+{
+    if (!mData || index < 0 || static_cast<uint32_t>(index) >= mValueCount)
+        return nullptr;
+    const uint32_t offset = mValueOffsets[index];
+    if (offset + width > mValueBytes)
+        return nullptr;
+    return reinterpret_cast<const unsigned char*>(mData) + offset;
+}
+
+uint64_t KZelFieldInstance::ReadBits(int index, int width, bool swap) const
+{
+    const unsigned char* bytes = ValueBytes(index, static_cast<uint64_t>(width));
+    return bytes ? ReadLittleEndian(bytes, width, swap) : 0;
+}
+
+const char* KZelFieldInstance::Text(int index) const
+{
+    if (mData || index < 0 || index >= mTextOffsets.GetCount())
+        return nullptr;
+    return mTexts + mTextOffsets.GetAt(index);
+}
+
+void* KZelFieldInstance::Scratch(uint64_t bytes)
+{
+    ZelSdkFree(mScratch);
+    mScratch = nullptr;
+    if (bytes > SIZE_MAX - 1)
+        return nullptr;
+    mScratch = ZelSdkMalloc(static_cast<size_t>(bytes ? bytes : 1));
+    return mScratch;
+}
+
+// Scalars.
+
+char KZelFieldInstance::GetValueCH(int index, bool swap)
+{
+    if (mData)
+        return GetValueType(index) == 'C' ? static_cast<char>(ReadBits(index, 1, swap)) : 0;
+    const char* text = Text(index);
+    return text ? text[0] : 0;
+}
+
+signed char KZelFieldInstance::GetValueByte(int index, bool swap)
+{
+    if (mData)
+        return static_cast<signed char>(ReadBits(index, 1, swap));
+    const char* text = Text(index);
+    return text ? static_cast<signed char>(TextToI32(text)) : 0;
+}
+
+unsigned char KZelFieldInstance::GetValueUByte(int index, bool swap)
+{
+    return static_cast<unsigned char>(GetValueByte(index, swap));
+}
+
+short KZelFieldInstance::GetValueShort(int index, bool swap)
+{
+    if (mData)
+        return static_cast<short>(ReadBits(index, 2, swap));
+    const char* text = Text(index);
+    return text ? static_cast<short>(TextToI32(text)) : 0;
+}
+
+unsigned short KZelFieldInstance::GetValueUShort(int index, bool swap)
+{
+    if (mData)
+        return static_cast<unsigned short>(ReadBits(index, 2, swap));
+    const char* text = Text(index);
+    return text ? static_cast<unsigned short>(TextToU32(text)) : 0;
+}
+
+int KZelFieldInstance::GetValueI(int index, bool swap) { return static_cast<int>(GetValueUI(index, swap)); }
+
+unsigned int KZelFieldInstance::GetValueUI(int index, bool swap)
+{
+    if (mData)
+        return static_cast<unsigned int>(ReadBits(index, 4, swap));
+    const char* text = Text(index);
+    return text ? TextToU32(text) : 0;
+}
+
+int64_t KZelFieldInstance::GetValueLL(int index, bool swap)
+{
+    if (mData)
+        return static_cast<int64_t>(ReadBits(index, 8, swap));
+    const char* text = Text(index);
+    return text ? TextToI64(text) : 0;
+}
+
+uint64_t KZelFieldInstance::GetValueULL(int index, bool swap)
+{
+    if (mData)
+        return ReadBits(index, 8, swap);
+    const char* text = Text(index);
+    return text ? TextToU64(text) : 0;
+}
+
+float KZelFieldInstance::GetValueF(int index, bool swap)
+{
+    if (!mData) {
+        const char* text = Text(index);
+        return text ? FlushedFloat(TextToDouble(text)) : 0.0f;
+    }
+    const char code = GetValueType(index);
+    if (code == 'F') {
+        const uint32_t bits = static_cast<uint32_t>(ReadBits(index, 4, swap));
+        float value = 0.0f;
+        std::memcpy(&value, &bits, sizeof value);
+        return FlushedFloat(value);
+    }
+    return code == 'D' ? FlushedFloat(GetValueD(index, swap)) : 0.0f;
+}
+
+double KZelFieldInstance::GetValueD(int index, bool swap)
+{
+    if (!mData) {
+        const char* text = Text(index);
+        return text ? FlushedDouble(TextToDouble(text)) : 0.0;
+    }
+    const char code = GetValueType(index);
+    if (code == 'D') {
+        const uint64_t bits = ReadBits(index, 8, swap);
+        double value = 0.0;
+        std::memcpy(&value, &bits, sizeof value);
+        return FlushedDouble(value);
+    }
+    return code == 'F' ? FlushedDouble(GetValueF(index, swap)) : 0.0;
+}
+
+const char* KZelFieldInstance::GetValueC(int index, bool swap)
+{
+    if (!mData) {
+        const char* text = Text(index);
+        return text ? text : kEmptyText;
+    }
+    const unsigned char* value = ValueBytes(index, 4);
+    if (!value || GetValueType(index) != 'S')
+        return kEmptyText;
+    const uint32_t length = ReadU32(value, swap);
+    if (length == 0 || length > INT_MAX || !ValueBytes(index, 4 + static_cast<uint64_t>(length)))
+        return kEmptyText;
+    const char* stored = reinterpret_cast<const char*>(value + 4);
+    const char* zero = static_cast<const char*>(std::memchr(stored, 0, length));
+    const size_t before = zero ? static_cast<size_t>(zero - stored) : length;
+    // An object name is stored as name, 0, 1, class: it reads back as class::name.
+    const bool separated = zero && before + 1 < length && stored[before + 1] == 1;
+    size_t after = 0;
+    if (separated) {
+        const char* rest = stored + before + 2;
+        const void* end = std::memchr(rest, 0, length - before - 2);
+        after = end ? static_cast<size_t>(static_cast<const char*>(end) - rest) : length - before - 2;
+    }
+    const size_t total = separated ? after + 2 + before : before;
+    char* text = static_cast<char*>(Scratch(total + 1));
+    if (!text)
+        return kEmptyText;
+    if (separated) {
+        std::memcpy(text, stored + before + 2, after);
+        std::memcpy(text + after, "::", 2);
+        std::memcpy(text + after + 2, stored, before);
+    } else {
+        std::memcpy(text, stored, before);
+    }
+    text[total] = 0;
+    return text;
+}
+
+void* KZelFieldInstance::GetValueR(int index, bool swap, int* size)
+{
+    int ignored = 0;
+    int& length = size ? *size : ignored;
+    length = 0;
+    if (!mData) {
+        const char* text = Text(index);
+        const size_t characters = text ? std::strlen(text) : 0;
+        if (characters == 0 || characters > INT_MAX)
+            return nullptr;
+        const int capacity = static_cast<int>(characters / 4 * 3 + 3);
+        void* bytes = Scratch(static_cast<uint64_t>(capacity));
+        const int decoded = bytes ? KZelBase64Decoder().Decode(text, static_cast<int>(characters), bytes, capacity) : -1;
+        if (decoded <= 0)
+            return nullptr;
+        length = decoded;
+        return bytes;
+    }
+    const char code = GetValueType(index);
+    const unsigned char* value = ValueBytes(index, 4);
+    if (!value || (code != 'R' && code != 'S'))
+        return nullptr;
+    const uint32_t n = ReadU32(value, swap);
+    if (n == 0 || n > INT_MAX || !ValueBytes(index, 4 + static_cast<uint64_t>(n)))
+        return nullptr;
+    length = static_cast<int>(n);
+    return const_cast<unsigned char*>(value + 4);
+}
+
+// Arrays.
+
+template <class T>
+bool KZelFieldInstance::BinaryArray(int index, bool swap, KZelFieldArray<T>& array)
+{
+    const unsigned char* header = ValueBytes(index, 12);
+    if (!header)
+        return false;
+    const uint32_t count = ReadU32(header, swap);
+    const unsigned char encoding = header[4]; // never swapped
+    const uint32_t stored = ReadU32(header + 8, swap);
+    if (count == 0 || !ValueBytes(index, 12 + static_cast<uint64_t>(stored)))
+        return false;
+    const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(T);
+    if (bytes > kMaxArrayBytes)
+        return false;
+    const unsigned char* data = header + 12;
+    unsigned char* elements = nullptr;
+    if (encoding == 0) {
+        if (stored != bytes)
+            return false;
+        // In place when nothing has to change: same byte order, aligned, and no bytes that a
+        // bool cannot hold.
+        const bool aligned = reinterpret_cast<uintptr_t>(data) % alignof(T) == 0;
+        if (!swap && aligned && !std::is_same<T, bool>::value) {
+            array.mCount = static_cast<int>(count);
+            array.mValues = reinterpret_cast<T*>(const_cast<unsigned char*>(data));
+            return true;
+        }
+        elements = static_cast<unsigned char*>(Scratch(bytes));
+        if (!elements)
+            return false;
+        std::memcpy(elements, data, static_cast<size_t>(bytes));
+    } else if (encoding == 1) {
+        if (stored > INT_MAX || bytes > static_cast<uint64_t>(stored) * kMaxInflation + 1024)
+            return false;
+        elements = static_cast<unsigned char*>(Scratch(bytes));
+        if (!elements)
+            return false;
+        KZelFieldZlibBufferConsumer consumer(elements, static_cast<int>(bytes));
+        const int consumed = KZelFieldZlib().DecompressBuffer(consumer, data, static_cast<int>(stored));
+        if (consumed != static_cast<int>(stored) || static_cast<uint64_t>(consumer.GetWritten()) != bytes)
+            return false;
+    } else {
+        return false;
+    }
+    if (swap)
+        ReverseElements(elements, count, sizeof(T));
+    if (std::is_same<T, bool>::value)
+        for (uint64_t i = 0; i < count; ++i)
+            elements[i] = elements[i] != 0;
+    array.mCount = static_cast<int>(count);
+    array.mValues = reinterpret_cast<T*>(elements);
+    return true;
+}
+
+template <class T>
+bool KZelFieldInstance::TextArray(int index, KZelFieldList& list, KZelFieldArray<T>& array)
+{
+    const char* header = Text(index);
+    if (!header || header[0] != '*')
+        return false;
+    const int32_t count = TextToI32(header + 1);
+    if (count <= 0)
+        return false;
+    const uint32_t block = index < mValueBlocks.GetCount() && mValueBlocks.GetAt(index) != 0
+                               ? mValueBlocks.GetAt(index)
+                               : mExtensionPosition;
+    if (block == 0)
+        return false;
+    KZelFieldList elements(list.GetFile(), block, false, false, nullptr);
+    if (!elements.Parse() || elements.GetFieldCount() != 1)
+        return false;
+    const KZelField* field = elements.GetField(0);
+    if (!field || field->GetInstanceCount() != 1)
+        return false;
+    const KZelFieldInstance* values = field->GetInstance(0);
+    if (values->GetValueCount() != count)
+        return false;
+    T* out = static_cast<T*>(Scratch(static_cast<uint64_t>(count) * sizeof(T)));
+    if (!out)
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+        Convert(values->Text(i), out[i]);
+    array.mCount = count;
+    array.mValues = out;
+    return true;
+}
+
+template <class T>
+KZelFieldArray<T> KZelFieldInstance::GetArray(int index, bool swap, KZelFieldList& list)
+{
+    KZelFieldArray<T> array{0, KZelEmptyArrayElement<T>()};
+    const bool read = mData ? BinaryArray(index, swap, array) : TextArray(index, list, array);
+    if (!read)
+        array = KZelFieldArray<T>{0, KZelEmptyArrayElement<T>()};
+    return array;
+}
+
+KZelFieldArray<bool> KZelFieldInstance::GetValueArrayB(int index, bool swap, KZelFieldList& list)
+{
+    return GetArray<bool>(index, swap, list);
+}
+
+KZelFieldArray<unsigned char> KZelFieldInstance::GetValueArrayBytes(int index, bool swap, KZelFieldList& list)
+{
+    return GetArray<unsigned char>(index, swap, list);
+}
+
+KZelFieldArray<signed char> KZelFieldInstance::GetValueArraySBytes(int index, bool swap, KZelFieldList& list)
+{
+    return GetArray<signed char>(index, swap, list);
+}
+
+KZelFieldArray<short> KZelFieldInstance::GetValueArrayShort(int index, bool swap, KZelFieldList& list)
+{
+    return GetArray<short>(index, swap, list);
+}
+
+KZelFieldArray<unsigned short> KZelFieldInstance::GetValueArrayUShort(int index, bool swap, KZelFieldList& list)
+{
+    return GetArray<unsigned short>(index, swap, list);
+}
+
+KZelFieldArray<int> KZelFieldInstance::GetValueArrayI(int index, bool swap, KZelFieldList& list)
+{
+    return GetArray<int>(index, swap, list);
+}
+
+KZelFieldArray<unsigned int> KZelFieldInstance::GetValueArrayUI(int index, bool swap, KZelFieldList& list)
+{
+    return GetArray<unsigned int>(index, swap, list);
+}
+
+KZelFieldArray<int64_t> KZelFieldInstance::GetValueArrayLL(int index, bool swap, KZelFieldList& list)
+{
+    return GetArray<int64_t>(index, swap, list);
+}
+
+KZelFieldArray<uint64_t> KZelFieldInstance::GetValueArrayULL(int index, bool swap, KZelFieldList& list)
+{
+    return GetArray<uint64_t>(index, swap, list);
+}
+
+KZelFieldArray<float> KZelFieldInstance::GetValueArrayF(int index, bool swap, KZelFieldList& list)
+{
+    return GetArray<float>(index, swap, list);
+}
+
+KZelFieldArray<double> KZelFieldInstance::GetValueArrayD(int index, bool swap, KZelFieldList& list)
+{
+    return GetArray<double>(index, swap, list);
+}
+
+KZelFieldArray<bool> KZelFieldInstance::GetValueArray(int index, bool swap, KZelFieldList& list, bool*)
+{
+    return GetValueArrayB(index, swap, list);
+}
+
+KZelFieldArray<unsigned char> KZelFieldInstance::GetValueArray(int index, bool swap, KZelFieldList& list,
+                                                               unsigned char*)
+{
+    return GetValueArrayBytes(index, swap, list);
+}
+
+KZelFieldArray<signed char> KZelFieldInstance::GetValueArray(int index, bool swap, KZelFieldList& list, signed char*)
+{
+    return GetValueArraySBytes(index, swap, list);
+}
+
+KZelFieldArray<short> KZelFieldInstance::GetValueArray(int index, bool swap, KZelFieldList& list, short*)
+{
+    return GetValueArrayShort(index, swap, list);
+}
+
+KZelFieldArray<unsigned short> KZelFieldInstance::GetValueArray(int index, bool swap, KZelFieldList& list,
+                                                                unsigned short*)
+{
+    return GetValueArrayUShort(index, swap, list);
+}
+
+KZelFieldArray<int> KZelFieldInstance::GetValueArray(int index, bool swap, KZelFieldList& list, int*)
+{
+    return GetValueArrayI(index, swap, list);
+}
+
+KZelFieldArray<unsigned int> KZelFieldInstance::GetValueArray(int index, bool swap, KZelFieldList& list,
+                                                              unsigned int*)
+{
+    return GetValueArrayUI(index, swap, list);
+}
+
+KZelFieldArray<int64_t> KZelFieldInstance::GetValueArray(int index, bool swap, KZelFieldList& list, int64_t*)
+{
+    return GetValueArrayLL(index, swap, list);
+}
+
+KZelFieldArray<uint64_t> KZelFieldInstance::GetValueArray(int index, bool swap, KZelFieldList& list, uint64_t*)
+{
+    return GetValueArrayULL(index, swap, list);
+}
+
+KZelFieldArray<float> KZelFieldInstance::GetValueArray(int index, bool swap, KZelFieldList& list, float*)
+{
+    return GetValueArrayF(index, swap, list);
+}
+
+KZelFieldArray<double> KZelFieldInstance::GetValueArray(int index, bool swap, KZelFieldList& list, double*)
+{
+    return GetValueArrayD(index, swap, list);
+}
+
+// Fields.
+
+KZelField::KZelField() : mCurrent(-1), mReadCurrent(0) {}
+
+KZelField::~KZelField()
+{
+    for (int i = 0; i < mInstances.GetCount(); ++i)
+        ZelSdkFreeObject(mInstances.GetAt(i));
+    mInstances.Clear();
+}
+
+int KZelField::AddInstance()
+{
+    KZelFieldInstance* instance = ZelSdkAllocObject<KZelFieldInstance>();
+    if (!instance)
+        return -1;
+    const int index = mInstances.Add(instance);
+    if (index < 0) {
+        ZelSdkFreeObject(instance);
+        return -1;
+    }
+    mCurrent = index;
+    return index;
+}
+
+KZelFieldInstance* KZelField::GetCurrent() const
+{
+    return (mCurrent >= 0 && mCurrent < mInstances.GetCount()) ? mInstances.GetAt(mCurrent) : nullptr;
+}
+
+KZelFieldInstance* KZelField::GetReadCurrent() const
+{
+    return (mReadCurrent >= 0 && mReadCurrent < mInstances.GetCount()) ? mInstances.GetAt(mReadCurrent) : nullptr;
+}
+
+void KZelField::IncReadCurrent()
+{
+    if (mReadCurrent < INT_MAX)
+        ++mReadCurrent;
+}
+
+void KZelField::ResetPosition()
+{
+    mCurrent = 0;
+    mReadCurrent = 0;
+}
+
+} // namespace zelsdk_2012_0

@@ -1,0 +1,787 @@
+// The field list parser: binary record chains and the ASCII tokeniser.
+
+#include "fileio/kzelfieldlist.h"
+
+#include "core/kzelmemoryallocator.h"
+#include "fileio/kchainedfile.h"
+#include "fileio/kzelfield.h"
+#include "fileio/kzelimpl.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstring>
+
+namespace zelsdk_2012_0 {
+
+namespace {
+
+// Blocks up to this size keep all their values in one buffer; larger ones allocate per record.
+constexpr uint64_t kOneBufferLimit = 262144000;
+constexpr uint64_t kTextBufferSize = 10240;
+// A line arrives in pieces of at most 6,143 bytes.
+constexpr int kLineBufferSize = 6144;
+constexpr int kRecordHeaderSize = 13;
+// An array value: its type code and three words, then its elements.
+constexpr uint64_t kArrayHeaderSize = 13;
+constexpr uint64_t kArrayAlignment = 8;
+constexpr char kNoDelimiter = 0;
+
+bool IsBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+uint32_t Word(const unsigned char* bytes, bool swap)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= static_cast<uint32_t>(bytes[i]) << (swap ? 8 * (3 - i) : 8 * i);
+    return value;
+}
+
+// Moves to a position read from the file; false when the file has no such position (a memory
+// file does not move then, and a read there would read elsewhere).
+bool SeekTo(KChainedFile& file, uint64_t position)
+{
+    file.SetPosition(static_cast<long>(position));
+    return file.GetPosition() == static_cast<long>(position);
+}
+
+struct RecordHeader
+{
+    uint32_t end = 0;
+    uint32_t valueCount = 0;
+    uint32_t valueBytes = 0;
+    char name[256] = {};
+    uint8_t nameLength = 0;
+};
+
+bool ReadHeader(KChainedFile& file, uint32_t position, bool swap, RecordHeader& header)
+{
+    unsigned char bytes[kRecordHeaderSize];
+    if (!SeekTo(file, position) || file.Read(bytes, sizeof bytes) != sizeof bytes)
+        return false;
+    header.end = Word(bytes, swap);
+    header.valueCount = Word(bytes + 4, swap);
+    header.valueBytes = Word(bytes + 8, swap);
+    header.nameLength = bytes[12];
+    if (file.Read(header.name, header.nameLength) != header.nameLength)
+        return false;
+    header.name[header.nameLength] = 0;
+    return true;
+}
+
+// Undoes the ASCII escapes in place, one escape at a time, each pass over what the previous
+// one left.
+void Unescape(char* text)
+{
+    char* first = std::strchr(text, '&'); // every escape starts with it
+    for (int e = 0; e < 3 && first; ++e) {
+        const char* escape = kZelEscapeTexts[e];
+        const size_t length = std::strlen(escape);
+        char* out = first;
+        for (const char* in = first; *in;) {
+            if (*in == '&' && std::strncmp(in, escape, length) == 0) {
+                *out++ = kZelEscapeChars[e];
+                in += length;
+            } else {
+                *out++ = *in++;
+            }
+        }
+        *out = 0;
+    }
+}
+
+} // namespace
+
+// The fields of a block being parsed, found by a hash of their names without regard to case.
+// Putting each new name straight into the sorted set would move the set's entries once per
+// name: a block of many names would take time in the square of their number.
+class KZelFieldList::NameIndex
+{
+public:
+    struct Entry
+    {
+        char* name;
+        KZelField* field;
+        uint64_t hash;
+    };
+
+    NameIndex() = default;
+    NameIndex(const NameIndex&) = delete;
+    NameIndex& operator=(const NameIndex&) = delete;
+    ~NameIndex()
+    {
+        for (uint64_t i = 0; i < mCapacity; ++i)
+            ZelSdkFree(mEntries[i].name);
+        ZelSdkFree(mEntries);
+    }
+
+    KZelField* Find(const char* name) const
+    {
+        if (!mEntries)
+            return nullptr;
+        const uint64_t hash = Hash(name);
+        for (uint64_t i = hash & (mCapacity - 1);; i = (i + 1) & (mCapacity - 1)) {
+            const Entry& entry = mEntries[i];
+            if (!entry.name)
+                return nullptr;
+            if (entry.hash == hash && Lowered(entry.name, name) == 0)
+                return entry.field;
+        }
+    }
+
+    bool Add(const char* name, KZelField* field)
+    {
+        if ((mCount + 1) * 2 > mCapacity && !Grow())
+            return false;
+        char* copy = ZelStrDup(name);
+        if (!copy)
+            return false;
+        Place(Entry{copy, field, Hash(name)});
+        ++mCount;
+        return true;
+    }
+
+    /// Moves every field into the set in name order, so that each one is added at its end.
+    /// False when the set cannot take them all; the fields it did not take are destroyed.
+    bool MoveInto(KCharPtrSet& fields)
+    {
+        if (mCount == 0)
+            return true;
+        bool moved = false;
+        if (Entry** order = static_cast<Entry**>(ZelSdkMalloc(sizeof(Entry*) * mCount))) {
+            uint64_t n = 0;
+            for (uint64_t i = 0; i < mCapacity; ++i)
+                if (mEntries[i].name)
+                    order[n++] = &mEntries[i];
+            std::sort(order, order + n, [](const Entry* a, const Entry* b) { return Lowered(a->name, b->name) < 0; });
+            moved = true;
+            for (uint64_t i = 0; i < n && moved; ++i) {
+                moved = fields.Add(order[i]->name, reinterpret_cast<uint64_t>(order[i]->field));
+                if (moved)
+                    order[i]->field = nullptr;
+            }
+            ZelSdkFree(order);
+        }
+        for (uint64_t i = 0; i < mCapacity; ++i) {
+            ZelSdkFreeObject(mEntries[i].field);
+            mEntries[i].field = nullptr;
+        }
+        mCount = 0;
+        return moved;
+    }
+
+private:
+    static unsigned char Lower(char c)
+    {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+    }
+    static int Lowered(const char* left, const char* right)
+    {
+        for (;; ++left, ++right) {
+            const int l = Lower(*left);
+            const int r = Lower(*right);
+            if (l != r || l == 0)
+                return l - r;
+        }
+    }
+    static uint64_t Hash(const char* name)
+    {
+        uint64_t hash = 1469598103934665603ULL;
+        for (; *name; ++name)
+            hash = (hash ^ Lower(*name)) * 1099511628211ULL;
+        return hash;
+    }
+    void Place(const Entry& entry)
+    {
+        uint64_t i = entry.hash & (mCapacity - 1);
+        while (mEntries[i].name)
+            i = (i + 1) & (mCapacity - 1);
+        mEntries[i] = entry;
+    }
+    bool Grow()
+    {
+        const uint64_t capacity = mCapacity ? mCapacity * 2 : 64;
+        Entry* old = mEntries;
+        const uint64_t oldCapacity = mCapacity;
+        if (capacity > SIZE_MAX / sizeof(Entry))
+            return false;
+        mEntries = static_cast<Entry*>(ZelSdkCalloc(static_cast<size_t>(capacity), sizeof(Entry)));
+        if (!mEntries) {
+            mEntries = old;
+            return false;
+        }
+        mCapacity = capacity;
+        for (uint64_t i = 0; i < oldCapacity; ++i)
+            if (old[i].name)
+                Place(old[i]);
+        ZelSdkFree(old);
+        return true;
+    }
+
+    Entry* mEntries = nullptr;
+    uint64_t mCapacity = 0;
+    uint64_t mCount = 0;
+};
+
+struct KZelFieldList::Item
+{
+    char* text = nullptr;
+    char delimiter = kNoDelimiter;
+    bool emptyQuoted = false;
+    bool skipped = false; // ended at its first character
+};
+
+void* KZelFieldList::operator new(size_t size) noexcept { return ZelSdkMalloc(size); }
+
+void KZelFieldList::operator delete(void* block) noexcept { ZelSdkFree(block); }
+
+KZelFieldList::KZelFieldList(KChainedFile* file, uint32_t start, bool binary, bool byteSwap, char* buffer,
+                             uint64_t capacity)
+    : mCurrentField(0), mFields(20), mIndex(nullptr), mFile(file), mStart(start), mBinary(binary), mByteSwap(binary && byteSwap),
+      mBuffer(nullptr), mOwnsBuffer(true), mCapacity(0), mReadPosition(0), mLength(0), mBlockEnded(false),
+      mChild(nullptr), mParent(nullptr), mDepth(0), mExtentEnd(start), mLastDelimiter(kNoDelimiter), mPeekFrom(0),
+      mPeekStop(0), mPeekResult(-1)
+{
+    if (binary) {
+        if (buffer) {
+            mBuffer = buffer;
+            mOwnsBuffer = false;
+            mCapacity = capacity;
+        }
+        return;
+    }
+    mBuffer = static_cast<char*>(ZelSdkMalloc(kTextBufferSize));
+    if (mBuffer) {
+        mBuffer[0] = 0;
+        mCapacity = kTextBufferSize;
+    }
+}
+
+KZelFieldList::~KZelFieldList()
+{
+    DeleteChildFieldList();
+    if (mOwnsBuffer)
+        ZelSdkFree(mBuffer);
+    for (int i = 0; i < mFields.GetCount(); ++i)
+        ZelSdkFreeObject(reinterpret_cast<KZelField*>(mFields.GetFromIndex(i)));
+    mFields.Clear();
+}
+
+bool KZelFieldList::Parse()
+{
+    NameIndex index;
+    mIndex = &index;
+    const bool parsed = mBinary ? BinaryParse() : AsciiParse();
+    mIndex = nullptr;
+    return index.MoveInto(mFields) && parsed;
+}
+
+bool KZelFieldList::SetPositionToFirstBlock(const char* blockName, uint32_t& nextPosition)
+{
+    if (!blockName)
+        return false;
+    return mBinary ? BinarySetPositionToFirstBlock(blockName, nextPosition) : AsciiSetPositionToFirstBlock(blockName);
+}
+
+KZelField* KZelFieldList::GetField(int index)
+{
+    if (index < 0 || index >= mFields.GetCount())
+        return nullptr;
+    return reinterpret_cast<KZelField*>(mFields.GetFromIndex(index));
+}
+
+const char* KZelFieldList::GetFieldName(int index)
+{
+    if (index < 0 || index >= mFields.GetCount())
+        return nullptr;
+    const char* name = nullptr;
+    mFields.GetFromIndex(index, &name);
+    return name;
+}
+
+KZelField* KZelFieldList::FindField(const char* name, int* index)
+{
+    int found = -1;
+    KZelField* field = name ? reinterpret_cast<KZelField*>(mFields.Get(name, &found)) : nullptr;
+    if (index)
+        *index = field ? found : -1;
+    return field;
+}
+
+KZelField* KZelFieldList::AddField(const char* name)
+{
+    if (!name)
+        return nullptr;
+    KZelField* field = mIndex ? mIndex->Find(name) : FindField(name);
+    if (!field) {
+        field = ZelSdkAllocObject<KZelField>();
+        if (!field)
+            return nullptr;
+        const bool added = mIndex ? mIndex->Add(name, field) : mFields.Add(name, reinterpret_cast<uint64_t>(field));
+        if (!added) {
+            ZelSdkFreeObject(field);
+            return nullptr;
+        }
+    }
+    return field->AddInstance() < 0 ? nullptr : field;
+}
+
+KZelField* KZelFieldList::GetCurrentField() { return GetField(mCurrentField); }
+
+void KZelFieldList::ResetPosition()
+{
+    DeleteChildFieldList();
+    mCurrentField = 0;
+    for (int i = 0; i < mFields.GetCount(); ++i)
+        reinterpret_cast<KZelField*>(mFields.GetFromIndex(i))->ResetPosition();
+}
+
+KZelFieldList* KZelFieldList::CreateChildFieldList(uint32_t start)
+{
+    DeleteChildFieldList();
+    if (mDepth >= kMaxDepth)
+        return nullptr;
+    // The child takes its values in the part of this list's buffer that this list leaves.
+    char* lent = nullptr;
+    uint64_t room = 0;
+    if (mBinary && mBuffer && mReadPosition < mCapacity) {
+        lent = mBuffer + mReadPosition;
+        room = mCapacity - mReadPosition;
+    }
+    KZelFieldList* child = new KZelFieldList(mFile, start, mBinary, mByteSwap, lent, room);
+    if (!child)
+        return nullptr;
+    child->mParent = this;
+    child->mDepth = mDepth + 1;
+    mChild = child;
+    return child;
+}
+
+KZelFieldList* KZelFieldList::DeleteChildFieldList()
+{
+    delete mChild;
+    mChild = nullptr;
+    return this;
+}
+
+// Binary form.
+
+bool KZelFieldList::BinaryParse()
+{
+    if (!mFile || !mFile->IsOpened())
+        return true;
+    // The extent: follow the end offsets to the null record. Each record must end after it
+    // begins, so the walk only moves forward and ends.
+    uint32_t position = mStart;
+    for (;;) {
+        unsigned char word[4];
+        if (!SeekTo(*mFile, position) || mFile->Read(word, sizeof word) != sizeof word)
+            return false;
+        const uint32_t end = Word(word, mByteSwap);
+        if (end == 0)
+            break;
+        if (end <= position)
+            return false;
+        position = end;
+    }
+    const uint64_t size = static_cast<uint64_t>(position) - mStart + 1;
+    bool oneBuffer = size <= kOneBufferLimit;
+    if (oneBuffer && mOwnsBuffer) {
+        ZelSdkFree(mBuffer);
+        mBuffer = static_cast<char*>(ZelSdkMalloc(static_cast<size_t>(size)));
+        mCapacity = mBuffer ? size : 0;
+        oneBuffer = mBuffer != nullptr;
+    }
+    mReadPosition = 0;
+    mLength = 0;
+    oneBuffer = oneBuffer && mBuffer;
+
+    position = mStart;
+    uint32_t previousEnd = 0;
+    for (;;) {
+        RecordHeader header;
+        if (!ReadHeader(*mFile, position, mByteSwap, header))
+            return false;
+        if (header.end == 0)
+            return true;
+        if (header.end <= previousEnd || header.end <= position)
+            return false;
+        KZelField* field = AddField(header.name);
+        if (!field)
+            return false;
+        KZelFieldInstance* instance = field->GetCurrent();
+        const uint64_t values = static_cast<uint64_t>(position) + kRecordHeaderSize + header.nameLength;
+        const uint64_t valuesEnd = values + header.valueBytes;
+        if (header.valueCount != 0) {
+            // A length past the record's end is refused before anything is allocated.
+            if (valuesEnd > header.end)
+                return false;
+            char* storage = nullptr;
+            if (oneBuffer) {
+                if (header.valueBytes > mCapacity - mReadPosition)
+                    return false;
+                // Room allowing, the elements of an array that is the record's first value land
+                // on 8 bytes, so that they are read where they lie. The record headers that the
+                // buffer does not hold leave that room in a block of sound records.
+                const uint64_t pad = (kArrayAlignment - (mReadPosition + kArrayHeaderSize) % kArrayAlignment) %
+                                     kArrayAlignment;
+                if (pad <= mCapacity - mReadPosition - header.valueBytes)
+                    mReadPosition += pad;
+                storage = mBuffer + mReadPosition;
+                mReadPosition += header.valueBytes;
+            } else {
+                storage = static_cast<char*>(ZelSdkMalloc(header.valueBytes ? header.valueBytes : 1));
+                if (!storage)
+                    return false;
+            }
+            if (mFile->Read(storage, header.valueBytes) != header.valueBytes) {
+                if (!oneBuffer)
+                    ZelSdkFree(storage);
+                return false;
+            }
+            if (!instance->SetBufferValues(header.valueCount, header.valueBytes, storage, mByteSwap, !oneBuffer)) {
+                if (!oneBuffer && !instance->IsBinary())
+                    ZelSdkFree(storage);
+                return false;
+            }
+        }
+        if (valuesEnd < header.end)
+            instance->SetExtensionPosition(static_cast<uint32_t>(valuesEnd));
+        previousEnd = header.end;
+        position = header.end;
+    }
+}
+
+bool KZelFieldList::BinarySetPositionToFirstBlock(const char* blockName, uint32_t& nextPosition)
+{
+    if (!mFile || !mFile->IsOpened())
+        return false;
+    RecordHeader header;
+    if (!ReadHeader(*mFile, mStart, mByteSwap, header) || header.end == 0 || std::strcmp(header.name, blockName) != 0 ||
+        header.nameLength != std::strlen(blockName))
+        return false;
+    const uint64_t block = static_cast<uint64_t>(mStart) + kRecordHeaderSize + header.nameLength + header.valueBytes;
+    if (block >= header.end)
+        return false;
+    mStart = static_cast<uint32_t>(block);
+    mExtentEnd = mStart;
+    nextPosition = header.end;
+    unsigned char next[kRecordHeaderSize];
+    static const unsigned char kNullRecord[kRecordHeaderSize] = {};
+    if (SeekTo(*mFile, header.end) && mFile->Read(next, sizeof next) == sizeof next && std::memcmp(next, kNullRecord, sizeof next) == 0 &&
+        static_cast<uint64_t>(header.end) + kRecordHeaderSize <= UINT32_MAX)
+        nextPosition = header.end + kRecordHeaderSize;
+    return true;
+}
+
+// ASCII form.
+
+void KZelFieldList::EmptyText()
+{
+    mReadPosition = 0;
+    mLength = 0;
+    if (mBuffer)
+        mBuffer[0] = 0;
+    mPeekFrom = mPeekStop = 0;
+    mPeekResult = -1;
+}
+
+bool KZelFieldList::StartText()
+{
+    mBlockEnded = false;
+    mExtentEnd = mStart;
+    mLastDelimiter = kNoDelimiter;
+    EmptyText();
+    return SeekTo(*mFile, mStart);
+}
+
+bool KZelFieldList::Append(const char* text, uint64_t length)
+{
+    if (!mBuffer || !KZelGrowBlock(mBuffer, mCapacity, mLength + length + 1, kTextBufferSize))
+        return false;
+    std::memcpy(mBuffer + mLength, text, static_cast<size_t>(length));
+    mLength += length;
+    mBuffer[mLength] = 0;
+    return true;
+}
+
+// A line that had leading blanks is joined to the text before it with one blank: a piece of a
+// long line that starts without one continues the text directly.
+bool KZelFieldList::AppendLine(const char* text, uint64_t length, bool leadingBlank)
+{
+    return (!leadingBlank || Append(" ", 1)) && Append(text, length);
+}
+
+bool KZelFieldList::FillBuffer()
+{
+    if (mBlockEnded)
+        return true;
+    while (mReadPosition < mLength && IsBlank(static_cast<unsigned char>(mBuffer[mReadPosition])))
+        ++mReadPosition;
+    if (mReadPosition < mLength)
+        return true;
+    EmptyText();
+    int depth = 0;
+    bool readOn = false;
+    bool wholeLine = true;
+    bool comment = false;
+    char line[kLineBufferSize];
+    do {
+        const long noted = mFile->GetPosition();
+        if (!mFile->ReadString(line, kLineBufferSize))
+            return true;
+        const size_t read = std::strlen(line);
+        const bool continued = !wholeLine;
+        wholeLine = read == 0 || line[read - 1] == '\n' || line[read - 1] == '\r';
+        const long after = mFile->GetPosition();
+        if (after > 0 && static_cast<uint64_t>(after) > mExtentEnd)
+            mExtentEnd = static_cast<uint64_t>(after);
+        const char* text = line;
+        while (IsBlank(static_cast<unsigned char>(*text)))
+            ++text;
+        const bool leadingBlank = text != line;
+        const uint64_t first = static_cast<uint64_t>(noted) + static_cast<uint64_t>(text - line);
+        const uint64_t length = std::strlen(text);
+        // The rest of a long comment is comment too.
+        comment = (continued && comment) || (!continued && text[0] == ';');
+        if (length == 0 || comment) {
+            readOn = true;
+            continue;
+        }
+        // Quotes pair from the left; an unpaired last one opens nothing.
+        uint64_t quotes = 0;
+        for (uint64_t i = 0; i < length; ++i)
+            quotes += text[i] == '"';
+        uint64_t seenQuotes = 0;
+        bool quoted = false;
+        uint64_t current = 0;
+        bool ended = false;
+        for (uint64_t i = 0; i < length && !ended; ++i) {
+            const char c = text[i];
+            if (c == '"') {
+                ++seenQuotes;
+                if (quotes % 2 == 0 || seenQuotes < quotes)
+                    quoted = !quoted;
+            } else if (quoted) {
+                continue;
+            } else if (c == '{') {
+                if (depth == 0) {
+                    char marker[32];
+                    marker[0] = ' ';
+                    const auto result = std::to_chars(marker + 1, marker + sizeof marker - 1, first + i + 1);
+                    *result.ptr = '@';
+                    if (!AppendLine(text + current, i - current, leadingBlank) ||
+                        !Append(marker, static_cast<uint64_t>(result.ptr + 1 - marker)))
+                        return false;
+                }
+                ++depth;
+                current = i + 1;
+            } else if (c == '}') {
+                --depth;
+                current = i + 1;
+                if (depth < 0) {
+                    // This block's own closing brace: the rest of the line is not this level's.
+                    mBlockEnded = true;
+                    readOn = false;
+                    ended = true;
+                }
+            }
+        }
+        if (!ended && depth == 0 && !AppendLine(text + current, length - current, leadingBlank))
+            return false;
+        // A refill ends only at the end of a whole line outside nested blocks: none of a
+        // block's lines is taken for this level's, and a long line is not cut into items.
+    } while (readOn || depth > 0 || (!wholeLine && !mBlockEnded));
+    return true;
+}
+
+int64_t KZelFieldList::PeakFieldName(uint64_t index)
+{
+    const uint64_t from = index + 1;
+    if (from >= mLength || mBuffer[from] == 0)
+        return -1;
+    // The tokeniser moves forward: a look-ahead from inside the last one's span ends the same way.
+    if (from > mPeekFrom && from <= mPeekStop)
+        return mPeekResult;
+    uint64_t at = from;
+    int64_t result = -1;
+    for (; at < mLength; ++at) {
+        const char c = mBuffer[at];
+        if (c == ':') {
+            result = static_cast<int64_t>(at);
+            break;
+        }
+        if (c == 0 || c == '\n' || c == '\r' || c == '"' || c == ',' || c == '@')
+            break;
+    }
+    mPeekFrom = from;
+    mPeekStop = at;
+    mPeekResult = result;
+    return result;
+}
+
+bool KZelFieldList::NextItem(Item& item)
+{
+    while (mReadPosition < mLength && IsBlank(static_cast<unsigned char>(mBuffer[mReadPosition])))
+        ++mReadPosition;
+    if (mReadPosition >= mLength)
+        return false;
+    const uint64_t start = mReadPosition;
+    uint64_t textStart = start;
+    uint64_t textEnd = start;
+    uint64_t next = start;
+    bool quotedRun = false;
+    uint64_t quoteEnd = start;
+    bool seen = false;
+    char delimiter = mLastDelimiter;
+    item = Item();
+    for (uint64_t i = start;;) {
+        const unsigned char c = static_cast<unsigned char>(mBuffer[i]);
+        if (c == 0 || c >= 128) {
+            textEnd = i;
+            next = i < mLength ? i + 1 : i;
+            break;
+        }
+        if (c == '@' || c == ':' || c == ',' || c == '\n' || c == '\r') {
+            delimiter = (c == '\n' || c == '\r') ? ' ' : static_cast<char>(c);
+            textEnd = i;
+            next = i + 1;
+            break;
+        }
+        if (c == '"') {
+            const uint64_t run = i + 1;
+            const void* close = std::memchr(mBuffer + run, '"', static_cast<size_t>(mLength - run));
+            quotedRun = true;
+            seen = false;
+            textStart = run;
+            if (!close) {
+                quoteEnd = textEnd = next = mLength;
+                break;
+            }
+            quoteEnd = static_cast<uint64_t>(static_cast<const char*>(close) - mBuffer);
+            item.emptyQuoted = item.emptyQuoted || quoteEnd == run;
+            i = quoteEnd + 1;
+            continue;
+        }
+        if (IsBlank(c)) {
+            const int64_t colon = seen ? PeakFieldName(i) : -1;
+            if (colon >= 0) {
+                delimiter = ':';
+                textEnd = static_cast<uint64_t>(colon);
+                next = textEnd + 1;
+            } else {
+                delimiter = ' ';
+                textEnd = i;
+                next = i + 1;
+            }
+            break;
+        }
+        seen = true;
+        ++i;
+    }
+    mLastDelimiter = delimiter;
+    if (!quotedRun && textEnd == start) {
+        mReadPosition = start + 1;
+        item.skipped = true;
+        return true;
+    }
+    if (quotedRun)
+        textEnd = quoteEnd;
+    else
+        textStart = start;
+    mBuffer[textEnd] = 0;
+    mReadPosition = next;
+    item.text = mBuffer + textStart;
+    item.delimiter = delimiter;
+    return true;
+}
+
+uint32_t KZelFieldList::BlockMarker(const char* text) const
+{
+    uint64_t position = 0;
+    while (IsBlank(static_cast<unsigned char>(*text)))
+        ++text;
+    const auto result = std::from_chars(text, text + std::strlen(text), position);
+    if (result.ec != std::errc() || position <= mStart || position >= mExtentEnd || position > UINT32_MAX)
+        return 0;
+    return static_cast<uint32_t>(position);
+}
+
+bool KZelFieldList::AsciiParse()
+{
+    if (!mFile || !mFile->IsOpened())
+        return true;
+    if (!mBuffer || !StartText())
+        return false;
+    KZelField* field = nullptr;
+    for (;;) {
+        if (!FillBuffer())
+            return false;
+        Item item;
+        if (!NextItem(item))
+            break;
+        if (item.skipped || item.delimiter == kNoDelimiter)
+            continue;
+        if (item.delimiter == ':') {
+            field = AddField(item.text);
+            if (!field)
+                return false;
+            continue;
+        }
+        const bool value = item.delimiter != '@';
+        if (value && !item.text[0] && !item.emptyQuoted)
+            continue;
+        // Text before the first name belongs to the field of the empty name.
+        if (!field && !(field = AddField("")))
+            return false;
+        KZelFieldInstance* instance = field->GetCurrent();
+        if (!value) {
+            const uint32_t block = BlockMarker(item.text);
+            if (block != 0 && !instance->MarkTextBlock(block))
+                return false;
+            continue;
+        }
+        Unescape(item.text);
+        if (!instance->AddValue(item.text))
+            return false;
+    }
+    // Every text was copied into the instances.
+    EmptyText();
+    return true;
+}
+
+bool KZelFieldList::AsciiSetPositionToFirstBlock(const char* blockName)
+{
+    if (!mFile || !mFile->IsOpened() || !mBuffer || !StartText())
+        return false;
+    bool found = false;
+    bool named = false;
+    KString firstName;
+    for (;;) {
+        if (!FillBuffer())
+            break;
+        Item item;
+        if (!NextItem(item))
+            break;
+        if (item.skipped)
+            continue;
+        if (item.delimiter == ':') {
+            if (named)
+                break;
+            firstName = item.text;
+            named = true;
+        } else if (item.delimiter == '@') {
+            const uint32_t block = BlockMarker(item.text);
+            if (named && firstName == blockName && block != 0) {
+                mStart = block;
+                found = true;
+            }
+            break;
+        }
+    }
+    EmptyText();
+    return found;
+}
+
+} // namespace zelsdk_2012_0

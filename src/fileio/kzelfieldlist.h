@@ -1,0 +1,123 @@
+#ifndef ZEL_FILEIO_KZELFIELDLIST_H
+#define ZEL_FILEIO_KZELFIELDLIST_H
+// Internal: not part of the interface.
+
+#include "core/kset.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zelsdk_2012_0 {
+
+class KChainedFile;
+class KZelField;
+
+/// One block of a scene file (the top level of a section, or the nested block of one record)
+/// parsed into fields looked up by name, without regard to case; field indexes follow that
+/// name order, not the file's. A list parses its own level only: a record's nested block is
+/// parsed on demand by a child list made at its position, and at most one child is open.
+///
+/// Everything read from the file is checked before use: end offsets must move forward, values
+/// must lie inside their record, markers of nested ASCII blocks inside their parent, and lists
+/// nest at most kMaxDepth deep. A broken block makes Parse answer false, never a crash or a
+/// hang.
+class KZelFieldList
+{
+public:
+    /// Children of children may go this deep below the list a reader started with.
+    static constexpr int kMaxDepth = 200;
+
+    /// A binary list given a buffer takes its values there (capacity bytes) without owning it;
+    /// otherwise it allocates what it needs. ASCII lists always use a text buffer of their own.
+    KZelFieldList(KChainedFile* file, uint32_t start, bool binary, bool byteSwap, char* buffer = nullptr,
+                  uint64_t capacity = 0);
+    ~KZelFieldList();
+    KZelFieldList(const KZelFieldList&) = delete;
+    KZelFieldList& operator=(const KZelFieldList&) = delete;
+
+    /// Reads the block once. A list whose file is not open parses as empty.
+    bool Parse();
+    /// When the block's first record is blockName (with case) and has a nested block, moves the
+    /// start to that block. Binary: nextPosition receives the end of the record, or the end of
+    /// a null record right after it; ASCII leaves it alone.
+    bool SetPositionToFirstBlock(const char* blockName, uint32_t& nextPosition);
+
+    int GetFieldCount() const { return mFields.GetCount(); }
+    /// Null outside the fields.
+    KZelField* GetField(int index);
+    const char* GetFieldName(int index);
+    /// Null and index -1 when absent.
+    KZelField* FindField(const char* name, int* index = nullptr);
+    /// A new instance of the named field, created when absent; null when memory runs out.
+    KZelField* AddField(const char* name);
+    KZelField* GetCurrentField();
+    void SetCurrentField(int index) { mCurrentField = index; }
+    /// Closes the child and rewinds every cursor; the parsed content stays.
+    void ResetPosition();
+
+    /// A list on the block at start, in this list's form and byte order, which becomes the open
+    /// child (replacing one left open). Null past kMaxDepth or when memory runs out. Not parsed.
+    KZelFieldList* CreateChildFieldList(uint32_t start);
+    KZelFieldList* DeleteChildFieldList();
+    KZelFieldList* GetParentFieldList() const { return mParent; }
+    void SetParentFieldList(KZelFieldList* parent) { mParent = parent; }
+
+    KChainedFile* GetFile() const { return mFile; }
+    uint32_t GetStart() const { return mStart; }
+
+    // Lists live in blocks from the allocation hooks.
+    static void* operator new(size_t size) noexcept;
+    static void operator delete(void* block) noexcept;
+
+private:
+    struct Item;
+    class NameIndex;
+
+    bool BinaryParse();
+    bool AsciiParse();
+    bool BinarySetPositionToFirstBlock(const char* blockName, uint32_t& nextPosition);
+    bool AsciiSetPositionToFirstBlock(const char* blockName);
+    bool ReadRecord(uint32_t position, uint32_t previousEnd, bool readValues, uint32_t& end);
+
+    // ASCII reading: refills keep the text of this level and replace each nested block by a
+    // marker " offset@"; the tokeniser takes one item at a time from that text.
+    bool FillBuffer();
+    bool AppendLine(const char* text, uint64_t length, bool leadingBlank);
+    bool Append(const char* text, uint64_t length);
+    void EmptyText();
+    bool StartText();
+    bool NextItem(Item& item);
+    int64_t PeakFieldName(uint64_t index);
+    /// The position an '@' item names, or 0 when it does not lie strictly inside this block.
+    uint32_t BlockMarker(const char* text) const;
+
+    int mCurrentField;
+    KCharPtrSet mFields; // name -> KZelField*
+    // While parsing, fields are found here; they join mFields, in name order, at the end.
+    NameIndex* mIndex;
+    KChainedFile* mFile;
+    uint32_t mStart;
+    bool mBinary;
+    bool mByteSwap;
+    char* mBuffer;
+    bool mOwnsBuffer;
+    uint64_t mCapacity;
+    uint64_t mReadPosition;
+    uint64_t mLength;
+    bool mBlockEnded;
+    KZelFieldList* mChild;
+    KZelFieldList* mParent;
+    int mDepth;
+
+    // ASCII: the furthest file position the refills reached, the delimiter of the last item,
+    // and the last look-ahead, reused while the tokeniser is still inside the text it scanned.
+    uint64_t mExtentEnd;
+    char mLastDelimiter;
+    uint64_t mPeekFrom;
+    uint64_t mPeekStop;
+    int64_t mPeekResult;
+};
+
+} // namespace zelsdk_2012_0
+
+#endif

@@ -1,0 +1,185 @@
+#ifndef ZEL_TESTS_SUPPORT_ZELREADALL_H
+#define ZEL_TESTS_SUPPORT_ZELREADALL_H
+
+// Reads a native scene file the way a reader would, but everything: every section, field,
+// instance and nested block, each value with every typed read and every array read. The sum
+// of what came back touches every byte handed out, so that a read past a buffer is seen, and
+// the promises of the reading interface are checked on the way (Broken() names the first one
+// that did not hold). The field engine's fuzz targets and its tests share this.
+
+#include "fileio/kzel.h"
+#include "fileio/kzelfileheaderinfo.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace zeltest {
+
+class ReadAll
+{
+public:
+    explicit ReadAll(zelsdk_2012_0::KZel& engine) : mEngine(engine) {}
+
+    /// Opens the bytes from memory, reads every section, closes; answers whether it opened.
+    bool Open(const std::string& bytes)
+    {
+        zelsdk_2012_0::KZelFileHeaderInfo info;
+        std::string copy = bytes; // the engine reads the caller's block in place
+        const bool opened = mEngine.ProjectOpen(copy.empty() ? nullptr : &copy[0], static_cast<uint32_t>(copy.size()),
+                                                nullptr, false, true, &info);
+        if (opened) {
+            Block();
+            for (int i = 0; i < mEngine.ProjectGetExtensionSectionCount(); ++i) {
+                mEngine.ProjectCloseSection();
+                if (mEngine.ProjectOpenExtensionSection(i))
+                    Block();
+            }
+        }
+        mEngine.ProjectClose();
+        if (!opened && mEngine.GetLastErrorID() < 0)
+            Break("a file that does not open says why");
+        return opened;
+    }
+
+    /// Empty while every promise held.
+    const std::string& Broken() const { return mBroken; }
+
+    /// Every field of the block being read, then its nested blocks.
+    void Block()
+    {
+        for (int f = 0; f < mEngine.FieldGetCount(); ++f) {
+            const std::string name = mEngine.FieldGetName(f);
+            const int instances = mEngine.FieldGetInstanceCount(name.c_str());
+            for (int i = 0; i < instances; ++i)
+                Instance(f, i);
+        }
+    }
+
+    uint64_t Sum() const { return mSum; }
+    uint64_t Values() const { return mValues; }
+
+private:
+    void Instance(int field, int instance)
+    {
+        if (!mEngine.FieldReadBegin(field, instance))
+            return;
+        const int count = mEngine.FieldReadGetCount();
+        mValues += static_cast<uint64_t>(count);
+        for (int pass = 0; pass < kScalarPasses; ++pass) {
+            mEngine.FieldReadBegin(field, instance);
+            for (int v = 0; v <= count; ++v)
+                Scalar(pass);
+        }
+        for (int pass = 0; pass < kArrayPasses; ++pass) {
+            mEngine.FieldReadBegin(field, instance);
+            for (int v = 0; v <= count; ++v)
+                if (!Array(pass))
+                    mEngine.FieldReadCH(); // not an array of this type: step over it
+        }
+        if (mEngine.FieldReadIsBlock() && mEngine.FieldReadBlockBegin()) {
+            Block();
+            mEngine.FieldReadBlockEnd();
+        }
+        mEngine.FieldReadEnd();
+    }
+
+    void Add(uint64_t value) { mSum = mSum * 31 + value; }
+
+    void Break(const char* promise)
+    {
+        if (mBroken.empty())
+            mBroken = promise;
+    }
+
+    void AddBytes(const void* data, size_t size)
+    {
+        const unsigned char* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i)
+            Add(bytes[i]);
+    }
+
+    static constexpr int kScalarPasses = 14;
+    void Scalar(int pass)
+    {
+        Add(static_cast<unsigned char>(mEngine.FieldReadGetType()));
+        switch (pass) {
+        case 0: Add(static_cast<unsigned char>(mEngine.FieldReadCH())); break;
+        case 1: {
+            const char* text = mEngine.FieldReadC();
+            if (!text) {
+                Break("a text read answers a text");
+                break;
+            }
+            AddBytes(text, std::strlen(text));
+            break;
+        }
+        case 2: Add(mEngine.FieldReadB()); break;
+        case 3: Add(static_cast<uint64_t>(mEngine.FieldReadByte())); break;
+        case 4: Add(static_cast<uint64_t>(mEngine.FieldReadShort())); break;
+        case 5: Add(mEngine.FieldReadUShort()); break;
+        case 6: Add(static_cast<uint64_t>(mEngine.FieldReadI())); break;
+        case 7: Add(mEngine.FieldReadUI()); break;
+        case 8: Add(static_cast<uint64_t>(mEngine.FieldReadLL())); break;
+        case 9: Add(mEngine.FieldReadULL()); break;
+        case 10: Add(mEngine.FieldReadF() != 0.0f); break;
+        case 11: Add(mEngine.FieldReadD() != 0.0); break;
+        case 12: Add(static_cast<uint64_t>(mEngine.FieldReadT().Get())); break;
+        default: {
+            int size = 0;
+            const void* raw = mEngine.FieldReadR(&size);
+            if (raw)
+                AddBytes(raw, static_cast<size_t>(size));
+            break;
+        }
+        }
+    }
+
+    template <class T>
+    bool Elements(const T* values, int count)
+    {
+        if (!values) {
+            Break("an array read answers a pointer");
+            return false;
+        }
+        if (count > 0)
+            AddBytes(values, sizeof(T) * static_cast<size_t>(count));
+        return count > 0;
+    }
+
+    static constexpr int kArrayPasses = 11;
+    bool Array(int pass)
+    {
+        int n = 0;
+        switch (pass) {
+        case 0: return Elements(mEngine.FieldReadArraySBytes(n), n);
+        case 1: return Elements(mEngine.FieldReadArrayBytes(n), n);
+        case 2: {
+            const unsigned char* bytes = reinterpret_cast<const unsigned char*>(mEngine.FieldReadArrayB(n));
+            if (!Elements(bytes, n))
+                return false;
+            for (int i = 0; i < n; ++i)
+                if (bytes[i] > 1)
+                    Break("a bool array holds 0 or 1");
+            return true;
+        }
+        case 3: return Elements(mEngine.FieldReadArrayShort(n), n);
+        case 4: return Elements(mEngine.FieldReadArrayUShort(n), n);
+        case 5: return Elements(mEngine.FieldReadArrayI(n), n);
+        case 6: return Elements(mEngine.FieldReadArrayUI(n), n);
+        case 7: return Elements(mEngine.FieldReadArrayLL(n), n);
+        case 8: return Elements(mEngine.FieldReadArrayULL(n), n);
+        case 9: return Elements(mEngine.FieldReadArrayF(n), n);
+        default: return Elements(mEngine.FieldReadArrayD(n), n);
+        }
+    }
+
+    zelsdk_2012_0::KZel& mEngine;
+    uint64_t mSum = 0;
+    uint64_t mValues = 0;
+    std::string mBroken;
+};
+
+} // namespace zeltest
+
+#endif

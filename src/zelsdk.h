@@ -166,6 +166,7 @@
 #include "geometry/kzelmesh.h"
 #include "geometry/kzelnurb.h"
 #include "geometry/kzelnurbscurve.h"
+#include "geometry/kzelnurbsgrid.h"
 #include "geometry/kzelnurbssurface.h"
 #include "geometry/kzelpatch.h"
 #include "geometry/kzelproceduralgeometry.h"
@@ -208,6 +209,7 @@
 #include "fileio/kzelfileheaderinfo.h"
 
 // Geometry conversion and tessellation
+#include "geometry/conversion/kzelnurbscurveevaluator.h"
 #include "geometry/conversion/triangulation/vqarraytypes.h"
 #include "geometry/conversion/triangulation/vqconstraineddelaunay.h"
 #include "geometry/conversion/triangulation/vqhalfedgemesh.h"

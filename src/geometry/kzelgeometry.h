@@ -9,6 +9,8 @@
 #include "manager/kzelobjectclass.h"
 #include "math/kzelxmatrix.h"
 
+#include <cstdint>
+
 namespace zelsdk_2012_0 {
 
 class KFCurve;
@@ -35,6 +37,12 @@ public:
         eShapeNoCurveFound = 5,
         eUnknownError = 6,
         eErrorCount
+    };
+
+    /// How a parametric surface is shown; surfaces store and copy the value only (4 when
+    /// they are made).
+    enum ESurfaceMode : int32_t
+    {
     };
 
     KError& GetError() { return mError; }

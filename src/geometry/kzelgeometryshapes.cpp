@@ -84,13 +84,17 @@ KString NumberedName(int k, const char* suffix)
     return KString(text);
 }
 
+KZelAnimLayer* FirstLayerOf(const KZelObject* stack)
+{
+    return stack ? KZelCheckedCast<KZelAnimLayer>(stack->GetSrcObject(KZelAnimLayer::ClassId)) : nullptr;
+}
+
 /// The first layer of the stack named takeName in the scene of the geometry's first node.
 KZelAnimLayer* TakeLayerOf(const KZelGeometry& geometry, const KString& takeName)
 {
     KZelNode* node = geometry.GetNode(0);
     KZelScene* scene = node ? node->GetScene() : nullptr;
-    KZelObject* stack = scene ? scene->FindSrcObject(KZelAnimStack::ClassId, takeName.Buffer()) : nullptr;
-    return stack ? KZelCheckedCast<KZelAnimLayer>(stack->GetSrcObject(KZelAnimLayer::ClassId)) : nullptr;
+    return FirstLayerOf(scene ? scene->FindSrcObject(KZelAnimStack::ClassId, takeName.Buffer()) : nullptr);
 }
 
 /// The property named after the shape, else its channel's percentage.
@@ -230,7 +234,7 @@ KFCurve* KZelGeometry::GetShapeChannel(int k, bool create, const char* takeName)
     KZelObject* stack = takeName ? scene->FindSrcObject(KZelAnimStack::ClassId, takeName) : nullptr;
     if (!stack)
         stack = scene->GetSrcObject(KZelAnimStack::ClassId);
-    KZelAnimLayer* layer = stack ? KZelCheckedCast<KZelAnimLayer>(stack->GetSrcObject(KZelAnimLayer::ClassId)) : nullptr;
+    KZelAnimLayer* layer = FirstLayerOf(stack);
     KZelAnimCurve* curve = layer ? PercentCurve(shape.mChannel, layer, create) : nullptr;
     return curve ? curve->GetKFCurve() : nullptr;
 }
@@ -264,7 +268,8 @@ int KZelGeometry::AddShape(KZelShape* shape, const char* name)
     for (int c = 0; c < blendShape->GetBlendShapeChannelCount(); ++c) {
         const KZelBlendShapeChannel* existing = blendShape->GetBlendShapeChannel(c);
         // A channel without targets has no name to clash with.
-        const KZelShape* first = existing && existing->GetTargetShapeCount() > 0 ? existing->GetTargetShape(0) : nullptr;
+        const KZelShape* first =
+            existing && existing->GetTargetShapeCount() > 0 ? existing->GetTargetShape(0) : nullptr;
         if (IsNamed(first, trimmed.Buffer())) {
             mError.SetLastErrorID(eShapeNameClash);
             return -1;

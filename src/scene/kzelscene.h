@@ -151,9 +151,15 @@ public:
     /// element only on the first texture channel).
     void BuildTextureLayersDirectArray();
 
+    // Geometry fix-ups over the scene's nodes, in index order.
+    /// Meshes whose layer 0 has normals by polygon vertex get their normals by control point
+    /// computed again.
+    void ConvertMeshNormals();
     /// Removes the attribute of every node whose attribute is a NURBS curve; the nodes stay,
     /// as plain nodes.
     void ConvertNurbCurvesToNulls();
+    /// The curves on surface of the scene's NURBS surfaces, counted together.
+    int GetCurveOnSurfaceCount() const;
 
     // Time-warp sets of the takes, shared with copies of the scene until their last owner
     // goes.

@@ -2,6 +2,9 @@
 
 #include "core/kpath.h"
 #include "geometry/kzelfiletexture.h"
+#include "geometry/kzellayer.h"
+#include "geometry/kzelmesh.h"
+#include "geometry/kzelnurbssurface.h"
 #include "geometry/kzelvideo.h"
 #include "scene/kzellight.h"
 #include "scene/kzelnode.h"
@@ -47,6 +50,21 @@ void ConnectGoboVideo(KZelSdkManager* manager, KZelNode* node)
     node->ConnectSrcObject(video);
 }
 
+/// The nodes whose attribute is of the type, walking the node list up to the first gap.
+std::vector<KZelNode*> NodesOfAttributeType(const KZelScene& scene, KZelNodeAttribute::EAttributeType type)
+{
+    std::vector<KZelNode*> nodes;
+    for (int i = 0; i < scene.GetNodeCount(); ++i) {
+        KZelNode* node = scene.GetNode(i);
+        if (!node)
+            break;
+        const KZelNodeAttribute* attribute = node->GetNodeAttribute();
+        if (attribute && attribute->GetAttributeType() == type)
+            nodes.push_back(node);
+    }
+    return nodes;
+}
+
 } // namespace
 
 void KZelDocument::ConnectVideos()
@@ -67,16 +85,32 @@ void KZelDocument::ConnectVideos()
 // ---------------------------------------------------------------------------------------
 // Geometry fix-ups
 
+void KZelScene::ConvertMeshNormals()
+{
+    for (KZelNode* node : NodesOfAttributeType(*this, KZelNodeAttribute::eAttributeMesh)) {
+        KZelMesh* mesh = node->GetMesh();
+        const KZelLayer* layer = mesh ? mesh->GetLayer(0) : nullptr;
+        const KZelLayerElementNormal* normals = layer ? layer->GetNormals() : nullptr;
+        if (normals && normals->GetMappingMode() == KZelLayerElement::eByPolygonVertex)
+            mesh->ComputeVertexNormals(false);
+    }
+}
+
 void KZelScene::ConvertNurbCurvesToNulls()
 {
-    for (int i = 0; i < GetNodeCount(); ++i) {
-        KZelNode* node = GetNode(i);
-        if (!node)
-            return;
-        const KZelNodeAttribute* attribute = node->GetNodeAttribute();
-        if (attribute && attribute->GetAttributeType() == KZelNodeAttribute::eAttributeNurbsCurve)
-            node->SetNodeAttribute(nullptr);
+    for (KZelNode* node : NodesOfAttributeType(*this, KZelNodeAttribute::eAttributeNurbsCurve))
+        node->SetNodeAttribute(nullptr);
+}
+
+int KZelScene::GetCurveOnSurfaceCount() const
+{
+    int count = 0;
+    for (int i = 0; i < GetSrcObjectCount(KZelNurbsSurface::ClassId); ++i) {
+        if (const KZelNurbsSurface* surface =
+                KZelCheckedCast<KZelNurbsSurface>(GetSrcObject(KZelNurbsSurface::ClassId, i)))
+            count += surface->GetCurveOnSurfaceCount();
     }
+    return count;
 }
 
 void KZelScene::FillNodeArrayRecursive(KArrayTemplate<KZelNode*>& array, kZelClassId classId, KZelNode* node)

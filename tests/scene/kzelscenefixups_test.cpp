@@ -4,8 +4,10 @@
 #include "../support/managerfixture.h"
 
 #include "geometry/kzelfiletexture.h"
+#include "geometry/kzellayer.h"
 #include "geometry/kzelmesh.h"
 #include "geometry/kzelnurbscurve.h"
+#include "geometry/kzelnurbssurface.h"
 #include "geometry/kzelsurfacephong.h"
 #include "geometry/kzelvideo.h"
 #include "scene/kzellight.h"
@@ -173,4 +175,61 @@ TEST_F(SceneFixupsTest, NodesAreCollectedDepthFirstByTheClassOfTheirSources)
     KArrayTemplate<KZelNode*> none;
     mScene->FillNodeArrayRecursive(none, KZelSurfaceMaterial::ClassId, nullptr);
     EXPECT_EQ(none.GetCount(), 0);
+}
+
+TEST_F(SceneFixupsTest, MeshNormalsByPolygonVertexAreComputedAgain)
+{
+    // Two copies of the triangle (0,0,0) (1,0,0) (0,1,0); the first has stale normals by
+    // polygon vertex, the second by control point.
+    KZelMesh* meshes[2] = {KZelMesh::Create(mScene, "byCorner"), KZelMesh::Create(mScene, "byPoint")};
+    const KZelLayerElement::EMappingMode modes[2] = {KZelLayerElement::eByPolygonVertex,
+                                                     KZelLayerElement::eByVertice};
+    for (int m = 0; m < 2; ++m) {
+        KZelMesh* mesh = meshes[m];
+        ASSERT_NE(mesh, nullptr);
+        mesh->InitControlPoints(3);
+        mesh->SetControlPointAt(KZelVector4(0, 0, 0), 0);
+        mesh->SetControlPointAt(KZelVector4(1, 0, 0), 1);
+        mesh->SetControlPointAt(KZelVector4(0, 1, 0), 2);
+        mesh->BeginPolygon();
+        for (int corner = 0; corner < 3; ++corner)
+            mesh->AddPolygon(corner);
+        mesh->EndPolygon();
+        if (mesh->GetLayerCount() == 0)
+            ASSERT_EQ(mesh->CreateLayer(), 0);
+        KZelLayerElementNormal* normals =
+            static_cast<KZelLayerElementNormal*>(mesh->GetLayer(0)->CreateLayerElementOfType(KZelLayerElement::eNormal));
+        ASSERT_NE(normals, nullptr);
+        normals->SetMappingMode(modes[m]);
+        for (int i = 0; i < 3; ++i)
+            normals->GetDirectArray().Add(KZelVector4(1, 0, 0, 0));
+        Node(m == 0 ? "first" : "second", mesh);
+    }
+    Node("plain");
+    KZelMesh* bare = KZelMesh::Create(mScene, "bare");
+    ASSERT_NE(bare, nullptr);
+    Node("bareNode", bare);
+
+    mScene->ConvertMeshNormals();
+    const KZelLayerElementNormal* computed = meshes[0]->GetLayer(0)->GetNormals();
+    ASSERT_NE(computed, nullptr);
+    EXPECT_EQ(computed->GetMappingMode(), KZelLayerElement::eByVertice);
+    EXPECT_EQ(computed->GetDirectArray().GetAt(0), KZelVector4(0, 0, 1, 1));
+    const KZelLayerElementNormal* kept = meshes[1]->GetLayer(0)->GetNormals();
+    EXPECT_EQ(kept->GetDirectArray().GetAt(0), KZelVector4(1, 0, 0, 0));
+    EXPECT_EQ(bare->GetLayerCount(), 0) << "a mesh without normals gets none";
+}
+
+TEST_F(SceneFixupsTest, CurvesOnSurfaceAreCountedOverTheScenesSurfaces)
+{
+    KZelNurbsSurface* first = KZelNurbsSurface::Create(mScene, "first");
+    KZelNurbsSurface* second = KZelNurbsSurface::Create(mScene, "second");
+    KZelNurbsSurface* outside = KZelNurbsSurface::Create(mManager, "outside");
+    ASSERT_TRUE(first && second && outside);
+    EXPECT_EQ(mScene->GetCurveOnSurfaceCount(), 0);
+    first->AddCurveOnSurface(KZelNode::Create(mManager, "a"));
+    first->AddCurveOnSurface(KZelNode::Create(mManager, "b"));
+    second->AddCurveOnSurface(KZelNode::Create(mManager, "c"));
+    outside->AddCurveOnSurface(KZelNode::Create(mManager, "d"));
+    EXPECT_EQ(mScene->GetCurveOnSurfaceCount(), 3);
 }

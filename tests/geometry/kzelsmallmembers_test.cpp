@@ -3,6 +3,7 @@
 #include "geometry/kzelblendshape.h"
 #include "geometry/kzelblendshapechannel.h"
 #include "geometry/kzelcluster.h"
+#include "geometry/kzelnurbscurve.h"
 #include "geometry/kzelskin.h"
 #include "geometry/kzelvertexcachedeformer.h"
 
@@ -10,10 +11,10 @@
 
 using namespace zelsdk_2012_0;
 
-using DeformerTypeTest = zeltest::GeometryTest;
+using SmallGeometryMembersTest = zeltest::GeometryTest;
 
 // The numbers files store for each kind of deformer and sub-deformer.
-TEST_F(DeformerTypeTest, EachClassAnswersItsStoredTypeNumber)
+TEST_F(SmallGeometryMembersTest, EachDeformerClassAnswersItsStoredTypeNumber)
 {
     const struct
     {
@@ -41,5 +42,17 @@ TEST_F(DeformerTypeTest, EachClassAnswersItsStoredTypeNumber)
     for (const auto& row : subDeformers) {
         ASSERT_NE(row.mSubDeformer, nullptr);
         EXPECT_EQ(static_cast<int>(row.mSubDeformer->GetSubDeformerType()), row.mType);
+    }
+}
+
+TEST_F(SmallGeometryMembersTest, OnlyACurveOfOrderTwoIsAPolyline)
+{
+    KZelNurbsCurve* curve = Make<KZelNurbsCurve>("curve");
+    ASSERT_NE(curve, nullptr);
+    EXPECT_FALSE(curve->IsPolyline()) << "no order yet";
+    for (int order : {1, 2, 3, 4}) {
+        curve->SetOrder(order);
+        curve->InitControlPoints(4, KZelNurbsCurve::eOpen);
+        EXPECT_EQ(curve->IsPolyline(), order == 2) << order;
     }
 }

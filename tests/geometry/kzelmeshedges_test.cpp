@@ -76,8 +76,9 @@ TEST_F(MeshEdgesTest, TwoTrianglesSharingAnEdge)
         bool reversed = !c.mReversed;
         EXPECT_EQ(mesh->GetMeshEdgeIndex(c.mStart, c.mEnd, reversed, c.mExisted), c.mEdge)
             << c.mStart << "-" << c.mEnd << " of " << c.mExisted;
-        if (c.mEdge >= 0)
+        if (c.mEdge >= 0) {
             EXPECT_EQ(reversed, c.mReversed) << c.mStart << "-" << c.mEnd;
+        }
     }
     EXPECT_EQ(mesh->GetMeshEdgeIndexForPolygon(1, 0), 1);
     EXPECT_EQ(mesh->GetMeshEdgeIndexForPolygon(1, 2), 4);
@@ -162,8 +163,9 @@ TEST_F(MeshEdgesTest, BuildingMatchesTheSlowWalkOnRandomMeshes)
                 bool hashed = false;
                 const int edge = table.Find(s, t, hashed);
                 ASSERT_EQ(edge, mesh->GetMeshEdgeIndex(s, t, reversed)) << round << ": " << s << "-" << t;
-                if (edge >= 0)
+                if (edge >= 0) {
                     ASSERT_EQ(hashed, reversed);
+                }
             }
         }
         mesh->BeginGetMeshEdgeVertices();
@@ -174,8 +176,9 @@ TEST_F(MeshEdgesTest, BuildingMatchesTheSlowWalkOnRandomMeshes)
                     bool reversed = false;
                     const int edge = mesh->GetMeshEdgeIndex(s, t, reversed, round % 7 == 0 ? 5 : -1);
                     ASSERT_EQ(edge, scanned[at].first) << round << " bracketed: " << s << "-" << t;
-                    if (edge >= 0)
+                    if (edge >= 0) {
                         ASSERT_EQ(reversed, scanned[at].second);
+                    }
                     ++at;
                 }
             }

@@ -303,8 +303,9 @@ TEST_F(MeshRepairTest, SplittingACubeGivesEveryCornerItsPoint)
         EXPECT_EQ(uvs->GetDirectArray().GetAt(point)[0], static_cast<double>(v / 4)) << v;
         EXPECT_EQ(uvs->GetDirectArray().GetAt(point)[1], static_cast<double>(v % 4)) << v;
         EXPECT_TRUE(SameVector(target->GetControlPointAt(point), positions[v] + 10.0)) << v;
-        if (point < 8)
+        if (point < 8) {
             EXPECT_EQ(point, corners[v / 4][v % 4]) << "the first use keeps its point";
+        }
     }
     EXPECT_EQ(normals->GetMappingMode(), E::eByVertice);
     EXPECT_EQ(uvs->GetMappingMode(), E::eByVertice);

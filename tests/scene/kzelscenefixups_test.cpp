@@ -50,8 +50,9 @@ protected:
     {
         KZelNode* node = KZelNode::Create(mScene, name);
         EXPECT_NE(node, nullptr);
-        if (node && attribute)
+        if (node && attribute) {
             EXPECT_TRUE(node->AddNodeAttribute(attribute));
+        }
         return node;
     }
     static KZelVideo* VideoOf(const KZelObject* object)
@@ -195,8 +196,9 @@ TEST_F(SceneFixupsTest, MeshNormalsByPolygonVertexAreComputedAgain)
         for (int corner = 0; corner < 3; ++corner)
             mesh->AddPolygon(corner);
         mesh->EndPolygon();
-        if (mesh->GetLayerCount() == 0)
+        if (mesh->GetLayerCount() == 0) {
             ASSERT_EQ(mesh->CreateLayer(), 0);
+        }
         KZelLayerElementNormal* normals =
             static_cast<KZelLayerElementNormal*>(mesh->GetLayer(0)->CreateLayerElementOfType(KZelLayerElement::eNormal));
         ASSERT_NE(normals, nullptr);

@@ -39,8 +39,9 @@ protected:
     {
         KZelNode* node = KZelNode::Create(mScene, name);
         EXPECT_NE(node, nullptr);
-        if (node && geometry)
+        if (node && geometry) {
             EXPECT_TRUE(node->AddNodeAttribute(geometry));
+        }
         return node;
     }
     KZelSurfacePhong* Material(const char* name) { return KZelSurfacePhong::Create(mScene, name); }

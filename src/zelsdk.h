@@ -252,6 +252,7 @@
 #include "shading/kzelbindingtablebase.h"
 #include "shading/kzelbindingtableentry.h"
 #include "shading/kzelentryview.h"
+#include "shading/kzelmaterialconverter.h"
 #include "shading/kzelprocessor.h"
 #include "shading/kzelprocessorshaderdependency.h"
 #include "shading/kzelprocessorxrefcopy.h"

@@ -246,10 +246,13 @@
 
 // Shading bindings and scene converters
 #include "shading/kzelimplementation.h"
+#include "shading/kzelbindingfunctions.h"
 #include "shading/kzelbindingoperator.h"
 #include "shading/kzelbindingtable.h"
 #include "shading/kzelbindingtablebase.h"
 #include "shading/kzelbindingtableentry.h"
+#include "shading/kzelentryview.h"
+#include "shading/kzelmaterialconverter.h"
 #include "shading/kzelprocessor.h"
 #include "shading/kzelprocessorshaderdependency.h"
 #include "shading/kzelprocessorxrefcopy.h"

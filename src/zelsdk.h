@@ -204,6 +204,8 @@
 
 // Scene-file field engine
 #include "fileio/kchainedfile.h"
+#include "fileio/kcrcfile.h"
+#include "fileio/kencryptedfile.h"
 #include "fileio/kzel.h"
 #include "fileio/kzelfileheaderinfo.h"
 

@@ -1,5 +1,6 @@
 #include "shading/kzelprocessor.h"
 
+#include "object/kzelcollection.h"
 #include "shading/kzelprocessorshaderdependency.h"
 #include "shading/kzelprocessorxrefcopy.h"
 #include "shading/kzelprocessorxrefcopyuserlibrary.h"
@@ -16,6 +17,33 @@ bool Register(KZelSdkManager& manager, const char* name, const kZelClassId& pare
 }
 
 } // namespace
+
+bool KZelProcessor::ProcessCollection(KZelCollection* collection)
+{
+    if (!collection || !internal_ProcessCollectionBegin(collection))
+        return false;
+    const bool processed = internal_ProcessCollection(collection);
+    internal_ProcessCollectionEnd(collection);
+    return processed;
+}
+
+bool KZelProcessor::internal_ProcessCollectionBegin(KZelCollection*) { return true; }
+
+bool KZelProcessor::internal_ProcessCollectionEnd(KZelCollection*) { return true; }
+
+bool KZelProcessor::internal_ProcessObject(KZelObject*) { return true; }
+
+bool KZelProcessor::internal_ProcessCollection(KZelCollection* collection)
+{
+    const int count = collection->GetSrcObjectCount();
+    for (int i = 0; i < count; ++i) {
+        KZelObject* member = collection->GetSrcObject(i);
+        if (!member)
+            break;
+        internal_ProcessObject(member);
+    }
+    return true;
+}
 
 bool Module_ProcessorsInit(KZelSdkManager* manager)
 {

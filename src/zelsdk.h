@@ -222,6 +222,7 @@
 // Import/export framework
 #include "io/kzeliopluginregistry.h"
 #include "io/kzelxrefmanager.h"
+#include "io/kzelembeddedfilesaccumulator.h"
 #include "io/kzelexporter.h"
 #include "io/kzelimporter.h"
 #include "io/kzelio.h"

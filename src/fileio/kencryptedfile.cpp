@@ -75,14 +75,19 @@ void KEncryptedFile::FindLastBlockIndex()
     KChainedFile::SetPosition(remembered);
 }
 
+// Going on from the block just transferred the same way needs no seek below; -1 is no block.
+bool KEncryptedFile::FollowsLastTransfer(int64_t block, EAccess access) const
+{
+    return mLastAccess == access && mLastTransferredBlock >= 0 && mLastTransferredBlock == block - 1;
+}
+
 void KEncryptedFile::FetchBlock(int64_t block)
 {
     if (block > mLastBlock) {
         std::memset(mPlain, 0, sizeof mPlain);
         return;
     }
-    // Reading on from the block just read needs no seek.
-    if (!(mLastAccess == eReadAccess && mLastTransferredBlock == block - 1))
+    if (!FollowsLastTransfer(block, eReadAccess))
         KChainedFile::SetPosition(static_cast<long>(GetBlockBoundary(block)));
     const uint64_t read = KChainedFile::Read(mCipher, kBlockSize);
     if (read < kBlockSize) {
@@ -100,7 +105,7 @@ void KEncryptedFile::FetchBlock(int64_t block)
 bool KEncryptedFile::FlushBlock(int64_t block)
 {
     Encrypt(mPlain, mCipher);
-    if (!(mLastAccess == eWriteAccess && mLastTransferredBlock == block - 1))
+    if (!FollowsLastTransfer(block, eWriteAccess))
         KChainedFile::SetPosition(static_cast<long>(GetBlockBoundary(block)));
     if (WriteBelow(mCipher, kBlockSize) < kBlockSize) {
         mLastTransferredBlock = -1;

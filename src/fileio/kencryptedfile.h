@@ -48,6 +48,7 @@ private:
     int64_t GetNearestBlockIndex(int64_t offset) const;
     int64_t GetBlockBoundary(int64_t block) const;
     int GetOffsetInBlock(int64_t offset) const;
+    bool FollowsLastTransfer(int64_t block, EAccess access) const;
     void FetchBlock(int64_t block);
     bool FlushBlock(int64_t block);
     void FindLastBlockIndex();

@@ -58,7 +58,13 @@ bool KZel::WriteEncryptionKey(char* key)
     if (!key || !CanWrite())
         return false;
     unsigned char block[scrambling::kKeyBlockSize];
-    if (!platform::RandomBytes(block, sizeof block)) {
+    // A block that began with a null record's 13 zero bytes would be passed over as one by a
+    // reader of the extended header.
+    static const unsigned char kNullRecord[13] = {};
+    bool drawn = false;
+    for (int attempt = 0; attempt < 4 && !drawn; ++attempt)
+        drawn = platform::RandomBytes(block, sizeof block) && std::memcmp(block, kNullRecord, sizeof kNullRecord) != 0;
+    if (!drawn) {
         RecordError(eWriteError, "No random bytes for the encryption key");
         return false;
     }

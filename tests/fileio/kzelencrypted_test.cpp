@@ -7,7 +7,10 @@
 #include "fileio/kchainedfile.h"
 #include "fileio/kcrcfile.h"
 #include "fileio/kzelscrambling.h"
+#include "fileio/kencryptedfile.h"
+#include "support/regressions.h"
 #include "support/scratchfolder.h"
+#include "support/zelencryptedinput.h"
 #include "support/zelreadall.h"
 #include "zelbytes.h"
 #include "zelfixture.h"
@@ -243,4 +246,44 @@ TEST(KZelEncrypted, KeyBlockNeedsAnOpenFile)
     char key[16];
     EXPECT_FALSE(engine.WriteEncryptionKey(key));
     EXPECT_FALSE(engine.ReadEncryptionKey(key));
+}
+
+TEST(KZelEncrypted, ComposedFuzzInputs)
+{
+    // The encrypted target's composed form: the clear part, then the plain records, which it
+    // enciphers behind a zero key block.
+    const std::string encrypted = Written(true);
+    const size_t section = Written(false).find("FileId") - 13;
+    const size_t start = section + scrambling::kKeyBlockSize;
+    std::string tail(encrypted.size() - start, '\0');
+    {
+        std::string copy = encrypted;
+        KChainedFile bottom;
+        bottom.Open(&copy[0], static_cast<uint32_t>(copy.size()), false);
+        bottom.SetPosition(static_cast<long>(start));
+        KEncryptedFile layer(encrypted.data() + section + scrambling::kKeyOffset, static_cast<int>(start), &bottom,
+                             KChainedFile::eRead, false);
+        ASSERT_EQ(layer.Read(&tail[0], tail.size()), tail.size());
+    }
+    for (const uint8_t flags : {2, 7}) {
+        std::string input = std::string(1, static_cast<char>(flags)) + static_cast<char>(section & 0xFF) +
+                            static_cast<char>(section >> 8) + encrypted.substr(0, section) + tail;
+        const EncryptedInput composed =
+            ComposeEncrypted(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+        EXPECT_EQ(composed.mCheckCrc, flags == 7);
+        KZel engine;
+        engine.Zel7Support(true);
+        ReadAll reader(engine);
+        EXPECT_TRUE(reader.Open(composed.mFile, composed.mCheckCrc)) << engine.GetLastErrorString();
+        EXPECT_EQ(std::make_pair(reader.Sum(), reader.Values()), ReadBack(Written(false)));
+    }
+    for (const RegressionInput& input : RegressionInputs("fileio", "zelencrypted")) {
+        const EncryptedInput composed =
+            ComposeEncrypted(reinterpret_cast<const uint8_t*>(input.mBytes.data()), input.mBytes.size());
+        KZel engine;
+        engine.Zel7Support(true);
+        ReadAll reader(engine);
+        reader.Open(composed.mFile, composed.mCheckCrc);
+        EXPECT_EQ(reader.Broken(), "") << input.mName;
+    }
 }

@@ -75,6 +75,16 @@ Extracted Extract(KZel& engine, int instance, const std::string& storedName, con
     return result;
 }
 
+// A scene on disk with nothing in it, opened.
+void OpenEmptyScene(KZel& engine, const std::string& path)
+{
+    KZel writer;
+    ASSERT_TRUE(writer.ProjectCreate(path.c_str(), nullptr, true, false));
+    ASSERT_TRUE(writer.ProjectClose());
+    engine.Zel7Support(true);
+    ASSERT_TRUE(engine.ProjectOpen(path.c_str(), nullptr, false, true));
+}
+
 std::string Adler32Hex(const std::string& text)
 {
     std::string lower = text;
@@ -425,15 +435,8 @@ TEST(KZelMedia, MediaFolders)
 TEST(KZelMedia, ContainerTemplateFolders)
 {
     ScratchFolder folder;
-    const std::string path = folder / "scene.zel";
-    {
-        KZel writer;
-        ASSERT_TRUE(writer.ProjectCreate(path.c_str(), nullptr, true, false));
-        ASSERT_TRUE(writer.ProjectClose());
-    }
     KZel engine;
-    engine.Zel7Support(true);
-    ASSERT_TRUE(engine.ProjectOpen(path.c_str(), nullptr, false, true));
+    ASSERT_NO_FATAL_FAILURE(OpenEmptyScene(engine, folder / "scene.zel"));
     EXPECT_EQ(std::string(engine.GetContainerTemplateDirectory("a.b.c", false).Buffer()), ""); // none chosen
     EXPECT_EQ(std::string(engine.GetContainerTemplateDirectory("a.b.c", true).Buffer()),
               folder / "scene.zlm/templates/a/b");
@@ -448,15 +451,8 @@ TEST(KZelMedia, ContainerTemplateFolders)
 TEST(KZelMedia, PathsAgainstTheScenesFolder)
 {
     ScratchFolder folder;
-    const std::string path = folder / "scene.zel";
-    {
-        KZel writer;
-        ASSERT_TRUE(writer.ProjectCreate(path.c_str(), nullptr, true, false));
-        ASSERT_TRUE(writer.ProjectClose());
-    }
     KZel engine;
-    engine.Zel7Support(true);
-    ASSERT_TRUE(engine.ProjectOpen(path.c_str(), nullptr, false, true));
+    ASSERT_NO_FATAL_FAILURE(OpenEmptyScene(engine, folder / "scene.zel"));
     const std::string full = engine.GetFullPath("tex/../wood.png");
     EXPECT_EQ(full, folder / "wood.png");
     EXPECT_EQ(std::string(engine.GetFullFilePath("tex/../wood.png")), full);

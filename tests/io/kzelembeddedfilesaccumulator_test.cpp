@@ -55,39 +55,29 @@ protected:
     }
 };
 
-class CollectorTest : public zeltest::ManagerTest
+class CollectorTest : public zeltest::ObjectTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(zeltest::ManagerTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(zeltest::ObjectTest::SetUp());
         fs::create_directories(mFolder / "tex");
         WriteBytes(mFolder / "tex/wood.png", "wood");
         WriteBytes(mFolder / "tex/stone.png", "stone");
-        mDocument = Keep(KZelDocument::Create(mManager, "scene"));
+        mDocument = Make<KZelDocument>("scene");
         mDocument->GetDocumentInfo()->Url.Set(KString((mFolder / "scene.zel").c_str()));
     }
     void TearDown() override
     {
         mManager->GetXRefManager().RemoveAllXRefProjects();
-        for (auto it = mObjects.rbegin(); it != mObjects.rend(); ++it)
-            (*it)->Destroy();
-        zeltest::ManagerTest::TearDown();
-    }
-
-    template <typename T>
-    T* Keep(T* object)
-    {
-        EXPECT_NE(object, nullptr);
-        mObjects.push_back(object);
-        return object;
+        zeltest::ObjectTest::TearDown();
     }
 
     /// A member of the collection with one property holding the URL list.
     KZelObject* Member(const char* name, const char* urls, KZelCollection* collection = nullptr,
                        const char* property = "Files", const KZelDataType& type = DTXRefUrl)
     {
-        KZelObject* object = Keep(KZelObject::Create(mManager, name));
+        KZelObject* object = Make<KZelObject>(name);
         (collection ? collection : mDocument)->AddMember(object);
         SetUrls(object, urls, property, type);
         return object;
@@ -105,7 +95,6 @@ protected:
 
     ScratchFolder mFolder;
     KZelDocument* mDocument = nullptr;
-    std::vector<KZelObject*> mObjects;
 };
 
 typedef KZelEmbeddedFileRecord::KReferenceSet References;
@@ -125,10 +114,10 @@ TEST_F(CollectorTest, ProcessorWalk)
     LoggingProcessor::ClassId = mManager->Internal_RegisterZelClass("LoggingProcessor", KZelProcessor::ClassId,
                                                                     &LoggingProcessor::SdkManagerCreate, nullptr, nullptr);
     ASSERT_TRUE(LoggingProcessor::ClassId.IsValid());
-    LoggingProcessor* processor = Keep(LoggingProcessor::Create(mManager, "logger"));
-    KZelCollection* collection = Keep(KZelCollection::Create(mManager, "set"));
+    LoggingProcessor* processor = Make<LoggingProcessor>("logger");
+    KZelCollection* collection = Make<KZelCollection>("set");
     for (const char* name : {"m0", "m1", "m2"})
-        collection->AddMember(Keep(KZelObject::Create(mManager, name)));
+        collection->AddMember(Make<KZelObject>(name));
 
     EXPECT_TRUE(processor->ProcessCollection(collection));
     EXPECT_EQ(processor->mLog, (std::vector<std::string>{"begin set", "m0", "m1", "m2", "end set"}));
@@ -202,10 +191,10 @@ TEST_F(CollectorTest, WhatIsLeftOut)
 
 TEST_F(CollectorTest, ACollectionsOwnPropertiesComeBeforeItsMembers)
 {
-    KZelCollection* outer = Keep(KZelCollection::Create(mManager, "outer"));
+    KZelCollection* outer = Make<KZelCollection>("outer");
     mDocument->AddMember(outer);
     SetUrls(outer, "tex/wood.png");
-    KZelCollection* inner = Keep(KZelCollection::Create(mManager, "inner"));
+    KZelCollection* inner = Make<KZelCollection>("inner");
     outer->AddMember(inner);
     SetUrls(inner, "./tex/../tex/wood.png|tex/stone.png");
     Member("deepest", (mFolder / "tex/wood.png").c_str(), inner);

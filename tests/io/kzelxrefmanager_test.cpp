@@ -26,28 +26,13 @@ std::string Text(const KString& text) { return text.Buffer(); }
 
 std::string Text(const char* text) { return text ? text : "(null)"; }
 
-class XRefTest : public zeltest::ManagerTest
+class XRefTest : public zeltest::ObjectTest
 {
 protected:
-    void TearDown() override
-    {
-        for (auto it = mObjects.rbegin(); it != mObjects.rend(); ++it)
-            (*it)->Destroy();
-        zeltest::ManagerTest::TearDown();
-    }
-
-    template <typename T>
-    T* Keep(T* object)
-    {
-        EXPECT_NE(object, nullptr);
-        mObjects.push_back(object);
-        return object;
-    }
-
     /// An object holding the URL list in a new property of the data type.
     KZelProperty Urls(const char* value, KZelDocument* document = nullptr, const KZelDataType& type = DTXRefUrl)
     {
-        KZelObject* object = Keep(KZelObject::Create(mManager, "object"));
+        KZelObject* object = Make<KZelObject>("object");
         if (document)
             document->AddMember(object);
         KZelProperty property = KZelProperty::Create(object, type, "Files");
@@ -58,7 +43,7 @@ protected:
 
     KZelDocument* Document(const std::string& embedded, const std::string& url, const std::string& source)
     {
-        KZelDocument* document = Keep(KZelDocument::Create(mManager, "library"));
+        KZelDocument* document = Make<KZelDocument>("library");
         KZelDocumentInfo* info = document->GetDocumentInfo();
         EXPECT_NE(info, nullptr);
         info->EmbeddedUrl.Set(KString(embedded.c_str()));
@@ -66,8 +51,6 @@ protected:
         info->SrcDocumentUrl.Set(KString(source.c_str()));
         return document;
     }
-
-    std::vector<KZelObject*> mObjects;
 };
 
 } // namespace

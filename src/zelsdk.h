@@ -139,6 +139,9 @@
 #include "scene/kzelobjectmetadata.h"
 #include "scene/kzelopticalreference.h"
 #include "scene/kzelpose.h"
+#include "scene/kzellimitsutilities.h"
+#include "scene/kzelobjectscontainer.h"
+#include "scene/kzelrootnodeutility.h"
 #include "scene/kzelreference.h"
 #include "scene/kzelselectionnode.h"
 #include "scene/kzelselectionset.h"
@@ -166,6 +169,7 @@
 #include "geometry/kzelmesh.h"
 #include "geometry/kzelnurb.h"
 #include "geometry/kzelnurbscurve.h"
+#include "geometry/kzelnurbsgrid.h"
 #include "geometry/kzelnurbssurface.h"
 #include "geometry/kzelpatch.h"
 #include "geometry/kzelproceduralgeometry.h"
@@ -184,6 +188,7 @@
 
 // Animation curves and evaluation
 #include "animation/kfcurve.h"
+#include "animation/kfcurvenode.h"
 #include "animation/kzelanimcurve.h"
 #include "animation/kzelanimcurvenode.h"
 #include "animation/kzelanimlayer.h"
@@ -210,6 +215,7 @@
 #include "fileio/kzelfileheaderinfo.h"
 
 // Geometry conversion and tessellation
+#include "geometry/conversion/kzelnurbscurveevaluator.h"
 #include "geometry/conversion/triangulation/vqarraytypes.h"
 #include "geometry/conversion/triangulation/vqconstraineddelaunay.h"
 #include "geometry/conversion/triangulation/vqhalfedgemesh.h"
@@ -232,6 +238,7 @@
 #include "io/kzelstatistics.h"
 #include "io/kzelwriter.h"
 #include "io/kzeliosettings.h"
+#include "io/kzelrenamingstrategy.h"
 
 // Motion-capture file formats
 #include "formats/motion/kzelasfscene.h"

@@ -1,12 +1,18 @@
-// The animation questions asked of scene objects. Like the dumper, these read objects and
-// their curve nodes; only this file looks up at them.
+// The animation questions asked of scene objects, and the scene-wide mesh repair. Like the
+// dumper, these read objects, their curve nodes and the scene's nodes; only this file looks
+// up at them.
 
 #include "core/kzelsceneutility.h"
 
 #include "animation/kzelanimcurve.h"
 #include "animation/kzelanimcurvenode.h"
+#include "geometry/kzelmesh.h"
 #include "object/kzelobject.h"
 #include "object/kzeltypedproperty.h"
+#include "scene/kzelnode.h"
+#include "scene/kzelscene.h"
+
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -68,6 +74,27 @@ bool IsChannelAnimated(KZelObject* object, const char* propertyName, const char*
     KZelAnimCurveNode* node = CurveNodeOf(object->FindProperty(propertyName, true));
     const int channel = node ? node->GetChannelIndex(channelName) : -1;
     return channel >= 0 && IsKeyed(*node, static_cast<unsigned int>(channel));
+}
+
+KArrayTemplate<KZelNode*> RemoveBadPolygonsFromMeshes(KZelScene* scene)
+{
+    KArrayTemplate<KZelNode*> changed;
+    // A stack rather than recursion: hierarchies from files can be deep.
+    std::vector<KZelNode*> pending;
+    if (scene && scene->GetRootNode())
+        pending.push_back(scene->GetRootNode());
+    while (!pending.empty()) {
+        KZelNode* node = pending.back();
+        pending.pop_back();
+        KZelMesh* mesh = node->GetMesh();
+        if (mesh && mesh->RemoveBadPolygons() > 0)
+            changed.Add(node);
+        for (int i = node->GetChildCount(false) - 1; i >= 0; --i) {
+            if (KZelNode* child = node->GetChild(i))
+                pending.push_back(child);
+        }
+    }
+    return changed;
 }
 
 } // namespace zelsdk_2012_0

@@ -66,6 +66,21 @@ void KZelWeightedMapping::Clear()
 bool KZelWeightedMapping::Reset(int sourceCount, int destinationCount)
 {
     const int counts[2] = {std::max(0, sourceCount), std::max(0, destinationCount)};
+    return Rebuild(counts, nullptr);
+}
+
+bool KZelWeightedMapping::CopyFrom(const KZelWeightedMapping& source)
+{
+    if (&source == this)
+        return true;
+    const int counts[2] = {source.mSets[0].GetCount(), source.mSets[1].GetCount()};
+    return Rebuild(counts, &source);
+}
+
+// Every new list is made (and filled from the source, when there is one) before any old one
+// goes, so a failure leaves the mapping as it was.
+bool KZelWeightedMapping::Rebuild(const int counts[2], const KZelWeightedMapping* source)
+{
     const int oldCounts[2] = {mSets[0].GetCount(), mSets[1].GetCount()};
     KArrayTemplate<KRelationList*> fresh[2];
     const auto fail = [&] {
@@ -83,6 +98,12 @@ bool KZelWeightedMapping::Reset(int sourceCount, int destinationCount)
                 DeleteList(list);
                 return fail();
             }
+            if (source) {
+                const KRelationList& from = *source->mSets[set][i];
+                list->AddArray(from);
+                if (list->GetCount() != from.GetCount())
+                    return fail();
+            }
         }
         // Room first, so that a failure leaves the old lists in place.
         if (counts[set] > oldCounts[set]) {
@@ -97,50 +118,6 @@ bool KZelWeightedMapping::Reset(int sourceCount, int destinationCount)
         for (int i = 0; i < counts[set]; ++i)
             mSets[set][i] = fresh[set][i];
         mSets[set].SetCount(counts[set]);
-    }
-    return true;
-}
-
-bool KZelWeightedMapping::CopyFrom(const KZelWeightedMapping& source)
-{
-    if (&source == this)
-        return true;
-    const int oldCounts[2] = {mSets[0].GetCount(), mSets[1].GetCount()};
-    KArrayTemplate<KRelationList*> fresh[2];
-    const auto fail = [&] {
-        for (int set = 0; set < 2; ++set) {
-            for (int i = 0; i < fresh[set].GetCount(); ++i)
-                DeleteList(fresh[set][i]);
-            mSets[set].SetCount(oldCounts[set]);
-        }
-        return false;
-    };
-    for (int set = 0; set < 2; ++set) {
-        const KArrayTemplate<KRelationList*>& lists = source.mSets[set];
-        for (int i = 0; i < lists.GetCount(); ++i) {
-            KRelationList* list = NewList();
-            if (!list || fresh[set].Add(list) < 0) {
-                DeleteList(list);
-                return fail();
-            }
-            list->AddArray(*lists[i]);
-            if (list->GetCount() != lists[i]->GetCount())
-                return fail();
-        }
-        // Room first, so that a failure leaves the old lists in place.
-        const int count = fresh[set].GetCount();
-        if (count > oldCounts[set]) {
-            mSets[set].AddMultiple(static_cast<size_t>(count - oldCounts[set]));
-            if (mSets[set].GetCount() != count)
-                return fail();
-        }
-    }
-    for (int set = 0; set < 2; ++set) {
-        for (int i = 0; i < oldCounts[set]; ++i)
-            DeleteList(mSets[set][i]);
-        for (int i = 0; i < fresh[set].GetCount(); ++i)
-            mSets[set][i] = fresh[set][i];
-        mSets[set].SetCount(fresh[set].GetCount());
     }
     return true;
 }

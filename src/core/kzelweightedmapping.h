@@ -57,6 +57,7 @@ private:
     void Clear();
     static KRelationList* NewList();
     static void DeleteList(KRelationList* list);
+    bool Rebuild(const int counts[2], const KZelWeightedMapping* source);
 
     KArrayTemplate<KRelationList*> mSets[2];
 };

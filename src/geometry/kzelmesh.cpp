@@ -1,7 +1,13 @@
 #include "geometry/kzelmesh.h"
 
+#include "geometry/kzelmeshinternal.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -94,42 +100,18 @@ ElementArrays ArraysOf(KZelLayerElement* element)
     return arrays;
 }
 
-/// Removes count values from position at; nothing outside the array.
-void RemoveValues(KZelLayerElementArray* array, int at, int count)
-{
-    alignas(16) unsigned char buffer[128];
-    if (!array || at < 0 || KZelLayerElementArray::GetElementSize(array->GetDataType()) > sizeof(buffer))
-        return;
-    void* item = buffer;
-    for (int i = 0; i < count && at < array->GetCount(); ++i)
-        array->RemoveAt(at, &item, array->GetDataType());
-}
-
-/// Removes count entries at position at from the array the element's reference mode uses:
-/// the values of a Direct element (every column of user data), else its indices.
-void RemoveEntries(KZelLayerElement* element, int at, int count)
-{
-    if (element->GetReferenceMode() != E::eDirect) {
-        RemoveValues(ArraysOf(element).mIndex, at, count);
-        return;
-    }
-    if (KZelLayerElementUserData* userData = dynamic_cast<KZelLayerElementUserData*>(element)) {
-        for (int i = 0; i < count; ++i)
-            userData->RemoveFromAllDirectArrays(at);
-        return;
-    }
-    RemoveValues(ArraysOf(element).mDirect, at, count);
-}
-
-/// The polygon's entries of an element mapped by polygon or by polygon vertex.
+/// Removes one polygon's entries from an element mapped by polygon or by polygon vertex.
 void RemovePolygonEntries(KZelLayerElement* element, int polygon, int first, int size)
 {
-    if (!element)
+    const E::EMappingMode mapping = element ? element->GetMappingMode() : E::eNoMappingInformation;
+    const bool byPolygon = mapping == E::eByPolygon;
+    const int from = byPolygon ? polygon : first;
+    const int count = byPolygon ? 1 : size;
+    if ((!byPolygon && mapping != E::eByPolygonVertex) || from < 0 || count <= 0)
         return;
-    if (element->GetMappingMode() == E::eByPolygon)
-        RemoveEntries(element, polygon, 1);
-    else if (element->GetMappingMode() == E::eByPolygonVertex)
-        RemoveEntries(element, first, size);
+    KZelMeshMarks marks(static_cast<size_t>(from) + static_cast<size_t>(count), 0);
+    std::fill(marks.begin() + from, marks.end(), 1);
+    ZelRemoveMarkedEntries(element, marks);
 }
 
 } // namespace
@@ -139,6 +121,8 @@ void RemovePolygonEntries(KZelLayerElement* element, int polygon, int first, int
 
 void KZelMesh::Reset()
 {
+    EndGetMeshEdgeVertices();
+    EndAddMeshEdgeIndex();
     mPolygons.Clear();
     mPolygonVertices.Clear();
     mEdgeArray.Clear();
@@ -154,6 +138,8 @@ void KZelMesh::Reset()
     mPropagateEdgeHardness = false;
 }
 
+KZelMesh::~KZelMesh() { DropEdgeTable(); }
+
 void KZelMesh::Destruct(bool recursive, bool dependents)
 {
     Reset();
@@ -166,6 +152,9 @@ KZelObject& KZelMesh::Copy(const KZelObject& other)
         return *this;
     KZelObjectClass<KZelMesh, KZelGeometry>::Copy(other);
     const KZelMesh& source = static_cast<const KZelMesh&>(other);
+    // The accelerators describe polygons this mesh no longer has.
+    EndGetMeshEdgeVertices();
+    EndAddMeshEdgeIndex();
     mPolygons = source.mPolygons;
     mPolygonVertices = source.mPolygonVertices;
     mEdgeArray = source.mEdgeArray;
@@ -185,6 +174,7 @@ KZelObject& KZelMesh::Copy(const KZelObject& other)
 
 void KZelMesh::BeginPolygon(int material, int texture, int group, bool recordTexture)
 {
+    DropEdgeTable();
     if (mPolygons.Add(KPolygon{mPolygonVertices.GetCount(), 0, group}) < 0)
         return;
     if (KZelLayer* layer = FirstLayer())
@@ -193,6 +183,7 @@ void KZelMesh::BeginPolygon(int material, int texture, int group, bool recordTex
 
 void KZelMesh::BeginPolygonExt(int material, int* textures)
 {
+    DropEdgeTable();
     if (mPolygons.Add(KPolygon{mPolygonVertices.GetCount(), 0, -1}) < 0)
         return;
     KZelLayer* layer = FirstLayer();
@@ -228,6 +219,7 @@ void KZelMesh::PolySetTexture(KZelLayer* layer, int texture, ELayerElementType c
 
 void KZelMesh::AddPolygon(int controlPoint, int uvIndex)
 {
+    DropEdgeTable();
     // Without an open polygon a corner would belong to none.
     if (mPolygons.GetCount() == 0 || mPolygonVertices.Add(controlPoint) < 0)
         return;
@@ -239,9 +231,17 @@ void KZelMesh::AddPolygon(int controlPoint, int uvIndex)
     ++mPolygons[mPolygons.GetCount() - 1].mSize;
 }
 
-void KZelMesh::ReservePolygonCount(int count) { mPolygons.Reserve(count); }
+void KZelMesh::ReservePolygonCount(int count)
+{
+    DropEdgeTable();
+    mPolygons.Reserve(count);
+}
 
-void KZelMesh::ReservePolygonVertexCount(int count) { mPolygonVertices.Reserve(count); }
+void KZelMesh::ReservePolygonVertexCount(int count)
+{
+    DropEdgeTable();
+    mPolygonVertices.Reserve(count);
+}
 
 // ---------------------------------------------------------------------------------------
 // Reading
@@ -517,70 +517,135 @@ bool KZelMesh::GetTextureIndices(KZelLayerElementArrayTemplate<int>** indices, E
 }
 
 // ---------------------------------------------------------------------------------------
-// Removing a polygon
+// Removing polygons
+
+void ZelRemoveMarkedValues(KZelLayerElementArray* array, const KZelMeshMarks& marks)
+{
+    const int count = array ? array->GetCount() : 0;
+    if (count <= 0)
+        return;
+    const EZelType type = array->GetDataType();
+    char* values = static_cast<char*>(array->GetLocked(KZelLayerElementArray::eReadWriteLock, type));
+    if (!values)
+        return;
+    const size_t size = KZelLayerElementArray::GetElementSize(type);
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        if (static_cast<size_t>(i) < marks.size() && marks[static_cast<size_t>(i)])
+            continue;
+        if (kept != i)
+            std::memcpy(values + static_cast<size_t>(kept) * size, values + static_cast<size_t>(i) * size, size);
+        ++kept;
+    }
+    void* block = values;
+    array->Release(&block, type);
+    if (kept != count)
+        array->SetCount(kept);
+}
+
+void ZelRemoveMarkedEntries(KZelLayerElement* element, const KZelMeshMarks& marks)
+{
+    if (!element)
+        return;
+    if (element->GetReferenceMode() != E::eDirect) {
+        ZelRemoveMarkedValues(ArraysOf(element).mIndex, marks);
+        return;
+    }
+    if (KZelLayerElementUserData* userData = dynamic_cast<KZelLayerElementUserData*>(element)) {
+        for (int i = 0; i < userData->GetDirectArrayCount(); ++i)
+            ZelRemoveMarkedValues(userData->GetDirectArrayVoid(i), marks);
+        return;
+    }
+    ZelRemoveMarkedValues(ArraysOf(element).mDirect, marks);
+}
 
 int KZelMesh::RemovePolygon(int polygon)
 {
     if (polygon < 0 || polygon >= mPolygons.GetCount())
         return -1;
-    // Removal only shortens index arrays: Direct materials get one first.
-    for (int i = 0; i < GetLayerCount(); ++i)
-        ConvertDirectToIndexToDirect(i);
-    KArrayTemplate<int> removedEdges;
-    ReconnectEdgesOf(polygon, removedEdges);
-
-    const int total = mPolygonVertices.GetCount();
-    const KPolygon record = mPolygons[polygon];
-    const int first = record.mIndex < 0 ? 0 : record.mIndex > total ? total : record.mIndex;
-    const int size = record.mSize < 0 ? 0 : record.mSize > total - first ? total - first : record.mSize;
-    RemoveLayerEntries(polygon, first, size, removedEdges);
-
-    if (size > 0) {
-        int* vertices = mPolygonVertices.GetArray();
-        std::memmove(vertices + first, vertices + first + size,
-                     static_cast<size_t>(total - first - size) * sizeof(int));
-        mPolygonVertices.SetCount(total - size);
-    }
-    mPolygons.RemoveAt(polygon);
-    for (int p = polygon; p < mPolygons.GetCount(); ++p)
-        mPolygons[p].mIndex -= size;
-    for (int e = 0; e < mEdgeArray.GetCount(); ++e) {
-        if (mEdgeArray[e] >= first)
-            mEdgeArray[e] -= size;
-    }
+    KArrayTemplate<int> one;
+    if (one.Add(polygon) < 0)
+        return -1;
+    RemovePolygons(one);
     return polygon;
 }
 
-void KZelMesh::ReconnectEdgesOf(int polygon, KArrayTemplate<int>& removedEdges)
+namespace {
+
+/// The entries of an element mapped by polygon or by polygon vertex that removed polygons
+/// had.
+void RemoveRemovedEntries(KZelLayerElement* element, const KZelMeshMarks& polygons, const KZelMeshMarks& corners)
 {
-    const KPolygon& record = mPolygons[polygon];
-    for (int e = 0; e < mEdgeArray.GetCount(); ++e) {
-        const int corner = mEdgeArray[e] - record.mIndex;
-        if (corner < 0 || corner >= record.mSize)
-            continue;
-        const int start = GetPolygonVertex(polygon, corner);
-        const int end = GetPolygonVertex(polygon, (corner + 1) % record.mSize);
-        int shared = -1;
-        for (int q = 0; q < mPolygons.GetCount() && shared < 0; ++q) {
-            const int size = q == polygon ? 0 : mPolygons[q].mSize;
-            for (int i = 0; i < size && shared < 0; ++i) {
-                const int a = GetPolygonVertex(q, i);
-                const int b = GetPolygonVertex(q, (i + 1) % size);
-                if ((a == start && b == end) || (a == end && b == start))
-                    shared = mPolygons[q].mIndex + i;
-            }
-        }
-        if (shared >= 0)
-            mEdgeArray[e] = shared;
-        else
-            removedEdges.Add(e);
-    }
-    for (int i = removedEdges.GetCount() - 1; i >= 0; --i)
-        mEdgeArray.RemoveAt(removedEdges[i]);
+    if (!element)
+        return;
+    if (element->GetMappingMode() == E::eByPolygon)
+        ZelRemoveMarkedEntries(element, polygons);
+    else if (element->GetMappingMode() == E::eByPolygonVertex)
+        ZelRemoveMarkedEntries(element, corners);
 }
 
-void KZelMesh::RemoveLayerEntries(int polygon, int first, int size, const KArrayTemplate<int>& removedEdges)
+} // namespace
+
+void KZelMesh::RemovePolygons(const KArrayTemplate<int>& polygons)
 {
+    if (polygons.GetCount() == 0)
+        return;
+    DropEdgeTable();
+    // Removal only shortens index arrays: Direct materials get one first.
+    for (int i = 0; i < GetLayerCount(); ++i)
+        ConvertDirectToIndexToDirect(i);
+
+    const int total = mPolygonVertices.GetCount();
+    KZelMeshMarks gonePolygons(static_cast<size_t>(mPolygons.GetCount()), 0);
+    KZelMeshMarks goneCorners(static_cast<size_t>(total), 0);
+    std::vector<int> owner(static_cast<size_t>(total), -1);
+    for (int i = 0; i < polygons.GetCount(); ++i) {
+        const int p = polygons[i];
+        gonePolygons[static_cast<size_t>(p)] = 1;
+        const KPolygon& record = mPolygons[p];
+        const int first = record.mIndex < 0 ? 0 : record.mIndex > total ? total : record.mIndex;
+        const int size = record.mSize < 0 ? 0 : record.mSize > total - first ? total - first : record.mSize;
+        for (int v = first; v < first + size; ++v) {
+            goneCorners[static_cast<size_t>(v)] = 1;
+            owner[static_cast<size_t>(v)] = p;
+        }
+    }
+
+    // An edge that starts in a removed polygon moves to the first corner of the polygons that
+    // stay that joins the same pair, or goes.
+    KZelMeshMarks goneEdges(static_cast<size_t>(mEdgeArray.GetCount()), 0);
+    std::vector<std::pair<int, uint64_t>> movedEdges;
+    std::unordered_map<uint64_t, int> moved;
+    for (int e = 0; e < mEdgeArray.GetCount(); ++e) {
+        const int v = mEdgeArray[e];
+        if (v < 0 || v >= total || !goneCorners[static_cast<size_t>(v)])
+            continue;
+        const int p = owner[static_cast<size_t>(v)];
+        const int corner = v - mPolygons[p].mIndex;
+        const int size = mPolygons[p].mSize;
+        const uint64_t key = ZelMeshPairKey(GetPolygonVertex(p, corner), GetPolygonVertex(p, (corner + 1) % size));
+        movedEdges.emplace_back(e, key);
+        moved.emplace(key, -1);
+    }
+    size_t unfound = moved.size();
+    for (int q = 0; q < mPolygons.GetCount() && unfound > 0; ++q) {
+        const int size = gonePolygons[static_cast<size_t>(q)] ? 0 : mPolygons[q].mSize;
+        for (int i = 0; i < size && unfound > 0; ++i) {
+            auto found = moved.find(ZelMeshPairKey(GetPolygonVertex(q, i), GetPolygonVertex(q, (i + 1) % size)));
+            if (found != moved.end() && found->second < 0) {
+                found->second = mPolygons[q].mIndex + i;
+                --unfound;
+            }
+        }
+    }
+    for (const std::pair<int, uint64_t>& edge : movedEdges) {
+        const int to = moved[edge.second];
+        if (to >= 0)
+            mEdgeArray[edge.first] = to;
+        else
+            goneEdges[static_cast<size_t>(edge.first)] = 1;
+    }
+
     for (int l = 0; l < GetLayerCount(); ++l) {
         KZelLayer* layer = GetLayer(l);
         for (int type = E::eNormal; type <= E::eVisibility; ++type) {
@@ -593,21 +658,50 @@ void KZelMesh::RemoveLayerEntries(int polygon, int first, int size, const KArray
             if (type == E::eMaterial) {
                 // Only the indices: the values mirror the node's materials.
                 if (ThroughIndices(*element))
-                    RemovePolygonEntries(element, polygon, first, size);
+                    RemoveRemovedEntries(element, gonePolygons, goneCorners);
                 continue;
             }
-            RemovePolygonEntries(element, polygon, first, size);
-            if (element->GetMappingMode() == E::eByEdge) {
-                for (int i = removedEdges.GetCount() - 1; i >= 0; --i)
-                    RemoveEntries(element, removedEdges[i], 1);
-            }
+            RemoveRemovedEntries(element, gonePolygons, goneCorners);
+            if (element->GetMappingMode() == E::eByEdge)
+                ZelRemoveMarkedEntries(element, goneEdges);
         }
         for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
             const ELayerElementType type = static_cast<ELayerElementType>(channel);
-            RemoveTextureIndex(layer->GetTextures(type), polygon, first);
-            RemoveUVIndex(layer->GetUVs(type), polygon, first);
+            RemoveRemovedEntries(layer->GetTextures(type), gonePolygons, goneCorners);
+            RemoveRemovedEntries(layer->GetUVs(type), gonePolygons, goneCorners);
         }
     }
+
+    // Every position after a removed one moves down by the removed ones before it.
+    std::vector<int> before(static_cast<size_t>(total) + 1, 0);
+    for (int v = 0; v < total; ++v)
+        before[static_cast<size_t>(v) + 1] = before[static_cast<size_t>(v)] + goneCorners[static_cast<size_t>(v)];
+    auto shifted = [&before, total](int v) {
+        return v - before[static_cast<size_t>(v < 0 ? 0 : v > total ? total : v)];
+    };
+
+    int* vertices = mPolygonVertices.GetArray();
+    int kept = 0;
+    for (int v = 0; v < total; ++v) {
+        if (!goneCorners[static_cast<size_t>(v)])
+            vertices[kept++] = vertices[v];
+    }
+    mPolygonVertices.SetCount(kept);
+    kept = 0;
+    for (int p = 0; p < mPolygons.GetCount(); ++p) {
+        if (gonePolygons[static_cast<size_t>(p)])
+            continue;
+        KPolygon record = mPolygons[p];
+        record.mIndex = shifted(record.mIndex);
+        mPolygons[kept++] = record;
+    }
+    mPolygons.SetCount(kept);
+    kept = 0;
+    for (int e = 0; e < mEdgeArray.GetCount(); ++e) {
+        if (!goneEdges[static_cast<size_t>(e)])
+            mEdgeArray[kept++] = shifted(mEdgeArray[e]);
+    }
+    mEdgeArray.SetCount(kept);
 }
 
 void KZelMesh::RemoveUVIndex(KZelLayerElementUV* element, int polygon, int firstPolygonVertex)

@@ -130,6 +130,9 @@ bool KZelImporter::FileOpen(KFile* stream)
     }
     if (!opened) {
         const int id = reader.GetLastErrorID();
+        // A native file refused for its version still tells which version it is.
+        if (id == KZelReader::eFileVersionNotSupportedYet && IsZEL())
+            reader.GetVersion(mMajorVersion, mMinorVersion, mRevisionVersion);
         mError.SetLastError(id >= eFileCorrupted && id <= eFileNotOpened ? id : eUnidentifiedError,
                             reader.GetLastErrorString());
         FileClose();

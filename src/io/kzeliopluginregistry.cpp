@@ -148,10 +148,11 @@ void FreeEntries(KArrayTemplate<Entry*>& entries)
 
 } // namespace
 
-// No reader or writer is built into the SDK yet, so there is nothing to register.
 KZelIOPluginRegistry::KZelIOPluginRegistry()
-    : mNativeReaderFormat(-1), mNativeWriterFormat(-1), mRegisteringInternal(false)
+    : mNativeReaderFormat(-1), mNativeWriterFormat(-1), mRegisteringInternal(false),
+      mBuiltInFormatsRegistered(false)
 {
+    RegisterInternalIOPlugins();
 }
 
 KZelIOPluginRegistry::~KZelIOPluginRegistry()

@@ -62,7 +62,8 @@ public:
         bool mIsInternal;
     };
 
-    /// Registers the built-in formats.
+    /// Registers the built-in formats: 13 readers, the native one first, and 17 writers, the
+    /// six native ones first.
     KZelIOPluginRegistry();
     virtual ~KZelIOPluginRegistry();
 
@@ -111,6 +112,8 @@ public:
     /// -1 until the native format is registered.
     int GetNativeReaderFormat() const { return mNativeReaderFormat; }
     int GetNativeWriterFormat() const { return mNativeWriterFormat; }
+    /// False only when memory ran out while the constructor registered the built-in formats.
+    bool BuiltInFormatsRegistered() const { return mBuiltInFormatsRegistered; }
 
     /// Lets each registered reader, in registration order, add its options to the settings;
     /// readers without an option filler are passed over.
@@ -119,6 +122,8 @@ public:
     void FillIOSettingsForWritersRegistered(KZelIOSettings& settings);
 
 private:
+    /// The built-in table; the constructor's only step.
+    void RegisterInternalIOPlugins();
     const ReaderEntry* Reader(int id) const;
     const WriterEntry* Writer(int id) const;
 
@@ -127,6 +132,7 @@ private:
     int mNativeReaderFormat;
     int mNativeWriterFormat;
     bool mRegisteringInternal;
+    bool mBuiltInFormatsRegistered;
 };
 
 } // namespace zelsdk_2012_0

@@ -161,6 +161,37 @@ public:
     /// The description of an item of "Import|IncludeGrp|MergeMode"; "" outside 0 to 2.
     static const char* GetFileMergeDescription(int index);
 
+    // Presets: a tree, or a subtree, as an XML document with one element per node, in the
+    // tree's order. A node with the not-saved flag 0x20 is left out with everything below it,
+    // and so is every option named "Password". Files are replaced only once complete.
+    /// Saves the whole tree. False when the file could not be written, or when a node whose
+    /// name XML cannot hold had to be left out (the rest is written).
+    virtual bool WriteXMLFile(const KString& fileName);
+    /// Loads a document into the tree: values, limits, items, flags and English labels of
+    /// the nodes already there change, matched by name; nothing is created. The root element
+    /// must name "IOSRoot" or a group directly under the root. False when the file is
+    /// missing, cannot be parsed or has no root element; true otherwise, whatever matched.
+    /// External entities and DTDs are never read.
+    virtual bool ReadXMLFile(const KString& fileName);
+    /// Saves the subtree at the option path; false when the path names nothing.
+    bool WriteXmlPropToFile(const KString& fileName, const KString& path);
+    /// The same into folder + "//" + fileName below the user's documents folder; false when
+    /// that folder is not known.
+    bool WriteXmlPropToMyDocument(const KString& folder, const KString& fileName, const KString& path);
+    bool ReadXmlPropFromMyDocument(const KString& folder, const KString& fileName);
+    /// The "Personal" value of the current user's shell folders in the settings store, or "".
+    static KString GetUserMyDocumentDir();
+
+    // Languages.
+    /// The language of a modelling package installed under the key (below the local
+    /// machine's hive), told by which "DREMOR-1:<code>" sub-key it has; English when none.
+    ZELUILANGUAGE Get_Dremor_Runtime_Language(const KString& key);
+    /// The label in the language mUILanguage, else the English one; the option's own label
+    /// when it has no information record.
+    KString GetLanguageLabel(const KZelProperty& option) const;
+    /// Sets the English label, whatever mUILanguage is, and the option's own label.
+    void SetLanguageLabel(KZelProperty& option, const KString& label);
+
     ZELUILANGUAGE mUILanguage = eLanguageENU;
     KZelIOMotionInfo mImportMotionInfo;
     KZelIOMotionInfo mExportMotionInfo;

@@ -2,8 +2,8 @@
 // halves that the manager fills before the readers and writers add their own.
 
 #include "io/kzeliosettings.h"
+#include "io/kzeliosettingsentries.h"
 #include "manager/kzelsdkmanager.h"
-#include "scene/kzelsystemunit.h"
 
 #include <cstdint>
 
@@ -11,17 +11,11 @@ namespace zelsdk_2012_0 {
 
 namespace {
 
-// Display flags of the option tree, beyond those named by ZelPropertyFlags.
-const uint32_t kNotSaved = ZelPropertyFlags::eZelNotSavable;
-const uint32_t kDisabled = ZelPropertyFlags::eZelUIDisabled;
-const uint32_t kBoolGroup = ZelPropertyFlags::eZelUIBoolGroup;
-const uint32_t kExpanded = ZelPropertyFlags::eZelUIExpanded;
+using namespace ioentry;
+
+// Marks of the common options beyond the display flags.
 const uint32_t kRootMark = 0x800; // the two root groups; nothing reads it
-const uint32_t kPanel = ZelPropertyFlags::eZelUIPanel;
 const uint32_t kScaleMark = 0x2000; // the two "DynamicScaleConversion" options; nothing reads it
-const uint32_t kHidden = ZelPropertyFlags::eZelUIHidden;
-/// The flags that come from the visible, savable and enabled arguments of creation.
-const uint32_t kCreationFlags = kHidden | kNotSaved | kDisabled;
 
 // The version document's address; its host name is reserved and never resolves, and nothing
 // in the library fetches it.
@@ -31,75 +25,13 @@ const char* const kLanguageItems[] = {"ENU", "DEU", "FRA", "JPN", "KOR", "CHS"};
 const char* const kMergeItems[] = {"Add", "Add and update animation", "Update animation"};
 const char* const kSamplingItems[] = {"Scene", "File", "Custom"};
 
-struct Items
-{
-    const char* const* mTexts;
-    int mCount;
-};
-
 // The plural names of KZelSystemUnit::sPredefinedUnits, in its order: an item's index is the
 // unit's position in that table.
 constexpr Items kUnitItems = {nullptr, 9};
 
-template <int N>
-constexpr Items ItemsOf(const char* const (&texts)[N])
-{
-    return Items{texts, N};
-}
-
-/// An initial value, of the value type the option's data type stores.
-struct Value
-{
-    EZelType mType; // eZelTypeNone: no initial value
-    bool mBool;
-    int mInt;
-    double mDouble;
-    const char* mText;
-};
-
-constexpr Value NoValue() { return Value{eZelTypeNone, false, 0, 0.0, nullptr}; }
-constexpr Value Bool(bool value) { return Value{eZelTypeBool, value, 0, 0.0, nullptr}; }
-constexpr Value Int(int value) { return Value{eZelTypeInt, false, value, 0.0, nullptr}; }
-constexpr Value Index(int value) { return Value{eZelTypeEnum, false, value, 0.0, nullptr}; }
-constexpr Value Double(double value) { return Value{eZelTypeDouble, false, 0, value, nullptr}; }
-constexpr Value Text(const char* value) { return Value{eZelTypeString, false, 0, 0.0, value}; }
-
-/// One group or option: created under the node at parent (a full path; null for a root
-/// group), and left with the display flags given.
-struct Entry
-{
-    const char* mParent;
-    const char* mName;
-    bool mGroup;
-    const KZelDataType* mType; // null: the data type registered under mTypeName
-    const char* mTypeName;
-    const char* mLabel;
-    Value mValue;
-    uint32_t mFlags;
-    Items mItems;
-    bool mUnitRange; // limits 0 and 1
-};
-
 constexpr Entry RootGroup(const char* name)
 {
     return Entry{nullptr, name, true, &DTString, nullptr, name, NoValue(), kRootMark, Items{}, false};
-}
-
-constexpr Entry Group(const char* parent, const char* name, const char* label, uint32_t flags = 0)
-{
-    return Entry{parent, name, true, &DTString, nullptr, label, NoValue(), flags, Items{}, false};
-}
-
-constexpr Entry Option(const char* parent, const char* name, const KZelDataType& type, const char* label, Value value,
-             uint32_t flags = 0, Items items = Items{})
-{
-    return Entry{parent, name, false, &type, nullptr, label, value, flags, items, false};
-}
-
-/// An option of a data type the manager registers by name.
-constexpr Entry Named(const char* parent, const char* name, const char* typeName, const char* label, Value value)
-{
-    return Entry{parent, name, false, nullptr, typeName, label, value, 0, Items{}, false};
 }
 
 /// A constant-key reducer precision, between 0 and 1.
@@ -289,72 +221,6 @@ constexpr Entry kExportFileFormat[] = {
     Group(kExportAdvanced, "FileFormat", "File Format", kHidden | kNotSaved),
 };
 
-/// Where the entry's initial value is, or null; text is the storage of a text value.
-const void* ValueOf(const Value& value, KString& text)
-{
-    switch (value.mType) {
-    case eZelTypeBool:
-        return &value.mBool;
-    case eZelTypeInt:
-    case eZelTypeEnum:
-        return &value.mInt;
-    case eZelTypeDouble:
-        return &value.mDouble;
-    case eZelTypeString:
-        text = value.mText;
-        return &text;
-    default:
-        return nullptr;
-    }
-}
-
-/// Adds one entry under its parent; nothing when the parent is missing.
-void AddEntry(KZelSdkManager& manager, KZelIOSettings& settings, const Entry& entry)
-{
-    const KZelDataType& type = entry.mType ? *entry.mType : manager.GetZelDataTypeFromName(entry.mTypeName);
-    KZelProperty node;
-    if (!entry.mParent) {
-        node = settings.AddPropertyGroup(entry.mName, type, entry.mLabel);
-    } else {
-        const KZelProperty parent = settings.GetProperty(entry.mParent);
-        if (!parent.IsValid())
-            return;
-        const bool visible = (entry.mFlags & kHidden) == 0;
-        const bool savable = (entry.mFlags & kNotSaved) == 0;
-        const bool enabled = (entry.mFlags & kDisabled) == 0;
-        if (entry.mGroup) {
-            node = settings.AddPropertyGroup(parent, entry.mName, type, entry.mLabel, visible, savable, enabled);
-        } else {
-            KString text;
-            const void* value = ValueOf(entry.mValue, text);
-            const double lowest = 0.0;
-            const double highest = 1.0;
-            node = settings.AddPropertyMinMax(parent, entry.mName, type, entry.mLabel, value,
-                                              entry.mUnitRange ? &lowest : nullptr,
-                                              entry.mUnitRange ? &highest : nullptr, entry.mValue.mType, visible,
-                                              savable, enabled);
-        }
-    }
-    if (!node.IsValid())
-        return;
-    const uint32_t marks = entry.mFlags & ~kCreationFlags;
-    if (marks)
-        node.ModifyFlag(static_cast<ZelPropertyFlags::eZelPropertyFlags>(marks), true);
-    for (int i = 0; i < entry.mItems.mCount; ++i) {
-        if (entry.mItems.mTexts)
-            node.AddEnumValue(entry.mItems.mTexts[i]);
-        else
-            node.AddEnumValue(KZelSystemUnit::sPredefinedUnits[i].GetScaleFactorAsString_Plurial().Buffer());
-    }
-}
-
-template <int N>
-void AddEntries(KZelSdkManager& manager, KZelIOSettings& settings, const Entry (&entries)[N])
-{
-    for (const Entry& entry : entries)
-        AddEntry(manager, settings, entry);
-}
-
 } // namespace
 
 void KZelSdkManager::FillCommonIOSettings(KZelIOSettings& settings, bool import)
@@ -372,32 +238,32 @@ void KZelSdkManager::FillCommonIOSettings(KZelIOSettings& settings, bool import)
 
 void KZelSdkManager::Create_Common_Import_IOSettings_Groups(KZelIOSettings& settings)
 {
-    AddEntries(*this, settings, kImportGroups);
+    AddEntries(this, settings, kImportGroups);
 }
 
 void KZelSdkManager::Add_Common_Import_IOSettings(KZelIOSettings& settings)
 {
-    AddEntries(*this, settings, kImportOptions);
+    AddEntries(this, settings, kImportOptions);
 }
 
 void KZelSdkManager::Add_Common_RW_Import_IOSettings(KZelIOSettings& settings)
 {
-    AddEntries(*this, settings, kImportFileFormat);
+    AddEntries(this, settings, kImportFileFormat);
 }
 
 void KZelSdkManager::Create_Common_Export_IOSettings_Groups(KZelIOSettings& settings)
 {
-    AddEntries(*this, settings, kExportGroups);
+    AddEntries(this, settings, kExportGroups);
 }
 
 void KZelSdkManager::Add_Common_Export_IOSettings(KZelIOSettings& settings)
 {
-    AddEntries(*this, settings, kExportOptions);
+    AddEntries(this, settings, kExportOptions);
 }
 
 void KZelSdkManager::Add_Common_RW_Export_IOSettings(KZelIOSettings& settings)
 {
-    AddEntries(*this, settings, kExportFileFormat);
+    AddEntries(this, settings, kExportFileFormat);
 }
 
 } // namespace zelsdk_2012_0

@@ -1,4 +1,5 @@
 #include "manager/kzelsdkmanager.h"
+#include "manager/kzelusernotification.h"
 
 #include "animation/kfcurve.h"
 #include "assets/kzellibrary.h"
@@ -123,7 +124,7 @@ bool KZelSdkManager::Construct()
     mData = NewBlock<KZelSdkManagerData>(*this);
     mIOPluginRegistry = NewBlock<KZelIOPluginRegistry>();
     mMessageEmitter = NewBlock<KZelMessageEmitter>();
-    if (!mData || !mIOPluginRegistry || !mMessageEmitter)
+    if (!mData || !mIOPluginRegistry || !mIOPluginRegistry->BuiltInFormatsRegistered() || !mMessageEmitter)
         return false;
     if (mOwnsProcessState && (!ClassInit() || !KZelTypesInit(*this)))
         return false;
@@ -354,6 +355,8 @@ bool KZelSdkManager::SetMessageEmitter(KZelMessageEmitter* emitter)
     }
     DeleteBlock(mMessageEmitter);
     mMessageEmitter = fresh;
+    if (mUserNotification)
+        mUserNotification->SetLogMessageEmitter(fresh);
     return true;
 }
 

@@ -1,7 +1,9 @@
 #include "../animation/animationfixture.h"
 
 #include "core/kzelsceneutility.h"
+#include "geometry/kzelmesh.h"
 #include "object/kzeltypedproperty.h"
+#include "scene/kzelnode.h"
 
 #include <functional>
 
@@ -108,6 +110,45 @@ TEST_F(SceneUtilityTest, AChannelIsAnimatedByAKeyedFirstCurve)
     }
     Channel(object, "X")->Key(KTime(0), 1.0f);
     EXPECT_TRUE(IsChannelAnimated(object, "Lcl Translation", nullptr)) << "no channel name is the first channel";
+}
+
+// The walk goes a node before its children, children in order; only meshes that lost
+// polygons are answered.
+TEST_F(SceneUtilityTest, BadPolygonsLeaveEveryMeshOfTheScene)
+{
+    KZelNode* root = mScene->GetRootNode();
+    ASSERT_NE(root, nullptr);
+    auto mesh = [this](std::vector<std::vector<int>> polygons) {
+        KZelMesh* made = KZelMesh::Create(mManager, "mesh");
+        made->InitControlPoints(3);
+        for (const std::vector<int>& polygon : polygons) {
+            made->BeginPolygon();
+            for (int corner : polygon)
+                made->AddPolygon(corner);
+        }
+        return made;
+    };
+    auto node = [this](KZelNode* parent, const char* name, KZelMesh* attribute) {
+        KZelNode* made = KZelNode::Create(mManager, name);
+        EXPECT_TRUE(parent->AddChild(made));
+        if (attribute)
+            made->SetNodeAttribute(attribute);
+        return made;
+    };
+    KZelMesh* rootMesh = mesh({{0, 1, 1}, {0, 1, 2}});
+    root->SetNodeAttribute(rootMesh);
+    KZelNode* child = node(root, "child", mesh({{0, 1, 2}}));
+    KZelNode* grandchild = node(child, "grandchild", mesh({{2, 2, 2}, {0, 0}}));
+    node(root, "second", nullptr);
+
+    const KArrayTemplate<KZelNode*> changed = RemoveBadPolygonsFromMeshes(mScene);
+    ASSERT_EQ(changed.GetCount(), 2);
+    EXPECT_EQ(changed[0], root);
+    EXPECT_EQ(changed[1], grandchild);
+    EXPECT_EQ(rootMesh->GetPolygonCount(), 1);
+    EXPECT_EQ(grandchild->GetMesh()->GetPolygonCount(), 0);
+    EXPECT_EQ(RemoveBadPolygonsFromMeshes(mScene).GetCount(), 0) << "nothing left to remove";
+    EXPECT_EQ(RemoveBadPolygonsFromMeshes(nullptr).GetCount(), 0);
 }
 
 } // namespace zeltest

@@ -42,8 +42,7 @@ TEST_F(OtherFlagsTest, OnlyAWriterThatIsNotGenuineIsRecorded)
 
     // Writer 0 is the native writer once the built-in formats are registered.
     zeltest::StubWriter genuine(*mManager, 0);
-    if (!genuine.IsGenuine())
-        GTEST_SKIP() << "no built-in writer is registered yet";
+    ASSERT_TRUE(genuine.IsGenuine());
     EXPECT_EQ(Written(&genuine).find("OtherFlags"), std::string::npos);
 }
 

@@ -5,6 +5,7 @@
 #include "geometry/kzelsurfacematerial.h"
 
 #include <climits>
+#include <utility>
 #include <vector>
 
 namespace zeltest {
@@ -12,12 +13,9 @@ namespace {
 
 typedef KZelLayerElement E;
 
-/// A mesh whose edge array a test can fill: edges are built elsewhere.
+/// A mesh class of its own: copies only go between meshes of one class.
 class EdgeMesh : public KZelObjectClass<EdgeMesh, KZelMesh>
 {
-public:
-    using KZelMesh::mEdgeArray;
-
 protected:
     friend class KZelObjectClass<EdgeMesh, KZelMesh>;
     EdgeMesh(KZelSdkManager& manager, const char* name) : KZelObjectClass<EdgeMesh, KZelMesh>(manager, name) {}
@@ -317,8 +315,10 @@ TEST_F(MeshTest, CornersNamingMissingPointsFailCleanly)
 TEST_F(MeshTest, RemovePolygonTakesItsEntriesOutOfEveryElement)
 {
     Build({{0, 1, 2, 3}, {1, 4, 5, 2}});
+    mMesh->InitControlPoints(6);
+    mMesh->SetMeshEdgeCount(7);
     for (int start : {0, 1, 2, 3, 4, 5, 6})
-        mMesh->mEdgeArray.Add(start);
+        mMesh->SetMeshEdge(start, start);
     KZelLayerElementSmoothing* perEdge =
         Element<KZelLayerElementSmoothing>(0, E::eSmoothing, E::eByEdge, E::eDirect);
     for (int value : {10, 11, 12, 13, 14, 15, 16})
@@ -354,9 +354,14 @@ TEST_F(MeshTest, RemovePolygonTakesItsEntriesOutOfEveryElement)
     EXPECT_EQ(mMesh->GetPolygonVertexIndex(0), 0);
     EXPECT_EQ(Corners(0), (std::vector<int>{1, 4, 5, 2}));
     EXPECT_EQ(mMesh->GetPolygonVertexCount(), 4);
-    EXPECT_EQ((std::vector<int>(mMesh->mEdgeArray.GetArray(), mMesh->mEdgeArray.GetArray() + 4)),
-              (std::vector<int>{3, 0, 1, 2}));
-    EXPECT_EQ(mMesh->mEdgeArray.GetCount(), 4);
+    // The edges start at polygon vertices 3, 0, 1 and 2.
+    ASSERT_EQ(mMesh->GetMeshEdgeCount(), 4);
+    const std::pair<int, int> ends[] = {{2, 1}, {1, 4}, {4, 5}, {5, 2}};
+    for (int e = 0; e < 4; ++e) {
+        std::pair<int, int> found;
+        mMesh->GetMeshEdgeVertices(e, found.first, found.second);
+        EXPECT_EQ(found, ends[e]) << e;
+    }
     EXPECT_EQ(ValuesOf(perEdge->GetDirectArray()), (std::vector<int>{11, 14, 15, 16}));
     EXPECT_EQ(ValuesOf(perPolygon->GetDirectArray()), (std::vector<int>{8}));
     ASSERT_EQ(holes->GetDirectArray().GetCount(), 1);
@@ -373,7 +378,7 @@ TEST_F(MeshTest, RemovePolygonTakesItsEntriesOutOfEveryElement)
     EXPECT_EQ(mMesh->RemovePolygon(1), -1);
     EXPECT_EQ(mMesh->RemovePolygon(-1), -1);
     EXPECT_EQ(mMesh->RemovePolygon(0), 0);
-    EXPECT_EQ(mMesh->mEdgeArray.GetCount(), 0);
+    EXPECT_EQ(mMesh->GetMeshEdgeCount(), 0);
     EXPECT_EQ(perEdge->GetDirectArray().GetCount(), 0);
     EXPECT_EQ(mMesh->GetPolygonVertexCount(), 0);
 }
@@ -381,7 +386,8 @@ TEST_F(MeshTest, RemovePolygonTakesItsEntriesOutOfEveryElement)
 TEST_F(MeshTest, CopyAndReset)
 {
     Build({{0, 1, 2}, {2, 3, 0}});
-    mMesh->mEdgeArray.Add(2);
+    mMesh->SetMeshEdgeCount(1);
+    mMesh->SetMeshEdge(0, 2);
     mMesh->InitControlPoints(4);
     mMesh->InitMaterialIndices(E::eByPolygon);
     KZelMesh* copy = Make<KZelMesh>("copy");
@@ -393,7 +399,7 @@ TEST_F(MeshTest, CopyAndReset)
     ASSERT_EQ(same->GetPolygonCount(), 2);
     EXPECT_EQ(same->GetPolygonVertex(1, 1), 3);
     EXPECT_EQ(same->GetPolygonGroup(1), 1);
-    EXPECT_EQ(same->mEdgeArray.GetCount(), 1);
+    EXPECT_EQ(same->GetMeshEdgeCount(), 1);
     EXPECT_EQ(same->GetControlPointsCount(), 4);
     EXPECT_TRUE(same->IsTriangleMesh());
     KZelLayerElementArrayTemplate<int>* indices = nullptr;
@@ -402,7 +408,7 @@ TEST_F(MeshTest, CopyAndReset)
     same->Reset();
     EXPECT_EQ(same->GetPolygonCount(), 0);
     EXPECT_EQ(same->GetPolygonVertexCount(), 0);
-    EXPECT_EQ(same->mEdgeArray.GetCount(), 0);
+    EXPECT_EQ(same->GetMeshEdgeCount(), 0);
     EXPECT_EQ(same->GetControlPointsCount(), 0);
     EXPECT_EQ(same->GetLayerCount(), 0);
     EXPECT_EQ(mMesh->GetPolygonCount(), 2);

@@ -224,19 +224,23 @@ uint32_t DisplayFlags(const KZelProperty& node)
     return word;
 }
 
-std::vector<std::string> Items(const KZelProperty& option)
-{
-    std::vector<std::string> items;
-    for (int i = 0; i < option.GetEnumCount(); ++i)
-        items.push_back(option.GetEnumValue(i));
-    return items;
-}
-
 } // namespace
 
+/// The common options alone: the built-in formats add their groups beside them.
 class CommonOptionsTest : public IOSettingsTest
 {
 protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(IOSettingsTest::SetUp());
+        mSettings->Destroy();
+        CommonSettings::ClassId = mManager->Internal_RegisterZelClass(
+            "CommonSettings", KZelIOSettings::ClassId, &CommonSettings::SdkManagerCreate, nullptr, nullptr);
+        ASSERT_TRUE(CommonSettings::ClassId.IsValid());
+        mSettings = CommonSettings::Create(mManager, "Settings");
+        ASSERT_NE(mSettings, nullptr);
+    }
+
     KZelDataType TypeNamed(const std::string& name) const
     {
         static const std::map<std::string, const KZelDataType*> builtIn = {
@@ -257,7 +261,7 @@ protected:
         EXPECT_EQ(node.GetPropertyDataType(), type);
         EXPECT_STREQ(node.GetLabel(false), row.mLabel);
         EXPECT_EQ(DisplayFlags(node), row.mFlags) << std::hex << DisplayFlags(node) << " " << row.mFlags;
-        EXPECT_EQ(Items(node), row.mItems);
+        EXPECT_EQ(EnumItems(node), row.mItems);
         const PropInfo* info = mSettings->GetPropInfo(node);
         ASSERT_NE(info, nullptr);
         EXPECT_STREQ(info->mLabels.GetStringAt(eLanguageENU), row.mLabel);

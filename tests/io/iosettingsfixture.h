@@ -47,6 +47,36 @@ protected:
     bool ConstructProperties(bool) override { return false; }
 };
 
+/// The option's enumeration items, in order.
+inline std::vector<std::string> EnumItems(const KZelProperty& option)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < option.GetEnumCount(); ++i)
+        items.push_back(option.GetEnumValue(i));
+    return items;
+}
+
+/// A settings object with the common options only, as the manager fills them before the
+/// registered formats add theirs.
+class CommonSettings : public KZelObjectClass<CommonSettings, KZelIOSettings>
+{
+protected:
+    friend class KZelObjectClass<CommonSettings, KZelIOSettings>;
+    CommonSettings(KZelSdkManager& manager, const char* name)
+        : KZelObjectClass<CommonSettings, KZelIOSettings>(manager, name)
+    {
+    }
+    bool ConstructProperties(bool) override
+    {
+        KZelProperty& root = GetRootProperty();
+        root.ModifyFlag(ZelPropertyFlags::eZelUIGroup, true);
+        root.ModifyFlag(ZelPropertyFlags::eZelUIHidden, true);
+        GetZelSdkManager()->FillCommonIOSettings(*this, true);
+        GetZelSdkManager()->FillCommonIOSettings(*this, false);
+        return false;
+    }
+};
+
 /// A manager and one filled settings object named "Settings".
 class IOSettingsTest : public ManagerTestOf<StepManager>
 {

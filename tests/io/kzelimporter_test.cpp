@@ -1,3 +1,4 @@
+#include "builtinslots.h"
 #include "fakeformats.h"
 
 #include "core/kfile.h"
@@ -15,6 +16,8 @@
 
 using namespace zelsdk_2012_0;
 using zeltest::FakeFormatTest;
+using zeltest::FakeReader;
+using zeltest::NativeReaderSlot;
 using zeltest::Script;
 
 namespace {
@@ -207,8 +210,19 @@ TEST_F(ImporterTest, NativeFilesAboveVersionSevenAreRefusedAfterOpening)
     EXPECT_EQ(optionReads, 1);
 }
 
+KZelReader* MakeFakeNative(KZelSdkManager& manager, KZelImporter& importer, int readerId)
+{
+    KZelReader* reader = ZelSdkAllocObject<FakeReader>(manager, readerId);
+    reader->SetIOSettings(importer.GetIOSettings());
+    return reader;
+}
+
 TEST_F(ImporterTest, AStreamIsReadWithTheFirstReaderWhateverTheId)
 {
+    // The first reader is the native one, which makes fake readers of version 7 here: one to
+    // look into the stream, one for the importer.
+    NativeReaderSlot zel7(KZelBuiltInFormats::sReaderZel7, &MakeFakeNative);
+    Script().mVersion[0] = 7;
     char bytes[] = "scene";
     KMemoryFile* stream = ZelSdkAllocObject<KMemoryFile>();
     ASSERT_TRUE(stream->Open(bytes, sizeof(bytes) - 1, false));
@@ -217,8 +231,10 @@ TEST_F(ImporterTest, AStreamIsReadWithTheFirstReaderWhateverTheId)
     EXPECT_EQ(mImporter->GetFileFormat(), 0);
     EXPECT_EQ(mImporter->GetFile(), stream);
     EXPECT_EQ(mImporter->GetIOSettings(), settings);
-    ASSERT_EQ(Script().mCalls.size(), 1u);
-    EXPECT_EQ(Script().mCalls[0].rfind("open ", 0), 0u); // read from a private copy
+    ASSERT_EQ(Script().mCalls.size(), 2u);
+    for (const std::string& call : Script().mCalls)
+        EXPECT_EQ(call.rfind("open ", 0), 0u); // read from a private copy
+    EXPECT_EQ(Script().mAlive, 1);
     // The caller's settings outlive the importer.
     mImporter->Destroy();
     mImporter = nullptr;

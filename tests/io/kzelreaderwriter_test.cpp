@@ -98,8 +98,9 @@ TEST_F(ReaderWriterTest, BaseAnswersKnowNothingOfAFile)
     EXPECT_EQ(reader.GetSceneInfo(), nullptr);
     EXPECT_EQ(reader.GetTakeInfo(), nullptr);
     EXPECT_EQ(reader.GetLastErrorID(), -1);
-    // Ids of no registered format are no genuine format either.
-    EXPECT_FALSE(reader.IsGenuine());
+    // Only the built-in formats are genuine: neither a plug-in's nor an id of no format.
+    EXPECT_TRUE(reader.IsGenuine());
+    EXPECT_FALSE(BareReader(*mManager, mReaderId).IsGenuine());
     EXPECT_FALSE(BareReader(*mManager, -1).IsGenuine());
 }
 

@@ -483,6 +483,11 @@ TEST_F(FirstManager, RegistersEveryRowOfTheTable)
         if (row.mStatic) {
             EXPECT_EQ(object->GetClassId(), *row.mStatic);
         }
+        // A container's template is made with it, as an object of its own.
+        if (KZelContainer* container = KZelCheckedCast<KZelContainer>(object)) {
+            ASSERT_NE(container->GetContainerTemplate(), nullptr);
+            container->GetContainerTemplate()->Destroy();
+        }
         object->Destroy();
     }
     EXPECT_EQ(mManager->GetObjectCount(), own) << "only the manager's own libraries are left";

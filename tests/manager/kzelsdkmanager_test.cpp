@@ -3,6 +3,7 @@
 #include "assets/kzellocalization.h"
 #include "assets/kzellocalizationmanager.h"
 #include "core/kzelmemoryallocator.h"
+#include "io/kzeliopluginregistry.h"
 #include "object/kzelmessage.h"
 #include "support/scratchfolder.h"
 
@@ -219,6 +220,8 @@ TEST(SdkManager, CreationThatRunsOutOfMemoryLeavesNothing)
     }
     ASSERT_NE(survivor, nullptr);
     EXPECT_GT(failFrom, 114) << "every data type needs memory";
+    EXPECT_EQ(survivor->GetIOPluginRegistry()->GetReaderFormatCount(), 13) << "every built-in reader or none";
+    EXPECT_EQ(survivor->GetIOPluginRegistry()->GetWriterFormatCount(), 17);
     EXPECT_EQ(KZelSdkManager::GetDefaultKZelManager(), survivor);
     sBlocks.mFailFrom = -1;
     const int builtIn = KZelSdkManager::GetZelClassCount();
@@ -240,6 +243,7 @@ TEST(SdkManager, CreationThatRunsOutOfMemoryLeavesNothing)
     }
     sBlocks.mFailFrom = -1;
     EXPECT_EQ(KZelSdkManager::GetZelDataTypeCount(), 114) << "a failed second manager released nothing shared";
+    EXPECT_EQ(lateComer->GetIOPluginRegistry()->GetWriterFormatCount(), 17);
 
     kZelClassId late;
     for (failFrom = 0; !late.IsValid(); ++failFrom) {

@@ -481,6 +481,7 @@ void KZel::ProjectClear()
     d.mExtractedTargets.clear();
     d.mPrivateTemporaryFolder.Empty();
     d.mEncryptionStart = -1;
+    d.mChecksumSize = 0;
     ProjectClearSection();
     delete d.mMainFieldList;
     d.mMainFieldListKept = false;

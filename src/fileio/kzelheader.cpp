@@ -644,6 +644,8 @@ bool KZel::BinaryReadSectionPosition()
     d.mFile->Seek(kSeekEnd, 0);
     const long end = d.mFile->GetPosition();
     uint32_t limit = static_cast<uint32_t>(std::clamp<long>(end, 0, UINT32_MAX));
+    // A checksum found at the end is no part of the last section.
+    limit -= std::min(limit, d.mChecksumSize);
     // Walking back from the end meets the extension sections last first.
     std::vector<std::pair<uint32_t, int>> extensions;
     uint32_t start = 0, version = 0;

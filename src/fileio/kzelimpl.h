@@ -74,6 +74,8 @@ struct KZel::KZelImpl
     bool mEncrypted = false;
     // Where the enciphered part begins, -1 without one.
     int64_t mEncryptionStart = -1;
+    // The bytes of the checksum that ends the file, once the checksum test found it right.
+    uint32_t mChecksumSize = 0;
     unsigned int mCacheSize = 8;
     bool mZel7Support = false;
     bool mCompressArrays = false;

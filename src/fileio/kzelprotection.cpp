@@ -47,8 +47,10 @@ bool KZel::CheckCRC()
     if (d.mOpenMode == 1 || !d.mBaseFile || !d.mBaseFile->IsOpened() || !d.mBinary || !d.mEncrypted)
         return true;
     KCrcFile checksum(0, d.mBaseFile, KChainedFile::eRead, false);
-    if (checksum.CheckCrc())
+    if (checksum.CheckCrc()) {
+        d.mChecksumSize = 4;
         return true;
+    }
     d.mError.SetLastErrorID(eCrcCheckFailed);
     return false;
 }

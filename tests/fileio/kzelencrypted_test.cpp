@@ -8,6 +8,7 @@
 #include "fileio/kcrcfile.h"
 #include "fileio/kzelscrambling.h"
 #include "fileio/kencryptedfile.h"
+#include "fileio/kzelfileheaderinfo.h"
 #include "support/regressions.h"
 #include "support/scratchfolder.h"
 #include "support/zelencryptedinput.h"
@@ -202,6 +203,32 @@ TEST(KZelEncrypted, ChecksumOnOpening)
         if (at >= keyBlock) {
             EXPECT_EQ(engine.GetLastErrorID(), KZel::eCrcCheckFailed) << at;
         }
+    }
+}
+
+TEST(KZelEncrypted, AChecksumFoundIsNoPartOfTheLastSection)
+{
+    // The checksum makes the last block a short one; wherever the blocks begin, the footers are
+    // still found and with them the extension sections.
+    for (int length = 0; length < 16; ++length) {
+        KZel writer;
+        writer.SetClock(&FixedClock);
+        KZelFileHeaderInfo info;
+        info.mDefaultRenderResolution.mIsValid = true;
+        info.mDefaultRenderResolution.mResolutionMode = "Fixed";
+        info.mDefaultRenderResolution.mCameraName = KString('c', static_cast<size_t>(length));
+        ASSERT_TRUE(writer.ProjectCreate(nullptr, 0, nullptr, true, true, &info));
+        writer.FieldWriteI("Main", 1);
+        writer.ProjectCloseSection();
+        ASSERT_TRUE(writer.ProjectCreateExtensionSection());
+        writer.FieldWriteI("Extension", 2);
+        std::string bytes = WithChecksum(CloseToBytes(writer));
+        KZel engine;
+        ASSERT_TRUE(Open(engine, bytes, true)) << length;
+        EXPECT_EQ(engine.ProjectGetExtensionSectionCount(), 1) << length;
+        engine.ProjectCloseSection();
+        ASSERT_TRUE(engine.ProjectOpenExtensionSection(0)) << length;
+        EXPECT_EQ(engine.FieldReadI("Extension", 0), 2);
     }
 }
 

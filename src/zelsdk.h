@@ -209,6 +209,8 @@
 
 // Scene-file field engine
 #include "fileio/kchainedfile.h"
+#include "fileio/kcrcfile.h"
+#include "fileio/kencryptedfile.h"
 #include "fileio/kzel.h"
 #include "fileio/kzelfileheaderinfo.h"
 
@@ -226,6 +228,7 @@
 // Import/export framework
 #include "io/kzeliopluginregistry.h"
 #include "io/kzelxrefmanager.h"
+#include "io/kzelembeddedfilesaccumulator.h"
 #include "io/kzelexporter.h"
 #include "io/kzelimporter.h"
 #include "io/kzelio.h"

@@ -103,61 +103,6 @@ void CopyLayerAnimation(KZelSdkManager* manager, KZelGeometry* source, KZelGeome
     }
 }
 
-/// The unit Newell normal of the polygon's corners (zero for a degenerate polygon).
-KZelVector4 NewellNormal(const KZelVector4* points, const KArrayTemplate<int>& corners)
-{
-    const int n = corners.GetCount();
-    KZelVector4 normal(0.0, 0.0, 0.0, 0.0);
-    for (int k = 0; k < n; ++k) {
-        const KZelVector4& p = points[corners[k]];
-        const KZelVector4& q = points[corners[(k + 1) % n]];
-        normal[0] += (p[1] - q[1]) * (p[2] + q[2]);
-        normal[1] += (p[2] - q[2]) * (p[0] + q[0]);
-        normal[2] += (p[0] - q[0]) * (p[1] + q[1]);
-    }
-    normal.Normalize();
-    return normal;
-}
-
-/// The axis (0 x, 1 y, 2 z) the polygon is seen along: the normal's dominant component,
-/// z before x before y on ties.
-int DominantAxis(const KZelVector4& normal)
-{
-    const double x = std::fabs(normal[0]);
-    const double y = std::fabs(normal[1]);
-    const double z = std::fabs(normal[2]);
-    if (z - y > kEpsilon && z - x > kEpsilon)
-        return 2;
-    if (y - x > kEpsilon && y - z > kEpsilon)
-        return 1;
-    if (x - y > kEpsilon && x - z > kEpsilon)
-        return 0;
-    if (z - y > kEpsilon)
-        return 2;
-    if (x - z > kEpsilon)
-        return 0;
-    return 1;
-}
-
-/// The plane point of a corner, chosen so that a polygon counterclockwise about its normal
-/// stays counterclockwise in the plane.
-vqLinear::Point2 Project(const KZelVector4& p, int axis, const KZelVector4& normal)
-{
-    const double along = normal[axis];
-    if (axis == 2 && along > kEpsilon)
-        return vqLinear::Point2(p[0], p[1]);
-    if (axis == 2 && along < -kEpsilon)
-        return vqLinear::Point2(p[0], -p[1]);
-    if (axis == 1 && along < -kEpsilon)
-        return vqLinear::Point2(p[0], p[2]);
-    if (axis == 0 && along > kEpsilon)
-        return vqLinear::Point2(p[1], p[2]);
-    if (axis == 0 && along < -kEpsilon)
-        return vqLinear::Point2(-p[1], p[2]);
-    // Seen along +y, and whatever a zero normal gives.
-    return vqLinear::Point2(-p[0], p[2]);
-}
-
 /// One triangulator and its arrays, reused from polygon to polygon: each call starts afresh.
 class KPolygonCutter
 {
@@ -171,10 +116,17 @@ public:
     }
 
     /// The triangles of the polygon as corner positions, three per triangle; false when the
-    /// triangulator refuses the polygon.
+    /// triangulator refuses the polygon or a corner is not a finite point.
     bool Cut(const KZelVector4* points, const KArrayTemplate<int>& corners, const int*& triangles, int& count)
     {
         const int n = corners.GetCount();
+        // A point that is not a number could drop out of the projection unseen and take the
+        // polygon with it: such polygons go to the strip.
+        for (int k = 0; k < n; ++k) {
+            const KZelVector4& p = points[corners[k]];
+            if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
+                return false;
+        }
         const KZelVector4 normal = NewellNormal(points, corners);
         const int axis = DominantAxis(normal);
         const int loopSize = n + 1;
@@ -182,7 +134,7 @@ public:
             !KDynArray::Resize(&mLoopSizes, 1))
             return false;
         for (int k = 0; k < n; ++k) {
-            vqArrayAt<vqLinear::Point2>(mPoints, k) = Project(points[corners[k]], axis, normal);
+            vqArrayAt<vqLinear::Point2>(mPoints, k) = ProjectCorner(points[corners[k]], axis, normal);
             vqArrayAt<int32_t>(mLoopIndices, k) = k;
         }
         vqArrayAt<int32_t>(mLoopIndices, n) = 0;
@@ -228,6 +180,63 @@ int StripIndexCount(const KZelMesh* mesh)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------
+// Projection of polygons
+
+namespace zelconversion {
+
+KZelVector4 NewellNormal(const KZelVector4* points, const KArrayTemplate<int>& corners)
+{
+    const int n = corners.GetCount();
+    KZelVector4 normal(0.0, 0.0, 0.0, 0.0);
+    for (int k = 0; k < n; ++k) {
+        const KZelVector4& p = points[corners[k]];
+        const KZelVector4& q = points[corners[(k + 1) % n]];
+        normal[0] += (p[1] - q[1]) * (p[2] + q[2]);
+        normal[1] += (p[2] - q[2]) * (p[0] + q[0]);
+        normal[2] += (p[0] - q[0]) * (p[1] + q[1]);
+    }
+    normal.Normalize();
+    return normal;
+}
+
+int DominantAxis(const KZelVector4& normal)
+{
+    const double x = std::fabs(normal[0]);
+    const double y = std::fabs(normal[1]);
+    const double z = std::fabs(normal[2]);
+    if (z - y > kEpsilon && z - x > kEpsilon)
+        return 2;
+    if (y - x > kEpsilon && y - z > kEpsilon)
+        return 1;
+    if (x - y > kEpsilon && x - z > kEpsilon)
+        return 0;
+    if (z - y > kEpsilon)
+        return 2;
+    if (x - z > kEpsilon)
+        return 0;
+    return 1;
+}
+
+vqLinear::Point2 ProjectCorner(const KZelVector4& p, int axis, const KZelVector4& normal)
+{
+    const double along = normal[axis];
+    if (axis == 2 && along > kEpsilon)
+        return vqLinear::Point2(p[0], p[1]);
+    if (axis == 2 && along < -kEpsilon)
+        return vqLinear::Point2(p[0], -p[1]);
+    if (axis == 1 && along < -kEpsilon)
+        return vqLinear::Point2(p[0], p[2]);
+    if (axis == 0 && along > kEpsilon)
+        return vqLinear::Point2(p[1], p[2]);
+    if (axis == 0 && along < -kEpsilon)
+        return vqLinear::Point2(-p[1], p[2]);
+    // Seen along +y, and whatever a zero normal gives.
+    return vqLinear::Point2(-p[0], p[2]);
+}
+
+} // namespace zelconversion
 
 // ---------------------------------------------------------------------------------------
 // Blend-shape animation

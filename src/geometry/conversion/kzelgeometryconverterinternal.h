@@ -2,6 +2,7 @@
 #define ZEL_GEOMETRY_CONVERSION_KZELGEOMETRYCONVERTERINTERNAL_H
 // Internal: not part of the interface.
 
+#include "geometry/conversion/triangulation/vqlinear.h"
 #include "geometry/kzellayerelement.h"
 
 namespace zelsdk_2012_0 {
@@ -79,6 +80,16 @@ private:
     int* mIndices = nullptr;
     int mCount = 0;
 };
+
+/// The unit Newell normal of the polygon through the given control points (zero for a
+/// degenerate polygon).
+KZelVector4 NewellNormal(const KZelVector4* points, const KArrayTemplate<int>& corners);
+/// The axis (0 x, 1 y, 2 z) a polygon of that normal is seen along: its dominant component,
+/// z before x before y on ties (within 2^-52); y for a zero normal.
+int DominantAxis(const KZelVector4& normal);
+/// The plane point of a corner seen along the axis, chosen so that a polygon counterclockwise
+/// about its normal stays counterclockwise in the plane.
+vqLinear::Point2 ProjectCorner(const KZelVector4& point, int axis, const KZelVector4& normal);
 
 /// The polygon's corners when it is usable for triangles: three or more, each a control
 /// point of the mesh. Other polygons are left out with their layer data.

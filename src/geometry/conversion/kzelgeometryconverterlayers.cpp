@@ -194,6 +194,18 @@ struct KSlotPair
     KZelLayerElementArray* mTarget;
     KZelLayerElementArray* mSource;
     E::EMappingMode mMapping;
+    /// Material indices: one past the end of the source's reads as no material.
+    bool mMaterialIndices;
+
+    void Copy(int from, int to) const
+    {
+        if (mMaterialIndices && (from < 0 || from >= mSource->GetCount())) {
+            const int none = -1;
+            mTarget->SetAt(to, &none, eZelTypeInt);
+            return;
+        }
+        CopyValue(*mSource, from, *mTarget, to);
+    }
 };
 
 /// Both layers' elements in the slot, and the arrays their values live in; false when either
@@ -208,6 +220,7 @@ bool PairOf(KZelLayer* target, const KZelLayer* source, const KSlot& slot, KSlot
     // The target's reference mode says which source array is read.
     pair.mSource = ValueArrayOf(targetElement, ArraysOf(source, slot), slot.mType);
     pair.mMapping = targetElement->GetMappingMode();
+    pair.mMaterialIndices = slot.mType == E::eMaterial;
     return pair.mTarget && pair.mSource;
 }
 
@@ -220,11 +233,11 @@ void UpdateLayerElementFromStrip(const KSlotPair& pair, const KSourcePolygon& po
     if (pair.mMapping == E::eByPolygonVertex) {
         for (int i = 0; i < 3 * (n - 2); ++i) {
             const int corner = n == 3 ? i : corners[i];
-            CopyValue(*pair.mSource, polygon.mFirstPolygonVertex + corner, *pair.mTarget, polygonVertexStart + i);
+            pair.Copy(polygon.mFirstPolygonVertex + corner, polygonVertexStart + i);
         }
     } else if (pair.mMapping == E::eByPolygon) {
         for (int i = 0; i < n - 2; ++i)
-            CopyValue(*pair.mSource, polygon.mPolygon, *pair.mTarget, polygonStart + i);
+            pair.Copy(polygon.mPolygon, polygonStart + i);
     }
 }
 
@@ -237,17 +250,17 @@ void UpdateLayerElementFromTriangles(const KSlotPair& pair, const KSourcePolygon
     if (pair.mMapping == E::eByPolygonVertex) {
         if (polygon.mSize == 3 && triangleCount == 1) {
             for (int k = 0; k < 3; ++k)
-                CopyValue(*pair.mSource, polygon.mFirstPolygonVertex + k, *pair.mTarget, polygonVertexStart + k);
+                pair.Copy(polygon.mFirstPolygonVertex + k, polygonVertexStart + k);
             return;
         }
         // A single triangle of a larger polygon is looked up too: its corners need not be
         // the polygon's first three.
         const int limit = pair.mSource->GetCount();
         for (int i = 0; i < 3 * triangleCount; ++i)
-            CopyValue(*pair.mSource, lookup.Find(triangles[i], limit), *pair.mTarget, polygonVertexStart + i);
+            pair.Copy(lookup.Find(triangles[i], limit), polygonVertexStart + i);
     } else if (pair.mMapping == E::eByPolygon) {
         for (int i = 0; i < triangleCount; ++i)
-            CopyValue(*pair.mSource, polygon.mPolygon, *pair.mTarget, polygonStart + i);
+            pair.Copy(polygon.mPolygon, polygonStart + i);
     }
 }
 

@@ -355,6 +355,7 @@ KZelMesh* KZelGeometryConverter::TriangulateSwitched(const KZelMesh* source)
 
     if (ok) {
         KPolygonMaterials materials(source);
+        const KCarriedSmoothing smoothing(mesh, source);
         mesh->DropEdgeTable();
         mesh->mPolygons.Clear();
         mesh->mPolygonVertices.Clear();
@@ -375,6 +376,7 @@ KZelMesh* KZelGeometryConverter::TriangulateSwitched(const KZelMesh* source)
             int polygonVertexStart = start;
             int polygonStart = start / 3;
             UpdatePolygon(mesh, source, f, list.GetArray() + start, polygonVertexStart, polygonStart, count);
+            smoothing.Carry(mesh, f, polygonStart, count);
             start += 3 * count;
         }
         ok = mesh->GetPolygonVertexCount() == total;

@@ -5,6 +5,8 @@
 #include "geometry/conversion/triangulation/vqlinear.h"
 #include "geometry/kzellayerelement.h"
 
+#include <vector>
+
 namespace zelsdk_2012_0 {
 
 class KZelGeometry;
@@ -90,6 +92,25 @@ int DominantAxis(const KZelVector4& normal);
 /// The plane point of a corner seen along the axis, chosen so that a polygon counterclockwise
 /// about its normal stays counterclockwise in the plane.
 vqLinear::Point2 ProjectCorner(const KZelVector4& point, int axis, const KZelVector4& normal);
+
+/// The smoothing groups that a triangulation computed on its copy of the source, before the
+/// copy's polygons are rebuilt: the source still holds smoothing per edge there, so these
+/// groups cannot be read from it.
+class KCarriedSmoothing
+{
+public:
+    KCarriedSmoothing(const KZelMesh* copy, const KZelMesh* source);
+    /// The groups of a source polygon onto count polygons of the rebuilt copy from first on.
+    void Carry(KZelMesh* copy, int polygon, int first, int count) const;
+
+private:
+    struct KLayerGroups
+    {
+        int mLayer;
+        std::vector<int> mGroups;
+    };
+    std::vector<KLayerGroups> mLayers;
+};
 
 /// The polygon's corners when it is usable for triangles: three or more, each a control
 /// point of the mesh. Other polygons are left out with their layer data.

@@ -117,6 +117,29 @@ KPolygonMaterials::~KPolygonMaterials()
         mArray->Release(&mIndices);
 }
 
+KCarriedSmoothing::KCarriedSmoothing(const KZelMesh* copy, const KZelMesh* source)
+{
+    for (int i = 0; i < copy->GetLayerCount() && i < source->GetLayerCount(); ++i) {
+        const KZelLayerElementSmoothing* groups = copy->GetLayer(i) ? copy->GetLayer(i)->GetSmoothing() : nullptr;
+        const KZelLayerElementSmoothing* edges = source->GetLayer(i) ? source->GetLayer(i)->GetSmoothing() : nullptr;
+        if (!groups || !edges || groups->GetMappingMode() != E::eByPolygon || edges->GetMappingMode() != E::eByEdge)
+            continue;
+        KLayerGroups layer{i, std::vector<int>(static_cast<size_t>(source->GetPolygonCount()), 0)};
+        for (int p = 0; p < source->GetPolygonCount(); ++p)
+            layer.mGroups[static_cast<size_t>(p)] = groups->GetDirectArray().GetAt(p);
+        mLayers.push_back(std::move(layer));
+    }
+}
+
+void KCarriedSmoothing::Carry(KZelMesh* copy, int polygon, int first, int count) const
+{
+    for (const KLayerGroups& layer : mLayers) {
+        KZelLayerElementSmoothing* groups = copy->GetLayer(layer.mLayer)->GetSmoothing();
+        for (int i = 0; groups && i < count; ++i)
+            groups->GetDirectArray().SetAt(first + i, layer.mGroups[static_cast<size_t>(polygon)]);
+    }
+}
+
 bool UsableCorners(const KZelMesh* mesh, int polygon, int controlPointCount, KArrayTemplate<int>& corners)
 {
     const int n = mesh->GetPolygonSize(polygon);
@@ -214,7 +237,10 @@ bool PairOf(KZelLayer* target, const KZelLayer* source, const KSlot& slot, KSlot
 {
     const KZelLayerElement* targetElement = target ? target->GetLayerElementOfType(slot.mType, slot.mUV) : nullptr;
     const KZelLayerElement* sourceElement = source ? source->GetLayerElementOfType(slot.mType, slot.mUV) : nullptr;
-    if (!targetElement || !sourceElement)
+    // Values are carried only between elements that map alike: a copy's smoothing converted
+    // to groups is carried by its own.
+    if (!targetElement || !sourceElement || targetElement->GetMappingMode() != sourceElement->GetMappingMode() ||
+        targetElement->GetReferenceMode() != sourceElement->GetReferenceMode())
         return false;
     pair.mTarget = ValueArrayOf(targetElement, ArraysOf(target, slot), slot.mType);
     // The target's reference mode says which source array is read.

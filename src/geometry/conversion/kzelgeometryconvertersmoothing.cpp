@@ -404,9 +404,10 @@ bool KZelGeometryConverter::ComputeEdgeSmoothingFromNormals(KZelMesh* mesh) cons
         return true;
     }
     KZelLayerElementArrayTemplate<KZelVector4>& direct = normals->GetDirectArray();
+    // A count of -1 tells of a writer holding the normals.
     const int normalCount = direct.GetCount();
     KZelVector4* read = normalCount > 0 ? direct.GetLocked(KZelLayerElementArray::eReadLock) : nullptr;
-    if (normalCount > 0 && !read) {
+    if (normalCount < 0 || (normalCount > 0 && !read)) {
         values.Release(&block);
         return false;
     }

@@ -147,6 +147,7 @@ KZelMesh* KZelGeometryConverter::StripSwitched(const KZelMesh* source)
     mesh->Copy(*source);
     for (int i = 0; i < mesh->GetLayerCount(KZelLayerElement::eSmoothing, false); ++i)
         ComputePolygonSmoothingFromEdgeSmoothing(mesh, i);
+    const KCarriedSmoothing smoothing(mesh, source);
 
     const int polygons = source->GetPolygonCount();
     const int pointCount = source->GetControlPointsCount();
@@ -221,6 +222,7 @@ KZelMesh* KZelGeometryConverter::StripSwitched(const KZelMesh* source)
                         mapped = e + i;
                 }
             }
+            smoothing.Carry(mesh, f, polygonStart, triangles);
             UpdatePolygon(mesh, source, f, strip, polygonVertexStart, polygonStart);
         }
     }

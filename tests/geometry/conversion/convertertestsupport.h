@@ -99,7 +99,7 @@ protected:
     }
 
     /// The element of layer 0 in the slot, made with the modes and values when missing.
-    KZelLayerElement* AddElement(KZelMesh* mesh, const zelconversion::KSlot& slot,
+    KZelLayerElement* AddElement(KZelLayerContainer* mesh, const zelconversion::KSlot& slot,
                                  KZelLayerElement::EMappingMode mapping, KZelLayerElement::EReferenceMode reference,
                                  const std::vector<double>& direct, const std::vector<double>& indices = {})
     {
@@ -117,11 +117,13 @@ protected:
         return element;
     }
 
-    static std::vector<double> DirectOf(const KZelMesh* mesh, const zelconversion::KSlot& slot, int layer = 0)
+    static std::vector<double> DirectOf(const KZelLayerContainer* mesh, const zelconversion::KSlot& slot,
+                                        int layer = 0)
     {
         return Firsts(zelconversion::ArraysOf(mesh->GetLayer(layer), slot).mDirect);
     }
-    static std::vector<double> IndexOf(const KZelMesh* mesh, const zelconversion::KSlot& slot, int layer = 0)
+    static std::vector<double> IndexOf(const KZelLayerContainer* mesh, const zelconversion::KSlot& slot,
+                                       int layer = 0)
     {
         return Firsts(zelconversion::ArraysOf(mesh->GetLayer(layer), slot).mIndex);
     }

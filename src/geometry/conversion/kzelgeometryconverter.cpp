@@ -41,7 +41,7 @@ KZelBlendShape* BlendShapeOf(const KZelGeometry* geometry, int index)
 /// target has fewer.
 KZelBlendShape* TargetBlendShape(KZelSdkManager* manager, KZelGeometry* target, int index, KZelBlendShape* source)
 {
-    while (target->GetDeformerCount(KZelDeformer::eBlendShape) <= index) {
+    for (int missing = index + 1 - target->GetDeformerCount(KZelDeformer::eBlendShape); missing > 0; --missing) {
         KZelBlendShape* made = KZelBlendShape::Create(manager, source->GetName());
         if (!made || target->AddDeformer(made) < 0) {
             if (made)
@@ -57,7 +57,7 @@ KZelBlendShape* TargetBlendShape(KZelSdkManager* manager, KZelGeometry* target, 
 KZelBlendShapeChannel* TargetChannel(KZelSdkManager* manager, KZelBlendShape* target, int index,
                                      KZelBlendShape* source)
 {
-    while (target->GetBlendShapeChannelCount() <= index) {
+    for (int missing = index + 1 - target->GetBlendShapeChannelCount(); missing > 0; --missing) {
         const KZelBlendShapeChannel* model = source->GetBlendShapeChannel(target->GetBlendShapeChannelCount());
         KZelBlendShapeChannel* made = KZelBlendShapeChannel::Create(manager, model ? model->GetName() : "");
         if (!made || !target->AddBlendShapeChannel(made)) {
@@ -304,24 +304,46 @@ void KZelGeometryConverter::ReplaceNodeAttribute(KZelNode* node, KZelNodeAttribu
 KZelMesh* KZelGeometryConverter::TriangulateMeshAdvance(const KZelMesh* source, bool& status)
 {
     status = true;
+    return WithSwitchedMaterials(source, &KZelGeometryConverter::TriangulateSwitched);
+}
+
+KZelMesh* KZelGeometryConverter::WithSwitchedMaterials(const KZelMesh* source,
+                                                        KZelMesh* (KZelGeometryConverter::*build)(const KZelMesh*))
+{
     if (!source)
         return nullptr;
+    // The source's direct materials go through indices while the copy is made and rebuilt, so
+    // that the copy's materials can follow the triangles; the source gets them back after.
     KZelMesh* writable = const_cast<KZelMesh*>(source);
     const bool switched = ConvertMaterialReferenceMode(writable);
-    KZelMesh* mesh = TriangulateSwitched(source);
+    KZelMesh* mesh = (this->*build)(source);
     if (switched)
         RevertMaterialReferenceModeConversion(writable);
     return mesh;
 }
 
-KZelMesh* KZelGeometryConverter::TriangulateSwitched(const KZelMesh* source)
+KZelMesh* KZelGeometryConverter::CopyForTriangles(const KZelMesh* source)
 {
     KZelMesh* mesh = KZelMesh::Create(mManager, "");
     if (!mesh)
         return nullptr;
     mesh->Copy(*source);
+    // New edges would change smoothing kept per edge: it is kept per polygon instead.
     for (int i = 0; i < mesh->GetLayerCount(KZelLayerElement::eSmoothing, false); ++i)
         ComputePolygonSmoothingFromEdgeSmoothing(mesh, i);
+    // Edges the conversion had to build belong to polygons that are about to go.
+    if (source->GetMeshEdgeCount() == 0 && mesh->GetMeshEdgeCount() > 0) {
+        mesh->DropEdgeTable();
+        mesh->mEdgeArray.Clear();
+    }
+    return mesh;
+}
+
+KZelMesh* KZelGeometryConverter::TriangulateSwitched(const KZelMesh* source)
+{
+    KZelMesh* mesh = CopyForTriangles(source);
+    if (!mesh)
+        return nullptr;
 
     const int polygons = source->GetPolygonCount();
     const int pointCount = source->GetControlPointsCount();

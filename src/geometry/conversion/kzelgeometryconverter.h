@@ -138,7 +138,11 @@ private:
     };
     mutable KArrayTemplate<KSwitchedMaterials> mSwitchedMaterials;
 
-    /// The part of TriangulateMeshAdvance after the source's materials are switched.
+    /// build(source) while the source's first direct material element goes through indices.
+    KZelMesh* WithSwitchedMaterials(const KZelMesh* source, KZelMesh* (KZelGeometryConverter::*build)(const KZelMesh*));
+    /// A new mesh copied from the source, its smoothing per edge turned into groups.
+    KZelMesh* CopyForTriangles(const KZelMesh* source);
+    /// The two triangulations once the source's materials are switched.
     KZelMesh* TriangulateSwitched(const KZelMesh* source);
     KZelMesh* StripSwitched(const KZelMesh* source);
     /// Points the source's edges at the new triangles through the map from source polygon

@@ -183,7 +183,7 @@ int AppendUserDataValue(const KZelLayerElementUserData* source, KZelLayerElement
 bool KZelGeometryConverter::CreateAndCopyLayerElement(KZelMesh* target, KZelMesh* source)
 {
     const KZelLayer* from = source ? source->GetLayer(0) : nullptr;
-    if (target && target->GetLayerCount() == 0)
+    if (from && target && target->GetLayerCount() == 0)
         target->CreateLayer();
     KZelLayer* to = target ? target->GetLayer(0) : nullptr;
     if (!from || !to)

@@ -129,24 +129,14 @@ private:
 
 KZelMesh* KZelGeometryConverter::TriangulateMesh(const KZelMesh* source)
 {
-    if (!source)
-        return nullptr;
-    KZelMesh* writable = const_cast<KZelMesh*>(source);
-    const bool switched = ConvertMaterialReferenceMode(writable);
-    KZelMesh* mesh = StripSwitched(source);
-    if (switched)
-        RevertMaterialReferenceModeConversion(writable);
-    return mesh;
+    return WithSwitchedMaterials(source, &KZelGeometryConverter::StripSwitched);
 }
 
 KZelMesh* KZelGeometryConverter::StripSwitched(const KZelMesh* source)
 {
-    KZelMesh* mesh = KZelMesh::Create(mManager, "");
+    KZelMesh* mesh = CopyForTriangles(source);
     if (!mesh)
         return nullptr;
-    mesh->Copy(*source);
-    for (int i = 0; i < mesh->GetLayerCount(KZelLayerElement::eSmoothing, false); ++i)
-        ComputePolygonSmoothingFromEdgeSmoothing(mesh, i);
     const KCarriedSmoothing smoothing(mesh, source);
 
     const int polygons = source->GetPolygonCount();

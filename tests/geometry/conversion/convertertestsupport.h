@@ -128,6 +128,16 @@ protected:
         return Firsts(zelconversion::ArraysOf(mesh->GetLayer(layer), slot).mIndex);
     }
 
+    /// Whether the manager still holds the object (a destroyed one is never read).
+    bool Alive(const KZelObject* object) const
+    {
+        for (int i = 0; i < mManager->GetObjectCount(); ++i) {
+            if (mManager->GetObject(i) == object)
+                return true;
+        }
+        return false;
+    }
+
     /// The polygon-vertex position each edge starts at, found from its directed pair of points;
     /// -1 for a pair that runs from no corner or from several.
     static std::vector<int> EdgePositions(const KZelMesh* mesh)

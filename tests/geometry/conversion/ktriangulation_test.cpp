@@ -57,7 +57,8 @@ TEST(KTriangulation, EveryCornerAndEverySideOnceForAnyCount)
             const auto a = at(triangles[t]);
             const auto b = at(triangles[t + 1]);
             const auto c = at(triangles[t + 2]);
-            const double twice = (b.first - a.first) * (c.second - a.second) - (b.second - a.second) * (c.first - a.first);
+            const double twice =
+                (b.first - a.first) * (c.second - a.second) - (b.second - a.second) * (c.first - a.first);
             EXPECT_GT(twice, 0.0) << n << " corners, triangle " << t / 3;
             area += twice / 2;
         }

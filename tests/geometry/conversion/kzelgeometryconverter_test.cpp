@@ -114,7 +114,8 @@ TEST_F(AdvanceTest, TheDominantAxisAndTheProjectionOfEachCase)
         {KZelVector4(0, 0, 0, 0), 1},
     };
     for (const AxisCase& c : axes)
-        EXPECT_EQ(zelconversion::DominantAxis(c.normal), c.axis) << c.normal[0] << " " << c.normal[1] << " " << c.normal[2];
+        EXPECT_EQ(zelconversion::DominantAxis(c.normal), c.axis)
+            << c.normal[0] << " " << c.normal[1] << " " << c.normal[2];
 
     struct ProjectionCase
     {
@@ -313,14 +314,6 @@ protected:
         if (node && attribute)
             node->SetNodeAttribute(attribute);
         return node;
-    }
-    bool Alive(const KZelObject* object) const
-    {
-        for (int i = 0; i < mManager->GetObjectCount(); ++i) {
-            if (mManager->GetObject(i) == object)
-                return true;
-        }
-        return false;
     }
     KZelAnimLayer* AddLayer(KZelAnimStack* stack, const char* name)
     {

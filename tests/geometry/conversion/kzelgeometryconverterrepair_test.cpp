@@ -57,14 +57,6 @@ protected:
             weights[cluster->GetControlPointIndices()[i]] = cluster->GetControlPointWeights()[i];
         return weights;
     }
-    bool Alive(const KZelObject* object) const
-    {
-        for (int i = 0; i < mManager->GetObjectCount(); ++i) {
-            if (mManager->GetObject(i) == object)
-                return true;
-        }
-        return false;
-    }
     static std::vector<double> Xs(const KZelGeometryBase* geometry)
     {
         std::vector<double> xs;
@@ -320,7 +312,10 @@ protected:
         mNode->AddMaterial(KZelSurfaceLambert::Create(mManager, "blue"));
         return mesh;
     }
-    KZelMesh* Part(KZelNode* node, int index) { return KZelCheckedCast<KZelMesh>(node->GetNodeAttributeByIndex(index)); }
+    static KZelMesh* Part(KZelNode* node, int index)
+    {
+        return KZelCheckedCast<KZelMesh>(node->GetNodeAttributeByIndex(index));
+    }
 
     KZelNode* mNode = nullptr;
 };

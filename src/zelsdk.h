@@ -139,6 +139,9 @@
 #include "scene/kzelobjectmetadata.h"
 #include "scene/kzelopticalreference.h"
 #include "scene/kzelpose.h"
+#include "scene/kzellimitsutilities.h"
+#include "scene/kzelobjectscontainer.h"
+#include "scene/kzelrootnodeutility.h"
 #include "scene/kzelreference.h"
 #include "scene/kzelselectionnode.h"
 #include "scene/kzelselectionset.h"
@@ -185,6 +188,7 @@
 
 // Animation curves and evaluation
 #include "animation/kfcurve.h"
+#include "animation/kfcurvenode.h"
 #include "animation/kzelanimcurve.h"
 #include "animation/kzelanimcurvenode.h"
 #include "animation/kzelanimlayer.h"
@@ -233,6 +237,7 @@
 #include "io/kzelstatistics.h"
 #include "io/kzelwriter.h"
 #include "io/kzeliosettings.h"
+#include "io/kzelrenamingstrategy.h"
 
 // Motion-capture file formats
 #include "formats/motion/kzelasfscene.h"
@@ -243,10 +248,13 @@
 
 // Shading bindings and scene converters
 #include "shading/kzelimplementation.h"
+#include "shading/kzelbindingfunctions.h"
 #include "shading/kzelbindingoperator.h"
 #include "shading/kzelbindingtable.h"
 #include "shading/kzelbindingtablebase.h"
 #include "shading/kzelbindingtableentry.h"
+#include "shading/kzelentryview.h"
+#include "shading/kzelmaterialconverter.h"
 #include "shading/kzelprocessor.h"
 #include "shading/kzelprocessorshaderdependency.h"
 #include "shading/kzelprocessorxrefcopy.h"

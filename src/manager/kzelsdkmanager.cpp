@@ -1,4 +1,5 @@
 #include "manager/kzelsdkmanager.h"
+#include "manager/kzelusernotification.h"
 
 #include "animation/kfcurve.h"
 #include "assets/kzellibrary.h"
@@ -354,6 +355,8 @@ bool KZelSdkManager::SetMessageEmitter(KZelMessageEmitter* emitter)
     }
     DeleteBlock(mMessageEmitter);
     mMessageEmitter = fresh;
+    if (mUserNotification)
+        mUserNotification->SetLogMessageEmitter(fresh);
     return true;
 }
 

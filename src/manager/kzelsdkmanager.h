@@ -118,8 +118,9 @@ public:
 
     KZelMessageEmitter& GetMessageEmitter() { return *mMessageEmitter; }
     /// Takes an emitter allocated with ZelSdkMalloc over (null: a fresh one) and moves the
-    /// current emitter's listeners to it, in order, destroying the current one. False, with
-    /// nothing changed and the given emitter not taken, when memory runs out.
+    /// current emitter's listeners to it, in order, destroying the current one, and hands it to
+    /// the user notification. False, with nothing changed and the given emitter not taken,
+    /// when memory runs out.
     bool SetMessageEmitter(KZelMessageEmitter* emitter);
 
     /// Localization managers are not owned; one may be added twice.
@@ -203,6 +204,11 @@ public:
 
     /// The scene's bind poses; 0 for a null scene.
     int GetBindPoseCount(KZelScene* scene) const;
+    /// One bind pose "ZelSDKBindPose", added to the scene, for the skinned nodes of the whole
+    /// manager that no bind pose covers, from their clusters' matrices re-expressed where the
+    /// node has moved since binding. A skin whose links all sit at the origin while its meshes
+    /// differ is skipped; nothing for a null scene.
+    void CreateMissingBindPoses(KZelScene* scene);
 
     // The lists of registered objects: all of them, and each kind. Lists are not owners.
     /// Appends the object to the all-objects list and to the list of each kind it is. Null,
@@ -245,7 +251,7 @@ protected:
     /// Destroys every registered object but the protected ones and those whose runtime class
     /// is exactly one of keep: scenes first, then nodes, then documents, then the rest. An
     /// object listed twice is destroyed once. Does nothing while a scene is being destroyed.
-    /// The user notification does not exist yet; the flag is accepted for it.
+    /// With destroyUserNotification the user notification is destroyed last.
     virtual void Clear(KArrayTemplate<kZelClassId>* keep = nullptr, bool destroyUserNotification = false);
 
     /// Registers the built-in classes, then the log prefixes and the modules' classes; run by

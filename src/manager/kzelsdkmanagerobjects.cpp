@@ -2,6 +2,7 @@
 // scene is being destroyed, and which source objects go with an object destroyed.
 
 #include "manager/kzelsdkmanager.h"
+#include "manager/kzelusernotification.h"
 #include "geometry/kzelcluster.h"
 #include "geometry/kzeldeformer.h"
 #include "geometry/kzelgeometry.h"
@@ -338,7 +339,7 @@ void KZelSdkManager::DestroyFirst(KArrayTemplate<KZelObject*>& list, bool recurs
     list.GetAt(0)->Destroy(recursive, false);
 }
 
-void KZelSdkManager::Clear(KArrayTemplate<kZelClassId>* keep, bool)
+void KZelSdkManager::Clear(KArrayTemplate<kZelClassId>* keep, bool destroyUserNotification)
 {
     // Destroyed objects stay listed until the scene is gone: the loops below would meet them
     // again.
@@ -370,6 +371,8 @@ void KZelSdkManager::Clear(KArrayTemplate<kZelClassId>* keep, bool)
 
     RegisterObjects(kept);
     RegisterObjects(mProtectedObjects);
+    if (destroyUserNotification)
+        KZelUserNotification::Destroy(this);
 }
 
 } // namespace zelsdk_2012_0

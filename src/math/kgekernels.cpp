@@ -509,6 +509,54 @@ double* KgeVectorNormalize(double* r, const double* v, int n)
     return r;
 }
 
+double* KgeVectorAdd(double* r, const double* a, const double* b, int n)
+{
+    for (int i = 0; i < n; ++i)
+        r[i] = a[i] + b[i];
+    return r;
+}
+
+double* KgeVectorScale(double* r, const double* a, double s, int n)
+{
+    for (int i = 0; i < n; ++i)
+        r[i] = s * a[i];
+    return r;
+}
+
+double KgeVectorDot(const double* a, const double* b, int n)
+{
+    double s = 0.0;
+    for (int i = 0; i < n; ++i)
+        s += a[i] * b[i];
+    return s;
+}
+
+double* KgeVectorLerp(double* r, const double* a, const double* b, double t, int n)
+{
+    const double u = 1.0 - t;
+    for (int i = 0; i < n; ++i)
+        r[i] = u * a[i] + t * b[i];
+    return r;
+}
+
+double* KgeVectorBezier(double* r, const double* p0, const double* p1, const double* p2, const double* p3, double t,
+                        int n)
+{
+    // Components are independent, so a long vector goes through the fixed scratch in pieces.
+    constexpr int kPiece = 20;
+    for (int from = 0; from < n; from += kPiece) {
+        const int m = n - from < kPiece ? n - from : kPiece;
+        double a[kPiece], b[kPiece], c[kPiece];
+        KgeVectorLerp(a, p0 + from, p1 + from, t, m);
+        KgeVectorLerp(b, p1 + from, p2 + from, t, m);
+        KgeVectorLerp(c, p2 + from, p3 + from, t, m);
+        KgeVectorLerp(a, a, b, t, m);
+        KgeVectorLerp(b, b, c, t, m);
+        KgeVectorLerp(r + from, a, b, t, m);
+    }
+    return r;
+}
+
 double* KgeTVectorNormalize(double* r, const double* v)
 {
     const double length = KgeTVectorLength(v);
@@ -557,6 +605,37 @@ double* KgeQuaternionMult(double* r, const double* a, const double* b)
                             a[3] * b[1] + b[3] * a[1] + a[2] * b[0] - a[0] * b[2],
                             a[3] * b[2] + b[3] * a[2] + a[0] * b[1] - a[1] * b[0],
                             a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]);
+}
+
+double* KgeQuaternionSlerp(double* r, const double* p, const double* q, double t)
+{
+    double c = KgeQuaternionDot(p, q);
+    double sign = 1.0;
+    if (c < 0.0) {
+        c = -c;
+        sign = -1.0;
+    }
+    double k1 = 1.0 - t, k2 = sign * t;
+    if (1.0 - c > 1e-10) {
+        const double theta = std::acos(c);
+        const double s = std::sin(theta);
+        k1 = std::sin((1.0 - t) * theta) / s;
+        k2 = sign * std::sin(t * theta) / s;
+    }
+    return KgeQuaternionSet(r, k1 * p[0] + k2 * q[0], k1 * p[1] + k2 * q[1], k1 * p[2] + k2 * q[2],
+                            k1 * p[3] + k2 * q[3]);
+}
+
+double* KgeQuaternionBezier(double* r, const double* p0, const double* p1, const double* p2, const double* p3,
+                            double t)
+{
+    double a[4], b[4], c[4];
+    KgeQuaternionSlerp(a, p0, p1, t);
+    KgeQuaternionSlerp(b, p1, p2, t);
+    KgeQuaternionSlerp(c, p2, p3, t);
+    KgeQuaternionSlerp(a, a, b, t);
+    KgeQuaternionSlerp(b, b, c, t);
+    return KgeQuaternionSlerp(r, a, b, t);
 }
 
 int KgeQuaternionCompare(const double* a, const double* b, double tol) { return CompareComponents(a, b, 4, tol); }

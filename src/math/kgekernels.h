@@ -114,6 +114,17 @@ double* KgeTVectorNormalize(double* r, const double* v);
 /// r = v / |v| over n doubles; a zero vector writes nothing, so one normalised in place stays zero.
 double* KgeVectorNormalize(double* r, const double* v, int n);
 
+/// r = a + b over n doubles.
+double* KgeVectorAdd(double* r, const double* a, const double* b, int n);
+/// r = s x a over n doubles.
+double* KgeVectorScale(double* r, const double* a, double s, int n);
+double KgeVectorDot(const double* a, const double* b, int n);
+/// r = (1 - t) x a + t x b over n doubles.
+double* KgeVectorLerp(double* r, const double* a, const double* b, double t, int n);
+/// The cubic Bezier of four n-vectors at t, by de Casteljau's six interpolations.
+double* KgeVectorBezier(double* r, const double* p0, const double* p1, const double* p2, const double* p3, double t,
+                        int n);
+
 // Quaternions (x, y, z, w).
 
 double* KgeQuaternionSet(double* r, double x, double y, double z, double w);
@@ -128,6 +139,12 @@ double KgeQuaternionSquareLength(const double* q);
 double* KgeQuaternionNormalize(double* r, const double* q);
 /// Hamilton product a (x) b; as rotations b acts first.
 double* KgeQuaternionMult(double* r, const double* a, const double* b);
+/// Spherical interpolation from p (t = 0) to q (t = 1) along the shorter arc: q is taken
+/// negated when p . q < 0. Nearly equal quaternions are interpolated linearly.
+double* KgeQuaternionSlerp(double* r, const double* p, const double* q, double t);
+/// The cubic Bezier of four quaternions at t, by de Casteljau's six slerps.
+double* KgeQuaternionBezier(double* r, const double* p0, const double* p1, const double* p2, const double* p3,
+                            double t);
 /// As KgeTVectorCompare, over four components.
 int KgeQuaternionCompare(const double* a, const double* b, double tol);
 /// 3x3 part of the rotation of q, scaled by 2/|q|^2 (the zero quaternion gives the identity).

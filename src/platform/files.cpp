@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +42,37 @@ bool IsFolderStream(std::FILE* stream)
 {
     struct stat status;
     return stream && fstat(fileno(stream), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::FILE* OpenPrivateFileForAppend(const char* name)
+{
+    if (!name || !*name)
+        return nullptr;
+    const int descriptor =
+        open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat status;
+    // A folder cannot be opened for writing; a fifo or device can, and must not be kept.
+    const bool ours = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+                      fchmod(descriptor, 0600) == 0;
+    std::FILE* stream = ours ? fdopen(descriptor, "a") : nullptr;
+    if (!stream)
+        close(descriptor);
+    return stream;
+}
+
+uint32_t CurrentUserId() { return static_cast<uint32_t>(geteuid()); }
+
+bool EnsurePrivateFolder(const char* path)
+{
+    if (!path || !*path)
+        return false;
+    if (mkdir(path, 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat status;
+    return lstat(path, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid() &&
+           (status.st_mode & 077) == 0;
 }
 
 void LockStream(std::FILE* stream) { flockfile(stream); }

@@ -17,6 +17,15 @@ int64_t TellFile(std::FILE* stream);
 bool TruncateFile(std::FILE* stream, uint64_t size);
 /// True when the stream's file is a folder (a folder opens for reading but never reads).
 bool IsFolderStream(std::FILE* stream);
+/// Opens (creating it with mode 0600 when missing) a regular file of the user's own for appending,
+/// never through a link, close-on-exec; null on failure, for a link, for anything but a regular
+/// file and for a file of another user. A file of the user's own ends with mode 0600.
+std::FILE* OpenPrivateFileForAppend(const char* name);
+/// The effective user's numeric id.
+uint32_t CurrentUserId();
+/// Makes the folder with mode 0700, or accepts an existing one that is a real folder (not a
+/// link) of the user's own that no one else may enter. False otherwise.
+bool EnsurePrivateFolder(const char* path);
 
 // Holding a stream's lock around a run of unlocked character reads.
 void LockStream(std::FILE* stream);

@@ -5,7 +5,13 @@
 
 namespace zelsdk_2012_0 {
 
+class KZelAnimCurveNode;
 class KZelMatrix;
+class KZelNode;
+class KZelScene;
+class KZelXMatrix;
+template <typename T>
+class KArrayTemplate;
 
 /// The orientation of a scene: which axis points up, which to the front, and the third axis
 /// that the handedness fixes. A system read from a file is kept as it was read, even with
@@ -90,6 +96,18 @@ public:
     /// The axes are a permutation of 0, 1, 2 and every sign is +1 or -1.
     bool IsValid() const;
 
+    // Conversions to this system; a system that is not valid, stored or targeted, leaves the
+    // scene as it was.
+    /// The whole scene: translations and their curves of the top-level nodes, their
+    /// pre-rotations, pivots and translation limits, every camera's up vector, every skin
+    /// cluster and the global pose matrices; then the global settings name this system.
+    void ConvertScene(KZelScene* scene) const;
+    /// The subtree below node, from source; neither poses nor global settings.
+    void ConvertChildren(KZelNode* node, const KZelAxisSystem& source) const;
+    /// Only a rotation on the conversion root (a node named "Zel_Root"), with the adjustments
+    /// below it, the poses and the global settings.
+    void ConvertScene(KZelScene* scene, KZelNode* conversionRoot) const;
+
     static const KZelAxisSystem TamoZUp;
     static const KZelAxisSystem TamoYUp;
     static const KZelAxisSystem Dremor;
@@ -102,6 +120,24 @@ protected:
     /// The matrix that takes coordinates in source to coordinates in this system. False, with
     /// out left as it was, when either system is not valid.
     bool GetConversionMatrix(const KZelAxisSystem& source, KZelMatrix& out) const;
+
+    /// With adjustOnly only the cameras and clusters of every node below node change.
+    void ConvertChildren(KZelNode* node, const KZelAxisSystem& source, bool adjustOnly) const;
+    /// Each "Lcl Translation" permuted and signed from source.
+    void ConvertTProperty(const KArrayTemplate<KZelNode*>& nodes, const KZelAxisSystem& source) const;
+    /// Channel values and curves moved to their new channels, negated where a sign flips.
+    /// A curve node of fewer than three channels is left alone: its curves had no channel
+    /// to go to.
+    void ConvertCurveNodes(const KArrayTemplate<KZelAnimCurveNode*>& curveNodes, const KZelAxisSystem& source) const;
+    // The conversion's steps with its matrix: a rotation or mirror, axes as column vectors.
+    void AdjustPreRotation(KZelNode* node, const KZelXMatrix& conversion) const;
+    void AdjustPivots(KZelNode* node, const KZelXMatrix& conversion) const;
+    void AdjustLimits(KZelNode* node, const KZelXMatrix& conversion) const;
+    void AdjustCamera(KZelNode* node, const KZelXMatrix& conversion) const;
+    void AdjustCluster(KZelNode* node, const KZelXMatrix& conversion) const;
+    void AdjustPoses(KZelScene* scene, const KZelXMatrix& conversion) const;
+    /// The conversion from source as an affine matrix; false when either system is not valid.
+    bool GetConversionXMatrix(const KZelAxisSystem& source, KZelXMatrix& out) const;
 
 private:
     static constexpr int32_t Abs(int32_t v) { return v >= 0 ? v : v == INT32_MIN ? INT32_MAX : -v; }

@@ -1,11 +1,22 @@
 #include "scene/kzelpose.h"
 
 #include "core/kzelmemoryallocator.h"
+#include "geometry/kzelcluster.h"
+#include "geometry/kzelgeometry.h"
+#include "geometry/kzelskin.h"
+#include "io/kzelrenamingstrategy.h"
+#include "manager/kzelusernotification.h"
+#include "math/kgekernels.h"
+#include "math/kzelxmatrix.h"
 #include "object/kzeltypedproperty.h"
+#include "scene/kname.h"
+#include "scene/kzelconversionutils.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
 #include <atomic>
+#include <string>
+#include <unordered_set>
 
 namespace zelsdk_2012_0 {
 
@@ -15,7 +26,43 @@ namespace {
 // manager is needed: a node dying while many scenes live would otherwise search them all.
 std::atomic<long> gPoseEntries{0};
 
+const char* kPoseErrors[] = {"Error",
+                             "This object is not a BindPose.",
+                             "The pRoot pointer is NULL.",
+                             "Not all the parents are stored in this BindPose.",
+                             "Not all the deformers are stored in this BindPose.",
+                             "Not all the deformers parents are stored in this BindPose.",
+                             "The relative matrices do not match."};
+
+/// A bone that is not skinned still counts: its ancestors are what the pose misses.
+bool HasGeometryOrSkeleton(KZelNode* node) { return node && (node->GetGeometry() || node->GetSkeleton()); }
+
 } // namespace
+
+/// What one validation collects: without lists it stops at the first problem.
+struct KZelPose::KValidation
+{
+    KArrayTemplate<KZelNode*>* mLists[4] = {nullptr, nullptr, nullptr, nullptr};
+    bool mCollect = false;
+    bool mValid = true;
+    std::unordered_set<const KZelNode*> mVisited;
+    std::unordered_set<const KZelNode*> mVisitedLinks;
+
+    /// False once the validation must stop.
+    bool Problem(KError& error, int id, int list, KZelNode* node)
+    {
+        error.SetLastErrorID(id);
+        mValid = false;
+        if (mCollect && mLists[list] && node && mLists[list]->Find(node) < 0)
+            mLists[list]->Add(node);
+        return mCollect;
+    }
+};
+
+KZelPose::KZelPose(KZelSdkManager& manager, const char* name)
+    : KZelObjectClass<KZelPose, KZelObject>(manager, name), mError(kPoseErrors, eErrorCount)
+{
+}
 
 KZelPose::~KZelPose() { FreeEntries(); }
 
@@ -73,6 +120,158 @@ int KZelPose::Find(const KZelNode* node) const
             return i;
     }
     return -1;
+}
+
+KName KZelPose::GetNodeName(int index) const
+{
+    KName name;
+    const KZelNode* node = GetNode(index);
+    if (!node)
+        return name;
+    name.SetInitialName(node->GetInitialName());
+    name.SetCurrentName(node->GetName());
+    name.SetNameSpace(node->GetNameSpaceOnly().Buffer());
+    return name;
+}
+
+int KZelPose::Find(const KName& name, char compareFlags) const
+{
+    // The helper's text lives until its next call: keep copies.
+    const std::string initial = KZelRenamingStrategy::NoPrefixName(name.GetInitialName());
+    const std::string current = KZelRenamingStrategy::NoPrefixName(name.GetCurrentName());
+    for (int i = 0; i < mEntries.GetCount(); ++i) {
+        const KZelNode* node = mEntries.GetAt(i)->mNode;
+        if (!node)
+            continue;
+        if ((compareFlags & eCompareInitialName) &&
+            initial == KZelRenamingStrategy::NoPrefixName(node->GetInitialName()))
+            return i;
+        if ((compareFlags & eCompareCurrentName) && current == KZelRenamingStrategy::NoPrefixName(node->GetName()))
+            return i;
+    }
+    return -1;
+}
+
+bool KZelPose::IsValidBindPose(KZelNode* root, double tolerance)
+{
+    KValidation validation;
+    return Validate(root, validation, tolerance);
+}
+
+bool KZelPose::IsValidBindPoseVerbose(KZelNode* root, KArrayTemplate<KZelNode*>& missingAncestors,
+                                      KArrayTemplate<KZelNode*>& missingDeformers,
+                                      KArrayTemplate<KZelNode*>& missingDeformersAncestors,
+                                      KArrayTemplate<KZelNode*>& wrongMatrices, double tolerance)
+{
+    KValidation validation;
+    validation.mCollect = true;
+    validation.mLists[0] = &missingAncestors;
+    validation.mLists[1] = &missingDeformers;
+    validation.mLists[2] = &missingDeformersAncestors;
+    validation.mLists[3] = &wrongMatrices;
+    return Validate(root, validation, tolerance);
+}
+
+bool KZelPose::IsValidBindPoseVerbose(KZelNode* root, KZelUserNotification* notification, double tolerance)
+{
+    if (!notification)
+        return IsValidBindPose(root, tolerance);
+    KArrayTemplate<KZelNode*> lists[4];
+    const bool valid = IsValidBindPoseVerbose(root, lists[0], lists[1], lists[2], lists[3], tolerance);
+    if (valid)
+        return true;
+    if (GetLastErrorID() == eNotABindPose)
+        notification->AddDetail(KZelUserNotification::eBindPoseInvalidObject, KString(GetName()));
+    else if (GetLastErrorID() == eNullRoot)
+        notification->AddDetail(KZelUserNotification::eBindPoseInvalidRoot, KString());
+    const int entries[] = {KZelUserNotification::eBindPoseNotAllAncestorsNodes,
+                           KZelUserNotification::eBindPoseNotAllDeformingNodes,
+                           KZelUserNotification::eBindPoseNotAllAncestorsDefNodes,
+                           KZelUserNotification::eBindPoseRelativeMatrix};
+    for (int list = 0; list < 4; ++list) {
+        for (int i = 0; i < lists[list].GetCount(); ++i)
+            notification->AddDetail(entries[list], lists[list].GetAt(i));
+    }
+    return false;
+}
+
+bool KZelPose::Validate(KZelNode* root, KValidation& validation, double tolerance)
+{
+    if (!IsBindPose()) {
+        validation.Problem(mError, eNotABindPose, 0, nullptr);
+        return false;
+    }
+    if (!root) {
+        validation.Problem(mError, eNullRoot, 0, nullptr);
+        return false;
+    }
+    KZelNode* sceneRoot = nullptr;
+    if (KZelSdkManager* manager = GetZelSdkManager()) {
+        const KZelScene* selector = nullptr;
+        for (int i = 0; i < manager->GetSrcObjectCount(selector) && !sceneRoot; ++i) {
+            KZelScene* scene = manager->GetSrcObject(selector, i);
+            for (int p = 0; scene && p < scene->GetPoseCount() && !sceneRoot; ++p) {
+                if (scene->GetPose(p) == this)
+                    sceneRoot = scene->GetRootNode();
+            }
+        }
+    }
+    if (!sceneRoot)
+        sceneRoot = root->GetParent();
+
+    // Ancestors up to the root; one missing from the pose is accepted only right under a
+    // root that is no mesh or bone.
+    auto walk = [&](KZelNode* node, int error, int list, std::unordered_set<const KZelNode*>& visited) {
+        for (KZelNode* ancestor = node->GetParent(); ancestor && ancestor != root && ancestor != sceneRoot;
+             ancestor = ancestor->GetParent()) {
+            if (!visited.insert(ancestor).second)
+                return true;
+            if (Find(ancestor) >= 0)
+                continue;
+            KZelNode* parent = ancestor->GetParent();
+            if ((parent != root || HasGeometryOrSkeleton(parent)) && !validation.Problem(mError, error, list, ancestor))
+                return false;
+        }
+        return true;
+    };
+
+    for (int i = 0; i < mEntries.GetCount(); ++i) {
+        KZelNode* node = mEntries.GetAt(i)->mNode;
+        if (node && validation.mVisited.insert(node).second &&
+            !walk(node, eMissingParents, 0, validation.mVisited))
+            return false;
+    }
+    for (int i = 0; i < mEntries.GetCount(); ++i) {
+        KZelNode* node = mEntries.GetAt(i)->mNode;
+        KZelGeometry* geometry = node ? node->GetGeometry() : nullptr;
+        const int skins = geometry ? geometry->GetDeformerCount(KZelDeformer::eSkin) : 0;
+        for (int s = 0; s < skins; ++s) {
+            KZelSkin* skin = static_cast<KZelSkin*>(geometry->GetDeformer(s, KZelDeformer::eSkin));
+            for (int c = 0; skin && c < skin->GetClusterCount(); ++c) {
+                KZelCluster* cluster = skin->GetCluster(c);
+                KZelNode* link = cluster ? cluster->GetLink() : nullptr;
+                if (!link)
+                    continue;
+                const int linkIndex = Find(link);
+                if (linkIndex < 0 && !validation.Problem(mError, eMissingDeformers, 1, link))
+                    return false;
+                if (!walk(link, eMissingDeformersParents, 2, validation.mVisitedLinks))
+                    return false;
+                if (linkIndex < 0)
+                    continue;
+                const KZelXMatrix poseRelative = zelconversion::Affine(GetMatrix(linkIndex)).Inverse() * zelconversion::Affine(GetMatrix(i));
+                KZelXMatrix transform;
+                KZelXMatrix transformLink;
+                cluster->GetTransformMatrix(transform);
+                cluster->GetTransformLinkMatrix(transformLink);
+                const KZelXMatrix clusterRelative = transformLink.Inverse() * transform;
+                if (KgeAMatrixCompare(poseRelative, clusterRelative, tolerance) != 0 &&
+                    !validation.Problem(mError, eRelativeMatricesMismatch, 3, link))
+                    return false;
+            }
+        }
+    }
+    return validation.mValid;
 }
 
 bool KZelPose::ConflictsWithOtherBindPoses(const KZelNode* node, const KZelMatrix& matrix) const

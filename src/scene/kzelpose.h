@@ -2,14 +2,17 @@
 #define ZEL_SCENE_KZELPOSE_H
 
 #include "core/karraytemplate.h"
+#include "core/kerror.h"
 #include "manager/kzelobjectclass.h"
 #include "math/kzelmatrix.h"
 #include "object/kzelobject.h"
 
 namespace zelsdk_2012_0 {
 
+class KName;
 class KZelNode;
 class KZelScene;
+class KZelUserNotification;
 
 /// One node of a pose with its matrix: global, or relative to the node's parent when local.
 struct KZelPoseInfo
@@ -25,6 +28,24 @@ struct KZelPoseInfo
 class KZelPose : public KZelObjectClass<KZelPose, KZelObject>
 {
 public:
+    enum EError : int
+    {
+        eError = 0,
+        eNotABindPose = 1,
+        eNullRoot = 2,
+        eMissingParents = 3,
+        eMissingDeformers = 4,
+        eMissingDeformersParents = 5,
+        eRelativeMatricesMismatch = 6,
+        eErrorCount = 7
+    };
+    /// Compare flags of the name search.
+    enum ENameCompare : char
+    {
+        eCompareInitialName = 1,
+        eCompareCurrentName = 2
+    };
+
     /// 'b' for a bind pose, 'r' for a rest pose.
     void SetIsBindPose(bool isBindPose) { mType = isBindPose ? 'b' : 'r'; }
     bool IsBindPose() const { return mType == 'b'; }
@@ -49,6 +70,28 @@ public:
     bool IsLocalMatrix(int index) const;
     /// The node's first entry, or -1.
     int Find(const KZelNode* node) const;
+    /// The node's initial and current names and namespace; empty outside 0 to count - 1.
+    KName GetNodeName(int index) const;
+    /// The first entry whose node's initial (eCompareInitialName) or current
+    /// (eCompareCurrentName) name equals the name's, both without namespace prefix; -1 if none.
+    int Find(const KName& name, char compareFlags) const;
+
+    /// Checks a bind pose against the skins of the entries' geometry: every entry's
+    /// ancestors up to root, every cluster link and its ancestors are in the pose, and each
+    /// link's matrix relative to its mesh matches the cluster's within tolerance (0: exact).
+    /// Stops at the first problem; the last error tells which.
+    bool IsValidBindPose(KZelNode* root, double tolerance = 0.0001);
+    /// The same, listing every problem, each node once per list.
+    bool IsValidBindPoseVerbose(KZelNode* root, KArrayTemplate<KZelNode*>& missingAncestors,
+                                KArrayTemplate<KZelNode*>& missingDeformers,
+                                KArrayTemplate<KZelNode*>& missingDeformersAncestors,
+                                KArrayTemplate<KZelNode*>& wrongMatrices, double tolerance = 0.0001);
+    /// The same, adding the problems as details of the notification's bind-pose entries.
+    bool IsValidBindPoseVerbose(KZelNode* root, KZelUserNotification* notification, double tolerance = 0.0001);
+
+    KError& GetError() { return mError; }
+    EError GetLastErrorID() const { return static_cast<EError>(mError.GetLastErrorID()); }
+    const char* GetLastErrorString() const { return mError.GetLastErrorString(); }
 
     /// For each pose of the scene (of every type, bind poses, rest poses) that lists the
     /// node, in pose order: the pose and the node's entry index are appended. True when any
@@ -72,7 +115,7 @@ public:
 
 protected:
     friend class KZelObjectClass<KZelPose, KZelObject>;
-    KZelPose(KZelSdkManager& manager, const char* name) : KZelObjectClass<KZelPose, KZelObject>(manager, name) {}
+    KZelPose(KZelSdkManager& manager, const char* name);
     ~KZelPose() override;
 
     /// Frees every entry, then the object's own destruction.
@@ -93,9 +136,12 @@ private:
     /// Another bind pose of the manager's scenes holds the node with another matrix.
     bool ConflictsWithOtherBindPoses(const KZelNode* node, const KZelMatrix& matrix) const;
     void FreeEntries();
+    struct KValidation;
+    bool Validate(KZelNode* root, KValidation& validation, double tolerance);
 
     char mType = 'r';
     KArrayTemplate<KZelPoseInfo*> mEntries;
+    KError mError;
 };
 
 } // namespace zelsdk_2012_0

@@ -5,6 +5,13 @@
 
 namespace zelsdk_2012_0 {
 
+class KZelAnimCurveNode;
+class KZelNode;
+class KZelScene;
+class KZelXMatrix;
+template <typename T>
+class KArrayTemplate;
+
 /// A unit of length: centimetres per unit, and a multiplier that unit conversion applies to
 /// converted scalings. Nothing is validated.
 class KZelSystemUnit
@@ -34,6 +41,38 @@ public:
     /// any other. The import options list the units by these names.
     KString GetScaleFactorAsString_Plurial() const;
 
+    /// What a conversion rescales besides translations and scalings.
+    struct KZelUnitConversionOptions
+    {
+        /// Also the scaling of nodes that do not inherit their parent's scaling.
+        bool mScaleRrsNodes;
+        /// Translation and scaling limits.
+        bool mScaleLimits;
+        /// The three matrices of every skin cluster.
+        bool mScaleClusters;
+        /// Animated light intensity, by the light's decay.
+        bool mScaleLightIntensity;
+        /// The photometric sizes of lights.
+        bool mScalePhotometricProperties;
+        /// Camera near and far planes.
+        bool mScaleCameraClipPlanes;
+    };
+    /// Every switch on.
+    static const KZelUnitConversionOptions DefaultConversionOptions;
+
+    // Conversions to this unit. A unit whose scale factor is not finite and above 0, or a
+    // multiplier that is not, is never converted to or from: the scene stays as it was.
+    /// The whole scene: its top-level nodes, curves, pivots, limits, clusters, poses, lights
+    /// and cameras; then the global settings name this unit (and the former one as original).
+    void ConvertScene(KZelScene* scene, const KZelUnitConversionOptions& options = DefaultConversionOptions) const;
+    /// The subtree below node, from source; neither poses nor global settings.
+    void ConvertChildren(KZelNode* node, const KZelSystemUnit& source,
+                         const KZelUnitConversionOptions& options = DefaultConversionOptions) const;
+    /// Only a scale on the conversion root (a node named "Zel_Root"), with the adjustments
+    /// below it, the poses and the global settings.
+    void ConvertScene(KZelScene* scene, KZelNode* conversionRoot,
+                      const KZelUnitConversionOptions& options = DefaultConversionOptions) const;
+
     static const KZelSystemUnit mm;
     static const KZelSystemUnit cm;
     static const KZelSystemUnit dm;
@@ -49,6 +88,29 @@ public:
 protected:
     /// The factor from a source scale to a target scale; the numerator is kept away from 0.
     static double GetConversionFactor(double targetScale, double sourceScale);
+
+    /// With adjustOnly only the per-node adjustments run, on every node below node.
+    void ConvertChildren(KZelNode* node, const KZelSystemUnit& source, bool adjustOnly,
+                         const KZelUnitConversionOptions& options) const;
+    /// The multiplier on the node's "Lcl Scaling", or on its children's.
+    void ApplyMultiplier(KZelNode* node, bool onChildren) const;
+    void ConvertSTProperties(const KArrayTemplate<KZelNode*>& nodes, double factor) const;
+    void ConvertSProperty(const KArrayTemplate<KZelNode*>& nodes, double factor) const;
+    /// Channels 0 to 2: values, keys and tangents times factor.
+    void ConvertAnimCurveNode(const KArrayTemplate<KZelAnimCurveNode*>& curveNodes, double factor) const;
+    /// New rotation pivot and offset and scaling offset, so that the node's local transform
+    /// becomes S(factor) local (its local transform before conversion). A scaling that is 0
+    /// or not finite keeps the scaling offset.
+    void AdjustPivots(KZelNode* node, double factor, const KZelXMatrix& local) const;
+    void AdjustLimits(KZelNode* node, double factor) const;
+    void AdjustCluster(KZelNode* node, double factor) const;
+    void AdjustLightIntensity(KZelNode* node, double factor) const;
+    void AdjustPhotometricLightProperties(KZelNode* node, double factor) const;
+    void AdjustCameraClipPlanes(KZelNode* node, double factor) const;
+    /// Global entries, and local ones of top-level nodes, scaled and made global.
+    void AdjustPoses(KZelScene* scene, double factor) const;
+    /// Scale factor and multiplier finite and above 0.
+    bool IsConvertible() const;
 
 private:
     double mScaleFactor;

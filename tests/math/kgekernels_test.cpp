@@ -417,3 +417,104 @@ TEST(KgeKernels, FrameHelpers)
     std::fill(r, r + 16, 5.0);
     EXPECT_LE(DiffN(KgeAMatrixSetIdentity(r), &KmIdentity[0][0], 16), 0.0);
 }
+
+TEST(KgeKernels, VectorKernelsOverAnyLength)
+{
+    // 23 values: longer than the interpolation scratch, so the Bezier works in pieces.
+    constexpr int n = 23;
+    double a[n], b[n], r[n];
+    for (int i = 0; i < n; ++i) {
+        a[i] = 0.5 * i - 3.0;
+        b[i] = 2.0 - 0.25 * i * i;
+    }
+    double dot = 0.0;
+    for (int i = 0; i < n; ++i)
+        dot += a[i] * b[i];
+    EXPECT_DOUBLE_EQ(KgeVectorDot(a, b, n), dot);
+    KgeVectorAdd(r, a, b, n);
+    EXPECT_EQ(r[22], a[22] + b[22]);
+    KgeVectorScale(r, a, -2.0, n);
+    EXPECT_EQ(r[21], -2.0 * a[21]);
+    KgeVectorLerp(r, a, b, 0.25, n);
+    EXPECT_DOUBLE_EQ(r[22], 0.75 * a[22] + 0.25 * b[22]);
+
+    // Four points on a line at 0, 1, 2, 3 give the cubic Bezier 3t; a general control polygon
+    // matches the Bernstein form component by component.
+    double p0[n], p1[n], p2[n], p3[n];
+    for (int i = 0; i < n; ++i) {
+        p0[i] = 0.0 + i;
+        p1[i] = 1.0 + i;
+        p2[i] = 2.0 + i;
+        p3[i] = 3.0 + i;
+    }
+    KgeVectorBezier(r, p0, p1, p2, p3, 0.4, n);
+    for (int i = 0; i < n; ++i)
+        EXPECT_NEAR(r[i], 1.2 + i, 1e-12) << i;
+    KgeVectorBezier(r, a, b, p2, p0, 0.3, n);
+    for (int i = 0; i < n; ++i) {
+        const double u = 0.7, t = 0.3;
+        EXPECT_NEAR(r[i], u * u * u * a[i] + 3 * u * u * t * b[i] + 3 * u * t * t * p2[i] + t * t * t * p0[i], 1e-12)
+            << i;
+    }
+    // The result may be one of the points.
+    KgeVectorBezier(p1, p0, p1, p2, p3, 0.4, n);
+    EXPECT_NEAR(p1[22], 23.2, 1e-12);
+}
+
+TEST(KgeKernels, SlerpTakesTheShorterArcAtConstantSpeed)
+{
+    const double s = std::sqrt(0.5);
+    const double identity[4] = {0, 0, 0, 1};
+    const double halfTurnX[4] = {1, 0, 0, 0};
+    double q[4];
+    // Halfway to a half turn about X is a quarter turn.
+    EXPECT_TRUE(Near(KgeQuaternionSlerp(q, identity, halfTurnX, 0.5), {s, 0, 0, s}, 1e-15));
+    // A third of the way: 60 degrees, not a chord point.
+    KgeQuaternionSlerp(q, identity, halfTurnX, 1.0 / 3.0);
+    EXPECT_TRUE(Near(q, {0.5, 0, 0, std::sqrt(0.75)}, 1e-15));
+
+    // The negated end is the same rotation: slerp goes the short way and ends at -q.
+    const double quarterZ[4] = {0, 0, s, s};
+    const double negated[4] = {0, 0, -s, -s};
+    double direct[4], flipped[4];
+    KgeQuaternionSlerp(direct, identity, quarterZ, 0.3);
+    KgeQuaternionSlerp(flipped, identity, negated, 0.3);
+    EXPECT_LE(DiffN(direct, flipped, 4), 1e-15);
+    EXPECT_TRUE(Near(KgeQuaternionSlerp(q, identity, negated, 1.0), {0, 0, s, s}, 1e-15));
+
+    // Equal ends interpolate linearly (no division by sin 0) and stay put.
+    EXPECT_TRUE(Near(KgeQuaternionSlerp(q, quarterZ, quarterZ, 0.7), {0, 0, s, s}, 1e-15));
+
+    // The result may share storage with an operand.
+    double p[4] = {0, 0, 0, 1};
+    KgeQuaternionSlerp(p, p, halfTurnX, 0.5);
+    EXPECT_TRUE(Near(p, {s, 0, 0, s}, 1e-15));
+}
+
+namespace {
+
+double* AxisQuaternion(double* q, int axis, double degrees)
+{
+    const double h = degrees * M_PI / 360.0;
+    q[0] = q[1] = q[2] = 0.0;
+    q[axis] = std::sin(h);
+    q[3] = std::cos(h);
+    return q;
+}
+
+} // namespace
+
+TEST(KgeKernels, QuaternionBezierThroughItsEnds)
+{
+    const double a[4] = {0, 0, 0, 1};
+    double b[4], c[4], d[4], q[4];
+    AxisQuaternion(b, 0, 30.0);
+    AxisQuaternion(c, 0, 60.0);
+    AxisQuaternion(d, 0, 90.0);
+    EXPECT_LE(DiffN(KgeQuaternionBezier(q, a, b, c, d, 0.0), a, 4), 1e-15);
+    EXPECT_LE(DiffN(KgeQuaternionBezier(q, a, b, c, d, 1.0), d, 4), 1e-15);
+    // Evenly spaced controls on one great circle: the curve moves at constant angular speed.
+    double expected[4];
+    AxisQuaternion(expected, 0, 36.0);
+    EXPECT_LE(DiffN(KgeQuaternionBezier(q, a, b, c, d, 0.4), expected, 4), 1e-12);
+}

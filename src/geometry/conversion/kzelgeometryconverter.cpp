@@ -69,17 +69,15 @@ KZelBlendShapeChannel* TargetChannel(KZelSdkManager* manager, KZelBlendShape* ta
     return target->GetBlendShapeChannel(index);
 }
 
-KZelAnimCurve* PercentCurve(KZelBlendShapeChannel* channel, KZelAnimLayer* layer, bool create)
+/// Channel j of blend shape i, from the source geometry onto the target's, in one layer.
+void CopyChannelAnimation(KZelGeometry* source, KZelGeometry* target, int i, int j,
+                          const KZelBlendShapeChannel* sourceChannel, KZelBlendShapeChannel* targetChannel,
+                          KZelAnimLayer* layer)
 {
-    return channel->DeformPercent.GetCurve<KZelAnimCurve>(layer, nullptr, create);
-}
-
-void CopyChannelAnimation(KZelBlendShapeChannel* source, KZelBlendShapeChannel* target, KZelAnimLayer* layer)
-{
-    KZelAnimCurve* sourceCurve = PercentCurve(source, layer, false);
-    KZelAnimCurve* targetCurve = PercentCurve(target, layer, true);
+    KZelAnimCurve* sourceCurve = source->GetShapeChannel(i, j, layer, false);
+    KZelAnimCurve* targetCurve = target->GetShapeChannel(i, j, layer, true);
     if (!sourceCurve) {
-        target->DeformPercent.Set(source->DeformPercent.Get());
+        targetChannel->DeformPercent.Set(sourceChannel->DeformPercent.Get());
         return;
     }
     KFCurve* from = targetCurve ? sourceCurve->GetKFCurve() : nullptr;
@@ -98,7 +96,7 @@ void CopyLayerAnimation(KZelSdkManager* manager, KZelGeometry* source, KZelGeome
             if (!sourceChannel)
                 continue;
             if (KZelBlendShapeChannel* targetChannel = TargetChannel(manager, targetShape, j, sourceShape))
-                CopyChannelAnimation(sourceChannel, targetChannel, layer);
+                CopyChannelAnimation(source, target, i, j, sourceChannel, targetChannel, layer);
         }
     }
 }

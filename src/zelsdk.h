@@ -215,6 +215,8 @@
 #include "fileio/kzelfileheaderinfo.h"
 
 // Geometry conversion and tessellation
+#include "geometry/conversion/ktriangulation.h"
+#include "geometry/conversion/kzelgeometryconverter.h"
 #include "geometry/conversion/kzelnurbscurveevaluator.h"
 #include "geometry/conversion/triangulation/vqarraytypes.h"
 #include "geometry/conversion/triangulation/vqconstraineddelaunay.h"

@@ -202,6 +202,7 @@
 #include "animation/filters/kfcurvefilterresample.h"
 #include "animation/filters/kfcurvefilterscale.h"
 #include "animation/filters/kfcurvefiltertimeshiftandscale.h"
+#include "animation/filters/kfcurvefiltermatrixconverter.h"
 #include "animation/filters/kzelkfcurvefilter.h"
 #include "animation/filters/kzelkfcurvefilterconstantkeyreducer.h"
 #include "animation/filters/kzelkfcurvefiltergimblekiller.h"

@@ -52,13 +52,36 @@ void Prepend(double* out, const double* x) { KgeAMatrixMult(out, out, x); }
 
 void SetIdentity(double* m) { std::memcpy(m, Identity(), 16 * sizeof(double)); }
 
+/// X-Y-Z angles of a matrix with its axes divided by their signed lengths. A sample scaled to
+/// nothing on an axis keeps that axis at zero, so that the angles stay finite.
+void EulerXYZ(double* angles, const double* m)
+{
+    double s[3];
+    KgeAMatrixGetScaling(s, m);
+    double unit[16];
+    SetIdentity(unit);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            unit[4 * i + j] = s[i] != 0.0 ? m[4 * i + j] / s[i] : 0.0;
+    }
+    KgeRMatrixToEulerXYZ(angles, unit);
+}
+
 /// The rotation alone of a matrix, through its X-Y-Z angles.
 void PureRotation(double* out, const double* m)
 {
     double angles[3];
-    KgeAMatrixToEulerXYZ(angles, m);
+    EulerXYZ(angles, m);
     SetIdentity(out);
     KgeEulerXYZToRMatrix(out, angles);
+}
+
+/// diag(1 / s), a zero scale staying 0 rather than becoming infinite.
+void InverseScaling(double* out, const double* s)
+{
+    SetIdentity(out);
+    for (int i = 0; i < 3; ++i)
+        out[5 * i] = s[i] != 0.0 ? 1.0 / s[i] : 0.0;
 }
 
 /// The order to use for an order value: one outside 0 to 12 counts as 0.
@@ -313,15 +336,7 @@ void MatrixConverter<Matrix>::ExtractTransforms(double* s, double* r, double* t,
 {
     if (cell.mAllIdentity) {
         KgeAMatrixGetScaling(s, total);
-        double unscaled[16];
-        double inverseScaling[16];
-        SetIdentity(inverseScaling);
-        inverseScaling[0] = 1.0 / s[0];
-        inverseScaling[5] = 1.0 / s[1];
-        inverseScaling[10] = 1.0 / s[2];
-        KgeMatrixCopy(unscaled, total);
-        Prepend(unscaled, inverseScaling);
-        KgeAMatrixToEulerXYZ(r, unscaled);
+        EulerXYZ(r, total);
         KgeAMatrixGetT(t, total);
         return;
     }
@@ -353,8 +368,9 @@ void MatrixConverter<Matrix>::ExtractTransforms(double* s, double* r, double* t,
     KgeAMatrixGetScaling(s, d);
 
     double inverse[16];
-    SetIdentity(inverse);
-    Prepend(q, KgeAMatrixInverse(inverse, d));
+    const double diagonal[3] = {d[0], d[5], d[10]};
+    InverseScaling(inverse, diagonal);
+    Prepend(q, inverse);
     Prepend(q, n(eBeforeScaling));
     Prepend(q, n(ePostRotation));
 

@@ -1,6 +1,5 @@
 #include "animation/filters/kfcurvefilterunroll.h"
 
-#include "animation/filters/kfcurvefilterkeysync.h"
 #include "animation/filters/kfcurvefilterworkcurves.h"
 #include "animation/kfcurve.h"
 #include "animation/kfcurvenode.h"
@@ -179,11 +178,7 @@ bool KFCurveFilterUnroll::DoUnroll(KFCurveNode* node)
     }
     if (!clone)
         return false;
-    KFCurveFilterKeySync sync;
-    sync.SetStartTime(GetStartTime());
-    sync.SetStopTime(GetStopTime());
-    if (sync.NeedApply(copies, 3))
-        sync.Apply(copies, 3);
+    SyncIfNeeded(copies, 3, GetStartTime(), GetStopTime());
 
     int startKey = 0;
     int endKey = 0;
@@ -250,11 +245,7 @@ bool KZelAnimCurveFilterUnroll::Apply(KZelAnimCurve** curves, int count)
         copies[i] = owned[i].get();
         rebuilt[i] = copies[i]->GetKFCurve();
     }
-    KZelAnimCurveFilterKeySync sync;
-    sync.SetStartTime(GetStartTime());
-    sync.SetStopTime(GetStopTime());
-    if (sync.NeedApply(copies, count))
-        sync.Apply(copies, count);
+    SyncIfNeeded(copies, count, GetStartTime(), GetStopTime());
 
     int startKey = 0;
     int endKey = 0;

@@ -1,5 +1,6 @@
 #include "animation/filters/kfcurvefilterworkcurves.h"
 
+#include "animation/filters/kfcurvefilterkeysync.h"
 #include "animation/filters/kzelanimcurvefilter.h"
 #include "math/kamrotationorder.h"
 #include "object/kdatatype.h"
@@ -24,6 +25,32 @@ Owned<KZelAnimCurve> WorkCopy(KZelAnimCurve& source, bool withKeys, const char* 
     if (copy)
         copy->CopyFrom(source, withKeys);
     return copy;
+}
+
+namespace {
+
+template <typename Sync, typename Curve>
+void Synchronise(Curve** curves, int count, KTime start, KTime stop)
+{
+    Sync sync;
+    // Asked with its own whole-curve span: only the times it adds depend on the span.
+    if (!sync.NeedApply(curves, count))
+        return;
+    sync.SetStartTime(start);
+    sync.SetStopTime(stop);
+    sync.Apply(curves, count);
+}
+
+} // namespace
+
+void SyncIfNeeded(KFCurve** curves, int count, KTime start, KTime stop)
+{
+    Synchronise<KFCurveFilterKeySync>(curves, count, start, stop);
+}
+
+void SyncIfNeeded(KZelAnimCurve** curves, int count, KTime start, KTime stop)
+{
+    Synchronise<KZelAnimCurveFilterKeySync>(curves, count, start, stop);
 }
 
 LentRotationNode::LentRotationNode(KFCurve* const* curves, int rotationOrder)

@@ -31,6 +31,11 @@ using Owned = std::unique_ptr<T, WorkDestroyer>;
 Owned<KFCurve> WorkCopy(KFCurve& source, bool withKeys, const char* name);
 Owned<KZelAnimCurve> WorkCopy(KZelAnimCurve& source, bool withKeys, const char* name);
 
+/// Runs a default key synchroniser of the family over [start, stop] on the curves when it
+/// finds their keys out of step.
+void SyncIfNeeded(KFCurve** curves, int count, KTime start, KTime stop);
+void SyncIfNeeded(KZelAnimCurve** curves, int count, KTime start, KTime stop);
+
 /// A rotation node "R" of Euler layer type with channels "X", "Y" and "Z" lending three loose
 /// curves, so that a node's filter (and its continuous write-back) runs on them. The curves go
 /// back to their owner when it ends.

@@ -168,13 +168,17 @@ bool GimbleKillerParameters::RebuildKeys(Filter& filter, Curve** curves, int cou
         KgeRMatrix current;
         order.V2M(current, KgeRVector(cur));
         for (;;) {
-            if (axes)
+            // Angles that are not numbers are written as they are, never refined toward and
+            // never fitted against.
+            const bool fitted = Finite(prev);
+            if (axes && fitted)
                 KmEulerClosest(cur, cur, prev, axes);
-            // Angles that are not numbers are written as they are: no step toward them ends.
-            if (!refinable || !Finite(cur) || !Finite(prev) || SquaredDistance(cur, prev) < kFlipThreshold ||
+            const bool finite = Finite(cur);
+            if (!refinable || !finite || !fitted || SquaredDistance(cur, prev) < kFlipThreshold ||
                 curTime - prevTime < kShortestStep) {
                 working.Write(k++, times, cur);
-                std::copy(cur, cur + count, prev);
+                if (finite)
+                    std::copy(cur, cur + count, prev);
                 prevTime = curTime;
                 break;
             }

@@ -102,7 +102,8 @@ void UnrollParameters::UnrollKeys(Curve* const* curves, int startKey, int endKey
         for (int c = 0; c < 3; ++c)
             current[c] = curves[c]->KeyGetValue(i);
         double out[3] = {current[0], current[1], current[2]};
-        const bool flip = euler && KmEulerClosest(out, current, reference, KmEulerAxis[mRotationOrder]);
+        const bool flip =
+            euler && Finite(reference) && KmEulerClosest(out, current, reference, KmEulerAxis[mRotationOrder]);
         for (int c = 0; c < 3; ++c)
             curves[c]->KeySetValue(i, static_cast<float>(out[c]));
         if (flip)

@@ -3,6 +3,7 @@
 #include "animation/filters/kfcurvefilterconstantkeyreducer.h"
 #include "animation/filters/kfcurvefilterkeys.h"
 #include "animation/filters/kfcurvefilterresample.h"
+#include "animation/filters/kfcurvefilterunroll.h"
 #include "animation/kfcurve.h"
 #include "animation/kfcurvenode.h"
 #include "animation/kzelanimcurve.h"
@@ -725,6 +726,8 @@ bool KFCurveFilterMatrixConverter::Apply(KFCurveNode& node, bool)
     if (mApplyUnroll) {
         if (KFCurveNode* rotation = node.FindRecursive("R")) {
             rotation->SetRotationOrder(OrderOf(mDestRotateOrder));
+            KFCurveFilterUnroll unroll;
+            unroll.Apply(*rotation, true);
             KFCurveFilterResample resample;
             resample.SetIntelligentMode(true);
             resample.SetPeriodTime(mResamplingPeriod);
@@ -839,6 +842,11 @@ bool KZelAnimCurveFilterMatrixConverter::Apply(KZelAnimCurveNode* const* nodes)
     }
 
     if (mApplyUnroll) {
+        // The scene's unroll takes its order from the filter rather than from a node.
+        KZelAnimCurveFilterUnroll unroll;
+        unroll.SetRotationOrder(OrderOf(mDestRotateOrder));
+        unroll.SetForceAutoTangents(true);
+        unroll.KZelAnimCurveFilter::Apply(*nodes[1]);
         KZelAnimCurveFilterResample resample;
         resample.SetIntelligentMode(true);
         resample.SetPeriodTime(mResamplingPeriod);

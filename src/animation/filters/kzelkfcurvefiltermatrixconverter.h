@@ -13,6 +13,9 @@ class KZelKFCurveFilterMatrixConverter
     : public KZelKFCurveFilterOf<KZelKFCurveFilterMatrixConverter, KFCurveFilterMatrixConverter>
 {
 public:
+    using KZelKFCurveFilter::Apply;
+    using KZelKFCurveFilter::NeedApply;
+
     typedef KFCurveFilterMatrixConverter::EMatrixID EMatrixID;
 
     void GetSourceMatrix(EMatrixID id, KZelXMatrix& matrix) const;

@@ -515,8 +515,11 @@ TEST_F(MatrixConverterTest, EquivalentSetsChangeNoKeyYetStillResampleAndReduce)
         }
         node->Add(groups[g]);
     }
+    groups[1]->SetLayerType(KFCurveNode::eLayerTypeEulerXYZ);
     KFCurve* rx = groups[1]->Get(0)->FCurveGet();
     Fill(*rx, {{0, 0}, {5, 50}});
+    KFCurve* ry = groups[1]->Get(1)->FCurveGet();
+    Fill(*ry, {{0, 0}, {1, 350}});
     KFCurve* sy = groups[2]->Get(1)->FCurveGet();
     Fill(*sy, {{0, 1}, {1, 1}, {2, 1}, {3, 1}});
     KFCurveFilterMatrixConverter filter;
@@ -525,6 +528,7 @@ TEST_F(MatrixConverterTest, EquivalentSetsChangeNoKeyYetStillResampleAndReduce)
     EXPECT_EQ(filter.GetLastErrorID(), 1);
     EXPECT_STREQ(filter.GetLastErrorString(), "MatrixConverter, No key were changed by filter.");
     EXPECT_EQ(TimesInFrames(*rx), (std::vector<double>{0, 1, 2, 3, 4, 5}));
+    EXPECT_NEAR(ry->Evaluate(Frames(1)), -10.0f, 1e-3);
     EXPECT_LT(sy->KeyGetCount(), 4);
 
     filter.SetForceApply(true);

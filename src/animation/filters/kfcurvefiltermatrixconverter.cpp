@@ -45,16 +45,15 @@ constexpr int kCurveCount = 9;
 
 const double* Identity() { return &KmIdentity[0][0]; }
 
-/// out = a x b, a acting first (the kernels take the operand that acts first
-/// last).
+/// out = a x b, a acting first (the kernels take the operand that acts first last).
 void Mult(double* out, const double* a, const double* b) { KgeAMatrixMult(out, b, a); }
 /// out = x x out: x acts before what out already holds.
 void Prepend(double* out, const double* x) { KgeAMatrixMult(out, out, x); }
 
 void SetIdentity(double* m) { std::memcpy(m, Identity(), 16 * sizeof(double)); }
 
-/// X-Y-Z angles of a matrix with its axes divided by their signed lengths. A sample scaled to
-/// nothing on an axis keeps that axis at zero, so that the angles stay finite.
+/// X-Y-Z angles of a matrix with its axes divided by their signed lengths. A sample scaled to nothing on an axis
+/// keeps that axis at zero, so that the angles stay finite.
 void EulerXYZ(double* angles, const double* m)
 {
     double s[3];
@@ -158,8 +157,8 @@ inline void SetKey(KZelAnimCurve& curve, int index, KTime time, float value, uns
                  0.3333333f, 0.3333333f, 0.0f, 0.0f);
 }
 
-/// The curve engine keeps a default value in each curve; the scene's curves
-/// take theirs from the channels, passed in by the caller.
+/// The curve engine keeps a default value in each curve; the scene's curves take theirs from the channels, passed
+/// in by the caller.
 inline void ReadDefaults(KFCurve** curves, double* t, double* r, double* s)
 {
     double* groups[3] = {t, r, s};
@@ -178,8 +177,7 @@ inline void WriteDefaults(KZelAnimCurve**, const double*, const double*, const d
 inline void Resize(KFCurve& curve, int count) { curve.ResizeKeyBuffer(count); }
 inline void Resize(KZelAnimCurve& curve, int count) { curve.ResizeKeyBuffer(count); }
 
-/// Interpolation and tangent mode of the key at or before t (the first key
-/// before it).
+/// Interpolation and tangent mode of the key at or before t (the first key before it).
 template <typename Curve>
 void FillInterpAndTangent(KTime t, Curve* const* curves, unsigned* interpolation, unsigned* tangent)
 {
@@ -199,8 +197,8 @@ void FillInterpAndTangent(KTime t, Curve* const* curves, unsigned* interpolation
     }
 }
 
-/// The slope of the segment from key index to the next, at both its ends, for
-/// the curves whose tangents the user sets.
+/// The slope of the segment from key index to the next, at both its ends, for the curves whose tangents the user
+/// sets.
 template <typename Curve>
 void SetSegmentSlope(Curve* const* curves, int index, const unsigned* tangent, const double* previous,
                      const double* current, double periodSeconds)
@@ -292,8 +290,7 @@ void MatrixConverter<Matrix>::ComputeTotalMatrix(double* out, const Cell& cell, 
     Prepend(out, t);
     prependIfSet(eAfterTranslation);
     if (set(eScalingOffset)) {
-        // Only the offset's path through the rotation block counts: its
-        // translation.
+        // Only the offset's path through the rotation block counts: its translation.
         double g[16];
         SetIdentity(g);
         if (set(ePreRotation))
@@ -361,8 +358,7 @@ void MatrixConverter<Matrix>::ExtractTransforms(double* s, double* r, double* t,
     KgeAMatrixGetScaling(scaling, q);
     double d[16];
     SetIdentity(d);
-    // The inner factors are inverses here: multiplying by their scaling divides
-    // by the stored one.
+    // The inner factors are inverses here: multiplying by their scaling divides by the stored one.
     d[0] = scaling[0] * inner[0];
     d[5] = scaling[1] * inner[1];
     d[10] = scaling[2] * inner[2];
@@ -375,8 +371,7 @@ void MatrixConverter<Matrix>::ExtractTransforms(double* s, double* r, double* t,
     Prepend(q, n(eBeforeScaling));
     Prepend(q, n(ePostRotation));
 
-    // Q's rotation is R followed by the rotations around it; undo those (their
-    // inverses are held) to leave R.
+    // Q's rotation is R followed by the rotations around it; undo those (their inverses are held) to leave R.
     double around[16];
     Mult(around, n(eAfterTranslation), n(ePreRotation));
     double reference[16];
@@ -422,8 +417,7 @@ const char* MatrixConverter<Matrix>::RefusalOf(KTime start, KTime stop) const
     const int64_t period = mResamplingPeriod.Get();
     if (period <= 0)
         return kBadPeriod;
-    // In long double, so that spans near the ends of the time range neither
-    // overflow nor wrap.
+    // In long double, so that spans near the ends of the time range neither overflow nor wrap.
     const long double samples =
         (static_cast<long double>(stop.Get()) - static_cast<long double>(start.Get())) / period + 2.0L;
     return samples > static_cast<long double>(kMaxMatrixConverterKeys) ? kTooManyKeys : nullptr;
@@ -544,8 +538,7 @@ bool MatrixConverter<Matrix>::DoConvert(Curve** curves, double* t, double* r, do
         const int destOrder = OrderOf(mDestRotateOrder);
         const int srcOrder = OrderOf(mSrcRotateOrder);
 
-        // One sample: evaluate, convert, write key i and the slope of the segment
-        // before it.
+        // One sample: evaluate, convert, write key i and the slope of the segment before it.
         const auto sample = [&](int i, KTime time) {
             double values[3][3];
             for (int group = 0; group < 3; ++group) {
@@ -573,8 +566,7 @@ bool MatrixConverter<Matrix>::DoConvert(Curve** curves, double* t, double* r, do
                            interpolation[group][c], tangent[group][c]);
                 }
             }
-            // The rotation as stored, brought next to the previous one for the slopes
-            // only.
+            // The rotation as stored, brought next to the previous one for the slopes only.
             double current[3];
             for (int c = 0; c < 3; ++c)
                 current[c] = working[3 + c]->KeyGetValue(i);
@@ -600,8 +592,7 @@ bool MatrixConverter<Matrix>::DoConvert(Curve** curves, double* t, double* r, do
         sample(i, mGenerateLastKeyExactlyAtEndTime ? stop : KTime(time));
         for (Curve* curve : working)
             curve->KeyModifyEnd();
-        // The stored triples follow the last key, with its rotation as the slopes
-        // saw it.
+        // The stored triples follow the last key, with its rotation as the slopes saw it.
         for (int c = 0; c < 3; ++c) {
             t[c] = previous[0][c];
             r[c] = previous[1][c];
@@ -630,8 +621,8 @@ using namespace kfcurvefilter_detail;
 
 namespace {
 
-/// The destination set held inverted for a node-form conversion, back as stored
-/// afterwards (a copy, so that inverting twice leaves no rounding behind).
+/// The destination set held inverted for a node-form conversion, back as stored afterwards (a copy, so that
+/// inverting twice leaves no rounding behind).
 template <typename Cell>
 class InvertedCell
 {
@@ -646,8 +637,8 @@ private:
     Cell mStored;
 };
 
-/// The first three channel values of a curve node: read (fallback where a
-/// channel is missing) or written back where the channel exists.
+/// The first three channel values of a curve node: read (fallback where a channel is missing) or written back where
+/// the channel exists.
 void ReadChannels(KZelAnimCurveNode& node, double* values, double fallback)
 {
     KZelProperty channel = node.FindProperty("d").GetChild();

@@ -17,6 +17,16 @@ typedef KArrayTemplate<KZelAnimCurve*> Curves;
 
 } // namespace
 
+/// Gathers the curves with fill and hands them all at once to the filter's array form.
+template <typename Fill>
+bool KZelKFCurveFilter::Gathered(KZelKFCurveFilter& filter, Form form, Fill fill)
+{
+    Curves curves;
+    fill(curves);
+    return form == Form::eNeed ? filter.NeedApply(curves.GetArray(), curves.GetCount())
+                               : filter.Apply(curves.GetArray(), curves.GetCount());
+}
+
 KZelKFCurveFilter::KZelKFCurveFilter(KZelSdkManager& manager, const char* name)
     : KZelObjectClass<KZelKFCurveFilter, KZelObject>(manager, name), mTime(0)
 {}
@@ -50,38 +60,22 @@ const char* KZelKFCurveFilter::GetLastErrorString() const { return nullptr; }
 
 bool KZelKFCurveFilter::NeedApply(KZelObject* object, KZelAnimStack* stack)
 {
-    if (!object || !stack)
-        return false;
-    Curves curves;
-    GetAllAnimCurves(object, stack, curves);
-    return NeedApply(curves.GetArray(), curves.GetCount());
+    return object && stack && Gathered(*this, Form::eNeed, [&](Curves& c) { GetAllAnimCurves(object, stack, c); });
 }
 
 bool KZelKFCurveFilter::NeedApply(KZelAnimStack* stack)
 {
-    if (!stack)
-        return false;
-    Curves curves;
-    GetAllAnimCurves(stack, curves);
-    return NeedApply(curves.GetArray(), curves.GetCount());
+    return stack && Gathered(*this, Form::eNeed, [&](Curves& c) { GetAllAnimCurves(stack, c); });
 }
 
 bool KZelKFCurveFilter::Apply(KZelObject* object, KZelAnimStack* stack)
 {
-    if (!object || !stack)
-        return false;
-    Curves curves;
-    GetAllAnimCurves(object, stack, curves);
-    return Apply(curves.GetArray(), curves.GetCount());
+    return object && stack && Gathered(*this, Form::eApply, [&](Curves& c) { GetAllAnimCurves(object, stack, c); });
 }
 
 bool KZelKFCurveFilter::Apply(KZelAnimStack* stack)
 {
-    if (!stack)
-        return false;
-    Curves curves;
-    GetAllAnimCurves(stack, curves);
-    return Apply(curves.GetArray(), curves.GetCount());
+    return stack && Gathered(*this, Form::eApply, [&](Curves& c) { GetAllAnimCurves(stack, c); });
 }
 
 void KZelKFCurveFilter::GetKFCurvesFromAnimCurve(KZelAnimCurve** curves, int count, KFCurve** out, int& outCount)
@@ -129,8 +123,7 @@ int KZelKFCurveFilter::ForwardKey(const KFCurveFilter* filter, KZelAnimCurve& cu
 
 KTime& KZelKFCurveFilterTSS::GetShift() const
 {
-    // Without a wrapped filter there is no shift: a zero no caller can change for
-    // long.
+    // Without a wrapped filter there is no shift: a zero no caller can change for long.
     static thread_local KTime none;
     none = KTime(0);
     return mFilter ? mFilter->GetShift() : none;

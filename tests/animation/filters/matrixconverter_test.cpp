@@ -234,8 +234,8 @@ TEST_F(MatrixConverterTest, IdentitySetsComposeAndDecomposeBackExactly)
     }
 }
 
-// The decomposition works with the destination set inverted, as the node forms hold it: what
-// a set composes, the same set decomposes back.
+// The decomposition works with the destination set inverted, as the node forms hold it: what a set composes, the
+// same set decomposes back.
 TEST_F(MatrixConverterTest, ASetDecomposesWhatItComposes)
 {
     struct Case
@@ -306,8 +306,8 @@ TEST_F(MatrixConverterTest, TheGridRunsAtThePeriodWithOneLastKeyAtTheEnd)
         ASSERT_EQ(times.size(), expected.size());
         for (size_t i = 0; i < times.size(); ++i)
             EXPECT_NEAR(times[i], expected[i], 1e-6) << i;
-        // Every curve gets the grid, the keyless ones included: the engine curves' own value
-        // of 0 gives a scaling of 0, and still a finite rotation.
+        // Every curve gets the grid, the keyless ones included: the engine curves' own value of 0 gives a scaling
+        // of 0, and still a finite rotation.
         EXPECT_EQ(curves[4]->KeyGetCount(), static_cast<int>(expected.size()));
         EXPECT_FLOAT_EQ(curves[7]->KeyGetValue(0), 0.0f);
         EXPECT_FLOAT_EQ(curves[4]->KeyGetValue(3), 0.0f);
@@ -547,8 +547,8 @@ TEST_F(MatrixConverterTest, ANodeWithoutTransformCurvesIsRefused)
     EXPECT_STREQ(filter.GetLastErrorString(), "MatrixConverter, Missing curve.");
 }
 
-// A node's pivots, pre-rotation and scaling offset folded into its curves: the local matrix
-// computed the usual way from the source model equals the converted curves' plain T x R x S.
+// A node's pivots, pre-rotation and scaling offset folded into its curves: the local matrix computed the usual way
+// from the source model equals the converted curves' plain T x R x S.
 class MatrixConverterNodeTest : public FilterTest
 {
 protected:

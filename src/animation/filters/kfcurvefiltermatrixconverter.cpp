@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -586,9 +587,17 @@ bool MatrixConverter<Matrix>::DoConvert(Curve** curves, double* t, double* r, do
 
         int i = 0;
         int64_t time = start.Get();
-        const int64_t end = stop.Get() - eps.Get();
-        for (; time < end; time += period, ++i)
-            sample(i, KTime(time));
+        // Near the ends of the time range a period may step past them: the grid stops there.
+        int64_t end;
+        if (__builtin_sub_overflow(stop.Get(), eps.Get(), &end))
+            end = std::numeric_limits<int64_t>::min();
+        while (time < end) {
+            sample(i++, KTime(time));
+            if (__builtin_add_overflow(time, period, &time)) {
+                time = stop.Get();
+                break;
+            }
+        }
         sample(i, mGenerateLastKeyExactlyAtEndTime ? stop : KTime(time));
         for (Curve* curve : working)
             curve->KeyModifyEnd();

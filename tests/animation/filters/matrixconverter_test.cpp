@@ -314,6 +314,25 @@ TEST_F(MatrixConverterTest, TheGridRunsAtThePeriodWithOneLastKeyAtTheEnd)
     }
 }
 
+TEST_F(MatrixConverterTest, AGridNearTheEndOfTimeStopsThere)
+{
+    std::array<KFCurve*, 9> curves = Nine();
+    const KTime first(9000000000000000000LL);
+    const KTime last(9200000000000000000LL);
+    KFCurveKey key;
+    key.Set(first, 1.0f);
+    curves[0]->KeyAdd(first, key);
+    key.Set(last, 2.0f);
+    curves[0]->KeyAdd(last, key);
+    KFCurveFilterMatrixConverter filter;
+    KTime period(1000000000000000000LL);
+    filter.SetResamplingPeriod(period);
+    ASSERT_TRUE(filter.Apply(curves.data(), 9));
+    ASSERT_EQ(curves[0]->KeyGetCount(), 2);
+    EXPECT_EQ(curves[0]->KeyGetTime(0), first);
+    EXPECT_EQ(curves[0]->KeyGetTime(1), last);
+}
+
 TEST_F(MatrixConverterTest, TheFirstKeySnapsDownToAMultipleOfThePeriod)
 {
     struct Case

@@ -3,7 +3,6 @@
 #include "core/kzelmemoryallocator.h"
 #include "io/kzelrenamingstrategyutilities.h"
 
-#include <cstring>
 #include <new>
 
 namespace zelsdk_2012_0 {
@@ -12,119 +11,89 @@ namespace {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool EqualNoCase(const char* left, const char* right)
-{
-    for (; *left && *right; ++left, ++right) {
-        if (LowerAscii(*left) != LowerAscii(*right))
-            return false;
-    }
-    return *left == *right;
-}
-
-SNameEntry* EntryOf(uint64_t value) { return reinterpret_cast<SNameEntry*>(static_cast<uintptr_t>(value)); }
-
-/// Walks the keys equal to the name without regard to case, from the first of them; in a set
-/// that sorts by exact bytes the exact keys come first. The first that has an entry and that
-/// the test accepts wins.
-template <class Accept>
-SNameEntry* FindName(KCharPtrSet& registry, const char* name, Accept accept)
+template <class Index>
+SNameEntry* Find(const Index& index, const char* name)
 {
     if (!name)
         return nullptr;
-    int index = -1;
-    registry.Get(name, &index);
-    if (index < 0)
-        return nullptr;
-    for (; index < registry.GetCount(); ++index) {
-        const char* key = nullptr;
-        const uint64_t value = registry.GetFromIndex(index, &key);
-        if (!EqualNoCase(key, name))
-            break;
-        if (value && accept(key))
-            return EntryOf(value);
-    }
-    return nullptr;
-}
-
-SNameEntry* NewEntry(const char* name)
-{
-    SNameEntry* entry = ZelSdkAllocObject<SNameEntry>();
-    if (entry)
-        entry->mName = name;
-    return entry;
+    const auto found = index.find(std::string_view(name));
+    return found == index.end() ? nullptr : found->second;
 }
 
 } // namespace
 
-void RegisterName(KCharPtrSet& registry, const char* name)
+size_t KZelNameRegistry::SNoCaseHash::operator()(std::string_view name) const
 {
-    SNameEntry* entry = NewEntry(name);
-    if (!registry.Add(name, reinterpret_cast<uintptr_t>(entry)))
-        ZelSdkFreeObject(entry);
-}
-
-SNameEntry* FindNameExact(KCharPtrSet& registry, const char* name)
-{
-    return FindName(registry, name, [name](const char* key) { return std::strcmp(key, name) == 0; });
-}
-
-SNameEntry* FindNameNoCase(KCharPtrSet& registry, const char* name)
-{
-    return FindName(registry, name, [](const char*) { return true; });
-}
-
-void ClearNameRegistry(KCharPtrSet& registry)
-{
-    for (int i = 0; i < registry.GetCount(); ++i)
-        ZelSdkFreeObject(EntryOf(registry.GetFromIndex(i)));
-    registry.Clear();
-}
-
-KString NextFreeDuplicate(KCharPtrSet& registry, SNameEntry& entry, const char* base, const char* keyPrefix)
-{
-    KString name;
-    KString key;
-    do {
-        ++entry.mCount;
-        name = base;
-        KZelRenamingStrategyUtilities::EncodeDuplicate(name, entry.mCount);
-        key = KString(keyPrefix) + name;
-    } while (FindNameExact(registry, key.Buffer()));
-    return name;
-}
-
-SNameEntry* KZelNameList::Find(const char* name) const
-{
-    const auto found = mFirst.find(name ? name : "");
-    return found == mFirst.end() ? nullptr : mEntries.GetAt(found->second);
-}
-
-bool KZelNameList::Append(const char* name)
-{
-    SNameEntry* entry = NewEntry(name);
-    if (!entry)
-        return false;
-    const int index = mEntries.Add(entry);
-    if (index < 0) {
-        ZelSdkFreeObject(entry);
-        return false;
+    // FNV-1a over the small letters.
+    uint64_t hash = 14695981039346656037ull;
+    for (char c : name) {
+        hash ^= static_cast<unsigned char>(LowerAscii(c));
+        hash *= 1099511628211ull;
     }
-    try {
-        mFirst.emplace(entry->mName.Buffer(), index);
-    } catch (const std::bad_alloc&) {
-        mEntries.RemoveLast();
-        ZelSdkFreeObject(entry);
+    return static_cast<size_t>(hash);
+}
+
+bool KZelNameRegistry::SNoCaseEqual::operator()(std::string_view left, std::string_view right) const
+{
+    if (left.size() != right.size())
         return false;
+    for (size_t i = 0; i < left.size(); ++i) {
+        if (LowerAscii(left[i]) != LowerAscii(right[i]))
+            return false;
     }
     return true;
 }
 
-void KZelNameList::Clear()
+void KZelNameRegistry::Add(const char* name)
 {
-    for (int i = 0; i < mEntries.GetCount(); ++i)
-        ZelSdkFreeObject(mEntries.GetAt(i));
-    mEntries.Clear();
-    mFirst.clear();
+    if (!name)
+        return;
+    SNameEntry* entry = ZelSdkAllocObject<SNameEntry>();
+    try {
+        if (entry)
+            entry->mName = name;
+        mEntries.push_back(entry);
+    } catch (const std::bad_alloc&) {
+        ZelSdkFreeObject(entry);
+        return;
+    }
+    if (!entry)
+        return;
+    // The first registration keeps the name; a failed index insert only loses the lookup.
+    const std::string_view key(entry->mName.Buffer(), entry->mName.GetLen());
+    try {
+        mExact.emplace(key, entry);
+        if (mIgnoreCaseLookups)
+            mNoCase.emplace(key, entry);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+SNameEntry* KZelNameRegistry::FindExact(const char* name) const { return Find(mExact, name); }
+
+SNameEntry* KZelNameRegistry::FindNoCase(const char* name) const
+{
+    return mIgnoreCaseLookups ? Find(mNoCase, name) : nullptr;
+}
+
+void KZelNameRegistry::Clear()
+{
+    for (SNameEntry* entry : mEntries)
+        ZelSdkFreeObject(entry);
+    mEntries.clear();
+    mExact.clear();
+    mNoCase.clear();
+}
+
+KString KZelNameRegistry::NextFreeDuplicate(SNameEntry& entry, const char* base, const char* keyPrefix) const
+{
+    KString name;
+    do {
+        ++entry.mCount;
+        name = base;
+        KZelRenamingStrategyUtilities::EncodeDuplicate(name, entry.mCount);
+    } while (FindExact((KString(keyPrefix) + name).Buffer()));
+    return name;
 }
 
 } // namespace zelsdk_2012_0

@@ -3,13 +3,13 @@
 
 // Internal: not part of the interface.
 
-#include "core/karraytemplate.h"
-#include "core/kset.h"
 #include "core/kstring.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -20,49 +20,53 @@ struct SNameEntry
     int32_t mCount = 0;
 };
 
-// The registry of names given out: a KCharPtrSet whose values are owned SNameEntry pointers.
-// A name whose entry could not be allocated is registered with the value 0, and lookups
-// pass over it. The set may sort with or without regard to ASCII case: exact lookups work
-// either way, lookups without regard to case need a set that ignores case.
-
-/// Registers the name with a new entry of count 0. A key that cannot be stored leaves the
-/// registry as it was.
-void RegisterName(KCharPtrSet& registry, const char* name);
-/// The entry of the name, byte for byte; null when there is none.
-SNameEntry* FindNameExact(KCharPtrSet& registry, const char* name);
-/// The entry of a name equal to this one without regard to ASCII case; null when none.
-SNameEntry* FindNameNoCase(KCharPtrSet& registry, const char* name);
-/// Frees every entry and empties the set.
-void ClearNameRegistry(KCharPtrSet& registry);
-
-/// The repetition of a registered name: raises the entry's count until base + "_ncl1_" +
-/// count is free in the registry (looked up as keyPrefix followed by it), and answers that
-/// name. Ends: each turn raises the count, and the registry holds finitely many names.
-KString NextFreeDuplicate(KCharPtrSet& registry, SNameEntry& entry, const char* base, const char* keyPrefix = "");
-
-/// Names in the order they were added, where the first entry of a name is its match. An
-/// index of first positions keeps each search constant in time; the results are those of a
-/// walk from the start.
-class KZelNameList
+/// The names a renaming strategy has given out, each with an entry it owns. A lookup answers
+/// the entry of the first registration of the name that has one, exactly or without regard
+/// to ASCII letter case. Hashed, so that renaming a whole scene takes time in proportion to
+/// its names.
+class KZelNameRegistry
 {
 public:
-    KZelNameList() = default;
-    ~KZelNameList() { Clear(); }
-    KZelNameList(const KZelNameList&) = delete;
-    KZelNameList& operator=(const KZelNameList&) = delete;
+    /// Lookups without regard to case need the index that the flag keeps.
+    explicit KZelNameRegistry(bool ignoreCaseLookups = false) : mIgnoreCaseLookups(ignoreCaseLookups) {}
+    ~KZelNameRegistry() { Clear(); }
+    KZelNameRegistry(const KZelNameRegistry&) = delete;
+    KZelNameRegistry& operator=(const KZelNameRegistry&) = delete;
 
-    /// The first entry of exactly this name, or null.
-    SNameEntry* Find(const char* name) const;
-    /// Appends a new entry of count 0; false, with nothing changed, when memory runs out.
-    bool Append(const char* name);
-    int GetCount() const { return mEntries.GetCount(); }
-    SNameEntry* GetAt(int index) const { return mEntries.GetAt(index); }
+    /// Registers the name with a new entry of count 0. When the entry cannot be allocated the
+    /// name is registered without one, and lookups pass over it; when the registry cannot
+    /// grow the name is left out.
+    void Add(const char* name);
+    /// The entry of the name, byte for byte; null when there is none.
+    SNameEntry* FindExact(const char* name) const;
+    /// The entry of a name equal to this one without regard to ASCII case; null when none
+    /// (always, unless the registry keeps the index).
+    SNameEntry* FindNoCase(const char* name) const;
+    /// The number of registrations.
+    int GetCount() const { return static_cast<int>(mEntries.size()); }
     /// Frees every entry.
     void Clear();
 
+    /// The repetition of a registered name: raises the entry's count until base + "_ncl1_" +
+    /// count is free (looked up as keyPrefix followed by it), and answers that name. Ends:
+    /// each turn raises the count, and the registry holds finitely many names.
+    KString NextFreeDuplicate(SNameEntry& entry, const char* base, const char* keyPrefix = "") const;
+
 private:
-    KArrayTemplate<SNameEntry*> mEntries;
-    std::unordered_map<std::string, int> mFirst;
+    struct SNoCaseHash
+    {
+        size_t operator()(std::string_view name) const;
+    };
+    struct SNoCaseEqual
+    {
+        bool operator()(std::string_view left, std::string_view right) const;
+    };
+
+    std::vector<SNameEntry*> mEntries; ///< every registration, null where no entry was had
+    // The keys are the names held by the entries, which never move.
+    std::unordered_map<std::string_view, SNameEntry*> mExact;
+    std::unordered_map<std::string_view, SNameEntry*, SNoCaseHash, SNoCaseEqual> mNoCase;
+    bool mIgnoreCaseLookups;
 };
 
 } // namespace zelsdk_2012_0

@@ -59,7 +59,7 @@ void ForEachInSubtree(KZelNode* node, Action action)
 // ---------------------------------------------------------------------------------------------
 // KNumberRenamingStrategy
 
-KNumberRenamingStrategy::KNumberRenamingStrategy() : mNameList(ZelSdkAllocObject<KZelNameList>()) {}
+KNumberRenamingStrategy::KNumberRenamingStrategy() : mNameList(ZelSdkAllocObject<KZelNameRegistry>()) {}
 
 KNumberRenamingStrategy::~KNumberRenamingStrategy() { ZelSdkFreeObject(mNameList); }
 
@@ -73,9 +73,9 @@ bool KNumberRenamingStrategy::Rename(KName& name)
 {
     if (!mNameList)
         return false;
-    SNameEntry* match = mNameList->Find(name.GetCurrentName());
+    SNameEntry* match = mNameList->FindExact(name.GetCurrentName());
     if (!match) {
-        mNameList->Append(name.GetCurrentName());
+        mNameList->Add(name.GetCurrentName());
         return false;
     }
     ++match->mCount;
@@ -89,7 +89,7 @@ KRenamingStrategy* KNumberRenamingStrategy::Clone() { return ZelSdkAllocObject<K
 // KZelRenamingStrategy
 
 KZelRenamingStrategy::KZelRenamingStrategy(EMode mode, bool flag)
-    : mMode(mode), mClashType(eSolveAllClashes), mNameSet(20), mNameSpaceList(ZelSdkAllocObject<KZelNameList>()),
+    : mMode(mode), mClashType(eSolveAllClashes), mNameSet(ZelSdkAllocObject<KZelNameRegistry>(true)), mNameSpaceList(ZelSdkAllocObject<KZelNameRegistry>()),
       mFlag(flag), mCaseSensibility(false), mReplaceNonAlphaNum(true), mFirstNotNum(false), mInNameSpaceSymbol(":"),
       mOutNameSpaceSymbol(":")
 {
@@ -97,7 +97,7 @@ KZelRenamingStrategy::KZelRenamingStrategy(EMode mode, bool flag)
 
 KZelRenamingStrategy::~KZelRenamingStrategy()
 {
-    ClearNameRegistry(mNameSet);
+    ZelSdkFreeObject(mNameSet);
     ZelSdkFreeObject(mNameSpaceList);
 }
 
@@ -112,8 +112,8 @@ void KZelRenamingStrategy::SetFirstNotNum(bool firstNotNum) { mFirstNotNum = fir
 
 void KZelRenamingStrategy::SetClashSoverType(EClashType type)
 {
-    if (type != mClashType)
-        ClearNameRegistry(mNameSet);
+    if (type != mClashType && mNameSet)
+        mNameSet->Clear();
     mClashType = type;
 }
 
@@ -183,25 +183,26 @@ bool KZelRenamingStrategy::RenameToZEL(KName& name)
         current = KString("_") + current;
 
     bool renamed = false;
-    SNameEntry* exact = FindNameExact(mNameSet, current.Buffer());
-    if (!mCaseSensibility && mClashType != eSolveDuplicateClashes && !exact) {
-        if (SNameEntry* variant = FindNameNoCase(mNameSet, current.Buffer())) {
+    SNameEntry* exact = mNameSet ? mNameSet->FindExact(current.Buffer()) : nullptr;
+    if (mNameSet && !mCaseSensibility && mClashType != eSolveDuplicateClashes && !exact) {
+        if (SNameEntry* variant = mNameSet->FindNoCase(current.Buffer())) {
             KZelRenamingStrategyUtilities::EncodeCaseInsensitive(current, variant->mName);
             renamed = true;
             // A marked name that is taken already counts as a repetition of it.
             if (mClashType == eSolveAllClashes)
-                exact = FindNameExact(mNameSet, current.Buffer());
+                exact = mNameSet->FindExact(current.Buffer());
         }
     }
     if (mClashType != eSolveCaseClashes && exact) {
-        current = NextFreeDuplicate(mNameSet, *exact, current.Buffer());
+        current = mNameSet->NextFreeDuplicate(*exact, current.Buffer());
         renamed = true;
     }
     name.SetCurrentName(current.Buffer());
     const char separator = Separator();
     if (separator && current.Find(separator) >= 0)
         name.SetNameSpace(NameSpaceOf(current, separator).Buffer());
-    RegisterName(mNameSet, current.Buffer());
+    if (mNameSet)
+        mNameSet->Add(current.Buffer());
     return renamed;
 }
 
@@ -363,17 +364,17 @@ void KZelRenamingStrategy::WalkUnparentedNameSpaces(KZelNode* start)
             if (text.empty() || (found != held.end() && found->second > 0))
                 continue;
             const KString part(text.data(), text.size());
-            SNameEntry* first = mNameSpaceList->Find(part.Buffer());
+            SNameEntry* first = mNameSpaceList->FindExact(part.Buffer());
             if (!first) {
-                mNameSpaceList->Append(part.Buffer());
+                mNameSpaceList->Add(part.Buffer());
                 continue;
             }
             KString marked;
             do {
                 ++first->mCount;
                 marked = part + kNameSpaceClashMark + first->mCount;
-            } while (mNameSpaceList->Find(marked.Buffer()));
-            mNameSpaceList->Append(marked.Buffer());
+            } while (mNameSpaceList->FindExact(marked.Buffer()));
+            mNameSpaceList->Add(marked.Buffer());
             ReplaceNameSpacePart(node, part, marked);
             for (int c = 0; c < node->GetChildCount(); ++c)
                 PropagateNameSpaceChange(node->GetChild(c), part, marked);

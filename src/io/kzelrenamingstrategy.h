@@ -2,13 +2,12 @@
 #define ZEL_IO_KZELRENAMINGSTRATEGY_H
 
 #include "core/karraytemplate.h"
-#include "core/kset.h"
 #include "core/kstring.h"
 
 namespace zelsdk_2012_0 {
 
 class KName;
-class KZelNameList;
+class KZelNameRegistry;
 class KZelNode;
 
 /// Renames one name at a time.
@@ -41,7 +40,7 @@ public:
     KRenamingStrategy* Clone() override;
 
 private:
-    KZelNameList* mNameList; ///< null when it could not be allocated: nothing is remembered
+    KZelNameRegistry* mNameList; ///< null when it could not be allocated: nothing is remembered
 };
 
 /// Converts names between the native scene file and another application. Towards the
@@ -123,8 +122,8 @@ private:
 
     EMode mMode;
     EClashType mClashType;
-    KCharPtrSet mNameSet;
-    KZelNameList* mNameSpaceList; ///< null when it could not be allocated: no namespace clashes
+    KZelNameRegistry* mNameSet; ///< null when it could not be allocated: no clashes are seen
+    KZelNameRegistry* mNameSpaceList; ///< null when it could not be allocated: no namespace clashes
     bool mFlag;
     bool mCaseSensibility;
     bool mReplaceNonAlphaNum;

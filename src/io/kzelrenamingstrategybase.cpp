@@ -1,5 +1,6 @@
 #include "io/kzelrenamingstrategybase.h"
 
+#include "core/kzelmemoryallocator.h"
 #include "io/kzelnameregistry.h"
 #include "io/kzelrenamingstrategyutilities.h"
 #include "io/kzelscenewalk.h"
@@ -34,14 +35,22 @@ KString ParentPath(KZelNode* node, const KZelNode* root)
 
 KZelRenamingStrategyBase::KZelRenamingStrategyBase() : KZelRenamingStrategyBase(':') {}
 
-KZelRenamingStrategyBase::KZelRenamingStrategyBase(char nameSpaceSymbol) : mNameSpaceSymbol(nameSpaceSymbol), mNameSet(20)
+KZelRenamingStrategyBase::KZelRenamingStrategyBase(char nameSpaceSymbol)
+    : mNameSpaceSymbol(nameSpaceSymbol), mNameSet(ZelSdkAllocObject<KZelNameRegistry>())
 {
-    mNameSet.SetCaseSensitive(true);
 }
 
-KZelRenamingStrategyBase::~KZelRenamingStrategyBase() { CleanUp(); }
+KZelRenamingStrategyBase::~KZelRenamingStrategyBase()
+{
+    CleanUp();
+    ZelSdkFreeObject(mNameSet);
+}
 
-void KZelRenamingStrategyBase::CleanUp() { ClearNameRegistry(mNameSet); }
+void KZelRenamingStrategyBase::CleanUp()
+{
+    if (mNameSet)
+        mNameSet->Clear();
+}
 
 bool KZelRenamingStrategyBase::EncodeObjects(KZelScene* scene, EClassList list, bool skipShapes, bool parentPaths)
 {
@@ -85,15 +94,17 @@ bool KZelRenamingStrategyBase::MakeUnique(KName& name, const KString& keyPrefix)
 {
     KString current(name.GetCurrentName());
     bool renamed = false;
-    if (SNameEntry* given = FindNameExact(mNameSet, (keyPrefix + current).Buffer())) {
-        current = NextFreeDuplicate(mNameSet, *given, current.Buffer(), keyPrefix.Buffer());
+    SNameEntry* given = mNameSet ? mNameSet->FindExact((keyPrefix + current).Buffer()) : nullptr;
+    if (given) {
+        current = mNameSet->NextFreeDuplicate(*given, current.Buffer(), keyPrefix.Buffer());
         name.SetCurrentName(current.Buffer());
         renamed = true;
     }
     const int separator = mNameSpaceSymbol ? current.ReverseFind(mNameSpaceSymbol) : -1;
     if (separator >= 0)
         name.SetNameSpace(current.Left(static_cast<size_t>(separator)).Buffer());
-    RegisterName(mNameSet, (keyPrefix + current).Buffer());
+    if (mNameSet)
+        mNameSet->Add((keyPrefix + current).Buffer());
     return renamed;
 }
 

@@ -1,12 +1,12 @@
 #ifndef ZEL_IO_KZELRENAMINGSTRATEGYBASE_H
 #define ZEL_IO_KZELRENAMINGSTRATEGYBASE_H
 
-#include "core/kset.h"
 #include "core/kstring.h"
 
 namespace zelsdk_2012_0 {
 
 class KName;
+class KZelNameRegistry;
 class KZelScene;
 
 /// Renames the objects of a whole scene for one file format or application: encoding before
@@ -50,7 +50,7 @@ protected:
     static bool DecodeMarks(KName& name, bool letterCase);
 
     char mNameSpaceSymbol;
-    KCharPtrSet mNameSet;
+    KZelNameRegistry* mNameSet; ///< null when it could not be allocated: no repetitions are seen
 };
 
 /// The rules most formats share: repetitions get "_ncl1_" and a count, decoding removes the

@@ -98,7 +98,9 @@ inline std::string CheckCaseRecord(const std::string& name, unsigned flips)
     KString text = Bytes(variant);
     if (!Utilities::EncodeCaseInsensitive(text, Bytes(reference)))
         return "a letter-case variant gets a record";
-    if (reference.find("_ncl2_") != std::string::npos)
+    // A reference that runs into a mark of its own ("..._ncl2" before the record's "_")
+    // cannot be told apart from it.
+    if (Text(text).find("_ncl2_") != reference.size())
         return "";
     Utilities::DecodeCaseInsensitive(text);
     if (Text(text) != variant)

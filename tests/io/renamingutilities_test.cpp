@@ -1,7 +1,10 @@
 #include "../support/regressions.h"
 #include "../support/renamingchecks.h"
 
+#include "io/kzelrenamingstrategy.h"
+#include "io/kzelrenamingstrategybase.h"
 #include "io/kzelrenamingstrategyutilities.h"
+#include "scene/kname.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +21,11 @@ std::string Text(const KString& text) { return std::string(text.Buffer(), text.G
 
 } // namespace
 
-// Each mark in one table: what encoding makes of a name, and that decoding gives it back.
+// Each rule in one table: what encoding makes of a name, and what decoding gives back (the
+// name itself, except for characters the native rule replaced by "_").
 TEST(RenamingUtilitiesTest, EncodingsGiveTheirNamesBack)
 {
-    enum EKind { eCase, eBytes, eUnits };
+    enum EKind { eCase, eNative, eDremor, eBytes, eUnits };
     const struct
     {
         EKind mKind;
@@ -29,28 +33,52 @@ TEST(RenamingUtilitiesTest, EncodingsGiveTheirNamesBack)
         const char* mReference; // the registered spelling, or the kept characters
         bool mFirst;
         const char* mEncoded;
+        const char* mDecoded; // null: the name
     } cases[] = {
-        {eCase, "aRm", "Arm", false, "Arm_ncl2_ul1lu2"},
-        {eCase, "ARM", "Arm", false, "Arm_ncl2_lu6"},
-        {eCase, "Arm", "Arm", false, "Arm_ncl2_"},
-        {eBytes, "Leg-L", "_.", false, "LegZELASC045L"},
-        {eBytes, "my arm", "_.", false, "myZELASC032arm"},
-        {eBytes, "\xC3\xA9", "_.", false, "ZELASC195ZELASC169"},
-        {eBytes, "3D", "_:", true, "ZELASC051D"},
-        {eBytes, "ns:", "_", true, "nsZELASC058"},
-        {eUnits, "Caf\xC3\xA9", "_", true, "CafZELCHR000E9"},
-        {eUnits, "3D", "_", true, "ZELCHR00033D"},
-        {eUnits, "\xF0\x9F\x99\x82x", "_", false, "ZELCHR0D83DZELCHR0DE42x"},
+        {eCase, "aRm", "Arm", false, "Arm_ncl2_ul1lu2", nullptr},
+        {eCase, "ARM", "Arm", false, "Arm_ncl2_lu6", nullptr},
+        {eCase, "Arm", "Arm", false, "Arm_ncl2_", nullptr},
+        {eNative, "\xC3\xA9", "", false, "__", "__"},
+        {eNative, "Leg-L", "", false, "Leg_L", "Leg_L"},
+        {eDremor, "Leg-L", "", false, "LegZELASC045L", nullptr},
+        {eBytes, "my arm", "_.", false, "myZELASC032arm", nullptr},
+        {eBytes, "\xC3\xA9", "_.", false, "ZELASC195ZELASC169", nullptr},
+        {eBytes, "3D", "_:", true, "ZELASC051D", nullptr},
+        {eBytes, "ns:", "_", true, "nsZELASC058", nullptr},
+        {eUnits, "Caf\xC3\xA9", "_", true, "CafZELCHR000E9", nullptr},
+        {eUnits, "3D", "_", true, "ZELCHR00033D", nullptr},
+        {eUnits, "\xF0\x9F\x99\x82x", "_", false, "ZELCHR0D83DZELCHR0DE42x", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mName);
-        KString name(c.mName);
-        const bool changed = c.mKind == eCase ? Utilities::EncodeCaseInsensitive(name, c.mReference)
-                                              : Utilities::EncodeNonAlpha(name, c.mFirst, c.mReference, c.mKind == eBytes);
-        EXPECT_TRUE(changed);
-        EXPECT_STREQ(name.Buffer(), c.mEncoded);
-        EXPECT_TRUE(c.mKind == eCase ? Utilities::DecodeCaseInsensitive(name) : Utilities::DecodeNonAlpha(name));
-        EXPECT_STREQ(name.Buffer(), c.mName);
+        std::string encoded;
+        std::string decoded;
+        if (c.mKind == eNative || c.mKind == eDremor) {
+            KName name(c.mName);
+            KZelRenamingStrategyDremor dremor;
+            KZelRenamingStrategy to(KZelRenamingStrategy::eToZEL, false);
+            KZelRenamingStrategy from(KZelRenamingStrategy::eFromZEL, false);
+            if (c.mKind == eNative)
+                to.Rename(name);
+            else
+                dremor.EncodeString(name, false);
+            encoded = name.GetCurrentName();
+            if (c.mKind == eNative)
+                from.Rename(name);
+            else
+                dremor.DecodeString(name);
+            decoded = name.GetCurrentName();
+        } else {
+            KString name(c.mName);
+            const bool changed = c.mKind == eCase ? Utilities::EncodeCaseInsensitive(name, c.mReference)
+                                                  : Utilities::EncodeNonAlpha(name, c.mFirst, c.mReference, c.mKind == eBytes);
+            EXPECT_TRUE(changed);
+            encoded = Text(name);
+            EXPECT_TRUE(c.mKind == eCase ? Utilities::DecodeCaseInsensitive(name) : Utilities::DecodeNonAlpha(name));
+            decoded = Text(name);
+        }
+        EXPECT_EQ(encoded, c.mEncoded);
+        EXPECT_EQ(decoded, c.mDecoded ? c.mDecoded : c.mName);
     }
 }
 

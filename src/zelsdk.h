@@ -250,6 +250,8 @@
 #include "io/kzelwriter.h"
 #include "io/kzeliosettings.h"
 #include "io/kzelrenamingstrategy.h"
+#include "io/kzelrenamingstrategybase.h"
+#include "io/kzelrenamingstrategyutilities.h"
 
 // Motion-capture file formats
 #include "formats/motion/kzelasfscene.h"

@@ -248,6 +248,9 @@
 
 // Vertex caches
 #include "cache/kzelcache.h"
+#include "cache/vqpointcache2io.h"
+#include "components/vqCache/vqcachefileinterface.h"
+#include "components/vqCache/vqifftag.h"
 #include "components/vqCache/vqrbtree.h"
 
 // Shading bindings and scene converters
@@ -269,6 +272,7 @@
 #include "assets/kzellocalization.h"
 #include "assets/kzellocalizationmanager.h"
 #include "assets/kzelpreviewmanager.h"
+#include "assets/kzelclonemanager.h"
 #include "assets/kzellibrary.h"
 #include "assets/kzelimage.h"
 #include "assets/kzelimageprocess.h"

@@ -287,5 +287,9 @@
 #include "assets/kzeluiobject.h"
 #include "assets/kzeluiwidgetdefinition.h"
 #include "assets/kzeluitree.h"
+#include "assets/kzeluinode.h"
+#include "assets/kzeluiinstance.h"
+#include "assets/kzeluibuilder.h"
+#include "assets/kzeluidefinitionbuilder.h"
 
 #endif

@@ -33,6 +33,17 @@ namespace {
 KZelExternalDocRefListener* gNestedListener = nullptr;
 std::vector<std::string> gReadFiles;
 
+KZelEventReferencedDocument Reference(const std::string& name, const std::string& type, const std::string& parent,
+                                      const std::string& path)
+{
+    KZelEventReferencedDocument event;
+    event.mDocumentName = name.c_str();
+    event.mObjectType = type.c_str();
+    event.mParentFullName = parent.c_str();
+    event.mFilePathUrl = path.c_str();
+    return event;
+}
+
 class ReferenceReader : public KZelReader
 {
 public:
@@ -80,12 +91,7 @@ private:
         while (std::getline(split, part, '|'))
             parts.push_back(part);
         parts.resize(4);
-        KZelEventReferencedDocument event;
-        event.mDocumentName = parts[0].c_str();
-        event.mObjectType = parts[1].c_str();
-        event.mParentFullName = parts[2].c_str();
-        event.mFilePathUrl = parts[3].c_str();
-        document.Emit(event);
+        document.Emit(Reference(parts[0], parts[1], parts[2], parts[3]));
     }
 
     std::string mPath;
@@ -252,10 +258,7 @@ TEST_F(ListenerTest, ParentNeverLoadedLeavesTheReferenceWaiting)
 
     // A later parent still takes it.
     WriteBytes(mFolder / "missing.zref", "name Missing\n");
-    KZelEventReferencedDocument parent;
-    parent.mDocumentName = "Missing";
-    parent.mObjectType = "Library";
-    parent.mFilePathUrl = "missing.zref";
+    const KZelEventReferencedDocument parent = Reference("Missing", "Library", "", "missing.zref");
     mListener->HandleEvent(&parent);
     EXPECT_NE(Find("Missing::Sub"), nullptr);
 }
@@ -290,10 +293,7 @@ TEST_F(ListenerTest, TouchedFileIsNoticedAtOnceAndByTheNextLookup)
     EXPECT_TRUE(mListener->WereAllExternalDocumentsValid());
 
     // A reference that finds the document notes the change.
-    KZelEventReferencedDocument again;
-    again.mDocumentName = "Lib";
-    again.mObjectType = "Library";
-    again.mFilePathUrl = "lib.zref";
+    const KZelEventReferencedDocument again = Reference("Lib", "Library", "", "lib.zref");
     mListener->HandleEvent(&again);
     EXPECT_FALSE(mListener->WereAllExternalDocumentsValid());
 
@@ -347,10 +347,7 @@ TEST_F(ListenerTest, RelativePathsFollowTheDocumentFilePath)
     ScratchFolder other;
     WriteBytes(other / "lib.zref", "name Lib\n");
     mListener->SetDocumentFilePath((other / "doc.zel").c_str());
-    KZelEventReferencedDocument reference;
-    reference.mDocumentName = "Lib";
-    reference.mObjectType = "Library";
-    reference.mFilePathUrl = "./lib.zref";
+    const KZelEventReferencedDocument reference = Reference("Lib", "Library", "", "./lib.zref");
     mListener->HandleEvent(&reference);
     ASSERT_NE(Find("Lib"), nullptr);
     EXPECT_EQ(SourceUrl(Find("Lib")), other / "lib.zref");

@@ -369,3 +369,34 @@ TEST_F(ListenerTest, ReferenceCyclesEndAndEachFileIsReadOnce)
 }
 
 } // namespace
+
+namespace {
+
+class PathListener : public KZelExternalDocRefListener
+{
+public:
+    using KZelExternalDocRefListener::KZelExternalDocRefListener;
+    using KZelExternalDocRefListener::MakeFilenameAbsolute;
+};
+
+TEST_F(ManagerTest, ReferencedPathsAreTakenFromTheDocumentsFolder)
+{
+    const struct
+    {
+        const char* mDocument;
+        const char* mReference;
+        const char* mAbsolute;
+    } cases[] = {
+        {"/scenes/shot/main.zel", "lib.zref", "/scenes/shot/lib.zref"},
+        {"/scenes/shot/main.zel", "../libs/./lib.zref", "/scenes/libs/lib.zref"},
+        {"/scenes/shot/main.zel", "..\\libs\\lib.zref", "/scenes/libs/lib.zref"},
+        {"/scenes/shot/main.zel", "/libs/lib.zref", "/libs/lib.zref"},
+        {"main.zel", "libs/lib.zref", "libs/lib.zref"}, // stays relative to the working folder
+    };
+    for (const auto& c : cases) {
+        const PathListener listener(*mManager, KString(c.mDocument));
+        EXPECT_STREQ(listener.MakeFilenameAbsolute(KString(c.mReference)).Buffer(), c.mAbsolute) << c.mReference;
+    }
+}
+
+} // namespace

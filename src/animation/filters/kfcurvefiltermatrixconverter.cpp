@@ -4,6 +4,7 @@
 #include "animation/filters/kfcurvefilterkeys.h"
 #include "animation/filters/kfcurvefilterresample.h"
 #include "animation/filters/kfcurvefilterunroll.h"
+#include "animation/filters/kfcurvefilterworkcurves.h"
 #include "animation/kfcurve.h"
 #include "animation/kfcurvenode.h"
 #include "animation/kzelanimcurve.h"
@@ -124,28 +125,7 @@ bool AllFinite(const double* m)
 
 // The curve operations whose names or types differ between the two families.
 
-struct WorkingCurves
-{
-    KFCurve* mCurves[kCurveCount] = {};
-};
-
-inline KFCurve* NewWorkingCurve(KFCurve& input, int)
-{
-    KFCurve* curve = KFCurveCreate();
-    if (curve)
-        curve->CopyFrom(input, false);
-    return curve;
-}
-inline KZelAnimCurve* NewWorkingCurve(KZelAnimCurve& input, int index)
-{
-    static const char* const kNames[] = {"tmpDestT", "tmpDestR", "tmpDestS"};
-    KZelAnimCurve* curve = KZelAnimCurve::Create(input.GetScene(), kNames[index / 3]);
-    if (curve)
-        curve->CopyFrom(input, false);
-    return curve;
-}
-inline void DestroyWorkingCurve(KFCurve* curve) { curve->Destroy(); }
-inline void DestroyWorkingCurve(KZelAnimCurve* curve) { curve->Destroy(); }
+const char* const kWorkingNames[] = {"tmpDestT", "tmpDestR", "tmpDestS"};
 
 inline void SetKey(KFCurve& curve, int index, KTime time, float value, unsigned interpolation, unsigned tangent)
 {
@@ -502,19 +482,16 @@ bool MatrixConverter<Matrix>::DoConvert(Curve** curves, double* t, double* r, do
         }
     }
 
-    Curve* working[kCurveCount] = {};
-    bool made = true;
-    for (int i = 0; i < kCurveCount && made; ++i) {
-        working[i] = NewWorkingCurve(*curves[i], i);
-        made = working[i] != nullptr;
-    }
-    if (!made) {
-        for (Curve* curve : working) {
-            if (curve)
-                DestroyWorkingCurve(curve);
+    // The inputs keep their keys until the write-back.
+    Owned<Curve> owned[kCurveCount];
+    Curve* working[kCurveCount];
+    for (int i = 0; i < kCurveCount; ++i) {
+        owned[i] = WorkCopy(*curves[i], false, kWorkingNames[i / 3]);
+        working[i] = owned[i].get();
+        if (!working[i]) {
+            error.SetLastError(1, kNoWorkingCurve);
+            return false;
         }
-        error.SetLastError(1, kNoWorkingCurve);
-        return false;
     }
 
     ReadDefaults(curves, t, r, s);
@@ -611,8 +588,6 @@ bool MatrixConverter<Matrix>::DoConvert(Curve** curves, double* t, double* r, do
 
     for (int i = mResampleTranslation ? 0 : 3; i < kCurveCount; ++i)
         curves[i]->CopyFrom(*working[i], true);
-    for (Curve* curve : working)
-        DestroyWorkingCurve(curve);
     return true;
 }
 

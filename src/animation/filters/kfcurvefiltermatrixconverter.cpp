@@ -503,7 +503,9 @@ bool MatrixConverter<Matrix>::DoConvert(Curve** curves, double* t, double* r, do
         const double periodSeconds = mResamplingPeriod.GetSecondDouble();
         KTime eps;
         eps.SetSecondDouble(0.025 * periodSeconds);
-        const int room = static_cast<int>(static_cast<double>(stop.Get() - start.Get()) / period + 2.0);
+        // Bounded by the refusal above; a span reversed by the filter's own span gets one key.
+        const long double span = static_cast<long double>(stop.Get()) - static_cast<long double>(start.Get());
+        const int room = std::max(1, static_cast<int>(span / period + 2.0L));
         for (Curve* curve : working) {
             Resize(*curve, room);
             curve->KeyModifyBegin();

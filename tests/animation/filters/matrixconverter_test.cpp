@@ -333,6 +333,18 @@ TEST_F(MatrixConverterTest, AGridNearTheEndOfTimeStopsThere)
     EXPECT_EQ(curves[0]->KeyGetTime(1), last);
 }
 
+TEST_F(MatrixConverterTest, ASpanThatStartsPastTheKeysGivesOneKeyAtTheEnd)
+{
+    std::array<KFCurve*, 9> curves = Nine();
+    Fill(*curves[0], {{0, 0}, {4, 4}});
+    KFCurveFilterMatrixConverter filter;
+    SetPeriod(filter, 1);
+    KTime start(KFCURVEFILTER_HIGHEST_TIME);
+    filter.SetStartTime(start);
+    ASSERT_TRUE(filter.Apply(curves.data(), 9));
+    EXPECT_EQ(TimesInFrames(*curves[0]), (std::vector<double>{4}));
+}
+
 TEST_F(MatrixConverterTest, TheFirstKeySnapsDownToAMultipleOfThePeriod)
 {
     struct Case

@@ -123,10 +123,10 @@ int KZelKFCurveFilter::ForwardKey(const KFCurveFilter* filter, KZelAnimCurve& cu
 
 KTime& KZelKFCurveFilterTSS::GetShift() const
 {
-    // Without a wrapped filter there is no shift: a zero no caller can change for long.
-    static thread_local KTime none;
-    none = KTime(0);
-    return mFilter ? mFilter->GetShift() : none;
+    if (mFilter)
+        return mFilter->GetShift();
+    // Without a wrapped filter, the base's time: 0, which no setter changes.
+    return const_cast<KZelKFCurveFilterTSS*>(this)->KZelKFCurveFilter::GetStartTime();
 }
 
 void KZelKFCurveFilterMatrixConverter::GetSourceMatrix(EMatrixID id, KZelXMatrix& matrix) const

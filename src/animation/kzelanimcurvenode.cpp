@@ -586,6 +586,8 @@ void KZelAnimCurveNode::ResetKFCurveNode()
         timeWarp->DecReferenceCount();
     }
     mKFCurveNode->Clear();
+    // The totals the root remembers from its last evaluation belonged to the curves just let go.
+    mKFCurveNode->CandidateClear();
 }
 
 void KZelAnimCurveNode::ReleaseKFCurveNode()

@@ -210,10 +210,14 @@
 
 // Scene-file field engine
 #include "fileio/kchainedfile.h"
+#include "fileio/kcrcfile.h"
+#include "fileio/kencryptedfile.h"
 #include "fileio/kzel.h"
 #include "fileio/kzelfileheaderinfo.h"
 
 // Geometry conversion and tessellation
+#include "geometry/conversion/ktriangulation.h"
+#include "geometry/conversion/kzelgeometryconverter.h"
 #include "geometry/conversion/kzelnurbscurveevaluator.h"
 #include "geometry/conversion/triangulation/vqarraytypes.h"
 #include "geometry/conversion/triangulation/vqconstraineddelaunay.h"
@@ -227,6 +231,7 @@
 // Import/export framework
 #include "io/kzeliopluginregistry.h"
 #include "io/kzelxrefmanager.h"
+#include "io/kzelembeddedfilesaccumulator.h"
 #include "io/kzelexporter.h"
 #include "io/kzelimporter.h"
 #include "io/kzelio.h"
@@ -247,10 +252,13 @@
 
 // Shading bindings and scene converters
 #include "shading/kzelimplementation.h"
+#include "shading/kzelbindingfunctions.h"
 #include "shading/kzelbindingoperator.h"
 #include "shading/kzelbindingtable.h"
 #include "shading/kzelbindingtablebase.h"
 #include "shading/kzelbindingtableentry.h"
+#include "shading/kzelentryview.h"
+#include "shading/kzelmaterialconverter.h"
 #include "shading/kzelprocessor.h"
 #include "shading/kzelprocessorshaderdependency.h"
 #include "shading/kzelprocessorxrefcopy.h"

@@ -49,6 +49,26 @@ KString LastError(xmlParserCtxt* context, const char* what)
     return text;
 }
 
+void Silent(void*, const char*, ...) {}
+
+// Errors raised without a parser context (a failed encoding conversion among them) go to the
+// thread's generic handler, which prints on the standard error whatever the options say.
+class ScopedSilentGenericErrors
+{
+public:
+    ScopedSilentGenericErrors() : mHandler(xmlGenericError), mContext(xmlGenericErrorContext)
+    {
+        xmlSetGenericErrorFunc(nullptr, Silent);
+    }
+    ~ScopedSilentGenericErrors() { xmlSetGenericErrorFunc(mContext, mHandler); }
+    ScopedSilentGenericErrors(const ScopedSilentGenericErrors&) = delete;
+    ScopedSilentGenericErrors& operator=(const ScopedSilentGenericErrors&) = delete;
+
+private:
+    xmlGenericErrorFunc mHandler;
+    void* mContext;
+};
+
 // Reads through the caller's context or a private one, so that the error can be asked for.
 template <class Read>
 xmlNode* RootOf(xmlParserCtxt* context, KString* error, const char* what, Read read)
@@ -60,7 +80,11 @@ xmlNode* RootOf(xmlParserCtxt* context, KString* error, const char* what, Read r
             *error = what;
         return nullptr;
     }
-    xmlDoc* document = read(used);
+    xmlDoc* document = nullptr;
+    {
+        ScopedSilentGenericErrors silent;
+        document = read(used);
+    }
     xmlNode* root = document ? xmlDocGetRootElement(document) : nullptr;
     if (!root) {
         if (error)

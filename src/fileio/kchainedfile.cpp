@@ -224,8 +224,9 @@ void KChainedFile::Format(const char* format, ...)
     va_start(arguments, format);
     const std::string text = platform::FormatCLocale(format, arguments);
     va_end(arguments);
+    // Through the layer's own Write, so that a layer that changes bytes changes these too.
     if (!text.empty())
-        WriteBelow(text.data(), text.size());
+        Write(text.data(), text.size());
 }
 
 int KChainedFile::Truncate(uint64_t size)

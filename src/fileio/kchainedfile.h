@@ -52,7 +52,7 @@ public:
     virtual int GetError();
     virtual void ClearError();
     virtual bool EndOfFile();
-    /// Formats under the "C" locale and writes the text without its terminating zero.
+    /// Formats under the "C" locale and writes the text, without its terminating zero, through Write.
     virtual void Format(const char* format, ...);
     /// 0 on success, -1 otherwise.
     virtual int Truncate(uint64_t size);

@@ -79,6 +79,14 @@ KError& NoEngineError()
     return sError;
 }
 
+// An enciphered part ends on a whole block after its start.
+int64_t EncipheredEnd(int64_t end, int64_t start)
+{
+    if (start < 0 || end <= start)
+        return end;
+    return start + (end - start + 15) / 16 * 16;
+}
+
 bool FolderHoldsProject(const KString& folder)
 {
     return KDirectoryExist(folder) && !folder.IsEmpty() &&
@@ -87,7 +95,11 @@ bool FolderHoldsProject(const KString& folder)
 
 } // namespace
 
-KZel::KZelImpl::KZelImpl() : mEmbeddedNames(20), mError(kErrorTexts, eErrorCount) {}
+KZel::KZelImpl::KZelImpl() : mEmbeddedNames(20), mError(kErrorTexts, eErrorCount)
+{
+    // "wood.png" and "Wood.png" are two files.
+    mEmbeddedNames.SetCaseSensitive(true);
+}
 
 // The texts of the engine's messages, their "%s" filled in order.
 KString KZelFilledText(const char* format, std::initializer_list<KString> values)
@@ -382,8 +394,9 @@ bool KZel::CloseTopLayer(void** buffer, uint32_t* size)
             uint32_t length = 0;
             *buffer = d.mFile->GetMemoryFileInfo(length);
             // A caller's block may be longer than what was written into it.
-            if (d.mMemoryProject && end >= 0 && static_cast<uint64_t>(end) < length)
-                length = static_cast<uint32_t>(end);
+            const int64_t physicalEnd = EncipheredEnd(end, d.mEncryptionStart);
+            if (d.mMemoryProject && physicalEnd >= 0 && static_cast<uint64_t>(physicalEnd) < length)
+                length = static_cast<uint32_t>(physicalEnd);
             *size = length;
             d.mMemoryProject = false; // the block is the caller's now
         }
@@ -465,6 +478,10 @@ void KZel::ProjectClear()
     d.mSectionPositions.Clear();
     d.mSectionVersions.Clear();
     d.mEmbeddedNames.Clear();
+    d.mExtractedTargets.clear();
+    d.mPrivateTemporaryFolder.Empty();
+    d.mEncryptionStart = -1;
+    d.mChecksumSize = 0;
     ProjectClearSection();
     delete d.mMainFieldList;
     d.mMainFieldListKept = false;

@@ -7,6 +7,7 @@
 #include "core/ktime.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace zelsdk_2012_0 {
 
@@ -50,6 +51,18 @@ public:
 
     KZel();
     virtual ~KZel();
+
+    /// Extracts the media file held by the current record (a "Content" record) to a new file
+    /// and points fileName (the media file's full path when it was embedded) and
+    /// relativeFileName (its path relative to the scene) at it. The folder is extractFolder,
+    /// else the media folder of the project, else a private temporary folder. Only the plain
+    /// name of fileName is used: nothing is ever written outside the folder, nothing there is
+    /// overwritten and no link is followed; a name already taken goes to the next free "n/"
+    /// subfolder. When no file can be created, an existing file of that name is pointed at
+    /// instead. isFileCreated, when given, tells whether a file was written. False, with both
+    /// names unchanged, when the media file is found nowhere.
+    virtual bool FieldReadEmbeddedFile(KString& fileName, KString& relativeFileName, const char* extractFolder,
+                                       bool* isFileCreated = nullptr);
     KZel(const KZel&) = delete;
     KZel& operator=(const KZel&) = delete;
 
@@ -202,6 +215,32 @@ public:
     bool ProjectWrite_EndExtendedHeader();
     bool ProjectWriteExtendedHeader(KZelFileHeaderInfo* info);
 
+    // Encryption, checksum and passwords. Like the identifier, they make a file harder to read
+    // or change by accident, not safe: the key travels in the file, and the constants of the
+    // password scrambling are fixed.
+
+    /// Whether the checksum at the end of an encrypted binary file being read is right; true
+    /// without reading anything for a project being written and for an ASCII or plain binary
+    /// file. A wrong one records error 6, "CRC check failed".
+    bool CheckCRC();
+    /// Writes a new random 160-byte key block at the current position and hands out its key
+    /// (16 bytes); false, with an error, when no random bytes or no write could be had.
+    bool WriteEncryptionKey(char* key);
+    /// Reads the key block at the current position and hands out its key; false for a cut block.
+    bool ReadEncryptionKey(char* key);
+    /// Writes the password record into the section being written. False when the section has
+    /// a password already, the file is not binary, the password is null or scrambles to a text
+    /// with a zero byte, no section is being written, or the record could not be written.
+    bool WritePassword(const char* password);
+    /// True when the open section has no password or this is its password (compared with
+    /// case); the section is then no longer protected until it closes.
+    bool CheckPassword(const char* password);
+    /// Reads the password record of the section just opened.
+    void BinaryReadSectionPassword();
+    /// The stored form of a password and back. The empty password is stored as one character.
+    void EncryptPasswordV1(KString plain, KString& scrambled);
+    void DecryptPasswordV1(KString scrambled, KString& plain);
+
     // Identifier and source checks (16 bytes each).
     void CreateSourceCheck(char* check);
     bool TestSourceCheck(char* check, char* identifier);
@@ -210,10 +249,34 @@ public:
     /// The creation time as the 16 digits the identifier is derived from.
     KString GetMangledCreationTime() const;
 
-    // Folders beside the scene file.
+    // Folders beside the scene file, and embedded media.
     /// The data folder (the project name with ".zld" and "/") when it exists or, with create,
     /// once created; else empty.
     KString GetDataDirectory(bool create);
+    /// The folder media are extracted into, kept as given.
+    void SetEmbeddingExtractionFolder(const char* folder);
+    const char* GetEmbeddingExtractionFolder() const;
+    /// The extraction folder; with create, chosen first when none is (a folder under the XRef
+    /// projects, else the project name with ".zlm"). Ends with "/" when chosen here.
+    KString GetMediaDirectory(bool create, const char* userFolder = nullptr);
+    /// The folder of a container template: the media folder's "templates", then one folder per
+    /// "."-separated part of the name but the last, each created; no "/" at the end. Empty
+    /// when there is no media folder or a part is not a plain folder name.
+    KString GetContainerTemplateDirectory(const char* templateName, bool create);
+    /// Chooses the extraction folder, creating it, and hands it out in folder: userFolder with
+    /// the media folder's name, else a folder under the manager's "EmbeddedFileProject", else
+    /// beside the scene, else under "TemporaryFileProject", else in a private temporary folder.
+    bool ProjectCreateEmbeddedFolder(const KZelXRefManager& manager, KString& folder, const char* userFolder);
+    /// Stores a regular file's bytes as the raw value of the open record ("Content"), once per
+    /// project: a file stored already writes nothing and answers true. False, with nothing
+    /// written, when neither name opens as a regular file of at most 2 GiB - 6 bytes.
+    bool FieldWriteEmbeddedFile(KString fileName, KString relativeFileName);
+
+    // Paths against the project's folder. Each answer stays valid until the next of these calls.
+    const char* GetRelativePath(const char* path);
+    const char* GetRelativeFilePath(const char* path);
+    const char* GetFullPath(const char* path);
+    const char* GetFullFilePath(const char* path);
 
     // Record writing. Each value writer has an unnamed form, which adds values to the open
     // field, and a named form, which writes a whole field: begin, the values, end.
@@ -446,6 +509,22 @@ private:
 
     // Project steps.
     KString GetDirectory(bool create, const char* extension);
+    /// Puts the enciphering layer on top, starting at the current position.
+    bool InstallEncryptedLayer(const char* key, bool writing);
+
+    // Media steps.
+    bool AdoptFolder(const KString& folder, KString& result);
+    bool AdoptFolderUnderProject(const char* projectFolder, KString& result);
+    KString PrivateTemporaryFolder();
+    /// From n on, the first of folder + name, folder + n + "/" + name not in the names the
+    /// project used; with createFolder the "n/" folder is made (a link there is never taken).
+    void GetUnusedEmbeddedName(const KString& folder, const KString& name, KString& result, bool createFolder,
+                               int& n);
+    /// Creates the target exclusively in folder, moving on to the next free name while
+    /// something is in the way; null when the folder refuses.
+    std::FILE* CreateEmbeddedTarget(const KString& folder, const KString& name, KString& target);
+    bool WriteEmbeddedContent(std::FILE* target);
+    void WriteAsciiRawValue(const void* data, int size);
     void TakeCreationTime();
     void TakeVersion(KZelFileHeaderInfo* info);
     void BeginCreate(KZelWriter* writer, bool binary, bool encrypted);

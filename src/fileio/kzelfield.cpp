@@ -550,6 +550,17 @@ void* KZelFieldInstance::GetValueR(int index, bool swap, int* size)
     return const_cast<unsigned char*>(value + 4);
 }
 
+bool KZelFieldInstance::IsEmptyValueR(int index, bool swap) const
+{
+    if (!mData) {
+        const char* text = Text(index);
+        return text && !*text;
+    }
+    const char code = GetValueType(index);
+    const unsigned char* value = ValueBytes(index, 4);
+    return value && (code == 'R' || code == 'S') && ReadU32(value, swap) == 0;
+}
+
 // Arrays.
 
 template <class T>

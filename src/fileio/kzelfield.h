@@ -79,6 +79,8 @@ public:
     const char* GetValueC(int index, bool swap);
     /// Only 'R' and 'S' values whose bytes lie inside the record, or Base64 text.
     void* GetValueR(int index, bool swap, int* size);
+    /// Whether the value is raw bytes of length 0: an empty 'R' or 'S' value, or an empty text.
+    bool IsEmptyValueR(int index, bool swap) const;
 
     KZelFieldArray<bool> GetValueArrayB(int index, bool swap, KZelFieldList& list);
     KZelFieldArray<unsigned char> GetValueArrayBytes(int index, bool swap, KZelFieldList& list);

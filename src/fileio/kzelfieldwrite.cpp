@@ -597,24 +597,31 @@ void KZel::FieldWriteR(const void* data, int size)
             RecordError(eInvalidData, kNullValue);
             return;
         }
-        KString encoded;
-        if (size > 0 && KZelBase64Encoder().Encode(data, size, encoded) < 0) {
-            RecordError(eInvalidData, "Write field error : raw data cannot be encoded");
-            return;
-        }
-        if (d.mFieldState == 1) {
-            WriteBytes("\"", 1);
-            AddToColumn(1);
-        } else {
-            WriteBytes(",\n \"", 4);
-            AddToColumn(3);
-        }
-        WriteBytes(encoded.Buffer(), encoded.GetLen());
-        WriteBytes("\"", 1);
-        AddToColumn(encoded.GetLen() + 1);
-        ++d.mFieldState;
+        WriteAsciiRawValue(data, size);
     }
     FinishWrite();
+}
+
+// Raw bytes in the ASCII form: Base64 between quotes; a value after the first starts a line.
+void KZel::WriteAsciiRawValue(const void* data, int size)
+{
+    KZelImpl& d = *mImpl;
+    KString encoded;
+    if (size > 0 && KZelBase64Encoder().Encode(data, size, encoded) < 0) {
+        RecordError(eInvalidData, "Write field error : raw data cannot be encoded");
+        return;
+    }
+    if (d.mFieldState == 1) {
+        WriteBytes("\"", 1);
+        AddToColumn(1);
+    } else {
+        WriteBytes(",\n \"", 4);
+        AddToColumn(3);
+    }
+    WriteBytes(encoded.Buffer(), encoded.GetLen());
+    WriteBytes("\"", 1);
+    AddToColumn(encoded.GetLen() + 1);
+    ++d.mFieldState;
 }
 
 // Named forms: a whole field.

@@ -252,15 +252,22 @@ bool KZel::ProjectWrite_EndFileHeader()
     if (!mImpl || !mImpl->mFile)
         return false;
     KZelImpl& d = *mImpl;
-    if (d.mBinary && d.mEncrypted) {
-        // The enciphering layer is not part of this engine yet: refusing keeps a plain file from
-        // being taken for an encrypted one.
-        RecordError(eFileVersionNotSupportedYet, "Encryption type is not supported");
-        return false;
-    }
     if (d.mFile->GetError() != 0) {
         RecordError(eWriteError, nullptr);
         return false;
+    }
+    if (d.mBinary && d.mEncrypted) {
+        // The extended header ends where the key block begins: a reader finds the block there.
+        uint32_t keyStart = 0;
+        if (!Position32(keyStart))
+            return false;
+        CompleteRecord(keyStart);
+        d.mRecordFrames[d.mNestingLevel] = KZelRecordFrame();
+        char key[16];
+        const bool keyed = WriteEncryptionKey(key) && InstallEncryptedLayer(key, true);
+        std::memset(key, 0, sizeof key);
+        if (!keyed)
+            return false;
     }
     uint32_t position = 0;
     if (!Position32(position))
@@ -597,10 +604,16 @@ bool KZel::ProjectReadHeader(bool reportUnknown, bool checkCrc, bool openMainSec
         return false;
     }
     if (d.mEncrypted) {
-        // The deciphering layer and the checksum test come with the encrypted layers.
-        (void)checkCrc;
-        d.mError.SetLastError(eFileVersionNotSupportedYet, "Encryption type is not supported");
-        return false;
+        if (checkCrc && !CheckCRC())
+            return false;
+        char key[16];
+        const bool keyed = ReadEncryptionKey(key) && InstallEncryptedLayer(key, false);
+        std::memset(key, 0, sizeof key);
+        if (!keyed) {
+            if (d.mError.GetLastErrorID() < 0)
+                d.mError.SetLastError(eFileCorrupted, KZelFilledText("File is corrupted %s", {d.mFullFileName}));
+            return false;
+        }
     }
     if (d.mBinary)
         BinaryReadSectionPosition();
@@ -631,6 +644,8 @@ bool KZel::BinaryReadSectionPosition()
     d.mFile->Seek(kSeekEnd, 0);
     const long end = d.mFile->GetPosition();
     uint32_t limit = static_cast<uint32_t>(std::clamp<long>(end, 0, UINT32_MAX));
+    // A checksum found at the end is no part of the last section.
+    limit -= std::min(limit, d.mChecksumSize);
     // Walking back from the end meets the extension sections last first.
     std::vector<std::pair<uint32_t, int>> extensions;
     uint32_t start = 0, version = 0;
@@ -758,6 +773,8 @@ bool KZel::ProjectOpenSection(int index)
         }
     }
     d.mCurrentSectionMode = 0;
+    if (d.mBinary)
+        BinaryReadSectionPassword();
     return true;
 }
 

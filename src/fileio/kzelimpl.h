@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -71,6 +72,10 @@ struct KZel::KZelImpl
     bool mBinary = false;
     bool mByteSwap = false;
     bool mEncrypted = false;
+    // Where the enciphered part begins, -1 without one.
+    int64_t mEncryptionStart = -1;
+    // The bytes of the checksum that ends the file, once the checksum test found it right.
+    uint32_t mChecksumSize = 0;
     unsigned int mCacheSize = 8;
     bool mZel7Support = false;
     bool mCompressArrays = false;
@@ -92,7 +97,13 @@ struct KZel::KZelImpl
     kLocalTime mCreationTime;
     bool mPasswordProtected = false;
     KString mStoredPassword;
+    // Paths of media embedded (value 0) or extracted (value: 1 + the index of the file
+    // extracted for it in mExtractedTargets, targets themselves 0) in this project.
     KCharPtrSet mEmbeddedNames;
+    std::vector<KString> mExtractedTargets;
+    // Made for the project when media must go to the temporary folder: nobody else can plant
+    // or read anything there.
+    KString mPrivateTemporaryFolder;
     bool mHaveLoadedEmbeddedFile = false;
     bool mIsBeforeVersion6 = false;
     KError mError;

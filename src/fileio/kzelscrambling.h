@@ -2,9 +2,10 @@
 #define ZEL_FILEIO_KZELSCRAMBLING_H
 // Internal: not part of the interface.
 
-// The fixed values behind a scene file's identifier, its section source checks and its
-// password scrambling. Files carry values derived from them, so they never change: with other
-// values the engine would still read its own files, but no file written before would verify.
+// The fixed values behind a scene file's identifier, its section source checks, its password
+// scrambling and its key block. Files carry values derived from them, so they never change:
+// with other values the engine would still read its own files, but no file written before
+// would verify.
 // They hide nothing from anyone who has the format.
 
 #include <cstdint>
@@ -23,6 +24,12 @@ constexpr unsigned char kSourceCheckTable[16] = {0xB3, 0x47, 0xE8, 0x19, 0x6C, 0
 
 /// The key text of the password scrambling (five characters).
 constexpr char kPasswordKey[6] = "qvZel";
+
+/// The key block written in clear in front of the enciphered part of a file, and where in it
+/// the 16 bytes of the Twofish key lie; the other bytes carry nothing.
+constexpr int kKeyBlockSize = 160;
+constexpr int kKeyOffset = 38;
+constexpr int kKeySize = 16;
 
 /// The fields of the creation time in the order of its scrambled text; each is written with
 /// the number of decimal digits beside it.

@@ -64,7 +64,11 @@ KZelGeometry::KZelGeometry(KZelSdkManager& manager, const char* name)
 {
 }
 
-KZelGeometry::~KZelGeometry() { ReleasePivot(); }
+KZelGeometry::~KZelGeometry()
+{
+    ReleasePivot();
+    ClearTemporaryShapeNames();
+}
 
 void KZelGeometry::ReleasePivot()
 {
@@ -75,6 +79,7 @@ void KZelGeometry::ReleasePivot()
 void KZelGeometry::Destruct(bool recursive, bool dependents)
 {
     ReleasePivot();
+    ClearTemporaryShapeNames();
     KZelObjectClass<KZelGeometry, KZelGeometryBase>::Destruct(recursive, dependents);
 }
 

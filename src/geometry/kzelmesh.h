@@ -11,6 +11,7 @@
 
 namespace zelsdk_2012_0 {
 
+class KZelGeometryConverter;
 class KZelMeshEdgeTable;
 
 /// A polygon mesh: polygons whose corners (polygon vertices) name control points, stored
@@ -307,6 +308,8 @@ protected:
 
 private:
     friend class KZelMeshEdgeTable;
+    // The converter empties and rebuilds the polygons of the copies it makes.
+    friend class KZelGeometryConverter;
 
     /// While the edge-vertex cache lasts, the first edge of every pair, hashed, for
     /// GetMeshEdgeIndex: built at the first look-up, dropped by every change of polygons or

@@ -11,6 +11,9 @@ class KZelBindingFunctionTypes
 public:
     /// One binding function; defined with the binding operator.
     class Function;
+    /// The creator of the function class T; defined with the binding operator.
+    template <typename T>
+    class FunctionCreator;
 
     /// Makes the functions of one name.
     class FunctionCreatorBase

@@ -431,6 +431,7 @@ bool KZelSdkManager::ClassInit()
     complete &= RegisterRows(*this, kEvaluatorRows);
     complete &= RegisterLogPrefixes();
     complete &= RegisterRows(*this, kSceneRows);
+    KZelBindingOperator::RegisterFunctions();
     // The layers below the constraints ask through this seam.
     KZelConstraintUtils::SetSingleChainIKEffectorTest(&KZelConstraintSingleChainIK::IsConstraintEffector);
     complete &= RegisterRows(*this, kShadingRows);
@@ -443,6 +444,7 @@ void KZelSdkManager::ClassRelease()
 {
     Module_ImageRelease(this);
     Module_ProcessorsRelease(this);
+    KZelBindingOperator::UnregisterFunctions();
     for (const KLogPrefix& prefix : kLogPrefixes)
         KZelLogMsg::UnregisterMessagePrefix(prefix.mClassText);
     KZelConstraintUtils::SetSingleChainIKEffectorTest(nullptr);

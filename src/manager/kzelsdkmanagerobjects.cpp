@@ -33,7 +33,10 @@ void RemovePending(KArrayTemplate<KZelObject*>& list, KArrayTemplate<KZelObject*
     };
     KZelObject** entries = list.GetArray();
     KZelObject** marked = pending.GetArray();
-    std::sort(entries, entries + list.GetCount(), byAddress);
+    // Nested scene destructions run a pass at every level, and between passes nothing is
+    // appended: the list is then already in order and needs no second sort.
+    if (!std::is_sorted(entries, entries + list.GetCount(), byAddress))
+        std::sort(entries, entries + list.GetCount(), byAddress);
     std::sort(marked, marked + pending.GetCount(), byAddress);
     int kept = 0;
     int next = 0;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 namespace zelsdk_2012_0 {
@@ -113,6 +114,52 @@ bool RemoveFile(const char* path)
 bool RenamePath(const char* from, const char* to)
 {
     return from && to && *from && *to && std::rename(from, to) == 0;
+}
+
+std::FILE* CreateNewFile(const char* name, bool* exists)
+{
+    if (exists)
+        *exists = false;
+    if (!name || !*name)
+        return nullptr;
+    const int descriptor = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        // O_EXCL refuses a link at the name with EEXIST; O_NOFOLLOW may answer ELOOP first.
+        if (exists)
+            *exists = errno == EEXIST || errno == ELOOP;
+        return nullptr;
+    }
+    std::FILE* stream = fdopen(descriptor, "wb");
+    if (!stream)
+        close(descriptor);
+    return stream;
+}
+
+std::FILE* OpenRegularFile(const char* name)
+{
+    if (!name || !*name)
+        return nullptr;
+    // Non-blocking, so that opening a pipe without a writer does not wait.
+    const int descriptor = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(descriptor);
+        return nullptr;
+    }
+    const int flags = fcntl(descriptor, F_GETFL);
+    std::FILE* stream = flags >= 0 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(descriptor, "rb")
+                                                                                             : nullptr;
+    if (!stream)
+        close(descriptor);
+    return stream;
+}
+
+bool IsRegularFile(const char* path)
+{
+    struct stat status;
+    return path && *path && stat(path, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 } // namespace platform

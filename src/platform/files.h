@@ -50,6 +50,20 @@ bool RemoveFile(const char* path);
 /// Renames a file or folder. True on success.
 bool RenamePath(const char* from, const char* to);
 
+// Files whose names come from elsewhere (extracted media): never through a link, never over
+// what is already there, and only what is a plain file.
+
+/// Creates a new file for writing in binary mode (mode 0666 less the umask, close-on-exec),
+/// never following a link and never replacing anything already at the name. Null on failure;
+/// exists, when given, tells whether the failure was that something is there (even a dangling
+/// link).
+std::FILE* CreateNewFile(const char* name, bool* exists = nullptr);
+/// Opens a regular file for reading in binary mode; null for a folder, device, pipe or socket
+/// (which are never waited on) and when it cannot be opened. Links are followed.
+std::FILE* OpenRegularFile(const char* name);
+/// Whether the path names a regular file; links are followed.
+bool IsRegularFile(const char* path);
+
 } // namespace platform
 } // namespace zelsdk_2012_0
 

@@ -86,6 +86,11 @@ public:
     /// from it; false, with nothing changed, when no stack has the take's name.
     bool SetTakeInfo(const KZelTakeInfo& info);
 
+    /// Before writing: every file texture member that names a file, a relative file or a
+    /// media name, and every node member whose light names a gobo file, gets a video of that
+    /// file connected to it, unless one is connected already. References are left alone.
+    void ConnectVideos();
+
     // References between documents: each found once, in the order found; the count.
     int GetReferencedDocuments(KArrayTemplate<KZelDocument*>& documents) const;
     int GetReferencingDocuments(KArrayTemplate<KZelDocument*>& documents) const;

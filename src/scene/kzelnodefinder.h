@@ -57,7 +57,7 @@ public:
     };
 
     /// The scene's names count as already used; null for none.
-    explicit KZelNodeFinderDuplicateName(KZelScene* scene);
+    explicit KZelNodeFinderDuplicateName(KZelScene* scene = nullptr);
     ~KZelNodeFinderDuplicateName() override;
     KZelNodeFinderDuplicateName(const KZelNodeFinderDuplicateName& other) = default;
     KZelNodeFinderDuplicateName& operator=(const KZelNodeFinderDuplicateName& other) = default;

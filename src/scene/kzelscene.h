@@ -3,6 +3,7 @@
 
 #include "core/karraytemplate.h"
 #include "core/kset.h"
+#include "geometry/kzellayerelement.h"
 #include "manager/kzelobjectclass.h"
 #include "scene/kzeldocument.h"
 #include "scene/kzelglobalcamerasettings.h"
@@ -21,6 +22,7 @@ class KZelDocumentInfo;
 class KZelGenericNode;
 class KZelGeometry;
 class KZelGlobalSettings;
+class KZelLayerContainer;
 class KZelNode;
 class KZelPose;
 class KZelSurfaceMaterial;
@@ -128,6 +130,37 @@ public:
     /// them shows it: their "Show" becomes the AND of theirs.
     void SyncShowPropertyForInstance();
 
+    // Material and texture layer elements against the nodes' connections, over the
+    // scene's geometries in index order.
+    /// Before writing: every material a material element lists is connected to the nodes
+    /// that use its geometry (Direct elements become IndexToDirect); a material carrying a
+    /// "BRXTAssetReferenceID" string becomes, on every node, one plain object of its name
+    /// holding only that string, and is destroyed. A geometry no node uses loses its
+    /// material elements.
+    void ConnectMaterials();
+    /// Before writing: the same for the textures of the 17 texture channels; index entries
+    /// past a texture list become -1.
+    void ConnectTextures();
+    /// After reading: Index material elements become IndexToDirect over the materials of
+    /// the geometry's first node.
+    void ReindexMaterialConnections();
+    /// After reading: material elements list the first node's materials, and their index
+    /// entries refer to them.
+    void BuildMaterialLayersDirectArray();
+    /// After reading: texture elements list the first node's textures likewise (a Direct
+    /// element only on the first texture channel).
+    void BuildTextureLayersDirectArray();
+
+    // Geometry fix-ups over the scene's nodes, in index order.
+    /// Meshes whose layer 0 has normals by polygon vertex get their normals by control point
+    /// computed again.
+    void ConvertMeshNormals();
+    /// Removes the attribute of every node whose attribute is a NURBS curve; the nodes stay,
+    /// as plain nodes.
+    void ConvertNurbCurvesToNulls();
+    /// The curves on surface of the scene's NURBS surfaces, counted together.
+    int GetCurveOnSurfaceCount() const;
+
     // Time-warp sets of the takes, shared with copies of the scene until their last owner
     // goes.
     /// A new empty set under the name (a name may hold several); null for a null name or
@@ -162,7 +195,16 @@ protected:
     void Construct(const KZelObject* from) override;
     void Destruct(bool recursive, bool dependents) override;
 
+    /// Appends, from node down, depth first and a node before its children, every node that
+    /// has a source of the class.
+    void FillNodeArrayRecursive(KArrayTemplate<KZelNode*>& array, kZelClassId classId, KZelNode* node);
+
 private:
+    void ConnectTextureLayerElement(KZelLayerContainer* geometry, KZelLayerElement::ELayerElementType channel,
+                                    KZelNode* node);
+    void BuildTextureLayersDirectArrayForLayerType(KZelLayerContainer* geometry,
+                                                   KZelLayerElement::ELayerElementType channel);
+
     /// The records' own objects and entries go; the records stay usable.
     void ReleaseRecords();
     void ReleaseTimeWarpSets();

@@ -1,6 +1,7 @@
 #ifndef ZEL_SHADING_KZELBINDINGTABLEBASE_H
 #define ZEL_SHADING_KZELBINDINGTABLEBASE_H
 
+#include "manager/kzelobjectclass.h"
 #include "object/kzelobject.h"
 #include "shading/kzelbindingtableentry.h"
 
@@ -11,19 +12,9 @@ namespace zelsdk_2012_0 {
 /// The base of binding tables and binding operators: an ordered table of entries, which it
 /// owns. Entries move when the table grows: a reference to one is good until the next
 /// AddNewEntry.
-class KZelBindingTableBase : public KZelObject
+class KZelBindingTableBase : public KZelObjectClass<KZelBindingTableBase, KZelObject>
 {
 public:
-    /// Invalid until the first manager registers the class; invalid again after the last
-    /// manager is gone.
-    inline static kZelClassId ClassId;
-    /// The creator the class is registered with. Nothing in the SDK sets it, so the class
-    /// is registered without one and creating it by its class id makes nothing, unless a
-    /// program sets it before the first manager is created.
-    inline static kZelPlugConstructor SdkManagerCreate = nullptr;
-
-    kZelClassId GetClassId() const override { return ClassId; }
-
     size_t GetEntryCount() const { return mCount; }
     /// The entry at the index; outside 0 to count - 1 a blank entry that is no part of the
     /// table.
@@ -42,7 +33,11 @@ public:
     KZelObject& Copy(const KZelObject& other) override;
 
 protected:
-    KZelBindingTableBase(KZelSdkManager& manager, const char* name) : KZelObject(manager, name) {}
+    friend class KZelObjectClass<KZelBindingTableBase, KZelObject>;
+    KZelBindingTableBase(KZelSdkManager& manager, const char* name)
+        : KZelObjectClass<KZelBindingTableBase, KZelObject>(manager, name)
+    {
+    }
     ~KZelBindingTableBase() override;
 
 private:

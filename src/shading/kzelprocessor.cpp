@@ -1,5 +1,6 @@
 #include "shading/kzelprocessor.h"
 
+#include "object/kzelcollection.h"
 #include "shading/kzelprocessorshaderdependency.h"
 #include "shading/kzelprocessorxrefcopy.h"
 #include "shading/kzelprocessorxrefcopyuserlibrary.h"
@@ -16,6 +17,38 @@ bool Register(KZelSdkManager& manager, const char* name, const kZelClassId& pare
 }
 
 } // namespace
+
+bool KZelProcessor::ProcessCollection(KZelCollection* collection)
+{
+    if (!internal_ProcessCollectionBegin(collection))
+        return false;
+    const bool processed = internal_ProcessCollection(collection);
+    internal_ProcessCollectionEnd(collection);
+    return processed;
+}
+
+bool KZelProcessor::ProcessObject(KZelObject* object) { return internal_ProcessObject(object); }
+
+bool KZelProcessor::internal_ProcessCollectionBegin(KZelCollection*) { return true; }
+
+bool KZelProcessor::internal_ProcessCollectionEnd(KZelCollection*) { return true; }
+
+bool KZelProcessor::internal_ProcessObject(KZelObject*) { return false; }
+
+bool KZelProcessor::internal_ProcessCollection(KZelCollection* collection)
+{
+    if (!collection)
+        return true;
+    const KZelProperty root = collection->GetRootProperty();
+    const int count = root.GetSrcObjectCount(KZelObject::ClassId);
+    for (int i = 0; i < count; ++i) {
+        KZelObject* object = root.GetSrcObject(KZelObject::ClassId, i);
+        if (!object)
+            break;
+        internal_ProcessObject(object);
+    }
+    return true;
+}
 
 bool Module_ProcessorsInit(KZelSdkManager* manager)
 {

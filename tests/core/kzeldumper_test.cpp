@@ -140,13 +140,19 @@ TEST_F(DumperTest, ReferencesImplementationsBindingsAndDocuments)
     table->AddNewEntry();
 
     const std::string head = "\n" + IdColumn(table) + "table [KZelBindingTable] <doc> {";
+    // The table's own properties follow its entries.
+    const std::string properties = "\n        . TargetName [KString] {  }\n        . TargetType [KString] {  }"
+                                   "\n        . CodeAbsoluteURL [XRefUrl] {  }\n        . CodeRelativeURL [XRefUrl] {  }"
+                                   "\n        . CodeTAG [KString] { shader }\n        . DescAbsoluteURL [XRefUrl] {  }"
+                                   "\n        . DescRelativeURL [XRefUrl] {  }\n        . DescTAG [KString] { shader }"
+                                   "\n        }";
     EXPECT_EQ(Dump(table), head + "\n        . DiffuseColor [KZelPropertyEntry] <=> color [ZelSemanticEntry]" +
-                               "\n        .  [ZelUnknownEntry] <=>  [ZelUnknownEntry]\n        }");
+                               "\n        .  [ZelUnknownEntry] <=>  [ZelUnknownEntry]" + properties);
     KZelDumperOptions options;
     options.mBindingEntries = 0;
-    EXPECT_EQ(Dump(table, options), head + " }");
+    EXPECT_EQ(Dump(table, options), head + properties);
     options.mShowDocument = false;
-    EXPECT_EQ(Dump(table, options), "\n" + IdColumn(table) + "table [KZelBindingTable]  { }");
+    EXPECT_EQ(Dump(table, options), "\n" + IdColumn(table) + "table [KZelBindingTable]  {" + properties);
 
     KZelObject* shaded = KZelObject::Create(mManager, "shaded");
     KZelImplementation* implementation = KZelImplementation::Create(mManager, "implementation");
@@ -159,7 +165,7 @@ TEST_F(DumperTest, ReferencesImplementationsBindingsAndDocuments)
     EXPECT_NE(text.find("\n" + IdColumn(shaded) + ". reference-to -> shaded [KZelObject]  {"), std::string::npos);
     EXPECT_NE(text.find("\n" + IdColumn(implementation) + ". . implementation -> implementation [KZelImplementation]"),
               std::string::npos);
-    EXPECT_NE(text.find("\n        . . . ShaderLanguage [KString] {  }"), std::string::npos);
+    EXPECT_NE(text.find("\n        . . . ShaderLanguage [KString] { MentalRaySL }"), std::string::npos);
     options = KZelDumperOptions();
     options.mFollowReference = false;
     EXPECT_EQ(Dump(reference, options).find("reference-to"), std::string::npos);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -292,6 +293,18 @@ TEST(XmlHelperTest, BadDocumentsFailThroughTheResultAlone)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(std::string(error.Buffer()).rfind("Cannot read file " + missing, 0), 0u) << error.Buffer();
     EXPECT_EQ(XmlHelper::getBufferRootNode(nullptr), nullptr);
+
+    // A file whose bytes its declared encoding cannot convert: libxml2 reports this one
+    // outside the parser's context.
+    const std::string unconvertible = folder / "unconvertible.xml";
+    FILE* file = std::fopen(unconvertible.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("<?xml version=\"1.0\" encoding=\"EUC-JP\"?><a>\x8E\xFF\xFE</a>", file);
+    std::fclose(file);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(XmlHelper::getFileRootNode(unconvertible.c_str(), 0, nullptr, &error), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(error.IsEmpty());
 }
 
 TEST(XmlHelperTest, ExternalEntitiesAreNeverRead)

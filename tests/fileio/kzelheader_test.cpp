@@ -271,23 +271,3 @@ TEST(KZelHeader, ExtensionSectionsNeedABinaryProjectBeingWritten)
     EXPECT_FALSE(ascii.ProjectCreateExtensionSection());
     ascii.ProjectClose();
 }
-
-TEST(KZelHeader, EncryptionIsRefusedUntilItCanBeWritten)
-{
-    zeltest::ScratchFolder folder;
-    const std::string path = folder / "secret.zel";
-    zeltest::WriteBytes(path, "old");
-    KZel engine;
-    EXPECT_FALSE(engine.ProjectCreate(path.c_str(), nullptr, true, true));
-    EXPECT_TRUE(engine.IsEncrypted());
-    EXPECT_EQ(engine.GetLastErrorID(), 1);
-    EXPECT_STREQ(engine.GetLastErrorString(), "Encryption type is not supported");
-    EXPECT_FALSE(engine.ProjectClose());
-    EXPECT_EQ(zeltest::ReadBytes(path), "old");
-
-    // An ASCII file is never encrypted.
-    KZel ascii;
-    EXPECT_TRUE(ascii.ProjectCreate(path.c_str(), nullptr, false, true));
-    EXPECT_FALSE(ascii.IsEncrypted());
-    EXPECT_TRUE(ascii.ProjectClose());
-}

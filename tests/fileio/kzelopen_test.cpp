@@ -216,7 +216,7 @@ TEST(KZelOpen, ExtendedHeaderVersionsGateWhatIsRead)
 
 TEST(KZelOpen, EncryptionTypes)
 {
-    for (const int type : {1, 2}) {
+    for (const int type : {2, -1}) {
         SCOPED_TRACE(type);
         std::string bytes = WithExtendedHeader(Block(
             "ZELHeaderExtension", {}, {Field("ZELVersion", {ValueI(7200)}), Field("EncryptionType", {ValueI(type)})}));

@@ -372,7 +372,7 @@ const Row kTable[] = {
      "", "KZelUIWidgetAlias", "KZelUIWidgetDefinition::", false, true},
     {&KZelImplementation::ClassId, "KZelImplementation", "KZelObject",
      "Implementation", "", "Implementation::", true, true},
-    {&KZelBindingTableBase::ClassId, "KZelBindingTableBase", "KZelObject", "", "", "", false, false},
+    {&KZelBindingTableBase::ClassId, "KZelBindingTableBase", "KZelObject", "", "", "", false, true},
     {&KZelBindingTable::ClassId, "KZelBindingTable", "KZelBindingTableBase",
      "BindingTable", "", "BindingTable::", true, true},
     {&KZelBindingOperator::ClassId, "KZelBindingOperator", "KZelBindingTableBase",
@@ -442,6 +442,22 @@ bool AnyStaticIdValid()
     return KZelAnimCurveKFCurve::ClassId.IsValid();
 }
 
+/// The built-in binding functions, in the order they are registered.
+const char* const kBindingFunctions[] = {
+    "AssignOp",       "ConditionalOperator",        "SwitchOperator",       "TRSToMatrix", "AddOp",
+    "SubstractOp",    "MultiplyOp",                 "MultiplyDistOp",       "OneOverXOp",  "PowerOp",
+    "DegreeToRadian", "VectorDegreeToVectorRadian", "SphericalToCartesian", "IsSceneYUp",  "SymbolIDOp",
+    "SpotDistributionChooser", "NodePosition",      "NodeDirection"};
+
+/// How many of the built-in binding functions the registry finds.
+int RegisteredBindingFunctions()
+{
+    int found = 0;
+    for (const char* name : kBindingFunctions)
+        found += KZelBindingOperator::FunctionRegistry::FindCreator(name) != nullptr;
+    return found;
+}
+
 class FirstManager : public zeltest::ManagerTest
 {
 protected:
@@ -482,6 +498,11 @@ TEST_F(FirstManager, RegistersEveryRowOfTheTable)
         EXPECT_EQ(object->GetRuntimeClassId(), id);
         if (row.mStatic) {
             EXPECT_EQ(object->GetClassId(), *row.mStatic);
+        }
+        // A container's template is made with it, as an object of its own.
+        if (KZelContainer* container = KZelCheckedCast<KZelContainer>(object)) {
+            ASSERT_NE(container->GetContainerTemplate(), nullptr);
+            container->GetContainerTemplate()->Destroy();
         }
         object->Destroy();
     }
@@ -564,8 +585,14 @@ TEST(ClassTableGenerations, LastManagerReleasesEverythingAndTheNextRegistersItAg
     ASSERT_EQ(KZelSdkManager::GetZelClassCount(), 0);
     for (int generation = 0; generation < 2; ++generation) {
         SCOPED_TRACE(generation);
+        EXPECT_EQ(RegisteredBindingFunctions(), 0);
         KZelSdkManager* first = KZelSdkManager::Create();
         ASSERT_NE(first, nullptr);
+        EXPECT_EQ(RegisteredBindingFunctions(), 18);
+        const KZelBindingOperator::FunctionCreatorBase* assign =
+            KZelBindingOperator::FunctionRegistry::FindCreator("AssignOp");
+        KZelBindingOperator::RegisterFunctions();
+        EXPECT_EQ(KZelBindingOperator::FunctionRegistry::FindCreator("AssignOp"), assign) << "registered once";
         KZelSdkManager* second = KZelSdkManager::Create();
         ASSERT_NE(second, nullptr);
         EXPECT_EQ(KZelSdkManager::GetZelClassCount(), kClassCount) << "a second manager registers nothing";
@@ -577,10 +604,12 @@ TEST(ClassTableGenerations, LastManagerReleasesEverythingAndTheNextRegistersItAg
 
         first->Destroy();
         EXPECT_EQ(KZelSdkManager::GetZelClassCount(), kClassCount) << "the survivor keeps the classes";
+        EXPECT_EQ(RegisteredBindingFunctions(), 18) << "and the binding functions";
         EXPECT_EQ(PrefixOf(KZelLogMsg::sWarningClassName), "WARNING");
         second->Destroy();
 
         EXPECT_EQ(KZelSdkManager::GetZelClassCount(), 0);
+        EXPECT_EQ(RegisteredBindingFunctions(), 0);
         EXPECT_FALSE(AnyStaticIdValid()) << "no static id may name a destroyed record";
         for (int i = 1; i < 10; ++i)
             EXPECT_EQ(PrefixOf(kLogClasses[i]), "LOG") << kLogClasses[i];

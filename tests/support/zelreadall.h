@@ -22,12 +22,12 @@ public:
     explicit ReadAll(zelsdk_2012_0::KZel& engine) : mEngine(engine) {}
 
     /// Opens the bytes from memory, reads every section, closes; answers whether it opened.
-    bool Open(const std::string& bytes)
+    bool Open(const std::string& bytes, bool checkCrc = false)
     {
         zelsdk_2012_0::KZelFileHeaderInfo info;
         std::string copy = bytes; // the engine reads the caller's block in place
         const bool opened = mEngine.ProjectOpen(copy.empty() ? nullptr : &copy[0], static_cast<uint32_t>(copy.size()),
-                                                nullptr, false, true, &info);
+                                                nullptr, checkCrc, true, &info);
         if (opened) {
             Block();
             for (int i = 0; i < mEngine.ProjectGetExtensionSectionCount(); ++i) {

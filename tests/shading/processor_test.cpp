@@ -1,0 +1,146 @@
+// The processor base: hooks around a walk over a collection's members.
+
+#include "../support/managerfixture.h"
+
+#include "object/kzelcollection.h"
+#include "shading/kzelprocessor.h"
+#include "shading/kzelprocessorshaderdependency.h"
+#include "shading/kzelprocessorxrefcopyuserlibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace zelsdk_2012_0;
+
+namespace {
+
+/// Records its hooks and the objects it processes; a hook of the test may change the
+/// collection on the way.
+class RecordingProcessor : public KZelObjectClass<RecordingProcessor, KZelProcessor>
+{
+public:
+    std::vector<std::string> mLog;
+    bool mBegin = true;
+    std::function<void(KZelObject*)> mOnObject;
+
+protected:
+    friend class KZelObjectClass<RecordingProcessor, KZelProcessor>;
+    RecordingProcessor(KZelSdkManager& manager, const char* name)
+        : KZelObjectClass<RecordingProcessor, KZelProcessor>(manager, name)
+    {
+    }
+
+    bool internal_ProcessCollectionBegin(KZelCollection*) override
+    {
+        mLog.push_back("begin");
+        return mBegin;
+    }
+    bool internal_ProcessCollectionEnd(KZelCollection*) override
+    {
+        mLog.push_back("end");
+        return false;
+    }
+    bool internal_ProcessObject(KZelObject* object) override
+    {
+        mLog.push_back(object->GetName());
+        if (mOnObject)
+            mOnObject(object);
+        return false;
+    }
+};
+
+class ProcessorTest : public zeltest::ManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(zeltest::ManagerTest::SetUp());
+        RecordingProcessor::ClassId = mManager->Internal_RegisterZelClass(
+            "RecordingProcessor", KZelProcessor::ClassId, &RecordingProcessor::SdkManagerCreate, nullptr, nullptr);
+        mProcessor = RecordingProcessor::Create(mManager, "recorder");
+        mCollection = KZelCollection::Create(mManager, "members");
+        ASSERT_TRUE(mProcessor && mCollection);
+    }
+
+    KZelObject* Member(const char* name)
+    {
+        KZelObject* object = KZelObject::Create(mManager, name);
+        EXPECT_TRUE(mCollection->AddMember(object));
+        return object;
+    }
+
+    RecordingProcessor* mProcessor = nullptr;
+    KZelCollection* mCollection = nullptr;
+};
+
+typedef std::vector<std::string> Log;
+
+} // namespace
+
+TEST_F(ProcessorTest, AnEmptyCollectionRunsBothHooks)
+{
+    EXPECT_TRUE(mProcessor->ProcessCollection(mCollection)) << "the end hook's answer is ignored";
+    EXPECT_EQ(mProcessor->mLog, (Log{"begin", "end"}));
+}
+
+TEST_F(ProcessorTest, ABeginHookAnsweringFalseSkipsTheWalkAndTheEnd)
+{
+    Member("a");
+    mProcessor->mBegin = false;
+    EXPECT_FALSE(mProcessor->ProcessCollection(mCollection));
+    EXPECT_EQ(mProcessor->mLog, Log{"begin"});
+}
+
+TEST_F(ProcessorTest, TheWalkCountsOnceAndStopsWhereMembersRunOut)
+{
+    Member("a");
+    KZelObject* b = Member("b");
+    Member("c");
+    EXPECT_TRUE(mProcessor->ProcessCollection(mCollection));
+    EXPECT_EQ(mProcessor->mLog, (Log{"begin", "a", "b", "c", "end"}));
+
+    // Added during the walk: past the count taken at the start. Removed: the walk goes on by
+    // index (c moves to b's place, which is done) and ends where members run out.
+    mProcessor->mLog.clear();
+    mProcessor->mOnObject = [&](KZelObject* object) {
+        if (std::string(object->GetName()) == "a")
+            Member("late");
+    };
+    EXPECT_TRUE(mProcessor->ProcessCollection(mCollection));
+    EXPECT_EQ(mProcessor->mLog, (Log{"begin", "a", "b", "c", "end"}));
+
+    mProcessor->mLog.clear();
+    mProcessor->mOnObject = [&](KZelObject* object) {
+        if (object == b)
+            mCollection->RemoveMember(b);
+    };
+    EXPECT_TRUE(mProcessor->ProcessCollection(mCollection));
+    EXPECT_EQ(mProcessor->mLog, (Log{"begin", "a", "b", "late", "end"}));
+
+    mProcessor->mLog.clear();
+    EXPECT_TRUE(mProcessor->ProcessCollection(nullptr));
+    EXPECT_EQ(mProcessor->mLog, (Log{"begin", "end"}));
+}
+
+TEST_F(ProcessorTest, TheBaseProcessesNothing)
+{
+    KZelProcessor* plain = KZelProcessor::Create(mManager, "plain");
+    ASSERT_NE(plain, nullptr);
+    KZelObject* object = Member("a");
+    EXPECT_FALSE(plain->ProcessObject(object));
+    EXPECT_TRUE(plain->ProcessCollection(mCollection));
+    EXPECT_TRUE(mProcessor->ProcessObject(object) == false);
+    EXPECT_EQ(mProcessor->mLog, Log{"a"}) << "no hook around a single object";
+
+    // Every processor class is made by its own creator, in a container or alone.
+    KZelProcessor* contained = KZelProcessorShaderDependency::Create(mCollection, "dependencies");
+    ASSERT_NE(contained, nullptr);
+    EXPECT_TRUE(mCollection->IsConnectedSrcObject(contained));
+    EXPECT_EQ(KZelProcessor::Create(static_cast<KZelObject*>(nullptr), "none"), nullptr);
+    KZelProcessor* library = KZelProcessorXRefCopyUserLibrary::Create(mManager, "library");
+    ASSERT_NE(library, nullptr);
+    EXPECT_TRUE(library->Is(KZelProcessor::ClassId));
+}

@@ -160,6 +160,16 @@ TEST_F(ClassicEvaluatorTest, LayersBlendByWeightAndMode)
              return Evaluator()->GetNodeLocalRotation(node, at)[0];
          },
          10.0},
+        {"a crossfade at 0 between nearly opposite quaternions keeps the base whole",
+         [&] {
+             // Around 120 degrees the matrices' quaternions change sign: the two are nearly opposite.
+             KZelNode* node = Node("n");
+             Animate(node->LclRotation, FreshBase("opposite"), {-119.9375, 0.0, 0.0});
+             Animate(node->LclRotation, Layer("second", 0.0, KZelAnimLayer::eBlendModeCrossfade),
+                     {-120.0625, 0.0, 0.0});
+             return Evaluator()->GetNodeLocalRotation(node, at)[0];
+         },
+         -119.9375},
         {"per channel the angles add",
          [&] {
              KZelNode* node = Node("n");

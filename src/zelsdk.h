@@ -193,6 +193,15 @@
 #include "animation/kzelanimcurvenode.h"
 #include "animation/kzelanimlayer.h"
 #include "animation/kzelanimstack.h"
+#include "animation/kfcurveplot.h"
+#include "animation/filters/kfcurvefilter.h"
+#include "animation/filters/kzelanimcurvefilter.h"
+#include "animation/filters/kfcurveutils.h"
+#include "animation/filters/kfcurvefilterconstantkeyreducer.h"
+#include "animation/filters/kfcurvefilterkeysync.h"
+#include "animation/filters/kfcurvefilterresample.h"
+#include "animation/filters/kfcurvefilterscale.h"
+#include "animation/filters/kfcurvefiltertimeshiftandscale.h"
 #include "animation/filters/kzelkfcurvefilter.h"
 #include "animation/filters/kzelkfcurvefilterconstantkeyreducer.h"
 #include "animation/filters/kzelkfcurvefiltergimblekiller.h"
@@ -236,18 +245,24 @@
 #include "io/kzelimporter.h"
 #include "io/kzelio.h"
 #include "io/kzeleventreferenceddocument.h"
+#include "io/kzelexternaldocreflistener.h"
 #include "io/kzelreader.h"
 #include "io/kzelscenerenamer.h"
 #include "io/kzelstatistics.h"
 #include "io/kzelwriter.h"
 #include "io/kzeliosettings.h"
 #include "io/kzelrenamingstrategy.h"
+#include "io/kzelrenamingstrategybase.h"
+#include "io/kzelrenamingstrategyutilities.h"
 
 // Motion-capture file formats
 #include "formats/motion/kzelasfscene.h"
 
 // Vertex caches
 #include "cache/kzelcache.h"
+#include "cache/vqpointcache2io.h"
+#include "components/vqCache/vqcachefileinterface.h"
+#include "components/vqCache/vqifftag.h"
 #include "components/vqCache/vqrbtree.h"
 
 // Shading bindings and scene converters
@@ -258,6 +273,7 @@
 #include "shading/kzelbindingtablebase.h"
 #include "shading/kzelbindingtableentry.h"
 #include "shading/kzelentryview.h"
+#include "shading/kzellayerentryview.h"
 #include "shading/kzelmaterialconverter.h"
 #include "shading/kzelprocessor.h"
 #include "shading/kzelprocessorshaderdependency.h"
@@ -268,6 +284,7 @@
 #include "assets/kzellocalization.h"
 #include "assets/kzellocalizationmanager.h"
 #include "assets/kzelpreviewmanager.h"
+#include "assets/kzelclonemanager.h"
 #include "assets/kzellibrary.h"
 #include "assets/kzelimage.h"
 #include "assets/kzelimageprocess.h"
@@ -282,5 +299,9 @@
 #include "assets/kzeluiobject.h"
 #include "assets/kzeluiwidgetdefinition.h"
 #include "assets/kzeluitree.h"
+#include "assets/kzeluinode.h"
+#include "assets/kzeluiinstance.h"
+#include "assets/kzeluibuilder.h"
+#include "assets/kzeluidefinitionbuilder.h"
 
 #endif

@@ -457,7 +457,7 @@ void MatrixConverter<Matrix>::Convert(double* t, double* r, double* s)
 template <typename Matrix>
 template <typename Curve>
 bool MatrixConverter<Matrix>::DoConvert(Curve** curves, double* t, double* r, double* s, KError& error, KTime spanStart,
-                                        KTime spanStop)
+                                        KTime spanStop, KZelAnimCurveNode* quaternionNode)
 {
     for (int i = 0; i < kCurveCount; ++i) {
         if (!curves[i]) {
@@ -523,8 +523,12 @@ bool MatrixConverter<Matrix>::DoConvert(Curve** curves, double* t, double* r, do
             double values[3][3];
             for (int group = 0; group < 3; ++group) {
                 Curve* const* inputs = curves + 3 * group;
-                for (int c = 0; c < 3; ++c)
-                    values[group][c] = inputs[c]->Evaluate(time, &last[group][c]);
+                if (group == 1 && quaternionNode) {
+                    quaternionNode->Evaluate(values[group], time);
+                } else {
+                    for (int c = 0; c < 3; ++c)
+                        values[group][c] = inputs[c]->Evaluate(time, &last[group][c]);
+                }
                 FillInterpAndTangent(time, inputs, interpolation[group], tangent[group]);
             }
             double tm[16], rm[16], sm[16], total[16];
@@ -680,7 +684,7 @@ bool KFCurveFilterMatrixConverter::Apply(KFCurve** curves, int count)
         return false;
     }
     double t[3], r[3], s[3];
-    return DoConvert(curves, t, r, s, GetError(), GetStartTime(), GetStopTime());
+    return DoConvert(curves, t, r, s, GetError(), GetStartTime(), GetStopTime(), nullptr);
 }
 
 bool KFCurveFilterMatrixConverter::Apply(KFCurveNode& node, bool)
@@ -696,7 +700,7 @@ bool KFCurveFilterMatrixConverter::Apply(KFCurveNode& node, bool)
         }
         InvertedCell<Cell> inverted(mDestCell);
         double t[3], r[3], s[3];
-        if (!DoConvert(curves, t, r, s, GetError(), GetStartTime(), GetStopTime()))
+        if (!DoConvert(curves, t, r, s, GetError(), GetStartTime(), GetStopTime(), nullptr))
             return false;
         result = true;
     }
@@ -767,7 +771,7 @@ bool KZelAnimCurveFilterMatrixConverter::Apply(KZelAnimCurve** curves, double* d
         GetError()->SetLastError(3, kNeedNine);
         return false;
     }
-    return DoConvert(curves, defaults, defaults + 3, defaults + 6, *GetError(), GetStartTime(), GetStopTime());
+    return DoConvert(curves, defaults, defaults + 3, defaults + 6, *GetError(), GetStartTime(), GetStopTime(), nullptr);
 }
 
 void KZelAnimCurveFilterMatrixConverter::Reset()
@@ -810,7 +814,12 @@ bool KZelAnimCurveFilterMatrixConverter::Apply(KZelAnimCurveNode* const* nodes)
         ReadChannels(*nodes[0], t, 0.0);
         ReadChannels(*nodes[1], r, 0.0);
         ReadChannels(*nodes[2], s, 1.0);
-        if (!DoConvert(curves.data(), t, r, s, *GetError(), GetStartTime(), GetStopTime()))
+        // A rotation interpolated as quaternions is evaluated as a whole, for this call only.
+        mQuaternionRotationNode = nodes[1]->UseQuaternionInterpolation() ? nodes[1] : nullptr;
+        const bool converted =
+            DoConvert(curves.data(), t, r, s, *GetError(), GetStartTime(), GetStopTime(), mQuaternionRotationNode);
+        mQuaternionRotationNode = nullptr;
+        if (!converted)
             return false;
         WriteChannels(*nodes[0], t);
         WriteChannels(*nodes[1], r);
@@ -819,6 +828,10 @@ bool KZelAnimCurveFilterMatrixConverter::Apply(KZelAnimCurveNode* const* nodes)
     }
 
     if (mApplyUnroll) {
+        if (KFCurveNode* bridge = nodes[1]->GetKFCurveNode(false)) {
+            bridge->SetRotationOrder(OrderOf(mDestRotateOrder));
+            nodes[1]->ReleaseKFCurveNode();
+        }
         // The scene's unroll takes its order from the filter rather than from a node.
         KZelAnimCurveFilterUnroll unroll;
         unroll.SetRotationOrder(OrderOf(mDestRotateOrder));

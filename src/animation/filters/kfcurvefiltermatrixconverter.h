@@ -111,10 +111,12 @@ protected:
     /// A destination matrix that has no inverse; false when every one has.
     bool DestHasZeroAxis() const;
 
-    /// Converts nine curves in the order T x, y, z, R x, y, z, S x, y, z; the three default triples are converted
-    /// and written back. False, with error 1 and nothing changed, when the grid cannot be made.
+    /// Converts nine curves in the order T x, y, z, R x, y, z, S x, y, z (the rotation from the quaternion node
+    /// when one is given); the three default triples are converted and written back. False, with error 1 and
+    /// nothing changed, when the grid cannot be made.
     template <typename Curve>
-    bool DoConvert(Curve** curves, double* t, double* r, double* s, KError& error, KTime spanStart, KTime spanStop);
+    bool DoConvert(Curve** curves, double* t, double* r, double* s, KError& error, KTime spanStart, KTime spanStop,
+                   KZelAnimCurveNode* quaternionNode);
 
     Cell mSourceCell;
     Cell mDestCell;

@@ -8,6 +8,7 @@
 #include "animation/kzelanimcurve.h"
 #include "animation/kzelanimcurvenode.h"
 #include "core/karraytemplate.h"
+#include "object/kdatatype.h"
 
 namespace zelsdk_2012_0 {
 
@@ -161,8 +162,37 @@ bool KZelKFCurveFilterMatrixConverter::Apply(KZelAnimCurveNode* const nodes[3]) 
 
 namespace zelsdk_2012_0 {
 
-bool KZelKFCurveFilter::ForwardNode(KFCurveFilter*, KZelAnimCurveNode&, Form) { return false; }
+bool KZelKFCurveFilter::ForwardNode(KFCurveFilter* filter, KZelAnimCurveNode& node, Form form)
+{
+    // The curve node keeps its bridge: it is not released here.
+    KFCurveNode* bridge = filter ? node.GetKFCurveNode(false) : nullptr;
+    if (!bridge)
+        return false;
+    return form == Form::eNeed ? filter->NeedApply(*bridge, true) : filter->Apply(*bridge, true);
+}
 
-bool KZelKFCurveFilterMatrixConverter::RunOnNodes(KZelAnimCurveNode* const*, bool) { return false; }
+bool KZelKFCurveFilterMatrixConverter::RunOnNodes(KZelAnimCurveNode* const* nodes, bool apply)
+{
+    if (!mFilter || !nodes || !nodes[0] || !nodes[1] || !nodes[2])
+        return false;
+    KFCurveNode* transform = KFCurveNodeCreate("Transform", KDataTypeNumber::DataType, 1, 0);
+    if (!transform)
+        return false;
+    int added = 0;
+    for (; added < 3; ++added) {
+        KFCurveNode* bridge = nodes[added]->GetKFCurveNode(false);
+        if (!bridge)
+            break;
+        transform->Add(bridge);
+    }
+    bool result = false;
+    if (added == 3)
+        result = apply ? mFilter->Apply(*transform, false) : mFilter->NeedApply(*transform, false);
+    // The bridges stay with their curve nodes.
+    while (added > 0)
+        transform->Remove(--added);
+    transform->Destroy(0);
+    return result;
+}
 
 } // namespace zelsdk_2012_0

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -359,6 +360,101 @@ TEST_F(FilterObjectTest, AnObjectWithoutItsFilterAnswersAsTheBase)
         scale->Destroy();
     }
     EXPECT_TRUE(seen);
+}
+
+} // namespace
+} // namespace zeltest
+
+namespace zeltest {
+namespace {
+
+class FilterObjectNodeTest : public FilterObjectTest
+{
+protected:
+    /// The translation, rotation and scaling nodes of an object, each channel keyed.
+    void TransformNodes(KZelAnimCurveNode* nodes[3])
+    {
+        KZelObject* object = KZelObject::Create(mScene, "cube");
+        KZelDataType* types[3] = {&DTLocalTranslation, &DTLocalRotation, &DTLocalScaling};
+        const char* names[3] = {"Lcl Translation", "Lcl Rotation", "Lcl Scaling"};
+        for (int n = 0; n < 3; ++n) {
+            KZelProperty property = KZelProperty::Create(object, *types[n], names[n]);
+            property.ModifyFlag(ZelPropertyFlags::eZelAnimatable, true);
+            nodes[n] = KZelAnimCurveNode::CreateTypedCurveNode(property, mScene);
+            ASSERT_NE(nodes[n], nullptr);
+            for (unsigned int c = 0; c < 3; ++c) {
+                KZelAnimCurve* curve = nodes[n]->CreateCurve(nodes[n]->GetName(), c);
+                ASSERT_NE(curve, nullptr);
+                const float base = n == 2 ? 1.0f : 0.0f;
+                Fill(*curve->GetKFCurve(), {{0, base}, {2, base + 2 * (c + 1)}});
+            }
+        }
+    }
+};
+
+TEST_F(FilterObjectNodeTest, NodeFormsWorkOnTheCurveNodesBridge)
+{
+    KZelAnimCurveNode* nodes[3];
+    ASSERT_NO_FATAL_FAILURE(TransformNodes(nodes));
+    KZelKFCurveFilterScale* scale = Make<KZelKFCurveFilterScale>();
+    scale->SetScale(2.0f);
+    EXPECT_TRUE(scale->NeedApply(*nodes[0]));
+    EXPECT_TRUE(scale->Apply(*nodes[0]));
+    EXPECT_EQ(Values(*nodes[0]->GetCurve(1)->GetKFCurve()), (std::vector<float>{0, 8}));
+
+    KZelKFCurveFilterMatrixConverter* converter = Make<KZelKFCurveFilterMatrixConverter>();
+    EXPECT_FALSE(converter->Apply(*nodes[0]));
+    EXPECT_FALSE(converter->NeedApply(*nodes[0]));
+}
+
+TEST_F(FilterObjectNodeTest, TheMatrixConverterObjectConvertsThreeNodes)
+{
+    KZelAnimCurveNode* nodes[3];
+    ASSERT_NO_FATAL_FAILURE(TransformNodes(nodes));
+    KZelKFCurveFilterMatrixConverter* converter = Make<KZelKFCurveFilterMatrixConverter>();
+    KTime period = Frames(1);
+    converter->SetResamplingPeriod(period);
+    converter->SetApplyConstantKeyReducer(false);
+    KZelXMatrix outer;
+    outer.SetT(KZelVector4(1, 0, -1));
+    converter->SetSourceMatrix(KZelKFCurveFilterMatrixConverter::EMatrixID(0), outer);
+    EXPECT_TRUE(converter->NeedApply(nodes));
+    EXPECT_EQ(nodes[0]->GetCurve(0)->KeyGetCount(), 2);
+    ASSERT_TRUE(converter->Apply(nodes));
+    EXPECT_EQ(Values(*nodes[0]->GetCurve(0)->GetKFCurve()), (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(Values(*nodes[0]->GetCurve(2)->GetKFCurve()), (std::vector<float>{-1, 2, 5}));
+    EXPECT_EQ(Values(*nodes[2]->GetCurve(0)->GetKFCurve()), (std::vector<float>{1, 2, 3}));
+
+    KZelAnimCurveNode* missing[3] = {nodes[0], nullptr, nodes[2]};
+    EXPECT_FALSE(converter->Apply(missing));
+    EXPECT_FALSE(converter->NeedApply(missing));
+}
+
+TEST_F(FilterObjectNodeTest, AQuaternionRotationIsEvaluatedAsAWhole)
+{
+    KZelAnimCurveNode* nodes[3];
+    ASSERT_NO_FATAL_FAILURE(TransformNodes(nodes));
+    ASSERT_TRUE(nodes[1]->SetQuaternionInterpolation(2));
+    // Far apart, so that the quaternion path leaves the Euler one.
+    Fill(*nodes[1]->GetCurve(0)->GetKFCurve(), {{2, 120}});
+    Fill(*nodes[1]->GetCurve(1)->GetKFCurve(), {{2, 80}});
+    std::vector<std::array<double, 3>> expected;
+    for (int frame = 0; frame <= 2; ++frame) {
+        std::array<double, 3> values;
+        nodes[1]->Evaluate(values.data(), Frames(frame * 0.5));
+        expected.push_back(values);
+    }
+    KZelAnimCurveFilterMatrixConverter filter;
+    KTime period = Frames(0.5);
+    filter.SetResamplingPeriod(period);
+    filter.SetForceApply(true);
+    filter.SetApplyUnroll(false);
+    filter.SetApplyConstantKeyReducer(false);
+    ASSERT_TRUE(filter.Apply(nodes));
+    for (int k = 0; k < 3; ++k) {
+        for (unsigned int c = 0; c < 3; ++c)
+            EXPECT_NEAR(nodes[1]->GetCurve(c)->KeyGetValue(k), expected[k][c], 1e-3) << k << c;
+    }
 }
 
 } // namespace

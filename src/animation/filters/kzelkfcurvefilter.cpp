@@ -158,10 +158,6 @@ bool KZelKFCurveFilterMatrixConverter::NeedApply(KZelAnimCurveNode* const nodes[
 
 bool KZelKFCurveFilterMatrixConverter::Apply(KZelAnimCurveNode* const nodes[3]) { return RunOnNodes(nodes, true); }
 
-} // namespace zelsdk_2012_0
-
-namespace zelsdk_2012_0 {
-
 bool KZelKFCurveFilter::ForwardNode(KFCurveFilter* filter, KZelAnimCurveNode& node, Form form)
 {
     // The curve node keeps its bridge: it is not released here.

@@ -836,7 +836,7 @@ bool KZelAnimCurveFilterMatrixConverter::Apply(KZelAnimCurveNode* const* nodes)
         KZelAnimCurveFilterUnroll unroll;
         unroll.SetRotationOrder(OrderOf(mDestRotateOrder));
         unroll.SetForceAutoTangents(true);
-        unroll.KZelAnimCurveFilter::Apply(*nodes[1]);
+        static_cast<KZelAnimCurveFilter&>(unroll).Apply(*nodes[1]);
         KZelAnimCurveFilterResample resample;
         resample.SetIntelligentMode(true);
         resample.SetPeriodTime(mResamplingPeriod);

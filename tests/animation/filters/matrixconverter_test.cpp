@@ -691,3 +691,28 @@ TEST_F(MatrixConverterNodeTest, KeylessChannelsConvertTheirValuesAndLoseTheirCur
 
 } // namespace
 } // namespace zeltest
+
+namespace zeltest {
+namespace {
+
+TEST_F(MatrixConverterNodeTest, EquivalentSetsStillUnrollTheRotation)
+{
+    KZelObject* object = KZelObject::Create(mScene, "cube");
+    KZelAnimCurveNode* nodes[3] = {Group(object, DTLocalTranslation, "Lcl Translation", 0),
+                                   Group(object, DTLocalRotation, "Lcl Rotation", 0),
+                                   Group(object, DTLocalScaling, "Lcl Scaling", 1)};
+    KZelAnimCurve* rx = nodes[1]->CreateCurve(nodes[1]->GetName(), 0u);
+    ASSERT_NE(rx, nullptr);
+    Fill(*rx->GetKFCurve(), {{0, 0}, {1, 350}});
+    KZelAnimCurveFilterMatrixConverter filter;
+    KTime period = Frames(1);
+    filter.SetResamplingPeriod(period);
+    EXPECT_FALSE(filter.Apply(nodes));
+    EXPECT_EQ(filter.GetLastErrorID(), 1);
+    EXPECT_STREQ(filter.GetLastErrorString(), "MatrixConverter, No key were changed by filter.");
+    ASSERT_EQ(nodes[1]->GetCurve(0), rx);
+    EXPECT_NEAR(rx->Evaluate(Frames(1)), -10.0f, 1e-3);
+}
+
+} // namespace
+} // namespace zeltest

@@ -181,6 +181,7 @@ KZelNurb* KZelGeometryConverter::FlipNurb(KZelNurb* nurb, bool flipUV, bool flip
     if (!copy)
         return nullptr;
     copy->Copy(*nurb);
+    copy->SetName("");
     Flip(copy, flipUV, flipLinks);
     return copy;
 }

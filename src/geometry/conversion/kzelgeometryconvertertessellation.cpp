@@ -303,8 +303,10 @@ void KZelGeometryConverter::InitializeWeightInNormals(KZelLayerContainer* contai
         if (!normals)
             continue;
         KZelLayerElementArrayTemplate<KZelVector4>& array = normals->GetDirectArray();
+        // The count is read before the lock: a locked array answers none.
+        const int count = array.GetCount();
         KZelVector4* values = array.GetLocked(KZelLayerElementArray::eReadWriteLock);
-        for (int k = 0; values && k < array.GetCount(); ++k)
+        for (int k = 0; values && k < count; ++k)
             values[k][3] = 1.0;
         if (values)
             array.Release(&values);

@@ -119,6 +119,18 @@ public:
     bool AddAlternateGeometry(KZelNode* node, KZelGeometry* source, KZelGeometry* destination,
                               KZelWeightedMapping* mapping, bool convertAnimation);
 
+    // Mappings onto a mesh of the same shape.
+    /// Relates the source's control points (a NURBS through its conversion to a NURBS
+    /// surface, whose layout exchanges U and V) to the vertices of the destination mesh and
+    /// carries the source's clusters and shapes over. Surfaces relate each vertex to the
+    /// basis products at its diffuse UV (a fraction of the knot domain when domainScaled);
+    /// meshes relate each vertex to the corners of the first source triangle its normal line
+    /// meets, and a vertex that meets none to its neighbours' relations. Relations are only
+    /// added. False for a null argument, a destination that is not a mesh, a source of
+    /// another kind, missing UVs or normals, or a source polygon that is not a triangle.
+    bool ComputeGeometryControlPointsWeightedMapping(KZelGeometry* source, KZelGeometry* destination,
+                                                     KZelWeightedMapping* mapping, bool domainScaled);
+
     // Meshes split per material.
     /// Makes the target's layer 0 (when it has none) and empty elements in it shaped like the
     /// source layer 0's normals, materials (all same, index 0), vertex colours, user data and
@@ -195,6 +207,12 @@ protected:
     bool FlipNurbsCurve(KZelNurbsCurve* curve) const;
     KZelNurb* CreateNurbFromPatch(KZelPatch* patch);
     KZelNurbsSurface* CreateNurbsSurfaceFromPatch(KZelPatch* patch);
+
+    // Mappings onto meshes.
+    bool ComputeNurbToMeshControlPointsWeightedMapping(KZelNurbsSurface* surface, KZelMesh* mesh,
+                                                       KZelWeightedMapping* mapping, bool domainScaled, bool swapUV);
+    bool ComputePatchToMeshControlPointsWeightedMapping(KZelPatch* patch, KZelMesh* mesh,
+                                                        KZelWeightedMapping* mapping, bool domainScaled);
 
     // Shapes and animation of converted geometry.
     /// Each target shape of the source resampled onto the destination's points through the

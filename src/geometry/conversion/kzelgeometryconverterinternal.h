@@ -17,6 +17,7 @@ class KZelBlendShapeChannel;
 class KZelGeometry;
 class KZelLayer;
 class KZelSdkManager;
+class KZelWeightedMapping;
 class KZelMesh;
 class KZelScene;
 
@@ -62,6 +63,12 @@ KZelBlendShape* TargetBlendShape(KZelSdkManager* manager, KZelGeometry* target, 
 /// up to it when the target has fewer; null when one cannot be made.
 KZelBlendShapeChannel* TargetChannel(KZelSdkManager* manager, KZelBlendShape* target, int index,
                                      KZelBlendShape* source);
+
+/// Each destination vertex related to the corners of the first source triangle its normal
+/// line meets (barycentric weights), a vertex that meets none to its neighbours' relations;
+/// false for a source polygon that is not a triangle or normals that cannot be had.
+bool ComputeMeshToMeshControlPointsWeightedMapping(const KZelMesh* source, const KZelMesh* destination,
+                                                   KZelWeightedMapping* mapping);
 
 /// A slot of a layer: an element type, and for a texture channel its UV or texture element.
 struct KSlot

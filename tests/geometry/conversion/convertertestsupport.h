@@ -22,6 +22,7 @@ class OpenConverter : public KZelGeometryConverter
 public:
     using KZelGeometryConverter::KZelGeometryConverter;
     using KZelGeometryConverter::CheckForZeroWeightInShape;
+    using KZelGeometryConverter::ComputeNurbToMeshControlPointsWeightedMapping;
     using KZelGeometryConverter::ConvertClusters;
     using KZelGeometryConverter::ConvertShapes;
     using KZelGeometryConverter::CreateNurbFromPatch;

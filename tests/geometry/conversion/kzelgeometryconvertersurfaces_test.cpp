@@ -650,5 +650,160 @@ TEST_F(SurfaceTest, PatchesBecomeNurbsWithTheirKnots)
     EXPECT_EQ(surface->GetShape(0, 0, 0)->GetControlPointAt(3)[3], 1.0) << "zero shape weights made 1";
 }
 
+// ---------------------------------------------------------------------------------------
+// Mappings onto meshes
+
+TEST_F(SurfaceTest, SurfaceMappingFollowsTheTessellationsUVs)
+{
+    KZelNurbsSurface* surface =
+        MakeGrid<KZelNurbsSurface>(5, 4, 4, 3, KZelNurbsSurface::eOpen, KZelNurbsSurface::eOpen, 3);
+    // Flipped normals keep the layout, so the mesh's UVs are the surface's own fractions.
+    surface->SetFlipNormals(true);
+    OpenConverter converter(mManager);
+    KZelNurb* nurb = converter.ConvertNurbsSurfaceToNurb(surface);
+    KZelMesh* mesh = converter.TriangulateNurb(nurb);
+    ASSERT_NE(mesh, nullptr);
+    const int count = mesh->GetControlPointsCount();
+    M mapping(surface->GetControlPointsCount(), count);
+    ASSERT_TRUE(converter.ComputeNurbToMeshControlPointsWeightedMapping(surface, mesh, &mapping, true, false));
+    for (int g = 0; g < count; ++g) {
+        ASSERT_GT(mapping.GetRelationCount(M::eDestination, g), 0) << g;
+        EXPECT_LE(mapping.GetRelationCount(M::eDestination, g), 12) << g;
+        EXPECT_NEAR(mapping.GetRelationSum(M::eDestination, g, false), 1.0, 1e-12) << g;
+        KZelVector4 blended(0, 0, 0, 0);
+        for (int r = 0; r < mapping.GetRelationCount(M::eDestination, g); ++r) {
+            const KZelWeightedMapping::KElement e = mapping.GetRelation(M::eDestination, g, r);
+            for (int c = 0; c < 3; ++c)
+                blended[c] += e.mWeight * surface->GetControlPointAt(e.mIndex)[c];
+        }
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(blended[c], mesh->GetControlPointAt(g)[c], 1e-6) << g;
+    }
+    // Without UVs there is nothing to read.
+    M other(surface->GetControlPointsCount(), 3);
+    EXPECT_FALSE(converter.ComputeNurbToMeshControlPointsWeightedMapping(surface, MakeMesh({{0, 1, 2}}, 3), &other,
+                                                                         true, false));
+}
+
+TEST_F(SurfaceTest, SurfaceMappingRelatesEachUVOnce)
+{
+    KZelNurbsSurface* surface =
+        MakeGrid<KZelNurbsSurface>(2, 2, 2, 2, KZelNurbsSurface::eOpen, KZelNurbsSurface::eOpen);
+    KZelMesh* mesh = MakeMesh({}, 3);
+    mesh->CreateLayer();
+    KZelLayerElementUV* uvs = KZelLayerElementUV::Create(mesh, "");
+    mesh->GetLayer(0)->SetUVs(uvs, E::eDiffuseTextures);
+    uvs->SetMappingMode(E::eByPolygonVertex);
+    uvs->SetReferenceMode(E::eIndexToDirect);
+    uvs->GetDirectArray().Add(KZelVector2(0.5, 0.25));
+    uvs->GetDirectArray().Add(KZelVector2(1.0, 1.0));
+    // Corner UV indices 0, 0, 1 and 1, 0, 7: point 1 reuses UV 0, point 2 meets UV 1 first.
+    const int corners[2][3][2] = {{{0, 0}, {1, 0}, {2, 1}}, {{1, 1}, {0, 0}, {2, 7}}};
+    for (const auto& polygon : corners) {
+        mesh->BeginPolygon();
+        for (const auto& corner : polygon)
+            mesh->AddPolygon(corner[0], corner[1]);
+        mesh->EndPolygon();
+    }
+    M mapping(4, 3);
+    ASSERT_TRUE(OpenConverter(mManager).ComputeNurbToMeshControlPointsWeightedMapping(surface, mesh, &mapping, false,
+                                                                                      false));
+    EXPECT_EQ(mapping.GetRelationCount(M::eDestination, 0), 4);
+    EXPECT_EQ(mapping.GetRelation(M::eDestination, 0, 1).mWeight, 0.375);
+    EXPECT_EQ(mapping.GetRelationCount(M::eDestination, 1), 0);
+    ASSERT_EQ(mapping.GetRelationCount(M::eDestination, 2), 1) << "the far corner alone";
+    EXPECT_EQ(mapping.GetRelation(M::eDestination, 2, 0).mIndex, 3);
+}
+
+class MeshMappingTest : public SurfaceTest
+{
+protected:
+    /// Source triangles on the plane z = 5 with corners 0 and 3 at (1, 0) and (-3, 0); a
+    /// destination triangle at z = 0: vertex 0 at the origin looking along y (it meets no
+    /// source triangle), vertices 1 and 2 at x = 1 and x = -3 looking along z.
+    void SetUp() override
+    {
+        SurfaceTest::SetUp();
+        mSource = MakeMesh({{0, 1, 2}, {3, 4, 5}}, 6,
+                           {KZelVector4(1, 0, 5), KZelVector4(2, 0, 5), KZelVector4(1, 1, 5), KZelVector4(-3, 0, 5),
+                            KZelVector4(-4, 0, 5), KZelVector4(-3, 1, 5)});
+        mDestination = MakeMesh({{0, 1, 2}}, 3, {KZelVector4(0, 0, 0), KZelVector4(1, 0, 0), KZelVector4(-3, 0, 0)});
+        mDestination->InitNormals(0);
+        KZelLayerElementArrayTemplate<KZelVector4>& normals = mDestination->GetLayer(0)->GetNormals()->GetDirectArray();
+        normals.SetAt(0, KZelVector4(0, 1, 0));
+        normals.SetAt(1, KZelVector4(0, 0, 1));
+        normals.SetAt(2, KZelVector4(0, 0, -1));
+    }
+    KZelMesh* mSource = nullptr;
+    KZelMesh* mDestination = nullptr;
+};
+
+TEST_F(MeshMappingTest, UnmatchedVerticesBorrowTheirNeighboursRelations)
+{
+    M mapping(6, 3);
+    ASSERT_TRUE(zelconversion::ComputeMeshToMeshControlPointsWeightedMapping(mSource, mDestination, &mapping));
+    ASSERT_EQ(mapping.GetRelationCount(M::eDestination, 1), 1);
+    EXPECT_EQ(mapping.GetRelation(M::eDestination, 1, 0).mIndex, 0);
+    EXPECT_EQ(mapping.GetRelation(M::eDestination, 1, 0).mWeight, 1.0);
+    ASSERT_EQ(mapping.GetRelationCount(M::eDestination, 0), 2);
+    EXPECT_EQ(mapping.GetRelation(M::eDestination, 0, 0).mIndex, 0);
+    EXPECT_DOUBLE_EQ(mapping.GetRelation(M::eDestination, 0, 0).mWeight, 0.25);
+    EXPECT_EQ(mapping.GetRelation(M::eDestination, 0, 1).mIndex, 3);
+    EXPECT_DOUBLE_EQ(mapping.GetRelation(M::eDestination, 0, 1).mWeight, 0.75);
+}
+
+TEST_F(MeshMappingTest, TheFirstTriangleMetWinsEvenBehindTheVertex)
+{
+    // A triangle behind vertex 1, listed first, over one in front of it.
+    KZelMesh* source = MakeMesh({{0, 1, 2}, {3, 4, 5}}, 6,
+                                {KZelVector4(0.5, -1, -4), KZelVector4(2, -1, -4), KZelVector4(1, 2, -4),
+                                 KZelVector4(1, 0, 5), KZelVector4(2, 0, 5), KZelVector4(1, 1, 5)});
+    M mapping(6, 3);
+    ASSERT_TRUE(zelconversion::ComputeMeshToMeshControlPointsWeightedMapping(source, mDestination, &mapping));
+    ASSERT_GE(mapping.GetRelationCount(M::eDestination, 1), 1);
+    for (int r = 0; r < mapping.GetRelationCount(M::eDestination, 1); ++r)
+        EXPECT_LT(mapping.GetRelation(M::eDestination, 1, r).mIndex, 3);
+    EXPECT_NEAR(mapping.GetRelationSum(M::eDestination, 1, false), 1.0, 1e-12);
+}
+
+TEST_F(MeshMappingTest, QuadsAndMissingNormalsAreRefused)
+{
+    KZelMesh* quad = MakeMesh({{0, 1, 2, 3}}, 4,
+                              {KZelVector4(1, 0, 5), KZelVector4(2, 0, 5), KZelVector4(2, 1, 5), KZelVector4(1, 1, 5)});
+    M mapping(6, 3);
+    EXPECT_FALSE(zelconversion::ComputeMeshToMeshControlPointsWeightedMapping(quad, mDestination, &mapping));
+    KZelLayerElementArrayTemplate<KZelVector4>& normals = mDestination->GetLayer(0)->GetNormals()->GetDirectArray();
+    KZelVector4* locked = normals.GetLocked(KZelLayerElementArray::eReadWriteLock);
+    EXPECT_NE(locked, nullptr) << "the normals' lock was released";
+    normals.Release(&locked);
+
+    // Normals indexed with too few indices are read directly; too few normals are refused.
+    KZelLayerElementNormal* element = mDestination->GetLayer(0)->GetNormals();
+    element->SetReferenceMode(E::eIndexToDirect);
+    element->GetIndexArray().Add(0);
+    EXPECT_TRUE(zelconversion::ComputeMeshToMeshControlPointsWeightedMapping(mSource, mDestination, &mapping));
+    element->GetDirectArray().RemoveLast();
+    EXPECT_FALSE(zelconversion::ComputeMeshToMeshControlPointsWeightedMapping(mSource, mDestination, &mapping));
+    EXPECT_FALSE(zelconversion::ComputeMeshToMeshControlPointsWeightedMapping(mSource, MakeMesh({{0, 1, 2}}, 3),
+                                                                              &mapping));
+}
+
+TEST_F(MeshMappingTest, ClustersAndShapesFollowTheMapping)
+{
+    AddCluster(AddSkin(mSource), KZelCluster::eAdditive, {{3, 2.0}});
+    AddRaisedShape(mSource, 100.0);
+    OpenConverter converter(mManager);
+    M mapping(6, 3);
+    EXPECT_FALSE(converter.ComputeGeometryControlPointsWeightedMapping(mSource, nullptr, &mapping, false));
+    EXPECT_FALSE(converter.ComputeGeometryControlPointsWeightedMapping(mDestination, OpenBicubic(), &mapping, false));
+    ASSERT_TRUE(converter.ComputeGeometryControlPointsWeightedMapping(mSource, mDestination, &mapping, false));
+    KZelSkin* skin = KZelCheckedCast<KZelSkin>(mDestination->GetDeformer(0, KZelDeformer::eSkin));
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(WeightsOf(skin->GetCluster(0)), (std::map<int, double>{{0, 1.5}, {2, 2.0}}));
+    const KZelShape* shape = mDestination->GetShape(0, 0, 0);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_NEAR(shape->GetControlPointAt(0)[2], 6.0, 1e-12);
+}
+
 } // namespace
 } // namespace zeltest

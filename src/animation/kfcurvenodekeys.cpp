@@ -1,5 +1,6 @@
 #include "animation/kfcurvenode.h"
 
+#include "animation/filters/kzelanimcurvefilter.h"
 #include "animation/kfcurvenodevalues.h"
 #include "math/kamrotationorder.h"
 
@@ -429,28 +430,10 @@ void KFCurveNode::ReplaceForQuaternion(KFCurveNode* source, KTime start, KTime s
 
 bool KFCurveNode::GetContinuousOffset(double* offset, const double* angles, const double* reference) const
 {
-    double base[3] = {angles[0], angles[1], angles[2]};
-    bool flipped = false;
-    if (mRotationOrder != KAMRotationOrder::kSpheric) {
-        KgeRVector nearest;
-        flipped = KAMRotationOrder(mRotationOrder).V2VRef(nearest, KgeRVector(angles), KgeRVector(reference));
-        if (flipped) {
-            base[0] = angles[0] + 180.0;
-            base[1] = 180.0 - angles[1];
-            base[2] = angles[2] + 180.0;
-        }
-    }
-    for (int i = 0; i < 3; ++i) {
-        const double turns = (reference[i] - base[i]) / 360.0;
-        double whole = std::trunc(turns);
-        const double fraction = turns - whole;
-        if (fraction > 0.5000000000000002)
-            whole += 1.0;
-        else if (fraction < -0.5000000000000002)
-            whole -= 1.0;
-        offset[i] = whole * 360.0 + (flipped ? 180.0 : 0.0);
-    }
-    return flipped;
+    KAMRotationOrder order(mRotationOrder);
+    double a[3] = {angles[0], angles[1], angles[2]};
+    double r[3] = {reference[0], reference[1], reference[2]};
+    return KZelAnimCurveFilter::GetContinuousOffset(order, offset, a, r);
 }
 
 void KFCurveNode::GetContinuousRotation(double* out, const double* angles, KTime time)

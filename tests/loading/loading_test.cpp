@@ -2,6 +2,7 @@
 // checks is the load-time state, and its exit shows that unloading a library that never had
 // a manager releases everything (LeakSanitizer runs at exit).
 
+#include "animation/filters/kfcurveutils.h"
 #include "animation/filters/kzelkfcurvefilterscale.h"
 #include "animation/kzelanimcurvekfcurve.h"
 #include "assets/kzelimage.h"
@@ -49,6 +50,19 @@ TEST(Loading, NothingIsRegisteredAndEveryClassIdIsInvalid)
     };
     for (const kZelClassId* id : ids) {
         EXPECT_FALSE(id->IsValid());
+    }
+}
+
+TEST(Loading, CurveUtilitiesHoldTheirFiveMessagesAndNoError)
+{
+    const char* const texts[] = {"No key", "Multiple interpolation or tangeants types", "Multiple key count",
+                                 "Unsynched keys", "Left unchanged"};
+    KError& error = KFCurveUtils::GetError();
+    EXPECT_EQ(error.GetLastErrorID(), -1);
+    EXPECT_STREQ(error.GetLastErrorString(), "");
+    ASSERT_EQ(error.GetErrorCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_STREQ(error.GetErrorString(i), texts[i]) << i;
     }
 }
 

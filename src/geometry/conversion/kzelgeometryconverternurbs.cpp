@@ -34,6 +34,13 @@ void Exchange(KArrayTemplate<T>& a, KArrayTemplate<T>& b)
     b = held;
 }
 
+/// The node's geometry when it is of the type.
+KZelGeometry* GeometryOfType(KZelNode* node, KZelNodeAttribute::EAttributeType type)
+{
+    KZelGeometry* geometry = node ? node->GetGeometry() : nullptr;
+    return geometry && geometry->GetAttributeType() == type ? geometry : nullptr;
+}
+
 /// Form 0 periodic and 1 closed stay; anything else is open.
 int KeptForm(int form) { return form == 0 || form == 1 ? form : 2; }
 
@@ -277,19 +284,15 @@ KZelNurbsSurface* KZelGeometryConverter::ConvertNurbToNurbsSurface(KZelNurb* nur
 
 bool KZelGeometryConverter::ConvertNurbsSurfaceToNurbInPlace(KZelNode* node)
 {
-    KZelGeometry* geometry = node ? node->GetGeometry() : nullptr;
-    if (!geometry || geometry->GetAttributeType() != KZelNodeAttribute::eAttributeNurbsSurface)
-        return false;
-    KZelNurb* nurb = ConvertNurbsSurfaceToNurb(static_cast<KZelNurbsSurface*>(geometry));
+    auto* source = static_cast<KZelNurbsSurface*>(GeometryOfType(node, KZelNodeAttribute::eAttributeNurbsSurface));
+    KZelNurb* nurb = source ? ConvertNurbsSurfaceToNurb(source) : nullptr;
     return nurb && CopyAnimationCurves(node, nurb);
 }
 
 bool KZelGeometryConverter::ConvertNurbToNurbsSurfaceInPlace(KZelNode* node)
 {
-    KZelGeometry* geometry = node ? node->GetGeometry() : nullptr;
-    if (!geometry || geometry->GetAttributeType() != KZelNodeAttribute::eAttributeNurb)
-        return false;
-    KZelNurbsSurface* surface = ConvertNurbToNurbsSurface(static_cast<KZelNurb*>(geometry));
+    auto* source = static_cast<KZelNurb*>(GeometryOfType(node, KZelNodeAttribute::eAttributeNurb));
+    KZelNurbsSurface* surface = source ? ConvertNurbToNurbsSurface(source) : nullptr;
     return surface && CopyAnimationCurves(node, surface);
 }
 
@@ -364,19 +367,15 @@ KZelNurbsSurface* KZelGeometryConverter::ConvertPatchToNurbsSurface(KZelPatch* p
 
 bool KZelGeometryConverter::ConvertPatchToNurbInPlace(KZelNode* node)
 {
-    KZelGeometry* geometry = node ? node->GetGeometry() : nullptr;
-    if (!geometry || geometry->GetAttributeType() != KZelNodeAttribute::eAttributePatch)
-        return false;
-    KZelNurb* nurb = ConvertPatchToNurb(static_cast<KZelPatch*>(geometry));
+    auto* source = static_cast<KZelPatch*>(GeometryOfType(node, KZelNodeAttribute::eAttributePatch));
+    KZelNurb* nurb = source ? ConvertPatchToNurb(source) : nullptr;
     return nurb && CopyAnimationCurves(node, nurb);
 }
 
 bool KZelGeometryConverter::ConvertPatchToNurbsSurfaceInPlace(KZelNode* node)
 {
-    KZelGeometry* geometry = node ? node->GetGeometry() : nullptr;
-    if (!geometry || geometry->GetAttributeType() != KZelNodeAttribute::eAttributePatch)
-        return false;
-    KZelNurbsSurface* surface = ConvertPatchToNurbsSurface(static_cast<KZelPatch*>(geometry));
+    auto* source = static_cast<KZelPatch*>(GeometryOfType(node, KZelNodeAttribute::eAttributePatch));
+    KZelNurbsSurface* surface = source ? ConvertPatchToNurbsSurface(source) : nullptr;
     return surface && CopyAnimationCurves(node, surface);
 }
 

@@ -67,19 +67,23 @@ void KZELSurfaceEvaluator::SetVType(int type)
     mV.mCount = 0;
 }
 
-void KZELSurfaceEvaluator::SetUStep(int step)
+void KZELSurfaceEvaluator::SetStep(KDirection& direction, int step)
 {
-    mU.mStep = step;
+    direction.mStep = step;
     mTablesDirty = true;
-    mU.mCount = 0;
+    direction.mCount = 0;
 }
 
-void KZELSurfaceEvaluator::SetVStep(int step)
+void KZELSurfaceEvaluator::SetStride(KDirection& direction, int stride)
 {
-    mV.mStep = step;
+    direction.mStride = stride;
     mTablesDirty = true;
-    mV.mCount = 0;
+    direction.mCount = 0;
 }
+
+void KZELSurfaceEvaluator::SetUStep(int step) { SetStep(mU, step); }
+
+void KZELSurfaceEvaluator::SetVStep(int step) { SetStep(mV, step); }
 
 void KZELSurfaceEvaluator::SetUOrder(int order)
 {
@@ -93,19 +97,9 @@ void KZELSurfaceEvaluator::SetVOrder(int order)
     mV.mCount = 0;
 }
 
-void KZELSurfaceEvaluator::SetUStride(int stride)
-{
-    mU.mStride = stride;
-    mTablesDirty = true;
-    mU.mCount = 0;
-}
+void KZELSurfaceEvaluator::SetUStride(int stride) { SetStride(mU, stride); }
 
-void KZELSurfaceEvaluator::SetVStride(int stride)
-{
-    mV.mStride = stride;
-    mTablesDirty = true;
-    mV.mCount = 0;
-}
+void KZELSurfaceEvaluator::SetVStride(int stride) { SetStride(mV, stride); }
 
 void KZELSurfaceEvaluator::SetMatrix(KDirection& direction, const double matrix[16])
 {
@@ -418,33 +412,20 @@ void KZELSurfaceEvaluator::ComputeCollapsedFlags()
     mControlPointsChanged = false;
 }
 
-bool KZELSurfaceEvaluator::IsUStartCollapsed()
+bool KZELSurfaceEvaluator::Collapsed(const bool& flag)
 {
     if (mControlPointsChanged)
         ComputeCollapsedFlags();
-    return mU.mStartCollapsed;
+    return flag;
 }
 
-bool KZELSurfaceEvaluator::IsUEndCollapsed()
-{
-    if (mControlPointsChanged)
-        ComputeCollapsedFlags();
-    return mU.mEndCollapsed;
-}
+bool KZELSurfaceEvaluator::IsUStartCollapsed() { return Collapsed(mU.mStartCollapsed); }
 
-bool KZELSurfaceEvaluator::IsVStartCollapsed()
-{
-    if (mControlPointsChanged)
-        ComputeCollapsedFlags();
-    return mV.mStartCollapsed;
-}
+bool KZELSurfaceEvaluator::IsUEndCollapsed() { return Collapsed(mU.mEndCollapsed); }
 
-bool KZELSurfaceEvaluator::IsVEndCollapsed()
-{
-    if (mControlPointsChanged)
-        ComputeCollapsedFlags();
-    return mV.mEndCollapsed;
-}
+bool KZELSurfaceEvaluator::IsVStartCollapsed() { return Collapsed(mV.mStartCollapsed); }
+
+bool KZELSurfaceEvaluator::IsVEndCollapsed() { return Collapsed(mV.mEndCollapsed); }
 
 void KZELSurfaceEvaluator::FixCollapsedNormals()
 {

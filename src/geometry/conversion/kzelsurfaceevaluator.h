@@ -145,6 +145,10 @@ private:
     template <typename Visit>
     void Walk(Visit visit);
     void SetCardinal(KDirection& direction, double tension);
+    void SetStep(KDirection& direction, int step);
+    void SetStride(KDirection& direction, int stride);
+    /// The flag, the flags recomputed first when the control points changed.
+    bool Collapsed(const bool& flag);
     void SetMatrix(KDirection& direction, const double matrix[16]);
 };
 

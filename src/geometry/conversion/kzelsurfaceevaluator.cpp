@@ -137,6 +137,10 @@ void KZELSurfaceEvaluator::SetVCardinalTension(double tension) { SetCardinal(mV,
 
 int KZELSurfaceEvaluator::SetControlPoints(KZelVector4* points, int uCount, int vCount)
 {
+    // A grid of another size has another number of samples: the tables and the tangent
+    // buffers are sized again.
+    if (uCount != mU.mControlPointCount || vCount != mV.mControlPointCount)
+        mTablesDirty = true;
     mControlPoints = points;
     mU.mControlPointCount = uCount;
     mV.mControlPointCount = vCount;

@@ -161,6 +161,27 @@ TEST(KZELSurfaceEvaluator, ClosedBSplineWrapsAndItsMappingIsAPartitionOfUnity)
     EXPECT_EQ(first.mIndex, 5);
 }
 
+TEST(KZELSurfaceEvaluator, AGridOfAnotherSizeIsSampledAfresh)
+{
+    Evaluator evaluator(ZELCreateGeneralUniformSurface(KZelPatch::eBSpline, KZelPatch::eBSpline));
+    std::vector<KZelVector4> small = Grid(4, 4, Bumpy);
+    std::vector<KZelVector4> large = Grid(9, 7, Bumpy);
+    Samples first;
+    evaluator->SetControlPoints(small.data(), 4, 4);
+    first.Evaluate(*evaluator);
+    Samples second;
+    evaluator->SetControlPoints(large.data(), 9, 7);
+    second.Evaluate(*evaluator);
+    EXPECT_EQ(second.mU, 25u);
+    EXPECT_EQ(second.mV, 17u);
+    Evaluator fresh(ZELCreateGeneralUniformSurface(KZelPatch::eBSpline, KZelPatch::eBSpline));
+    fresh->SetControlPoints(large.data(), 9, 7);
+    Samples expected;
+    expected.Evaluate(*fresh);
+    for (size_t s = 0; s < expected.mNormals.size(); ++s)
+        ExpectSamePoint(second.mNormals[s], expected.mNormals[s]);
+}
+
 TEST(KZELSurfaceEvaluator, CardinalTensionOneIsTheCardinalPatch)
 {
     std::vector<KZelVector4> points = Grid(5, 4, Bumpy);

@@ -31,7 +31,9 @@ class KZelWeightedMapping;
 /// The conversion service of geometries: triangulates meshes (in place on a node, with a
 /// constrained Delaunay triangulation of each polygon, or with fixed strips), carries layer
 /// data along with the new polygons, converts between the forms of smoothing, gives every
-/// polygon corner its own control point and splits meshes per material. Everything it
+/// polygon corner its own control point and splits meshes per material; tessellates NURBS
+/// and patches, converts between the surface classes, and carries skins and blend shapes
+/// from a geometry onto the one made from it through weighted mappings. Everything it
 /// creates is created with its manager. It reports only through its results.
 ///
 /// A converter holds nothing between conversions; make one around a conversion. Two

@@ -214,6 +214,7 @@
 #include "animation/filters/kzelkfcurvefilterunroll.h"
 #include "animation/kzelanimcurvekfcurve.h"
 #include "animation/kzelanimevalclassic.h"
+#include "animation/kzelanimevalstate.h"
 #include "animation/kzelanimevaluator.h"
 
 // Scene-file field engine
@@ -244,6 +245,7 @@
 #include "io/kzelimporter.h"
 #include "io/kzelio.h"
 #include "io/kzeleventreferenceddocument.h"
+#include "io/kzelexternaldocreflistener.h"
 #include "io/kzelreader.h"
 #include "io/kzelscenerenamer.h"
 #include "io/kzelstatistics.h"
@@ -258,6 +260,9 @@
 
 // Vertex caches
 #include "cache/kzelcache.h"
+#include "cache/vqpointcache2io.h"
+#include "components/vqCache/vqcachefileinterface.h"
+#include "components/vqCache/vqifftag.h"
 #include "components/vqCache/vqrbtree.h"
 
 // Shading bindings and scene converters
@@ -268,6 +273,7 @@
 #include "shading/kzelbindingtablebase.h"
 #include "shading/kzelbindingtableentry.h"
 #include "shading/kzelentryview.h"
+#include "shading/kzellayerentryview.h"
 #include "shading/kzelmaterialconverter.h"
 #include "shading/kzelprocessor.h"
 #include "shading/kzelprocessorshaderdependency.h"
@@ -278,6 +284,7 @@
 #include "assets/kzellocalization.h"
 #include "assets/kzellocalizationmanager.h"
 #include "assets/kzelpreviewmanager.h"
+#include "assets/kzelclonemanager.h"
 #include "assets/kzellibrary.h"
 #include "assets/kzelimage.h"
 #include "assets/kzelimageprocess.h"
@@ -292,5 +299,9 @@
 #include "assets/kzeluiobject.h"
 #include "assets/kzeluiwidgetdefinition.h"
 #include "assets/kzeluitree.h"
+#include "assets/kzeluinode.h"
+#include "assets/kzeluiinstance.h"
+#include "assets/kzeluibuilder.h"
+#include "assets/kzeluidefinitionbuilder.h"
 
 #endif

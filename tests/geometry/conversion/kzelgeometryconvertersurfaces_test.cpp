@@ -542,6 +542,10 @@ TEST_F(SurfaceTest, FlippedSurfaceFlipsItsFlatCurves)
     EXPECT_NE(flipped->GetCurveOnSurface(0), curveNode);
     EXPECT_EQ(flat->GetControlPointAt(0)[0], 1.0) << "the source's curve is unchanged";
     EXPECT_TRUE(flipped->IsConnectedDstObject(owner));
+    const KZelNurbsCurve* copied = KZelCheckedCast<KZelNurbsCurve>(flipped->GetCurveOnSurface(0)->GetNodeAttribute());
+    ASSERT_NE(copied, nullptr) << "a copied curve node carries its curve";
+    EXPECT_EQ(copied->GetControlPointAt(0)[0], 2.0);
+    EXPECT_EQ(copied->GetControlPointAt(0)[1], 1.0);
 
     EXPECT_FALSE(converter.FlipNurbsCurve(flat));
     EXPECT_EQ(flat->GetControlPointAt(0)[0], 2.0);

@@ -222,9 +222,11 @@ bool KZelAnimCurveFilterUnroll::NeedApply(KZelAnimCurveNode& node)
 
 bool KZelAnimCurveFilterUnroll::Apply(KZelAnimCurveNode& node)
 {
+    int order = 0;
     std::vector<KZelAnimCurve*> curves;
-    if (!ExamineNode(node, kNotAnimated, 2, kNotSceneRotationNode, mRotationOrder, curves))
+    if (!ExamineNode(node, kNotAnimated, 2, kNotSceneRotationNode, order, curves))
         return false;
+    mRotationOrder = order;
     if (curves.size() != 3) {
         GetError()->SetLastError(3, kNotEnoughCurves);
         return false;

@@ -206,6 +206,7 @@
 #include "animation/filters/kfcurvefilterscale.h"
 #include "animation/filters/kfcurvefiltertimeshiftandscale.h"
 #include "animation/filters/kfcurvefilterunroll.h"
+#include "animation/filters/kfcurvefiltermatrixconverter.h"
 #include "animation/filters/kzelkfcurvefilter.h"
 #include "animation/filters/kzelkfcurvefilterconstantkeyreducer.h"
 #include "animation/filters/kzelkfcurvefiltergimblekiller.h"

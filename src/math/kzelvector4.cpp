@@ -93,7 +93,7 @@ bool KZelVector4::AxisAlignmentInEulerAngle(const KZelVector4& o, const KZelVect
     KgeTVector u, v;
     KgeTVectorNormalize(u, KgeTVectorSub(u, p, o));
     KgeTVectorNormalize(v, KgeTVectorSub(v, q, o));
-    auto within = [kSame](double a, double b, double c) {
+    auto within = [](double a, double b, double c) {
         return std::fabs(a) <= kSame && std::fabs(b) <= kSame && std::fabs(c) <= kSame;
     };
     if (within(u[0] - v[0], u[1] - v[1], u[2] - v[2])) {

@@ -185,7 +185,7 @@ bool KZelNode::PropertyNotify(eZelPropertyNotify type, KZelProperty* property)
 int KZelNode::GetUpdateId(eZelUpdateIdType type) const
 {
     const int own = KZelObjectClass<KZelNode, KZelObject>::GetUpdateId(type);
-    if (type != 1)
+    if (static_cast<int>(type) != 1) // the hierarchy form
         return own;
     // Parents joined in a circle by raw connections would make the walk endless: it stops
     // when the walker meets the one going at half its pace.

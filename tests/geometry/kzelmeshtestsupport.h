@@ -48,7 +48,13 @@ protected:
     /// given).
     OpenMesh* MakeMesh(const Polygons& polygons, int points, const std::vector<KZelVector4>& positions = {})
     {
-        OpenMesh* mesh = Make<OpenMesh>("mesh");
+        return MakeMeshOf<OpenMesh>(polygons, points, positions);
+    }
+
+    template <class T>
+    T* MakeMeshOf(const Polygons& polygons, int points, const std::vector<KZelVector4>& positions)
+    {
+        T* mesh = Make<T>("mesh");
         if (!mesh)
             return nullptr;
         mesh->InitControlPoints(points);

@@ -100,18 +100,7 @@ protected:
     /// points 0 to points - 1, all zero unless positions are given.
     KZelMesh* MakeMesh(const Polygons& polygons, int points, const std::vector<KZelVector4>& positions = {})
     {
-        KZelMesh* mesh = Make<KZelMesh>("mesh");
-        if (!mesh)
-            return nullptr;
-        mesh->InitControlPoints(points);
-        for (size_t i = 0; i < positions.size(); ++i)
-            mesh->SetControlPointAt(positions[i], static_cast<int>(i));
-        for (const std::vector<int>& polygon : polygons) {
-            mesh->BeginPolygon();
-            for (int corner : polygon)
-                mesh->AddPolygon(corner);
-        }
-        return mesh;
+        return MakeMeshOf<KZelMesh>(polygons, points, positions);
     }
 
     /// A square of side 1 in the plane z = 0 over points 0 to 3, wound counterclockwise about

@@ -2,6 +2,9 @@
 
 #include "animation/kfcurve.h"
 #include "animation/kfcurvenode.h"
+#include "core/kset.h"
+
+#include <atomic>
 
 namespace zelsdk_2012_0 {
 
@@ -49,6 +52,46 @@ bool KFCURVE_IsAllSameInterpolation(KFCurveNode* node, unsigned int mask, bool i
     bool anyKey = false;
     Visit(*node, mask, includeLayers, allMatch, anyKey);
     return allMatch && anyKey;
+}
+
+namespace {
+
+std::atomic<KSet*> gTimeWarps{nullptr};
+
+} // namespace
+
+void KFCurve_SetTWSet(KSet* set)
+{
+    gTimeWarps.store(set);
+}
+
+KFCurveNode* KFCurve_FindTWFromNickNumber(int nickNumber)
+{
+    const KSet* set = gTimeWarps.load();
+    if (!set)
+        return nullptr;
+    for (int i = 0; i < set->GetCount(); ++i) {
+        uint64_t item = 0;
+        if (static_cast<int>(set->GetFromIndex(i, &item)) == nickNumber)
+            return reinterpret_cast<KFCurveNode*>(item);
+    }
+    return nullptr;
+}
+
+bool KFCurve_FindNickNumberFromTW(int& nickNumber, KFCurveNode* timeWarp)
+{
+    const KSet* set = gTimeWarps.load();
+    if (!set || !timeWarp)
+        return false;
+    for (int i = 0; i < set->GetCount(); ++i) {
+        uint64_t item = 0;
+        const uint64_t reference = set->GetFromIndex(i, &item);
+        if (item == reinterpret_cast<uint64_t>(timeWarp)) {
+            nickNumber = static_cast<int>(reference);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace zelsdk_2012_0

@@ -432,6 +432,10 @@ public:
     /// "UserName" of the current block, when not empty, becomes the time-warp name. True.
     bool ZelTimeWarpNameRetrieve(KZel* file);
 
+    /// The engine's plotting reaches the node's sizes and time warp through this; defined by the
+    /// plotting code alone.
+    struct Plotting;
+
 protected:
     KFCurveNode(const char* name, const char* timeWarpName, KDataType* type, int layerType = eLayerTypeNone,
                 int layerId = 0);

@@ -132,6 +132,11 @@ struct KFCurveNode::RecordReader
             }
         }
         KFCurveNodeLayerCreate(&file, &node, onlyDefaults);
+        // A record read again into a node may give it an id that its kept layers no longer follow.
+        if (node.mNextLayer && node.mNextLayer->mLayerID <= node.mLayerID) {
+            node.LayerSet(nullptr, true);
+            Refuse(file, "Curve node layer ids do not increase");
+        }
         ReadTimeWarp(file, node);
         CorrectLayerType(file, node);
     }

@@ -23,24 +23,25 @@ inline zelsdk_2012_0::KFCurveNode* ReadCurveNodeRecord(std::string bytes)
     return node;
 }
 
-/// Every curve sound, layer types known, and each layer after its node by a greater id and with
-/// no more channels than the node it layers.
+/// Every curve sound, layer types known, and each layer after the one before it by a greater id
+/// and with no more channels than the base of its chain.
 inline bool CurveNodeIsSound(const zelsdk_2012_0::KFCurveNode& node)
 {
-    if (node.GetLayerType() < 0 || node.GetLayerType() > 4)
-        return false;
-    if (node.FCurveGet() && !CurveIsSound(*node.FCurveGet()))
-        return false;
-    for (int i = 0; i < node.GetCount(); ++i) {
-        if (!node.Get(i) || !CurveNodeIsSound(*node.Get(i)))
+    int previousId = 0;
+    for (const zelsdk_2012_0::KFCurveNode* layer = &node; layer; layer = layer->LayerGet()) {
+        if (layer != &node && (layer->GetLayerID() <= previousId || layer->GetCount() > node.GetCount()))
             return false;
+        previousId = layer->GetLayerID();
+        if (layer->GetLayerType() < 0 || layer->GetLayerType() > 4)
+            return false;
+        if (layer->FCurveGet() && !CurveIsSound(*layer->FCurveGet()))
+            return false;
+        for (int i = 0; i < layer->GetCount(); ++i) {
+            if (!layer->Get(i) || !CurveNodeIsSound(*layer->Get(i)))
+                return false;
+        }
     }
-    const zelsdk_2012_0::KFCurveNode* layer = node.LayerGet();
-    if (!layer)
-        return true;
-    if (layer->GetLayerID() <= node.GetLayerID() || layer->GetCount() > node.GetCount())
-        return false;
-    return CurveNodeIsSound(*layer);
+    return true;
 }
 
 } // namespace zeltest

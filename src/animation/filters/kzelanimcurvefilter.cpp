@@ -28,13 +28,34 @@ void NodeCurves(KZelAnimCurveNode& node, Curves& curves)
     }
 }
 
+/// NeedApply or Apply on an array of curves: the forms that gather curves end in one of them.
+typedef bool (KZelAnimCurveFilter::*ArrayForm)(KZelAnimCurve**, int);
+const ArrayForm kNeedApply = &KZelAnimCurveFilter::NeedApply;
+const ArrayForm kApply = &KZelAnimCurveFilter::Apply;
+
 /// Gathers the curves with fill and answers what the array form does with them.
-template <typename Fill, typename ArrayForm>
-bool Gathered(Fill fill, ArrayForm arrayForm)
+template <typename Fill>
+bool Gathered(KZelAnimCurveFilter& filter, ArrayForm form, Fill fill)
 {
     Curves curves;
     fill(curves);
-    return arrayForm(curves.GetArray(), curves.GetCount());
+    return (filter.*form)(curves.GetArray(), curves.GetCount());
+}
+
+bool OnNode(KZelAnimCurveFilter& filter, ArrayForm form, KZelAnimCurveNode& node)
+{
+    return node.IsAnimated(false) && Gathered(filter, form, [&](Curves& curves) { NodeCurves(node, curves); });
+}
+
+bool OnObject(KZelAnimCurveFilter& filter, ArrayForm form, KZelObject* object, KZelAnimStack* stack)
+{
+    return object && stack &&
+           Gathered(filter, form, [&](Curves& curves) { GetAllAnimCurves(object, stack, curves); });
+}
+
+bool OnStack(KZelAnimCurveFilter& filter, ArrayForm form, KZelAnimStack* stack)
+{
+    return stack && Gathered(filter, form, [&](Curves& curves) { GetAllAnimCurves(stack, curves); });
 }
 
 } // namespace
@@ -59,50 +80,28 @@ bool KZelAnimCurveFilter::NeedApply(KZelAnimCurve** curves, int count)
     return EachCurve(curves, count, [this](KZelAnimCurve& curve) { NeedApply(curve); });
 }
 
-bool KZelAnimCurveFilter::NeedApply(KZelAnimCurveNode& node)
-{
-    return node.IsAnimated(false) &&
-           Gathered([&](Curves& curves) { NodeCurves(node, curves); },
-                    [this](KZelAnimCurve** curves, int count) { return NeedApply(curves, count); });
-}
+bool KZelAnimCurveFilter::NeedApply(KZelAnimCurveNode& node) { return OnNode(*this, kNeedApply, node); }
 
 bool KZelAnimCurveFilter::NeedApply(KZelObject* object, KZelAnimStack* stack)
 {
-    return object && stack &&
-           Gathered([&](Curves& curves) { GetAllAnimCurves(object, stack, curves); },
-                    [this](KZelAnimCurve** curves, int count) { return NeedApply(curves, count); });
+    return OnObject(*this, kNeedApply, object, stack);
 }
 
-bool KZelAnimCurveFilter::NeedApply(KZelAnimStack* stack)
-{
-    return stack && Gathered([&](Curves& curves) { GetAllAnimCurves(stack, curves); },
-                             [this](KZelAnimCurve** curves, int count) { return NeedApply(curves, count); });
-}
+bool KZelAnimCurveFilter::NeedApply(KZelAnimStack* stack) { return OnStack(*this, kNeedApply, stack); }
 
 bool KZelAnimCurveFilter::Apply(KZelAnimCurve** curves, int count)
 {
     return EachCurve(curves, count, [this](KZelAnimCurve& curve) { Apply(curve); });
 }
 
-bool KZelAnimCurveFilter::Apply(KZelAnimCurveNode& node)
-{
-    return node.IsAnimated(false) &&
-           Gathered([&](Curves& curves) { NodeCurves(node, curves); },
-                    [this](KZelAnimCurve** curves, int count) { return Apply(curves, count); });
-}
+bool KZelAnimCurveFilter::Apply(KZelAnimCurveNode& node) { return OnNode(*this, kApply, node); }
 
 bool KZelAnimCurveFilter::Apply(KZelObject* object, KZelAnimStack* stack)
 {
-    return object && stack &&
-           Gathered([&](Curves& curves) { GetAllAnimCurves(object, stack, curves); },
-                    [this](KZelAnimCurve** curves, int count) { return Apply(curves, count); });
+    return OnObject(*this, kApply, object, stack);
 }
 
-bool KZelAnimCurveFilter::Apply(KZelAnimStack* stack)
-{
-    return stack && Gathered([&](Curves& curves) { GetAllAnimCurves(stack, curves); },
-                             [this](KZelAnimCurve** curves, int count) { return Apply(curves, count); });
-}
+bool KZelAnimCurveFilter::Apply(KZelAnimStack* stack) { return OnStack(*this, kApply, stack); }
 
 void KZelAnimCurveFilter::Reset()
 {

@@ -1,20 +1,19 @@
 #ifndef ZEL_ANIMATION_FILTERS_KZELKFCURVEFILTERKEYSYNC_H
 #define ZEL_ANIMATION_FILTERS_KZELKFCURVEFILTERKEYSYNC_H
 
+#include "animation/filters/kfcurvefilterkeysync.h"
 #include "animation/filters/kzelkfcurvefilter.h"
-#include "manager/kzelobjectclass.h"
 
 namespace zelsdk_2012_0 {
 
-/// Puts keys at the same times on several curves.
-class KZelKFCurveFilterKeySync : public KZelObjectClass<KZelKFCurveFilterKeySync, KZelKFCurveFilter>
+/// Gives curves keys at the same times ("FCurve Key Synchronizer").
+class KZelKFCurveFilterKeySync : public KZelKFCurveFilterOf<KZelKFCurveFilterKeySync, KFCurveFilterKeySync>
 {
 protected:
     friend class KZelObjectClass<KZelKFCurveFilterKeySync, KZelKFCurveFilter>;
     KZelKFCurveFilterKeySync(KZelSdkManager& manager, const char* name)
-        : KZelObjectClass<KZelKFCurveFilterKeySync, KZelKFCurveFilter>(manager, name)
-    {
-    }
+        : KZelKFCurveFilterOf<KZelKFCurveFilterKeySync, KFCurveFilterKeySync>(manager, name)
+    {}
 };
 
 } // namespace zelsdk_2012_0

@@ -1,0 +1,313 @@
+#include "animation/filters/kfcurvefiltergimblekiller.h"
+
+#include "animation/filters/kfcurvefilterkeys.h"
+#include "animation/filters/kfcurvefilterworkcurves.h"
+#include "animation/kfcurve.h"
+#include "animation/kfcurvenode.h"
+#include "animation/kzelanimcurve.h"
+#include "math/kgekernels.h"
+#include "math/kgevector.h"
+#include "math/kmeuler.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zelsdk_2012_0 {
+
+using namespace kfcurvefilter_detail;
+
+namespace {
+
+const char* kName = "Gimble Killer";
+const char* kErrors[] = {"No key", "Left unchanged", "Not 3 curve", "Not rotation node"};
+const char* kNotThreeChildren = "Gimble Killer. ioCurveNode does not have 3 childs.";
+const char* kNotRotationNode = "Gimble Killer. Not a Rotation node!";
+const char* kNotEnoughCurves = "Gimble Killer. Not enough animation curves.";
+
+/// Steps at least this far apart (square degrees) are refined...
+constexpr double kFlipThreshold = 75.0;
+/// ...unless their keys are closer than this (seconds).
+constexpr double kShortestStep = 0.0008333333333333334;
+/// The working curves grow by this many keys at a time.
+constexpr int kBufferGrowth = 250;
+
+double SquaredDistance(const double* a, const double* b)
+{
+    double sum = 0.0;
+    for (int c = 0; c < 3; ++c)
+        sum += (a[c] - b[c]) * (a[c] - b[c]);
+    return sum;
+}
+
+bool Finite(const double* v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+
+/// The working curves: keys written as cubic automatic keys, room grown in steps.
+class WorkingCurves
+{
+public:
+    WorkingCurves(KFCurve** curves, int count, int room) : mCurves(curves), mCount(count), mRoom(room) {}
+
+    void Write(int index, const KTime* times, const double* values)
+    {
+        if (index >= mRoom) {
+            mRoom += kBufferGrowth;
+            for (int c = 0; c < mCount; ++c)
+                mCurves[c]->ResizeKeyBuffer(mRoom, false);
+        }
+        for (int c = 0; c < mCount; ++c)
+            mCurves[c]->KeySet(index, times[c], static_cast<float>(values[c]), KFCURVE_INTERPOLATION_CUBIC,
+                               KFCURVE_TANGEANT_AUTO, 0.0f, 0.0f, 0, KFCURVE_DEFAULT_WEIGHT, KFCURVE_DEFAULT_WEIGHT,
+                               0.0f, 0.0f);
+    }
+
+private:
+    KFCurve** mCurves;
+    int mCount;
+    int mRoom;
+};
+
+/// The orientation between prev and cur (matrices of the order) nearest prev whose angles
+/// lie less than the threshold from prev, or whose time lies less than the shortest step
+/// after prevTime: mid and its time t.
+void Refine(const KAMRotationOrder& order, const int* axes, const KgeRMatrix& current, const double* prev,
+            double prevTime, double curTime, double* mid, double& t)
+{
+    KgeRMatrix previous;
+    order.V2M(previous, KgeRVector(prev));
+    KgeRMatrix relative;
+    KgeRMatrixMultTranspose(relative, previous, current);
+    double q[4];
+    KgeRMatrixToQuaternion(q, relative);
+    for (double w = 0.5;; w /= 2.0) {
+        t = (1.0 - w) * prevTime + w * curTime;
+        // The matrix of a quaternion is scaled by 2/|q|^2: the blend needs no normalising.
+        const double blend[4] = {w * q[0], w * q[1], w * q[2], w * q[3] + (1.0 - w)};
+        KgeRMatrix blended;
+        KgeQuaternionToRMatrix(blended, blend);
+        KgeRMatrix between;
+        KgeRMatrixMult(between, previous, blended);
+        KgeRVector angles;
+        order.M2V(angles, between);
+        std::copy(static_cast<const double*>(angles), static_cast<const double*>(angles) + 3, mid);
+        if (axes)
+            KmEulerClosest(mid, mid, prev, axes);
+        if (SquaredDistance(mid, prev) < kFlipThreshold || t - prevTime < kShortestStep)
+            return;
+    }
+}
+
+} // namespace
+
+namespace kfcurvefilter_detail {
+
+template <typename Filter, typename Curve>
+bool GimbleKillerParameters::RebuildKeys(Filter& filter, Curve** curves, int count,
+                                         const KAMRotationOrder& order, KError& error, KFCurve** rebuilt)
+{
+    const int keyCount = curves[0]->KeyGetCount();
+    if (keyCount <= 0) {
+        error.SetLastErrorID(0);
+        return false;
+    }
+    auto sameCounts = [&] {
+        for (int c = 1; c < count; ++c) {
+            if (curves[c]->KeyGetCount() != curves[0]->KeyGetCount())
+                return false;
+        }
+        return true;
+    };
+    // Channels of other key counts would be read past their keys.
+    if (!mApplyKeySyncFilter && !sameCounts()) {
+        error.SetLastErrorID(2);
+        return false;
+    }
+    if (mApplyKeySyncFilter) {
+        SyncIfNeeded(curves, count, filter.GetStartTime(), filter.GetStopTime());
+        if (!sameCounts()) {
+            error.SetLastErrorID(2);
+            return false;
+        }
+    }
+    const int startKey = filter.GetStartKey(*curves[0]);
+    const int stopKey = filter.GetStopKey(*curves[0]);
+
+    Owned<KFCurve> owned[4];
+    for (int c = 0; c < count; ++c) {
+        KFCurve* source = EngineCurve(*curves[c]);
+        owned[c].reset(KFCurveCreate());
+        if (!source || !owned[c] || !owned[c]->CopyFrom(*source, false))
+            return false;
+        owned[c]->ResizeKeyBuffer(keyCount, false);
+        owned[c]->KeyModifyBegin();
+        // The keys before the start key keep the working curve in time order; the write-back
+        // takes none of them.
+        for (int i = 0; i <= startKey; ++i)
+            owned[c]->KeySet(i, source, i);
+        rebuilt[c] = owned[c].get();
+    }
+
+    const int* axes = order.GetOrder() != KAMRotationOrder::kSpheric ? KmEulerAxis[order.GetOrder()] : nullptr;
+    // A quaternion node's components are walked as angles but never refined: an inserted key
+    // would have no fourth value.
+    const bool refinable = count == 3;
+    WorkingCurves working(rebuilt, count, keyCount);
+    double prev[4];
+    for (int c = 0; c < count; ++c)
+        prev[c] = curves[c]->KeyGetValue(startKey);
+    double prevTime = curves[0]->KeyGetTime(startKey).GetSecondDouble();
+    int k = startKey + 1;
+    const int last = std::max(stopKey, keyCount - 1);
+    for (int j = startKey + 1; j <= last; ++j) {
+        double cur[4];
+        KTime times[4];
+        for (int c = 0; c < count; ++c) {
+            cur[c] = curves[c]->KeyGetValue(j);
+            times[c] = curves[c]->KeyGetTime(j);
+        }
+        const double curTime = times[0].GetSecondDouble();
+        KgeRMatrix current;
+        order.V2M(current, KgeRVector(cur));
+        for (;;) {
+            // Angles that are not numbers are written as they are, never refined toward and
+            // never fitted against.
+            const bool fitted = Finite(prev);
+            if (axes && fitted)
+                KmEulerClosest(cur, cur, prev, axes);
+            const bool finite = Finite(cur);
+            if (!refinable || !finite || !fitted || SquaredDistance(cur, prev) < kFlipThreshold ||
+                curTime - prevTime < kShortestStep) {
+                working.Write(k++, times, cur);
+                if (finite)
+                    std::copy(cur, cur + count, prev);
+                prevTime = curTime;
+                break;
+            }
+            double mid[3];
+            double t = 0.0;
+            Refine(order, axes, current, prev, prevTime, curTime, mid, t);
+            KTime at;
+            at.SetSecondDouble(t);
+            const KTime midTimes[4] = {at, at, at, at};
+            working.Write(k++, midTimes, mid);
+            std::copy(mid, mid + 3, prev);
+            prevTime = t;
+        }
+    }
+    for (int c = 0; c < count; ++c)
+        owned[c].release()->KeyModifyEnd();
+    return true;
+}
+
+} // namespace kfcurvefilter_detail
+
+KFCurveFilterGimbleKiller::KFCurveFilterGimbleKiller() : KFCurveFilter(kName, kErrors, 4) { Reset(); }
+
+KFCurveFilterGimbleKiller::~KFCurveFilterGimbleKiller() = default;
+
+bool KFCurveFilterGimbleKiller::Apply(KFCurve&)
+{
+    GetError().SetLastErrorID(2);
+    return false;
+}
+
+bool KFCurveFilterGimbleKiller::Apply(KFCurve** curves, int count)
+{
+    if (!curves || count != 3 || !curves[0] || !curves[1] || !curves[2]) {
+        GetError().SetLastError(2, "Need 3 KFCurve to apply a gimble killer filter.");
+        return false;
+    }
+    LentRotationNode node(curves, 0);
+    return node.Get() && Apply(*node.Get(), true);
+}
+
+bool KFCurveFilterGimbleKiller::Apply(KFCurveNode& node, bool)
+{
+    if (node.GetCount() != 3) {
+        GetError().SetLastError(2, kNotThreeChildren);
+        return false;
+    }
+    if (node.GetLayerType() != KFCurveNode::eLayerTypeEulerXYZ) {
+        GetError().SetLastError(3, kNotRotationNode);
+        return false;
+    }
+    const char* names[] = {"X", "Y", "Z"};
+    KFCurve* curves[3];
+    for (int c = 0; c < 3; ++c) {
+        const KFCurveNode* channel = node.FindRecursive(names[c]);
+        curves[c] = channel ? channel->FCurveGet() : nullptr;
+        if (!curves[c]) {
+            GetError().SetLastError(2, kNotThreeChildren);
+            return false;
+        }
+    }
+    KFCurve* rebuilt[4] = {nullptr, nullptr, nullptr, nullptr};
+    if (!RebuildKeys(*this, curves, 3, KAMRotationOrder(node.GetRotationOrder()), GetError(), rebuilt))
+        return false;
+    // The rebuilt curves belong to the copy from here on, and end with it.
+    Owned<KFCurveNode> copy(node.CloneTemplate(false, false, false, -1));
+    for (int c = 0; c < 3; ++c) {
+        KFCurveNode* channel = copy ? copy->FindRecursive(names[c]) : nullptr;
+        if (channel)
+            channel->FCurveSet(rebuilt[c], true);
+        else
+            rebuilt[c]->Destroy();
+    }
+    if (copy)
+        node.Replace(copy.get(), GetStartTime(), GetStopTime(), false, true, KTime(0));
+    return true;
+}
+
+void KFCurveFilterGimbleKiller::Reset()
+{
+    mApplyKeySyncFilter = true;
+    KFCurveFilter::Reset();
+}
+
+KZelAnimCurveFilterGimbleKiller::KZelAnimCurveFilterGimbleKiller() { FillError(kErrors, 4); }
+
+KZelAnimCurveFilterGimbleKiller::~KZelAnimCurveFilterGimbleKiller() = default;
+
+const char* KZelAnimCurveFilterGimbleKiller::GetName() const { return kName; }
+
+bool KZelAnimCurveFilterGimbleKiller::NeedApply(KZelAnimCurve&) { return false; }
+
+bool KZelAnimCurveFilterGimbleKiller::NeedApply(KZelAnimCurve**, int count) { return count == 3; }
+
+bool KZelAnimCurveFilterGimbleKiller::NeedApply(KZelObject*, KZelAnimStack*) { return false; }
+
+bool KZelAnimCurveFilterGimbleKiller::NeedApply(KZelAnimStack*) { return false; }
+
+bool KZelAnimCurveFilterGimbleKiller::Apply(KZelAnimCurve&) { return false; }
+
+bool KZelAnimCurveFilterGimbleKiller::Apply(KZelAnimCurve** curves, int count)
+{
+    const int expected = mLayerType == KFCurveNode::eLayerTypeQuat ? 4 : 3;
+    bool present = curves && count == expected;
+    for (int i = 0; present && i < count; ++i)
+        present = curves[i] && curves[i]->GetKFCurve();
+    if (!present) {
+        GetError()->SetLastError(2, kNotEnoughCurves);
+        return false;
+    }
+    KFCurve* rebuilt[4] = {nullptr, nullptr, nullptr, nullptr};
+    if (!RebuildKeys(*this, curves, count, mRotationOrder, *GetError(), rebuilt))
+        return false;
+    Owned<KFCurve> owned[4];
+    for (int i = 0; i < count; ++i)
+        owned[i].reset(rebuilt[i]);
+    WriteBackRotation(mLayerType, mRotationOrder.GetOrder(), curves, rebuilt, GetStartTime(), GetStopTime());
+    return true;
+}
+
+bool KZelAnimCurveFilterGimbleKiller::Apply(KZelObject*, KZelAnimStack*) { return false; }
+
+bool KZelAnimCurveFilterGimbleKiller::Apply(KZelAnimStack*) { return false; }
+
+void KZelAnimCurveFilterGimbleKiller::Reset()
+{
+    mApplyKeySyncFilter = true;
+    mLayerType = 0;
+    KZelAnimCurveFilter::Reset();
+}
+
+} // namespace zelsdk_2012_0

@@ -1,0 +1,87 @@
+#ifndef ZEL_TESTS_ANIMATION_FILTERS_ROTATIONFIXTURE_H
+#define ZEL_TESTS_ANIMATION_FILTERS_ROTATIONFIXTURE_H
+
+#include "filterfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace zeltest {
+
+typedef std::array<float, 3> Triple;
+
+/// A rotation key: its frame and its X, Y and Z angles.
+struct RotationKey
+{
+    double mFrame;
+    Triple mAngles;
+};
+typedef std::vector<RotationKey> RotationKeys;
+
+/// Three rotation curves of both families, filled with the same keys.
+class RotationFilterTest : public FilterTest
+{
+protected:
+    static void FillChannels(KFCurve* const* curves, const RotationKeys& keys, unsigned interpolation,
+                             unsigned tangent, float slope)
+    {
+        for (const RotationKey& key : keys) {
+            for (int c = 0; c < 3; ++c) {
+                KFCurveKey k;
+                k.Set(Frames(key.mFrame), key.mAngles[c], interpolation, tangent, slope, slope);
+                curves[c]->KeyAdd(Frames(key.mFrame), k);
+            }
+        }
+    }
+    std::array<KFCurve*, 3> Rotation(const RotationKeys& keys, unsigned interpolation = KFCURVE_INTERPOLATION_LINEAR,
+                                     unsigned tangent = KFCURVE_TANGEANT_AUTO, float slope = 0.0f)
+    {
+        std::array<KFCurve*, 3> curves{Curve(), Curve(), Curve()};
+        FillChannels(curves.data(), keys, interpolation, tangent, slope);
+        return curves;
+    }
+    std::array<KZelAnimCurve*, 3> SceneRotation(const RotationKeys& keys,
+                                                unsigned interpolation = KFCURVE_INTERPOLATION_LINEAR,
+                                                unsigned tangent = KFCURVE_TANGEANT_AUTO, float slope = 0.0f)
+    {
+        std::array<KZelAnimCurve*, 3> curves{SceneCurve(), SceneCurve(), SceneCurve()};
+        KFCurve* engine[3] = {curves[0]->GetKFCurve(), curves[1]->GetKFCurve(), curves[2]->GetKFCurve()};
+        FillChannels(engine, keys, interpolation, tangent, slope);
+        return curves;
+    }
+    /// The angles of every key.
+    static std::vector<Triple> Triples(KFCurve* const* curves)
+    {
+        std::vector<Triple> triples;
+        for (int i = 0; i < curves[0]->KeyGetCount(); ++i)
+            triples.push_back({curves[0]->KeyGetValue(i), curves[1]->KeyGetValue(i), curves[2]->KeyGetValue(i)});
+        return triples;
+    }
+    static std::vector<Triple> Triples(const std::array<KZelAnimCurve*, 3>& curves)
+    {
+        KFCurve* engine[3] = {curves[0]->GetKFCurve(), curves[1]->GetKFCurve(), curves[2]->GetKFCurve()};
+        return Triples(engine);
+    }
+    /// Equal within the tolerance; a NaN matches only a NaN.
+    static void ExpectTriples(const std::vector<Triple>& actual, const std::vector<Triple>& expected,
+                              float tolerance = 1e-3f)
+    {
+        ASSERT_EQ(actual.size(), expected.size());
+        for (size_t i = 0; i < actual.size(); ++i) {
+            for (int c = 0; c < 3; ++c) {
+                if (std::isnan(expected[i][c])) {
+                    EXPECT_TRUE(std::isnan(actual[i][c])) << "key " << i << " angle " << c;
+                } else {
+                    EXPECT_NEAR(actual[i][c], expected[i][c], tolerance) << "key " << i << " angle " << c;
+                }
+            }
+        }
+    }
+};
+
+} // namespace zeltest
+
+#endif

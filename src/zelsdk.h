@@ -218,6 +218,7 @@
 #include "animation/filters/kzelkfcurvefilterunroll.h"
 #include "animation/kzelanimcurvekfcurve.h"
 #include "animation/kzelanimevalclassic.h"
+#include "animation/kzelanimevalstate.h"
 #include "animation/kzelanimevaluator.h"
 
 // Scene-file field engine

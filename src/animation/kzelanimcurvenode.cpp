@@ -1,9 +1,13 @@
 #include "animation/kzelanimcurvenode.h"
 
+#include "animation/kfcurve.h"
+#include "animation/kfcurvenode.h"
 #include "animation/kzelanimcurve.h"
+#include "animation/kzelanimcurvekfcurve.h"
 #include "animation/kzelanimlayer.h"
 #include "animation/kzelanimstack.h"
 #include "manager/kzelsdkmanager.h"
+#include "object/kdatatype.h"
 #include "object/kzeldatatype.h"
 #include "scene/kzelscene.h"
 
@@ -83,6 +87,15 @@ int LayerTypeOf(const KZelDataType& type, const char* nodeName)
     if (type == DTLocalScaling || std::strcmp(nodeName, "S") == 0)
         return 3;
     return 0;
+}
+
+/// The channel's value as a double; 0 when it cannot be read as one.
+double ChannelValue(const KZelProperty& channel)
+{
+    double value = 0.0;
+    if (!channel.Get(&value, eZelTypeDouble))
+        return 0.0;
+    return value;
 }
 
 KZelProperty MakeChannel(const KZelProperty& channels, const KZelDataType& type, const char* name)
@@ -316,8 +329,10 @@ KZelAnimCurve* KZelAnimCurveNode::CreateCurve(const char* nodeName, unsigned int
     if (!property.IsValid())
         return nullptr;
     KZelAnimCurve* curve = KZelAnimCurve::Create(GetScene(), "");
-    if (curve)
-        property.ConnectSrcObject(curve);
+    if (!curve)
+        return nullptr;
+    property.ConnectSrcObject(curve);
+    SyncKFCurveValue(curve, ChannelValue(property));
     return curve;
 }
 
@@ -406,6 +421,8 @@ bool KZelAnimCurveNode::SetQuaternionInterpolation(unsigned short mode)
     if (mode > 4)
         return false;
     mQuaternionInterpolation = mode;
+    if (mKFCurveNode)
+        mKFCurveNode->SetUseQuaternion(mode);
     return true;
 }
 
@@ -422,6 +439,211 @@ void KZelAnimCurveNode::SetKFCurveNodeLayerType(KZelProperty& property)
         mLayerType = 3;
     else
         mLayerType = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Evaluation and the function-curve tree
+
+namespace {
+
+KDataType* LegacyTypeOf(int layerType)
+{
+    switch (layerType) {
+    case KFCurveNode::eLayerTypeAdd:
+        return KDataTypeTranslation::DataType;
+    case KFCurveNode::eLayerTypeEulerXYZ:
+    case KFCurveNode::eLayerTypeQuat:
+        return KDataTypeLclRotation::DataType;
+    case KFCurveNode::eLayerTypeMult:
+        return KDataTypeScaling::DataType;
+    default:
+        return KDataTypeNumber::DataType;
+    }
+}
+
+/// The function curve of the implementation over the curve engine; null for any other curve.
+KZelAnimCurveKFCurve* EngineCurve(KZelAnimCurve* curve) { return dynamic_cast<KZelAnimCurveKFCurve*>(curve); }
+
+/// The tree node that holds channel index: the root when it has no children.
+KFCurveNode* TreeNodeOf(KFCurveNode* root, int index)
+{
+    if (root->GetCount() == 0)
+        return index == 0 ? root : nullptr;
+    return root->Get(index);
+}
+
+} // namespace
+
+KZelAnimCurveNode::~KZelAnimCurveNode()
+{
+    if (mKFCurveNode)
+        ReleaseKFCurveNode();
+}
+
+void KZelAnimCurveNode::Destruct(bool recursive, bool dependents)
+{
+    mHints.clear();
+    mHints.shrink_to_fit();
+    ReleaseKFCurveNode();
+    KZelObjectClass<KZelAnimCurveNode, KZelObject>::Destruct(recursive, dependents);
+}
+
+void KZelAnimCurveNode::Evaluate(double* values, KTime time)
+{
+    if (!values)
+        return;
+    const unsigned int count = GetChannelsCount();
+    if (mHints.empty() && count > 0)
+        mHints.assign(count, 0);
+    if (mQuaternionInterpolation != 0) {
+        // A tree that no longer holds what the channels lend (a curve destroyed, replaced
+        // or added) is built again rather than read.
+        if (!TreeMatchesChannels())
+            GetKFCurveNode(false);
+        if (mKFCurveNode) {
+            // The tree may write more values than there are channels (a quaternion's fourth).
+            std::vector<double> all(std::max<size_t>(count + 4, 16), 0.0);
+            mKFCurveNode->GeneralEvaluate(all.data(), time, nullptr, true);
+            std::copy(all.begin(), all.begin() + count, values);
+            return;
+        }
+    }
+    unsigned int i = 0;
+    for (KZelProperty channel = mChannels.GetChild(); channel.IsValid(); channel = channel.GetSibling(), ++i) {
+        KZelAnimCurve* curve = CurveOf(channel, 0);
+        int* hint = i < mHints.size() ? &mHints[i] : nullptr;
+        values[i] = curve ? static_cast<double>(curve->Evaluate(time, hint)) : ChannelValue(channel);
+    }
+}
+
+KFCurve* KZelAnimCurveNode::TreeCurveOf(const KZelProperty& channel, unsigned int index)
+{
+    KFCurve* curve = nullptr;
+    if (KZelAnimCurveKFCurve* lender = EngineCurve(CurveOf(channel, 0))) {
+        curve = lender->GetKFCurve();
+    } else {
+        curve = KFCurveCreate();
+        if (curve)
+            mOwnership[index] = 1;
+    }
+    if (curve && channel.IsValid())
+        curve->SetValue(static_cast<float>(ChannelValue(channel)));
+    return curve;
+}
+
+KFCurveNode* KZelAnimCurveNode::GetKFCurveNode(bool doNotCreate)
+{
+    if (!mKFCurveNode && !doNotCreate) {
+        KDataType* type = LegacyTypeOf(mLayerType);
+        mKFCurveNode = KFCurveNodeCreate(GetName(), type, mLayerType, 0);
+        if (mKFCurveNode && type == KDataTypeLclRotation::DataType)
+            mKFCurveNode->SetUseQuaternion(mQuaternionInterpolation);
+    }
+    ResetKFCurveNode();
+    if (!mKFCurveNode)
+        return nullptr;
+    const unsigned int count = GetChannelsCount();
+    mOwnership.assign(count, 0);
+    if (count == 1) {
+        const KZelProperty channel = mChannels.GetChild();
+        mKFCurveNode->FCurveSet(TreeCurveOf(channel, 0), false);
+        return mKFCurveNode;
+    }
+    unsigned int i = 0;
+    for (KZelProperty channel = mChannels.GetChild(); channel.IsValid(); channel = channel.GetSibling(), ++i) {
+        // Children stay in step with the channels: the first one that cannot be made ends
+        // the tree there.
+        KFCurveNode* child = KFCurveNodeCreate(channel.GetCStrName(), KDataTypeNumber::DataType, 0, 0);
+        if (!child)
+            break;
+        child->FCurveSet(TreeCurveOf(channel, i), false);
+        mKFCurveNode->Add(child);
+    }
+    return mKFCurveNode;
+}
+
+void KZelAnimCurveNode::ResetKFCurveNode()
+{
+    if (!mKFCurveNode)
+        return;
+    const int count = std::max(mKFCurveNode->GetCount(), 1);
+    KZelProperty channel = mChannels.GetChild();
+    for (int i = 0; i < count; ++i, channel = channel.GetSibling()) {
+        KFCurveNode* node = TreeNodeOf(mKFCurveNode, i);
+        if (!node || !node->FCurveGet())
+            continue;
+        // What a curve lends goes back to it; what the tree made stays for Clear to destroy.
+        KZelAnimCurveKFCurve* lender = channel.IsValid() ? EngineCurve(CurveOf(channel, 0)) : nullptr;
+        const bool lent = lender && lender->GetKFCurve() == node->FCurveGet();
+        const bool owned = static_cast<size_t>(i) < mOwnership.size() && mOwnership[static_cast<size_t>(i)] != 0;
+        if (lent || !owned)
+            node->FCurveSet(nullptr, false);
+    }
+    mOwnership.clear();
+    if (KFCurveNode* timeWarp = mKFCurveNode->TimeWarpGet()) {
+        timeWarp->IncReferenceCount();
+        mKFCurveNode->TimeWarpSet(nullptr);
+        timeWarp->DecReferenceCount();
+    }
+    mKFCurveNode->Clear();
+    // The totals the root remembers from its last evaluation belonged to the curves just let go.
+    mKFCurveNode->CandidateClear();
+}
+
+void KZelAnimCurveNode::ReleaseKFCurveNode()
+{
+    ResetKFCurveNode();
+    if (mKFCurveNode)
+        mKFCurveNode->Destroy(0);
+    mKFCurveNode = nullptr;
+}
+
+void KZelAnimCurveNode::ReleaseOwnershipOfKFCurve(int channel)
+{
+    if (channel >= 0 && static_cast<size_t>(channel) < mOwnership.size())
+        mOwnership[static_cast<size_t>(channel)] = 0;
+}
+
+void KZelAnimCurveNode::SyncChannelsWithKFCurve()
+{
+    int i = 0;
+    for (KZelProperty channel = mChannels.GetChild(); channel.IsValid(); channel = channel.GetSibling(), ++i) {
+        const KFCurve* source = nullptr;
+        if (KZelAnimCurve* curve = CurveOf(channel, 0); KZelAnimCurveKFCurve* engine = EngineCurve(curve))
+            source = engine->GetKFCurve();
+        else if (mKFCurveNode && mKFCurveNode->Get(i))
+            source = mKFCurveNode->Get(i)->FCurveGet();
+        if (!source)
+            continue;
+        const double value = source->GetValue();
+        channel.Set(&value, eZelTypeDouble, true);
+    }
+}
+
+void KZelAnimCurveNode::SyncKFCurveValue(KZelAnimCurve* curve, double value)
+{
+    KZelAnimCurveKFCurve* engine = EngineCurve(curve);
+    if (KFCurve* function = engine ? engine->GetKFCurve() : nullptr)
+        function->SetValue(static_cast<float>(value));
+}
+
+bool KZelAnimCurveNode::TreeMatchesChannels() const
+{
+    if (!mKFCurveNode)
+        return false;
+    const unsigned int count = GetChannelsCount();
+    if (mOwnership.size() != count || (count != 1 && static_cast<unsigned int>(mKFCurveNode->GetCount()) != count))
+        return false;
+    int i = 0;
+    for (KZelProperty channel = mChannels.GetChild(); channel.IsValid(); channel = channel.GetSibling(), ++i) {
+        const KFCurve* held = TreeNodeOf(mKFCurveNode, i)->FCurveGet();
+        KZelAnimCurveKFCurve* lender = EngineCurve(CurveOf(channel, 0));
+        const bool matches = lender ? mOwnership[static_cast<size_t>(i)] == 0 && lender->GetKFCurve() == held
+                                    : mOwnership[static_cast<size_t>(i)] != 0 && held;
+        if (!matches)
+            return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------

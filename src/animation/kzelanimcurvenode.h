@@ -11,7 +11,10 @@
 
 namespace zelsdk_2012_0 {
 
+class KFCurve;
+class KFCurveNode;
 class KZelAnimCurve;
+class KZelAnimEvalClassic;
 class KZelAnimStack;
 class KZelScene;
 
@@ -78,6 +81,25 @@ public:
     /// alone.
     bool GetAnimationInterval(KTimeSpan& span) const;
     bool GetAnimationInterval(KTime& start, KTime& stop) const;
+    /// One double per channel into values: the channel's first curve at the time, or its
+    /// static value without one. A node with quaternion interpolation evaluates through its
+    /// function-curve tree, built on first need. Nothing for null values.
+    void Evaluate(double* values, KTime time);
+
+    // The function-curve tree: a KFCurveNode root named like the node, with one child per
+    // channel (the root itself for a single channel), over the channels' function curves.
+    // The first curve of a channel lends its function curve when it has one; otherwise the
+    // tree makes and owns an empty one.
+    /// Builds the tree again at every call; with doNotCreate, a tree that does not exist
+    /// stays absent (null).
+    KFCurveNode* GetKFCurveNode(bool doNotCreate = false);
+    /// Empties the tree and destroys it.
+    void ReleaseKFCurveNode();
+    /// Every channel takes the default value of its function curve.
+    void SyncChannelsWithKFCurve();
+    /// The function curve the tree made for that channel has left it: the next reset
+    /// detaches it instead of destroying it.
+    void ReleaseOwnershipOfKFCurve(int channel);
 
     /// 0 (off) to 4; false, and nothing changed, above.
     bool SetQuaternionInterpolation(unsigned short mode);
@@ -93,11 +115,17 @@ protected:
         : KZelObjectClass<KZelAnimCurveNode, KZelObject>(manager, name)
     {
     }
+    /// Releases the function-curve tree when Destruct never ran.
+    ~KZelAnimCurveNode() override;
 
     /// Creates "d"; answers false, so that "d" stays each node's own.
     bool ConstructProperties(bool forceSet) override;
+    /// The hints and the function-curve tree go first.
+    void Destruct(bool recursive, bool dependents) override;
 
 private:
+    friend class KZelAnimEvalClassic;
+
     typedef std::vector<const KZelAnimCurveNode*> Path;
 
     /// Invalid at or beyond the count.
@@ -114,10 +142,26 @@ private:
     bool GetAnimationInterval(KTimeSpan& span, Path& path) const;
     bool Enter(Path& path) const;
 
+    /// Empties the tree without destroying what it borrows: lent curves are detached, the
+    /// curves it owns go with its children.
+    void ResetKFCurveNode();
+    /// The default value of the curve's function curve; nothing for a curve without one.
+    static void SyncKFCurveValue(KZelAnimCurve* curve, double value);
+    /// The function curve a channel's tree node takes; flags a new one as owned.
+    KFCurve* TreeCurveOf(const KZelProperty& channel, unsigned int index);
+    /// The tree still holds what the channels' first curves lend, and its own curves where
+    /// they lend none.
+    bool TreeMatchesChannels() const;
+
     uint8_t mTypedChannelCount = 0;
     KZelProperty mChannels;
     int mLayerType = 0;
     unsigned short mQuaternionInterpolation = 0;
+    KFCurveNode* mKFCurveNode = nullptr;
+    /// One per channel of the last build: 1 where the tree made the function curve.
+    std::vector<uint8_t> mOwnership;
+    /// One last-key hint per channel, made by the first Evaluate.
+    std::vector<int> mHints;
 };
 
 /// Every curve of every channel of every curve node of every layer of the stack, in that

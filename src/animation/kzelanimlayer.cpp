@@ -82,4 +82,13 @@ bool KZelAnimLayer::GetBlendModeBypass(EZelType type) const
     return (mBlendModeBypass.Get() >> type) & 1;
 }
 
+bool KZelAnimLayer::IsMember(const KZelObject* member) const
+{
+    for (int i = 0, count = member ? member->GetDstObjectCount() : 0; i < count; ++i) {
+        if (member->GetDstObject(i) == this)
+            return true;
+    }
+    return false;
+}
+
 } // namespace zelsdk_2012_0

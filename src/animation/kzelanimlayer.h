@@ -55,8 +55,14 @@ public:
     /// False outside 1 to 23.
     bool GetBlendModeBypass(EZelType type) const;
 
+    /// Asked from the member's side: its few destinations are quicker to look through than
+    /// a layer's many members, and the evaluator asks for every animated property.
+    bool IsMember(const KZelObject* member) const override;
+
 protected:
     friend class KZelObjectClass<KZelAnimLayer, KZelCollection>;
+    /// Reads the blending settings through their members.
+    friend class KZelAnimEvalClassic;
     KZelAnimLayer(KZelSdkManager& manager, const char* name, KError* error = nullptr)
         : KZelObjectClass<KZelAnimLayer, KZelCollection>(manager, name), mError(error)
     {

@@ -6,9 +6,12 @@
 #include "object/kzelcollection.h"
 #include "object/kzeltypedproperty.h"
 
+#include <cstdint>
+
 namespace zelsdk_2012_0 {
 
 class KError;
+class KZelAnimEvaluator;
 class KZelTakeInfo;
 class KZelThumbnail;
 
@@ -35,6 +38,18 @@ public:
     /// The description and both spans from the take's description, and its thumbnail; a
     /// null description clears the description and the spans and keeps the thumbnail.
     void Reset(const KZelTakeInfo* info);
+
+    /// The most samples BakeLayers takes per curve.
+    static constexpr int64_t kMaxBakeSamples = 1000000;
+    /// Flattens the stack into its base layer. Every property animated on a layer above the
+    /// base is sampled through the evaluator (whose context should be this stack) from start
+    /// every period, up to the first sample at or after stop; the samples become the keys of
+    /// one new curve node on the base layer, which replaces the property's curve nodes on
+    /// every layer; then the other layers go and the evaluator's cache is dropped. A new
+    /// start or stop makes the local span the base layer's animated interval. False, with
+    /// nothing changed, for a stack of one layer, without a curve node animating a property,
+    /// without an evaluator, or for a period not above 0 or more than kMaxBakeSamples samples.
+    bool BakeLayers(KZelAnimEvaluator* evaluator, KTime start, KTime stop, KTime period);
 
 protected:
     friend class KZelObjectClass<KZelAnimStack, KZelCollection>;

@@ -4,7 +4,6 @@
 #include "geometry/kzelgeometry.h"
 #include "geometry/kzelskin.h"
 #include "math/kgekernels.h"
-#include "scene/kzelconversionutils.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelpose.h"
 #include "scene/kzelscene.h"
@@ -86,7 +85,7 @@ void KZelSdkManager::CreateMissingBindPoses(KZelScene* scene)
                 return;
             }
         }
-        const KZelXMatrix global = zelconversion::StaticGlobalTransform(*node);
+        const KZelXMatrix global = node->EvaluateGlobalTransform(KTime(0), KZelNode::eSourcePivot);
         const bool atOrigin = !node->GetParent() || Near(global, KZelXMatrix());
         for (int c = 0; c < skin->GetClusterCount(); ++c) {
             KZelCluster* cluster = skin->GetCluster(c);

@@ -1,6 +1,7 @@
 #include "scene/kzelcamerastereo.h"
 
 #include "object/kzeldatatype.h"
+#include "scene/kzelnode.h"
 
 #include <cmath>
 
@@ -131,5 +132,16 @@ KZelXMatrix KZelCameraStereo::EyeLocalMatrix(double side) const
 
 KZelXMatrix KZelCameraStereo::GetLeftCameraLocalMatrix() const { return EyeLocalMatrix(-1.0); }
 KZelXMatrix KZelCameraStereo::GetRightCameraLocalMatrix() const { return EyeLocalMatrix(1.0); }
+
+KZelXMatrix KZelCameraStereo::EyeGlobalMatrix(double side) const
+{
+    KZelNode* node = GetNode(0);
+    if (!node)
+        return KZelXMatrix();
+    return node->EvaluateGlobalTransform(KTime(0), KZelNode::eSourcePivot, false, false) * EyeLocalMatrix(side);
+}
+
+KZelXMatrix KZelCameraStereo::GetLeftCameraGlobalMatrix() const { return EyeGlobalMatrix(-1.0); }
+KZelXMatrix KZelCameraStereo::GetRightCameraGlobalMatrix() const { return EyeGlobalMatrix(1.0); }
 
 } // namespace zelsdk_2012_0

@@ -50,6 +50,10 @@ public:
     /// about Y by the toe-in (and, converged, toward the zero-parallax point).
     KZelXMatrix GetLeftCameraLocalMatrix() const;
     KZelXMatrix GetRightCameraLocalMatrix() const;
+    /// The rig's node's global transform at time 0 followed by the eye's local matrix; the
+    /// identity for a rig on no node.
+    KZelXMatrix GetLeftCameraGlobalMatrix() const;
+    KZelXMatrix GetRightCameraGlobalMatrix() const;
 
     KZelTypedProperty<ECameraStereo> Stereo;
     KZelTypedProperty<double> InteraxialSeparation;
@@ -82,6 +86,7 @@ private:
     /// Side -1 is the left eye, +1 the right.
     double EyeFilmOffsetX(const KZelCamera* eye, double rigOffset, double side) const;
     KZelXMatrix EyeLocalMatrix(double side) const;
+    KZelXMatrix EyeGlobalMatrix(double side) const;
 };
 
 } // namespace zelsdk_2012_0

@@ -67,6 +67,40 @@ bool KZelCharacterPose::GetOffset(ECharacterNodeId id, KZelXMatrix& offset) cons
     }
 }
 
+KZelNode* KZelCharacterPose::LinkedNode(ECharacterNodeId id) const
+{
+    const KZelCharacter* character = GetCharacter();
+    if (!character)
+        return nullptr;
+    try {
+        KZelCharacterLink link;
+        return character->GetCharacterLink(id, &link) ? link.mNode : nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+bool KZelCharacterPose::GetLocalPosition(ECharacterNodeId id, KZelVector4& translation, KZelVector4& rotation,
+                                         KZelVector4& scaling) const
+{
+    KZelNode* node = LinkedNode(id);
+    if (!node)
+        return false;
+    translation = node->EvaluateLocalTranslation(kTimeInfinite, KZelNode::eSourcePivot, false, false);
+    rotation = node->EvaluateLocalRotation(kTimeInfinite, KZelNode::eSourcePivot, false, false);
+    scaling = node->EvaluateLocalScaling(kTimeInfinite, KZelNode::eSourcePivot, false, false);
+    return true;
+}
+
+bool KZelCharacterPose::GetGlobalPosition(ECharacterNodeId id, KZelXMatrix& position) const
+{
+    KZelNode* node = LinkedNode(id);
+    if (!node)
+        return false;
+    position = node->EvaluateGlobalTransform(kTimeInfinite, KZelNode::eSourcePivot, false, false);
+    return true;
+}
+
 KZelObject& KZelCharacterPose::Copy(const KZelObject& source)
 {
     const auto* other = dynamic_cast<const KZelCharacterPose*>(&source);

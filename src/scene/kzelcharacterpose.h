@@ -31,6 +31,12 @@ public:
     /// The matrix of the slot's translation, rotation and scaling offsets; false without a
     /// character or a link in use.
     bool GetOffset(ECharacterNodeId id, KZelXMatrix& offset) const;
+    /// The slot's node evaluated without animation (at the infinite time, source pivot
+    /// set); false, outputs untouched, without a character, a link in use or a node (a link
+    /// held by name only).
+    bool GetLocalPosition(ECharacterNodeId id, KZelVector4& translation, KZelVector4& rotation,
+                          KZelVector4& scaling) const;
+    bool GetGlobalPosition(ECharacterNodeId id, KZelXMatrix& position) const;
 
     /// Adds copies of the other pose's nodes under this pose's root, beside those already
     /// there, and maps this pose's character onto them by node name.
@@ -49,6 +55,8 @@ protected:
     void Destruct(bool recursive, bool dependents) override;
 
 private:
+    /// The node of the slot's link; null without a character, a link in use or a node.
+    KZelNode* LinkedNode(ECharacterNodeId id) const;
     /// Clones of the source node's descendants under target, hierarchy kept.
     static void CopyNode(KZelNode* source, KZelNode* target);
     /// The source's input, links, parameter values and control set onto target, nodes

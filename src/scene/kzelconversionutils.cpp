@@ -10,14 +10,6 @@
 namespace zelsdk_2012_0 {
 namespace zelconversion {
 
-namespace {
-
-KZelVector4 Vector(const zelVectorTemplate3<double>& v) { return KZelVector4(v[0], v[1], v[2], 0.0); }
-
-KZelVector4 Negated(const KZelVector4& v) { return KZelVector4(-v[0], -v[1], -v[2], 0.0); }
-
-} // namespace
-
 KZelXMatrix Translation(const KZelVector4& v)
 {
     KZelXMatrix matrix;
@@ -47,27 +39,6 @@ KZelXMatrix Affine(const KZelMatrix& matrix)
             affine.Double44()[row][column] = matrix.Get(row, column);
     }
     return affine;
-}
-
-KZelXMatrix StaticLocalTransform(KZelNode& node)
-{
-    const KZelNode::EPivotSet set = KZelNode::eSourcePivot;
-    const KZelVector4& rp = node.GetRotationPivot(set);
-    const KZelVector4& sp = node.GetScalingPivot(set);
-    const KZelXMatrix rotation = Rotation(node.GetPreRotation(set)) * Rotation(Vector(node.LclRotation.Get())) *
-                                 Rotation(node.GetPostRotation(set));
-    return Translation(Vector(node.LclTranslation.Get())) * Translation(node.GetRotationOffset(set)) *
-           Translation(rp) * rotation * Translation(Negated(rp)) * Translation(node.GetScalingOffset(set)) *
-           Translation(sp) * Scaling(Vector(node.LclScaling.Get())) * Translation(Negated(sp));
-}
-
-KZelXMatrix StaticGlobalTransform(KZelNode& node)
-{
-    KZelXMatrix global = StaticLocalTransform(node);
-    // Bounded by the node count: the hierarchy is a tree.
-    for (KZelNode* parent = node.GetParent(); parent; parent = parent->GetParent())
-        global = StaticLocalTransform(*parent) * global;
-    return global;
 }
 
 void PremultiplyClusters(KZelNode& node, const KZelXMatrix& matrix)

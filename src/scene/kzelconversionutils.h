@@ -21,14 +21,6 @@ KZelXMatrix Rotation(const KZelVector4& e);
 /// The affine part of a general matrix.
 KZelXMatrix Affine(const KZelMatrix& matrix);
 
-/// The node's local transform composed from the static values of its properties and of its
-/// source pivot set: T(t) T(ro) T(rp) R(pre) R(r) R(post) T(rp)^-1 T(so) T(sp) S(s) T(sp)^-1.
-/// Until nodes are evaluated by the scene's evaluator it stands for their evaluation; it is
-/// exact for a node without animation.
-KZelXMatrix StaticLocalTransform(KZelNode& node);
-/// The product of the static local transforms from the top of the hierarchy down to the node.
-KZelXMatrix StaticGlobalTransform(KZelNode& node);
-
 /// Every skin cluster of the node's geometry gets matrix * M for its transform, transform
 /// link and associate-model matrices.
 void PremultiplyClusters(KZelNode& node, const KZelXMatrix& matrix);

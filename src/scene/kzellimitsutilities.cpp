@@ -7,7 +7,6 @@
 #include "math/kgevector.h"
 #include "math/kmeuler.h"
 #include "math/kzellimits.h"
-#include "scene/kzelconversionutils.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelnodeattribute.h"
 #include "scene/kzelskeleton.h"
@@ -34,8 +33,6 @@ KZelLimits* Of(KZelNodeLimits* limits, KZelLimitsUtilities::ELimitType type)
 }
 
 double Length3(const KZelVector4& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
-
-KZelVector4 Vector(const zelVectorTemplate3<double>& v) { return KZelVector4(v[0], v[1], v[2], 0.0); }
 
 /// The classes a child's translation is kept in.
 enum EChildClass
@@ -221,8 +218,8 @@ KZelVector4 KZelLimitsUtilities::GetEndPointTranslation(KZelNode* node) const
     double length[eChildClassCount] = {0.0, 0.0, 0.0, 0.0, 0.0};
     for (int i = 0; i < node->GetChildCount(); ++i) {
         KZelNode* child = node->GetChild(i);
-        // The static value is the evaluation at the largest time, where no curve counts.
-        const KZelVector4 translation = Vector(child->LclTranslation.Get());
+        // At the largest time no curve counts.
+        const KZelVector4 translation = child->EvaluateLocalTranslation(kTimeInfinite, KZelNode::eSourcePivot);
         const double childLength = Length3(translation);
         for (int kind : {static_cast<int>(eAnyChild), ClassOf(*child)}) {
             if (childLength > length[kind]) {
@@ -251,10 +248,10 @@ void KZelLimitsUtilities::UpdateAutomatic(KZelNode* node)
     const bool scalingActive = mLimits->GetScalingLimitActive();
     if (translationActive && rotationActive && scalingActive)
         return;
-    const KZelXMatrix parentGlobal = zelconversion::StaticGlobalTransform(*node->GetParent());
-    const KZelXMatrix nodeGlobal = zelconversion::StaticGlobalTransform(*node);
+    const KZelXMatrix parentGlobal = node->GetParent()->EvaluateGlobalTransform(kTimeInfinite, KZelNode::eSourcePivot);
+    const KZelXMatrix nodeGlobal = node->EvaluateGlobalTransform(kTimeInfinite, KZelNode::eSourcePivot);
     if (!translationActive) {
-        const KZelVector4 t = Vector(node->LclTranslation.Get());
+        const KZelVector4 t = node->EvaluateLocalTranslation(kTimeInfinite, KZelNode::eSourcePivot);
         mLimits->mTranslationLimits.SetLimitMin(t);
         mLimits->mTranslationLimits.SetLimitMax(t);
     }
@@ -309,7 +306,7 @@ void KZelLimitsUtilities::UpdateAutomatic(KZelNode* node)
         node->SetRotationOrder(KZelNode::eSourcePivot, distance <= 0.0 ? eSphericXYZ : eEulerXYZ);
     }
     if (!scalingActive) {
-        const KZelVector4 s = Vector(node->LclScaling.Get());
+        const KZelVector4 s = node->EvaluateLocalScaling(kTimeInfinite, KZelNode::eSourcePivot);
         mLimits->mScalingLimits.SetLimitMin(s);
         mLimits->mScalingLimits.SetLimitMax(s);
     }

@@ -3,6 +3,7 @@
 
 #include "core/karraytemplate.h"
 #include "core/kerror.h"
+#include "core/ktime.h"
 #include "manager/kzelobjectclass.h"
 #include "math/kamtransform.h"
 #include "math/kzellimits.h"
@@ -15,6 +16,8 @@
 
 namespace zelsdk_2012_0 {
 
+class KZelAnimLayer;
+class KZelAnimStack;
 class KZelCachedEffect;
 class KZelCamera;
 class KZelCameraStereo;
@@ -279,6 +282,37 @@ public:
     void SetPreferedAngle(KZelVector4 angle);
     KZelVector4 GetPreferedAngle() const;
 
+    // Copy, type and animation.
+    /// Of another node of this class: its targets' look-at node (not its up node), pivot
+    /// sets, limits, display modes, clones of its attributes in order and its property
+    /// values. Nothing from this node itself or another class. Children, materials and
+    /// character links are not copied.
+    KZelObject& Copy(const KZelObject& object) override;
+    /// The default attribute's; "Null" without one.
+    const char* GetTypeName() const override;
+    KStringList GetTypeFlags() const override;
+    /// Widens span by the time interval of every curve node of the stack's layer of that
+    /// index that animates the node, its default attribute or a node below; true when there
+    /// was one. A null stack is the scene's first.
+    virtual bool GetAnimationInterval(KTimeSpan& span, KZelAnimStack* stack = nullptr, int layerIndex = 0);
+    /// The same on start and stop, which come back widened (or as they were).
+    virtual bool GetAnimationInterval(KTime& start, KTime& stop, KZelAnimStack* stack = nullptr, int layerIndex = 0);
+
+    // Evaluation by the scene's evaluator (made when the scene has none), at the time, for
+    // the pivot set, with or without the look-at target orienting the node, forced or from
+    // the cache. The answer belongs to the evaluator. Outside a scene: the identity, or
+    // (0, 0, 0, 0).
+    KZelXMatrix& EvaluateGlobalTransform(KTime time = kTimeInfinite, EPivotSet pivotSet = eSourcePivot,
+                                         bool applyTarget = false, bool forceEval = false);
+    KZelXMatrix& EvaluateLocalTransform(KTime time = kTimeInfinite, EPivotSet pivotSet = eSourcePivot,
+                                        bool applyTarget = false, bool forceEval = false);
+    KZelVector4& EvaluateLocalTranslation(KTime time = kTimeInfinite, EPivotSet pivotSet = eSourcePivot,
+                                          bool applyTarget = false, bool forceEval = false);
+    KZelVector4& EvaluateLocalRotation(KTime time = kTimeInfinite, EPivotSet pivotSet = eSourcePivot,
+                                       bool applyTarget = false, bool forceEval = false);
+    KZelVector4& EvaluateLocalScaling(KTime time = kTimeInfinite, EPivotSet pivotSet = eSourcePivot,
+                                      bool applyTarget = false, bool forceEval = false);
+
     /// A change of any property invalidates the node's evaluation in its scene.
     bool PropertyNotify(eZelPropertyNotify type, KZelProperty* property) override;
     /// Type 1: the node's counter plus its ancestors'; any other type: its own.
@@ -409,8 +443,11 @@ public:
 
 protected:
     friend class KZelObjectClass<KZelNode, KZelObject>;
+    friend class KZelAnimEvalClassic;
     friend class KZelCharacter;
     friend class KZelControlSet;
+    friend class KZelSystemUnit;
+    friend struct KZelNodeEvalState;
 
     /// Without its private data (memory ran out) the creator destroys the node at once.
     KZelNode(KZelSdkManager& manager, const char* name);
@@ -427,6 +464,9 @@ protected:
     bool ConstructProperties(bool forceSet) override;
 
     KAMTransform* GetAMTransform();
+    /// Widens span by the curve nodes of the layer animating this node, its default
+    /// attribute and the nodes below.
+    bool GetAnimationIntervalRecursive(KTimeSpan& span, KZelAnimLayer* layer);
 
     /// Appends a record (no duplicate test); -1 when the array cannot grow.
     int AddCharacterLink(KZelCharacter* character, int linkType, int nodeId, int setId);
@@ -434,6 +474,8 @@ protected:
     int RemoveCharacterLink(KZelCharacter* character, int linkType, int nodeId, int setId);
 
 private:
+    /// Copy's work: with copyNodeAttribute, the attributes are cloned.
+    KZelNode& DeepCopy(const KZelNode& source, bool copyNodeAttribute);
     /// The default attribute when its attribute type is type and it is a T.
     template <typename T>
     T* DefaultAttributeOf(int type) const;

@@ -2,7 +2,6 @@
 
 #include "core/kstring.h"
 #include "scene/kzelaxissystem.h"
-#include "scene/kzelconversionutils.h"
 #include "scene/kzelglobalsettings.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
@@ -51,8 +50,7 @@ bool KZelRootNodeUtility::RemoveAllZelRoots(KZelScene* scene)
     const KZelSystemUnit unit = settings.GetSystemUnit();
     const KZelAxisSystem axes = settings.GetAxisSystem();
     for (KZelNode* root : roots) {
-        // Static values until nodes are evaluated: a conversion root carries no animation.
-        const KZelXMatrix global = zelconversion::StaticGlobalTransform(*root);
+        const KZelXMatrix global = root->EvaluateGlobalTransform(kTimeInfinite, KZelNode::eSourcePivot);
         const double angleX = global.GetR()[0];
         double scale = global.GetS()[0];
         if (std::fabs(scale) <= 1e-6)

@@ -78,9 +78,11 @@ void ScaleCurve(KZelAnimCurve& curve, double factor)
     curve.KeyModifyEnd();
 }
 
-/// The node's evaluated local transform at time 0 before conversion. The static values
-/// stand for the evaluation until nodes are evaluated by the scene's evaluator.
-KZelXMatrix LocalTransformBeforeConversion(KZelNode& node) { return StaticLocalTransform(node); }
+/// The node's evaluated local transform at time 0 before conversion.
+KZelXMatrix LocalTransformBeforeConversion(KZelNode& node)
+{
+    return node.EvaluateLocalTransform(KTime(0), KZelNode::eSourcePivot, false, true);
+}
 
 bool Finite(const zelVectorTemplate3<double>& v)
 {
@@ -234,8 +236,18 @@ void KZelSystemUnit::AdjustPivots(KZelNode* node, double factor, const KZelXMatr
     const KZelVector4 rp = node->GetRotationPivot(set);
     const KZelVector4 ro = node->GetRotationOffset(set);
     const KZelVector4 sp = node->GetScalingPivot(set);
-    const KZelXMatrix rf = Rotation(node->GetPreRotation(set)) * Rotation(Vector(node->LclRotation.Get())) *
-                           Rotation(node->GetPostRotation(set));
+    // The rotation as the node's transform model composes it, which the evaluated local
+    // transform holds: order, pre- and post-rotation count only while rotation is active.
+    KZelXMatrix rf;
+    if (const KAMTransform* model = node->GetAMTransform()) {
+        const zelVectorTemplate3<double> r = node->LclRotation.Get();
+        KgeRMatrix rotation;
+        model->DoF2LRM(rotation, KgeRVector(r[0], r[1], r[2]), false);
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 3; ++column)
+                rf.Double44()[row][column] = static_cast<const double*>(rotation)[4 * row + column];
+        }
+    }
     const KZelVector4 uniform(factor, factor, factor, 0.0);
 
     const KZelXMatrix scaledAround = Scaling(uniform) * Translation(t / factor) * Translation(ro) * Translation(rp) *

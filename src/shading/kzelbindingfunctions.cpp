@@ -190,11 +190,11 @@ bool NodeTranslation(const KZelBindingOperator* op, const KZelObject* object, co
     KZelProperty property;
     if (!op->GetEntryProperty(object, input, property))
         return false;
-    if (!KZelCheckedCast<KZelNode>(property.GetSrcObject(KZelNode::ClassId, 0)))
+    KZelNode* node = KZelCheckedCast<KZelNode>(property.GetSrcObject(KZelNode::ClassId, 0));
+    if (!node)
         return false;
-    // The node's global transform comes with the node evaluation; until that is built there
-    // is no translation to give.
-    return false;
+    const KZelVector4 t = node->EvaluateGlobalTransform(KTime(0), KZelNode::eSourcePivot, true, false).GetT();
+    return Give(eZelTypeDouble4, zelVectorTemplate4<double>(t[0], t[1], t[2], t[3]), resultType, result);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "scene/kzelcamerastereo.h"
 #include "scene/kzelnode.h"
+#include "scene/kzelscene.h"
 
 #include <cmath>
 #include <limits>
@@ -187,3 +188,27 @@ TEST_F(CameraStereoTest, EyesAreCamerasFoundByClass)
 }
 
 } // namespace
+
+// Each eye in the world: the rig's node at time 0, then the eye's place on the rig.
+TEST_F(CameraStereoTest, EyesInTheWorldFollowTheRigsNode)
+{
+    Rig(KZelCameraStereo::ePARALLEL, 6.0, 3.0, 0.0);
+    EXPECT_EQ(mRig->GetLeftCameraGlobalMatrix(), KZelXMatrix()) << "no node";
+    EXPECT_EQ(mRig->GetRightCameraGlobalMatrix(), KZelXMatrix());
+
+    KZelScene* scene = KZelScene::Create(mManager, "scene");
+    ASSERT_NE(scene, nullptr);
+    KZelNode* node = KZelNode::Create(scene, "rig");
+    scene->GetRootNode()->AddChild(node);
+    ASSERT_TRUE(node->AddNodeAttribute(mRig));
+    node->LclTranslation.Set(zelVectorTemplate3<double>(0.0, 0.0, 10.0));
+    node->LclRotation.Set(zelVectorTemplate3<double>(0.0, 90.0, 0.0));
+    // A quarter turn about Y takes the eyes' X offsets onto -Z and +Z.
+    EXPECT_NEAR(mRig->GetLeftCameraGlobalMatrix().GetT()[2], 13.0, 1e-12);
+    EXPECT_NEAR(mRig->GetRightCameraGlobalMatrix().GetT()[2], 7.0, 1e-12);
+    EXPECT_NEAR(mRig->GetRightCameraGlobalMatrix().GetR()[1], 90.0, 1e-9);
+    node->RemoveNodeAttribute(mRig);
+    scene->DisconnectSrcObject(mRig); // the fixture destroys the rig
+    scene->Destroy();
+}
+

@@ -277,3 +277,49 @@ TEST_F(CharacterPoseTest, ADeepHierarchyIsCopiedWhole)
     // Not a pose: nothing happens.
     EXPECT_EQ(&target->Copy(*node), target);
 }
+
+// Positions are the linked nodes evaluated without animation, in the pose scene.
+TEST_F(CharacterPoseTest, PositionsOfTheLinkedNodes)
+{
+    KZelCharacterPose* pose = Pose();
+    KZelNode* root = pose->GetRootNode();
+    ASSERT_NE(root, nullptr);
+    KZelScene* scene = root->GetScene();
+    ASSERT_NE(scene, nullptr);
+    KZelNode* hips = KZelNode::Create(scene, "Hips");
+    root->AddChild(hips);
+    hips->LclTranslation.Set(zelVectorTemplate3<double>(0.0, 10.0, 0.0));
+    KZelNode* spine = KZelNode::Create(scene, "Spine");
+    hips->AddChild(spine);
+    spine->LclTranslation.Set(zelVectorTemplate3<double>(0.0, 2.0, 0.0));
+    spine->LclRotation.Set(zelVectorTemplate3<double>(0.0, 0.0, 90.0));
+    KZelCharacter* character = pose->GetCharacter();
+    ASSERT_TRUE(character->SetCharacterLink(eCharacterHips, LinkTo(hips)));
+    ASSERT_TRUE(character->SetCharacterLink(eCharacterSpine, LinkTo(spine)));
+    KZelCharacterLink byName;
+    byName.mName = "Head";
+    ASSERT_TRUE(character->SetCharacterLink(eCharacterHead, byName));
+
+    KZelVector4 t(-1, -1, -1), r(-1, -1, -1), s(-1, -1, -1);
+    ASSERT_TRUE(pose->GetLocalPosition(eCharacterSpine, t, r, s));
+    EXPECT_DOUBLE_EQ(t[1], 2.0);
+    EXPECT_DOUBLE_EQ(r[2], 90.0);
+    EXPECT_DOUBLE_EQ(s[0], 1.0);
+    KZelXMatrix global;
+    ASSERT_TRUE(pose->GetGlobalPosition(eCharacterSpine, global));
+    EXPECT_NEAR(global.GetT()[1], 12.0, 1e-12);
+    EXPECT_NEAR(global.GetR()[2], 90.0, 1e-9);
+
+    // A slot out of use, held by name alone, or out of range: nothing, outputs untouched.
+    for (ECharacterNodeId id : {eCharacterLeftHand, eCharacterHead, static_cast<ECharacterNodeId>(-1)}) {
+        SCOPED_TRACE(id);
+        KZelVector4 untouched(7, 7, 7, 7);
+        EXPECT_FALSE(pose->GetLocalPosition(id, untouched, untouched, untouched));
+        EXPECT_DOUBLE_EQ(untouched[0], 7.0);
+        KZelXMatrix kept = global;
+        EXPECT_FALSE(pose->GetGlobalPosition(id, kept));
+        EXPECT_EQ(kept, global);
+    }
+    scene->Clear();
+    EXPECT_FALSE(pose->GetGlobalPosition(eCharacterHips, global)) << "no character";
+}

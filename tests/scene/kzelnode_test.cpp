@@ -1,7 +1,7 @@
 #include "../support/managerfixture.h"
 #include "../support/scopedallocationhooks.h"
 
-#include "animation/kzelanimevaluator.h"
+#include "animation/kzelanimevalclassic.h"
 #include "manager/kzelsdkmanager.h"
 #include "scene/kzelcharacter.h"
 #include "scene/kzelnode.h"
@@ -242,16 +242,16 @@ TEST_F(NodeTest, ACreationOutOfMemoryMakesNothing)
 namespace {
 
 /// Counts what nodes tell it.
-class CountingEvaluator : public KZelObjectClass<CountingEvaluator, KZelAnimEvaluator>
+class CountingEvaluator : public KZelObjectClass<CountingEvaluator, KZelAnimEvalClassic>
 {
 public:
     void InvalidateNode(KZelNode* node) override { mInvalidated.push_back(node); }
     std::vector<KZelNode*> mInvalidated;
 
 protected:
-    friend class KZelObjectClass<CountingEvaluator, KZelAnimEvaluator>;
+    friend class KZelObjectClass<CountingEvaluator, KZelAnimEvalClassic>;
     CountingEvaluator(KZelSdkManager& manager, const char* name)
-        : KZelObjectClass<CountingEvaluator, KZelAnimEvaluator>(manager, name)
+        : KZelObjectClass<CountingEvaluator, KZelAnimEvalClassic>(manager, name)
     {
     }
 };
@@ -262,7 +262,7 @@ protected:
 TEST_F(NodeTest, APropertyChangeInvalidatesTheNodeInItsScene)
 {
     CountingEvaluator::ClassId = mManager->Internal_RegisterZelClass(
-        "CountingEvaluator", KZelAnimEvaluator::ClassId, &CountingEvaluator::SdkManagerCreate, nullptr, nullptr);
+        "CountingEvaluator", KZelAnimEvalClassic::ClassId, &CountingEvaluator::SdkManagerCreate, nullptr, nullptr);
     KZelScene* scene = KZelScene::Create(mManager, "scene");
     ASSERT_NE(scene, nullptr);
     auto* evaluator = CountingEvaluator::Create(static_cast<KZelObject*>(scene), "evaluator");

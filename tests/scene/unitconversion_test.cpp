@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace zelsdk_2012_0;
 using zeltest::Affine;
@@ -32,6 +33,11 @@ class UnitConversionTest : public zeltest::SkinnedSceneTest
 {
 protected:
     void InMetres() { mScene->GetGlobalSettings().SetSystemUnit(KZelSystemUnit::m); }
+    /// The node's local transform at time 0 as the scene's evaluator gives it.
+    static KZelXMatrix Evaluated(KZelNode& node)
+    {
+        return node.EvaluateLocalTransform(KTime(0), KZelNode::eSourcePivot, false, true);
+    }
 };
 
 } // namespace
@@ -66,23 +72,41 @@ TEST_F(UnitConversionTest, MetresToCentimetresScaleTheTopLevelNodesAndTheirCurve
 
 TEST_F(UnitConversionTest, PivotsKeepTheLocalTransformScaled)
 {
+    // The evaluated local transform is the reference: pre- and post-rotation and the rotation
+    // order count only while rotation is active, and the post-rotation turns back. Composed
+    // from the values alone, the second and third cases came out moved.
+    struct Case
+    {
+        const char* mName;
+        bool mRotationActive;
+        ERotationOrder mOrder;
+    };
+    const Case cases[] = {{"Inactive", false, eEulerXYZ}, {"ActiveXYZ", true, eEulerXYZ}, {"ActiveZYX", true, eEulerZYX}};
     InMetres();
-    KZelNode* node = Node("Pivoted", nullptr, KZelVector4(1, -2, 0.5));
-    node->LclRotation.Set(D3(10, 20, 30));
-    node->LclScaling.Set(D3(1.5, 0.5, 2));
+    std::vector<std::pair<KZelNode*, KZelXMatrix>> before;
     const auto set = KZelNode::eSourcePivot;
-    node->SetRotationPivot(set, KZelVector4(0.3, 0.2, -0.1, 0));
-    node->SetRotationOffset(set, KZelVector4(-0.4, 0.6, 0.1, 0));
-    node->SetScalingPivot(set, KZelVector4(0.25, -0.5, 0.75, 0));
-    node->SetScalingOffset(set, KZelVector4(0.05, 0.1, -0.2, 0));
-    node->SetPreRotation(set, KZelVector4(5, -15, 25, 0));
-    node->SetPostRotation(set, KZelVector4(-7, 3, 11, 0));
-    const KZelXMatrix before = Local(*node);
+    for (const Case& c : cases) {
+        KZelNode* node = Node(c.mName, nullptr, KZelVector4(1, -2, 0.5));
+        node->LclRotation.Set(D3(10, 20, 30));
+        node->LclScaling.Set(D3(1.5, 0.5, 2));
+        node->SetRotationPivot(set, KZelVector4(0.3, 0.2, -0.1, 0));
+        node->SetRotationOffset(set, KZelVector4(-0.4, 0.6, 0.1, 0));
+        node->SetScalingPivot(set, KZelVector4(0.25, -0.5, 0.75, 0));
+        node->SetScalingOffset(set, KZelVector4(0.05, 0.1, -0.2, 0));
+        node->SetPreRotation(set, KZelVector4(5, -15, 25, 0));
+        node->SetPostRotation(set, KZelVector4(-7, 3, 11, 0));
+        node->SetRotationOrder(set, c.mOrder);
+        node->SetRotationActive(c.mRotationActive);
+        before.emplace_back(node, Evaluated(*node));
+    }
 
     KZelSystemUnit::cm.ConvertScene(mScene);
 
-    EXPECT_TRUE(Near(Local(*node), S(KZelVector4(100, 100, 100)) * before, 1e-9));
-    EXPECT_TRUE(NearVector(node->GetScalingPivot(set), KZelVector4(0.25, -0.5, 0.75))) << "the pivot stays";
+    for (const auto& [node, local] : before) {
+        SCOPED_TRACE(node->GetName());
+        EXPECT_TRUE(Near(Evaluated(*node), S(KZelVector4(100, 100, 100)) * local, 1e-9));
+        EXPECT_TRUE(NearVector(node->GetScalingPivot(set), KZelVector4(0.25, -0.5, 0.75))) << "the pivot stays";
+    }
 }
 
 TEST_F(UnitConversionTest, AZeroScalingKeepsTheScalingOffset)

@@ -6,6 +6,7 @@
 #include "math/kzelxmatrix.h"
 #include "scene/kzelaxissystem.h"
 #include "scene/kzelglobalsettings.h"
+#include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 #include "shading/kzelbindingfunctions.h"
 
@@ -406,6 +407,39 @@ TEST_F(BindingFunctionTest, SwitchesFindTheCaseOfAValue)
     out = nullptr;
     EXPECT_FALSE(Reverse(Operator("SwitchOperator", {In("case_1", DTFloat, 4.0f)}), &four, &out, &type, false));
     EXPECT_EQ(out, nullptr);
+}
+
+// Both read the global translation of the node bound to their input, not its local one.
+TEST_F(BindingFunctionTest, NodePositionAndDirectionAreTheBoundNodesGlobalTranslation)
+{
+    KZelScene* scene = KZelScene::Create(mManager, "scene");
+    ASSERT_NE(scene, nullptr);
+    KZelNode* parent = KZelNode::Create(scene, "parent");
+    KZelNode* child = KZelNode::Create(scene, "child");
+    scene->GetRootNode()->AddChild(parent);
+    parent->AddChild(child);
+    parent->LclTranslation.Set(Double3(1.0, 2.0, 3.0));
+    parent->LclRotation.Set(Double3(0.0, 0.0, 90.0));
+    child->LclTranslation.Set(Double3(10.0, 0.0, 0.0));
+
+    for (const char* name : {"NodePosition", "NodeDirection"}) {
+        SCOPED_TRACE(name);
+        const KZelBindingOperator* op = Operator(name, {In(name, DTDouble, 0.0)});
+        KZelProperty bound = mObject->FindPropertyHierarchical((std::string(op->GetName()) + "." + name).c_str(), true);
+        ASSERT_TRUE(bound.IsValid());
+        EZelType type = eZelTypeNone;
+        void* block = nullptr;
+        EXPECT_FALSE(Run(op, &type, &block)) << "no node bound";
+        EXPECT_EQ(block, nullptr);
+
+        ASSERT_TRUE(bound.ConnectSrcObject(child));
+        ASSERT_TRUE(Run(op, &type, &block));
+        const zelVectorTemplate4<double> t = Result<zelVectorTemplate4<double>>(type, block, eZelTypeDouble4);
+        EXPECT_NEAR(t[0], 1.0, 1e-12);
+        EXPECT_NEAR(t[1], 12.0, 1e-12);
+        EXPECT_NEAR(t[2], 3.0, 1e-12);
+        bound.DisconnectSrcObject(child);
+    }
 }
 
 TEST_F(BindingFunctionTest, EveryFunctionRefusesNullArguments)

@@ -2,6 +2,8 @@
 
 #include "animation/kfcurve.h"
 #include "animation/filters/kfcurvefilterconstantkeyreducer.h"
+#include "animation/filters/kfcurvefiltergimblekiller.h"
+#include "animation/filters/kfcurvefilterunroll.h"
 #include "animation/kfcurvenode.h"
 #include "animation/kfcurvenodevalues.h"
 #include "core/kset.h"
@@ -887,6 +889,31 @@ bool AxisAlignmentInEulerAngle(double* point, double* firstPoint, double* second
 
 // ---------------------------------------------------------------------------------------------
 // Filters run after reading.
+
+void KFCURVE_ApplyRotationFilter(KFCurveNode* node, KTime start, KTime stop)
+{
+    if (!node)
+        return;
+    const auto run = [&](KFCurveFilter& filter) {
+        filter.SetStartTime(start);
+        filter.SetStopTime(stop);
+        filter.Apply(*node, true);
+    };
+    switch (KFCURVE_GetRotationFilterToApply()) {
+    case 1: {
+        KFCurveFilterGimbleKiller filter;
+        run(filter);
+        break;
+    }
+    case 2: {
+        KFCurveFilterUnroll filter;
+        run(filter);
+        break;
+    }
+    default:
+        break;
+    }
+}
 
 void KFCURVE_ApplyConstantKeyReducer(KFCurveNode* node, KTime start, KTime stop)
 {

@@ -427,5 +427,73 @@ TEST_F(PlotTest, AxisAlignment)
     }
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// Filters run after reading.
+
+/// Sets the rotation filter for as long as it lives.
+struct RotationFilterSetting
+{
+    explicit RotationFilterSetting(int filter) : mSaved(KFCURVE_GetRotationFilterToApply())
+    {
+        KFCURVE_SetRotationFilterToApply(filter);
+    }
+    ~RotationFilterSetting() { KFCURVE_SetRotationFilterToApply(mSaved); }
+    RotationFilterSetting(const RotationFilterSetting&) = delete;
+    RotationFilterSetting& operator=(const RotationFilterSetting&) = delete;
+    int mSaved;
+};
+
+TEST_F(PlotTest, TheRotationFilterFollowsTheSetting)
+{
+    struct Case
+    {
+        int setting;
+        bool unrolled;
+    };
+    for (const Case& c : {Case{0, false}, Case{3, false}, Case{2, true}}) {
+        SCOPED_TRACE(c.setting);
+        const RotationFilterSetting setting(c.setting);
+        NodePtr node = Vector(KFCurveNode::eLayerTypeEulerXYZ,
+                              {Curve({{0.0, 350.0f}, {1.0, 10.0f}}), Curve({{0.0, 0.0f}, {1.0, 0.0f}}),
+                               Curve({{0.0, 0.0f}, {1.0, 0.0f}})},
+                              "Lcl Rotation");
+        KFCURVE_ApplyRotationFilter(node.get(), Seconds(0), Seconds(1));
+        const std::vector<float> x = KeyValues(node->Get(0)->FCurveGet());
+        ASSERT_EQ(x.size(), 2u);
+        if (c.unrolled) {
+            EXPECT_NEAR(std::fabs(x[1] - x[0]), 20.0, 1e-3);
+        } else {
+            EXPECT_EQ(x, (std::vector<float>{350, 10}));
+        }
+    }
+}
+
+TEST_F(PlotTest, TheGimbalLockFilterStaysInsideItsSpan)
+{
+    const RotationFilterSetting setting(1);
+    NodePtr node = Vector(KFCurveNode::eLayerTypeEulerXYZ,
+                          {Curve({{0.0, 0.0f}, {1.0, 90.0f}, {2.0, 180.0f}, {3.0, 270.0f}}),
+                           Curve({{0.0, 0.0f}, {1.0, 0.0f}, {2.0, 0.0f}, {3.0, 0.0f}}),
+                           Curve({{0.0, 0.0f}, {1.0, 0.0f}, {2.0, 0.0f}, {3.0, 0.0f}})},
+                          "Lcl Rotation");
+    KFCURVE_ApplyRotationFilter(node.get(), Seconds(0), Seconds(1));
+    const std::vector<int64_t> times = Times(node->Get(0)->FCurveGet());
+    const auto after = std::count_if(times.begin(), times.end(), [](int64_t t) { return t > Seconds(1).Get(); });
+    EXPECT_EQ(after, 2) << "the keys at 2 and 3 s are left alone";
+    EXPECT_GT(times.size(), 6u) << "the quarter turn inside the span is refined";
+}
+
+TEST_F(PlotTest, TheConstantKeyReducerKeepsOneKeyOfAFlatChannel)
+{
+    NodePtr node = Vector(KFCurveNode::eLayerTypeAdd,
+                          {Curve({{0.0, 5.0f}, {1.0, 5.0f}, {2.0, 5.0f}, {3.0, 5.0f}}),
+                           Curve({{0.0, 0.0f}, {1.0, 1.0f}, {2.0, 0.0f}, {3.0, 1.0f}})},
+                          "Lcl Translation");
+    KFCURVE_ApplyConstantKeyReducer(node.get(), KTime(kTimeMinusInfinite), KTime(kTimeInfinite));
+    EXPECT_EQ(KeyValues(node->Get(0)->FCurveGet()), (std::vector<float>{5}));
+    EXPECT_EQ(node->Get(1)->FCurveGet()->KeyGetCount(), 4);
+}
+
 } // namespace
 } // namespace zeltest

@@ -249,18 +249,24 @@
 #include "io/kzelimporter.h"
 #include "io/kzelio.h"
 #include "io/kzeleventreferenceddocument.h"
+#include "io/kzelexternaldocreflistener.h"
 #include "io/kzelreader.h"
 #include "io/kzelscenerenamer.h"
 #include "io/kzelstatistics.h"
 #include "io/kzelwriter.h"
 #include "io/kzeliosettings.h"
 #include "io/kzelrenamingstrategy.h"
+#include "io/kzelrenamingstrategybase.h"
+#include "io/kzelrenamingstrategyutilities.h"
 
 // Motion-capture file formats
 #include "formats/motion/kzelasfscene.h"
 
 // Vertex caches
 #include "cache/kzelcache.h"
+#include "cache/vqpointcache2io.h"
+#include "components/vqCache/vqcachefileinterface.h"
+#include "components/vqCache/vqifftag.h"
 #include "components/vqCache/vqrbtree.h"
 
 // Shading bindings and scene converters
@@ -271,6 +277,7 @@
 #include "shading/kzelbindingtablebase.h"
 #include "shading/kzelbindingtableentry.h"
 #include "shading/kzelentryview.h"
+#include "shading/kzellayerentryview.h"
 #include "shading/kzelmaterialconverter.h"
 #include "shading/kzelprocessor.h"
 #include "shading/kzelprocessorshaderdependency.h"
@@ -281,6 +288,7 @@
 #include "assets/kzellocalization.h"
 #include "assets/kzellocalizationmanager.h"
 #include "assets/kzelpreviewmanager.h"
+#include "assets/kzelclonemanager.h"
 #include "assets/kzellibrary.h"
 #include "assets/kzelimage.h"
 #include "assets/kzelimageprocess.h"
@@ -295,5 +303,9 @@
 #include "assets/kzeluiobject.h"
 #include "assets/kzeluiwidgetdefinition.h"
 #include "assets/kzeluitree.h"
+#include "assets/kzeluinode.h"
+#include "assets/kzeluiinstance.h"
+#include "assets/kzeluibuilder.h"
+#include "assets/kzeluidefinitionbuilder.h"
 
 #endif

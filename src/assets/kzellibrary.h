@@ -10,6 +10,13 @@ namespace zelsdk_2012_0 {
 /// of this class.
 class KZelLibrary : public KZelObjectClass<KZelLibrary, KZelDocument>
 {
+public:
+    /// The "SystemLibrary" flag of the library's document information, made when missing;
+    /// nothing without document information.
+    void SystemLibrary(bool value);
+    /// False without document information or without the flag.
+    bool IsSystemLibrary() const;
+
 protected:
     friend class KZelObjectClass<KZelLibrary, KZelDocument>;
     KZelLibrary(KZelSdkManager& manager, const char* name)

@@ -2,7 +2,7 @@
 
 namespace zelsdk_2012_0 {
 
-KZelPreviewManager::KZelPreviewManager(KZelSdkManager&) {}
+KZelPreviewManager::KZelPreviewManager(KZelSdkManager& manager) : mSdkManager(&manager) {}
 
 KZelPreviewManager::~KZelPreviewManager() = default;
 

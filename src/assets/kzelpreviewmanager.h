@@ -12,8 +12,14 @@ public:
     explicit KZelPreviewManager(KZelSdkManager& manager);
     ~KZelPreviewManager();
 
-    KZelPreviewManager(const KZelPreviewManager&) = delete;
-    KZelPreviewManager& operator=(const KZelPreviewManager&) = delete;
+    /// The copy serves the same manager; it holds nothing else yet.
+    KZelPreviewManager(const KZelPreviewManager&) = default;
+    KZelPreviewManager& operator=(const KZelPreviewManager&) = default;
+
+    KZelSdkManager& GetSdkManager() const { return *mSdkManager; }
+
+private:
+    KZelSdkManager* mSdkManager;
 };
 
 } // namespace zelsdk_2012_0

@@ -23,6 +23,16 @@ protected:
     KZelThumbnailGenerator(KZelSdkManager& manager, const char* name) : KZelPreviewGenerator(manager, name) {}
 };
 
+/// Makes the thumbnail generators.
+class KZelThumbnailGeneratorFactory : public KZelPreviewGeneratorFactory
+{
+public:
+    /// "ThumbnailPreview" made as a "KZelImage".
+    static const KZelPreviewDescriptor smThumbnailPreview;
+
+    ~KZelThumbnailGeneratorFactory() override;
+};
+
 } // namespace zelsdk_2012_0
 
 #endif

@@ -56,6 +56,14 @@ KZelReader::KZelReader(KZelSdkManager& manager, int id)
 {
 }
 
+KZelReader::KZelReader(const KZelReader& other)
+    : mManager(other.mManager), mDefaultRenderResolution(other.mDefaultRenderResolution), mError(other.mError),
+      mMessage(other.mMessage), mInternalID(other.mInternalID), mIOSettings(other.mIOSettings)
+{
+}
+
+KZelReader& KZelReader::operator=(const KZelReader&) { return *this; }
+
 KZelReader::~KZelReader()
 {
     if (!mStreamCopyName.IsEmpty())

@@ -62,8 +62,9 @@ public:
     KZelReader(KZelSdkManager& manager, int id);
     /// Also removes the temporary copy of a stream opened through the base.
     virtual ~KZelReader();
-    KZelReader(const KZelReader&) = delete;
-    KZelReader& operator=(const KZelReader&) = delete;
+    /// Copies every member, the error holder with its last error; the temporary copy of an
+    /// opened stream stays the original's.
+    KZelReader(const KZelReader& other);
 
     /// 0, 0, 0.
     virtual void GetVersion(int& major, int& minor, int& revision);
@@ -113,6 +114,9 @@ public:
     bool IsGenuine();
 
 protected:
+    /// Leaves this reader as it is.
+    KZelReader& operator=(const KZelReader& other);
+
     /// Each duplicated node name below the node (itself included), once, as a line feed,
     /// four blanks and the name. False when there was any.
     virtual bool CheckDuplicateNodeNames(KZelNode* rootNode, KString& duplicateNodeNameList);

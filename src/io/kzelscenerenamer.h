@@ -1,7 +1,12 @@
 #ifndef ZEL_IO_KZELSCENERENAMER_H
 #define ZEL_IO_KZELSCENERENAMER_H
 
+#include "core/kstring.h"
+
 namespace zelsdk_2012_0 {
+
+class KZelRenamingStrategy;
+class KZelScene;
 
 /// Renames the objects of a scene for a file format, or back from one.
 class KZelSceneRenamer
@@ -29,6 +34,26 @@ public:
         eRenamingMode16 = 16,
         eRenamingMode17 = 17
     };
+
+    /// The scene is not owned.
+    explicit KZelSceneRenamer(KZelScene* scene);
+    virtual ~KZelSceneRenamer() {}
+
+    /// Renames the nodes, node attributes, poses, global settings, materials, textures,
+    /// videos, deformers, sub-deformers and constraints of the scene (names made unique
+    /// within each class), then the namespaces of the node tree. Modes without a conversion
+    /// (0, 5, 8, 9, 14, 15 and values outside 1 to 17) change nothing.
+    void RenameFor(ERenamingMode mode);
+
+private:
+    /// The unused flag has no effect. Without memory for the strategy the scene stays as it
+    /// is.
+    void ResolveNameClashing(bool fromNative, bool unused, bool caseSensitive, bool replaceNonAlphaNum,
+                             bool firstNotNum, KString inSymbol, KString outSymbol, bool renameUnparentedNameSpaces,
+                             bool removeNameSpaceClashMarks);
+
+    KZelRenamingStrategy* mStrategy; ///< only while ResolveNameClashing runs
+    KZelScene* mScene;
 };
 
 } // namespace zelsdk_2012_0

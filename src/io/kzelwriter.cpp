@@ -35,6 +35,8 @@ KZelWriter::KZelWriter(KZelSdkManager& manager, int id)
 
 KZelWriter::~KZelWriter() = default;
 
+KZelWriter& KZelWriter::operator=(const KZelWriter&) { return *this; }
+
 void KZelWriter::PluginWriteParameters(KZelObject&) {}
 
 KZelNode* KZelWriter::FindRootNode(KZelScene& scene)

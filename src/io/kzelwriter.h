@@ -46,8 +46,8 @@ public:
     KZelWriter(KZelSdkManager& manager, int id);
     /// A writer's own destructor closes its file when it is still open.
     virtual ~KZelWriter();
-    KZelWriter(const KZelWriter&) = delete;
-    KZelWriter& operator=(const KZelWriter&) = delete;
+    /// Copies every member, the error holder with its last error.
+    KZelWriter(const KZelWriter& other) = default;
 
     virtual bool FileCreate(char* fileName) = 0;
     virtual bool FileClose() = 0;
@@ -88,6 +88,9 @@ public:
     bool IsGenuine();
 
 protected:
+    /// Leaves this writer as it is.
+    KZelWriter& operator=(const KZelWriter& other);
+
     /// WriteBegin, resp. WriteEnd, of every plug-in of the manager, in order. A plug-in hook
     /// that throws is passed over.
     void PluginsWriteBegin(KZelScene& scene);

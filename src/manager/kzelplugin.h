@@ -28,7 +28,7 @@ bool KLibraryClose(void* handle);
 /// What a plug-in calls itself.
 struct KZelPluginDefinition
 {
-    KZelPluginDefinition() = default;
+    KZelPluginDefinition() : mName("Unknown Name"), mVersion("Unknown Version") {}
     KZelPluginDefinition(const char* name, const char* version) : mName(name), mVersion(version) {}
 
     KString mName;

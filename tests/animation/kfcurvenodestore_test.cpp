@@ -42,6 +42,30 @@ int Read(std::string bytes, const Reader& read)
     return error;
 }
 
+/// A record: the field, its name value and a block filled by body.
+void Record(KZel& file, const char* field, const std::string& name, const std::function<void()>& body)
+{
+    file.FieldWriteBegin(field);
+    file.FieldWriteC(name.c_str());
+    file.FieldWriteBlockBegin();
+    body();
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+}
+
+/// Child records "X", "Y", "Z" (then the characters after them) with a default value and, when
+/// not 0, a layer id.
+void Axes(KZel& file, int count, double value, int layerId = 0)
+{
+    for (int i = 0; i < count; ++i) {
+        Record(file, "Channel", std::string(1, char('X' + i)), [&] {
+            file.FieldWriteD("Default", value);
+            if (layerId != 0)
+                file.FieldWriteI("LayerID", layerId);
+        });
+    }
+}
+
 /// Installs the process's time-warp set for as long as it lives.
 struct TimeWarpSet
 {
@@ -192,12 +216,7 @@ TEST_F(NodeStoreTest, ASuffixedRecordFindsTheChannelNamedBeforeIt)
         for (const Case& c : cases) {
             SCOPED_TRACE(c.record);
             const std::string bytes = Project(binary, [&](KZel& file) {
-                file.FieldWriteBegin("Channel");
-                file.FieldWriteC(c.record);
-                file.FieldWriteBlockBegin();
-                file.FieldWriteD("Default", 4.0);
-                file.FieldWriteBlockEnd();
-                file.FieldWriteEnd();
+                Record(file, "Channel", c.record, [&] { file.FieldWriteD("Default", 4.0); });
             });
             NodePtr parent(KFCurveNodeCreate("P", nullptr));
             parent->Add(Channel("Alpha", Curve({}, 1.0f)));
@@ -341,21 +360,11 @@ TEST_F(NodeStoreTest, LayerTypesAreMendedByNameAndShape)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.children));
             const std::string bytes = Project(binary, [&](KZel& file) {
-                file.FieldWriteBegin("Channel");
-                file.FieldWriteC(c.name);
-                file.FieldWriteBlockBegin();
-                for (int i = 0; i < c.children; ++i) {
-                    file.FieldWriteBegin("Channel");
-                    file.FieldWriteC(std::string(1, char('X' + i)).c_str());
-                    file.FieldWriteBlockBegin();
-                    file.FieldWriteD("Default", 1.0);
-                    file.FieldWriteBlockEnd();
-                    file.FieldWriteEnd();
-                }
-                if (c.storedType != 0)
-                    file.FieldWriteI("LayerType", c.storedType);
-                file.FieldWriteBlockEnd();
-                file.FieldWriteEnd();
+                Record(file, "Channel", c.name, [&] {
+                    Axes(file, c.children, 1.0);
+                    if (c.storedType != 0)
+                        file.FieldWriteI("LayerType", c.storedType);
+                });
             });
             NodePtr read;
             Read(bytes, [&](KZel& file) { read.reset(KFCurveNodeCreate(&file, false, false)); });
@@ -395,19 +404,9 @@ TEST_F(NodeStoreTest, SectionsOfVersion4000DropTheTypesOfLongTransformNames)
 TEST_F(NodeStoreTest, UnmatchedRecordsArePassedOverInALoop)
 {
     const std::string bytes = Project(true, [](KZel& file) {
-        for (int i = 0; i < 100000; ++i) {
-            file.FieldWriteBegin("Channel");
-            file.FieldWriteC("Nobody");
-            file.FieldWriteBlockBegin();
-            file.FieldWriteBlockEnd();
-            file.FieldWriteEnd();
-        }
-        file.FieldWriteBegin("Channel");
-        file.FieldWriteC("X");
-        file.FieldWriteBlockBegin();
-        file.FieldWriteD("Default", 5.0);
-        file.FieldWriteBlockEnd();
-        file.FieldWriteEnd();
+        for (int i = 0; i < 100000; ++i)
+            Record(file, "Channel", "Nobody", [] {});
+        Axes(file, 1, 5.0);
     });
     NodePtr parent = Constant3(KFCurveNode::eLayerTypeAdd, 0, 0, 0);
     Read(bytes, [&](KZel& file) {
@@ -457,36 +456,15 @@ TEST_F(NodeStoreTest, UnsoundLayersAreRefusedWithAnError)
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             const std::string bytes = Project(binary, [&](KZel& file) {
-                file.FieldWriteBegin("Channel");
-                file.FieldWriteC("V");
-                file.FieldWriteBlockBegin();
-                for (int i = 0; i < 3; ++i) {
-                    file.FieldWriteBegin("Channel");
-                    file.FieldWriteC(std::string(1, char('X' + i)).c_str());
-                    file.FieldWriteBlockBegin();
-                    file.FieldWriteD("Default", 1.0);
-                    file.FieldWriteBlockEnd();
-                    file.FieldWriteEnd();
-                }
-                file.FieldWriteI("LayerType", 1);
-                file.FieldWriteBegin("LayerChannel");
-                file.FieldWriteC("V");
-                file.FieldWriteBlockBegin();
-                for (int i = 0; i < c.layerChildren; ++i) {
-                    file.FieldWriteBegin("Channel");
-                    file.FieldWriteC(std::string(1, char('X' + i)).c_str());
-                    file.FieldWriteBlockBegin();
-                    file.FieldWriteD("Default", 2.0);
-                    file.FieldWriteI("LayerID", c.layerId);
-                    file.FieldWriteBlockEnd();
-                    file.FieldWriteEnd();
-                }
-                file.FieldWriteI("LayerID", c.layerId);
-                file.FieldWriteI("LayerType", c.layerType);
-                file.FieldWriteBlockEnd();
-                file.FieldWriteEnd();
-                file.FieldWriteBlockEnd();
-                file.FieldWriteEnd();
+                Record(file, "Channel", "V", [&] {
+                    Axes(file, 3, 1.0);
+                    file.FieldWriteI("LayerType", 1);
+                    Record(file, "LayerChannel", "V", [&] {
+                        Axes(file, c.layerChildren, 2.0, c.layerId);
+                        file.FieldWriteI("LayerID", c.layerId);
+                        file.FieldWriteI("LayerType", c.layerType);
+                    });
+                });
             });
             NodePtr read(KFCurveNodeCreate("V", nullptr));
             bool sound = false;

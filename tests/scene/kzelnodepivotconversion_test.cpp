@@ -277,3 +277,25 @@ TEST_F(PivotConversionTest, ANodeOutsideAnySceneIsLeftAlone)
     EXPECT_EQ(loose->LclTranslation.Get()[0], 0.0);
     loose->Destroy();
 }
+
+TEST_F(PivotConversionTest, TheLimitResetClearsLimitsAndReloadsTheSourceSetFromTheProperties)
+{
+    for (bool resetLimits : {false, true}) {
+        SCOPED_TRACE(resetLimits);
+        KZelNode* node = Node(resetLimits ? "reset" : "kept");
+        node->RotationActive.Set(true);
+        node->TranslationMax.Set(zelVectorTemplate3<double>(1, 2, 3));
+        node->ScalingMaxX.Set(true);
+        node->UpdatePivotsAndLimitsFromProperties();
+        node->SetRotationPivot(kSource, KZelVector4(1, 0, 0));
+        node->ResetPivotSetAndConvertAnimation(30.0, false, true, resetLimits);
+        EXPECT_EQ(node->RotationActive.Get(), !resetLimits);
+        EXPECT_EQ(node->TranslationMax.Get()[2], resetLimits ? 0.0 : 3.0);
+        EXPECT_EQ(node->ScalingMaxX.Get(), !resetLimits);
+        if (resetLimits) {
+            EXPECT_EQ(node->ScalingMax.Get()[0], 1.0);
+        }
+        // The conversion copied the source set into the properties; the reload brings it back.
+        ExpectXYZ(node->GetRotationPivot(kSource), resetLimits ? 1 : 0, 0, 0);
+    }
+}

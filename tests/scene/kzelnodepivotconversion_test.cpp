@@ -1,6 +1,7 @@
 // Animation re-expressed for the other pivot set, and pivots baked into the curves.
 
 #include "../support/managerfixture.h"
+#include "skinnedscenefixture.h"
 
 #include "animation/kzelanimcurve.h"
 #include "animation/kzelanimcurvenode.h"
@@ -30,6 +31,13 @@ KTime Seconds(double seconds)
     KTime time;
     time.SetSecondDouble(seconds);
     return time;
+}
+
+void ExpectXYZ(const KZelVector4& v, double x, double y, double z)
+{
+    EXPECT_DOUBLE_EQ(v[0], x);
+    EXPECT_DOUBLE_EQ(v[1], y);
+    EXPECT_DOUBLE_EQ(v[2], z);
 }
 
 class PivotConversionTest : public zeltest::ManagerTest
@@ -78,12 +86,6 @@ protected:
         for (int i = 0; curve && i < curve->KeyGetCount(); ++i)
             values.push_back(curve->KeyGetValue(i));
         return values;
-    }
-    static void ExpectXYZ(const KZelVector4& v, double x, double y, double z)
-    {
-        EXPECT_DOUBLE_EQ(v[0], x);
-        EXPECT_DOUBLE_EQ(v[1], y);
-        EXPECT_DOUBLE_EQ(v[2], z);
     }
 
     KZelScene* mScene = nullptr;
@@ -298,4 +300,45 @@ TEST_F(PivotConversionTest, TheLimitResetClearsLimitsAndReloadsTheSourceSetFromT
         // The conversion copied the source set into the properties; the reload brings it back.
         ExpectXYZ(node->GetRotationPivot(kSource), resetLimits ? 1 : 0, 0, 0);
     }
+}
+
+namespace {
+
+class PivotCentringTest : public zeltest::SkinnedSceneTest
+{
+};
+
+} // namespace
+
+TEST_F(PivotCentringTest, ClustersAndBindPosesFollowTheMovedPivots)
+{
+    KZelNode* parent = Node("parent");
+    KZelNode* bone = Bone("bone", parent);
+    KZelNode* helper = Node("helper", parent);
+    KZelNode* meshNode = Node("mesh", parent);
+    helper->SetRotationPivot(kSource, KZelVector4(0, 0, 4));
+    bone->SetRotationPivot(kSource, KZelVector4(0, 0, 4));
+    meshNode->SetRotationPivot(kSource, KZelVector4(1, 0, 0));
+    meshNode->SetScalingOffset(kSource, KZelVector4(0, 2, 0));
+    KZelSkin* skin = Skinned(meshNode, zeltest::Moved(5, 0, 0),
+                             {{bone, zeltest::Moved(0, 3, 0)}, {helper, zeltest::Moved(0, 0, 1)}});
+    KZelPose* pose = BindPose();
+    KZelMatrix bind;
+    bind.Set(3, 0, 7.0);
+    ASSERT_GE(pose->Add(meshNode, bind, false, false), 0);
+
+    mScene->GetRootNode()->SetRotationPivotAsCenterRecursive(KZelVector4(0, 0, 0, 0));
+
+    // The mesh's child offset is so - rp = (-1, 2, 0).
+    const int entry = pose->Find(meshNode);
+    ASSERT_GE(entry, 0);
+    const KZelMatrix& moved = pose->GetMatrix(entry);
+    EXPECT_EQ(moved.Get(3, 0), 8.0);
+    EXPECT_EQ(moved.Get(3, 1), -2.0);
+    KZelXMatrix matrix;
+    for (int c = 0; c < skin->GetClusterCount(); ++c)
+        ExpectXYZ(skin->GetCluster(c)->GetTransformMatrix(matrix).GetT(), 6, -2, 0);
+    // A skeleton's clusters keep their link; another node's take its new rotation offset.
+    ExpectXYZ(skin->GetCluster(0)->GetTransformLinkMatrix(matrix).GetT(), 0, 3, 0);
+    ExpectXYZ(skin->GetCluster(1)->GetTransformLinkMatrix(matrix).GetT(), 0, 0, 5);
 }

@@ -233,6 +233,48 @@ TEST_F(PlotTest, FlagsActOnThePlottedLayers)
     }
 }
 
+TEST_F(PlotTest, ChannelsALayerLacksCountAsNeutral)
+{
+    struct Case
+    {
+        int type;
+        std::vector<double> base;
+        std::vector<double> layer;
+        std::vector<double> plotted;
+    };
+    const Case cases[] = {{KFCurveNode::eLayerTypeAdd, {1, 2, 3}, {10, 10}, {11, 12, 3}},
+                          {KFCurveNode::eLayerTypeMult, {1, 2, 3}, {10, 10}, {10, 20, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        NodePtr node = Constant3(c.type, c.base[0], c.base[1], c.base[2]);
+        node->CreateLayerAt(1);
+        node->LayerGet(1)->Delete(2);
+        Defaults(node->LayerGet(1), c.layer);
+        NodePtr output = Receiver(node.get());
+        Plot(node.get(), output.get(), Seconds(0), Seconds(0), Seconds(1));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(output->Get(i)->FCurveGet()->KeyGetValue(0), c.plotted[i]) << i;
+    }
+}
+
+TEST_F(PlotTest, SamplesGoThroughTheTimeWarpWhenAsked)
+{
+    for (bool warped : {false, true}) {
+        SCOPED_TRACE(warped);
+        NodePtr node = Vector(KFCurveNode::eLayerTypeAdd,
+                              {Curve({{0.0, 0.0f}, {2.0, 10.0f}}, 0, KFCURVE_INTERPOLATION_LINEAR)});
+        // Twice as fast: the node's curves are read at twice the sample time. The node owns it.
+        ASSERT_TRUE(node->TimeWarpSet(Channel("Warp", Curve({{0.0, 0.0f}, {1.0, 2.0f}}, 0, KFCURVE_INTERPOLATION_LINEAR))));
+        NodePtr output = Receiver(node.get());
+        KFCurve_PlotInLayers(node.get(), nullptr, 0, 0, Seconds(0), Seconds(0.5), Seconds(0.5), output.get(), nullptr,
+                             warped, nullptr);
+        const std::vector<float> values = KeyValues(output->Get(0)->FCurveGet());
+        ASSERT_EQ(values.size(), 3u);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(values[i], (warped ? 5.0 : 2.5) * i, 1e-4) << i;
+    }
+}
+
 TEST_F(PlotTest, ListedLayersAloneArePlotted)
 {
     NodePtr node = Constant3(KFCurveNode::eLayerTypeAdd, 1, 1, 1);

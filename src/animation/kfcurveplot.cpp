@@ -157,6 +157,25 @@ int KeyExactlyAt(KFCurve& curve, KTime time)
     return curve.KeyGetTime(key) == time ? key : -1;
 }
 
+/// The nodes of the chain from node, in order.
+std::vector<KFCurveNode*> ChainOf(KFCurveNode* node)
+{
+    std::vector<KFCurveNode*> chain;
+    // Ids increase along a sound chain; the bound keeps a broken one from looping.
+    for (int guard = 0; node && guard < 1 << 20; node = node->LayerGet(), ++guard)
+        chain.push_back(node);
+    return chain;
+}
+
+/// Doubles that any evaluation of a layer of the node's chain fits in.
+int ChainRoom(const KFCurveNode& node)
+{
+    int room = KFCurveNode::Plotting::Capacity(node);
+    for (const KFCurveNode* layer : ChainOf(node.LayerGet()))
+        room = std::max(room, KFCurveNode::Plotting::Capacity(*layer));
+    return room;
+}
+
 /// The combined value of layers folded in chain order by the node's layer type: sums (types 0
 /// and 1), products (3), rotation matrices of X-Y-Z Euler angles (2) or quaternions (4).
 class Blend
@@ -166,7 +185,7 @@ public:
         : mType(node.GetLayerType()), mChannels(ChannelCount(node)),
           mWidth(mType == KFCurveNode::eLayerTypeEulerXYZ ? 3
                                                           : mType == KFCurveNode::eLayerTypeQuat ? 4 : mChannels),
-          mRoom(std::max(KFCurveNode::Plotting::Capacity(node), mWidth) + 4), mSum(std::max(mWidth, 1))
+          mRoom(std::max(ChainRoom(node), mWidth) + 4), mSum(std::max(mWidth, 1))
     {
         Reset();
     }
@@ -278,16 +297,6 @@ private:
     double mMatrix[16];
     double mQuaternion[4];
 };
-
-/// The nodes of the chain from node, in order.
-std::vector<KFCurveNode*> ChainOf(KFCurveNode* node)
-{
-    std::vector<KFCurveNode*> chain;
-    // Ids increase along a sound chain; the bound keeps a broken one from looping.
-    for (int guard = 0; node && guard < 1 << 20; node = node->LayerGet(), ++guard)
-        chain.push_back(node);
-    return chain;
-}
 
 /// The blend of all layers of the source at a time.
 void BlendAll(KFCurveNode& source, KTime time, Blend& blend, Values& values, double* out)
@@ -511,7 +520,7 @@ public:
     {
         const KTime at = mUseTimeWarp ? KFCurveNode::Plotting::Warped(mNode, time) : time;
         if (mResultSource) {
-            Values total(std::max(KFCurveNode::Plotting::Capacity(*mResultSource), mBlend.Room()) + 4);
+            Values total(std::max(ChainRoom(*mResultSource), mBlend.Room()) + 4);
             mBlend.LayerValues(*mResultSource, mResultSource->GetLayerID(), at, total);
             mBelow.Reset();
             mAbove.Reset();

@@ -257,6 +257,19 @@ TEST_F(PlotTest, ChannelsALayerLacksCountAsNeutral)
     }
 }
 
+TEST_F(PlotTest, ExtraChannelsOfALayerAreLeftOut)
+{
+    NodePtr node = Vector(KFCurveNode::eLayerTypeAdd, {Curve({}, 1.0f)});
+    node->CreateLayerAt(1);
+    KFCurveNode* layer = node->LayerGet(1);
+    Defaults(layer, {2});
+    for (int i = 0; i < 20; ++i)
+        layer->Add(Channel("Extra", Curve({}, 100.0f)));
+    NodePtr output = Receiver(node.get());
+    Plot(node.get(), output.get(), Seconds(0), Seconds(0), Seconds(1));
+    EXPECT_EQ(KeyValues(output->Get(0)->FCurveGet()), (std::vector<float>{3, 3}));
+}
+
 TEST_F(PlotTest, SamplesGoThroughTheTimeWarpWhenAsked)
 {
     for (bool warped : {false, true}) {

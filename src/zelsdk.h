@@ -202,6 +202,7 @@
 #include "animation/filters/kfcurvefilterkeyreducer.h"
 #include "animation/filters/kfcurvefilterkeysync.h"
 #include "animation/filters/kfcurvefilterresample.h"
+#include "animation/filters/kfcurvefilterrotation.h"
 #include "animation/filters/kfcurvefilterscale.h"
 #include "animation/filters/kfcurvefiltertimeshiftandscale.h"
 #include "animation/filters/kfcurvefilterunroll.h"

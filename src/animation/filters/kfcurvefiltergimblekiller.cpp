@@ -39,8 +39,6 @@ double SquaredDistance(const double* a, const double* b)
     return sum;
 }
 
-bool Finite(const double* v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
-
 /// The working curves: keys written as cubic automatic keys, room grown in steps.
 class WorkingCurves
 {
@@ -170,10 +168,10 @@ bool GimbleKillerParameters::RebuildKeys(Filter& filter, Curve** curves, int cou
         for (;;) {
             // Angles that are not numbers are written as they are, never refined toward and
             // never fitted against.
-            const bool fitted = Finite(prev);
+            const bool fitted = FiniteAngles(prev);
             if (axes && fitted)
                 KmEulerClosest(cur, cur, prev, axes);
-            const bool finite = Finite(cur);
+            const bool finite = FiniteAngles(cur);
             if (!refinable || !finite || !fitted || SquaredDistance(cur, prev) < kFlipThreshold ||
                 curTime - prevTime < kShortestStep) {
                 working.Write(k++, times, cur);
@@ -269,22 +267,11 @@ KZelAnimCurveFilterGimbleKiller::~KZelAnimCurveFilterGimbleKiller() = default;
 
 const char* KZelAnimCurveFilterGimbleKiller::GetName() const { return kName; }
 
-bool KZelAnimCurveFilterGimbleKiller::NeedApply(KZelAnimCurve&) { return false; }
-
-bool KZelAnimCurveFilterGimbleKiller::NeedApply(KZelAnimCurve**, int count) { return count == 3; }
-
-bool KZelAnimCurveFilterGimbleKiller::NeedApply(KZelObject*, KZelAnimStack*) { return false; }
-
-bool KZelAnimCurveFilterGimbleKiller::NeedApply(KZelAnimStack*) { return false; }
-
-bool KZelAnimCurveFilterGimbleKiller::Apply(KZelAnimCurve&) { return false; }
-
 bool KZelAnimCurveFilterGimbleKiller::Apply(KZelAnimCurve** curves, int count)
 {
-    const int expected = mLayerType == KFCurveNode::eLayerTypeQuat ? 4 : 3;
-    bool present = curves && count == expected;
+    bool present = CurvesExpected(curves, count);
     for (int i = 0; present && i < count; ++i)
-        present = curves[i] && curves[i]->GetKFCurve();
+        present = curves[i]->GetKFCurve() != nullptr;
     if (!present) {
         GetError()->SetLastError(2, kNotEnoughCurves);
         return false;
@@ -299,15 +286,10 @@ bool KZelAnimCurveFilterGimbleKiller::Apply(KZelAnimCurve** curves, int count)
     return true;
 }
 
-bool KZelAnimCurveFilterGimbleKiller::Apply(KZelObject*, KZelAnimStack*) { return false; }
-
-bool KZelAnimCurveFilterGimbleKiller::Apply(KZelAnimStack*) { return false; }
-
 void KZelAnimCurveFilterGimbleKiller::Reset()
 {
     mApplyKeySyncFilter = true;
-    mLayerType = 0;
-    KZelAnimCurveFilter::Reset();
+    SceneRotationFilter::Reset();
 }
 
 } // namespace zelsdk_2012_0

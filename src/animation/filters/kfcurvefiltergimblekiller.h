@@ -2,7 +2,7 @@
 #define ZEL_ANIMATION_FILTERS_KFCURVEFILTERGIMBLEKILLER_H
 
 #include "animation/filters/kfcurvefilter.h"
-#include "animation/filters/kzelanimcurvefilter.h"
+#include "animation/filters/kfcurvefilterrotation.h"
 #include "math/kamrotationorder.h"
 
 namespace zelsdk_2012_0 {
@@ -61,7 +61,7 @@ public:
 
 /// On the scene's rotation curves: three Euler curves, or the four of a quaternion node once
 /// a node check has seen one (whose keys are then only rewritten, none inserted).
-class KZelAnimCurveFilterGimbleKiller : public KZelAnimCurveFilter,
+class KZelAnimCurveFilterGimbleKiller : public kfcurvefilter_detail::SceneRotationFilter,
                                         public kfcurvefilter_detail::GimbleKillerParameters
 {
 public:
@@ -72,30 +72,17 @@ public:
 
     const char* GetName() const override;
 
-    /// False.
-    bool NeedApply(KZelAnimCurve& curve) override;
-    /// True exactly for three curves.
-    bool NeedApply(KZelAnimCurve** curves, int count) override;
-    /// False.
-    bool NeedApply(KZelObject* object, KZelAnimStack* stack) override;
-    bool NeedApply(KZelAnimStack* stack) override;
-    /// False, no error.
-    bool Apply(KZelAnimCurve& curve) override;
+    using SceneRotationFilter::Apply;
     /// Four curves after a quaternion node was seen, three otherwise; false, error 2, for
     /// another count or a null curve. The curves are written back by the layer type of the
     /// last node seen: Euler continuity, quaternion norms, or a plain replacement (none seen).
     bool Apply(KZelAnimCurve** curves, int count) override;
-    /// False, no error.
-    bool Apply(KZelObject* object, KZelAnimStack* stack) override;
-    bool Apply(KZelAnimStack* stack) override;
     /// Key synchronisation on, no node's layer type, the whole-curve span; the rotation order
     /// stays.
     void Reset() override;
 
 private:
     KAMRotationOrder mRotationOrder;
-    /// Of the last rotation node seen: 2 Euler, 4 quaternion, 0 none.
-    int mLayerType = 0;
 };
 
 } // namespace zelsdk_2012_0

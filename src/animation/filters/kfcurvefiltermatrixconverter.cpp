@@ -3,6 +3,8 @@
 #include "animation/filters/kfcurvefilterconstantkeyreducer.h"
 #include "animation/filters/kfcurvefilterkeys.h"
 #include "animation/filters/kfcurvefilterresample.h"
+#include "animation/filters/kfcurvefilterunroll.h"
+#include "animation/filters/kfcurvefilterworkcurves.h"
 #include "animation/kfcurve.h"
 #include "animation/kfcurvenode.h"
 #include "animation/kzelanimcurve.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -44,16 +47,15 @@ constexpr int kCurveCount = 9;
 
 const double* Identity() { return &KmIdentity[0][0]; }
 
-/// out = a x b, a acting first (the kernels take the operand that acts first
-/// last).
+/// out = a x b, a acting first (the kernels take the operand that acts first last).
 void Mult(double* out, const double* a, const double* b) { KgeAMatrixMult(out, b, a); }
 /// out = x x out: x acts before what out already holds.
 void Prepend(double* out, const double* x) { KgeAMatrixMult(out, out, x); }
 
 void SetIdentity(double* m) { std::memcpy(m, Identity(), 16 * sizeof(double)); }
 
-/// X-Y-Z angles of a matrix with its axes divided by their signed lengths. A sample scaled to
-/// nothing on an axis keeps that axis at zero, so that the angles stay finite.
+/// X-Y-Z angles of a matrix with its axes divided by their signed lengths. A sample scaled to nothing on an axis
+/// keeps that axis at zero, so that the angles stay finite.
 void EulerXYZ(double* angles, const double* m)
 {
     double s[3];
@@ -123,28 +125,7 @@ bool AllFinite(const double* m)
 
 // The curve operations whose names or types differ between the two families.
 
-struct WorkingCurves
-{
-    KFCurve* mCurves[kCurveCount] = {};
-};
-
-inline KFCurve* NewWorkingCurve(KFCurve& input, int)
-{
-    KFCurve* curve = KFCurveCreate();
-    if (curve)
-        curve->CopyFrom(input, false);
-    return curve;
-}
-inline KZelAnimCurve* NewWorkingCurve(KZelAnimCurve& input, int index)
-{
-    static const char* const kNames[] = {"tmpDestT", "tmpDestR", "tmpDestS"};
-    KZelAnimCurve* curve = KZelAnimCurve::Create(input.GetScene(), kNames[index / 3]);
-    if (curve)
-        curve->CopyFrom(input, false);
-    return curve;
-}
-inline void DestroyWorkingCurve(KFCurve* curve) { curve->Destroy(); }
-inline void DestroyWorkingCurve(KZelAnimCurve* curve) { curve->Destroy(); }
+const char* const kWorkingNames[] = {"tmpDestT", "tmpDestR", "tmpDestS"};
 
 inline void SetKey(KFCurve& curve, int index, KTime time, float value, unsigned interpolation, unsigned tangent)
 {
@@ -157,8 +138,8 @@ inline void SetKey(KZelAnimCurve& curve, int index, KTime time, float value, uns
                  0.3333333f, 0.3333333f, 0.0f, 0.0f);
 }
 
-/// The curve engine keeps a default value in each curve; the scene's curves
-/// take theirs from the channels, passed in by the caller.
+/// The curve engine keeps a default value in each curve; the scene's curves take theirs from the channels, passed
+/// in by the caller.
 inline void ReadDefaults(KFCurve** curves, double* t, double* r, double* s)
 {
     double* groups[3] = {t, r, s};
@@ -177,8 +158,7 @@ inline void WriteDefaults(KZelAnimCurve**, const double*, const double*, const d
 inline void Resize(KFCurve& curve, int count) { curve.ResizeKeyBuffer(count); }
 inline void Resize(KZelAnimCurve& curve, int count) { curve.ResizeKeyBuffer(count); }
 
-/// Interpolation and tangent mode of the key at or before t (the first key
-/// before it).
+/// Interpolation and tangent mode of the key at or before t (the first key before it).
 template <typename Curve>
 void FillInterpAndTangent(KTime t, Curve* const* curves, unsigned* interpolation, unsigned* tangent)
 {
@@ -198,8 +178,8 @@ void FillInterpAndTangent(KTime t, Curve* const* curves, unsigned* interpolation
     }
 }
 
-/// The slope of the segment from key index to the next, at both its ends, for
-/// the curves whose tangents the user sets.
+/// The slope of the segment from key index to the next, at both its ends, for the curves whose tangents the user
+/// sets.
 template <typename Curve>
 void SetSegmentSlope(Curve* const* curves, int index, const unsigned* tangent, const double* previous,
                      const double* current, double periodSeconds)
@@ -291,8 +271,7 @@ void MatrixConverter<Matrix>::ComputeTotalMatrix(double* out, const Cell& cell, 
     Prepend(out, t);
     prependIfSet(eAfterTranslation);
     if (set(eScalingOffset)) {
-        // Only the offset's path through the rotation block counts: its
-        // translation.
+        // Only the offset's path through the rotation block counts: its translation.
         double g[16];
         SetIdentity(g);
         if (set(ePreRotation))
@@ -360,8 +339,7 @@ void MatrixConverter<Matrix>::ExtractTransforms(double* s, double* r, double* t,
     KgeAMatrixGetScaling(scaling, q);
     double d[16];
     SetIdentity(d);
-    // The inner factors are inverses here: multiplying by their scaling divides
-    // by the stored one.
+    // The inner factors are inverses here: multiplying by their scaling divides by the stored one.
     d[0] = scaling[0] * inner[0];
     d[5] = scaling[1] * inner[1];
     d[10] = scaling[2] * inner[2];
@@ -374,8 +352,7 @@ void MatrixConverter<Matrix>::ExtractTransforms(double* s, double* r, double* t,
     Prepend(q, n(eBeforeScaling));
     Prepend(q, n(ePostRotation));
 
-    // Q's rotation is R followed by the rotations around it; undo those (their
-    // inverses are held) to leave R.
+    // Q's rotation is R followed by the rotations around it; undo those (their inverses are held) to leave R.
     double around[16];
     Mult(around, n(eAfterTranslation), n(ePreRotation));
     double reference[16];
@@ -421,8 +398,7 @@ const char* MatrixConverter<Matrix>::RefusalOf(KTime start, KTime stop) const
     const int64_t period = mResamplingPeriod.Get();
     if (period <= 0)
         return kBadPeriod;
-    // In long double, so that spans near the ends of the time range neither
-    // overflow nor wrap.
+    // In long double, so that spans near the ends of the time range neither overflow nor wrap.
     const long double samples =
         (static_cast<long double>(stop.Get()) - static_cast<long double>(start.Get())) / period + 2.0L;
     return samples > static_cast<long double>(kMaxMatrixConverterKeys) ? kTooManyKeys : nullptr;
@@ -481,7 +457,7 @@ void MatrixConverter<Matrix>::Convert(double* t, double* r, double* s)
 template <typename Matrix>
 template <typename Curve>
 bool MatrixConverter<Matrix>::DoConvert(Curve** curves, double* t, double* r, double* s, KError& error, KTime spanStart,
-                                        KTime spanStop)
+                                        KTime spanStop, KZelAnimCurveNode* quaternionNode)
 {
     for (int i = 0; i < kCurveCount; ++i) {
         if (!curves[i]) {
@@ -506,19 +482,16 @@ bool MatrixConverter<Matrix>::DoConvert(Curve** curves, double* t, double* r, do
         }
     }
 
-    Curve* working[kCurveCount] = {};
-    bool made = true;
-    for (int i = 0; i < kCurveCount && made; ++i) {
-        working[i] = NewWorkingCurve(*curves[i], i);
-        made = working[i] != nullptr;
-    }
-    if (!made) {
-        for (Curve* curve : working) {
-            if (curve)
-                DestroyWorkingCurve(curve);
+    // The inputs keep their keys until the write-back.
+    Owned<Curve> owned[kCurveCount];
+    Curve* working[kCurveCount];
+    for (int i = 0; i < kCurveCount; ++i) {
+        owned[i] = WorkCopy(*curves[i], false, kWorkingNames[i / 3]);
+        working[i] = owned[i].get();
+        if (!working[i]) {
+            error.SetLastError(1, kNoWorkingCurve);
+            return false;
         }
-        error.SetLastError(1, kNoWorkingCurve);
-        return false;
     }
 
     ReadDefaults(curves, t, r, s);
@@ -530,7 +503,9 @@ bool MatrixConverter<Matrix>::DoConvert(Curve** curves, double* t, double* r, do
         const double periodSeconds = mResamplingPeriod.GetSecondDouble();
         KTime eps;
         eps.SetSecondDouble(0.025 * periodSeconds);
-        const int room = static_cast<int>(static_cast<double>(stop.Get() - start.Get()) / period + 2.0);
+        // Bounded by the refusal above; a span reversed by the filter's own span gets one key.
+        const long double span = static_cast<long double>(stop.Get()) - static_cast<long double>(start.Get());
+        const int room = std::max(1, static_cast<int>(span / period + 2.0L));
         for (Curve* curve : working) {
             Resize(*curve, room);
             curve->KeyModifyBegin();
@@ -543,14 +518,17 @@ bool MatrixConverter<Matrix>::DoConvert(Curve** curves, double* t, double* r, do
         const int destOrder = OrderOf(mDestRotateOrder);
         const int srcOrder = OrderOf(mSrcRotateOrder);
 
-        // One sample: evaluate, convert, write key i and the slope of the segment
-        // before it.
+        // One sample: evaluate, convert, write key i and the slope of the segment before it.
         const auto sample = [&](int i, KTime time) {
             double values[3][3];
             for (int group = 0; group < 3; ++group) {
                 Curve* const* inputs = curves + 3 * group;
-                for (int c = 0; c < 3; ++c)
-                    values[group][c] = inputs[c]->Evaluate(time, &last[group][c]);
+                if (group == 1 && quaternionNode) {
+                    quaternionNode->Evaluate(values[group], time);
+                } else {
+                    for (int c = 0; c < 3; ++c)
+                        values[group][c] = inputs[c]->Evaluate(time, &last[group][c]);
+                }
                 FillInterpAndTangent(time, inputs, interpolation[group], tangent[group]);
             }
             double tm[16], rm[16], sm[16], total[16];
@@ -572,8 +550,7 @@ bool MatrixConverter<Matrix>::DoConvert(Curve** curves, double* t, double* r, do
                            interpolation[group][c], tangent[group][c]);
                 }
             }
-            // The rotation as stored, brought next to the previous one for the slopes
-            // only.
+            // The rotation as stored, brought next to the previous one for the slopes only.
             double current[3];
             for (int c = 0; c < 3; ++c)
                 current[c] = working[3 + c]->KeyGetValue(i);
@@ -593,14 +570,21 @@ bool MatrixConverter<Matrix>::DoConvert(Curve** curves, double* t, double* r, do
 
         int i = 0;
         int64_t time = start.Get();
-        const int64_t end = stop.Get() - eps.Get();
-        for (; time < end; time += period, ++i)
-            sample(i, KTime(time));
+        // Near the ends of the time range a period may step past them: the grid stops there.
+        int64_t end;
+        if (__builtin_sub_overflow(stop.Get(), eps.Get(), &end))
+            end = std::numeric_limits<int64_t>::min();
+        while (time < end) {
+            sample(i++, KTime(time));
+            if (__builtin_add_overflow(time, period, &time)) {
+                time = stop.Get();
+                break;
+            }
+        }
         sample(i, mGenerateLastKeyExactlyAtEndTime ? stop : KTime(time));
         for (Curve* curve : working)
             curve->KeyModifyEnd();
-        // The stored triples follow the last key, with its rotation as the slopes
-        // saw it.
+        // The stored triples follow the last key, with its rotation as the slopes saw it.
         for (int c = 0; c < 3; ++c) {
             t[c] = previous[0][c];
             r[c] = previous[1][c];
@@ -610,8 +594,6 @@ bool MatrixConverter<Matrix>::DoConvert(Curve** curves, double* t, double* r, do
 
     for (int i = mResampleTranslation ? 0 : 3; i < kCurveCount; ++i)
         curves[i]->CopyFrom(*working[i], true);
-    for (Curve* curve : working)
-        DestroyWorkingCurve(curve);
     return true;
 }
 
@@ -629,8 +611,8 @@ using namespace kfcurvefilter_detail;
 
 namespace {
 
-/// The destination set held inverted for a node-form conversion, back as stored
-/// afterwards (a copy, so that inverting twice leaves no rounding behind).
+/// The destination set held inverted for a node-form conversion, back as stored afterwards (a copy, so that
+/// inverting twice leaves no rounding behind).
 template <typename Cell>
 class InvertedCell
 {
@@ -645,8 +627,8 @@ private:
     Cell mStored;
 };
 
-/// The first three channel values of a curve node: read (fallback where a
-/// channel is missing) or written back where the channel exists.
+/// The first three channel values of a curve node: read (fallback where a channel is missing) or written back where
+/// the channel exists.
 void ReadChannels(KZelAnimCurveNode& node, double* values, double fallback)
 {
     KZelProperty channel = node.FindProperty("d").GetChild();
@@ -702,7 +684,7 @@ bool KFCurveFilterMatrixConverter::Apply(KFCurve** curves, int count)
         return false;
     }
     double t[3], r[3], s[3];
-    return DoConvert(curves, t, r, s, GetError(), GetStartTime(), GetStopTime());
+    return DoConvert(curves, t, r, s, GetError(), GetStartTime(), GetStopTime(), nullptr);
 }
 
 bool KFCurveFilterMatrixConverter::Apply(KFCurveNode& node, bool)
@@ -718,13 +700,15 @@ bool KFCurveFilterMatrixConverter::Apply(KFCurveNode& node, bool)
         }
         InvertedCell<Cell> inverted(mDestCell);
         double t[3], r[3], s[3];
-        if (!DoConvert(curves, t, r, s, GetError(), GetStartTime(), GetStopTime()))
+        if (!DoConvert(curves, t, r, s, GetError(), GetStartTime(), GetStopTime(), nullptr))
             return false;
         result = true;
     }
     if (mApplyUnroll) {
         if (KFCurveNode* rotation = node.FindRecursive("R")) {
             rotation->SetRotationOrder(OrderOf(mDestRotateOrder));
+            KFCurveFilterUnroll unroll;
+            unroll.Apply(*rotation, true);
             KFCurveFilterResample resample;
             resample.SetIntelligentMode(true);
             resample.SetPeriodTime(mResamplingPeriod);
@@ -787,7 +771,7 @@ bool KZelAnimCurveFilterMatrixConverter::Apply(KZelAnimCurve** curves, double* d
         GetError()->SetLastError(3, kNeedNine);
         return false;
     }
-    return DoConvert(curves, defaults, defaults + 3, defaults + 6, *GetError(), GetStartTime(), GetStopTime());
+    return DoConvert(curves, defaults, defaults + 3, defaults + 6, *GetError(), GetStartTime(), GetStopTime(), nullptr);
 }
 
 void KZelAnimCurveFilterMatrixConverter::Reset()
@@ -830,7 +814,12 @@ bool KZelAnimCurveFilterMatrixConverter::Apply(KZelAnimCurveNode* const* nodes)
         ReadChannels(*nodes[0], t, 0.0);
         ReadChannels(*nodes[1], r, 0.0);
         ReadChannels(*nodes[2], s, 1.0);
-        if (!DoConvert(curves.data(), t, r, s, *GetError(), GetStartTime(), GetStopTime()))
+        // A rotation interpolated as quaternions is evaluated as a whole, for this call only.
+        mQuaternionRotationNode = nodes[1]->UseQuaternionInterpolation() ? nodes[1] : nullptr;
+        const bool converted =
+            DoConvert(curves.data(), t, r, s, *GetError(), GetStartTime(), GetStopTime(), mQuaternionRotationNode);
+        mQuaternionRotationNode = nullptr;
+        if (!converted)
             return false;
         WriteChannels(*nodes[0], t);
         WriteChannels(*nodes[1], r);
@@ -839,6 +828,15 @@ bool KZelAnimCurveFilterMatrixConverter::Apply(KZelAnimCurveNode* const* nodes)
     }
 
     if (mApplyUnroll) {
+        if (KFCurveNode* bridge = nodes[1]->GetKFCurveNode(false)) {
+            bridge->SetRotationOrder(OrderOf(mDestRotateOrder));
+            nodes[1]->ReleaseKFCurveNode();
+        }
+        // The scene's unroll takes its order from the filter rather than from a node.
+        KZelAnimCurveFilterUnroll unroll;
+        unroll.SetRotationOrder(OrderOf(mDestRotateOrder));
+        unroll.SetForceAutoTangents(true);
+        static_cast<KZelAnimCurveFilter&>(unroll).Apply(*nodes[1]);
         KZelAnimCurveFilterResample resample;
         resample.SetIntelligentMode(true);
         resample.SetPeriodTime(mResamplingPeriod);

@@ -23,8 +23,6 @@ const char* kNotRotationNode = "Unroll Filter, Works only on rotation CurveNodes
 const char* kNoKey = "Unroll Filter, No key to be filtered.";
 const char* kNotEnoughCurves = "Unroll Filter. Not enough animation curves.";
 
-bool Finite(const double* v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
-
 /// The earliest first key and the latest last key of the curves that have keys, clamped to
 /// the filter's span.
 template <typename Curve>
@@ -103,13 +101,13 @@ void UnrollParameters::UnrollKeys(Curve* const* curves, int startKey, int endKey
             current[c] = curves[c]->KeyGetValue(i);
         double out[3] = {current[0], current[1], current[2]};
         const bool flip =
-            euler && Finite(reference) && KmEulerClosest(out, current, reference, KmEulerAxis[mRotationOrder]);
+            euler && FiniteAngles(reference) && KmEulerClosest(out, current, reference, KmEulerAxis[mRotationOrder]);
         for (int c = 0; c < 3; ++c)
             curves[c]->KeySetValue(i, static_cast<float>(out[c]));
         if (flip)
             flipped(i);
         // An angle that is not a number never becomes the reference.
-        if (Finite(out) && (!mTestForPath || InterpolationQualityFactor(reference, out) >= mQualityTolerance))
+        if (FiniteAngles(out) && (!mTestForPath || InterpolationQualityFactor(reference, out) >= mQualityTolerance))
             std::copy(out, out + 3, reference);
     }
 }
@@ -205,23 +203,9 @@ KZelAnimCurveFilterUnroll::~KZelAnimCurveFilterUnroll() = default;
 
 const char* KZelAnimCurveFilterUnroll::GetName() const { return kName; }
 
-bool KZelAnimCurveFilterUnroll::NeedApply(KZelAnimCurve&) { return false; }
-
-bool KZelAnimCurveFilterUnroll::NeedApply(KZelAnimCurve**, int count) { return count == 3; }
-
-bool KZelAnimCurveFilterUnroll::NeedApply(KZelObject*, KZelAnimStack*) { return false; }
-
-bool KZelAnimCurveFilterUnroll::NeedApply(KZelAnimStack*) { return false; }
-
-bool KZelAnimCurveFilterUnroll::Apply(KZelAnimCurve&) { return false; }
-
 bool KZelAnimCurveFilterUnroll::Apply(KZelAnimCurve** curves, int count)
 {
-    const int expected = mLayerType == KFCurveNode::eLayerTypeQuat ? 4 : 3;
-    bool present = curves && count == expected;
-    for (int i = 0; present && i < count; ++i)
-        present = curves[i] != nullptr;
-    if (!present) {
+    if (!CurvesExpected(curves, count)) {
         GetError()->SetLastError(3, kNotEnoughCurves);
         return false;
     }
@@ -276,16 +260,11 @@ bool KZelAnimCurveFilterUnroll::Apply(KZelAnimCurve** curves, int count)
     return true;
 }
 
-bool KZelAnimCurveFilterUnroll::Apply(KZelObject*, KZelAnimStack*) { return false; }
-
-bool KZelAnimCurveFilterUnroll::Apply(KZelAnimStack*) { return false; }
-
 void KZelAnimCurveFilterUnroll::Reset()
 {
     ResetParameters();
     mForceAutoTangents = false;
-    mLayerType = 0;
-    KZelAnimCurveFilter::Reset();
+    SceneRotationFilter::Reset();
 }
 
 } // namespace zelsdk_2012_0

@@ -2,7 +2,7 @@
 #define ZEL_ANIMATION_FILTERS_KFCURVEFILTERUNROLL_H
 
 #include "animation/filters/kfcurvefilter.h"
-#include "animation/filters/kzelanimcurvefilter.h"
+#include "animation/filters/kfcurvefilterrotation.h"
 
 namespace zelsdk_2012_0 {
 
@@ -75,7 +75,8 @@ private:
 
 /// On the scene's rotation curves. The working copies are curves made in the scene of the
 /// first curve: curves in no scene cannot be unrolled (false).
-class KZelAnimCurveFilterUnroll : public KZelAnimCurveFilter, public kfcurvefilter_detail::UnrollParameters
+class KZelAnimCurveFilterUnroll : public kfcurvefilter_detail::SceneRotationFilter,
+                                  public kfcurvefilter_detail::UnrollParameters
 {
 public:
     KZelAnimCurveFilterUnroll();
@@ -89,28 +90,15 @@ public:
     bool GetForceAutoTangents() const { return mForceAutoTangents; }
     void SetForceAutoTangents(bool force) { mForceAutoTangents = force; }
 
-    /// False, no error.
-    bool NeedApply(KZelAnimCurve& curve) override;
-    /// True exactly for three curves.
-    bool NeedApply(KZelAnimCurve** curves, int count) override;
-    /// False, no error.
-    bool NeedApply(KZelObject* object, KZelAnimStack* stack) override;
-    bool NeedApply(KZelAnimStack* stack) override;
-    /// False, no error.
-    bool Apply(KZelAnimCurve& curve) override;
+    using SceneRotationFilter::Apply;
     /// Four curves after a quaternion node was checked, three otherwise; false, error 3, for
     /// another count or a null curve.
     bool Apply(KZelAnimCurve** curves, int count) override;
-    /// False, no error.
-    bool Apply(KZelObject* object, KZelAnimStack* stack) override;
-    bool Apply(KZelAnimStack* stack) override;
     /// The defaults again; no tangent forcing and no node's layer type.
     void Reset() override;
 
 private:
     bool mForceAutoTangents = false;
-    /// Of the last rotation node checked: 2 Euler, 4 quaternion, 0 none.
-    int mLayerType = 0;
 };
 
 } // namespace zelsdk_2012_0

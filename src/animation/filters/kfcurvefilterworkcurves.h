@@ -7,6 +7,7 @@
 #include "animation/kzelanimcurve.h"
 #include "core/ktime.h"
 
+#include <cmath>
 #include <memory>
 
 // The temporary curves and nodes of the filters that rebuild curves aside and write them back:
@@ -15,6 +16,12 @@
 
 namespace zelsdk_2012_0 {
 namespace kfcurvefilter_detail {
+
+/// Three angles that are all numbers: only those are fitted against.
+inline bool FiniteAngles(const double* v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
 
 struct WorkDestroyer
 {

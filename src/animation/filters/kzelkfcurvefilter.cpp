@@ -8,6 +8,7 @@
 #include "animation/kzelanimcurve.h"
 #include "animation/kzelanimcurvenode.h"
 #include "core/karraytemplate.h"
+#include "object/kdatatype.h"
 
 namespace zelsdk_2012_0 {
 
@@ -16,6 +17,16 @@ namespace {
 typedef KArrayTemplate<KZelAnimCurve*> Curves;
 
 } // namespace
+
+/// Gathers the curves with fill and hands them all at once to the filter's array form.
+template <typename Fill>
+bool KZelKFCurveFilter::Gathered(KZelKFCurveFilter& filter, Form form, Fill fill)
+{
+    Curves curves;
+    fill(curves);
+    return form == Form::eNeed ? filter.NeedApply(curves.GetArray(), curves.GetCount())
+                               : filter.Apply(curves.GetArray(), curves.GetCount());
+}
 
 KZelKFCurveFilter::KZelKFCurveFilter(KZelSdkManager& manager, const char* name)
     : KZelObjectClass<KZelKFCurveFilter, KZelObject>(manager, name), mTime(0)
@@ -50,38 +61,22 @@ const char* KZelKFCurveFilter::GetLastErrorString() const { return nullptr; }
 
 bool KZelKFCurveFilter::NeedApply(KZelObject* object, KZelAnimStack* stack)
 {
-    if (!object || !stack)
-        return false;
-    Curves curves;
-    GetAllAnimCurves(object, stack, curves);
-    return NeedApply(curves.GetArray(), curves.GetCount());
+    return object && stack && Gathered(*this, Form::eNeed, [&](Curves& c) { GetAllAnimCurves(object, stack, c); });
 }
 
 bool KZelKFCurveFilter::NeedApply(KZelAnimStack* stack)
 {
-    if (!stack)
-        return false;
-    Curves curves;
-    GetAllAnimCurves(stack, curves);
-    return NeedApply(curves.GetArray(), curves.GetCount());
+    return stack && Gathered(*this, Form::eNeed, [&](Curves& c) { GetAllAnimCurves(stack, c); });
 }
 
 bool KZelKFCurveFilter::Apply(KZelObject* object, KZelAnimStack* stack)
 {
-    if (!object || !stack)
-        return false;
-    Curves curves;
-    GetAllAnimCurves(object, stack, curves);
-    return Apply(curves.GetArray(), curves.GetCount());
+    return object && stack && Gathered(*this, Form::eApply, [&](Curves& c) { GetAllAnimCurves(object, stack, c); });
 }
 
 bool KZelKFCurveFilter::Apply(KZelAnimStack* stack)
 {
-    if (!stack)
-        return false;
-    Curves curves;
-    GetAllAnimCurves(stack, curves);
-    return Apply(curves.GetArray(), curves.GetCount());
+    return stack && Gathered(*this, Form::eApply, [&](Curves& c) { GetAllAnimCurves(stack, c); });
 }
 
 void KZelKFCurveFilter::GetKFCurvesFromAnimCurve(KZelAnimCurve** curves, int count, KFCurve** out, int& outCount)
@@ -129,11 +124,10 @@ int KZelKFCurveFilter::ForwardKey(const KFCurveFilter* filter, KZelAnimCurve& cu
 
 KTime& KZelKFCurveFilterTSS::GetShift() const
 {
-    // Without a wrapped filter there is no shift: a zero no caller can change for
-    // long.
-    static thread_local KTime none;
-    none = KTime(0);
-    return mFilter ? mFilter->GetShift() : none;
+    if (mFilter)
+        return mFilter->GetShift();
+    // Without a wrapped filter, the base's time: 0, which no setter changes.
+    return const_cast<KZelKFCurveFilterTSS*>(this)->KZelKFCurveFilter::GetStartTime();
 }
 
 void KZelKFCurveFilterMatrixConverter::GetSourceMatrix(EMatrixID id, KZelXMatrix& matrix) const
@@ -164,12 +158,37 @@ bool KZelKFCurveFilterMatrixConverter::NeedApply(KZelAnimCurveNode* const nodes[
 
 bool KZelKFCurveFilterMatrixConverter::Apply(KZelAnimCurveNode* const nodes[3]) { return RunOnNodes(nodes, true); }
 
-} // namespace zelsdk_2012_0
+bool KZelKFCurveFilter::ForwardNode(KFCurveFilter* filter, KZelAnimCurveNode& node, Form form)
+{
+    // The curve node keeps its bridge: it is not released here.
+    KFCurveNode* bridge = filter ? node.GetKFCurveNode(false) : nullptr;
+    if (!bridge)
+        return false;
+    return form == Form::eNeed ? filter->NeedApply(*bridge, true) : filter->Apply(*bridge, true);
+}
 
-namespace zelsdk_2012_0 {
-
-bool KZelKFCurveFilter::ForwardNode(KFCurveFilter*, KZelAnimCurveNode&, Form) { return false; }
-
-bool KZelKFCurveFilterMatrixConverter::RunOnNodes(KZelAnimCurveNode* const*, bool) { return false; }
+bool KZelKFCurveFilterMatrixConverter::RunOnNodes(KZelAnimCurveNode* const* nodes, bool apply)
+{
+    if (!mFilter || !nodes || !nodes[0] || !nodes[1] || !nodes[2])
+        return false;
+    KFCurveNode* transform = KFCurveNodeCreate("Transform", KDataTypeNumber::DataType, 1, 0);
+    if (!transform)
+        return false;
+    int added = 0;
+    for (; added < 3; ++added) {
+        KFCurveNode* bridge = nodes[added]->GetKFCurveNode(false);
+        if (!bridge)
+            break;
+        transform->Add(bridge);
+    }
+    bool result = false;
+    if (added == 3)
+        result = apply ? mFilter->Apply(*transform, false) : mFilter->NeedApply(*transform, false);
+    // The bridges stay with their curve nodes.
+    while (added > 0)
+        transform->Remove(--added);
+    transform->Destroy(0);
+    return result;
+}
 
 } // namespace zelsdk_2012_0

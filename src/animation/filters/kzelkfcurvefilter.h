@@ -18,17 +18,14 @@ class KZelAnimCurve;
 class KZelAnimCurveNode;
 class KZelAnimStack;
 
-/// The base of the curve filters as SDK objects: a filter that the manager
-/// creates by class id, owns and releases with Destroy. The base holds no
-/// filter and answers false, 0 or null throughout; each subclass wraps one
-/// curve-engine filter and forwards to it, reaching a scene curve through the
-/// curve-engine curve behind it, so that curves change in place. Parameters,
-/// span and last error all live in the wrapped filter.
+/// The base of the curve filters as SDK objects: a filter that the manager creates by class id, owns and releases
+/// with Destroy. The base holds no filter and answers false, 0 or null throughout; each subclass wraps one
+/// curve-engine filter and forwards to it, reaching a scene curve through the curve-engine curve behind it, so that
+/// curves change in place. Parameters, span and last error all live in the wrapped filter.
 class KZelKFCurveFilter : public KZelObjectClass<KZelKFCurveFilter, KZelObject>
 {
 public:
-    /// The filter's display name; null here. (The object's own name stays
-    /// KZelObject's.)
+    /// The filter's display name; null here. (The object's own name stays KZelObject's.)
     virtual const char* GetName() const;
     virtual KTime& GetStartTime();
     virtual void SetStartTime(KTime& start);
@@ -45,11 +42,10 @@ public:
     virtual bool NeedApply(KZelAnimCurve& curve);
     virtual bool NeedApply(KZelAnimCurve** curves, int count);
     virtual bool NeedApply(KZelAnimCurveNode& node);
-    /// The curves that animate the object's properties in the stack's layers,
-    /// handed to the array form all at once; false for a null object or stack.
+    /// The curves that animate the object's properties in the stack's layers, handed to the array form all at once;
+    /// false for a null object or stack.
     virtual bool NeedApply(KZelObject* object, KZelAnimStack* stack);
-    /// Every curve of the stack's layers, handed to the array form; false for a
-    /// null stack.
+    /// Every curve of the stack's layers, handed to the array form; false for a null stack.
     virtual bool NeedApply(KZelAnimStack* stack);
     virtual bool Apply(KFCurve& curve);
     virtual bool Apply(KFCurve** curves, int count);
@@ -70,13 +66,11 @@ protected:
     friend class KZelObjectClass<KZelKFCurveFilter, KZelObject>;
     KZelKFCurveFilter(KZelSdkManager& manager, const char* name);
 
-    /// The curve-engine curves behind the non-null scene curves, in order;
-    /// outCount receives how many. Nothing, and outCount untouched, for a null
-    /// input or output.
+    /// The curve-engine curves behind the non-null scene curves, in order; outCount receives how many. Nothing, and
+    /// outCount untouched, for a null input or output.
     void GetKFCurvesFromAnimCurve(KZelAnimCurve** curves, int count, KFCurve** out, int& outCount);
 
-    // The forwarding that every subclass shares, on its wrapped filter (null: the
-    // base's answers).
+    // The forwarding that every subclass shares, on its wrapped filter (null: the base's answers).
     enum class Form
     {
         eNeed,
@@ -85,17 +79,18 @@ protected:
     static bool ForwardCurve(KFCurveFilter* filter, KZelAnimCurve& curve, Form form);
     bool ForwardArray(KFCurveFilter* filter, KZelAnimCurve** curves, int count, Form form);
     static bool ForwardNode(KFCurveFilter* filter, KZelAnimCurveNode& node, Form form);
-    /// The first (start) or last key of the span on the curve-engine curve; 0
-    /// without one.
+    /// The first (start) or last key of the span on the curve-engine curve; 0 without one.
     static int ForwardKey(const KFCurveFilter* filter, KZelAnimCurve& curve, bool start);
 
 private:
+    template <typename Fill>
+    static bool Gathered(KZelKFCurveFilter& filter, Form form, Fill fill);
+
     KTime mTime;
 };
 
-/// A filter object wrapping a Filter it owns: created with the filter's
-/// defaults (none when its memory cannot be had, and the object then answers as
-/// the base does), released by Destruct.
+/// A filter object wrapping a Filter it owns: created with the filter's defaults (none when its memory cannot be
+/// had, and the object then answers as the base does), released by Destruct.
 template <typename T, typename Filter>
 class KZelKFCurveFilterOf : public KZelObjectClass<T, KZelKFCurveFilter>
 {

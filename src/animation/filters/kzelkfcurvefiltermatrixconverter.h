@@ -7,12 +7,15 @@
 
 namespace zelsdk_2012_0 {
 
-/// Moves a node's transform curves from one transform model to another ("FCurve
-/// Matrix Converter"); its stack and single-node forms answer false.
+/// Moves a node's transform curves from one transform model to another ("FCurve Matrix Converter"); its stack and
+/// single-node forms answer false.
 class KZelKFCurveFilterMatrixConverter
     : public KZelKFCurveFilterOf<KZelKFCurveFilterMatrixConverter, KFCurveFilterMatrixConverter>
 {
 public:
+    using KZelKFCurveFilter::Apply;
+    using KZelKFCurveFilter::NeedApply;
+
     typedef KFCurveFilterMatrixConverter::EMatrixID EMatrixID;
 
     void GetSourceMatrix(EMatrixID id, KZelXMatrix& matrix) const;
@@ -83,11 +86,9 @@ public:
     bool NeedApply(KZelAnimStack*) override { return false; }
     bool Apply(KZelAnimCurveNode&) override { return false; }
     bool Apply(KZelAnimStack*) override { return false; }
-    /// True when the translation, rotation and scaling nodes are all there and
-    /// bridge to the curve engine.
+    /// True when the translation, rotation and scaling nodes are all there and bridge to the curve engine.
     virtual bool NeedApply(KZelAnimCurveNode* const nodes[3]);
-    /// Converts the curves of the translation, rotation and scaling nodes in
-    /// place.
+    /// Converts the curves of the translation, rotation and scaling nodes in place.
     virtual bool Apply(KZelAnimCurveNode* const nodes[3]);
 
 protected:

@@ -156,12 +156,8 @@ TEST_F(GimbleKillerTest, KeysAreSynchronisedFirstUnlessTurnedOff)
 TEST_F(GimbleKillerTest, TheCurveEngineRepairsARotationNodeInItsOrder)
 {
     // In order X-Z-Y (node order 2) the flip of (10, 20, 30) moves X and Y by half a turn.
-    KFCurveNode* node = Node("R", {"X", "Y", "Z"});
-    node->SetLayerType(KFCurveNode::eLayerTypeEulerXYZ);
-    node->SetRotationOrder(2);
-    KFCurve* curves[3] = {node->Get(0)->FCurveGet(), node->Get(1)->FCurveGet(), node->Get(2)->FCurveGet()};
-    FillChannels(curves, {{0, {10, 20, 30}}, {10, {190, 200, 150}}}, KFCURVE_INTERPOLATION_LINEAR,
-                 KFCURVE_TANGEANT_AUTO, 0.0f);
+    KFCurve* curves[3];
+    KFCurveNode* node = RotationNode(2, {{0, {10, 20, 30}}, {10, {190, 200, 150}}}, curves);
     KFCurveFilterGimbleKiller filter;
     EXPECT_TRUE(filter.NeedApply(*node, true));
     ASSERT_TRUE(filter.Apply(*node, true));

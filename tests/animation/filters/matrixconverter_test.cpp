@@ -234,8 +234,8 @@ TEST_F(MatrixConverterTest, IdentitySetsComposeAndDecomposeBackExactly)
     }
 }
 
-// The decomposition works with the destination set inverted, as the node forms hold it: what
-// a set composes, the same set decomposes back.
+// The decomposition works with the destination set inverted, as the node forms hold it: what a set composes, the
+// same set decomposes back.
 TEST_F(MatrixConverterTest, ASetDecomposesWhatItComposes)
 {
     struct Case
@@ -306,12 +306,43 @@ TEST_F(MatrixConverterTest, TheGridRunsAtThePeriodWithOneLastKeyAtTheEnd)
         ASSERT_EQ(times.size(), expected.size());
         for (size_t i = 0; i < times.size(); ++i)
             EXPECT_NEAR(times[i], expected[i], 1e-6) << i;
-        // Every curve gets the grid, the keyless ones included: the engine curves' own value
-        // of 0 gives a scaling of 0, and still a finite rotation.
+        // Every curve gets the grid, the keyless ones included: the engine curves' own value of 0 gives a scaling
+        // of 0, and still a finite rotation.
         EXPECT_EQ(curves[4]->KeyGetCount(), static_cast<int>(expected.size()));
         EXPECT_FLOAT_EQ(curves[7]->KeyGetValue(0), 0.0f);
         EXPECT_FLOAT_EQ(curves[4]->KeyGetValue(3), 0.0f);
     }
+}
+
+TEST_F(MatrixConverterTest, AGridNearTheEndOfTimeStopsThere)
+{
+    std::array<KFCurve*, 9> curves = Nine();
+    const KTime first(9000000000000000000LL);
+    const KTime last(9200000000000000000LL);
+    KFCurveKey key;
+    key.Set(first, 1.0f);
+    curves[0]->KeyAdd(first, key);
+    key.Set(last, 2.0f);
+    curves[0]->KeyAdd(last, key);
+    KFCurveFilterMatrixConverter filter;
+    KTime period(1000000000000000000LL);
+    filter.SetResamplingPeriod(period);
+    ASSERT_TRUE(filter.Apply(curves.data(), 9));
+    ASSERT_EQ(curves[0]->KeyGetCount(), 2);
+    EXPECT_EQ(curves[0]->KeyGetTime(0), first);
+    EXPECT_EQ(curves[0]->KeyGetTime(1), last);
+}
+
+TEST_F(MatrixConverterTest, ASpanThatStartsPastTheKeysGivesOneKeyAtTheEnd)
+{
+    std::array<KFCurve*, 9> curves = Nine();
+    Fill(*curves[0], {{0, 0}, {4, 4}});
+    KFCurveFilterMatrixConverter filter;
+    SetPeriod(filter, 1);
+    KTime start(KFCURVEFILTER_HIGHEST_TIME);
+    filter.SetStartTime(start);
+    ASSERT_TRUE(filter.Apply(curves.data(), 9));
+    EXPECT_EQ(TimesInFrames(*curves[0]), (std::vector<double>{4}));
 }
 
 TEST_F(MatrixConverterTest, TheFirstKeySnapsDownToAMultipleOfThePeriod)
@@ -515,8 +546,11 @@ TEST_F(MatrixConverterTest, EquivalentSetsChangeNoKeyYetStillResampleAndReduce)
         }
         node->Add(groups[g]);
     }
+    groups[1]->SetLayerType(KFCurveNode::eLayerTypeEulerXYZ);
     KFCurve* rx = groups[1]->Get(0)->FCurveGet();
     Fill(*rx, {{0, 0}, {5, 50}});
+    KFCurve* ry = groups[1]->Get(1)->FCurveGet();
+    Fill(*ry, {{0, 0}, {1, 350}});
     KFCurve* sy = groups[2]->Get(1)->FCurveGet();
     Fill(*sy, {{0, 1}, {1, 1}, {2, 1}, {3, 1}});
     KFCurveFilterMatrixConverter filter;
@@ -525,6 +559,7 @@ TEST_F(MatrixConverterTest, EquivalentSetsChangeNoKeyYetStillResampleAndReduce)
     EXPECT_EQ(filter.GetLastErrorID(), 1);
     EXPECT_STREQ(filter.GetLastErrorString(), "MatrixConverter, No key were changed by filter.");
     EXPECT_EQ(TimesInFrames(*rx), (std::vector<double>{0, 1, 2, 3, 4, 5}));
+    EXPECT_NEAR(ry->Evaluate(Frames(1)), -10.0f, 1e-3);
     EXPECT_LT(sy->KeyGetCount(), 4);
 
     filter.SetForceApply(true);
@@ -543,8 +578,8 @@ TEST_F(MatrixConverterTest, ANodeWithoutTransformCurvesIsRefused)
     EXPECT_STREQ(filter.GetLastErrorString(), "MatrixConverter, Missing curve.");
 }
 
-// A node's pivots, pre-rotation and scaling offset folded into its curves: the local matrix
-// computed the usual way from the source model equals the converted curves' plain T x R x S.
+// A node's pivots, pre-rotation and scaling offset folded into its curves: the local matrix computed the usual way
+// from the source model equals the converted curves' plain T x R x S.
 class MatrixConverterNodeTest : public FilterTest
 {
 protected:
@@ -652,6 +687,31 @@ TEST_F(MatrixConverterNodeTest, KeylessChannelsConvertTheirValuesAndLoseTheirCur
     EXPECT_FALSE(filter.NeedApply(missing));
     EXPECT_FALSE(filter.Apply(missing));
     EXPECT_TRUE(filter.NeedApply(nodes));
+}
+
+} // namespace
+} // namespace zeltest
+
+namespace zeltest {
+namespace {
+
+TEST_F(MatrixConverterNodeTest, EquivalentSetsStillUnrollTheRotation)
+{
+    KZelObject* object = KZelObject::Create(mScene, "cube");
+    KZelAnimCurveNode* nodes[3] = {Group(object, DTLocalTranslation, "Lcl Translation", 0),
+                                   Group(object, DTLocalRotation, "Lcl Rotation", 0),
+                                   Group(object, DTLocalScaling, "Lcl Scaling", 1)};
+    KZelAnimCurve* rx = nodes[1]->CreateCurve(nodes[1]->GetName(), 0u);
+    ASSERT_NE(rx, nullptr);
+    Fill(*rx->GetKFCurve(), {{0, 0}, {1, 350}});
+    KZelAnimCurveFilterMatrixConverter filter;
+    KTime period = Frames(1);
+    filter.SetResamplingPeriod(period);
+    EXPECT_FALSE(filter.Apply(nodes));
+    EXPECT_EQ(filter.GetLastErrorID(), 1);
+    EXPECT_STREQ(filter.GetLastErrorString(), "MatrixConverter, No key were changed by filter.");
+    ASSERT_EQ(nodes[1]->GetCurve(0), rx);
+    EXPECT_NEAR(rx->Evaluate(Frames(1)), -10.0f, 1e-3);
 }
 
 } // namespace

@@ -52,6 +52,18 @@ protected:
         FillChannels(engine, keys, interpolation, tangent, slope);
         return curves;
     }
+    /// A rotation node of that order with channels "X", "Y" and "Z" holding the keys; curves
+    /// receives the channels' curves.
+    KFCurveNode* RotationNode(int order, const RotationKeys& keys, KFCurve** curves)
+    {
+        KFCurveNode* node = Node("R", {"X", "Y", "Z"});
+        node->SetLayerType(KFCurveNode::eLayerTypeEulerXYZ);
+        node->SetRotationOrder(order);
+        for (int c = 0; c < 3; ++c)
+            curves[c] = node->Get(c)->FCurveGet();
+        FillChannels(curves, keys, KFCURVE_INTERPOLATION_LINEAR, KFCURVE_TANGEANT_AUTO, 0.0f);
+        return node;
+    }
     /// The angles of every key.
     static std::vector<Triple> Triples(KFCurve* const* curves)
     {

@@ -1,0 +1,43 @@
+#ifndef ZEL_ANIMATION_FILTERS_KFCURVEFILTERROTATION_H
+#define ZEL_ANIMATION_FILTERS_KFCURVEFILTERROTATION_H
+
+#include "animation/filters/kzelanimcurvefilter.h"
+
+namespace zelsdk_2012_0 {
+namespace kfcurvefilter_detail {
+
+/// What the rotation filters on the scene's curves share: they work only on the three curves
+/// of an Euler rotation, or the four of a quaternion rotation once a node check has seen one,
+/// and refuse single curves, objects and stacks without an error.
+class SceneRotationFilter : public KZelAnimCurveFilter
+{
+public:
+    /// False.
+    bool NeedApply(KZelAnimCurve& curve) override;
+    /// True exactly for three curves.
+    bool NeedApply(KZelAnimCurve** curves, int count) override;
+    /// False.
+    bool NeedApply(KZelObject* object, KZelAnimStack* stack) override;
+    bool NeedApply(KZelAnimStack* stack) override;
+    /// False, no error.
+    bool Apply(KZelAnimCurve& curve) override;
+    using KZelAnimCurveFilter::Apply;
+    /// False, no error.
+    bool Apply(KZelObject* object, KZelAnimStack* stack) override;
+    bool Apply(KZelAnimStack* stack) override;
+    /// No node's layer type, the whole-curve span.
+    void Reset() override;
+
+protected:
+    SceneRotationFilter() = default;
+    /// Four curves after a quaternion node, three otherwise, none of them null.
+    bool CurvesExpected(KZelAnimCurve* const* curves, int count) const;
+
+    /// Of the last rotation node seen: 2 Euler, 4 quaternion, 0 none.
+    int mLayerType = 0;
+};
+
+} // namespace kfcurvefilter_detail
+} // namespace zelsdk_2012_0
+
+#endif

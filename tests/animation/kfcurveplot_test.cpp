@@ -64,17 +64,21 @@ TEST_F(PlotTest, LayersBlendByTheirType)
     {
         int type;
         std::vector<double> base;
-        std::vector<double> layer;
+        std::vector<double> layer; // two values: the layer lacks its Z channel, which counts as neutral
         std::vector<double> plotted;
     };
     const Case cases[] = {{KFCurveNode::eLayerTypeAdd, {1, 4, -2}, {2, 1, 2}, {3, 5, 0}},
                           {KFCurveNode::eLayerTypeMult, {3, 1, 0.5}, {2, 4, 4}, {6, 4, 2}},
                           // 30 then 60 degrees about X make a quarter turn.
-                          {KFCurveNode::eLayerTypeEulerXYZ, {30, 0, 0}, {60, 0, 0}, {90, 0, 0}}};
+                          {KFCurveNode::eLayerTypeEulerXYZ, {30, 0, 0}, {60, 0, 0}, {90, 0, 0}},
+                          {KFCurveNode::eLayerTypeAdd, {1, 2, 3}, {10, 10}, {11, 12, 3}},
+                          {KFCurveNode::eLayerTypeMult, {1, 2, 3}, {10, 10}, {10, 20, 3}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         NodePtr node = Constant3(c.type, c.base[0], c.base[1], c.base[2]);
         node->CreateLayerAt(1);
+        if (c.layer.size() < 3)
+            node->LayerGet(1)->Delete(2);
         Defaults(node->LayerGet(1), c.layer);
         NodePtr output = Receiver(node.get());
         // 1/30 s over [0, 1 s]: the last sample is the first after the stop, 32 in all.
@@ -230,30 +234,6 @@ TEST_F(PlotTest, FlagsActOnThePlottedLayers)
             EXPECT_NEAR(two->Get(0)->FCurveGet()->Evaluate(Seconds(0.5)), c.layerTwoNeutral ? 0.0 : 4.0, 1e-5);
             EXPECT_EQ(two->Get(0)->FCurveGet()->Evaluate(Seconds(2)), 4.0f);
         }
-    }
-}
-
-TEST_F(PlotTest, ChannelsALayerLacksCountAsNeutral)
-{
-    struct Case
-    {
-        int type;
-        std::vector<double> base;
-        std::vector<double> layer;
-        std::vector<double> plotted;
-    };
-    const Case cases[] = {{KFCurveNode::eLayerTypeAdd, {1, 2, 3}, {10, 10}, {11, 12, 3}},
-                          {KFCurveNode::eLayerTypeMult, {1, 2, 3}, {10, 10}, {10, 20, 3}}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.type);
-        NodePtr node = Constant3(c.type, c.base[0], c.base[1], c.base[2]);
-        node->CreateLayerAt(1);
-        node->LayerGet(1)->Delete(2);
-        Defaults(node->LayerGet(1), c.layer);
-        NodePtr output = Receiver(node.get());
-        Plot(node.get(), output.get(), Seconds(0), Seconds(0), Seconds(1));
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(output->Get(i)->FCurveGet()->KeyGetValue(0), c.plotted[i]) << i;
     }
 }
 

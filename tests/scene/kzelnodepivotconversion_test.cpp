@@ -1,6 +1,5 @@
 // Animation re-expressed for the other pivot set, and pivots baked into the curves.
 
-#include "../support/managerfixture.h"
 #include "skinnedscenefixture.h"
 
 #include "animation/kzelanimcurve.h"
@@ -40,31 +39,16 @@ void ExpectXYZ(const KZelVector4& v, double x, double y, double z)
     EXPECT_DOUBLE_EQ(v[2], z);
 }
 
-class PivotConversionTest : public zeltest::ManagerTest
+class PivotConversionTest : public zeltest::SkinnedSceneTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(zeltest::ManagerTest::SetUp());
-        mScene = KZelScene::Create(mManager, "scene");
-        ASSERT_NE(mScene, nullptr);
-        mStack = KZelAnimStack::Create(mScene, "Take 001");
-        mLayer = KZelAnimLayer::Create(mStack, "BaseLayer");
-        ASSERT_TRUE(mStack && mLayer);
-    }
-    void TearDown() override
-    {
-        mScene->Destroy();
-        zeltest::ManagerTest::TearDown();
+        ASSERT_NO_FATAL_FAILURE(zeltest::SkinnedSceneTest::SetUp());
+        mLayer = Layer();
+        ASSERT_NE(mLayer, nullptr);
     }
 
-    KZelNode* Node(const char* name, KZelNode* parent = nullptr)
-    {
-        KZelNode* node = KZelNode::Create(mScene, name);
-        EXPECT_NE(node, nullptr);
-        (parent ? parent : mScene->GetRootNode())->AddChild(node);
-        return node;
-    }
     /// A curve on one channel of the property on the base layer, keyed (seconds, value).
     KZelAnimCurve* Animate(KZelProperty& property, unsigned int channel,
                            std::initializer_list<std::pair<double, float>> keys, KZelAnimLayer* layer = nullptr)
@@ -88,8 +72,6 @@ protected:
         return values;
     }
 
-    KZelScene* mScene = nullptr;
-    KZelAnimStack* mStack = nullptr;
     KZelAnimLayer* mLayer = nullptr;
 };
 
@@ -255,9 +237,8 @@ TEST_F(PivotConversionTest, EqualQuaternionModesAloneOnlyUnroll)
 
 TEST_F(PivotConversionTest, BakingRaisesTheStaticTranslationOnceForAllTakes)
 {
-    KZelAnimStack* second = KZelAnimStack::Create(mScene, "Take 002");
-    KZelAnimLayer* secondLayer = KZelAnimLayer::Create(second, "BaseLayer");
-    ASSERT_TRUE(second && secondLayer);
+    KZelAnimLayer* secondLayer = Layer("Take 002");
+    ASSERT_NE(secondLayer, nullptr);
     KZelNode* node = Node("node");
     KZelAnimCurve* first = Animate(node->LclTranslation, 0, {{0, 0.0f}, {1, 4.0f}});
     KZelAnimCurve* other = Animate(node->LclTranslation, 0, {{0, 10.0f}}, secondLayer);
@@ -302,15 +283,7 @@ TEST_F(PivotConversionTest, TheLimitResetClearsLimitsAndReloadsTheSourceSetFromT
     }
 }
 
-namespace {
-
-class PivotCentringTest : public zeltest::SkinnedSceneTest
-{
-};
-
-} // namespace
-
-TEST_F(PivotCentringTest, ClustersAndBindPosesFollowTheMovedPivots)
+TEST_F(PivotConversionTest, ClustersAndBindPosesFollowTheMovedPivots)
 {
     KZelNode* parent = Node("parent");
     KZelNode* bone = Bone("bone", parent);

@@ -6,7 +6,6 @@
 #include "support/curvenoderecord.h"
 
 #include "animation/kfcurve.h"
-#include "animation/kfcurveplot.h"
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"
 
@@ -42,17 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KTime time;
     time.SetSecondDouble(0.5);
     node->GeneralEvaluate(values.data(), time);
-    // Plotting walks the layers and keys the file gave: a short smart plot over them.
-    KSmartPlotOptions options;
-    options.mSmartPlot = true;
-    KTime frame;
-    frame.SetSecondDouble(1.0 / 30.0);
-    KTime stop;
-    stop.SetSecondDouble(0.5);
-    KFCurveNode* output = node->CloneTemplate(false, false, true, 0);
-    KFCurve_PlotInLayers(node, nullptr, 0, 0, KTime(0), stop, frame, output, nullptr, false, &options);
-    if (output)
-        output->Destroy();
+    // Plotting walks the layers and keys the file gave.
+    zeltest::PlotBriefly(*node);
     KZel file;
     file.Zel7Support(true);
     if (file.ProjectCreate(nullptr, 0, nullptr, true, false)) {

@@ -491,6 +491,7 @@ TEST_F(NodeStoreTest, FuzzRegressionsGetAClearAnswer)
         KFCurveNode* node = ReadCurveNodeRecord(input.mBytes);
         if (node) {
             EXPECT_TRUE(CurveNodeIsSound(*node));
+            PlotBriefly(*node);
             node->Destroy();
         }
     }

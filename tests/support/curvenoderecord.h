@@ -7,6 +7,7 @@
 #include "curverecord.h"
 
 #include "animation/kfcurvenode.h"
+#include "animation/kfcurveplot.h"
 
 namespace zeltest {
 
@@ -42,6 +43,22 @@ inline bool CurveNodeIsSound(const zelsdk_2012_0::KFCurveNode& node)
         }
     }
     return true;
+}
+
+/// A short smart plot of the node's layers into a node of its shape, over [0, 0.5 s].
+inline void PlotBriefly(zelsdk_2012_0::KFCurveNode& node)
+{
+    using namespace zelsdk_2012_0;
+    KSmartPlotOptions options;
+    options.mSmartPlot = true;
+    KTime frame;
+    frame.SetSecondDouble(1.0 / 30.0);
+    KTime stop;
+    stop.SetSecondDouble(0.5);
+    KFCurveNode* output = node.CloneTemplate(false, false, true, 0);
+    KFCurve_PlotInLayers(&node, nullptr, 0, 0, KTime(0), stop, frame, output, nullptr, false, &options);
+    if (output)
+        output->Destroy();
 }
 
 } // namespace zeltest

@@ -587,16 +587,18 @@ void Sample(KFCurveNode& node, Plot& plot, KTime start, KTime stop, KTime period
             s = next;
         }
     }
+    // A negative precision means nothing here; taken as none.
+    const KTime p(std::max<int64_t>(precision.Get(), 0));
     const int channels = ChannelCount(*sparse);
     KeyCursors cursors(node);
     std::vector<int> list;
     for (int c = 0; c < channels; ++c)
         list.push_back(c);
     KTime h = start;
-    KTime g = Later(start, KTime(-precision.Get()));
+    KTime g = Later(start, KTime(-p.Get()));
     KTime k = start;
-    KTime l = Later(k, KTime(-precision.Get()));
-    KTime m = Later(k, precision);
+    KTime l = Later(k, KTime(-p.Get()));
+    KTime m = Later(k, p);
     for (bool first = true;; first = false) {
         KTime s;
         if (g < l && l < h)
@@ -624,14 +626,14 @@ void Sample(KFCurveNode& node, Plot& plot, KTime start, KTime stop, KTime period
             KTime next;
             if (cursors.Next(g, next, list)) {
                 k = next;
-                l = Later(k, KTime(-precision.Get()));
+                l = Later(k, KTime(-p.Get()));
             } else {
                 k = l = kTimeInfinite;
                 list.clear();
             }
         }
         if (!(g < m))
-            m = k == kTimeInfinite ? kTimeInfinite : Later(k, precision);
+            m = k == kTimeInfinite ? kTimeInfinite : Later(k, p);
         if (!(g < h))
             h = Later(h, period);
         if (stop < s)

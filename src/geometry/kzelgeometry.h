@@ -162,6 +162,8 @@ public:
     KZelObject& Copy(const KZelObject& other) override;
 
 protected:
+    // The converter gives new geometry the deformers, shapes and pivot of the one it converts.
+    friend class KZelGeometryConverter;
     friend class KZelObjectClass<KZelGeometry, KZelGeometryBase>;
     KZelGeometry(KZelSdkManager& manager, const char* name);
     ~KZelGeometry() override;

@@ -67,6 +67,8 @@ public:
     int AT(void* texture, unsigned int layerIndex, int channel);
 
 protected:
+    // The converter gives new geometry the layers of the geometry it converts.
+    friend class KZelGeometryConverter;
     friend class KZelObjectClass<KZelLayerContainer, KZelNodeAttribute>;
     KZelLayerContainer(KZelSdkManager& manager, const char* name)
         : KZelObjectClass<KZelLayerContainer, KZelNodeAttribute>(manager, name)

@@ -35,6 +35,8 @@ public:
     void Reset();
 
 protected:
+    // The converter exchanges the multiplicities of its copies.
+    friend class KZelGeometryConverter;
     friend class KZelObjectClass<KZelNurb, KZelNurbsGrid>;
     KZelNurb(KZelSdkManager& manager, const char* name) : KZelObjectClass<KZelNurb, KZelNurbsGrid>(manager, name)
     {

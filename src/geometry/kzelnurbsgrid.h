@@ -42,6 +42,8 @@ public:
     bool GetApplyFlip() const { return mApplyFlipUV || mApplyFlipLinks; }
 
 protected:
+    // The converter exchanges and checks the knot vectors of its copies.
+    friend class KZelGeometryConverter;
     KZelNurbsGrid(KZelSdkManager& manager, const char* name) : KZelGeometry(manager, name) {}
 
     /// uCount x vCount zero points and zero knots of both directions; false, changing

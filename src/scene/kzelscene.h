@@ -152,6 +152,9 @@ public:
     void BuildTextureLayersDirectArray();
 
     // Geometry fix-ups over the scene's nodes, in index order.
+    /// Every node whose attribute is a NURBS surface gets an equivalent older NURBS surface
+    /// in its place, with the surface's blend-shape animation.
+    void ConvertNurbsSurfaceToNurb();
     /// Meshes whose layer 0 has normals by polygon vertex get their normals by control point
     /// computed again.
     void ConvertMeshNormals();

@@ -1,6 +1,7 @@
 #include "scene/kzelscene.h"
 
 #include "core/kpath.h"
+#include "geometry/conversion/kzelgeometryconverter.h"
 #include "geometry/kzelfiletexture.h"
 #include "geometry/kzellayer.h"
 #include "geometry/kzelmesh.h"
@@ -84,6 +85,13 @@ void KZelDocument::ConnectVideos()
 
 // ---------------------------------------------------------------------------------------
 // Geometry fix-ups
+
+void KZelScene::ConvertNurbsSurfaceToNurb()
+{
+    KZelGeometryConverter converter(GetZelSdkManager());
+    for (KZelNode* node : NodesOfAttributeType(*this, KZelNodeAttribute::eAttributeNurbsSurface))
+        converter.ConvertNurbsSurfaceToNurbInPlace(node);
+}
 
 void KZelScene::ConvertMeshNormals()
 {

@@ -6,6 +6,7 @@
 #include "geometry/kzelfiletexture.h"
 #include "geometry/kzellayer.h"
 #include "geometry/kzelmesh.h"
+#include "geometry/kzelnurb.h"
 #include "geometry/kzelnurbscurve.h"
 #include "geometry/kzelnurbssurface.h"
 #include "geometry/kzelsurfacephong.h"
@@ -147,6 +148,36 @@ TEST_F(SceneFixupsTest, NurbsCurveNodesBecomePlainNodes)
     EXPECT_EQ(curveNode->GetNodeAttribute(), nullptr);
     EXPECT_EQ(curveNode->GetParent(), mScene->GetRootNode()) << "the node stays";
     EXPECT_EQ(nullNode->GetNodeAttribute(), null);
+}
+
+TEST_F(SceneFixupsTest, NurbsSurfaceNodesGetOlderNurbsSurfaces)
+{
+    KZelNurbsSurface* surface = KZelNurbsSurface::Create(mManager, "surface");
+    KZelNurbsSurface* shared = KZelNurbsSurface::Create(mManager, "shared");
+    KZelNurbsCurve* curve = KZelNurbsCurve::Create(mManager, "curve");
+    ASSERT_TRUE(surface && shared && curve);
+    for (KZelNurbsSurface* s : {surface, shared}) {
+        s->SetOrder(2, 2);
+        s->InitControlPoints(3, KZelNurbsSurface::eOpen, 2, KZelNurbsSurface::eOpen);
+        s->GetControlPoints()[1] = KZelVector4(5, 6, 7, 0.5);
+    }
+    KZelNode* surfaceNode = Node("surfaceNode", surface);
+    KZelNode* curveNode = Node("curveNode", curve);
+    KZelNode* first = Node("first", shared);
+    KZelNode* second = Node("second");
+    second->SetNodeAttribute(shared);
+
+    mScene->ConvertNurbsSurfaceToNurb();
+    for (KZelNode* node : {surfaceNode, first, second}) {
+        KZelNurb* nurb = node->GetNurb();
+        ASSERT_NE(nurb, nullptr) << node->GetName();
+        // U and V exchanged (the surfaces do not flip their normals), weights 1.
+        EXPECT_EQ(nurb->GetUCount(), 2);
+        EXPECT_EQ(nurb->GetControlPointAt(2)[0], 5.0);
+        EXPECT_EQ(nurb->GetControlPointAt(2)[3], 1.0);
+    }
+    EXPECT_EQ(first->GetNurb(), second->GetNurb()) << "nodes that shared the surface share the NURBS";
+    EXPECT_EQ(curveNode->GetNodeAttribute(), curve);
 }
 
 TEST_F(SceneFixupsTest, NodesAreCollectedDepthFirstByTheClassOfTheirSources)

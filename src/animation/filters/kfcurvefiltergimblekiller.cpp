@@ -5,12 +5,14 @@
 #include "animation/kfcurve.h"
 #include "animation/kfcurvenode.h"
 #include "animation/kzelanimcurve.h"
+#include "animation/kzelanimcurvenode.h"
 #include "math/kgekernels.h"
 #include "math/kgevector.h"
 #include "math/kmeuler.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -23,6 +25,7 @@ const char* kErrors[] = {"No key", "Left unchanged", "Not 3 curve", "Not rotatio
 const char* kNotThreeChildren = "Gimble Killer. ioCurveNode does not have 3 childs.";
 const char* kNotRotationNode = "Gimble Killer. Not a Rotation node!";
 const char* kNotEnoughCurves = "Gimble Killer. Not enough animation curves.";
+const char* kNotAnimated = "Gimble Killer. Not all channels are animated";
 
 /// Steps at least this far apart (square degrees) are refined...
 constexpr double kFlipThreshold = 75.0;
@@ -266,6 +269,33 @@ KZelAnimCurveFilterGimbleKiller::KZelAnimCurveFilterGimbleKiller() { FillError(k
 KZelAnimCurveFilterGimbleKiller::~KZelAnimCurveFilterGimbleKiller() = default;
 
 const char* KZelAnimCurveFilterGimbleKiller::GetName() const { return kName; }
+
+bool KZelAnimCurveFilterGimbleKiller::NeedApply(KZelAnimCurveNode& node)
+{
+    int order = 0;
+    std::vector<KZelAnimCurve*> curves;
+    if (!ExamineNode(node, kNotAnimated, 3, kNotRotationNode, order, curves))
+        return false;
+    if (static_cast<int>(curves.size()) != ExpectedCurveCount()) {
+        GetError()->SetLastError(2, kNotEnoughCurves);
+        return false;
+    }
+    return true;
+}
+
+bool KZelAnimCurveFilterGimbleKiller::Apply(KZelAnimCurveNode& node)
+{
+    int order = 0;
+    std::vector<KZelAnimCurve*> curves;
+    if (!ExamineNode(node, kNotAnimated, 3, kNotRotationNode, order, curves))
+        return false;
+    mRotationOrder.SetOrder(order);
+    if (static_cast<int>(curves.size()) != ExpectedCurveCount()) {
+        GetError()->SetLastError(2, kNotEnoughCurves);
+        return false;
+    }
+    return Apply(curves.data(), ExpectedCurveCount());
+}
 
 bool KZelAnimCurveFilterGimbleKiller::Apply(KZelAnimCurve** curves, int count)
 {

@@ -73,6 +73,13 @@ public:
     const char* GetName() const override;
 
     using SceneRotationFilter::Apply;
+    using SceneRotationFilter::NeedApply;
+    /// Keeps the node's layer type. False, error 0, for a node without animation; error 3 for
+    /// one that is not a rotation node; error 2 when it lacks a channel curve.
+    bool NeedApply(KZelAnimCurveNode& node) override;
+    /// The checks of NeedApply, the node's rotation order taken, then the curve-array form on
+    /// the channel curves.
+    bool Apply(KZelAnimCurveNode& node) override;
     /// Four curves after a quaternion node was seen, three otherwise; false, error 2, for
     /// another count or a null curve. The curves are written back by the layer type of the
     /// last node seen: Euler continuity, quaternion norms, or a plain replacement (none seen).

@@ -3,6 +3,8 @@
 
 #include "animation/filters/kzelanimcurvefilter.h"
 
+#include <vector>
+
 namespace zelsdk_2012_0 {
 namespace kfcurvefilter_detail {
 
@@ -32,6 +34,14 @@ protected:
     SceneRotationFilter() = default;
     /// Four curves after a quaternion node, three otherwise, none of them null.
     bool CurvesExpected(KZelAnimCurve* const* curves, int count) const;
+    int ExpectedCurveCount() const;
+    /// What the node forms learn of a curve node through its curve-engine node, kept as the
+    /// layer type: false, error 0 with notAnimated, for a node without animation; false, no
+    /// error, without a curve-engine node; false, error notRotationId with notRotation, for a
+    /// node of neither rotation layer type. Otherwise rotationOrder receives the node's order
+    /// and curves the first curve of each channel that has one, in channel order.
+    bool ExamineNode(KZelAnimCurveNode& node, const char* notAnimated, int notRotationId, const char* notRotation,
+                     int& rotationOrder, std::vector<KZelAnimCurve*>& curves);
 
     /// Of the last rotation node seen: 2 Euler, 4 quaternion, 0 none.
     int mLayerType = 0;

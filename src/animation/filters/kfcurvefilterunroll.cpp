@@ -4,12 +4,14 @@
 #include "animation/kfcurve.h"
 #include "animation/kfcurvenode.h"
 #include "animation/kzelanimcurve.h"
+#include "animation/kzelanimcurvenode.h"
 #include "math/kgekernels.h"
 #include "math/kmeuler.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -22,6 +24,8 @@ const char* kErrors[] = {"No key", "Left unchanged", "Need rotation curvenode", 
 const char* kNotRotationNode = "Unroll Filter, Works only on rotation CurveNodes.";
 const char* kNoKey = "Unroll Filter, No key to be filtered.";
 const char* kNotEnoughCurves = "Unroll Filter. Not enough animation curves.";
+const char* kNotAnimated = "Unroll Filter. Not all channels are animated";
+const char* kNotSceneRotationNode = "Unroll Filter. Not a Rotation node!";
 
 /// The earliest first key and the latest last key of the curves that have keys, clamped to
 /// the filter's span.
@@ -202,6 +206,33 @@ KZelAnimCurveFilterUnroll::KZelAnimCurveFilterUnroll() { FillError(kErrors, 4); 
 KZelAnimCurveFilterUnroll::~KZelAnimCurveFilterUnroll() = default;
 
 const char* KZelAnimCurveFilterUnroll::GetName() const { return kName; }
+
+bool KZelAnimCurveFilterUnroll::NeedApply(KZelAnimCurveNode& node)
+{
+    int order = 0;
+    std::vector<KZelAnimCurve*> curves;
+    if (!ExamineNode(node, kNotAnimated, 2, kNotSceneRotationNode, order, curves))
+        return false;
+    if (static_cast<int>(curves.size()) != ExpectedCurveCount()) {
+        GetError()->SetLastError(3, kNotEnoughCurves);
+        return false;
+    }
+    return true;
+}
+
+bool KZelAnimCurveFilterUnroll::Apply(KZelAnimCurveNode& node)
+{
+    int order = 0;
+    std::vector<KZelAnimCurve*> curves;
+    if (!ExamineNode(node, kNotAnimated, 2, kNotSceneRotationNode, order, curves))
+        return false;
+    mRotationOrder = order;
+    if (curves.size() != 3) {
+        GetError()->SetLastError(3, kNotEnoughCurves);
+        return false;
+    }
+    return Apply(curves.data(), 3);
+}
 
 bool KZelAnimCurveFilterUnroll::Apply(KZelAnimCurve** curves, int count)
 {

@@ -91,6 +91,13 @@ public:
     void SetForceAutoTangents(bool force) { mForceAutoTangents = force; }
 
     using SceneRotationFilter::Apply;
+    using SceneRotationFilter::NeedApply;
+    /// Keeps the node's layer type. False, error 0, for a node without animation; error 2 for
+    /// one that is not a rotation node; error 3 when it lacks a channel curve.
+    bool NeedApply(KZelAnimCurveNode& node) override;
+    /// The checks of NeedApply, the node's rotation order taken, then the three channel curves
+    /// unrolled; a quaternion node, of four curves, fails with error 3.
+    bool Apply(KZelAnimCurveNode& node) override;
     /// Four curves after a quaternion node was checked, three otherwise; false, error 3, for
     /// another count or a null curve.
     bool Apply(KZelAnimCurve** curves, int count) override;

@@ -15,6 +15,8 @@
 #include "geometry/kzelblendshape.h"
 #include "geometry/kzelblendshapechannel.h"
 #include "geometry/kzelmesh.h"
+#include "geometry/kzelnurb.h"
+#include "geometry/kzelpatch.h"
 #include "manager/kzelsdkmanager.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
@@ -31,43 +33,6 @@ namespace {
 
 /// 2^-52: the tolerance of the projection tests.
 constexpr double kEpsilon = 2.220446049250313e-16;
-
-KZelBlendShape* BlendShapeOf(const KZelGeometry* geometry, int index)
-{
-    return KZelCheckedCast<KZelBlendShape>(geometry->GetDeformer(index, KZelDeformer::eBlendShape));
-}
-
-/// The target's blend shape at the index, made after the source's and attached when the
-/// target has fewer.
-KZelBlendShape* TargetBlendShape(KZelSdkManager* manager, KZelGeometry* target, int index, KZelBlendShape* source)
-{
-    for (int missing = index + 1 - target->GetDeformerCount(KZelDeformer::eBlendShape); missing > 0; --missing) {
-        KZelBlendShape* made = KZelBlendShape::Create(manager, source->GetName());
-        if (!made || target->AddDeformer(made) < 0) {
-            if (made)
-                made->Destroy();
-            return nullptr;
-        }
-    }
-    return BlendShapeOf(target, index);
-}
-
-/// The target's channel at the index, channels named after the source's made and attached
-/// up to it when the target has fewer.
-KZelBlendShapeChannel* TargetChannel(KZelSdkManager* manager, KZelBlendShape* target, int index,
-                                     KZelBlendShape* source)
-{
-    for (int missing = index + 1 - target->GetBlendShapeChannelCount(); missing > 0; --missing) {
-        const KZelBlendShapeChannel* model = source->GetBlendShapeChannel(target->GetBlendShapeChannelCount());
-        KZelBlendShapeChannel* made = KZelBlendShapeChannel::Create(manager, model ? model->GetName() : "");
-        if (!made || !target->AddBlendShapeChannel(made)) {
-            if (made)
-                made->Destroy();
-            return nullptr;
-        }
-    }
-    return target->GetBlendShapeChannel(index);
-}
 
 /// Channel j of blend shape i, from the source geometry onto the target's, in one layer.
 void CopyChannelAnimation(KZelGeometry* source, KZelGeometry* target, int i, int j,
@@ -179,10 +144,46 @@ int StripIndexCount(const KZelMesh* mesh)
 
 } // namespace
 
+namespace zelconversion {
+
+// ---------------------------------------------------------------------------------------
+// Blend shapes of converted geometry
+
+KZelBlendShape* BlendShapeOf(const KZelGeometry* geometry, int index)
+{
+    return KZelCheckedCast<KZelBlendShape>(geometry->GetDeformer(index, KZelDeformer::eBlendShape));
+}
+
+KZelBlendShape* TargetBlendShape(KZelSdkManager* manager, KZelGeometry* target, int index, KZelBlendShape* source)
+{
+    for (int missing = index + 1 - target->GetDeformerCount(KZelDeformer::eBlendShape); missing > 0; --missing) {
+        KZelBlendShape* made = KZelBlendShape::Create(manager, source->GetName());
+        if (!made || target->AddDeformer(made) < 0) {
+            if (made)
+                made->Destroy();
+            return nullptr;
+        }
+    }
+    return BlendShapeOf(target, index);
+}
+
+KZelBlendShapeChannel* TargetChannel(KZelSdkManager* manager, KZelBlendShape* target, int index,
+                                     KZelBlendShape* source)
+{
+    for (int missing = index + 1 - target->GetBlendShapeChannelCount(); missing > 0; --missing) {
+        const KZelBlendShapeChannel* model = source->GetBlendShapeChannel(target->GetBlendShapeChannelCount());
+        KZelBlendShapeChannel* made = KZelBlendShapeChannel::Create(manager, model ? model->GetName() : "");
+        if (!made || !target->AddBlendShapeChannel(made)) {
+            if (made)
+                made->Destroy();
+            return nullptr;
+        }
+    }
+    return target->GetBlendShapeChannel(index);
+}
+
 // ---------------------------------------------------------------------------------------
 // Projection of polygons
-
-namespace zelconversion {
 
 KZelVector4 NewellNormal(const KZelVector4* points, const KArrayTemplate<int>& corners)
 {
@@ -263,10 +264,27 @@ KZelGeometryConverter::~KZelGeometryConverter() {}
 bool KZelGeometryConverter::TriangulateInPlace(KZelNode* node)
 {
     KZelGeometry* geometry = node ? node->GetGeometry() : nullptr;
-    if (!geometry || geometry->GetAttributeType() != KZelNodeAttribute::eAttributeMesh)
+    if (geometry && geometry->GetAttributeType() == KZelNodeAttribute::eAttributeNurbsSurface) {
+        ConvertNurbsSurfaceToNurbInPlace(node);
+        geometry = node->GetGeometry();
+    }
+    if (!geometry)
         return false;
+    KZelMesh* mesh = nullptr;
     bool status = true;
-    KZelMesh* mesh = TriangulateMeshAdvance(static_cast<KZelMesh*>(geometry), status);
+    switch (geometry->GetAttributeType()) {
+    case KZelNodeAttribute::eAttributeMesh:
+        mesh = TriangulateMeshAdvance(static_cast<KZelMesh*>(geometry), status);
+        break;
+    case KZelNodeAttribute::eAttributeNurb:
+        mesh = TriangulateNurb(static_cast<KZelNurb*>(geometry));
+        break;
+    case KZelNodeAttribute::eAttributePatch:
+        mesh = TriangulatePatch(static_cast<KZelPatch*>(geometry));
+        break;
+    default:
+        break;
+    }
     if (!mesh)
         return false;
     CopyBlendShapeChannelAnimation(node->GetScene(), geometry, mesh);

@@ -6,11 +6,24 @@
 
 namespace zelsdk_2012_0 {
 
+namespace zelconversion {
+struct KSurfaceSampler;
+}
+
+class KZELSurfaceEvaluator;
 class KZelCluster;
+class KZelGeometry;
+class KZelGeometryBase;
+class KZelLayerContainer;
 class KZelLayerElementMaterial;
 class KZelMesh;
 class KZelNode;
 class KZelNodeAttribute;
+class KZelNurb;
+class KZelNurbsCurve;
+class KZelNurbsGrid;
+class KZelNurbsSurface;
+class KZelPatch;
 class KZelScene;
 class KZelSdkManager;
 class KZelWeightedMapping;
@@ -18,7 +31,9 @@ class KZelWeightedMapping;
 /// The conversion service of geometries: triangulates meshes (in place on a node, with a
 /// constrained Delaunay triangulation of each polygon, or with fixed strips), carries layer
 /// data along with the new polygons, converts between the forms of smoothing, gives every
-/// polygon corner its own control point and splits meshes per material. Everything it
+/// polygon corner its own control point and splits meshes per material; tessellates NURBS
+/// and patches, converts between the surface classes, and carries skins and blend shapes
+/// from a geometry onto the one made from it through weighted mappings. Everything it
 /// creates is created with its manager. It reports only through its results.
 ///
 /// A converter holds nothing between conversions; make one around a conversion. Two
@@ -30,10 +45,11 @@ public:
     ~KZelGeometryConverter();
 
     // Triangulation.
-    /// Replaces the node's mesh by a triangle mesh, on every node that shares it, with its
-    /// blend-shape animation, and destroys the old mesh. False, with the node untouched, for
-    /// a node without geometry or with geometry of another type (NURBS, patches and NURBS
-    /// surfaces included, until their tessellation exists).
+    /// Replaces the node's mesh, NURBS, patch or NURBS surface by a triangle mesh (a surface's
+    /// tessellation), on every node that shares it, with its blend-shape animation, and
+    /// destroys the old geometry. False, with the node untouched, for a node without geometry
+    /// or with geometry of another type, and for a surface that cannot be tessellated (a NURBS
+    /// surface is then already a NURBS).
     bool TriangulateInPlace(KZelNode* node);
     /// Gives the new attribute to the node and to every node that shares its attribute, then
     /// destroys the old attribute. A node without attribute is left as it is.
@@ -54,6 +70,68 @@ public:
     /// about the normal, or crossing itself); 0 for fewer than three corners or a null array.
     int TriangulatePolygon(KZelMesh* mesh, KZelVector4* controlPoints, int* polygonVertices, int* triangles,
                            int start, KZelVector4& normal, int material, int n, int unused = 0);
+
+    // Tessellation of surfaces. The mesh has one control point per sample of the surface's
+    // grid (steps samples per span or patch interval), normals per control point, two
+    // triangles per grid cell and four UVs per cell in layer 0's diffuse UV element (by
+    // polygon vertex, through indices). Null (false) for a surface that cannot be sampled: a
+    // count below its order, a step below 1, a patch type outside 0 to 4, a NURBS order above
+    // 4, a knot vector shorter than its count and order ask, or more samples than the
+    // evaluator takes.
+    /// The tessellation, with the NURBS's skin and blend shapes carried onto it.
+    KZelMesh* TriangulateNurb(const KZelNurb* nurb);
+    KZelMesh* TriangulatePatch(const KZelPatch* patch);
+    /// Adds beside the node's NURBS or patch its tessellation at stepFactor times its steps,
+    /// related to it by a weighted map, with its deformers carried over through that map.
+    bool AddTriangulatedMeshGeometry(KZelNode* node, int stepFactor);
+
+    // Conversions between surfaces. Every result is a new object; sources are left as they
+    // are.
+    /// A copy with U and V exchanged (flipUV) and/or its cluster indices and target shapes
+    /// rearranged as if they were (flipLinks); null for a null source.
+    KZelNurb* FlipNurb(KZelNurb* nurb, bool flipUV, bool flipLinks);
+    /// The same for a NURBS surface, whose two-dimensional curves on surface are flipped too;
+    /// the copy is connected to the source's first node.
+    KZelNurbsSurface* FlipNurbsSurface(KZelNurbsSurface* surface, bool flipUV, bool flipLinks);
+    /// The surface as a NURBS: U and V exchanged unless the surface flips its normals; all
+    /// weights 1. Null for a null source.
+    KZelNurb* ConvertNurbsSurfaceToNurb(KZelNurbsSurface* surface);
+    /// The NURBS as a surface, U and V exchanged. Null for a null source.
+    KZelNurbsSurface* ConvertNurbToNurbsSurface(KZelNurb* nurb);
+    /// The in-place forms replace the node's attribute (on every node that shares it) and
+    /// carry its blend-shape animation; false, the node untouched, for a node whose geometry
+    /// is not of the source class or cannot be converted.
+    bool ConvertNurbsSurfaceToNurbInPlace(KZelNode* node);
+    bool ConvertNurbToNurbsSurfaceInPlace(KZelNode* node);
+    /// Bezier, B-spline and linear patches as NURBS; null for quadric Bezier and Cardinal
+    /// directions.
+    KZelNurb* ConvertPatchToNurb(KZelPatch* patch);
+    KZelNurbsSurface* ConvertPatchToNurbsSurface(KZelPatch* patch);
+    bool ConvertPatchToNurbInPlace(KZelNode* node);
+    bool ConvertPatchToNurbsSurfaceInPlace(KZelNode* node);
+
+    // Deformers of converted geometry.
+    /// Carries the clusters, shapes and shape animation of the source onto the destination
+    /// through the weighted map the destination was made from. False when either is not an
+    /// attribute of the node or the destination has no map from the source.
+    bool ConvertGeometryAnimation(KZelNode* node, KZelGeometry* source, KZelGeometry* destination);
+    /// Adds the destination to the node beside the source; with a mapping (allocated with
+    /// the SDK allocator, which the new weighted map then owns) relates the two, and with
+    /// convertAnimation carries the deformers over.
+    bool AddAlternateGeometry(KZelNode* node, KZelGeometry* source, KZelGeometry* destination,
+                              KZelWeightedMapping* mapping, bool convertAnimation);
+
+    // Mappings onto a mesh of the same shape.
+    /// Relates the source's control points (a NURBS through its conversion to a NURBS
+    /// surface, whose layout exchanges U and V) to the vertices of the destination mesh and
+    /// carries the source's clusters and shapes over. Surfaces relate each vertex to the
+    /// basis products at its diffuse UV (a fraction of the knot domain when domainScaled);
+    /// meshes relate each vertex to the corners of the first source triangle its normal line
+    /// meets, and a vertex that meets none to its neighbours' relations. Relations are only
+    /// added. False for a null argument, a destination that is not a mesh, a source of
+    /// another kind, missing UVs or normals, or a source polygon that is not a triangle.
+    bool ComputeGeometryControlPointsWeightedMapping(KZelGeometry* source, KZelGeometry* destination,
+                                                     KZelWeightedMapping* mapping, bool domainScaled);
 
     // Meshes split per material.
     /// Makes the target's layer 0 (when it has none) and empty elements in it shaped like the
@@ -113,6 +191,51 @@ protected:
     /// Switches the element that ConvertMaterialReferenceMode switched on this mesh back.
     void RevertMaterialReferenceModeConversion(KZelMesh* mesh) const;
 
+    // Tessellation.
+    /// Two triangles and four UVs per cell of an a x b grid of samples, closed in a direction
+    /// where the evaluator's type says so; reverse turns the triangles round.
+    void TriangulateContinuousSurface(KZelMesh* mesh, KZELSurfaceEvaluator* evaluator, unsigned int uCount,
+                                      unsigned int vCount, bool reverse);
+    /// A new mesh named "" with the geometry's layers and pivot.
+    KZelMesh* CreateMeshFromParametricSurface(const KZelGeometry* geometry);
+    void InitializeWeightInControlPoints(KZelGeometryBase* geometry);
+    /// Component 3 of the first normals to 1.
+    void InitializeWeightInNormals(KZelLayerContainer* container);
+
+    // Surface conversions.
+    /// The a x b grid read as a rows of b points is written as b rows of a points.
+    void FlipControlPoints(KZelGeometryBase* geometry, int uCount, int vCount) const;
+    /// Exchanges the first two coordinates of a two-dimensional curve; always false.
+    bool FlipNurbsCurve(KZelNurbsCurve* curve) const;
+    KZelNurb* CreateNurbFromPatch(KZelPatch* patch);
+    KZelNurbsSurface* CreateNurbsSurfaceFromPatch(KZelPatch* patch);
+
+    // Mappings onto meshes.
+    bool ComputeNurbToMeshControlPointsWeightedMapping(KZelNurbsSurface* surface, KZelMesh* mesh,
+                                                       KZelWeightedMapping* mapping, bool domainScaled, bool swapUV);
+    bool ComputePatchToMeshControlPointsWeightedMapping(KZelPatch* patch, KZelMesh* mesh,
+                                                        KZelWeightedMapping* mapping, bool domainScaled);
+
+    // Shapes and animation of converted geometry.
+    /// Each target shape of the source resampled onto the destination's points through the
+    /// mapping's destination relations; blend shapes and channels the destination lacks are
+    /// made. Shapes whose size is not the source's are skipped.
+    void ConvertShapes(const KZelGeometry* source, KZelGeometry* destination, KZelWeightedMapping* mapping);
+    /// Each target shape of uCount x vCount points sampled by the evaluator on the mesh's
+    /// grid.
+    void ConvertShapes(const KZelGeometry* source, KZelGeometry* destination, KZELSurfaceEvaluator* evaluator,
+                       int uCount, int vCount);
+    /// Component 3 of 0 or less becomes 1 in every target shape's points and normals.
+    void CheckForZeroWeightInShape(KZelGeometry* geometry);
+    /// The destination's skins replaced by one skin of the source's first skin's clusters
+    /// carried through the mapping; none when the source has no skin.
+    void ConvertClusters(const KZelGeometry* source, KZelGeometry* destination, KZelWeightedMapping* mapping);
+    /// Reads the sums of the destination relations; changes nothing.
+    void CheckClusterToSourceMapping(KZelWeightedMapping* mapping);
+    /// The node's geometry's blend-shape animation onto the new geometry, which then replaces
+    /// it. False for a node without geometry.
+    bool CopyAnimationCurves(KZelNode* node, KZelGeometry* newGeometry);
+
     // Skin clusters through a mapping between two geometries' control points.
     /// New clusters, one per source cluster, over the destination's points. Normalises the
     /// mapping's destination side first.
@@ -145,6 +268,29 @@ private:
     /// The two triangulations once the source's materials are switched.
     KZelMesh* TriangulateSwitched(const KZelMesh* source);
     KZelMesh* StripSwitched(const KZelMesh* source);
+    /// An evaluator on the surface at stepFactor times its steps; false when the surface
+    /// cannot be sampled.
+    bool MakeSampler(const KZelNurbsGrid* nurb, int stepFactor, zelconversion::KSurfaceSampler& sampler);
+    bool MakeSampler(const KZelPatch* patch, int stepFactor, zelconversion::KSurfaceSampler& sampler);
+    /// count samples (points, normals with component 3 at 1) into the target, and the
+    /// mapping when given; false when the target's arrays cannot be had or the mapping lost
+    /// a relation.
+    bool SampleInto(KZelGeometryBase* target, KZELSurfaceEvaluator* evaluator, int count,
+                    KZelWeightedMapping* mapping);
+    /// U and V of the grid exchanged: orders, forms, counts, steps, knots, multiplicities.
+    void ExchangeDirections(KZelNurbsGrid* grid) const;
+    /// A copy's directions exchanged (flipUV) and its cluster indices remapped (flipLinks) as
+    /// the other layout places their points; with either, its target shapes transposed.
+    void Flip(KZelNurbsGrid* grid, bool flipUV, bool flipLinks) const;
+    void FlipCurvesOnSurface(KZelNurbsSurface* surface) const;
+    /// The source's fields, points, knots, deformers, shapes, layers and pivot into the
+    /// target of the other NURBS class.
+    void CopySurfaceFields(KZelNurbsGrid* target, const KZelNurbsGrid* source);
+    /// The patch as the target's grid; false for a direction that cannot be converted.
+    bool FillFromPatch(KZelNurbsGrid* target, KZelPatch* patch);
+    /// The surface's mesh with its shapes and clusters.
+    KZelMesh* Tessellate(const KZelGeometry* surface, zelconversion::KSurfaceSampler& sampler, int uCount,
+                         int vCount);
     /// Points the source's edges at the new triangles through the map from source polygon
     /// vertex to new edge start; edges of polygons left out find another triangle or go.
     void MoveSourceEdges(KZelMesh* mesh, const KZelMesh* source, const KArrayTemplate<int>& edgeMap);

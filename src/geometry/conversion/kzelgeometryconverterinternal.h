@@ -2,15 +2,22 @@
 #define ZEL_GEOMETRY_CONVERSION_KZELGEOMETRYCONVERTERINTERNAL_H
 // Internal: not part of the interface.
 
+#include "core/kzelmemoryallocator.h"
+#include "geometry/conversion/kzelsurfaceevaluator.h"
 #include "geometry/conversion/triangulation/vqlinear.h"
 #include "geometry/kzellayerelement.h"
 
+#include <memory>
 #include <vector>
 
 namespace zelsdk_2012_0 {
 
+class KZelBlendShape;
+class KZelBlendShapeChannel;
 class KZelGeometry;
 class KZelLayer;
+class KZelSdkManager;
+class KZelWeightedMapping;
 class KZelMesh;
 class KZelScene;
 
@@ -28,6 +35,40 @@ int AppendUserDataValue(const KZelLayerElementUserData* source, KZelLayerElement
                         int position);
 
 namespace zelconversion {
+
+/// A surface evaluator set up on a NURBS or a patch, with the weight and scratch arrays it
+/// works on, and the sample counts it reported.
+struct KSurfaceSampler
+{
+    struct KRelease
+    {
+        void operator()(KZELSurfaceEvaluator* evaluator) const { ZelSdkFreeObject(evaluator); }
+    };
+    std::unique_ptr<KZELSurfaceEvaluator, KRelease> mEvaluator;
+    std::vector<double> mWeights;
+    std::vector<double> mScratch;
+    unsigned int mUCount = 0;
+    unsigned int mVCount = 0;
+
+    /// Reads the counts: true when the grid has samples and no more than the evaluator takes.
+    bool Counted();
+};
+
+/// The geometry's blend shape at the index; null past them.
+KZelBlendShape* BlendShapeOf(const KZelGeometry* geometry, int index);
+/// The target's blend shape at the index, blend shapes named after the source's made and
+/// attached up to it when the target has fewer; null when one cannot be made.
+KZelBlendShape* TargetBlendShape(KZelSdkManager* manager, KZelGeometry* target, int index, KZelBlendShape* source);
+/// The target's channel at the index, channels named after the source's made and attached
+/// up to it when the target has fewer; null when one cannot be made.
+KZelBlendShapeChannel* TargetChannel(KZelSdkManager* manager, KZelBlendShape* target, int index,
+                                     KZelBlendShape* source);
+
+/// Each destination vertex related to the corners of the first source triangle its normal
+/// line meets (barycentric weights), a vertex that meets none to its neighbours' relations;
+/// false for a source polygon that is not a triangle or normals that cannot be had.
+bool ComputeMeshToMeshControlPointsWeightedMapping(const KZelMesh* source, const KZelMesh* destination,
+                                                   KZelWeightedMapping* mapping);
 
 /// A slot of a layer: an element type, and for a texture channel its UV or texture element.
 struct KSlot

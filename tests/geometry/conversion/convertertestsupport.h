@@ -5,10 +5,13 @@
 
 #include "geometry/conversion/kzelgeometryconverter.h"
 #include "geometry/conversion/kzelgeometryconverterinternal.h"
+#include "geometry/kzelcluster.h"
 #include "geometry/kzellayer.h"
+#include "geometry/kzelskin.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 namespace zeltest {
@@ -18,7 +21,13 @@ class OpenConverter : public KZelGeometryConverter
 {
 public:
     using KZelGeometryConverter::KZelGeometryConverter;
+    using KZelGeometryConverter::CheckForZeroWeightInShape;
+    using KZelGeometryConverter::ComputeNurbToMeshControlPointsWeightedMapping;
     using KZelGeometryConverter::ConvertClusters;
+    using KZelGeometryConverter::ConvertShapes;
+    using KZelGeometryConverter::CreateNurbFromPatch;
+    using KZelGeometryConverter::FlipNurbsCurve;
+    using KZelGeometryConverter::TriangulateContinuousSurface;
     using KZelGeometryConverter::ConvertMaterialReferenceMode;
     using KZelGeometryConverter::DuplicateControlPoints;
     using KZelGeometryConverter::ResizePolygon;
@@ -65,6 +74,28 @@ inline void Fill(KZelLayerElementArray* array, const std::vector<double>& values
 class ConverterTest : public MeshFixture
 {
 protected:
+    KZelSkin* AddSkin(KZelGeometry* geometry)
+    {
+        KZelSkin* skin = KZelSkin::Create(mManager, "skin");
+        EXPECT_GE(geometry->AddDeformer(skin), 0);
+        return skin;
+    }
+    KZelCluster* AddCluster(KZelSkin* skin, KZelCluster::ELinkMode mode, const std::map<int, double>& weights)
+    {
+        KZelCluster* cluster = KZelCluster::Create(mManager, "cluster");
+        cluster->SetLinkMode(mode);
+        for (const auto& weight : weights)
+            cluster->AddControlPointIndex(weight.first, weight.second);
+        EXPECT_TRUE(skin->AddCluster(cluster));
+        return cluster;
+    }
+    static std::map<int, double> WeightsOf(const KZelCluster* cluster)
+    {
+        std::map<int, double> weights;
+        for (int i = 0; i < cluster->GetControlPointIndicesCount(); ++i)
+            weights[cluster->GetControlPointIndices()[i]] = cluster->GetControlPointWeights()[i];
+        return weights;
+    }
     /// A plain mesh (the converter copies only meshes of its own class) of the polygons over
     /// points 0 to points - 1, all zero unless positions are given.
     KZelMesh* MakeMesh(const Polygons& polygons, int points, const std::vector<KZelVector4>& positions = {})

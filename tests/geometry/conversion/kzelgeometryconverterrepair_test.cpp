@@ -35,28 +35,6 @@ protected:
         return MakeMesh({{0, 1, 2}, {2, 1, 3}}, 4,
                         {KZelVector4(0, 0, 0), KZelVector4(1, 0, 0), KZelVector4(0, 1, 0), KZelVector4(1, 1, 0)});
     }
-    KZelSkin* AddSkin(KZelGeometry* geometry)
-    {
-        KZelSkin* skin = KZelSkin::Create(mManager, "skin");
-        EXPECT_GE(geometry->AddDeformer(skin), 0);
-        return skin;
-    }
-    KZelCluster* AddCluster(KZelSkin* skin, KZelCluster::ELinkMode mode, const std::map<int, double>& weights)
-    {
-        KZelCluster* cluster = KZelCluster::Create(mManager, "cluster");
-        cluster->SetLinkMode(mode);
-        for (const auto& weight : weights)
-            cluster->AddControlPointIndex(weight.first, weight.second);
-        EXPECT_TRUE(skin->AddCluster(cluster));
-        return cluster;
-    }
-    static std::map<int, double> WeightsOf(const KZelCluster* cluster)
-    {
-        std::map<int, double> weights;
-        for (int i = 0; i < cluster->GetControlPointIndicesCount(); ++i)
-            weights[cluster->GetControlPointIndices()[i]] = cluster->GetControlPointWeights()[i];
-        return weights;
-    }
     static std::vector<double> Xs(const KZelGeometryBase* geometry)
     {
         std::vector<double> xs;

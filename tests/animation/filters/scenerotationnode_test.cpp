@@ -1,0 +1,184 @@
+#include "rotationfixture.h"
+
+#include "animation/filters/kfcurvefiltergimblekiller.h"
+#include "animation/filters/kfcurvefilterunroll.h"
+#include "animation/kzelanimcurvenode.h"
+#include "object/kzeldatatype.h"
+#include "object/kzelobject.h"
+#include "object/kzelproperty.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace zeltest {
+namespace {
+
+class SceneRotationNodeTest : public RotationFilterTest
+{
+protected:
+    /// A curve node for a property of that type, each channel given a curve with the keys
+    /// (a fourth channel completes a unit quaternion), or no curve for the channel skipped.
+    KZelAnimCurveNode* CurveNode(KZelDataType& type, const char* name, const RotationKeys& keys,
+                                 std::vector<KZelAnimCurve*>& curves, int skipped = -1)
+    {
+        KZelObject* object = KZelObject::Create(mScene, "object");
+        EXPECT_NE(object, nullptr);
+        KZelProperty property = KZelProperty::Create(object, type, name);
+        KZelAnimCurveNode* node = KZelAnimCurveNode::CreateTypedCurveNode(property, mScene);
+        EXPECT_NE(node, nullptr);
+        curves.clear();
+        for (unsigned int c = 0; node && c < node->GetChannelsCount(); ++c) {
+            if (static_cast<int>(c) == skipped)
+                continue;
+            KZelAnimCurve* curve = node->CreateCurve(node->GetName(), c);
+            EXPECT_NE(curve, nullptr);
+            for (const RotationKey& key : keys) {
+                KFCurveKey k;
+                const Triple& a = key.mAngles;
+                const float w = std::sqrt(std::max(0.0f, 1.0f - a[0] * a[0] - a[1] * a[1] - a[2] * a[2]));
+                k.Set(Frames(key.mFrame), c < 3 ? a[c] : w, KFCURVE_INTERPOLATION_LINEAR);
+                curve->GetKFCurve()->KeyAdd(Frames(key.mFrame), k);
+            }
+            curves.push_back(curve);
+        }
+        return node;
+    }
+    KZelAnimCurveNode* EulerNode(const RotationKeys& keys, std::vector<KZelAnimCurve*>& curves, int skipped = -1)
+    {
+        return CurveNode(DTLocalRotation, "Lcl Rotation", keys, curves, skipped);
+    }
+    static std::vector<Triple> Triples(const std::vector<KZelAnimCurve*>& curves)
+    {
+        KFCurve* engine[3] = {curves[0]->GetKFCurve(), curves[1]->GetKFCurve(), curves[2]->GetKFCurve()};
+        return RotationFilterTest::Triples(engine);
+    }
+    /// Both families on the same keys and span: the scene's node form must write back what the
+    /// curve engine's node does.
+    template <typename EngineFilter, typename SceneFilter>
+    void ExpectFamiliesAgree(const RotationKeys& keys, double startFrame, double stopFrame)
+    {
+        auto engine = Rotation(keys);
+        std::vector<KZelAnimCurve*> scene;
+        KZelAnimCurveNode* node = EulerNode(keys, scene);
+        EngineFilter engineFilter;
+        SceneFilter sceneFilter;
+        KTime start = Frames(startFrame);
+        KTime stop = Frames(stopFrame);
+        engineFilter.SetStartTime(start);
+        engineFilter.SetStopTime(stop);
+        sceneFilter.SetStartTime(start);
+        sceneFilter.SetStopTime(stop);
+        ASSERT_TRUE(engineFilter.Apply(engine.data(), 3));
+        ASSERT_TRUE(sceneFilter.Apply(*node));
+        EXPECT_EQ(TimesInFrames(*engine[0]), TimesInFrames(*scene[0]->GetKFCurve()));
+        ExpectTriples(Triples(scene), RotationFilterTest::Triples(engine.data()), 1e-3f);
+    }
+};
+
+// Turns inside frames 2 to 4 and after them: the write-back must keep both ends continuous.
+const RotationKeys kMiddleSpan = {{0, {0, 0, 0}},    {1, {10, 5, 0}},   {2, {20, 10, 0}}, {3, {390, 15, 0}},
+                                  {4, {760, 20, 0}}, {5, {50, 25, 0}}, {6, {60, 30, 0}}};
+
+TEST_F(SceneRotationNodeTest, AnEulerNodeIsWrittenBackContinuouslyLikeTheCurveEngine)
+{
+    ExpectFamiliesAgree<KFCurveFilterUnroll, KZelAnimCurveFilterUnroll>(kMiddleSpan, 2, 4);
+    ExpectFamiliesAgree<KFCurveFilterGimbleKiller, KZelAnimCurveFilterGimbleKiller>(kMiddleSpan, 2, 4);
+    ExpectFamiliesAgree<KFCurveFilterGimbleKiller, KZelAnimCurveFilterGimbleKiller>(
+        {{0, {0, 0, 0}}, {30, {90, 0, 0}}}, -1e9, 1e9);
+}
+
+TEST_F(SceneRotationNodeTest, TheUnrollKeepsAQuaternionNodesLayerTypeUntilReset)
+{
+    std::vector<KZelAnimCurve*> quaternion;
+    KZelAnimCurveNode* quaternionNode = CurveNode(DTLocalQuaternion, "Q", {{0, {0, 0, 0}}, {10, {0, 0, 0}}}, quaternion);
+    ASSERT_EQ(quaternion.size(), 4u);
+    std::vector<KZelAnimCurve*> euler;
+    KZelAnimCurveNode* eulerNode = EulerNode({{0, {10, 0, 0}}, {10, {370, 0, 0}}}, euler);
+
+    KZelAnimCurveFilterUnroll filter;
+    EXPECT_TRUE(filter.NeedApply(*quaternionNode));
+    EXPECT_FALSE(filter.Apply(euler.data(), 3));
+    EXPECT_EQ(filter.GetLastErrorID(), 3);
+    EXPECT_FALSE(filter.Apply(*quaternionNode));
+    EXPECT_EQ(filter.GetLastErrorID(), 3);
+    EXPECT_STREQ(filter.GetLastErrorString(), "Unroll Filter. Not enough animation curves.");
+
+    filter.Reset();
+    EXPECT_TRUE(filter.Apply(euler.data(), 3));
+    ExpectTriples(Triples(euler), {{10, 0, 0}, {10, 0, 0}});
+
+    EXPECT_TRUE(filter.NeedApply(*quaternionNode));
+    EXPECT_TRUE(filter.NeedApply(*eulerNode));
+    EXPECT_TRUE(filter.Apply(euler.data(), 3));
+}
+
+TEST_F(SceneRotationNodeTest, TheGimbalFilterRewritesAQuaternionNodesKeysWithoutInsertingAny)
+{
+    std::vector<KZelAnimCurve*> curves;
+    KZelAnimCurveNode* node =
+        CurveNode(DTLocalQuaternion, "Q", {{0, {0, 0, 0}}, {1, {0.6f, 0, 0}}, {2, {0, -0.6f, 0}}}, curves);
+    ASSERT_EQ(curves.size(), 4u);
+    KZelAnimCurveFilterGimbleKiller filter;
+    EXPECT_TRUE(filter.NeedApply(*node));
+    EXPECT_FALSE(filter.NeedApply(curves.data(), 4));
+    ASSERT_TRUE(filter.Apply(*node));
+    // Unit quaternions: the write-back's norms leave the values as they were.
+    ExpectTriples(Triples(curves), {{0, 0, 0}, {0.6f, 0, 0}, {0, -0.6f, 0}});
+    for (KZelAnimCurve* curve : curves) {
+        ASSERT_EQ(curve->KeyGetCount(), 3);
+        EXPECT_EQ(curve->KeyGetInterpolation(1), KZelAnimCurveDef::eKeyCubic);
+    }
+    EXPECT_NEAR(curves[3]->KeyGetValue(1), 0.8f, 1e-5);
+    // The four curves stay accepted until Reset.
+    EXPECT_TRUE(filter.Apply(curves.data(), 4));
+    filter.Reset();
+    EXPECT_FALSE(filter.Apply(curves.data(), 4));
+    EXPECT_EQ(filter.GetLastErrorID(), 2);
+}
+
+TEST_F(SceneRotationNodeTest, EachFilterRefusesNodesItCannotUse)
+{
+    std::vector<KZelAnimCurve*> curves;
+    KZelAnimCurveNode* still = EulerNode({}, curves);
+    KZelAnimCurveNode* translation =
+        CurveNode(DTLocalTranslation, "Lcl Translation", {{0, {0, 0, 0}}, {10, {370, 0, 0}}}, curves);
+    KZelAnimCurveNode* missingY = EulerNode({{0, {0, 0, 0}}, {10, {370, 0, 0}}}, curves, 1);
+
+    struct Case
+    {
+        const char* mName;
+        KZelAnimCurveNode* mNode;
+        int mUnrollId;
+        const char* mUnrollText;
+        int mGimbalId;
+        const char* mGimbalText;
+    } cases[] = {
+        {"no animation", still, 0, "Unroll Filter. Not all channels are animated", 0,
+         "Gimble Killer. Not all channels are animated"},
+        {"not a rotation", translation, 2, "Unroll Filter. Not a Rotation node!", 3,
+         "Gimble Killer. Not a Rotation node!"},
+        {"a channel without a curve", missingY, 3, "Unroll Filter. Not enough animation curves.", 2,
+         "Gimble Killer. Not enough animation curves."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        for (bool apply : {false, true}) {
+            KZelAnimCurveFilterUnroll unroll;
+            KZelAnimCurveFilterGimbleKiller gimbal;
+            EXPECT_FALSE(apply ? unroll.Apply(*c.mNode) : unroll.NeedApply(*c.mNode));
+            EXPECT_EQ(unroll.GetLastErrorID(), c.mUnrollId);
+            EXPECT_STREQ(unroll.GetLastErrorString(), c.mUnrollText);
+            EXPECT_FALSE(apply ? gimbal.Apply(*c.mNode) : gimbal.NeedApply(*c.mNode));
+            EXPECT_EQ(gimbal.GetLastErrorID(), c.mGimbalId);
+            EXPECT_STREQ(gimbal.GetLastErrorString(), c.mGimbalText);
+        }
+    }
+    // The node without a Y curve was left as it was.
+    EXPECT_EQ(Values(*curves[0]->GetKFCurve()), (std::vector<float>{0, 370}));
+}
+
+} // namespace
+} // namespace zeltest

@@ -15,6 +15,7 @@ namespace zelsdk_2012_0 {
 
 class KDataType;
 class KFCurveNode;
+class KZel;
 
 /// Change events a curve node raises.
 constexpr int KFCURVENODEEVENT_VISIBILITY = 0x01;
@@ -410,6 +411,31 @@ public:
     bool GetContinuousOffset(double* offset, const double* angles, const double* reference) const;
     void GetContinuousRotation(double* out, const double* angles, KTime time);
 
+    // ---- Records in native scene files (field engine). Readers refuse what would make an unsound
+    // tree (records nested deeper than kMaxRecordDepth, layer ids that do not increase, unknown
+    // layer types, layers with more channels than their base): the read goes on without it,
+    // answers false and leaves eInvalidData in the file's error.
+
+    static constexpr int kMaxRecordDepth = 200;
+    /// Writes the record under the field name: the name ("T", "R" or "S" for the local transforms
+    /// with short names), the time-warp name and number, the own curve, the children as "Channel"
+    /// records, the layer id and type and, unless only defaults are written, the next layer as a
+    /// "LayerChannel" record. True.
+    bool ZelStore(KZel* file, bool onlyDefaults, bool shortNames, bool omitUserNames, const char* fieldName,
+                  bool withColor, KFCurve::ZelStoreVersionID version);
+    /// Reads the next "Channel" record into this node: false when there is none.
+    bool ZelRetrieve(KZel* file, bool onlyDefaults, bool createMissing, bool withColor);
+    /// Reads the block of the current record into this node.
+    bool ZelInternalRetrieve(KZel* file, bool onlyDefaults, bool createMissing, bool withColor);
+    /// Only the layer id and type, the next layer and the time-warp number of the current block.
+    bool ZelLayerAndTimeWarpRetrieve(KZel* file, bool onlyDefaults, bool, bool);
+    /// "UserName" of the current block, when not empty, becomes the time-warp name. True.
+    bool ZelTimeWarpNameRetrieve(KZel* file);
+
+    /// The engine's plotting reaches the node's sizes and time warp through this; defined by the
+    /// plotting code alone.
+    struct Plotting;
+
 protected:
     KFCurveNode(const char* name, const char* timeWarpName, KDataType* type, int layerType = eLayerTypeNone,
                 int layerId = 0);
@@ -423,6 +449,9 @@ protected:
     friend KFCurveNode* KFCurveNodeCreate(const char*, const char*, const char*, int, int);
     friend KFCurveNode* KFCurveNodeCreate(const char*, KDataType*, int, int);
     friend KFCurveNode* KFCurveNodeCreate(KFCurveNode*);
+    friend KFCurveNode* KFCurveNodeCreate(KZel*, KFCurveNode*, bool, bool, bool);
+    friend KFCurveNode* KFCurveNodeLayerCreate(KZel*, KFCurveNode*, bool);
+    struct RecordReader;
 
 private:
     static constexpr int kIOType = 0x01;
@@ -523,6 +552,17 @@ KFCurveNode* KFCurveNodeCreate(const char* name, KDataType* type = nullptr,
                                int layerType = KFCurveNode::eLayerTypeNone, int layerId = 0);
 /// A node sharing the template's name record.
 KFCurveNode* KFCurveNodeCreate(KFCurveNode* templateNode);
+/// Reads the next "Channel" record of the current block into the parent's channel it names
+/// (by "T", "R" or "S", by name ignoring case, or by the name cut before a "(" suffix), or into a
+/// new node (added to the parent) when createMissing is set; records that find no channel are
+/// passed over. Null when no "Channel" record is left.
+KFCurveNode* KFCurveNodeCreate(KZel* file, KFCurveNode* parent, bool onlyDefaults, bool createMissing,
+                               bool withColor);
+/// A new top-level node from the next "Channel" record, owned by the caller.
+KFCurveNode* KFCurveNodeCreate(KZel* file, bool onlyDefaults, bool withColor);
+/// The next "LayerChannel" record read into a new next layer of the node; null without one, or
+/// when the record is refused.
+KFCurveNode* KFCurveNodeLayerCreate(KZel* file, KFCurveNode* node, bool onlyDefaults);
 /// A node for a value of that type, with one channel per member ("X", "Y", "Z", then " ") and
 /// the layer type of rotations, scalings or other values.
 KFCurveNode* FCurveNodeCreateFromDataType(KDataType* type, const char* name);

@@ -362,6 +362,24 @@ public:
     /// The properties from the source set and the limits.
     void UpdatePropertiesFromPivotsAndLimits();
 
+    // Pivot conversion: animation re-expressed for the other pivot set, or pivots baked into the
+    // curves. A node that belongs to no scene is left as it is.
+
+    /// The current take's animation of this node and then of each child, converted from the other
+    /// set to target.
+    void ConvertPivotAnimation(EPivotSet target, double frameRate, bool keyReduce);
+    /// The conversion of one take (null: the current one) on this node, then on each child.
+    void ConvertPivotAnimationRecursive(const char* takeName, EPivotSet target, double frameRate, bool keyReduce);
+    /// The set's values back to their defaults on this node and its descendants; a geometry's
+    /// pivot becomes the identity.
+    void ResetPivotSet(EPivotSet set);
+    /// Below this node, rotation and scaling pivots move into the offsets and the geometric
+    /// translation; clusters and bind poses are compensated.
+    void SetRotationPivotAsCenterRecursive(KZelVector4 offset);
+    /// Bakes the source set into the animation of every take, then resets both sets.
+    void ResetPivotSetAndConvertAnimation(double frameRate, bool keyReduce, bool centringSwitch,
+                                          bool limitResetSwitch);
+
     // The properties, in declaration order: the local transform and visibility first, then
     // the rest of the catalogue in its creation order.
     KZelTypedProperty<zelVectorTemplate3<double>> LclTranslation;
@@ -495,6 +513,15 @@ private:
     void UpdateMultiModes();
     void CopyLimitsFromProperties();
     void HandQuaternionModeToRotationCurves();
+    /// ConvertPivotAnimationRecursive; the static translation takes the rotation offset only
+    /// with raiseProperty.
+    void ConvertPivotAnimationOfTake(const char* takeName, EPivotSet target, double frameRate, bool keyReduce,
+                                     bool raiseProperty);
+    /// The conversion of one node for one take.
+    void ConvertPivotAnimationRecursiveWrapper(const char* takeName, EPivotSet target, double frameRate,
+                                               bool keyReduce, bool raiseProperty);
+    /// Every limit property of the node and its descendants cleared, then re-synchronised.
+    void ResetLimitsRecursive(KZelNode* node);
 
     KPrivateData* mPrivate = nullptr;
     KError mError;

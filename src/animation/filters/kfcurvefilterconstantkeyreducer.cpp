@@ -220,19 +220,16 @@ bool KZelAnimCurveFilterConstantKeyReducer::Apply(KZelAnimCurveNode& node)
 {
     if (!node.IsAnimated(false) || node.GetQuaternionInterpolation() != 0)
         return false;
-    // The curves the node's curve-engine view would hold: each channel's first curve.
-    bool allConstant = true;
-    bool anyKey = false;
-    for (unsigned int c = 0; c < node.GetChannelsCount(); ++c) {
-        KZelAnimCurve* curve = node.GetCurve(c, 0);
-        const KFCurve* keys = curve ? curve->GetKFCurve() : nullptr;
-        if (keys && !kfcurve_detail::KeysHaveInterpolation(*keys, KFCURVE_INTERPOLATION_CONSTANT, anyKey))
-            allConstant = false;
-    }
-    if (allConstant && anyKey)
+    KFCurveNode* view = node.GetKFCurveNode(false);
+    if (!view)
         return false;
-    // The view is named after the node and has no parent.
-    const double threshold = ThresholdFor(node.GetName(), "");
+    if (KFCURVE_IsAllSameInterpolation(view, KFCURVE_INTERPOLATION_CONSTANT, false)) {
+        node.ReleaseKFCurveNode();
+        return false;
+    }
+    const KFCurveNode* parent = view->GetParent();
+    const double threshold = ThresholdFor(view->GetName(), parent ? parent->GetName() : "");
+    node.ReleaseKFCurveNode();
     return WithThreshold(threshold, [&] { return KZelAnimCurveFilter::Apply(node); });
 }
 

@@ -4,8 +4,8 @@
 
 #include "plugin/host/knavigator.h"
 
-/// The apply rule of deformer point caches, entered in the host's class system at load.
-/// Here: its class information; what a drop does is not built yet.
+/// The apply rule of deformer point caches; entered in the host's class system at load, it
+/// answers the host's class queries from its statics.
 class KAMRDeformerPointCache : public KApplyManagerRule
 {
 public:
@@ -26,8 +26,8 @@ public:
     }
 };
 
-/// The browsing filter of deformer point caches, entered in the host's class system at load.
-/// Here: its class information; the filtering is not built yet.
+/// The browsing filter of deformer point caches; entered in the host's class system at load,
+/// it answers the host's class queries from its statics.
 class KtObjectFilterDeformer : public KtObjectFilter
 {
 public:

@@ -4,9 +4,8 @@
 
 #include "plugin/host/kdeformer.h"
 
-/// The plug-in's point-cache manager, entered in the host's class system at load. Here: its
-/// class information; the manager's work (import, enable, disable, delete, recording) is not
-/// built yet.
+/// The plug-in's point-cache manager; entered in the host's class system at load, it answers
+/// the host's class queries from its statics.
 class KPointCacheManagerZelImp : public KPointCacheManager
 {
 public:

@@ -4,8 +4,7 @@
 
 int KZelMotionClip::ClassId = 0;
 const KClassDefinition KZelMotionClip::ClassDefinition(KZelMotionClip::ClassId, "KZelMotionClip",
-                                                       &KMotionFile::ClassDefinition, nullptr,
-                                                       sizeof(KZelMotionClip));
+                                                       &KMotionFile::ClassDefinition, nullptr, sizeof(KZelMotionClip));
 int KZelMotionClip::InstanceCount = 0;
 
 KPropertyLookupMap& KZelMotionClip::PropertyLookupMap()

@@ -4,9 +4,8 @@
 
 #include "plugin/host/kmotionfile.h"
 
-/// A host motion clip backed by an SDK scene, entered in the host's class system at load.
-/// Here: its class information; the clip itself (its file, scene and animation) is not built
-/// yet.
+/// The host motion clip of the plug-in, backed by an SDK scene; entered in the host's class
+/// system at load, it answers the host's class queries from its statics.
 class KZelMotionClip : public KMotionFile
 {
 public:

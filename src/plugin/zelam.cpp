@@ -42,7 +42,11 @@ bool ZelAM::BeginFileOperation(KEntity* entity, const char* path)
     if (mEntity)
         mEntity->ObjectTransactionBegin();
     KLib_SetLoadingWithPlugin(true);
-    return mScene != nullptr;
+    if (mScene)
+        return true;
+    // The callers stop without ending an operation that did not begin: nothing may stay open.
+    EndFileOperation();
+    return false;
 }
 
 void ZelAM::EndFileOperation()

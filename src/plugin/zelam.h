@@ -47,7 +47,8 @@ public:
     // The frame of a file operation.
     /// Remembers the entity (may be null) and the path, makes the operation's SDK scene and
     /// storable bridge (the path set on its field stream), begins an object transaction on the
-    /// entity and tells the host a plug-in is loading. Whether the scene could be made.
+    /// entity and tells the host a plug-in is loading. Without a scene, all of it is undone
+    /// and the answer is false.
     bool BeginFileOperation(KEntity* entity, const char* path);
     /// Undoes BeginFileOperation, clears the tables (destroying the scene and the bridge),
     /// forgets the entity, the path, the current take and the options' takes.

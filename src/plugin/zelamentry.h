@@ -33,11 +33,12 @@ bool ZelAM_RegisterDeformerPointCacheBrowsing();
 // The factories, with the host's factory signature (owner, name, pointer).
 /// The one file plug-in of the process, made on the first call; the arguments are not used.
 IObject* ZelAM_CreateFilePlugin(IObject* owner, char* name, void* data);
-/// The character batch tool: none yet (null).
+/// The character batch tool; null until the tool exists.
 IObject* ZelAM_CreateBatchTool(IObject* owner, char* name, void* data);
 /// A new host point-cache deformer with the name as its full name.
 IObject* ZelAM_CreateVertexCacheDeformer(IObject* owner, char* name, void* data);
-/// The point-cache file, point-cache manager, apply rule and browsing filter: none yet (null).
+/// The point-cache file, point-cache manager, apply rule and browsing filter; null until their
+/// objects exist.
 IObject* ZelAM_CreateVertexCacheFile(IObject* owner, char* name, void* data);
 IObject* ZelAM_CreatePointCacheManager(IObject* owner, char* name, void* data);
 IObject* ZelAM_CreateDeformerPointCacheRule(IObject* owner, char* name, void* data);

@@ -5,6 +5,7 @@
 
 #include "animation/kfcurve.h"
 #include "plugin/host/kconfigfile.h"
+#include "plugin/host/kcxcomponent.h"
 #include "plugin/host/kdatatype.h"
 #include "plugin/host/kentity.h"
 #include "plugin/host/kfcurve.h"
@@ -13,6 +14,7 @@
 #include "plugin/host/kmessagehandler.h"
 #include "plugin/host/kmodel.h"
 #include "plugin/host/kobjectregistry.h"
+#include "plugin/host/kprofiler.h"
 #include "plugin/host/kprogress.h"
 #include "plugin/host/kproperty.h"
 #include "plugin/host/kscene.h"
@@ -297,6 +299,47 @@ TEST_F(PluginHost, PropertiesHoldTheirValuesLimitsFlagsAndEnumerations)
     EXPECT_EQ(KDataType_Find("LclRotation"), &KDataTypeLclRotation::DataType);
 }
 
+TEST_F(PluginHost, AnObjectHasOnePublicComponentWhileItLives)
+{
+    auto* object = new KObject("Device");
+    EXPECT_EQ(VNSDK2012::CXGetCXComponent(object, false), nullptr);
+    VNSDK2012::CXComponent* component = VNSDK2012::CXGetCXComponent(object->IQuery(0, 0), true);
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(VNSDK2012::CXGetCXComponent(object, true), component);
+    EXPECT_EQ(component->GetPlug(), object);
+    object->Destroy();
+    EXPECT_EQ(component->GetPlug(), nullptr);
+    EXPECT_EQ(VNSDK2012::CXGetCXComponent(nullptr, true), nullptr);
+}
+
+TEST_F(PluginHost, TheProfilerHandsOutStatisticsByNameAndLogsThoseOfAKind)
+{
+    KProfiler& profiler = KProfiler::TheOne();
+    const int import = profiler.GetStatIndex("ImportEndSDKScebeDestroy", 1, "ImportEnd SDKScene Destroy");
+    const int exported = profiler.GetStatIndex("ExportEndSDKScebeDestroy", 2, "ExportEnd SDKScene Destroy");
+    ASSERT_GE(import, 0);
+    EXPECT_NE(import, exported);
+    EXPECT_EQ(profiler.GetStatIndex("ImportEndSDKScebeDestroy", 1, "other"), import);
+    profiler.GetStat(import)->Start();
+    EXPECT_TRUE(profiler.GetStat(import)->IsRunning());
+    profiler.GetStat(import)->Stop();
+    EXPECT_EQ(profiler.GetStat(-1), nullptr);
+
+    EXPECT_FALSE(profiler.StopFileLog(nullptr, true, 1));
+    profiler.StartFileLog(HomeFile("walk.zel.log").c_str(), "Logging IO performance for: walk.zel\n");
+    ASSERT_TRUE(profiler.StopFileLog(nullptr, true, 1));
+    EXPECT_EQ(zeltest::ReadBytes(HomeFile("walk.zel.log")),
+              "Logging IO performance for: walk.zel\nImportEnd SDKScene Destroy: 1\n");
+
+    MINIPROFILEROpenBlockST("ZelAM::ExportNewProperty");
+    ASSERT_EQ(profiler.GetOpenBlocks().size(), 1u);
+    MINIPROFILERCloseBlockST();
+    MINIPROFILERCloseBlockST();
+    EXPECT_TRUE(profiler.GetOpenBlocks().empty());
+    profiler.SetEnabled(false);
+    EXPECT_EQ(profiler.GetStatIndex("Other", 1, "Other"), -1);
+}
+
 // ---- Dialogs ---------------------------------------------------------------------------
 
 TEST_F(PluginHost, DialogsTakeTheScriptedAnswersInOrderAndAreRecorded)
@@ -308,7 +351,8 @@ TEST_F(PluginHost, DialogsTakeTheScriptedAnswersInOrderAndAreRecorded)
 
     EXPECT_EQ(GetMainMessageHandler()->DisplayWarning("Warning", "Low Disk Space", "Continue", "Cancel", nullptr, 0, 0),
               2);
-    std::unique_ptr<KtFilePopup, void (*)(KtFilePopup*)> popup(KtFilePopupCreate(), [](KtFilePopup* p) { p->Destroy(); });
+    std::unique_ptr<KtFilePopup, void (*)(KtFilePopup*)> popup(KtFilePopupCreate(),
+                                                               [](KtFilePopup* p) { p->Destroy(); });
     popup->SetCaption("Open File");
     popup->SetPath("/scenes");
     popup->AddFilter("ZEL (*.zel)", "*.zel", -1);
@@ -334,8 +378,7 @@ TEST_F(PluginHost, DialogsTakeTheScriptedAnswersInOrderAndAreRecorded)
 
 TEST_F(PluginHost, ADialogWithoutAScriptedAnswerFailsTheTestWithItsTitle)
 {
-    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(KtDisplayMessage("Error", "text", "Ok", nullptr, nullptr, 0, 0), 0),
-                            "\"Error\"");
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(KtDisplayMessage("Error", "text", "Ok", nullptr, nullptr, 0, 0), 0), "\"Error\"");
     // An answer of another kind is no answer: it stays for the dialog it was meant for.
     KDialogScript::AnswerMessage(1);
     EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(KtForm("Motion Options").ShowModal()), "\"Motion Options\"");

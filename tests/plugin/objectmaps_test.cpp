@@ -15,6 +15,7 @@
 #include "scene/kzelnode.h"
 #include "scene/kzelnull.h"
 #include "scene/kzelscene.h"
+#include "support/scopedallocationhooks.h"
 
 #include <memory>
 
@@ -217,4 +218,23 @@ TEST_F(PluginObjectMaps, ClearingTheTablesEmptiesEveryListAndMapAndDestroysTheSc
     EXPECT_EQ(mPlugin.GetStorable(), nullptr);
     // The matched objects are not part of the tables.
     EXPECT_EQ(mPlugin.GetMatchedObjects().GetCount(), 1);
+}
+
+TEST_F(PluginObjectMaps, AnOperationThatGetsNoSceneLeavesNothingOpen)
+{
+    mPlugin.EndFileOperation();
+    ZelAM_ReleaseSdkManager();
+    bool begun = true;
+    {
+        // No manager can be made without memory.
+        zeltest::ScopedAllocationHooks failing(0);
+        begun = mPlugin.BeginFileOperation(&mEntity, "a.zel");
+    }
+    EXPECT_FALSE(begun);
+    EXPECT_EQ(mPlugin.GetSdkScene(), nullptr);
+    EXPECT_EQ(mPlugin.GetStorable(), nullptr);
+    EXPECT_EQ(mPlugin.GetEntity(), nullptr);
+    EXPECT_EQ(mEntity.GetTransactionDepth(), 0);
+    EXPECT_FALSE(KLib_GetLoadingWithPlugin());
+    EXPECT_TRUE(mPlugin.BeginFileOperation(&mEntity, "b.zel"));
 }

@@ -1,9 +1,9 @@
 #include "plugin/host/kconfigfile.h"
 
-#include "plugin/host/klib.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/replacefile.h"
+#include "plugin/host/klib.h"
 
 #include <cstdio>
 #include <cstring>

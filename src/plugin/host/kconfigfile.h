@@ -51,7 +51,12 @@ public:
     /// One line of the file as this class understands it.
     struct Line
     {
-        enum EKind { eOther, eSection, eEntry };
+        enum EKind
+        {
+            eOther,
+            eSection,
+            eEntry
+        };
         EKind mKind = eOther;
         std::string mText; ///< the line as read or written
         std::string mName; ///< the section's or the key's name

@@ -45,8 +45,8 @@ KMessageHandler* GetMainMessageHandler()
     return &handler;
 }
 
-int KtDisplayMessage(const char* title, const char* text, const char* button1, const char* button2,
-                     const char* button3, int, int)
+int KtDisplayMessage(const char* title, const char* text, const char* button1, const char* button2, const char* button3,
+                     int, int)
 {
     return ShowMessage(title, text, button1, button2, button3);
 }

@@ -93,7 +93,10 @@ bool KFCurve::CopyExternalPriKeyAndAttr(void** blocks, int count)
     return mEngine && mEngine->CopyExternalPriKeyAndAttr(blocks, count);
 }
 
-float KFCurve::Evaluate(KTime time, int* last) { return mEngine ? mEngine->Evaluate(sdk::KTime(time.Get()), last) : 0.0f; }
+float KFCurve::Evaluate(KTime time, int* last)
+{
+    return mEngine ? mEngine->Evaluate(sdk::KTime(time.Get()), last) : 0.0f;
+}
 
 void KFCurve::CallbackRegister(Callback callback, void* object)
 {

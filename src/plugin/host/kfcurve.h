@@ -2,8 +2,8 @@
 #define ZEL_PLUGIN_HOST_KFCURVE_H
 // Internal: not part of the interface.
 
-#include "plugin/host/ktime.h"
 #include "plugin/host/kstring.h"
+#include "plugin/host/ktime.h"
 
 #include <map>
 #include <vector>

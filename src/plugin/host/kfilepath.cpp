@@ -11,7 +11,10 @@ KString Host(const sdk::KString& text) { return KString(text.Buffer(), text.GetL
 
 } // namespace
 
-KString ExtractFileName(const char* path, bool withExtension) { return Host(sdk::ExtractFileName(path, withExtension)); }
+KString ExtractFileName(const char* path, bool withExtension)
+{
+    return Host(sdk::ExtractFileName(path, withExtension));
+}
 KString ExtractFileExtension(const char* path) { return Host(sdk::ExtractFileExtension(path)); }
 KString ExtractDirectory(const char* path) { return Host(sdk::ExtractDirectory(path)); }
 KString ExtractDirectoryFromFilePath(const char* path) { return Host(sdk::ExtractDirectoryFromFilePath(path)); }

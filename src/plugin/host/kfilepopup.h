@@ -10,7 +10,11 @@
 class KtFilePopup
 {
 public:
-    enum EMode { eOpen, eSave };
+    enum EMode
+    {
+        eOpen,
+        eSave
+    };
 
     void SetPath(const char* folder) { mFolder = folder; }
     void SetFileName(const char* name) { mFileName = name; }

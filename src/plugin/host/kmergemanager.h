@@ -11,8 +11,18 @@ class KObject;
 class KMergeInfo
 {
 public:
-    enum EElementJob { eElementLoad, eElementAppend, eElementMerge, eElementDiscard };
-    enum EAnimationJob { eAnimationMerge, eAnimationDiscard };
+    enum EElementJob
+    {
+        eElementLoad,
+        eElementAppend,
+        eElementMerge,
+        eElementDiscard
+    };
+    enum EAnimationJob
+    {
+        eAnimationMerge,
+        eAnimationDiscard
+    };
 
     KMergeInfo() = default;
     KMergeInfo(EElementJob element, EAnimationJob animation) : mElement(element), mAnimation(animation) {}

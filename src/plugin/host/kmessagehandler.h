@@ -15,7 +15,7 @@ public:
 };
 
 KMessageHandler* GetMainMessageHandler();
-int KtDisplayMessage(const char* title, const char* text, const char* button1, const char* button2,
-                     const char* button3, int, int);
+int KtDisplayMessage(const char* title, const char* text, const char* button1, const char* button2, const char* button3,
+                     int, int);
 
 #endif

@@ -1,9 +1,9 @@
 #include "plugin/host/kmodel.h"
 
+#include "math/kzelxmatrix.h"
 #include "plugin/host/kdatatype.h"
 #include "plugin/host/kentity.h"
 #include "plugin/host/kproperty.h"
-#include "math/kzelxmatrix.h"
 
 #include <algorithm>
 #include <cstring>
@@ -78,38 +78,46 @@ void Read(const KProperty* property, double v[3])
 } // namespace
 
 int KTransformNode::ClassId = kClassIdTransformNode;
-const KClassDefinition KTransformNode::ClassDefinition(KTransformNode::ClassId, "KTransformNode", &KObject::ClassDefinition, nullptr, sizeof(KTransformNode));
+const KClassDefinition KTransformNode::ClassDefinition(KTransformNode::ClassId, "KTransformNode",
+                                                       &KObject::ClassDefinition, nullptr, sizeof(KTransformNode));
 int KModel::ClassId = kClassIdModel;
-const KClassDefinition KModel::ClassDefinition(KModel::ClassId, "KModel", &KTransformNode::ClassDefinition, nullptr, sizeof(KModel));
+const KClassDefinition KModel::ClassDefinition(KModel::ClassId, "KModel", &KTransformNode::ClassDefinition, nullptr,
+                                               sizeof(KModel));
 int KModelNull::ClassId = kClassIdModelNull;
-const KClassDefinition KModelNull::ClassDefinition(KModelNull::ClassId, "KModelNull", &KModel::ClassDefinition, nullptr, sizeof(KModelNull));
+const KClassDefinition KModelNull::ClassDefinition(KModelNull::ClassId, "KModelNull", &KModel::ClassDefinition, nullptr,
+                                                   sizeof(KModelNull));
 int KModelMarker::ClassId = kClassIdModelMarker;
-const KClassDefinition KModelMarker::ClassDefinition(KModelMarker::ClassId, "KModelMarker", &KModel::ClassDefinition, nullptr,
-                                                  sizeof(KModelMarker), kMarkerInterfaces, Count(kMarkerInterfaces));
+const KClassDefinition KModelMarker::ClassDefinition(KModelMarker::ClassId, "KModelMarker", &KModel::ClassDefinition,
+                                                     nullptr, sizeof(KModelMarker), kMarkerInterfaces,
+                                                     Count(kMarkerInterfaces));
 int KModelRoot::ClassId = kClassIdModelRoot;
 const KClassDefinition KModelRoot::ClassDefinition(KModelRoot::ClassId, "KModelRoot", &KModel::ClassDefinition, nullptr,
-                                                  sizeof(KModelRoot), kRootInterfaces, Count(kRootInterfaces));
+                                                   sizeof(KModelRoot), kRootInterfaces, Count(kRootInterfaces));
 int KLimb::ClassId = kClassIdLimb;
-const KClassDefinition KLimb::ClassDefinition(KLimb::ClassId, "KLimb", &KModel::ClassDefinition, nullptr,
-                                                  sizeof(KLimb), kLimbInterfaces, Count(kLimbInterfaces));
+const KClassDefinition KLimb::ClassDefinition(KLimb::ClassId, "KLimb", &KModel::ClassDefinition, nullptr, sizeof(KLimb),
+                                              kLimbInterfaces, Count(kLimbInterfaces));
 int KLimbNode::ClassId = kClassIdLimbNode;
 const KClassDefinition KLimbNode::ClassDefinition(KLimbNode::ClassId, "KLimbNode", &KModel::ClassDefinition, nullptr,
                                                   sizeof(KLimbNode), kLimbNodeInterfaces, Count(kLimbNodeInterfaces));
 int KCamera::ClassId = kClassIdCamera;
 const KClassDefinition KCamera::ClassDefinition(KCamera::ClassId, "KCamera", &KModel::ClassDefinition, nullptr,
-                                                  sizeof(KCamera), kCameraInterfaces, Count(kCameraInterfaces));
+                                                sizeof(KCamera), kCameraInterfaces, Count(kCameraInterfaces));
 int KCameraSwitcher::ClassId = kClassIdCameraSwitcher;
-const KClassDefinition KCameraSwitcher::ClassDefinition(KCameraSwitcher::ClassId, "KCameraSwitcher", &KModel::ClassDefinition, nullptr, sizeof(KCameraSwitcher));
+const KClassDefinition KCameraSwitcher::ClassDefinition(KCameraSwitcher::ClassId, "KCameraSwitcher",
+                                                        &KModel::ClassDefinition, nullptr, sizeof(KCameraSwitcher));
 int KLight::ClassId = kClassIdLight;
 const KClassDefinition KLight::ClassDefinition(KLight::ClassId, "KLight", &KModel::ClassDefinition, nullptr,
-                                                  sizeof(KLight), kLightInterfaces, Count(kLightInterfaces));
+                                               sizeof(KLight), kLightInterfaces, Count(kLightInterfaces));
 int KModelOptical::ClassId = kClassIdModelOptical;
-const KClassDefinition KModelOptical::ClassDefinition(KModelOptical::ClassId, "KModelOptical", &KModel::ClassDefinition, nullptr,
-                                                  sizeof(KModelOptical), kOpticalInterfaces, Count(kOpticalInterfaces));
+const KClassDefinition KModelOptical::ClassDefinition(KModelOptical::ClassId, "KModelOptical", &KModel::ClassDefinition,
+                                                      nullptr, sizeof(KModelOptical), kOpticalInterfaces,
+                                                      Count(kOpticalInterfaces));
 int KModelPath::ClassId = kClassIdModelPath;
-const KClassDefinition KModelPath::ClassDefinition(KModelPath::ClassId, "KModelPath", &KModel::ClassDefinition, nullptr, sizeof(KModelPath));
+const KClassDefinition KModelPath::ClassDefinition(KModelPath::ClassId, "KModelPath", &KModel::ClassDefinition, nullptr,
+                                                   sizeof(KModelPath));
 int KModelPolymesh::ClassId = kClassIdModelPolymesh;
-const KClassDefinition KModelPolymesh::ClassDefinition(KModelPolymesh::ClassId, "KModelPolymesh", &KModel::ClassDefinition, nullptr, sizeof(KModelPolymesh));
+const KClassDefinition KModelPolymesh::ClassDefinition(KModelPolymesh::ClassId, "KModelPolymesh",
+                                                       &KModel::ClassDefinition, nullptr, sizeof(KModelPolymesh));
 
 void KgeAMatrixMult(KgeAMatrix& result, const KgeAMatrix& a, const KgeAMatrix& b)
 {
@@ -192,8 +200,7 @@ void KTransformNode::GetTransformMatrix(KgeAMatrix& matrix, bool global) const
         Translation(t) * Translation(mVectors[eRotationOffset]) * Translation(rotationPivot) *
         Rotation(mVectors[ePreRotation], eEulerXYZ) * Rotation(r, mRotationOrder) *
         Rotation(mVectors[ePostRotation], eEulerXYZ).Inverse() * Translation(minusRotationPivot) *
-        Translation(mVectors[eScalingOffset]) * Translation(scalingPivot) * Scaling(s) *
-        Translation(minusScalingPivot);
+        Translation(mVectors[eScalingOffset]) * Translation(scalingPivot) * Scaling(s) * Translation(minusScalingPivot);
     if (!global || !mParent) {
         ToHost(local, matrix);
         return;

@@ -70,7 +70,15 @@ public:
     void GetLclScaling(double v[3]) const;
     void SetLclScaling(const double v[3]);
 
-    enum EVector { ePreRotation, ePostRotation, eRotationOffset, eRotationPivot, eScalingOffset, eScalingPivot };
+    enum EVector
+    {
+        ePreRotation,
+        ePostRotation,
+        eRotationOffset,
+        eRotationPivot,
+        eScalingOffset,
+        eScalingPivot
+    };
     void GetVector(EVector which, double v[3]) const;
     void SetVector(EVector which, const double v[3]);
     ERotationOrder GetRotationOrder() const { return mRotationOrder; }

@@ -1,7 +1,7 @@
 #include "plugin/host/kobjectregistry.h"
 
-#include <mutex>
 #include <deque>
+#include <mutex>
 #include <vector>
 
 namespace {

@@ -2,8 +2,8 @@
 #define ZEL_PLUGIN_HOST_KSCENE_H
 // Internal: not part of the interface.
 
-#include "plugin/host/kobject.h"
 #include "plugin/host/kfcurve.h"
+#include "plugin/host/kobject.h"
 #include "plugin/host/ktime.h"
 
 #include <cstdint>

@@ -159,8 +159,9 @@ TEST_F(PluginHost, ConfigurationFilesThatOnceFailedAnswerTheSameAfterAWrite)
 {
     for (const zeltest::RegressionInput& input : zeltest::RegressionInputs("plugin", "hostconfig"))
         EXPECT_EQ(zeltest::HostConfigPromiseBroken(input.mBytes), "") << input.mName;
-    for (const char* text : {"", "[a]\n[b]\nk = 1\n", "k = unnamed\n[FuzzCheck]\r\nWritten = no\r\n",
-                             "[fuzzcheck]\n[FUZZCHECK]\nwritten = a\nWritten = b\n", "[x]\nk\0ey = v\n"})
+    using namespace std::string_literals;
+    for (const std::string& text : {""s, "[a]\n[b]\nk = 1\n"s, "k = unnamed\n[FuzzCheck]\r\nWritten = no\r\n"s,
+                                    "[fuzzcheck]\n[FUZZCHECK]\nwritten = a\nWritten = b\n"s, "[x]\nk\0ey = v\0w\n"s})
         EXPECT_EQ(zeltest::HostConfigPromiseBroken(text), "") << text;
 }
 

@@ -1,0 +1,134 @@
+#include "plugin/host/kdialogscript.h"
+#include "plugin/host/kfilepopup.h"
+#include "plugin/host/kform.h"
+#include "plugin/host/kmessagehandler.h"
+#include "plugin/host/kprogress.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+int ShowMessage(const char* title, const char* text, const char* button1, const char* button2, const char* button3)
+{
+    KDialogCall call(KDialogKind::eMessage, title, text);
+    for (const char* button : {button1, button2, button3}) {
+        if (button)
+            call.mChoices.emplace_back(button);
+    }
+    KDialogScript::Answer(call);
+    return call.mAnswer;
+}
+
+void RecordProgress(const char* operation, const char* argument)
+{
+    KDialogScript::Record(KDialogCall(KDialogKind::eProgress, operation, argument));
+}
+
+} // namespace
+
+int KMessageHandler::DisplayMessage(const char* title, const char* text, const char* button1, const char* button2,
+                                    const char* button3, int, int)
+{
+    return ShowMessage(title, text, button1, button2, button3);
+}
+
+int KMessageHandler::DisplayWarning(const char* title, const char* text, const char* button1, const char* button2,
+                                    const char* button3, int, int)
+{
+    return ShowMessage(title, text, button1, button2, button3);
+}
+
+KMessageHandler* GetMainMessageHandler()
+{
+    static KMessageHandler handler;
+    return &handler;
+}
+
+int KtDisplayMessage(const char* title, const char* text, const char* button1, const char* button2, const char* button3,
+                     int, int)
+{
+    return ShowMessage(title, text, button1, button2, button3);
+}
+
+void KProgress::Begin(const char* name)
+{
+    mRunning = true;
+    mStepCount = mStepsDone = 0;
+    RecordProgress("Begin", name);
+}
+
+void KProgress::SetCaption(const char* caption)
+{
+    mCaption = caption;
+    RecordProgress("Caption", caption);
+}
+
+void KProgress::SetStepCount(int count)
+{
+    mStepCount = count;
+    RecordProgress("Steps", std::to_string(count).c_str());
+}
+
+void KProgress::Step(const char* caption)
+{
+    ++mStepsDone;
+    if (caption)
+        mCaption = caption;
+    RecordProgress("Step", caption);
+}
+
+void KProgress::End()
+{
+    mRunning = false;
+    RecordProgress("End", nullptr);
+}
+
+void KProgress::Finish() { RecordProgress("Finish", nullptr); }
+
+void KProgress::Reset() { *this = KProgress(); }
+
+KProgress* KGetGlobalProgress(bool)
+{
+    static KProgress progress;
+    return &progress;
+}
+
+int KtFilePopup::AddFilter(const char* label, const char* pattern, int id)
+{
+    mFilters.push_back(Filter{label, pattern, id});
+    return GetFilterCount() - 1;
+}
+
+bool KtFilePopup::Show()
+{
+    const KString start = mFolder.IsEmpty() ? mFileName : mFolder + "/" + mFileName;
+    KDialogCall call(KDialogKind::eFilePopup, mCaption, start);
+    for (const Filter& filter : mFilters)
+        call.mChoices.push_back(filter.mLabel);
+    mChosen.Empty();
+    if (!KDialogScript::Answer(call) || call.mAnswer == 0)
+        return false;
+    mChosen = call.mPath;
+    return true;
+}
+
+KString KtFilePopup::GetPath() const
+{
+    const char* slash = std::strrchr(mChosen.Buffer(), '/');
+    return slash ? KString(mChosen.Buffer(), static_cast<size_t>(slash - mChosen.Buffer())) : KString();
+}
+
+KString KtFilePopup::GetFileName() const
+{
+    const char* slash = std::strrchr(mChosen.Buffer(), '/');
+    return slash ? KString(slash + 1) : mChosen;
+}
+
+KtFilePopup* KtFilePopupCreate() { return new KtFilePopup; }
+
+bool KtForm::ShowModal()
+{
+    KDialogCall call(KDialogKind::eForm, mCaption);
+    return KDialogScript::Answer(call) && call.mAnswer == 1;
+}

@@ -1,0 +1,122 @@
+#include "plugin/host/kdialogscript.h"
+
+#include <deque>
+#include <mutex>
+
+namespace {
+
+struct Script
+{
+    std::mutex mLock;
+    std::deque<KDialogAnswer> mAnswers;
+    std::deque<KDialogCall> mCalls; // records keep their addresses
+    KDialogScript::UnansweredHandler mUnanswered = nullptr;
+};
+
+Script& TheScript()
+{
+    static Script script;
+    return script;
+}
+
+void Push(const KDialogAnswer& answer)
+{
+    Script& script = TheScript();
+    std::lock_guard<std::mutex> hold(script.mLock);
+    script.mAnswers.push_back(answer);
+}
+
+} // namespace
+
+void KDialogScript::AnswerMessage(int button)
+{
+    KDialogAnswer answer(KDialogKind::eMessage);
+    answer.mButton = button;
+    Push(answer);
+}
+
+void KDialogScript::AnswerFile(const char* path)
+{
+    KDialogAnswer answer(KDialogKind::eFilePopup);
+    answer.mAccept = true;
+    answer.mPath = path;
+    Push(answer);
+}
+
+void KDialogScript::CancelFile() { Push(KDialogAnswer(KDialogKind::eFilePopup)); }
+
+void KDialogScript::AnswerForm(bool accept)
+{
+    KDialogAnswer answer(KDialogKind::eForm);
+    answer.mAccept = accept;
+    Push(answer);
+}
+
+int KDialogScript::GetPendingCount()
+{
+    Script& script = TheScript();
+    std::lock_guard<std::mutex> hold(script.mLock);
+    return static_cast<int>(script.mAnswers.size());
+}
+
+int KDialogScript::GetCallCount()
+{
+    Script& script = TheScript();
+    std::lock_guard<std::mutex> hold(script.mLock);
+    return static_cast<int>(script.mCalls.size());
+}
+
+const KDialogCall* KDialogScript::GetCall(int index)
+{
+    Script& script = TheScript();
+    std::lock_guard<std::mutex> hold(script.mLock);
+    return index >= 0 && index < static_cast<int>(script.mCalls.size()) ? &script.mCalls[static_cast<size_t>(index)]
+                                                                        : nullptr;
+}
+
+void KDialogScript::Clear()
+{
+    Script& script = TheScript();
+    std::lock_guard<std::mutex> hold(script.mLock);
+    script.mAnswers.clear();
+    script.mCalls.clear();
+}
+
+void KDialogScript::SetUnansweredHandler(UnansweredHandler handler)
+{
+    Script& script = TheScript();
+    std::lock_guard<std::mutex> hold(script.mLock);
+    script.mUnanswered = handler;
+}
+
+bool KDialogScript::Answer(KDialogCall& call)
+{
+    UnansweredHandler unanswered = nullptr;
+    {
+        Script& script = TheScript();
+        std::lock_guard<std::mutex> hold(script.mLock);
+        if (!script.mAnswers.empty() && script.mAnswers.front().mKind == call.mKind) {
+            const KDialogAnswer answer = script.mAnswers.front();
+            script.mAnswers.pop_front();
+            call.mAnswered = true;
+            call.mAnswer = call.mKind == KDialogKind::eMessage ? answer.mButton : (answer.mAccept ? 1 : 0);
+            call.mPath = answer.mPath;
+        } else {
+            call.mAnswered = false;
+            call.mAnswer = 0;
+            unanswered = script.mUnanswered;
+        }
+        script.mCalls.push_back(call);
+    }
+    // Outside the lock: the handler may look at the record.
+    if (unanswered)
+        unanswered(call);
+    return call.mAnswered;
+}
+
+void KDialogScript::Record(const KDialogCall& call)
+{
+    Script& script = TheScript();
+    std::lock_guard<std::mutex> hold(script.mLock);
+    script.mCalls.push_back(call);
+}

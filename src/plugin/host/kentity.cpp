@@ -1,0 +1,35 @@
+#include "plugin/host/kentity.h"
+
+int KEntity::ClassId = kClassIdEntity;
+const KClassDefinition KEntity::ClassDefinition(KEntity::ClassId, "KEntity", &KObjectSet::ClassDefinition, nullptr,
+                                                sizeof(KEntity));
+int KEntityScene::ClassId = kClassIdEntityScene;
+const KClassDefinition KEntityScene::ClassDefinition(KEntityScene::ClassId, "KEntityScene", &KEntity::ClassDefinition,
+                                                     nullptr, sizeof(KEntityScene));
+
+KEntity::~KEntity() { Clear(); }
+
+bool KEntity::ObjectAdd(KObject* object) { return Add(object); }
+
+KObject* KEntity::FindObjectByName(const char* fullName) const
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        KObject* object = Get(i);
+        if (object->GetObjectFullName() == fullName)
+            return object;
+    }
+    return nullptr;
+}
+
+void KEntity::Clear()
+{
+    // Each object leaves its connections as it goes.
+    while (KObject* object = Get(GetCount() - 1))
+        object->Destroy();
+}
+
+KEntityScene* KEntity_GetMain()
+{
+    static KEntityScene* main = new KEntityScene("Scene");
+    return main;
+}

@@ -1,0 +1,61 @@
+#ifndef ZEL_PLUGIN_HOST_KENTITY_H
+#define ZEL_PLUGIN_HOST_KENTITY_H
+// Internal: not part of the interface.
+
+#include "plugin/host/kobject.h"
+
+/// A host scene entity: the set of objects of one scene, which it owns once they are added.
+class KEntity : public KObjectSet
+{
+public:
+    static int ClassId;
+    static const KClassDefinition ClassDefinition;
+    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
+
+    using KObjectSet::KObjectSet;
+    /// Destroys the objects it owns.
+    ~KEntity() override;
+
+    /// Adds the object to the entity, which takes it over; false for null or an object already in.
+    bool ObjectAdd(KObject* object);
+    /// The first object of that full name; null when none has it.
+    KObject* FindObjectByName(const char* fullName) const;
+    /// Destroys every object.
+    void Clear();
+
+    void NotifyLoadBegin() { ++mLoadBegins, mLoading = true; }
+    void NotifyLoadEnd() { ++mLoadEnds, mLoading = false; }
+    bool IsLoading() const { return mLoading; }
+    int GetLoadBeginCount() const { return mLoadBegins; }
+    int GetLoadEndCount() const { return mLoadEnds; }
+    void SetModified(bool modified) { mModified = modified; }
+    bool IsModified() const { return mModified; }
+
+private:
+    bool mLoading = false;
+    bool mModified = false;
+    int mLoadBegins = 0;
+    int mLoadEnds = 0;
+};
+
+/// The entity of a scene file.
+class KEntityScene : public KEntity
+{
+public:
+    static int ClassId;
+    static const KClassDefinition ClassDefinition;
+    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
+
+    using KEntity::KEntity;
+
+    const char* GetSceneFileName() const { return mSceneFileName.Buffer(); }
+    void SetSceneFileName(const char* path) { mSceneFileName = path; }
+
+private:
+    KString mSceneFileName;
+};
+
+/// The application's main scene entity.
+KEntityScene* KEntity_GetMain();
+
+#endif

@@ -1,0 +1,135 @@
+#ifndef ZEL_PLUGIN_HOST_KFCURVE_H
+#define ZEL_PLUGIN_HOST_KFCURVE_H
+// Internal: not part of the interface.
+
+#include "plugin/host/kstring.h"
+#include "plugin/host/ktime.h"
+
+#include <map>
+#include <vector>
+
+namespace zelsdk_2012_0 {
+class KFCurve;
+}
+
+// The host's animation curves. Their keys live in the SDK's curve engine, whose key blocks the
+// host shares; a host curve evaluates through it.
+
+/// An animation layer as curves know it: its id (0 is the base layer).
+class KFCurveLayerInfo
+{
+public:
+    static const KFCurveLayerInfo Base;
+    constexpr explicit KFCurveLayerInfo(int layerId) : mLayerID(layerId) {}
+    int GetLayerID() const { return mLayerID; }
+
+private:
+    int mLayerID;
+};
+
+/// A host curve: a default value, four extrapolation settings and keys.
+class KFCurve
+{
+public:
+    /// Code of the event a curve is told after an extrapolation setting changed.
+    static constexpr int kEventExtrapolation = 32784;
+    typedef void (*Callback)(KFCurve* curve, int eventType, int index, void* object);
+
+    KFCurve();
+    ~KFCurve();
+    KFCurve(const KFCurve&) = delete;
+    KFCurve& operator=(const KFCurve&) = delete;
+    void Destroy() { delete this; }
+    /// The curve engine that holds the keys; null when it could not be made.
+    zelsdk_2012_0::KFCurve* GetCurveEngine() const { return mEngine; }
+
+    float GetValue() const;
+    void SetValue(float value);
+    int GetPreExtrapolation() const;
+    void SetPreExtrapolation(int mode);
+    int GetPreExtrapolationCount() const;
+    void SetPreExtrapolationCount(int count);
+    int GetPostExtrapolation() const;
+    void SetPostExtrapolation(int mode);
+    int GetPostExtrapolationCount() const;
+    void SetPostExtrapolationCount(int count);
+
+    int KeyGetCount() const;
+    KTime KeyGetTime(int index) const;
+    float KeyGetValue(int index) const;
+    /// A key of the curve engine's flag word (interpolation 2 constant, 4 linear, 8 cubic); the
+    /// key's index, or -1 when it cannot be made.
+    int KeyAdd(KTime time, float value, unsigned interpolation = 8);
+    void KeyClear();
+    /// The key blocks, as the curve engine lays them out (42 keys of 24 bytes to a block).
+    void** GetKeyBlocks() const;
+    /// Replaces the keys by count keys read from such blocks; false for a null list or when
+    /// the keys cannot be made.
+    bool CopyExternalPriKeyAndAttr(void** blocks, int count);
+    float Evaluate(KTime time, int* last = nullptr);
+
+    // Events, told to every registered callback in registration order.
+    void CallbackRegister(Callback callback, void* object);
+    void CallbackAddEvent(int eventType, int index);
+
+private:
+    struct Registration
+    {
+        Callback mCallback;
+        void* mObject;
+    };
+    zelsdk_2012_0::KFCurve* mEngine;
+    std::vector<Registration> mCallbacks;
+};
+
+/// A tree of curves animating one property: the node of a channel holds a curve, the node of
+/// a vector its channel nodes. Each node may have a node of its own per animation layer.
+class KFCurveNode
+{
+public:
+    explicit KFCurveNode(const char* name);
+    /// Destroys the children, the layer nodes and the curve.
+    ~KFCurveNode();
+    KFCurveNode(const KFCurveNode&) = delete;
+    KFCurveNode& operator=(const KFCurveNode&) = delete;
+    void Destroy() { delete this; }
+
+    const char* GetName() const { return mName.Buffer(); }
+    KFCurve* FCurveGet() const { return mCurve; }
+    /// The node's curve, made when it has none; null when it cannot be made.
+    KFCurve* FCurveCreate();
+
+    /// Takes the child over; false for null, a node that has a parent, or on a layer node.
+    bool Add(KFCurveNode* child);
+    int GetCount() const { return static_cast<int>(mChildren.size()); }
+    /// Null outside 0 to count - 1.
+    KFCurveNode* Get(int index) const;
+    /// The first child of that name; null when none is.
+    KFCurveNode* Find(const char* name) const;
+    KFCurveNode* GetParent() const { return mParent; }
+
+    // Layer types: 1 ordinary, 2 and 5 rotation, 3 and 6 scaling.
+    int GetLayerType() const { return mLayerType; }
+    void SetLayerType(int type) { mLayerType = type; }
+    bool IsRotationLayerType() const { return mLayerType == 2 || mLayerType == 5; }
+    bool IsScalingLayerType() const { return mLayerType == 3 || mLayerType == 6; }
+    /// The node of the layer: itself for the base layer; for another layer its own node, made
+    /// on request with the same name and shape (null when not made).
+    KFCurveNode* GetLayerNode(int layerId, bool create = false);
+    bool IsMultiLayer() const { return !mLayerNodes.empty(); }
+
+    /// The value of each channel at the time (a node with a curve is one channel; a node
+    /// without one has a channel per child); the number of values written, at most count.
+    int Evaluate(double* values, int count, KTime time);
+
+private:
+    KString mName;
+    KFCurve* mCurve = nullptr;
+    KFCurveNode* mParent = nullptr;
+    std::vector<KFCurveNode*> mChildren;
+    int mLayerType = 1;
+    bool mIsLayerNode = false;
+    std::map<int, KFCurveNode*> mLayerNodes;
+};
+
+#endif

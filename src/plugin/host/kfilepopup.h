@@ -1,0 +1,52 @@
+#ifndef ZEL_PLUGIN_HOST_KFILEPOPUP_H
+#define ZEL_PLUGIN_HOST_KFILEPOPUP_H
+// Internal: not part of the interface.
+
+#include "plugin/host/kstring.h"
+
+#include <vector>
+
+/// The host's file dialog: a start folder and file name, filters, a mode and a caption.
+class KtFilePopup
+{
+public:
+    enum EMode
+    {
+        eOpen,
+        eSave
+    };
+
+    void SetPath(const char* folder) { mFolder = folder; }
+    void SetFileName(const char* name) { mFileName = name; }
+    /// A filter with its label and pattern ("*.zel"); its index.
+    int AddFilter(const char* label, const char* pattern, int id);
+    int GetFilterCount() const { return static_cast<int>(mFilters.size()); }
+    void SetMode(EMode mode) { mMode = mode; }
+    EMode GetMode() const { return mMode; }
+    void SetCaption(const char* caption) { mCaption = caption; }
+    /// Shows the dialog; true when the user accepted a file.
+    bool Show();
+    /// The accepted file's full path, folder and name.
+    const char* GetFullFileName() const { return mChosen.Buffer(); }
+    KString GetPath() const;
+    KString GetFileName() const;
+    void Destroy() { delete this; }
+
+private:
+    struct Filter
+    {
+        KString mLabel;
+        KString mPattern;
+        int mId;
+    };
+    KString mFolder;
+    KString mFileName;
+    std::vector<Filter> mFilters;
+    EMode mMode = eOpen;
+    KString mCaption;
+    KString mChosen;
+};
+
+KtFilePopup* KtFilePopupCreate();
+
+#endif

@@ -1,0 +1,40 @@
+#include "plugin/host/khost.h"
+
+#include "plugin/host/kcxcomponent.h"
+#include "plugin/host/kdialogscript.h"
+#include "plugin/host/kentity.h"
+#include "plugin/host/kfileplugin.h"
+#include "plugin/host/klib.h"
+#include "plugin/host/kmergemanager.h"
+#include "plugin/host/kobjectregistry.h"
+#include "plugin/host/kprofiler.h"
+#include "plugin/host/kprogress.h"
+#include "plugin/host/kscene.h"
+#include "plugin/host/ktime.h"
+#include "plugin/host/kundomanager.h"
+
+void KHost_Reset()
+{
+    Object_ClearRegistry();
+    KEntityScene* main = KEntity_GetMain();
+    main->Clear();
+    main->SetSceneFileName("");
+    main->SetModified(false);
+    KCore::TheOne().GetScene().Reset();
+    KTimingManager::TheOne().Reset();
+    KTime_SetGlobalTimeMode(6);
+    KProfiler::TheOne().Reset();
+    KUndoManager::TheOne().Clear();
+    Object_GetMergeManager()->Clear();
+    KGetGlobalProgress(true)->Reset();
+    KDialogScript::Clear();
+    VNSDK2012::CXReleaseComponents();
+    KLib_SetLoadingWithPlugin(false);
+    KLib_SetPluginNativeIO(false);
+}
+
+IFilePlugin* GetZelPlugin()
+{
+    IObject* object = Object_Create("FilePlugins", "ZelAM", nullptr, "ZelAM", nullptr, 0);
+    return object ? dynamic_cast<IFilePlugin*>(object->IQuery(kInterfaceFilePlugin, 0)) : nullptr;
+}

@@ -1,0 +1,31 @@
+#include "plugin/host/kcharacter.h"
+#include "plugin/host/kdeformer.h"
+#include "plugin/host/kmotionfile.h"
+#include "plugin/host/knavigator.h"
+
+// The host's base classes of the plug-in's own host classes.
+
+int KDeformer::ClassId = kClassIdDeformer;
+const KClassDefinition KDeformer::ClassDefinition(KDeformer::ClassId, "KDeformer", &KObject::ClassDefinition, nullptr,
+                                                  sizeof(KDeformer));
+int KDeformerPointCache::ClassId = kClassIdDeformerPointCache;
+const KClassDefinition KDeformerPointCache::ClassDefinition(KDeformerPointCache::ClassId, "KDeformerPointCache",
+                                                            &KDeformer::ClassDefinition, nullptr,
+                                                            sizeof(KDeformerPointCache));
+int KPointCacheManager::ClassId = kClassIdPointCacheManager;
+const KClassDefinition KPointCacheManager::ClassDefinition(KPointCacheManager::ClassId, "KPointCacheManager",
+                                                           &KObject::ClassDefinition, nullptr,
+                                                           sizeof(KPointCacheManager));
+int KMotionFile::ClassId = kClassIdMotionFile;
+const KClassDefinition KMotionFile::ClassDefinition(KMotionFile::ClassId, "KMotionFile", &KObject::ClassDefinition,
+                                                    nullptr, sizeof(KMotionFile));
+int KApplyManagerRule::ClassId = kClassIdApplyManagerRule;
+const KClassDefinition KApplyManagerRule::ClassDefinition(KApplyManagerRule::ClassId, "KApplyManagerRule",
+                                                          &KObject::ClassDefinition, nullptr,
+                                                          sizeof(KApplyManagerRule));
+int KtObjectFilter::ClassId = kClassIdObjectFilter;
+const KClassDefinition KtObjectFilter::ClassDefinition(KtObjectFilter::ClassId, "KtObjectFilter",
+                                                       &KObject::ClassDefinition, nullptr, sizeof(KtObjectFilter));
+int KCharacter::ClassId = kClassIdCharacter;
+const KClassDefinition KCharacter::ClassDefinition(KCharacter::ClassId, "KCharacter", &KObject::ClassDefinition,
+                                                   nullptr, sizeof(KCharacter));

@@ -1,0 +1,275 @@
+#ifndef ZEL_PLUGIN_HOST_KMODEL_H
+#define ZEL_PLUGIN_HOST_KMODEL_H
+// Internal: not part of the interface.
+
+#include "plugin/host/kgematrix.h"
+#include "plugin/host/kobject.h"
+
+#include <vector>
+
+class KProperty;
+
+/// Interface ids by which the host's models tell their roles (IQuery). The marker model id is
+/// 2561397062 as the host's unsigned word, seen here as an int.
+enum EModelInterface : int
+{
+    kInterfaceCamera = 3000001,
+    kInterfaceMarker = 3000005,
+    kInterfaceLight = 3000030,
+    kInterfaceOpticalModel = 384750369,
+    kInterfaceSkeletonRoot = 90234650,
+    kInterfaceLimbNode = 348349,
+    kInterfaceLimb = 54338798,
+    kInterfaceMarkerModel = -1733570234,
+    kInterfaceConstraint = 560954866,
+};
+
+/// Euler orders, the first axis named applied first (the SDK's codes).
+enum ERotationOrder
+{
+    eEulerXYZ = 0,
+    eEulerXZY,
+    eEulerYZX,
+    eEulerYXZ,
+    eEulerZXY,
+    eEulerZYX,
+    eSphericXYZ,
+};
+
+/// Limits of one transform channel: per axis a minimum and a maximum, each active or not.
+struct KTransformLimits
+{
+    bool mMinActive[3] = {false, false, false};
+    bool mMaxActive[3] = {false, false, false};
+    double mMin[3] = {0, 0, 0};
+    double mMax[3] = {0, 0, 0};
+};
+
+/// A node of the host's transform hierarchy: local translation, rotation and scaling (as
+/// animatable properties), pre- and post-rotation, rotation and scaling offsets and pivots,
+/// rotation order, limits, a look-at target, its parent and children, and its matrices:
+/// local = T Roff Rp Rpre R Rpost^-1 Rp^-1 Soff Sp S Sp^-1, global = parent global x local.
+class KTransformNode : public KObject
+{
+public:
+    static int ClassId;
+    static const KClassDefinition ClassDefinition;
+    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
+
+    explicit KTransformNode(const char* name);
+    /// Leaves its parent; its children lose theirs.
+    ~KTransformNode() override;
+
+    KProperty* GetLclTranslationProperty() const { return mTranslation; }
+    KProperty* GetLclRotationProperty() const { return mRotation; }
+    KProperty* GetLclScalingProperty() const { return mScaling; }
+    void GetLclTranslation(double v[3]) const;
+    void SetLclTranslation(const double v[3]);
+    void GetLclRotation(double v[3]) const;
+    void SetLclRotation(const double v[3]);
+    void GetLclScaling(double v[3]) const;
+    void SetLclScaling(const double v[3]);
+
+    enum EVector
+    {
+        ePreRotation,
+        ePostRotation,
+        eRotationOffset,
+        eRotationPivot,
+        eScalingOffset,
+        eScalingPivot
+    };
+    void GetVector(EVector which, double v[3]) const;
+    void SetVector(EVector which, const double v[3]);
+    ERotationOrder GetRotationOrder() const { return mRotationOrder; }
+    void SetRotationOrder(ERotationOrder order) { mRotationOrder = order; }
+
+    KTransformLimits& GetTranslationLimits() { return mLimits[0]; }
+    KTransformLimits& GetRotationLimits() { return mLimits[1]; }
+    KTransformLimits& GetScalingLimits() { return mLimits[2]; }
+
+    /// The node it looks at; null once that is gone.
+    KTransformNode* GetLookAt() const;
+    void SetLookAt(KTransformNode* target);
+
+    /// Takes the child from its former parent; false for null, itself or one of its ancestors.
+    bool AddChild(KTransformNode* child);
+    KTransformNode* GetParent() const { return mParent; }
+    int GetChildCount() const { return static_cast<int>(mChildren.size()); }
+    /// Null outside 0 to count - 1.
+    KTransformNode* GetChild(int index) const;
+
+    /// The local or the global matrix.
+    void GetTransformMatrix(KgeAMatrix& matrix, bool global) const;
+
+private:
+    void Detach();
+
+    KProperty* mTranslation;
+    KProperty* mRotation;
+    KProperty* mScaling;
+    double mVectors[6][3] = {};
+    ERotationOrder mRotationOrder = eEulerXYZ;
+    KTransformLimits mLimits[3];
+    HdlKPlug mLookAt;
+    KTransformNode* mParent = nullptr;
+    std::vector<KTransformNode*> mChildren;
+};
+
+/// A model of the scene: a transform node that can be selected and shown.
+class KModel : public KTransformNode
+{
+public:
+    static int ClassId;
+    static const KClassDefinition ClassDefinition;
+    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
+
+    using KTransformNode::KTransformNode;
+    bool IsSelected() const { return mSelected; }
+    void SetSelected(bool selected) { mSelected = selected; }
+    bool IsShown() const { return mShown; }
+    void SetShown(bool shown) { mShown = shown; }
+
+private:
+    bool mSelected = false;
+    bool mShown = true;
+};
+
+// The host's model classes. Each creator answers a new model named with the given text, not
+// yet in any scene (KEntity::ObjectAdd puts it in one).
+
+class KModelNull : public KModel
+{
+public:
+    static int ClassId;
+    static const KClassDefinition ClassDefinition;
+    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
+    using KModel::KModel;
+    static KModelNull* Create(const char* name) { return new KModelNull(name); }
+};
+
+/// A marker; its kind is 0 standard, 1 optical marker, 2 forward-kinematics effector, 3
+/// inverse-kinematics effector.
+class KModelMarker : public KModel
+{
+public:
+    static int ClassId;
+    static const KClassDefinition ClassDefinition;
+    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
+    KModelMarker(const char* name, int kind) : KModel(name), mKind(kind) {}
+    int GetMarkerKind() const { return mKind; }
+
+private:
+    int mKind;
+};
+
+class KModelRoot : public KModel
+{
+public:
+    static int ClassId;
+    static const KClassDefinition ClassDefinition;
+    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
+    using KModel::KModel;
+};
+
+class KLimb : public KModel
+{
+public:
+    static int ClassId;
+    static const KClassDefinition ClassDefinition;
+    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
+    KLimb(const char* name, double length) : KModel(name), mLength(length) {}
+    double GetLimbLength() const { return mLength; }
+
+private:
+    double mLength;
+};
+
+class KLimbNode : public KModel
+{
+public:
+    static int ClassId;
+    static const KClassDefinition ClassDefinition;
+    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
+    using KModel::KModel;
+};
+
+class KCamera : public KModel
+{
+public:
+    static int ClassId;
+    static const KClassDefinition ClassDefinition;
+    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
+    using KModel::KModel;
+};
+
+class KCameraSwitcher : public KModel
+{
+public:
+    static int ClassId;
+    static const KClassDefinition ClassDefinition;
+    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
+    using KModel::KModel;
+};
+
+class KLight : public KModel
+{
+public:
+    static int ClassId;
+    static const KClassDefinition ClassDefinition;
+    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
+    using KModel::KModel;
+};
+
+/// The model of a set of optical markers.
+class KModelOptical : public KModel
+{
+public:
+    static int ClassId;
+    static const KClassDefinition ClassDefinition;
+    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
+    using KModel::KModel;
+};
+
+class KModelPath : public KModel
+{
+public:
+    static int ClassId;
+    static const KClassDefinition ClassDefinition;
+    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
+    using KModel::KModel;
+};
+
+class KModelPolymesh : public KModel
+{
+public:
+    static int ClassId;
+    static const KClassDefinition ClassDefinition;
+    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
+    using KModel::KModel;
+    static KModelPolymesh* Create(const char* name, int, bool) { return new KModelPolymesh(name); }
+};
+
+KModelMarker* KMarkerCreate(const char* name, bool);
+KModelMarker* KOpticalMarkerCreate(const char* name);
+KModelMarker* KFKEffectorCreate(const char* name);
+KModelMarker* KIKEffectorCreate(const char* name);
+KModelRoot* KModelRootCreate(const char* name, bool);
+KLimb* KLimbCreate(const char* name, double limbLength);
+KLimbNode* KLimbNodeCreate(const char* name);
+KCamera* KCameraCreate(const char* name, bool, int, bool, bool);
+KCameraSwitcher* KCameraSwitcherCreate(const char* name);
+KLight* KLightCreate(const char* name);
+
+// Selection over the models of the main scene.
+int KModel_GetSelectionCount();
+/// Null outside 0 to count - 1.
+KModel* KModel_GetSelectedModel(int index);
+/// The first selected model of the class; null when none is.
+KModel* KModel_GetSelectedObject(int classId);
+/// Every model of the main scene.
+KGenericObjectList KModel_GetModelSet();
+/// The models of the main scene that are shown.
+KGenericObjectList KModel_GetModelDisplaySet();
+
+#endif

@@ -1,0 +1,179 @@
+#include "plugin/host/kplug.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+// Ids the host's own classes never reach.
+constexpr int kFirstRegisteredClassId = 1000;
+
+struct ClassTable
+{
+    std::mutex mLock;
+    std::vector<const KClassDefinition*> mDefinitions;
+    std::unordered_map<int, const KClassDefinition*> mById;
+    int mNextId = kFirstRegisteredClassId;
+};
+
+ClassTable& Classes()
+{
+    static ClassTable table;
+    return table;
+}
+
+// Live plugs by id, for the weak handles. Ids are never reused.
+struct PlugTable
+{
+    std::mutex mLock;
+    std::unordered_map<int64_t, KPlug*> mLive;
+    int64_t mNextId = 1;
+};
+
+PlugTable& Plugs()
+{
+    static PlugTable table;
+    return table;
+}
+
+} // namespace
+
+int KPlug::ClassId = kClassIdPlug;
+const KClassDefinition KPlug::ClassDefinition(KPlug::ClassId, "KPlug", nullptr, nullptr, sizeof(KPlug));
+
+bool KClassDefinition::Is(int classId) const
+{
+    for (const KClassDefinition* definition = this; definition; definition = definition->mParent) {
+        if (definition->GetClassId() == classId)
+            return true;
+    }
+    return false;
+}
+
+IObject* KClassDefinition::Query(KPlug* object, int interfaceId) const
+{
+    for (const KClassDefinition* definition = this; definition; definition = definition->mParent) {
+        for (int i = 0; i < definition->mInterfaceCount; ++i) {
+            if (definition->mInterfaces[i].mInterfaceId == interfaceId)
+                return definition->mInterfaces[i].mQuery(object);
+        }
+    }
+    return nullptr;
+}
+
+int KPlug_RegisterClassId(const KClassDefinition* definition, int requestedId)
+{
+    if (!definition)
+        return 0;
+    ClassTable& table = Classes();
+    std::lock_guard<std::mutex> hold(table.mLock);
+    for (const auto& entry : table.mById) {
+        if (entry.second == definition)
+            return entry.first;
+    }
+    int id = requestedId;
+    if (id < 0 || table.mById.count(id)) {
+        while (table.mById.count(table.mNextId))
+            ++table.mNextId;
+        id = table.mNextId++;
+    }
+    table.mById[id] = definition;
+    table.mDefinitions.push_back(definition);
+    return id;
+}
+
+const KClassDefinition* KPlug_GetClassDefinition(int classId)
+{
+    ClassTable& table = Classes();
+    std::lock_guard<std::mutex> hold(table.mLock);
+    const auto found = table.mById.find(classId);
+    return found == table.mById.end() ? nullptr : found->second;
+}
+
+KPlug* HdlKPlug::HKPlug() const
+{
+    if (mId == 0)
+        return nullptr;
+    PlugTable& table = Plugs();
+    std::lock_guard<std::mutex> hold(table.mLock);
+    const auto found = table.mLive.find(mId);
+    return found != table.mLive.end() && found->second == mPlug ? mPlug : nullptr;
+}
+
+KPlug::KPlug()
+{
+    PlugTable& table = Plugs();
+    std::lock_guard<std::mutex> hold(table.mLock);
+    mId = table.mNextId++;
+    table.mLive[mId] = this;
+}
+
+KPlug::~KPlug()
+{
+    DisconnectAll();
+    PlugTable& table = Plugs();
+    std::lock_guard<std::mutex> hold(table.mLock);
+    table.mLive.erase(mId);
+}
+
+IObject* KPlug::IQuery(int interfaceId, int)
+{
+    return interfaceId == 0 ? this : GetClassDefinition().Query(this, interfaceId);
+}
+
+void KPlug::Destroy() { delete this; }
+
+bool KPlug::ConnectSrc(KPlug* source, int type)
+{
+    if (!source || source == this || IsConnectedSrc(source))
+        return false;
+    mSources.push_back(Source{source, type});
+    source->mDestinations.push_back(this);
+    return true;
+}
+
+bool KPlug::DisconnectSrc(KPlug* source)
+{
+    const auto found =
+        std::find_if(mSources.begin(), mSources.end(), [source](const Source& s) { return s.mPlug == source; });
+    if (found == mSources.end())
+        return false;
+    mSources.erase(found);
+    auto& back = source->mDestinations;
+    back.erase(std::find(back.begin(), back.end(), this));
+    return true;
+}
+
+void KPlug::DisconnectAll()
+{
+    while (!mSources.empty())
+        DisconnectSrc(mSources.back().mPlug);
+    while (!mDestinations.empty())
+        mDestinations.back()->DisconnectSrc(this);
+}
+
+KPlug* KPlug::GetSrc(int index) const
+{
+    return index >= 0 && index < GetSrcCount() ? mSources[static_cast<size_t>(index)].mPlug : nullptr;
+}
+
+int KPlug::GetSrcType(int index) const
+{
+    return index >= 0 && index < GetSrcCount() ? mSources[static_cast<size_t>(index)].mType : -1;
+}
+
+KPlug* KPlug::GetDst(int index) const
+{
+    return index >= 0 && index < GetDstCount() ? mDestinations[static_cast<size_t>(index)] : nullptr;
+}
+
+bool KPlug::IsConnectedSrc(const KPlug* source) const
+{
+    return std::any_of(mSources.begin(), mSources.end(), [source](const Source& s) { return s.mPlug == source; });
+}
+
+bool KPlug::IsConnectedDst(const KPlug* destination) const
+{
+    return std::find(mDestinations.begin(), mDestinations.end(), destination) != mDestinations.end();
+}

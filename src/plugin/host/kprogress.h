@@ -1,0 +1,37 @@
+#ifndef ZEL_PLUGIN_HOST_KPROGRESS_H
+#define ZEL_PLUGIN_HOST_KPROGRESS_H
+// Internal: not part of the interface.
+
+#include "plugin/host/kstring.h"
+
+/// The host's global progress display: begin, caption, step count, one step per item, end,
+/// finish. Every call is recorded with the dialog script.
+class KProgress
+{
+public:
+    void Begin(const char* name);
+    void SetCaption(const char* caption);
+    void SetStepCount(int count);
+    /// One step, with a caption of its own when given.
+    void Step(const char* caption = nullptr);
+    void End();
+    void Finish();
+
+    bool IsRunning() const { return mRunning; }
+    int GetStepCount() const { return mStepCount; }
+    int GetStepsDone() const { return mStepsDone; }
+    const char* GetCaption() const { return mCaption.Buffer(); }
+    /// Idle, without caption or steps.
+    void Reset();
+
+private:
+    bool mRunning = false;
+    int mStepCount = 0;
+    int mStepsDone = 0;
+    KString mCaption;
+};
+
+/// The global progress; the argument asks for the main one.
+KProgress* KGetGlobalProgress(bool main);
+
+#endif

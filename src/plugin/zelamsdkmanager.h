@@ -1,0 +1,31 @@
+#ifndef ZEL_PLUGIN_ZELAMSDKMANAGER_H
+#define ZEL_PLUGIN_ZELAMSDKMANAGER_H
+// Internal: not part of the interface.
+
+namespace zelsdk_2012_0 {
+class KZelSdkManager;
+class KZelScene;
+} // namespace zelsdk_2012_0
+
+// The plug-in's one SDK manager, made on first use and shared by every part of the plug-in.
+// Called from the host's main thread only: nothing here takes a lock.
+
+/// The plug-in's manager, made and set up when there is none; null when it cannot be made.
+zelsdk_2012_0::KZelSdkManager* ZelAM_GetSdkManager();
+/// The set-up of a new manager: "IOSRoot" settings, the cache size of both directions from
+/// "@Application.txt" (read once per process), the plug-in's five SDK classes, the host's
+/// assertion stub.
+void ZelAM_InitSdkManager();
+/// A new empty scene "KZelScene" in the plug-in's manager; null when none can be made.
+zelsdk_2012_0::KZelScene* ZelAM_CreateSdkScene();
+/// Destroys the scene at once with everything it holds; nothing for null.
+void ZelAM_DestroySdkScene(zelsdk_2012_0::KZelScene* scene);
+/// Unregisters the five classes, destroys the manager and forgets it; nothing without one.
+void ZelAM_ReleaseSdkManager();
+
+/// The cache size in kilobytes as read; -1 until it has been.
+int ZelAM_GetCacheSize();
+/// The next set-up reads the cache size again (the host's configuration was replaced).
+void ZelAM_ForgetCacheSize();
+
+#endif

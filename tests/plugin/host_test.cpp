@@ -1,0 +1,554 @@
+// The stand-in host itself: its configuration files, registry, class system, objects and
+// handles, scripted dialogs, curves over the SDK's curve engine, models and takes.
+
+#include "hostfixture.h"
+
+#include "animation/kfcurve.h"
+#include "plugin/host/kconfigfile.h"
+#include "plugin/host/kcxcomponent.h"
+#include "plugin/host/kdatatype.h"
+#include "plugin/host/kentity.h"
+#include "plugin/host/kfcurve.h"
+#include "plugin/host/kfilepopup.h"
+#include "plugin/host/kform.h"
+#include "plugin/host/kmessagehandler.h"
+#include "plugin/host/kmodel.h"
+#include "plugin/host/kobjectregistry.h"
+#include "plugin/host/kprofiler.h"
+#include "plugin/host/kprogress.h"
+#include "plugin/host/kproperty.h"
+#include "plugin/host/kscene.h"
+#include "support/hostconfigchecks.h"
+#include "support/regressions.h"
+
+#include <gtest/gtest-spi.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+namespace sdk = zelsdk_2012_0;
+
+namespace {
+
+class PluginHost : public HostTest
+{
+protected:
+    void WriteConfig(const char* name, const std::string& text) { zeltest::WriteBytes(HomeFile(name), text); }
+    std::string ReadConfig(const char* name) { return zeltest::ReadBytes(HomeFile(name)); }
+};
+
+IObject* MakeNothing(IObject*, char*, void*) { return nullptr; }
+IObject* MakeObject(IObject*, char* name, void*) { return new KObject(name); }
+
+} // namespace
+
+// ---- Configuration files ---------------------------------------------------------------
+
+TEST_F(PluginHost, GetStoresNothingAndGetOrSetStoresTheDefaultWithItsComment)
+{
+    KConfigFile config("@Application.txt", false);
+    EXPECT_EQ(config.Get("SaveLoad", "Format", "BINARY"), "BINARY");
+    EXPECT_FALSE(std::filesystem::exists(HomeFile("@Application.txt")));
+
+    EXPECT_EQ(config.GetOrSet("SaveLoad", "Format", "BINARY", "File Export Format"), "BINARY");
+    EXPECT_EQ(ReadConfig("@Application.txt"), "[SaveLoad]\n; File Export Format\nFormat = BINARY\n");
+    // Present now: the stored text answers, and nothing is written again.
+    EXPECT_EQ(config.GetOrSet("SaveLoad", "Format", "ASCII", "other"), "BINARY");
+    EXPECT_EQ(config.Get("saveload", "FORMAT", "none"), "BINARY");
+    EXPECT_EQ(ReadConfig("@Application.txt"), "[SaveLoad]\n; File Export Format\nFormat = BINARY\n");
+}
+
+TEST_F(PluginHost, SetSurvivesReopeningAndKeepsWhatOtherObjectsStored)
+{
+    KConfigFile history("@History.txt", true);
+    KConfigFile other("@History.txt", true);
+    ASSERT_TRUE(history.Set("ZEL", "LastPath", "/scenes/walk.zel", nullptr, false, 0));
+    ASSERT_TRUE(other.Set("PointCache", "LastPath", "/caches"));
+    ASSERT_TRUE(history.Set("ZEL", "LastPath", "  /scenes/run.zel  "));
+
+    KConfigFile reopened("@History.txt", false);
+    EXPECT_EQ(reopened.Get("ZEL", "LastPath", ""), "/scenes/run.zel");
+    EXPECT_EQ(reopened.Get("PointCache", "LastPath", ""), "/caches");
+    EXPECT_EQ(ReadConfig("@History.txt"), "[ZEL]\nLastPath = /scenes/run.zel\n\n[PointCache]\nLastPath = /caches\n");
+}
+
+TEST_F(PluginHost, StoredTextsAnswerAsTheyAreWrittenSoYesAndNoCompareExactly)
+{
+    WriteConfig("@Application.txt", "[UserInterface]\nDisplayLoadingSavingDetails = yes\nOther = No\n");
+    KConfigFile config("@Application.txt", false);
+    EXPECT_EQ(config.Get("UserInterface", "DisplayLoadingSavingDetails", "Yes"), "yes");
+    EXPECT_NE(config.Get("UserInterface", "DisplayLoadingSavingDetails", "Yes"), "Yes");
+    EXPECT_EQ(config.Get("UserInterface", "Other", "Yes"), "No");
+}
+
+TEST_F(PluginHost, LinesOfOtherFormsMeanNothingAndSurviveAWrite)
+{
+    const std::string text = "stray line\r\n[SaveLoad]\r\n; a comment = with an equal sign\r\n=no key\r\n"
+                             "Format=ASCII\r\n[Empty]\r\nnot a pair\r\n";
+    WriteConfig("@Application.txt", text);
+    KConfigFile config("@Application.txt", false);
+    EXPECT_EQ(config.Get("SaveLoad", "Format", ""), "ASCII");
+    EXPECT_EQ(config.Get("SaveLoad", "; a comment", "none"), "none");
+    EXPECT_EQ(config.Get("SaveLoad", "", "none"), "none");
+    ASSERT_EQ(config.GetEntries().size(), 1u);
+    ASSERT_TRUE(config.Set("Empty", "Key", "value"));
+    EXPECT_EQ(ReadConfig("@Application.txt"), "stray line\n[SaveLoad]\n; a comment = with an equal sign\n=no key\n"
+                                              "Format=ASCII\n[Empty]\nnot a pair\nKey = value\n");
+}
+
+TEST_F(PluginHost, RefusedNamesAndTextsStoreNothing)
+{
+    struct Case
+    {
+        const char* mFile;
+        const char* mSection;
+        const char* mKey;
+        const char* mValue;
+    };
+    const Case cases[] = {
+        {"../@Application.txt", "S", "K", "V"},
+        {"sub/@Application.txt", "S", "K", "V"},
+        {"..", "S", "K", "V"},
+        {"", "S", "K", "V"},
+        {"@Application.txt", "S\nT", "K", "V"},
+        {"@Application.txt", "S", "", "V"},
+        {"@Application.txt", "S", "K=L", "V"},
+        {"@Application.txt", "S", "[K]", "V"},
+        {"@Application.txt", "S", "; K", "V"},
+        {"@Application.txt", "S", "K\rL", "V"},
+        {"@Application.txt", "S", "K", "line\nbreak"},
+        {"@Application.txt", "S", nullptr, "V"},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(std::string(entry.mFile) + " " + entry.mSection);
+        KConfigFile config(entry.mFile, true);
+        EXPECT_FALSE(config.Set(entry.mSection, entry.mKey, entry.mValue));
+        EXPECT_EQ(config.GetOrSet(entry.mSection, entry.mKey, "default", nullptr), "default");
+    }
+    // Only the one valid key of them all was stored, with its default, by GetOrSet.
+    EXPECT_EQ(ReadConfig("@Application.txt"), "[S]\nK = default\n");
+}
+
+TEST_F(PluginHost, AFolderThatCannotHoldTheFileOrAFileThatCannotBeReadIsLeftAlone)
+{
+    // A home below a plain file can never be made.
+    zeltest::WriteBytes(mHome / "plain", "x");
+    KLib_SetUserDirectory((mHome / "plain/home").c_str());
+    KConfigFile unwritable("@Application.txt", true);
+    EXPECT_FALSE(unwritable.Set("SaveLoad", "Format", "ASCII"));
+    EXPECT_EQ(unwritable.GetOrSet("SaveLoad", "CacheSize", "1024", "help"), "1024");
+
+    // A folder in the file's place cannot be read; it is neither read as empty nor replaced.
+    KLib_SetUserDirectory(mHome.Path().c_str());
+    std::filesystem::create_directory(HomeFile("@History.txt"));
+    KConfigFile folder("@History.txt", true);
+    EXPECT_EQ(folder.Get("ZEL", "LastPath", "none"), "none");
+    EXPECT_FALSE(folder.Set("ZEL", "LastPath", "/x"));
+    EXPECT_TRUE(std::filesystem::is_directory(HomeFile("@History.txt")));
+}
+
+TEST_F(PluginHost, TheHomeFolderIsMadeOnTheFirstWrite)
+{
+    KLib_SetUserDirectory((mHome / "animora").c_str());
+    EXPECT_TRUE(KConfigFile("@Application.txt", true).Set("SaveLoad", "Format", "ASCII"));
+    EXPECT_EQ(zeltest::ReadBytes(mHome / "animora/@Application.txt"), "[SaveLoad]\nFormat = ASCII\n");
+}
+
+TEST_F(PluginHost, ConfigurationFilesThatOnceFailedAnswerTheSameAfterAWrite)
+{
+    for (const zeltest::RegressionInput& input : zeltest::RegressionInputs("plugin", "hostconfig"))
+        EXPECT_EQ(zeltest::HostConfigPromiseBroken(input.mBytes), "") << input.mName;
+    using namespace std::string_literals;
+    for (const std::string& text : {""s, "[a]\n[b]\nk = 1\n"s, "k = unnamed\n[FuzzCheck]\r\nWritten = no\r\n"s,
+                                    "[fuzzcheck]\n[FUZZCHECK]\nwritten = a\nWritten = b\n"s, "[x]\nk\0ey = v\0w\n"s})
+        EXPECT_EQ(zeltest::HostConfigPromiseBroken(text), "") << text;
+}
+
+// ---- Registry, classes, objects ------------------------------------------------------------
+
+TEST_F(PluginHost, TheRegistryRecordsRepeatedRegistrationsAndServesTheLatest)
+{
+    EXPECT_TRUE(Object_Register("Test/Path", "Thing", "Thing", MakeNothing, true, nullptr, nullptr));
+    EXPECT_TRUE(Object_Register("Test/Path", "Thing", "Thing again", MakeObject, false, "text", nullptr));
+    EXPECT_FALSE(Object_Register("", "Thing", "x", MakeObject, true, nullptr, nullptr));
+    EXPECT_FALSE(Object_Register("Test/Path", nullptr, "x", MakeObject, true, nullptr, nullptr));
+    EXPECT_FALSE(Object_Register("Test/Path", "Other", "x", nullptr, true, nullptr, nullptr));
+    ASSERT_EQ(Object_GetRegistrationCount(), 2);
+    EXPECT_FALSE(Object_GetRegistration(0)->mRepeated);
+    EXPECT_TRUE(Object_GetRegistration(1)->mRepeated);
+
+    IObject* made = Object_Create("Test/Path", "Thing", nullptr, "ns:Made", nullptr, 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(static_cast<KObject*>(made)->GetObjectFullName(), "ns:Made");
+    made->Destroy();
+    EXPECT_EQ(Object_Create("Test/Unknown", "Thing", nullptr, "x", nullptr, 0), nullptr);
+    EXPECT_EQ(Object_Create("Test/Path", "thing", nullptr, "x", nullptr, 0), nullptr);
+    EXPECT_EQ(Object_Create(nullptr, nullptr, nullptr, nullptr, nullptr, 0), nullptr);
+}
+
+TEST_F(PluginHost, ModelsAnswerTheirClassesAndRoleInterfaces)
+{
+    struct Case
+    {
+        std::unique_ptr<KModel> mModel;
+        int mClassId;
+        int mInterface;
+    };
+    Case cases[] = {
+        {std::unique_ptr<KModel>(KMarkerCreate("marker", true)), KModelMarker::ClassId, kInterfaceMarker},
+        {std::unique_ptr<KModel>(KModelRootCreate("root", true)), KModelRoot::ClassId, kInterfaceSkeletonRoot},
+        {std::unique_ptr<KModel>(KLimbCreate("limb", 2.5)), KLimb::ClassId, kInterfaceLimb},
+        {std::unique_ptr<KModel>(KLimbNodeCreate("node")), KLimbNode::ClassId, kInterfaceLimbNode},
+        {std::unique_ptr<KModel>(KCameraCreate("camera", true, 7, false, false)), KCamera::ClassId, kInterfaceCamera},
+        {std::unique_ptr<KModel>(KLightCreate("light")), KLight::ClassId, kInterfaceLight},
+        {std::unique_ptr<KModel>(new KModelOptical("optical")), KModelOptical::ClassId, kInterfaceOpticalModel},
+    };
+    for (Case& entry : cases) {
+        SCOPED_TRACE(entry.mModel->GetClassIdName());
+        EXPECT_TRUE(entry.mModel->Is(entry.mClassId));
+        EXPECT_TRUE(entry.mModel->Is(KModel::ClassId));
+        EXPECT_TRUE(entry.mModel->Is(KTransformNode::ClassId));
+        EXPECT_FALSE(entry.mModel->Is(KModelNull::ClassId));
+        EXPECT_EQ(entry.mModel->IQuery(entry.mInterface, 0), entry.mModel.get());
+        EXPECT_EQ(entry.mModel->IQuery(0, 0), entry.mModel.get());
+        EXPECT_EQ(entry.mModel->IQuery(kInterfaceConstraint, 0), nullptr);
+    }
+    EXPECT_EQ(std::unique_ptr<KModelMarker>(KOpticalMarkerCreate("m"))->GetMarkerKind(), 1);
+    std::unique_ptr<KModelMarker> ik(KIKEffectorCreate("ik"));
+    EXPECT_EQ(ik->GetMarkerKind(), 3);
+    EXPECT_EQ(ik->IQuery(kInterfaceMarkerModel, 0), ik.get());
+}
+
+TEST_F(PluginHost, AWeakPlugHandleReadsNullOnceItsObjectIsGone)
+{
+    auto* object = new KObject("Hips");
+    const HdlKPlug handle = object->GetPlugHdl();
+    EXPECT_EQ(handle.HKPlug(), object);
+    object->Destroy();
+    EXPECT_EQ(handle.HKPlug(), nullptr);
+    // Another object at the same address is not the one the handle named.
+    auto* next = new KObject("Other");
+    HdlKPlug stale = handle;
+    stale.mPlug = next;
+    EXPECT_EQ(stale.HKPlug(), nullptr);
+    EXPECT_EQ(HdlKPlug().HKPlug(), nullptr);
+    next->Destroy();
+}
+
+TEST_F(PluginHost, ConnectionsKeepTheirOrderAndTypesAndLeaveWithTheObject)
+{
+    auto* set = KObjectSet::Create("Set");
+    auto* first = new KObject("First");
+    auto* second = new KModel("Second");
+    EXPECT_TRUE(set->ConnectSrc(first, 1));
+    EXPECT_TRUE(set->ConnectSrc(second));
+    EXPECT_FALSE(set->ConnectSrc(first));
+    EXPECT_FALSE(set->ConnectSrc(set));
+    EXPECT_EQ(set->GetSrcCount(), 2);
+    EXPECT_EQ(set->GetSrcType(0), 1);
+    EXPECT_EQ(set->GetSrcType(1), 0);
+    EXPECT_EQ(set->GetSrcType(2), -1);
+    EXPECT_EQ(set->GetCount(KModel::ClassId), 1);
+    EXPECT_EQ(set->Get(0, KModel::ClassId), second);
+    EXPECT_EQ(set->ObjectGet(-1, 1), second);
+    EXPECT_EQ(first->GetDst(0), set);
+    first->Destroy();
+    EXPECT_EQ(set->GetSrcCount(), 1);
+    EXPECT_EQ(set->GetSrc(0), second);
+    set->Destroy();
+    EXPECT_EQ(second->GetDstCount(), 0);
+    second->Destroy();
+}
+
+TEST_F(PluginHost, PropertiesHoldTheirValuesLimitsFlagsAndEnumerations)
+{
+    KObject object("Object");
+    KProperty* number = object.PropertyCreate("Weight", KDataTypeNumber::DataType, kPropertyAnimatable | kPropertyUser);
+    EXPECT_EQ(object.PropertyCreate("Weight", KDataTypeBool::DataType, 0), number);
+    number->SetDouble(-2.7);
+    EXPECT_EQ(number->GetInt(), -2);
+    number->SetPropertyMinMax(0.0, 10.0, true, false);
+    EXPECT_DOUBLE_EQ(number->GetDouble(), 0.0);
+    EXPECT_TRUE(number->HasMin() && number->HasMax());
+    EXPECT_TRUE(number->IsUserProperty() && number->IsAnimatable());
+
+    KProperty* vector = object.PropertyCreate("Offset", KDataTypeVector::DataType, 0);
+    const double raw[3] = {1.5, -2.0, 3.25};
+    vector->SetRawData(raw);
+    double read[4] = {9, 9, 9, 9};
+    EXPECT_EQ(vector->GetRawData(read, sizeof read), 3 * sizeof(double));
+    EXPECT_EQ(read[2], 3.25);
+    EXPECT_EQ(read[3], 9);
+
+    KProperty* text = object.PropertyCreate("Label", KDataTypeString::DataType, 0);
+    text->SetString("walk");
+    EXPECT_EQ(text->GetString(), "walk");
+    number->SetString("ignored");
+    EXPECT_EQ(number->GetString(), "");
+    KProperty* choice = object.PropertyCreate("Mode", KDataTypeEnum::DataType, kPropertyUser);
+    choice->GetEnumList().Add("Walk");
+    choice->GetEnumList().Add("Run");
+    choice->SetInt(1);
+    EXPECT_STREQ(choice->GetEnumList()[choice->GetInt()], "Run");
+
+    KPropertyLookupMap cache;
+    EXPECT_EQ(object.FastFindPropertyByName("Label", cache), text);
+    object.PropertyDestroy(number);
+    EXPECT_EQ(object.FastFindPropertyByName("Label", cache), text);
+    EXPECT_EQ(object.FindPropertyByName("Weight"), nullptr);
+    EXPECT_EQ(KDataType_Find("LclRotation"), &KDataTypeLclRotation::DataType);
+}
+
+TEST_F(PluginHost, AnObjectHasOnePublicComponentWhileItLives)
+{
+    auto* object = new KObject("Device");
+    EXPECT_EQ(VNSDK2012::CXGetCXComponent(object, false), nullptr);
+    VNSDK2012::CXComponent* component = VNSDK2012::CXGetCXComponent(object->IQuery(0, 0), true);
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(VNSDK2012::CXGetCXComponent(object, true), component);
+    EXPECT_EQ(component->GetPlug(), object);
+    object->Destroy();
+    EXPECT_EQ(component->GetPlug(), nullptr);
+    EXPECT_EQ(VNSDK2012::CXGetCXComponent(nullptr, true), nullptr);
+}
+
+TEST_F(PluginHost, TheProfilerHandsOutStatisticsByNameAndLogsThoseOfAKind)
+{
+    KProfiler& profiler = KProfiler::TheOne();
+    const int import = profiler.GetStatIndex("ImportEndSDKScebeDestroy", 1, "ImportEnd SDKScene Destroy");
+    const int exported = profiler.GetStatIndex("ExportEndSDKScebeDestroy", 2, "ExportEnd SDKScene Destroy");
+    ASSERT_GE(import, 0);
+    EXPECT_NE(import, exported);
+    EXPECT_EQ(profiler.GetStatIndex("ImportEndSDKScebeDestroy", 1, "other"), import);
+    profiler.GetStat(import)->Start();
+    EXPECT_TRUE(profiler.GetStat(import)->IsRunning());
+    profiler.GetStat(import)->Stop();
+    EXPECT_EQ(profiler.GetStat(-1), nullptr);
+
+    EXPECT_FALSE(profiler.StopFileLog(nullptr, true, 1));
+    profiler.StartFileLog(HomeFile("walk.zel.log").c_str(), "Logging IO performance for: walk.zel\n");
+    ASSERT_TRUE(profiler.StopFileLog(nullptr, true, 1));
+    EXPECT_EQ(zeltest::ReadBytes(HomeFile("walk.zel.log")),
+              "Logging IO performance for: walk.zel\nImportEnd SDKScene Destroy: 1\n");
+
+    MINIPROFILEROpenBlockST("ZelAM::ExportNewProperty");
+    ASSERT_EQ(profiler.GetOpenBlocks().size(), 1u);
+    MINIPROFILERCloseBlockST();
+    MINIPROFILERCloseBlockST();
+    EXPECT_TRUE(profiler.GetOpenBlocks().empty());
+    profiler.SetEnabled(false);
+    EXPECT_EQ(profiler.GetStatIndex("Other", 1, "Other"), -1);
+}
+
+// ---- Dialogs ---------------------------------------------------------------------------
+
+TEST_F(PluginHost, DialogsTakeTheScriptedAnswersInOrderAndAreRecorded)
+{
+    KDialogScript::AnswerMessage(2);
+    KDialogScript::AnswerFile("/scenes/walk.zel");
+    KDialogScript::AnswerForm(true);
+    KDialogScript::CancelFile();
+
+    EXPECT_EQ(GetMainMessageHandler()->DisplayWarning("Warning", "Low Disk Space", "Continue", "Cancel", nullptr, 0, 0),
+              2);
+    std::unique_ptr<KtFilePopup, void (*)(KtFilePopup*)> popup(KtFilePopupCreate(),
+                                                               [](KtFilePopup* p) { p->Destroy(); });
+    popup->SetCaption("Open File");
+    popup->SetPath("/scenes");
+    popup->AddFilter("ZEL (*.zel)", "*.zel", -1);
+    ASSERT_TRUE(popup->Show());
+    EXPECT_STREQ(popup->GetFullFileName(), "/scenes/walk.zel");
+    EXPECT_EQ(popup->GetPath(), "/scenes");
+    EXPECT_EQ(popup->GetFileName(), "walk.zel");
+    EXPECT_TRUE(KtForm("Save Options").ShowModal());
+    EXPECT_FALSE(popup->Show());
+
+    ASSERT_EQ(KDialogScript::GetCallCount(), 4);
+    const KDialogCall* message = KDialogScript::GetCall(0);
+    EXPECT_EQ(message->mTitle, "Warning");
+    EXPECT_EQ(message->mText, "Low Disk Space");
+    ASSERT_EQ(message->mChoices.size(), 2u);
+    EXPECT_EQ(message->mChoices[1], "Cancel");
+    EXPECT_EQ(KDialogScript::GetCall(1)->mTitle, "Open File");
+    EXPECT_EQ(KDialogScript::GetCall(1)->mChoices.front(), "ZEL (*.zel)");
+    EXPECT_EQ(KDialogScript::GetCall(2)->mKind, KDialogKind::eForm);
+    EXPECT_EQ(KDialogScript::GetCall(3)->mAnswer, 0);
+    EXPECT_TRUE(KDialogScript::GetCall(3)->mAnswered);
+}
+
+TEST_F(PluginHost, ADialogWithoutAScriptedAnswerFailsTheTestWithItsTitle)
+{
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(KtDisplayMessage("Error", "text", "Ok", nullptr, nullptr, 0, 0), 0), "\"Error\"");
+    // An answer of another kind is no answer: it stays for the dialog it was meant for.
+    KDialogScript::AnswerMessage(1);
+    EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(KtForm("Motion Options").ShowModal()), "\"Motion Options\"");
+    EXPECT_EQ(KtDisplayMessage("Error", "text", "Ok", nullptr, nullptr, 0, 0), 1);
+    EXPECT_FALSE(KDialogScript::GetCall(0)->mAnswered);
+}
+
+TEST_F(PluginHost, ProgressCallsAreRecordedInOrder)
+{
+    KProgress* progress = KGetGlobalProgress(true);
+    progress->Begin("ZELSDK");
+    progress->SetCaption("Importing file walk.zel");
+    progress->SetStepCount(3);
+    progress->Step();
+    progress->End();
+    EXPECT_EQ(progress->GetStepsDone(), 1);
+    EXPECT_FALSE(progress->IsRunning());
+    const char* expected[][2] = {
+        {"Begin", "ZELSDK"}, {"Caption", "Importing file walk.zel"}, {"Steps", "3"}, {"Step", ""}, {"End", ""}};
+    ASSERT_EQ(KDialogScript::GetCallCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(KDialogScript::GetCall(i)->mTitle, expected[i][0]);
+        EXPECT_EQ(KDialogScript::GetCall(i)->mText, expected[i][1]);
+    }
+}
+
+// ---- Curves, models and takes ----------------------------------------------------------
+
+TEST_F(PluginHost, AHostCurveFilledFromAnSdkCurvesKeyBlocksEvaluatesTheSame)
+{
+    ASSERT_TRUE(sdk::KFCurve::AllocateGlobals());
+    std::unique_ptr<sdk::KFCurve, void (*)(sdk::KFCurve*)> source(sdk::KFCurveCreate(),
+                                                                  [](sdk::KFCurve* curve) { curve->Destroy(); });
+    // More keys than one block holds, of every interpolation.
+    const unsigned interpolations[] = {sdk::KFCURVE_INTERPOLATION_CUBIC, sdk::KFCURVE_INTERPOLATION_LINEAR,
+                                       sdk::KFCURVE_INTERPOLATION_CONSTANT};
+    for (int i = 0; i < 50; ++i) {
+        sdk::KFCurveKey key;
+        const sdk::KTime time(KTime::kOneSecond / 10 * i);
+        if (i % 7 == 3)
+            key.SetTCB(time, std::sin(i * 0.7f) * 10.0f, 0.2f, -0.3f, 0.1f);
+        else
+            key.Set(time, std::sin(i * 0.7f) * 10.0f, interpolations[i % 3], sdk::KFCURVE_TANGEANT_USER, 0.5f, -1.0f);
+        ASSERT_GE(source->KeyAdd(time, key), 0);
+    }
+    source->SetPreExtrapolation(sdk::KFCURVE_EXTRAPOLATION_REPETITION);
+
+    KFCurve host;
+    ASSERT_TRUE(host.CopyExternalPriKeyAndAttr(reinterpret_cast<void**>(source->GetPriFCurveKeysList()),
+                                               source->KeyGetCount()));
+    host.SetPreExtrapolation(static_cast<int>(source->GetPreExtrapolation()));
+    ASSERT_EQ(host.KeyGetCount(), 50);
+    for (int i = 0; i < 100; ++i) {
+        const int64_t ticks = -KTime::kOneSecond + KTime::kOneSecond * 7 / 100 * i;
+        EXPECT_EQ(host.Evaluate(KTime(ticks)), source->Evaluate(sdk::KTime(ticks))) << i;
+    }
+    EXPECT_FALSE(host.CopyExternalPriKeyAndAttr(nullptr, 3));
+    EXPECT_EQ(host.KeyGetCount(), 50);
+}
+
+TEST_F(PluginHost, CurveEventsReachEveryCallbackInOrder)
+{
+    KFCurve curve;
+    std::vector<int> seen;
+    const auto record = [](KFCurve*, int type, int index, void* object) {
+        static_cast<std::vector<int>*>(object)->push_back(type * 10 + index);
+    };
+    curve.CallbackRegister(record, &seen);
+    curve.SetPostExtrapolationCount(3);
+    curve.CallbackAddEvent(KFCurve::kEventExtrapolation, -1);
+    curve.CallbackAddEvent(5, 2);
+    EXPECT_EQ(seen, (std::vector<int>{KFCurve::kEventExtrapolation * 10 - 1, 52}));
+    EXPECT_EQ(curve.GetPostExtrapolationCount(), 3);
+}
+
+TEST_F(PluginHost, AModelsGlobalMatrixFollowsItsParentAndItsOwnTransform)
+{
+    std::unique_ptr<KModelNull> parent(KModelNull::Create("parent"));
+    std::unique_ptr<KModelNull> child(KModelNull::Create("child"));
+    const double move[3] = {10, 0, 0};
+    const double turn[3] = {0, 0, 90};
+    const double step[3] = {0, 5, 0};
+    parent->SetLclTranslation(move);
+    parent->SetLclRotation(turn);
+    child->SetLclTranslation(step);
+    ASSERT_TRUE(parent->AddChild(child.get()));
+    EXPECT_FALSE(child->AddChild(parent.get()));
+    EXPECT_FALSE(child->AddChild(child.get()));
+
+    KgeAMatrix global;
+    child->GetTransformMatrix(global, true);
+    // The child's step along y turns to -x under the parent's quarter turn about z.
+    EXPECT_NEAR(global.mData[3][0], 5.0, 1e-9);
+    EXPECT_NEAR(global.mData[3][1], 0.0, 1e-9);
+    KgeAMatrix local;
+    child->GetTransformMatrix(local, false);
+    EXPECT_NEAR(local.mData[3][1], 5.0, 1e-9);
+
+    // A rotation pivot keeps its point in place.
+    const double pivot[3] = {1, 0, 0};
+    child->SetVector(KTransformNode::eRotationPivot, pivot);
+    const double spin[3] = {0, 0, 180};
+    child->SetLclRotation(spin);
+    child->GetTransformMatrix(local, false);
+    EXPECT_NEAR(local.mData[3][0], 2.0, 1e-9);
+    EXPECT_NEAR(local.mData[3][1], 5.0, 1e-9);
+
+    child->SetLookAt(parent.get());
+    EXPECT_EQ(child->GetLookAt(), parent.get());
+    parent.reset();
+    EXPECT_EQ(child->GetLookAt(), nullptr);
+    EXPECT_EQ(child->GetParent(), nullptr);
+}
+
+TEST_F(PluginHost, SelectionWalksTheModelsOfTheMainScene)
+{
+    KEntityScene* scene = KEntity_GetMain();
+    KModelNull* first = KModelNull::Create("first");
+    KCamera* camera = KCameraCreate("camera", true, 7, false, false);
+    scene->ObjectAdd(first);
+    scene->ObjectAdd(camera);
+    scene->ObjectAdd(new KObject("not a model"));
+    camera->SetSelected(true);
+    first->SetShown(false);
+    EXPECT_EQ(KModel_GetSelectionCount(), 1);
+    EXPECT_EQ(KModel_GetSelectedModel(0), camera);
+    EXPECT_EQ(KModel_GetSelectedObject(KCamera::ClassId), camera);
+    EXPECT_EQ(KModel_GetSelectedObject(KLight::ClassId), nullptr);
+    EXPECT_EQ(KModel_GetModelSet().GetCount(), 2);
+    EXPECT_EQ(KModel_GetModelDisplaySet().GetCount(), 1);
+    EXPECT_EQ(scene->FindObjectByName("camera"), camera);
+}
+
+TEST_F(PluginHost, TakesHoldLayersAndTheAnimationOfProperties)
+{
+    KScene& scene = KCore::TheOne().GetScene();
+    ASSERT_EQ(scene.TakeGetCount(), 1);
+    KTake* walk = scene.CreateTake("Walk");
+    EXPECT_EQ(scene.TakeAdd(walk), 1);
+    EXPECT_EQ(scene.FindTake("Walk"), walk);
+    EXPECT_EQ(scene.FindTake(1), walk);
+    EXPECT_EQ(scene.FindTake("walk"), nullptr);
+    walk->SetLocalTimeSpan(KTimeSpan(0, KTime::kOneSecond));
+    EXPECT_TRUE(walk->AddLayer("Layer", 3, true));
+    EXPECT_FALSE(walk->AddLayer("Again", 3, false));
+    EXPECT_EQ(walk->GetCurrentLayerID(), 3);
+
+    KModelNull model("model");
+    KProperty* rotation = model.GetLclRotationProperty();
+    EXPECT_EQ(walk->GetAnimationNode(rotation, 3, false), nullptr);
+    KFCurveNode* node = walk->GetAnimationNode(rotation, 3, true);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(walk->GetAnimationNode(rotation, 3, false), node);
+    EXPECT_EQ(walk->GetAnimationNode(rotation, 9, true), nullptr);
+    ASSERT_EQ(node->GetCount(), 3);
+    EXPECT_TRUE(node->IsRotationLayerType());
+    EXPECT_STREQ(node->Get(2)->GetName(), "Z");
+    EXPECT_FALSE(walk->GetDataTimeSpan().IsFinite());
+    node->Get(1)->FCurveGet()->KeyAdd(KTime(100), 1.0f);
+    node->Get(2)->FCurveGet()->KeyAdd(KTime(900), 2.0f);
+    EXPECT_EQ(walk->GetDataTimeSpan().GetStart().Get(), 100);
+    EXPECT_EQ(walk->GetDataTimeSpan().GetStop().Get(), 900);
+    double values[3];
+    EXPECT_EQ(node->Evaluate(values, 3, KTime(900)), 3);
+    EXPECT_EQ(values[2], 2.0);
+
+    walk->InitLayers();
+    EXPECT_EQ(walk->GetLayerCount(), 1);
+    scene.SetCurrentTake(walk, false);
+    scene.TakeDestroy(walk);
+    EXPECT_EQ(scene.GetCurrentTake(true), scene.FindTake(0));
+}

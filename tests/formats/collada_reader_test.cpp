@@ -127,8 +127,10 @@ TEST_F(ColladaReaderTest, VersionsAndAssetsGiveTheirSettingsAndWarnings)
                              c.mVersion));
         EXPECT_EQ(Details(), c.mWarning ? std::vector<std::string>{c.mWarning} : std::vector<std::string>{})
             << c.mVersion << c.mAsset;
+        KZelAxisSystem axes(KZelAxisSystem::eTamoZUp);
+        EXPECT_TRUE(mReader->GetAxisInfo(&axes, nullptr));
+        EXPECT_TRUE(axes == KZelAxisSystem::TamoYUp) << c.mAsset; // also for z_up
     }
-    // The last document's asset had no up axis: Y up stays the scene's default... and z_up gave Y up.
 }
 
 TEST_F(ColladaReaderTest, UpAxisUnitAndTextsReachTheScene)

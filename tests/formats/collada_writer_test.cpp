@@ -203,6 +203,7 @@ TEST_F(ColladaWriterTest, UnitsAxesAndNamesTakeTheirWrittenForms)
     EXPECT_NE(text.find("<node name=\"Other\" id=\"geom_7\" sid=\"Other\">"), std::string::npos);
     EXPECT_TRUE(HasDetail("Warning: Null not supported by COLLADA. Node Box will lose its geometric information. The "
                           "node transforms will be saved."));
+    EXPECT_EQ(zeltest::ColladaSchemaProblems(Path("out.dae")), "");
 }
 
 TEST_F(ColladaWriterTest, ACallerLocaleWithADecimalCommaStillGetsPoints)
@@ -210,8 +211,10 @@ TEST_F(ColladaWriterTest, ACallerLocaleWithADecimalCommaStillGetsPoints)
     zeltest::DecimalCommaLocale comma;
     ASSERT_TRUE(comma.Active());
     mScene->GetGlobalSettings().SetSystemUnit(KZelSystemUnit::Inch);
+    AddJoint(mScene->GetRootNode(), "Joint");
     ASSERT_TRUE(Write());
     EXPECT_NE(Written().find("meter=\"0.025400\""), std::string::npos);
+    EXPECT_EQ(zeltest::ColladaSchemaProblems(Path("out.dae")), "");
     EXPECT_EQ(std::localeconv()->decimal_point[0], ',');
 }
 

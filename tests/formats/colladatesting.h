@@ -2,7 +2,7 @@
 #define ZEL_TESTS_FORMATS_COLLADATESTING_H
 
 // What the Collada tests share: a manager with a user notification, a scratch folder, and
-// documents written by hand from the published COLLADA 1.4.1 specification.
+// documents written by hand after the published COLLADA 1.4.1 format.
 
 #include "formats/collada/kzelreadercollada.h"
 #include "formats/collada/kzelwritercollada.h"

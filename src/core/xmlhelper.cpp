@@ -4,6 +4,8 @@
 #include "core/kzelmemoryallocator.h"
 #include "platform/replacefile.h"
 
+#include <libxml/hash.h>
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -183,6 +185,31 @@ xmlNode* XmlHelper::getBufferRootNode(const char* text, int options, xmlParserCt
     return RootOf(context, error, "Cannot read the text", [&](xmlParserCtxt* used) {
         return xmlCtxtReadDoc(used, Xml(text), nullptr, nullptr, SafeOptions(options));
     });
+}
+
+xmlNode* XmlHelper::getMemoryRootNode(const char* data, size_t size, const char* name, int options,
+                                      xmlParserCtxt* context, KString* error)
+{
+    const KString what = KString("Cannot read ") + (name ? name : "the bytes");
+    if (!data || size > static_cast<size_t>(INT_MAX)) {
+        if (error)
+            *error = what;
+        return nullptr;
+    }
+    return RootOf(context, error, what.Buffer(), [&](xmlParserCtxt* used) {
+        return xmlCtxtReadMemory(used, data, static_cast<int>(size), name, nullptr, SafeOptions(options));
+    });
+}
+
+bool XmlHelper::declaresEntities(const xmlDoc* document)
+{
+    if (!document)
+        return false;
+    for (const xmlDtd* dtd : {document->intSubset, document->extSubset})
+        if (dtd && ((dtd->entities && xmlHashSize(static_cast<xmlHashTablePtr>(dtd->entities)) > 0) ||
+                    (dtd->pentities && xmlHashSize(static_cast<xmlHashTablePtr>(dtd->pentities)) > 0)))
+            return true;
+    return false;
 }
 
 void XmlHelper::freeXmlDoc(xmlDoc* document) { xmlFreeDoc(document); }

@@ -25,6 +25,12 @@ public:
     /// The same from a zero-terminated text.
     static xmlNode* getBufferRootNode(const char* text, int options = 0, xmlParserCtxt* context = nullptr,
                                       KString* error = nullptr);
+    /// The same from bytes already read (zero bytes included), for a reader that opened the
+    /// file itself. The name only labels errors.
+    static xmlNode* getMemoryRootNode(const char* data, size_t size, const char* name, int options = 0,
+                                      xmlParserCtxt* context = nullptr, KString* error = nullptr);
+    /// Whether the document's type declares entities (general or parameter ones).
+    static bool declaresEntities(const xmlDoc* document);
     static void freeXmlDoc(xmlDoc* document);
     /// Frees the element's whole document; nothing for null.
     static void freeXmlDoc(xmlNode* element);

@@ -1,0 +1,32 @@
+// Collada documents: the bytes read as a file into a new scene. A refused document must say
+// why, and every node made must be reached once from the scene's root.
+
+#include "fuzzinput.h"
+
+#include "manager/kzelsdkmanager.h"
+#include "support/colladachecks.h"
+#include "support/scratchfolder.h"
+
+using namespace zelsdk_2012_0;
+
+namespace {
+
+/// One manager for the whole run, destroyed before the process-wide tables go.
+struct Session
+{
+    Session() : mManager(KZelSdkManager::Create()) {}
+    ~Session() { mManager->Destroy(); }
+    KZelSdkManager* mManager;
+    zeltest::ScratchFolder mFolder;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Session session;
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::string broken = zeltest::BrokenColladaPromise(*session.mManager, session.mFolder.Path(), bytes);
+    zelfuzz::Check(broken.empty(), broken);
+    return 0;
+}

@@ -1,0 +1,477 @@
+// The Collada reader: opening, the read pass, the library index, the root asset, the version
+// check and the extension techniques of visual scenes and nodes.
+
+#include "formats/collada/kzelreadercollada.h"
+
+#include "core/kfile.h"
+#include "core/ktime.h"
+#include "core/kzelmemoryallocator.h"
+#include "core/xmlhelper.h"
+#include "formats/collada/zelcolladaelement.h"
+#include "scene/kzelaxissystem.h"
+#include "scene/kzeldocumentinfo.h"
+#include "scene/kzelglobalsettings.h"
+#include "scene/kzelnode.h"
+#include "scene/kzelscene.h"
+#include "scene/kzelsystemunit.h"
+#include "scene/kzeltakeinfo.h"
+
+#include <cstring>
+#include <string>
+
+namespace zelsdk_2012_0 {
+
+using namespace ZEL_COLLADA;
+
+namespace {
+
+const char kParseError[] = "Unable to parse xml/dae file\n";
+
+// The libraries, in the order they are indexed.
+const KZelReaderCollada::LibraryEntry kLibraries[] = {
+    {"library_effects", "effect"},       {"library_materials", "material"},   {"library_images", "image"},
+    {"library_geometries", "geometry"},  {"library_controllers", "controller"}, {"library_lights", "light"},
+    {"library_cameras", "camera"},       {"library_nodes", "node"},           {"library_animations", "animation"},
+};
+
+// The whole file through the file object that opened it; false on a read error.
+bool ReadAll(KZelFile& file, std::string& bytes)
+{
+    char block[65536];
+    for (;;) {
+        const uint64_t read = file.Read(block, sizeof block);
+        if (read == 0)
+            return file.GetError() == 0;
+        bytes.append(block, static_cast<size_t>(read));
+    }
+}
+
+// The text of an element child as a whole, or its first word, or its number.
+KString WholeText(xmlNode* element)
+{
+    xmlChar* content = xmlNodeGetContent(element);
+    KString text(content ? reinterpret_cast<const char*>(content) : "");
+    xmlFree(content);
+    return text;
+}
+
+KString FirstWord(xmlNode* element)
+{
+    KString word;
+    GetContent(element, &word);
+    return word;
+}
+
+double Number(xmlNode* element)
+{
+    double value = 0.0;
+    GetContent(element, &value);
+    return value;
+}
+
+KString Quoted(const KString& text) { return KString("\"") + text + "\""; }
+
+KString Tag(xmlNode* element)
+{
+    KString tag;
+    return GetElementName(element, tag);
+}
+
+} // namespace
+
+KZelReaderCollada::KZelReaderCollada(KZelSdkManager& manager, int id)
+    : KZelReader(manager, id), mFile(ZelSdkAllocObject<KZelFile>()), mXmlDocument(nullptr),
+      mDefaultAnimLayer(nullptr), mScene(nullptr), mGlobalSettings(nullptr), mDocumentInfo(nullptr),
+      mRootElement(nullptr), mNodesMade(0), mInstancedNodesMade(0), mMaxInstancedNodes(kDefaultMaxInstancedNodes),
+      mNodeDepth(0), mNodeLimitReported(false)
+{
+}
+
+KZelReaderCollada::~KZelReaderCollada()
+{
+    if (IsFileOpen())
+        FileClose();
+    for (int i = 0; i < mTakeInfo.GetCount(); ++i)
+        ZelSdkFreeObject(mTakeInfo.GetAt(i));
+    mTakeInfo.Clear();
+    XmlHelper::freeXmlDoc(mXmlDocument);
+    DestroyAssetObjects();
+    ZelSdkFreeObject(mFile);
+}
+
+void KZelReaderCollada::DestroyAssetObjects()
+{
+    if (mGlobalSettings)
+        mGlobalSettings->Destroy();
+    if (mDocumentInfo)
+        mDocumentInfo->Destroy();
+    mGlobalSettings = nullptr;
+    mDocumentInfo = nullptr;
+}
+
+bool KZelReaderCollada::FileOpen(char* path)
+{
+    if (IsFileOpen())
+        FileClose();
+    if (!mFile || !path || !mFile->Open(path, "rt")) {
+        mError.SetLastErrorID(eFileNotOpened);
+        return false;
+    }
+    mFileName = path;
+    XmlHelper::freeXmlDoc(mXmlDocument);
+    mXmlDocument = nullptr;
+    mRootElement = nullptr;
+
+    std::string bytes;
+    xmlNode* root = nullptr;
+    if (ReadAll(*mFile, bytes))
+        root = XmlHelper::getMemoryRootNode(bytes.data(), bytes.size(), path);
+    // Entities are never expanded: a document that declares any could only be read wrongly,
+    // and one that expands to billions of bytes is an attack.
+    if (root && XmlHelper::declaresEntities(root->doc)) {
+        XmlHelper::freeXmlDoc(root);
+        root = nullptr;
+    }
+    if (!root) {
+        RefuseDocument();
+        return false;
+    }
+    mXmlDocument = root->doc;
+    mRootElement = root;
+
+    DestroyAssetObjects();
+    if (xmlNode* asset = FindChildElement(mRootElement, "asset")) {
+        mGlobalSettings = KZelGlobalSettings::Create(mManager, "");
+        mDocumentInfo = KZelDocumentInfo::Create(mManager, "");
+        if (mGlobalSettings && mDocumentInfo)
+            ReadAsset(asset, mGlobalSettings, mDocumentInfo);
+        else
+            DestroyAssetObjects();
+    }
+
+    xmlNode* clips = FindChildElement(mRootElement, "library_animation_clips");
+    for (xmlNode* clip = FindChildElement(clips, "animation_clip"); clip;
+         clip = FindChildElement(clips, "animation_clip", clip)) {
+        ClipRecord record;
+        record.mId = GetAttributeText(clip, "id");
+        for (xmlNode* instance = FindChildElement(clip, "instance_animation"); instance;
+             instance = FindChildElement(clip, "instance_animation", instance))
+            record.mAnimations.insert(GetURLId(instance));
+        KZelTakeInfo* take = ZelSdkAllocObject<KZelTakeInfo>();
+        if (!take)
+            continue;
+        take->mName = record.mId;
+        mTakeInfo.Add(take);
+        mClips.push_back(std::move(record));
+    }
+    return true;
+}
+
+void KZelReaderCollada::RefuseDocument()
+{
+    mError.SetLastError(eFileCorrupted, kParseError);
+    AddNotificationError(kParseError);
+}
+
+bool KZelReaderCollada::FileClose()
+{
+    if (!IsFileOpen()) {
+        mError.SetLastErrorID(eFileNotOpened);
+        return false;
+    }
+    const bool closed = mFile->Close();
+    mFileName.Empty();
+    return closed;
+}
+
+bool KZelReaderCollada::IsFileOpen() { return mFile && mFile->IsOpened(); }
+
+bool KZelReaderCollada::GetReadOptions(bool) { return true; }
+
+bool KZelReaderCollada::Read(KZelDocument* document)
+{
+    if (!document) {
+        mError.SetLastErrorID(eStreamOptionsNotSet);
+        return false;
+    }
+    if (!document->Is(KZelScene::ClassId)) {
+        mError.SetLastErrorID(eInvalidDocumentHandle);
+        return false;
+    }
+    if (!mXmlDocument) {
+        mError.SetLastErrorID(eFileNotOpened);
+        return false;
+    }
+    if (!ReadCollada(static_cast<KZelScene*>(document), mRootElement))
+        RefuseDocument();
+    XmlHelper::freeXmlDoc(mXmlDocument);
+    mXmlDocument = nullptr;
+    mRootElement = nullptr;
+    return true;
+}
+
+bool KZelReaderCollada::GetAxisInfo(KZelAxisSystem* axisSystem, KZelSystemUnit* systemUnit)
+{
+    if (!mGlobalSettings)
+        return false;
+    if (axisSystem)
+        *axisSystem = mGlobalSettings->GetAxisSystem();
+    if (systemUnit)
+        *systemUnit = mGlobalSettings->GetSystemUnit();
+    return true;
+}
+
+KArrayTemplate<KZelTakeInfo*>* KZelReaderCollada::GetTakeInfo() { return &mTakeInfo; }
+
+void KZelReaderCollada::AddNotificationError(const KString& text) { ZEL_COLLADA::AddNotificationError(mManager, text); }
+
+void KZelReaderCollada::AddNotificationWarning(const KString& text)
+{
+    ZEL_COLLADA::AddNotificationWarning(mManager, text);
+}
+
+void KZelReaderCollada::ClearPass()
+{
+    mElementIndex.clear();
+    mChannelIndex.clear();
+    mSourceIndex.clear();
+    mPendingSkins.clear();
+    mNodesById.clear();
+    mNodesBySid.clear();
+    mNodeTargets.clear();
+    mNodesInProgress.clear();
+    mParamScopes = ParamScopeStack();
+    mDefaultAnimLayer = nullptr;
+    for (ClipRecord& clip : mClips)
+        clip.mLayer = nullptr;
+    mNodesMade = 0;
+    mInstancedNodesMade = 0;
+    mNodeDepth = 0;
+    mNodeLimitReported = false;
+}
+
+bool KZelReaderCollada::ReadCollada(KZelScene* scene, xmlNode* root)
+{
+    ClearPass();
+    mScene = scene;
+    if (!IsElement(root, "COLLADA"))
+        return false;
+    CheckColladaVersion(GetAttributeText(root, "version"));
+    KZelGlobalSettings& settings = scene->GetGlobalSettings();
+    settings.SetAmbientColor(KZelColor(0.0, 0.0, 0.0, 1.0));
+    if (mGlobalSettings) {
+        settings.SetSystemUnit(mGlobalSettings->GetSystemUnit());
+        settings.SetAxisSystem(mGlobalSettings->GetAxisSystem());
+    }
+    if (mDocumentInfo) {
+        scene->SetDocumentInfo(mDocumentInfo);
+        mDocumentInfo = nullptr; // the scene's now
+    }
+    // The animation channels and sources are indexed here, before the libraries.
+    IndexLibraries();
+    ReadScene(root);
+    return true;
+}
+
+const KZelReaderCollada::LibraryEntry* KZelReaderCollada::FindLibrary(const char* libraryName)
+{
+    for (const LibraryEntry& library : kLibraries)
+        if (std::strcmp(library.mLibraryName, libraryName) == 0)
+            return &library;
+    return nullptr;
+}
+
+void KZelReaderCollada::IndexLibraries()
+{
+    for (const LibraryEntry& library : kLibraries)
+        IndexLibraryElements(FindChildElement(mRootElement, library.mLibraryName), library.mElementName);
+}
+
+void KZelReaderCollada::IndexLibraryElements(xmlNode* parent, const KString& elementName)
+{
+    // Nested elements of the tag (nodes in nodes) are indexed too, parents first; the walk
+    // keeps its own stack.
+    std::vector<xmlNode*> pending;
+    for (xmlNode* child = parent ? parent->last : nullptr; child; child = child->prev)
+        pending.push_back(child);
+    while (!pending.empty()) {
+        xmlNode* element = pending.back();
+        pending.pop_back();
+        if (!IsElement(element, elementName.Buffer()))
+            continue;
+        mElementIndex[GetAttributeText(element, "id")] = IndexedElement{element, nullptr};
+        for (xmlNode* child = element->last; child; child = child->prev)
+            pending.push_back(child);
+    }
+}
+
+KZelObject* KZelReaderCollada::GetLibraryObject(const LibraryEntry& library, const KString& id)
+{
+    const auto found = mElementIndex.find(id);
+    if (found == mElementIndex.end()) {
+        AddNotificationError(KString("No <") + library.mElementName + "> element with ID " + Quoted(id) + " exists.");
+        return nullptr;
+    }
+    if (found->second.mObject)
+        return found->second.mObject;
+    KZelObject* object = CreateLibraryObject(library.mLibraryName, found->second.mElement);
+    // Node trees are made anew for every instance; the entry may have been replaced meanwhile.
+    if (std::strcmp(library.mLibraryName, "library_nodes") != 0) {
+        const auto entry = mElementIndex.find(id);
+        if (entry != mElementIndex.end())
+            entry->second.mObject = object;
+    }
+    return object;
+}
+
+KZelObject* KZelReaderCollada::CreateLibraryObject(const KString& libraryName, xmlNode* element)
+{
+    // The readers of library objects, by library. Effects, materials, images, lights and
+    // cameras take their rows here too.
+    struct Row
+    {
+        const char* mLibraryName;
+        LibraryObjectReader mRead;
+    };
+    static const Row kReaders[] = {
+        {"library_nodes", &KZelReaderCollada::ReadLibraryNode},
+    };
+    for (const Row& row : kReaders)
+        if (libraryName == row.mLibraryName)
+            return (this->*row.mRead)(element);
+    if (const LibraryEntry* library = FindLibrary(libraryName.Buffer()))
+        AddNotificationWarning(KString("The <") + library->mElementName + "> element with ID " +
+                               Quoted(GetAttributeText(element, "id")) + " is not imported.");
+    return nullptr;
+}
+
+// ---- Asset, version and extension techniques --------------------------------------------------
+
+bool KZelReaderCollada::CheckColladaVersion(const KString& version)
+{
+    // Byte-wise over four bytes, terminating zeros included: "1.4.1" sorts above "1.4".
+    if (std::strncmp(version.Buffer(), "1.4", 4) < 0) {
+        AddNotificationWarning(KString("Old Collada format (") + version + "). " +
+                               "This format is weakly supported and could cause read errors. " +
+                               "There is strong support for Collada format 1.4.*.");
+    } else if (std::strncmp(version.Buffer(), "1.5", 4) >= 0) {
+        AddNotificationWarning(KString("Collada format (") + version + ") " +
+                               " newer than supported format 1.4.*. Might be weakly supported.");
+    }
+    return true;
+}
+
+bool KZelReaderCollada::ReadAsset(xmlNode* asset, KZelGlobalSettings* globalSettings, KZelDocumentInfo* documentInfo)
+{
+    for (xmlNode* child = asset ? asset->children : nullptr; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        const KString tag = Tag(child);
+        if (tag == "up_axis") {
+            const KString word = FirstWord(child);
+            typedef KZelAxisSystem Axes;
+            if (word == "X_UP") {
+                globalSettings->SetAxisSystem(Axes(Axes::eUpX, Axes::eFrontSecond, Axes::eRightHandedSystem));
+            } else if (word == "Z_UP") {
+                globalSettings->SetAxisSystem(Axes(Axes::eUpZ, static_cast<Axes::eFrontVector>(-Axes::eFrontSecond),
+                                                   Axes::eRightHandedSystem));
+            } else {
+                if (word != "Y_UP")
+                    AddNotificationWarning(KString("Unrecognized up_axis value: ") + word);
+                globalSettings->SetAxisSystem(Axes(Axes::eUpY, Axes::eFrontSecond, Axes::eRightHandedSystem));
+            }
+        } else if (tag == "unit") {
+            KZelSystemUnit unit(1.0);
+            globalSettings->SetSystemUnit(ReadUnit(unit, child));
+        } else if (tag == "contributor") {
+            for (xmlNode* entry = child->children; entry; entry = entry->next) {
+                if (IsElement(entry, "author"))
+                    documentInfo->mAuthor = WholeText(entry);
+                else if (IsElement(entry, "comments"))
+                    documentInfo->mComment = WholeText(entry);
+            }
+        } else if (tag == "title") {
+            documentInfo->mTitle = WholeText(child);
+        } else if (tag == "subject") {
+            documentInfo->mSubject = WholeText(child);
+        } else if (tag == "keywords") {
+            documentInfo->mKeywords = WholeText(child);
+        } else if (tag == "revision") {
+            documentInfo->mRevision = WholeText(child);
+        }
+    }
+    return true;
+}
+
+bool KZelReaderCollada::ReadDremorSceneTechnique(xmlNode* technique, KZelScene* scene)
+{
+    for (xmlNode* child = technique->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        if (IsElement(child, "frame_rate"))
+            scene->GetGlobalSettings().SetTimeMode(KTime::ConvertFrameRateToTimeMode(Number(child), 1e-08));
+        else
+            AddNotificationWarning(KString("The unsupported element in visual_scene DREMOR extension: ") +
+                                   Quoted(Tag(child)));
+    }
+    return true;
+}
+
+bool KZelReaderCollada::ReadFColladaSceneTechnique(xmlNode* technique, KZelScene* scene)
+{
+    KZelGlobalSettings& settings = scene->GetGlobalSettings();
+    for (xmlNode* child = technique->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        const bool start = IsElement(child, "start_time");
+        if (start || IsElement(child, "end_time")) {
+            KTime time;
+            time.SetSecondDouble(Number(child));
+            KTimeSpan span;
+            settings.GetTimelineDefaultTimeSpan(span);
+            if (start)
+                span.SetStart(time);
+            else
+                span.SetStop(time);
+            settings.SetTimelineDefaultTimeSpan(span);
+        } else {
+            AddNotificationWarning(KString("The unsupported element in visual_scene FCOLLADA extension: ") +
+                                   Quoted(Tag(child)));
+        }
+    }
+    return true;
+}
+
+bool KZelReaderCollada::ReadFColladaNodeTechnique(xmlNode* technique, KZelNode* node)
+{
+    for (xmlNode* child = technique->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        if (IsElement(child, "visibility"))
+            node->Visibility.Set(Number(child));
+        else
+            AddNotificationWarning(KString("The unsupported element in node FCOLLADA extension: ") +
+                                   Quoted(Tag(child)));
+    }
+    return true;
+}
+
+bool KZelReaderCollada::ReadJovNodeTechnique(xmlNode* technique, KZelNode* node)
+{
+    for (xmlNode* child = technique->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        if (!IsElement(child, "JV_Visibility")) {
+            AddNotificationWarning(KString("The unsupported element in node JOV extension: ") + Quoted(Tag(child)));
+            continue;
+        }
+        const KString word = FirstWord(FindChildElementByAttribute(child, "sid", "visibility", ""));
+        if (word == "TRUE")
+            node->Visibility.Set(1.0);
+        else if (word == "FALSE")
+            node->Visibility.Set(0.0);
+    }
+    return true;
+}
+
+} // namespace zelsdk_2012_0

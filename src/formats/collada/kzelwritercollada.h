@@ -1,0 +1,142 @@
+#ifndef ZEL_FORMATS_COLLADA_KZELWRITERCOLLADA_H
+#define ZEL_FORMATS_COLLADA_KZELWRITERCOLLADA_H
+// Internal: not part of the interface.
+
+#include "core/ktime.h"
+#include "io/kzelwriter.h"
+#include "scene/kzelnodeattribute.h"
+
+#include <libxml/tree.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+
+namespace zelsdk_2012_0 {
+
+class KStringList;
+class KZelAnimLayer;
+class KZelAnimStack;
+class KZelNode;
+class KZelTexture;
+class KZelVector4;
+
+/// Writes a scene as a Collada 1.4.1 document. The document is built in memory during Write
+/// and saved beside the target, replacing it only once every byte is on disk. Writing changes
+/// the scene it writes: its objects are renamed to names the document can hold, the pivots are
+/// prepared, and a scene without animation stack gets the stack "dummy" with the layer "dummyL".
+///
+/// Every id and sid written is a valid XML name, unique in the document: names are coded
+/// (letters, digits and '_' stay, other bytes become "ZELASC" codes that the reader decodes)
+/// and an id already taken gets a numbered suffix. What a node's attribute becomes is chosen
+/// through a table by attribute type; a kind of attribute is written by adding its row.
+class KZelWriterCollada : public KZelWriter
+{
+public:
+    /// Seconds since 1970-01-01 UTC, for the asset's dates.
+    typedef int64_t (*Clock)();
+    /// The library slots, in the order they take in the document.
+    enum ELibrary
+    {
+        eLibraryImages,
+        eLibraryMaterials,
+        eLibraryEffects,
+        eLibraryGeometries,
+        eLibraryControllers,
+        eLibraryAnimations,
+        eLibraryLights,
+        eLibraryCameras,
+        eLibraryVisualScenes,
+        eLibraryCount
+    };
+
+    KZelWriterCollada(KZelSdkManager& manager, int id);
+    ~KZelWriterCollada() override;
+    KZelWriterCollada(const KZelWriterCollada&) = delete;
+    KZelWriterCollada& operator=(const KZelWriterCollada&) = delete;
+
+    /// Checks that a file can be made in the target's folder (made when missing); the target
+    /// itself is left alone until Write saves. Error 1 and false when it cannot.
+    bool FileCreate(char* path) override;
+    /// Forgets the target; true.
+    bool FileClose() override;
+    bool IsFileOpen() override;
+    /// Nothing: the options are read in Write.
+    void GetWriteOptions() override;
+    /// Writes the scene. Error 4 for no document, 5 for a document that is no scene, 1 without
+    /// FileCreate, 2 when the file cannot be saved; all false, the old file untouched. Each call
+    /// starts clean.
+    bool Write(KZelDocument* document) override;
+    /// Renames the scene's objects, prepares the pivots and textures and chooses the stack.
+    bool PreprocessScene(KZelScene& scene) override;
+    /// False; changes nothing.
+    bool PostprocessScene(KZelScene& scene) override;
+
+    /// The clock of the asset's dates; null restores the system's.
+    void SetClock(Clock clock);
+
+    void AddNotificationError(const KString& text);
+    void AddNotificationWarning(const KString& text);
+
+    /// Whether X, Y or Z is 1e-6 or more in magnitude.
+    static bool IsNonZeroVector(const KZelVector4& vector);
+    /// Whether X, Y or Z differs from the value by 1e-6 or more.
+    static bool DiffersFromUniform(const KZelVector4& vector, double value);
+    /// The detached "texture" element of a shading channel, with its wrap and blend extra.
+    xmlNode* ExportTextureElement(KZelTexture* texture, const KString& reference, int channel);
+
+protected:
+    typedef bool (KZelWriterCollada::*AttributeWriter)(xmlNode* element, KZelNode* node);
+
+    bool ExportAsset(xmlNode* root);
+    /// The visual scene with its nodes into its library; answers the "scene" element.
+    xmlNode* ExportLibraries(KZelScene* scene);
+    bool InsertLibraries(xmlNode* asset);
+    /// The node and its subtree under the parent; a node's extra follows its child nodes.
+    void ExportNodeRecursive(xmlNode* parent, KZelNode* node);
+    /// The node element, or null; complete is false when its attribute could not be written.
+    xmlNode* ExportNode(xmlNode* parent, KZelNode* node, bool& complete);
+    bool ExportNodeAttribute(xmlNode* element, KZelNode* node);
+    void ExportNodeExtra(xmlNode* element, KZelNode* node);
+
+    // Rows of the attribute table.
+    bool ExportNullAttribute(xmlNode* element, KZelNode* node);
+    bool ExportMarkerAttribute(xmlNode* element, KZelNode* node);
+    bool ExportSkeletonAttribute(xmlNode* element, KZelNode* node);
+    bool ExportCameraSwitcherAttribute(xmlNode* element, KZelNode* node);
+    /// Attributes nothing writes: a warning, the node keeps its transforms.
+    bool ExportUnknownAttribute(xmlNode* element, KZelNode* node);
+
+    /// The slot's element, made on first use.
+    xmlNode* GetLibrary(ELibrary library);
+    /// The id, or it with the first free suffix "_1", "_2", ... when it is taken.
+    KString ClaimId(const KString& wanted);
+    /// The id given to the object's element (claimed before the node walk for nodes).
+    KString GetObjectId(const KZelObject* object) const;
+    /// The name an object's elements carry: its name, coded.
+    static KString WrittenName(const KZelObject* object);
+    /// Gives every node of the scene its id, parents first.
+    void ClaimNodeIds(KZelNode* root);
+    /// Frees what a Write left and empties the per-document state.
+    void ResetDocument();
+
+    KString mFileName;
+    bool mFileCreated;
+    bool mStatus;
+    xmlDoc* mDocument;
+    KZelScene* mScene;
+    KZelAnimStack* mAnimStack;
+    KZelAnimLayer* mAnimLayer;
+    xmlNode* mLibraries[eLibraryCount];
+    KStringList* mPendingTargetMeshes;
+    bool mTriangulate;
+    bool mSingleMatrix;
+    KTime mSamplingPeriod;
+    Clock mClock;
+    std::set<KString> mIds;
+    std::map<const KZelObject*, KString> mObjectIds;
+};
+
+} // namespace zelsdk_2012_0
+
+#endif

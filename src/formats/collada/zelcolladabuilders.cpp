@@ -1,0 +1,570 @@
+#include "formats/collada/zelcolladabuilders.h"
+
+#include "core/kstringlist.h"
+#include "math/kzelcolor.h"
+#include "math/kzelmatrix.h"
+#include "math/kzelvector4.h"
+#include "math/kzelxmatrix.h"
+
+#include <string>
+
+namespace zelsdk_2012_0 {
+namespace ZEL_COLLADA {
+
+namespace {
+
+const xmlChar* Xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+
+std::string Number(double value) { return KString(value).Buffer(); }
+
+template <typename Values>
+std::string Joined(const Values& values, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            text += ' ';
+        text += Number(values[i]);
+    }
+    return text;
+}
+
+KString Of(const std::string& text) { return KString(text.data(), text.size()); }
+
+// The sixteen values of a 4x4 matrix (row-major storage), listed column by column or row by row.
+template <typename Matrix>
+std::string MatrixValues(const Matrix& matrix, bool byColumns)
+{
+    std::string text;
+    for (int outer = 0; outer < 4; ++outer)
+        for (int inner = 0; inner < 4; ++inner) {
+            if (outer || inner)
+                text += ' ';
+            text += Number(byColumns ? matrix[inner][outer] : matrix[outer][inner]);
+        }
+    return text;
+}
+
+const char* FlowText(int flow)
+{
+    switch (flow) {
+    case eFlowIn:
+        return "IN";
+    case eFlowOut:
+        return "OUT";
+    case eFlowInOut:
+        return "INOUT";
+    default:
+        return nullptr;
+    }
+}
+
+xmlNode* Param(xmlNode* parent, const char* name, const KString& content, const char* type, int flow)
+{
+    xmlNode* param = AppendChildElement(parent, "param", content);
+    AppendAttribute(param, "name", name);
+    if (type)
+        AppendAttribute(param, "type", type);
+    AddFlowAttribute(param, flow);
+    return param;
+}
+
+xmlNode* ValueHolder(xmlNode* parent, const char* name, const char* valueTag, const KString& content)
+{
+    xmlNode* holder = AppendChildElement(parent, name);
+    xmlNode* value = AppendChildElement(holder, valueTag, content);
+    AppendAttribute(value, "sid", name);
+    return holder;
+}
+
+// The technique of a double or name source: "technique_common", or "TAMO" when not common.
+xmlNode* SourceTechnique(xmlNode* source, bool common)
+{
+    return common ? AppendChildElement(source, "technique_common") : AddTechnique(source, "TAMO");
+}
+
+xmlNode* Source(xmlNode* parent, const KString& id)
+{
+    xmlNode* source = AppendChildElement(parent, "source");
+    AppendAttribute(source, "id", id);
+    return source;
+}
+
+KString ArrayId(const KString& id) { return id + "-array"; }
+
+xmlNode* FloatArray(xmlNode* parent, const KString& id, const std::string& content, int count)
+{
+    return AddArray(parent, "float", Of(content), id, count);
+}
+
+void MatrixAccessor(xmlNode* source, const KString& id, int count)
+{
+    xmlNode* accessor = AppendChildElement(AppendChildElement(source, "technique_common"), "accessor");
+    AppendAttribute(accessor, "source", MakeURI(ArrayId(id)));
+    AppendAttribute(accessor, "count", count);
+    AppendAttribute(accessor, "stride", 16);
+    AppendAttribute(AppendChildElement(accessor, "param"), "type", "float4x4");
+}
+
+template <typename Matrix>
+xmlNode* MatrixSource(xmlNode* parent, const KString& id, const KArrayTemplate<Matrix>& values, bool byColumns)
+{
+    xmlNode* source = Source(parent, id);
+    std::string content = "\n";
+    for (int i = 0; i < values.GetCount(); ++i) {
+        const Matrix& matrix = values.GetAt(i);
+        content += MatrixValues(matrix, byColumns) + "\n";
+    }
+    FloatArray(source, ArrayId(id), content, 16 * values.GetCount());
+    MatrixAccessor(source, id, values.GetCount());
+    return source;
+}
+
+void ColorAccessor(xmlNode* technique, const KString& id, int count, bool withFlow)
+{
+    xmlNode* accessor = AppendChildElement(technique, "accessor");
+    AppendAttribute(accessor, "source", MakeURI(ArrayId(id)));
+    AppendAttribute(accessor, "count", count);
+    AppendAttribute(accessor, "stride", 4);
+    for (const char* channel : {"R", "G", "B", "A"}) {
+        xmlNode* param = AppendChildElement(accessor, "param");
+        AppendAttribute(param, "name", channel);
+        AppendAttribute(param, "type", "double");
+        if (withFlow)
+            AddFlowAttribute(param, eFlowOut);
+    }
+}
+
+std::string ColorContent(const KArrayTemplate<KZelColor>& values)
+{
+    std::string content = "\n";
+    for (int i = 0; i < values.GetCount(); ++i) {
+        const KZelColor& color = values.GetAt(i);
+        content += Joined(color, 4) + "\n";
+    }
+    return content;
+}
+
+void AxisAccessor(xmlNode* parent, const KString& source, int count, const char* profile,
+                  std::initializer_list<const char*> axes)
+{
+    xmlNode* technique = profile ? AddTechnique(parent, profile) : AppendChildElement(parent, "technique_common");
+    xmlNode* accessor = AppendChildElement(technique, "accessor");
+    AppendAttribute(accessor, "source", source);
+    AppendAttribute(accessor, "count", count);
+    AppendAttribute(accessor, "stride", static_cast<int>(axes.size()));
+    for (const char* axis : axes) {
+        xmlNode* param = AppendChildElement(accessor, "param");
+        AppendAttribute(param, "name", axis);
+        AppendAttribute(param, "type", "float");
+        if (profile)
+            AddFlowAttribute(param, eFlowOut);
+    }
+}
+
+std::string ValueText(double value) { return Number(value); }
+std::string ValueText(const KString& value) { return value.Buffer(); }
+
+} // namespace
+
+// ---- Child elements and attributes ---------------------------------------------------------
+
+xmlNode* AppendChildElement(xmlNode* parent, const char* tag)
+{
+    return parent && tag ? xmlNewTextChild(parent, nullptr, Xml(tag), nullptr) : nullptr;
+}
+
+xmlNode* AppendChildElement(xmlNode* parent, const char* tag, const KString& value)
+{
+    return parent && tag ? xmlNewTextChild(parent, nullptr, Xml(tag), Xml(value.Buffer())) : nullptr;
+}
+
+xmlNode* AppendChildElement(xmlNode* parent, const char* tag, const char* value)
+{
+    return AppendChildElement(parent, tag, KString(value ? value : ""));
+}
+
+xmlNode* AppendChildElement(xmlNode* parent, const char* tag, double value)
+{
+    return AppendChildElement(parent, tag, KString(value));
+}
+
+xmlNode* AppendChildElement(xmlNode* parent, const char* tag, float value)
+{
+    return AppendChildElement(parent, tag, KString(value));
+}
+
+xmlNode* AppendChildElement(xmlNode* parent, const char* tag, int value)
+{
+    return AppendChildElement(parent, tag, KString(value));
+}
+
+xmlNode* AppendChildElement(xmlNode* parent, const char* tag, const KZelXMatrix& value)
+{
+    return AppendChildElement(parent, tag, ToString(value));
+}
+
+xmlAttr* AppendAttribute(xmlNode* element, const KString& name, const KString& value)
+{
+    return element ? xmlNewProp(element, Xml(name.Buffer()), Xml(value.Buffer())) : nullptr;
+}
+
+xmlAttr* AppendAttribute(xmlNode* element, const KString& name, const char* value)
+{
+    return AppendAttribute(element, name, KString(value ? value : ""));
+}
+
+xmlAttr* AppendAttribute(xmlNode* element, const KString& name, double value)
+{
+    return AppendAttribute(element, name, KString(value));
+}
+
+xmlAttr* AppendAttribute(xmlNode* element, const KString& name, int value)
+{
+    return AppendAttribute(element, name, KString(value));
+}
+
+// ---- Text of values ------------------------------------------------------------------------
+
+KString MakeURI(const KString& id) { return KString("#") + id; }
+
+KString ToString(const KZelVector4& value) { return Of(Joined(value, 4)); }
+
+KString ToString(const KZelXMatrix& value) { return Of(MatrixValues(value, true)); }
+
+KString MatrixToText(const KZelXMatrix& value) { return Of(MatrixValues(value, true) + "\n"); }
+
+// ---- Params and value elements -------------------------------------------------------------
+
+xmlNode* AddParam(xmlNode* parent, const char* name, const KZelVector4& value, int flow)
+{
+    return AddParam(parent, name, value[0], value[1], value[2], flow);
+}
+
+xmlNode* AddParam(xmlNode* parent, const char* name, double x, double y, double z, int flow)
+{
+    const double values[3] = {x, y, z};
+    return Param(parent, name, Of(Joined(values, 3)), "float3", flow);
+}
+
+xmlNode* AddParam(xmlNode* parent, const char* name, double value, int flow)
+{
+    return Param(parent, name, KString(value), "float", flow);
+}
+
+xmlNode* AddParam(xmlNode* parent, const char* name, bool value, int flow)
+{
+    return Param(parent, name, value ? "TRUE" : "FALSE", "bool", flow);
+}
+
+xmlNode* AddParam(xmlNode* parent, const char* name, const KString& value, const char* type, int flow)
+{
+    return Param(parent, name, value, type, flow);
+}
+
+void AddFlowAttribute(xmlNode* element, int flow)
+{
+    if (const char* text = FlowText(flow))
+        AppendAttribute(element, "flow", text);
+}
+
+xmlNode* AddValueElement(xmlNode* parent, const char* name, double value)
+{
+    return ValueHolder(parent, name, "float", KString(value));
+}
+
+xmlNode* AddValueElement(xmlNode* parent, const char* name, const KZelVector4& value)
+{
+    return ValueHolder(parent, name, "float3", Of(Joined(value, 3)));
+}
+
+xmlNode* AddValueElement(xmlNode* parent, const char* name, double red, double green, double blue)
+{
+    const double values[4] = {red, green, blue, 1.0};
+    return ValueHolder(parent, name, "color", Of(Joined(values, 4)));
+}
+
+xmlNode* AddValueElement(xmlNode* parent, const char* name, const KZelColor& value)
+{
+    return ValueHolder(parent, name, "color", Of(Joined(value, 4)));
+}
+
+xmlNode* AddValueElement(xmlNode* parent, const char* name, const KString& value, const char* childTag)
+{
+    xmlNode* element = AppendChildElement(parent, name, value);
+    AppendAttribute(element, "sid", name);
+    if (childTag)
+        AppendChildElement(element, childTag, value);
+    return element;
+}
+
+xmlNode* AddValueElement(xmlNode* parent, const char* name, bool value)
+{
+    xmlNode* element = AppendChildElement(parent, name, value ? "TRUE" : "FALSE");
+    AppendAttribute(element, "sid", name);
+    AppendChildElement(element, "type", "bool");
+    return element;
+}
+
+// ---- Techniques, inputs and accessors ------------------------------------------------------
+
+xmlNode* AddTechnique(xmlNode* parent, const char* profile)
+{
+    xmlNode* technique = AppendChildElement(parent, "technique");
+    AppendAttribute(technique, "profile", profile);
+    return technique;
+}
+
+void AddInput(xmlNode* parent, const char* semantic, const char* source, int offset, int set)
+{
+    xmlNode* input = AppendChildElement(parent, "input");
+    AppendAttribute(input, "semantic", semantic);
+    if (offset != -1)
+        AppendAttribute(input, "offset", offset);
+    if (set != -1)
+        AppendAttribute(input, "set", set);
+    if (source)
+        AppendAttribute(input, "source", MakeURI(source));
+}
+
+void AddInput(xmlNode* parent, const char* semantic, const char* source, int idx)
+{
+    xmlNode* input = AppendChildElement(parent, "input");
+    AppendAttribute(input, "semantic", semantic);
+    if (idx != -1)
+        AppendAttribute(input, "idx", idx);
+    if (source)
+        AppendAttribute(input, "source", MakeURI(source));
+}
+
+xmlNode* AddAccessor(xmlNode* technique, const KString& source, int count, int stride, const char* name,
+                     const char* type)
+{
+    xmlNode* accessor = AppendChildElement(technique, "accessor");
+    AppendAttribute(accessor, "source", source);
+    AppendAttribute(accessor, "count", count);
+    if (stride != 1)
+        AppendAttribute(accessor, "stride", stride);
+    xmlNode* param = AppendChildElement(accessor, "param");
+    if (name && *name)
+        AppendAttribute(param, "name", name);
+    AppendAttribute(param, "type", type);
+    return accessor;
+}
+
+xmlNode* AddAccessorWithFlow(xmlNode* technique, const KString& source, int count, int stride, const char* name,
+                             const char* type)
+{
+    xmlNode* accessor = AddAccessor(technique, source, count, stride, name, type);
+    AddFlowAttribute(accessor ? xmlLastElementChild(accessor) : nullptr, eFlowOut);
+    return accessor;
+}
+
+void AddXYZAccessor(xmlNode* parent, const KString& source, int count)
+{
+    AxisAccessor(parent, source, count, nullptr, {"X", "Y", "Z"});
+}
+
+void AddXYZAccessor(xmlNode* parent, const KString& source, int count, const char* profile)
+{
+    AxisAccessor(parent, source, count, profile, {"X", "Y", "Z"});
+}
+
+void AddSTAccessor(xmlNode* parent, const KString& source, int count)
+{
+    AxisAccessor(parent, source, count, nullptr, {"S", "T"});
+}
+
+void AddSTAccessor(xmlNode* parent, const KString& source, int count, const char* profile)
+{
+    AxisAccessor(parent, source, count, profile, {"S", "T"});
+}
+
+// ---- Arrays and sources --------------------------------------------------------------------
+
+KString GetArrayElementName(const KString& type)
+{
+    if (type == "float")
+        return "float_array";
+    if (type == "name")
+        return "Name_array";
+    if (type == "int")
+        return "int_array";
+    if (type == "bool")
+        return "bool_array";
+    if (type == "IDREF")
+        return "IDREF_array";
+    return KString();
+}
+
+xmlNode* AddArray(xmlNode* parent, const KString& type, const KString& content, const KString& id, int count)
+{
+    const KString tag = GetArrayElementName(type);
+    xmlNode* array = AppendChildElement(parent, tag.IsEmpty() ? "array" : tag.Buffer(), content);
+    if (tag.IsEmpty())
+        AppendAttribute(array, "type", type);
+    AppendAttribute(array, "id", id);
+    AppendAttribute(array, "count", count);
+    return array;
+}
+
+xmlNode* AddFloatArray(xmlNode* parent, const KString& id, const KArrayTemplate<KZelVector4>& values)
+{
+    std::string content = "\n";
+    for (int i = 0; i < values.GetCount(); ++i)
+        content += Joined(values.GetAt(i), 3) + "\n";
+    return FloatArray(parent, id, content, 3 * values.GetCount());
+}
+
+xmlNode* AddFloatArray(xmlNode* parent, const KString& id, const KArrayTemplate<KZelVector2>& values)
+{
+    std::string content = "\n";
+    for (int i = 0; i < values.GetCount(); ++i)
+        content += Joined(values.GetAt(i), 2) + "\n";
+    return FloatArray(parent, id, content, 2 * values.GetCount());
+}
+
+xmlNode* AddFloatArray(xmlNode* parent, const KString& id, const KArrayTemplate<KZelColor>& values)
+{
+    return FloatArray(parent, id, ColorContent(values), 4 * values.GetCount());
+}
+
+xmlNode* AddFloatArray(xmlNode* parent, const KString& id, const KArrayTemplate<double>& values)
+{
+    std::string content = "\n";
+    for (int i = 0; i < values.GetCount(); ++i)
+        content += (i % 16 == 0 ? "\n" : " ") + Number(values.GetAt(i));
+    return FloatArray(parent, id, content, values.GetCount());
+}
+
+xmlNode* AddNameArray(xmlNode* parent, const KString& id, const KStringList& names)
+{
+    std::string content = "\n";
+    size_t running = 0;
+    for (int i = 0; i < names.GetCount(); ++i) {
+        const char* name = names.GetStringAt(i);
+        running += std::char_traits<char>::length(name);
+        if (running > 70) {
+            content += '\n';
+            running = 0;
+        } else if (running != 0) {
+            content += ' ';
+        }
+        content += name;
+    }
+    return AddArray(parent, "name", Of(content), id, names.GetCount());
+}
+
+xmlNode* AddVector3Source(xmlNode* parent, const KString& id, const KArrayTemplate<KZelVector4>& values)
+{
+    xmlNode* source = Source(parent, id);
+    AddFloatArray(source, ArrayId(id), values);
+    AddXYZAccessor(source, MakeURI(ArrayId(id)), values.GetCount());
+    return source;
+}
+
+xmlNode* AddVector2Source(xmlNode* parent, const KString& id, const KArrayTemplate<KZelVector2>& values)
+{
+    xmlNode* source = Source(parent, id);
+    AddFloatArray(source, ArrayId(id), values);
+    AddSTAccessor(source, MakeURI(ArrayId(id)), values.GetCount());
+    return source;
+}
+
+xmlNode* AddColorSource(xmlNode* parent, const KString& id, const KArrayTemplate<KZelColor>& values)
+{
+    xmlNode* source = Source(parent, id);
+    AddFloatArray(source, ArrayId(id), values);
+    ColorAccessor(AppendChildElement(source, "technique_common"), id, values.GetCount(), false);
+    return source;
+}
+
+void AddColorSource(xmlNode* parent, const KString& id, const KArrayTemplate<KZelColor>& values, const char*)
+{
+    AddFloatArray(parent, ArrayId(id), values);
+    ColorAccessor(AddTechnique(parent, "COMMON"), id, values.GetCount(), true);
+}
+
+xmlNode* AddMatrixSource(xmlNode* parent, const KString& id, const KArrayTemplate<KZelXMatrix>& values)
+{
+    return MatrixSource(parent, id, values, true);
+}
+
+xmlNode* AddMatrixSource(xmlNode* parent, const KString& id, const KArrayTemplate<KZelMatrix>& values)
+{
+    return MatrixSource(parent, id, values, false);
+}
+
+xmlNode* AddDoubleSource(xmlNode* parent, const KString& id, const KStringList& names,
+                         const KArrayTemplate<double>& values, bool common)
+{
+    xmlNode* source = Source(parent, id);
+    AddFloatArray(source, ArrayId(id), values);
+    xmlNode* accessor = AppendChildElement(SourceTechnique(source, common), "accessor");
+    AppendAttribute(accessor, "source", MakeURI(ArrayId(id)));
+    const int n = names.GetCount();
+    AppendAttribute(accessor, "count", n > 0 ? values.GetCount() / n : values.GetCount());
+    if (n > 1)
+        AppendAttribute(accessor, "stride", n);
+    for (int i = 0; i < (n > 0 ? n : 1); ++i) {
+        xmlNode* param = AppendChildElement(accessor, "param");
+        const char* name = n > 0 ? names.GetStringAt(i) : "";
+        if (*name)
+            AppendAttribute(param, "name", name);
+        AppendAttribute(param, "type", "float");
+    }
+    return source;
+}
+
+xmlNode* AddDoubleSource(xmlNode* parent, const KString& id, const char* name, const char* type, int stride,
+                         const KArrayTemplate<double>& values, bool common)
+{
+    xmlNode* source = Source(parent, id);
+    AddFloatArray(source, ArrayId(id), values);
+    const int groups = stride > 0 ? values.GetCount() / stride : 0;
+    AddAccessorWithFlow(SourceTechnique(source, common), MakeURI(ArrayId(id)), groups, stride, name, type);
+    return source;
+}
+
+xmlNode* AddNameSource(xmlNode* parent, const KString& id, const KStringList& names, const char* type, bool common)
+{
+    xmlNode* source = Source(parent, id);
+    AddNameArray(source, ArrayId(id), names);
+    xmlNode* accessor = AppendChildElement(SourceTechnique(source, common), "accessor");
+    AppendAttribute(accessor, "source", MakeURI(ArrayId(id)));
+    AppendAttribute(accessor, "count", names.GetCount());
+    AppendAttribute(AppendChildElement(accessor, "param"), "type", type);
+    return source;
+}
+
+template <typename T>
+xmlNode* AddSourceElement(xmlNode* parent, const KString& id, const T* values, int count, int stride)
+{
+    if (!parent || !values || count < 0 || stride < 0)
+        return nullptr;
+    xmlNode* source = AppendChildElement(parent, "source", "");
+    AppendAttribute(source, "id", id);
+    std::string text;
+    const long long total = static_cast<long long>(count) * stride;
+    for (long long i = 0; i < total; ++i) {
+        if (i)
+            text += ' ';
+        text += ValueText(values[i]);
+    }
+    xmlNode* array = AppendChildElement(source, TypeToArrayTagName<T>(), Of(text));
+    AppendAttribute(array, "id", ArrayId(id));
+    AppendAttribute(array, "count", KString(std::to_string(total).c_str()));
+    xmlNode* accessor = AppendChildElement(AppendChildElement(source, "technique_common", ""), "accessor", "");
+    AppendAttribute(accessor, "source", MakeURI(ArrayId(id)));
+    AppendAttribute(accessor, "count", count);
+    AppendAttribute(accessor, "stride", stride);
+    for (int i = 0; i < stride; ++i)
+        AppendAttribute(AppendChildElement(accessor, "param", ""), "type", TypeToParameterTypeName<T>());
+    return source;
+}
+
+template xmlNode* AddSourceElement<double>(xmlNode*, const KString&, const double*, int, int);
+template xmlNode* AddSourceElement<KString>(xmlNode*, const KString&, const KString*, int, int);
+
+} // namespace ZEL_COLLADA
+} // namespace zelsdk_2012_0

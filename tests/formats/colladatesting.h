@@ -1,0 +1,96 @@
+#ifndef ZEL_TESTS_FORMATS_COLLADATESTING_H
+#define ZEL_TESTS_FORMATS_COLLADATESTING_H
+
+// What the Collada tests share: a manager with a user notification, a scratch folder, and
+// documents written by hand after the published COLLADA 1.4.1 format.
+
+#include "formats/collada/kzelreadercollada.h"
+#include "formats/collada/kzelwritercollada.h"
+#include "manager/kzelusernotification.h"
+#include "scene/kzelscene.h"
+#include "support/colladachecks.h"
+#include "support/managerfixture.h"
+#include "support/scratchfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zeltest {
+
+/// A document of the given body under a "COLLADA" 1.4.1 root.
+inline std::string ColladaDocument(const std::string& body, const std::string& version = "1.4.1")
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+           "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"" +
+           version + "\">\n" + body + "</COLLADA>\n";
+}
+
+/// A document whose scene instantiates the visual scene "VS" holding the given nodes.
+inline std::string ColladaScene(const std::string& nodes, const std::string& before = "")
+{
+    return ColladaDocument(before + "<library_visual_scenes><visual_scene id=\"VS\" name=\"VS\">" + nodes +
+                           "</visual_scene></library_visual_scenes>"
+                           "<scene><instance_visual_scene url=\"#VS\"/></scene>\n");
+}
+
+class ColladaTest : public ManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ManagerTest::SetUp());
+        ASSERT_NE(KZelUserNotification::Create(mManager, "", ""), nullptr);
+    }
+    void TearDown() override
+    {
+        mReader.reset();
+        if (mScene)
+            mScene->Destroy();
+        ManagerTest::TearDown();
+    }
+
+    std::string Path(const std::string& name) const { return mFolder / name; }
+
+    /// Opens the text with a new reader; the reader stays for the test.
+    bool Open(const std::string& text, const std::string& name = "in.dae")
+    {
+        const std::string path = Path(name);
+        WriteBytes(path, text);
+        mReader = MakeReader();
+        std::string writable = path;
+        return mReader->FileOpen(&writable[0]);
+    }
+    /// Opens and reads the text into the test's scene.
+    KZelScene* Read(const std::string& text)
+    {
+        EXPECT_TRUE(Open(text));
+        if (!mScene)
+            mScene = KZelScene::Create(mManager, "");
+        EXPECT_TRUE(mReader->Read(mScene));
+        return mScene;
+    }
+    virtual std::unique_ptr<KZelReaderCollada> MakeReader()
+    {
+        return std::make_unique<KZelReaderCollada>(*mManager, 4);
+    }
+    std::vector<std::string> Details() { return FileNoticeDetails(*mManager); }
+    bool HasDetail(const std::string& detail)
+    {
+        for (const std::string& seen : Details())
+            if (seen == detail)
+                return true;
+        return false;
+    }
+    KZelNode* Top(int index) { return mScene->GetRootNode()->GetChild(index); }
+
+    ScratchFolder mFolder;
+    std::unique_ptr<KZelReaderCollada> mReader;
+    KZelScene* mScene = nullptr;
+};
+
+} // namespace zeltest
+
+#endif

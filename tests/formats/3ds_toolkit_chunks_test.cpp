@@ -158,6 +158,19 @@ TEST_F(Ftk3dsChunksTest, SubChunksAreFoundBehindTheDataTheyFollow)
     EXPECT_EQ(FtkFindChunk(database->root, KFHDR)->children, nullptr) << "nothing is read below a record";
 }
 
+TEST_F(Ftk3dsChunksTest, ChunksOfLengthSixHaveNeitherDataNorSubChunks)
+{
+    const std::string empty = Chunk(NAMED_OBJECT, "") + Chunk(FACE_ARRAY, "") + Chunk(VPDATA, "") + Chunk(KFHDR, "");
+    const std::string file = Chunk(M3DMAGIC, Chunk(M3D_VERSION, U32(3)) +
+                                                              Chunk(MDATA, Chunk(MESH_VERSION, U32(3)) + empty) +
+                                                              Chunk(KFDATA, Chunk(KFHDR, U16(5) + Str("") + U32(30))));
+    chunkdb3ds* database = Read(file);
+    FtkLoadDatabase(database);
+    ASSERT_FALSE(FtkErrorPending()) << ErrorCodes();
+    EXPECT_EQ(FtkChunkDataAs<void>(FtkFindChunk(database->root, FACE_ARRAY)), nullptr);
+    EXPECT_EQ(Write(database), file);
+}
+
 TEST_F(Ftk3dsChunksTest, KfHdrFileNamesAreLimitedTo512Characters)
 {
     chunkdb3ds* database = Read(SampleFile(513), "long.3ds");
@@ -306,14 +319,18 @@ TEST_F(Ftk3dsChunksTest, RecordsThatCannotBeReadBackAreNotWritten)
          [](void* r) { static_cast<stringdata3ds*>(r)->text = FtkStrDup(std::string(64, 'n').c_str()); }},
         {"a count without an array", POINT_ARRAY, [](void* r) { static_cast<pointarraydata3ds*>(r)->count = 2; }},
         {"keys without headers", POS_TRACK_TAG, [](void* r) { static_cast<trackhdr3ds*>(r)->keycount = 3; }},
+        {"sub-chunks behind missing data", FACE_ARRAY, nullptr},
     };
     for (const Case& c : cases) {
         Reset();
         chunkdb3ds* database = nullptr;
         FtkCreateDatabase(&database);
         FtkInitDatabaseKind(database, kDbMeshFile);
-        chunknode3ds* node = FtkNewChunkWithData(c.tag);
-        c.fill(node->data);
+        chunknode3ds* node = c.fill ? FtkNewChunkWithData(c.tag) : FtkNewChunkTagged(c.tag);
+        if (c.fill)
+            c.fill(node->data);
+        else
+            FtkAddChildChunk(SMOOTH_GROUP, node);
         FtkInsertChild(FtkFindChunk(database->root, MDATA), node);
         zeltest::WriteBytes(Path("old.3ds"), "old");
         EXPECT_EQ(Write(database, "old.3ds"), "old") << c.what;

@@ -69,7 +69,8 @@ inline std::string Track(uint16_t id, uint32_t keys, const std::string& body, ui
 
 /// A mesh file that this toolkit writes back byte for byte (release 3 versions, lengths true):
 /// a mesh with a face array whose sub-chunks follow the faces, an unknown chunk of 10 raw
-/// bytes, a view whose float comes before its point, extra data, a viewport with a fixed
+/// bytes, a view whose float comes before its point, extra data (also a group outside any
+/// entry, kept as raw bytes), a viewport with a fixed
 /// camera-name field, and a keyframer whose KFHDR names a file of the given length and whose
 /// nodes hold keys of spline flags 5, a rotation and morph targets.
 inline std::string SampleFile(size_t kfFileNameLength = 512)
@@ -92,7 +93,8 @@ inline std::string SampleFile(size_t kfFileNameLength = 512)
     const std::string mdata =
         Chunk(MDATA, Chunk(MESH_VERSION, U32(3)) + Chunk(MASTER_SCALE, F32(1)) + viewport +
                          Chunk(0x0001, "0123456789") + Chunk(DEFAULT_VIEW, Chunk(VIEW_TOP, F32(2.5f) + Point(1, 2, 3))) +
-                         Chunk(NAMED_OBJECT, Str("Box01") + mesh + Chunk(OBJ_HIDDEN, "")) + xdata);
+                         Chunk(NAMED_OBJECT, Str("Box01") + mesh + Chunk(OBJ_HIDDEN, "")) + xdata +
+                         Chunk(XDATA_GROUP, Chunk(XDATA_LONG, U32(7))));
     const std::string spline5 = U32(0) + U16(5) + F32(0.25f) + F32(0.75f);
     const std::string box = Chunk(
         OBJECT_NODE_TAG,

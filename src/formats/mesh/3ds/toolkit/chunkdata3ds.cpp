@@ -1130,6 +1130,9 @@ void FtkSkipChunkData(chunknode3ds* node)
         return;
     }
     const RecordKind& kind = KindOf(node->tag);
+    // A chunk of length 6 has neither data nor sub-chunks, whatever its id.
+    if (node->length <= kFtkChunkHeaderSize)
+        return;
     switch (kind.shape) {
     case kChunkContainer:
         break;

@@ -168,6 +168,15 @@ void ReadChildrenOf(chunknode3ds* node, bool xdata)
     ReadChildren(node, 0, xdata);
 }
 
+bool HasWrittenChild(const chunknode3ds* node)
+{
+    for (const chunknode3ds* child = node->children; child; child = child->next) {
+        if (!Skipped(child))
+            return true;
+    }
+    return false;
+}
+
 void WriteTree(chunknode3ds* node, ftkfile3ds* file)
 {
     FtkSetCurrentFile(file);
@@ -176,11 +185,18 @@ void WriteTree(chunknode3ds* node, ftkfile3ds* file)
     FtkReadChunkData(node);
     if (FtkErrorPending())
         return;
+    // A reader finds the sub-chunks of these behind their data: without it they would not read.
+    const chunkshape3ds shape = FtkChunkShape(node->tag);
+    const bool dataLeads = shape == kChunkRecordThenChildren || node->tag == VPDATA;
+    if (dataLeads && !node->data && HasWrittenChild(node)) {
+        FtkRaiseError(ERR_INVALID_DATA);
+        return;
+    }
     FtkSetCurrentFile(file);
     FtkWriteChunkHeader(node->tag, node->length);
     FtkWriteChunkData(node);
     // The raw body of these already holds what their sub-chunks say.
-    const bool bodyHoldsChildren = FtkChunkShape(node->tag) == kChunkRawWithChildren && node->data;
+    const bool bodyHoldsChildren = shape == kChunkRawWithChildren && node->data;
     for (chunknode3ds* child = bodyHoldsChildren ? nullptr : node->children; child && !FtkErrorPending();
          child = child->next) {
         if (!Skipped(child))

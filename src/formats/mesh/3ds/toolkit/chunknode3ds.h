@@ -100,7 +100,8 @@ void FtkReadChunkChildren(chunknode3ds* node);
 /// overruns the entry, ends the entry's reading (the entry keeps its whole body as raw data).
 void FtkReadXDataChildren(chunknode3ds* node);
 /// Writes the node and its subtree to the file at the table index; NULL_CHUNK and PARENT_NAME
-/// nodes are skipped with everything below them.
+/// nodes are skipped with everything below them. A chunk whose sub-chunks follow its data is
+/// refused (ERR_INVALID_DATA) when it has sub-chunks and no data: no reader could find them.
 void FtkWriteChunkTree(chunknode3ds* node, uint8_t file);
 /// Reads a header (id, length) at the current position into the node.
 void FtkReadChunkHeader(chunknode3ds* node);

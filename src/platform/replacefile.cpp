@@ -28,6 +28,34 @@ std::string HiddenPrefix(const std::string& path)
     return "." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
 }
 
+// A new file beside the target, with the target's permissions unless ownerOnly; -1 on failure.
+int CreateBeside(const std::string& target, bool ownerOnly, std::string& temporary)
+{
+    const std::string folder = FolderOf(target);
+    const std::string prefix = HiddenPrefix(target);
+    int descriptor = -1;
+    for (int attempt = 0; attempt < 16 && descriptor < 0; ++attempt) {
+        temporary = UniqueName(folder.c_str(), prefix.c_str());
+        if (temporary.empty())
+            return -1;
+        // 0666 lets the umask decide, as for any newly created file.
+        descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          ownerOnly ? 0600 : 0666);
+        if (descriptor < 0 && errno != EEXIST)
+            break;
+    }
+    if (descriptor < 0) {
+        temporary.clear();
+        return -1;
+    }
+    struct stat old;
+    if (ownerOnly)
+        fchmod(descriptor, 0600);
+    else if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        fchmod(descriptor, old.st_mode & 07777);
+    return descriptor;
+}
+
 } // namespace
 
 bool FileReplacer::Open(const char* target, bool ownerOnly)
@@ -36,27 +64,9 @@ bool FileReplacer::Open(const char* target, bool ownerOnly)
     if (!target || !*target)
         return false;
     mTarget = target;
-    const std::string folder = FolderOf(mTarget);
-    const std::string prefix = HiddenPrefix(mTarget);
-    for (int attempt = 0; attempt < 16 && mDescriptor < 0; ++attempt) {
-        mTemporary = UniqueName(folder.c_str(), prefix.c_str());
-        if (mTemporary.empty())
-            return false;
-        // 0666 lets the umask decide, as for any newly created file.
-        mDescriptor = open(mTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           ownerOnly ? 0600 : 0666);
-        if (mDescriptor < 0 && errno != EEXIST)
-            break;
-    }
-    if (mDescriptor < 0) {
-        mTemporary.clear();
+    mDescriptor = CreateBeside(mTarget, ownerOnly, mTemporary);
+    if (mDescriptor < 0)
         return false;
-    }
-    struct stat old;
-    if (ownerOnly)
-        fchmod(mDescriptor, 0600);
-    else if (stat(target, &old) == 0 && S_ISREG(old.st_mode))
-        fchmod(mDescriptor, old.st_mode & 07777);
     mFailed = false;
     return true;
 }
@@ -103,6 +113,18 @@ void FileReplacer::Discard()
     if (!mTemporary.empty())
         unlink(mTemporary.c_str());
     mTemporary.clear();
+}
+
+std::string CreateReplacementFile(const char* target)
+{
+    if (!target || !*target)
+        return std::string();
+    std::string temporary;
+    const int descriptor = CreateBeside(target, false, temporary);
+    if (descriptor < 0)
+        return std::string();
+    close(descriptor);
+    return temporary;
 }
 
 } // namespace platform

@@ -35,6 +35,11 @@ private:
     std::string mTemporary;
 };
 
+/// Creates an empty file beside the target, to be renamed over it by whoever writes it through
+/// another stream: created exclusively and never through a link, with the target's permissions
+/// (those of any new file when there is no target). Its path, or empty when it cannot be made.
+std::string CreateReplacementFile(const char* target);
+
 } // namespace platform
 } // namespace zelsdk_2012_0
 

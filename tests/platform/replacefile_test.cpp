@@ -37,3 +37,22 @@ TEST(PlatformReplaceFileTest, OwnerOnlyFilesAreNeverOpenToOthers)
     EXPECT_EQ(Permissions(shared), 0600u) << "an open file becomes private";
     EXPECT_EQ(zeltest::ReadBytes(shared), "new");
 }
+
+TEST(PlatformReplaceFileTest, ReplacementFilesSitBesideTheirTargetWithItsPermissions)
+{
+    ScratchFolder folder;
+    const std::string target = folder / "scene.3ds";
+    zeltest::WriteBytes(target, "old");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    const std::string replacement = CreateReplacementFile(target.c_str());
+    ASSERT_FALSE(replacement.empty());
+    EXPECT_EQ(fs::path(replacement).parent_path(), fs::path(folder.Path()));
+    EXPECT_EQ(fs::file_size(replacement), 0u);
+    EXPECT_EQ(Permissions(replacement), 0640u);
+    EXPECT_EQ(zeltest::ReadBytes(target), "old") << "the target is left alone";
+
+    EXPECT_NE(CreateReplacementFile(target.c_str()), replacement) << "each call makes a file of its own";
+    EXPECT_TRUE(CreateReplacementFile((folder / "missing/scene.3ds").c_str()).empty());
+    EXPECT_TRUE(CreateReplacementFile("").empty());
+}

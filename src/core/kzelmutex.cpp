@@ -97,5 +97,14 @@ bool KMpSemaphore::Wait()
     return true;
 }
 
+bool KMpSemaphore::TryWait()
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    if (mCount == 0)
+        return false;
+    --mCount;
+    return true;
+}
+
 } // namespace kzelmp
 } // namespace zelsdk_2012_0

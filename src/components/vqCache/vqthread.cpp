@@ -19,6 +19,11 @@ std::atomic<bool> sThreadsUsed{false};
 
 vqUtil::Error SystemError(int number) { return vqUtil::Error(1, "%S", vqUtil::Win32ErrorText(static_cast<uint32_t>(number)).Data()); }
 
+vqUtil::Error WaitFailure(int number)
+{
+    return vqUtil::Error(1, "WaitForSingleObject() failed: %S\n", vqUtil::Win32ErrorText(static_cast<uint32_t>(number)).Data());
+}
+
 // What the new thread runs and frees when it ends.
 struct StartRecord
 {
@@ -161,12 +166,16 @@ vqUtil::Error Thread::Wait()
 {
     if (!mState->started)
         return vqUtil::Error(2, "cannot wait for a stopped thread");
+    mState->started = false;
+    // A thread cannot wait for itself. Its handle is let go later, by the thread that owns the
+    // object (a new start or the destructor): a thread may not detach itself here.
+    if (mState->handle->get_id() == std::this_thread::get_id())
+        return WaitFailure(EDEADLK);
     vqUtil::Error result;
     try {
         mState->handle->join();
     } catch (const std::system_error& failure) {
-        result = vqUtil::Error(1, "WaitForSingleObject() failed: %S\n",
-                               vqUtil::Win32ErrorText(static_cast<uint32_t>(failure.code().value())).Data());
+        result = WaitFailure(failure.code().value());
     }
     mState->DropHandle();
     return result;

@@ -2,7 +2,9 @@
 
 #include "components/vqCache/vqtextconversion.h"
 #include "core/kdynarray.h"
+#include "support/regressions.h"
 #include "support/threadlocale.h"
+#include "support/vqstringchecks.h"
 
 #include <gtest/gtest.h>
 
@@ -290,4 +292,12 @@ TEST(VqStringTest, ArraysOfStringsCopyAndDestroyTheirElements)
     EXPECT_EQ(static_cast<const IString*>(copy.mData)[1].Length(), 10u);
     KDynArray::Clear(&names);
     EXPECT_EQ(names.mCount, 0);
+}
+
+TEST(VqStringTest, FuzzRegressionsKeepEveryPromise)
+{
+    const std::vector<zeltest::RegressionInput> inputs = zeltest::RegressionInputs("components", "vqstring");
+    EXPECT_FALSE(inputs.empty());
+    for (const zeltest::RegressionInput& input : inputs)
+        EXPECT_EQ(zeltest::VqStringPromiseBroken(input.mBytes), "") << input.mName;
 }

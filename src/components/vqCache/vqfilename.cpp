@@ -18,7 +18,7 @@ namespace {
 
 constexpr uint32_t npos = IString::npos;
 
-IString Part(const IString& text, uint32_t position, uint32_t count = npos)
+IString Slice(const IString& text, uint32_t position, uint32_t count = npos)
 {
     return position >= text.Length() ? IString() : text.Substring(position, count);
 }
@@ -134,8 +134,8 @@ const Filename::Parts& Filename::Parsed() const
     if (length == 1) {
         rest = path;
     } else if (length > 1 && path.At(1) == L':') {
-        parts->volume = Part(path, 0, 2);
-        rest = Part(path, 2);
+        parts->volume = Slice(path, 0, 2);
+        rest = Slice(path, 2);
     } else if (!HasSeparatorPair(path, sep)) {
         rest = path;
     } else {
@@ -144,9 +144,9 @@ const Filename::Parts& Filename::Parsed() const
         if (shareEnd == npos) {
             parts->volume = path;
         } else {
-            parts->volume = Part(path, 0, shareEnd);
+            parts->volume = Slice(path, 0, shareEnd);
             if (shareEnd + 1 < length) {
-                rest = Part(path, shareEnd + 1);
+                rest = Slice(path, shareEnd + 1);
                 uncRest = true;
             }
         }
@@ -160,12 +160,12 @@ const Filename::Parts& Filename::Parsed() const
         const uint32_t last = rest.RFind(sep);
         if (last == 0) {
             directory = IString(sep);
-            parts->name = Part(rest, 1);
+            parts->name = Slice(rest, 1);
         } else if (last == npos) {
             parts->name = rest;
         } else {
-            directory = Part(rest, 0, last);
-            parts->name = Part(rest, last + 1);
+            directory = Slice(rest, 0, last);
+            parts->name = Slice(rest, last + 1);
         }
     }
     parts->directory = parts->volume;
@@ -180,8 +180,8 @@ const Filename::Parts& Filename::Parsed() const
         if (dot == npos) {
             parts->baseName = name;
         } else {
-            parts->baseName = Part(name, 0, dot);
-            parts->extension = Part(name, dot + 1);
+            parts->baseName = Slice(name, 0, dot);
+            parts->extension = Slice(name, dot + 1);
         }
     }
     mParts = parts;

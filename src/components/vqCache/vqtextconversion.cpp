@@ -43,14 +43,14 @@ std::u32string DecodeUtf8Range(const char* text, size_t bytes)
     std::u32string out;
     size_t at = 0;
     while (at < bytes) {
-        const size_t piece = strnlen(text + at, bytes - at);
-        const std::string terminated(text + at, piece);
+        const size_t segment = strnlen(text + at, bytes - at);
+        const std::string terminated(text + at, segment);
         const size_t needed = KUtf8ToUtf32(terminated.c_str(), nullptr, 0);
         const size_t start = out.size();
         out.resize(start + needed + 1);
         KUtf8ToUtf32(terminated.c_str(), &out[start], needed + 1);
         out.resize(start + needed);
-        at += piece;
+        at += segment;
         if (at < bytes) {
             out.push_back(0);
             ++at;
@@ -64,13 +64,13 @@ std::string EncodeUtf8Range(const wchar_t* text, size_t count)
     std::string out;
     size_t at = 0;
     while (at < count) {
-        std::u32string piece;
+        std::u32string segment;
         for (; at < count && text[at] != 0; ++at)
-            piece.push_back(static_cast<char32_t>(static_cast<uint32_t>(text[at])));
-        const size_t needed = KUtf32ToUtf8(piece.c_str(), nullptr, 0);
+            segment.push_back(static_cast<char32_t>(static_cast<uint32_t>(text[at])));
+        const size_t needed = KUtf32ToUtf8(segment.c_str(), nullptr, 0);
         const size_t start = out.size();
         out.resize(start + needed + 1);
-        KUtf32ToUtf8(piece.c_str(), &out[start], needed + 1);
+        KUtf32ToUtf8(segment.c_str(), &out[start], needed + 1);
         out.resize(start + needed);
         if (at < count) {
             out.push_back(0);

@@ -267,8 +267,16 @@
 #include "cache/kzelcache.h"
 #include "cache/vqpointcache2io.h"
 #include "components/vqCache/vqcachefileinterface.h"
+#include "components/vqCache/vqerror.h"
+#include "components/vqCache/vqfile.h"
+#include "components/vqCache/vqfilename.h"
+#include "components/vqCache/vqfiletransport.h"
 #include "components/vqCache/vqifftag.h"
 #include "components/vqCache/vqrbtree.h"
+#include "components/vqCache/vqsignal.h"
+#include "components/vqCache/vqstring.h"
+#include "components/vqCache/vqtextconversion.h"
+#include "components/vqCache/vqthread.h"
 
 // Shading bindings and scene converters
 #include "shading/kzelimplementation.h"

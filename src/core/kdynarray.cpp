@@ -10,6 +10,26 @@ namespace zelsdk_2012_0 {
 
 namespace {
 
+void* CopyPointer(void* destination, const void* source)
+{
+    if (destination)
+        std::memcpy(destination, source, sizeof(void*));
+    return destination;
+}
+
+void CopyPointerRange(void* destination, const void* first, int count, const KDynArrayType*)
+{
+    if (count > 0)
+        std::memmove(destination, first, static_cast<size_t>(count) * sizeof(void*));
+}
+
+} // namespace
+
+const KDynArrayType KDynArrayPointerOps = {CopyPointer, CopyPointerRange, nullptr, nullptr, nullptr,
+                                           static_cast<int>(sizeof(void*))};
+
+namespace {
+
 bool HasType(const KDynArray* array) { return array->mType && array->mType->mElementSize > 0; }
 
 size_t ElementSize(const KDynArray* array) { return static_cast<size_t>(array->mType->mElementSize); }

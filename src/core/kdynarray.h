@@ -18,6 +18,9 @@ struct KDynArrayType
     int mElementSize;
 };
 
+/// The descriptor of arrays of pointers: elements are copied as pointer values and own nothing.
+extern const KDynArrayType KDynArrayPointerOps;
+
 /// Constructs count elements in raw storage.
 typedef void (*KDynArrayFillProc)(void* first, int count);
 /// Constructs one element in raw storage; the answer is passed on.

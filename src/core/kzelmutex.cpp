@@ -76,12 +76,12 @@ bool KMpSemaphore::Post(int count)
 {
     if (count < 1)
         return false;
-    {
-        std::lock_guard<std::mutex> guard(mMutex);
-        if (count > std::numeric_limits<int32_t>::max() - mCount)
-            return false;
-        mCount += count;
-    }
+    // Notified under the lock: a waiter woken by this post may destroy the semaphore as soon
+    // as it returns, so nothing of it may be touched after the lock is left.
+    std::lock_guard<std::mutex> guard(mMutex);
+    if (count > std::numeric_limits<int32_t>::max() - mCount)
+        return false;
+    mCount += count;
     if (count == 1)
         mPosted.notify_one();
     else
@@ -93,6 +93,15 @@ bool KMpSemaphore::Wait()
 {
     std::unique_lock<std::mutex> guard(mMutex);
     mPosted.wait(guard, [this] { return mCount > 0; });
+    --mCount;
+    return true;
+}
+
+bool KMpSemaphore::TryWait()
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    if (mCount == 0)
+        return false;
     --mCount;
     return true;
 }

@@ -76,6 +76,8 @@ public:
     bool Post(int count = 1);
     /// Waits without time-out until the count is above 0 and takes one.
     bool Wait();
+    /// Takes one at once when the count is above 0; false, taking nothing, otherwise.
+    bool TryWait();
 
 private:
     std::mutex mMutex;

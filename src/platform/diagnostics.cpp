@@ -49,6 +49,25 @@ std::string ErrorNumberText(int number)
     return "Unknown error " + std::to_string(number);
 }
 
+bool IsKnownErrorNumber(int number) { return strerrorname_np(number) != nullptr; }
+
+ErrorKind ClassifyErrorNumber(int number)
+{
+    switch (number) {
+    case ENOENT:
+    case ENOTDIR:
+        return ErrorKind::kMissing;
+    case EEXIST:
+        return ErrorKind::kExists;
+    case ENAMETOOLONG:
+        return ErrorKind::kNameTooLong;
+    case ENOTEMPTY:
+        return ErrorKind::kNotEmpty;
+    default:
+        return ErrorKind::kOther;
+    }
+}
+
 void ShowMessageLine(const char* title, const char* text)
 {
     std::string line;

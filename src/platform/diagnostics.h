@@ -13,6 +13,20 @@ int LastErrorNumber();
 /// The system's text for an error number; never empty.
 std::string ErrorNumberText(int number);
 
+/// Whether the system has a text of its own for the error number.
+bool IsKnownErrorNumber(int number);
+
+enum class ErrorKind
+{
+    kOther,
+    kMissing,     ///< no such file or folder
+    kExists,      ///< something is already there
+    kNameTooLong, ///< the path or one of its names is too long
+    kNotEmpty     ///< a folder still holds entries
+};
+/// What an error number says about a path.
+ErrorKind ClassifyErrorNumber(int number);
+
 /// Shows a message to the user: "title: text" as one line on standard error, written at once;
 /// line breaks and other control characters inside become spaces. Null counts as "".
 void ShowMessageLine(const char* title, const char* text);

@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <string>
 
 namespace zelsdk_2012_0 {
 namespace platform {
+
+static_assert(kMaxPathBytes == PATH_MAX, "the path limit is the system's");
 
 std::FILE* OpenFile(const char* name, const char* mode)
 {
@@ -92,6 +95,13 @@ bool GetFileStatus(const char* path, FileStatus& status, bool followLinks)
     status.size = static_cast<uint64_t>(raw.st_size);
     status.modified = static_cast<int64_t>(raw.st_mtim.tv_sec);
     status.permissions = static_cast<uint32_t>(raw.st_mode & 07777);
+    status.ownerId = static_cast<uint32_t>(raw.st_uid);
+    status.groupId = static_cast<uint32_t>(raw.st_gid);
+    status.created = static_cast<int64_t>(raw.st_ctim.tv_sec);
+    struct statx extended;
+    if (statx(AT_FDCWD, path, followLinks ? 0 : AT_SYMLINK_NOFOLLOW, STATX_BTIME, &extended) == 0 &&
+        (extended.stx_mask & STATX_BTIME))
+        status.created = static_cast<int64_t>(extended.stx_btime.tv_sec);
     return true;
 }
 
@@ -106,6 +116,14 @@ bool SetFileTimes(const char* path, int64_t seconds)
     return utimensat(AT_FDCWD, path, times, 0) == 0;
 }
 
+bool HasAccess(const char* path, bool read, bool write)
+{
+    if (!path || !*path)
+        return false;
+    const int mode = (read ? R_OK : 0) | (write ? W_OK : 0);
+    return faccessat(AT_FDCWD, path, mode ? mode : F_OK, AT_EACCESS) == 0;
+}
+
 bool RemoveFile(const char* path)
 {
     return path && *path && unlink(path) == 0;
@@ -114,6 +132,26 @@ bool RemoveFile(const char* path)
 bool RenamePath(const char* from, const char* to)
 {
     return from && to && *from && *to && std::rename(from, to) == 0;
+}
+
+bool CopySymbolicLink(const char* from, const char* to)
+{
+    if (!from || !to || !*from || !*to)
+        return false;
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t length = readlink(from, &target[0], target.size());
+        if (length < 0)
+            return false;
+        if (static_cast<size_t>(length) < target.size()) {
+            target.resize(static_cast<size_t>(length));
+            break;
+        }
+        if (target.size() >= kMaxPathBytes * 16)
+            return false;
+        target.resize(target.size() * 2);
+    }
+    return symlink(target.c_str(), to) == 0;
 }
 
 std::FILE* CreateNewFile(const char* name, bool* exists)

@@ -1,6 +1,7 @@
 #ifndef ZEL_PLATFORM_FILES_H
 #define ZEL_PLATFORM_FILES_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -39,16 +40,28 @@ struct FileStatus
     uint64_t size = 0;
     int64_t modified = 0; ///< seconds since 1970-01-01 UTC
     uint32_t permissions = 0; ///< the mode's permission bits
+    uint32_t ownerId = 0;
+    uint32_t groupId = 0;
+    int64_t created = 0; ///< birth time where the file system records it, else the last status change
 };
+
+/// The longest path the system takes, in bytes with the terminator.
+constexpr size_t kMaxPathBytes = 4096;
 
 /// Status of the path; links are followed unless followLinks is false. False when it cannot be read.
 bool GetFileStatus(const char* path, FileStatus& status, bool followLinks = true);
 /// Sets access and modification time. True on success.
 bool SetFileTimes(const char* path, int64_t seconds);
+/// Whether the calling process may read and/or write the path (by its effective ids); with
+/// neither asked, whether the path exists. Links are followed.
+bool HasAccess(const char* path, bool read, bool write);
 /// Deletes a file (never a folder). True on success.
 bool RemoveFile(const char* path);
 /// Renames a file or folder. True on success.
 bool RenamePath(const char* from, const char* to);
+/// Makes at to a link with the same target as the link at from; never replaces what is already
+/// at to. True on success.
+bool CopySymbolicLink(const char* from, const char* to);
 
 // Files whose names come from elsewhere (extracted media): never through a link, never over
 // what is already there, and only what is a plain file.

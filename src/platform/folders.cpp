@@ -112,14 +112,30 @@ bool MatchesPattern(const char* pattern, const char* name)
     return pattern && name && fnmatch(pattern, name, FNM_NOESCAPE | FNM_CASEFOLD) == 0;
 }
 
-bool MakeFolder(const char* path)
+bool MakeFolder(const char* path, bool* existed)
 {
+    if (existed)
+        *existed = false;
     if (!path || !*path)
         return false;
     if (mkdir(path, 0777) == 0)
         return true;
+    if (errno != EEXIST)
+        return false;
+    if (existed)
+        *existed = true;
     struct stat status;
-    return errno == EEXIST && stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+FolderRemoval RemoveEmptyFolder(const char* path)
+{
+    struct stat status;
+    if (!path || !*path || lstat(path, &status) != 0 || !S_ISDIR(status.st_mode))
+        return FolderRemoval::kFailed;
+    if (rmdir(path) == 0)
+        return FolderRemoval::kRemoved;
+    return errno == ENOTEMPTY || errno == EEXIST ? FolderRemoval::kNotEmpty : FolderRemoval::kFailed;
 }
 
 bool RemoveFolder(const char* path, bool recursive)

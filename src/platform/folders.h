@@ -28,8 +28,18 @@ private:
 
 /// Whether a folder-listing pattern ("*" and "?" wildcards, case ignored) matches a name.
 bool MatchesPattern(const char* pattern, const char* name);
-/// Creates one folder; an existing folder is success.
-bool MakeFolder(const char* path);
+/// Creates one folder; an existing folder is success. existed, when given, tells whether
+/// something (a folder or not) was already at the path.
+bool MakeFolder(const char* path, bool* existed = nullptr);
+
+enum class FolderRemoval
+{
+    kRemoved,
+    kNotEmpty,
+    kFailed
+};
+/// Removes one empty folder, never through a link.
+FolderRemoval RemoveEmptyFolder(const char* path);
 /// Deletes the folder's files and links; with recursive, also its subfolders, never following a link.
 /// Then removes the folder itself and answers whether that worked. A link given as path is refused.
 bool RemoveFolder(const char* path, bool recursive);

@@ -289,3 +289,23 @@ TEST_F(KDynArrayTest, BadArgumentsLeaveTheArrayUnchanged)
     EXPECT_EQ(KDynArray::PushBackEmpty(&untyped), nullptr);
     EXPECT_EQ(untyped.mData, nullptr);
 }
+
+TEST(KDynArrayPointerOpsTest, CopiesPointerValuesAndOwnsNothing)
+{
+    int a = 1, b = 2, c = 3;
+    KDynArray array;
+    array.mType = &KDynArrayPointerOps;
+    EXPECT_EQ(KDynArrayPointerOps.mElementSize, static_cast<int>(sizeof(void*)));
+    ASSERT_TRUE(KDynArray::PushBackPointer(&array, &a));
+    int* second = &b;
+    ASSERT_NE(KDynArray::PushBackCopy(&array, &second), nullptr);
+    const int* range[] = {&c, &a};
+    ASSERT_TRUE(KDynArray::AssignRange(&array, range, range + 2));
+    KDynArray copy(array);
+    ASSERT_EQ(copy.mCount, 2);
+    EXPECT_EQ(static_cast<int**>(copy.mData)[0], &c);
+    EXPECT_EQ(static_cast<int**>(copy.mData)[1], &a);
+    EXPECT_EQ(KDynArrayPointerOps.mCopy(nullptr, &second), nullptr) << "nothing is written without a destination";
+    KDynArray::Free(&array);
+    EXPECT_EQ(c, 3);
+}

@@ -161,6 +161,16 @@ TEST(KMpSemaphore, CountsWithinItsRange)
     EXPECT_TRUE(semaphore.Post(1));
 }
 
+TEST(KMpSemaphore, TryWaitTakesOnlyWhatIsThere)
+{
+    KMpSemaphore semaphore;
+    EXPECT_FALSE(semaphore.TryWait());
+    EXPECT_TRUE(semaphore.Post(2));
+    EXPECT_TRUE(semaphore.TryWait());
+    EXPECT_TRUE(semaphore.TryWait());
+    EXPECT_FALSE(semaphore.TryWait());
+}
+
 TEST(KMpSemaphoreConcurrency, EachPostReleasesOneWait)
 {
     KMpSemaphore semaphore;

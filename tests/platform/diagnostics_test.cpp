@@ -15,6 +15,18 @@ TEST(PlatformDiagnostics, ErrorNumbersHaveTexts)
     EXPECT_FALSE(platform::ErrorNumberText(123456).empty());
 }
 
+TEST(PlatformDiagnostics, ErrorNumbersAreKnownAndClassified)
+{
+    EXPECT_TRUE(platform::IsKnownErrorNumber(ENOENT));
+    EXPECT_FALSE(platform::IsKnownErrorNumber(123456));
+    EXPECT_FALSE(platform::IsKnownErrorNumber(-1));
+    EXPECT_EQ(platform::ClassifyErrorNumber(ENOENT), platform::ErrorKind::kMissing);
+    EXPECT_EQ(platform::ClassifyErrorNumber(EEXIST), platform::ErrorKind::kExists);
+    EXPECT_EQ(platform::ClassifyErrorNumber(ENAMETOOLONG), platform::ErrorKind::kNameTooLong);
+    EXPECT_EQ(platform::ClassifyErrorNumber(ENOTEMPTY), platform::ErrorKind::kNotEmpty);
+    EXPECT_EQ(platform::ClassifyErrorNumber(EACCES), platform::ErrorKind::kOther);
+}
+
 TEST(PlatformDiagnostics, MessageIsOneLineOnStandardError)
 {
     testing::internal::CaptureStderr();

@@ -1,3 +1,4 @@
+#include "platform/accounts.h"
 #include "platform/clocale.h"
 #include "platform/files.h"
 #include "platform/localtime.h"
@@ -76,6 +77,34 @@ TEST(PlatformFilesTest, StatusTimesRemovalAndRenaming)
     EXPECT_TRUE(RemoveFile((folder / "g").c_str()));
     EXPECT_FALSE(RemoveFile((folder / "g").c_str()));
     EXPECT_FALSE(RemoveFile(folder.Path().c_str())) << "never a folder";
+}
+
+TEST(PlatformFilesTest, OwnersCreationTimesAccessAndLinks)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "f";
+    WriteBytes(path, "abc");
+    FileStatus status;
+    ASSERT_TRUE(GetFileStatus(path.c_str(), status));
+    EXPECT_EQ(status.ownerId, CurrentUserId());
+    EXPECT_EQ(status.groupId, CurrentGroupId());
+    EXPECT_GT(status.created, 1500000000);
+    EXPECT_LE(status.created, status.modified + 1);
+    EXPECT_TRUE(HasAccess(path.c_str(), false, false));
+    EXPECT_TRUE(HasAccess(path.c_str(), true, true));
+    EXPECT_FALSE(HasAccess((folder / "none").c_str(), false, false));
+    EXPECT_FALSE(HasAccess(nullptr, true, false));
+    if (CurrentUserId() != 0) {
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+        EXPECT_FALSE(HasAccess(path.c_str(), false, true));
+    }
+
+    std::filesystem::create_symlink("f", folder / "link");
+    EXPECT_TRUE(CopySymbolicLink((folder / "link").c_str(), (folder / "copy").c_str()));
+    EXPECT_EQ(std::filesystem::read_symlink(folder / "copy"), "f");
+    EXPECT_FALSE(CopySymbolicLink((folder / "link").c_str(), (folder / "copy").c_str())) << "never replaces";
+    EXPECT_FALSE(CopySymbolicLink(path.c_str(), (folder / "other").c_str())) << "not a link";
+    EXPECT_EQ(kMaxPathBytes, 4096u);
 }
 
 TEST(PlatformFilesTest, FormattingIgnoresTheProcessLocale)

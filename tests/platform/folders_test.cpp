@@ -68,6 +68,27 @@ TEST(PlatformFoldersTest, CurrentFolderAndProgram)
     EXPECT_TRUE(MakeFolder((folder / "new").c_str())) << "an existing folder is success";
     WriteBytes(folder / "file", "");
     EXPECT_FALSE(MakeFolder((folder / "file").c_str())) << "a file is no folder";
+    bool existed = true;
+    EXPECT_TRUE(MakeFolder((folder / "fresh").c_str(), &existed));
+    EXPECT_FALSE(existed);
+    EXPECT_TRUE(MakeFolder((folder / "fresh").c_str(), &existed));
+    EXPECT_TRUE(existed);
+    EXPECT_FALSE(MakeFolder((folder / "file").c_str(), &existed));
+    EXPECT_TRUE(existed);
+}
+
+TEST(PlatformFoldersTest, EmptyFoldersAloneAreRemovedAndNeverThroughALink)
+{
+    ScratchFolder folder;
+    fs::create_directories(folder / "full/sub");
+    fs::create_directory(folder / "empty");
+    fs::create_directory_symlink(folder / "empty", folder / "link");
+    EXPECT_EQ(RemoveEmptyFolder((folder / "full").c_str()), FolderRemoval::kNotEmpty);
+    EXPECT_EQ(RemoveEmptyFolder((folder / "link").c_str()), FolderRemoval::kFailed);
+    EXPECT_TRUE(fs::exists(folder / "empty"));
+    EXPECT_EQ(RemoveEmptyFolder((folder / "empty").c_str()), FolderRemoval::kRemoved);
+    EXPECT_EQ(RemoveEmptyFolder((folder / "empty").c_str()), FolderRemoval::kFailed);
+    EXPECT_EQ(RemoveEmptyFolder(nullptr), FolderRemoval::kFailed);
 }
 
 TEST(PlatformTempFilesTest, CreatedExclusivelyAndPrivately)

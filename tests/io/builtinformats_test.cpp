@@ -219,6 +219,10 @@ protected:
 
 TEST_F(BuiltInCreationTest, EmptySlotsMakeNothing)
 {
+    zeltest::ReaderSlot bvhReader(Slots::sReaderBiovision, nullptr);
+    zeltest::WriterSlot bvhWriter(Slots::sWriterBiovision, nullptr);
+    zeltest::ReaderSlot htrReader(Slots::sReaderMotionAnalysisHtr, nullptr);
+    zeltest::WriterSlot htrWriter(Slots::sWriterMotionAnalysisHtr, nullptr);
     for (int id = 0; id < 13; ++id)
         EXPECT_EQ(Reader(id), nullptr) << id;
     for (int id = 0; id < 17; ++id)

@@ -7,6 +7,7 @@
 #include "../support/managerfixture.h"
 #include "../support/scratchfolder.h"
 
+#include "animation/kfcurve.h"
 #include "animation/kzelanimcurve.h"
 #include "animation/kzelanimcurvenode.h"
 #include "io/kzelexporter.h"
@@ -14,13 +15,23 @@
 #include "io/kzeliosettings.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
+#include "scene/kzelskeleton.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zeltest {
+
+/// The time of a frame at 30 frames per second.
+inline KTime Frame(int frame)
+{
+    KTime one;
+    one.SetTime(0, 0, 0, 1, 0, KTime::eTimeMode30);
+    return one * frame;
+}
 
 class MotionTest : public ManagerTest
 {
@@ -48,8 +59,9 @@ protected:
     {
         KZelImporter* importer = KZelImporter::Create(mManager, "importer");
         bool result = importer->Initialize(path.c_str(), -1, mSettings);
+        // As a program does: the options pre-scan may fail, the read then says why.
         if (result && options)
-            result = importer->GetImportOptions();
+            importer->GetImportOptions();
         if (result && change)
             change(*mSettings);
         if (result)
@@ -79,6 +91,32 @@ protected:
     KZelNode* Node(const char* name, KZelScene* scene = nullptr)
     {
         return (scene ? scene : mScene)->GetRootNode()->FindChild(name);
+    }
+
+    /// A limb node below the parent (the scene's root when null).
+    KZelNode* Limb(const char* name, KZelNode* parent = nullptr)
+    {
+        KZelNode* node = KZelNode::Create(mManager, name);
+        KZelSkeleton* skeleton = KZelSkeleton::Create(mManager, "");
+        skeleton->SetSkeletonType(KZelSkeleton::eSkeletonLimbNode);
+        node->SetNodeAttribute(skeleton);
+        (parent ? parent : mScene->GetRootNode())->AddChild(node);
+        return node;
+    }
+
+    /// Keys at frames 0, 1, ... of 30 frames per second on a channel of the property, in the
+    /// scene's stack "Take" (made when missing).
+    void Keys(KZelProperty& property, int channel, const std::vector<float>& values)
+    {
+        mScene->CreateAnimStack("Take");
+        KZelAnimCurveNode* curveNode = property.GetCurveNode(true, "Take");
+        ASSERT_NE(curveNode, nullptr);
+        KZelAnimCurve* curve = curveNode->GetCurve(static_cast<unsigned int>(channel));
+        if (!curve)
+            curve = curveNode->CreateCurve(curveNode->GetName(), static_cast<unsigned int>(channel));
+        ASSERT_NE(curve, nullptr);
+        for (size_t i = 0; i < values.size(); ++i)
+            curve->GetKFCurve()->KeyAppendFast(Frame(static_cast<int>(i)), values[i]);
     }
 
     /// The curve of a channel (0 X, 1 Y, 2 Z) of the property in the scene's first stack.

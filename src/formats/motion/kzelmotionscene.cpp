@@ -116,6 +116,26 @@ int ImportFrameCount(KZelIOSettings* settings, int fileFrameCount)
     return std::max(0, settings->GetIntProp(motionoption::kImportFrameCount, 0));
 }
 
+ImportChoices SaveImportChoices(KZelIOSettings* settings)
+{
+    ImportChoices choices;
+    if (settings) {
+        choices.mFrameCount = settings->GetIntProp(motionoption::kImportFrameCount, 0);
+        choices.mFrameRate = settings->GetDoubleProp(motionoption::kImportFrameRate, 0.0);
+        choices.mTimeMode = settings->mImportMotionInfo.mTimeMode;
+    }
+    return choices;
+}
+
+void RestoreImportChoices(KZelIOSettings* settings, const ImportChoices& choices)
+{
+    if (!settings)
+        return;
+    settings->SetIntProp(motionoption::kImportFrameCount, choices.mFrameCount);
+    settings->SetDoubleProp(motionoption::kImportFrameRate, choices.mFrameRate);
+    settings->mImportMotionInfo.mTimeMode = choices.mTimeMode;
+}
+
 void SetImportTake(KZelScene* scene, KZelIOSettings* settings, const char* takeName)
 {
     const KTime start = settings ? settings->GetKTimeProp(motionoption::kImportStart, KTime()) : KTime();

@@ -36,6 +36,16 @@ void FilterRotation(KFCurve** curves);
 void FilterTranslation(KFCurve** curves);
 /// MotionFrameCount of the import lowered to the file's count; the frames to read.
 int ImportFrameCount(KZelIOSettings* settings, int fileFrameCount);
+/// The frame count and time mode of an import as the caller left them after the options
+/// step; the full read of a header writes the file's values over them.
+struct ImportChoices
+{
+    int mFrameCount = 0;
+    double mFrameRate = 0.0;
+    KTime::ETimeMode mTimeMode = KTime::eTimeModeDefault;
+};
+ImportChoices SaveImportChoices(KZelIOSettings* settings);
+void RestoreImportChoices(KZelIOSettings* settings, const ImportChoices& choices);
 /// The take's description over MotionStart and MotionFrameCount frames of the import's frame
 /// duration, and the scene's active stack.
 void SetImportTake(KZelScene* scene, KZelIOSettings* settings, const char* takeName);

@@ -57,6 +57,7 @@ bool KZelReaderBiovision::FileClose()
     ZelSdkFreeObject(mFile);
     mFile = nullptr;
     mFileName.Empty();
+    mOptionsRead = false;
     return true;
 }
 
@@ -71,6 +72,7 @@ bool KZelReaderBiovision::GetReadOptions(bool)
     mFile->SetIOSettings(GetIOSettings());
     if (KZelIOSettings* settings = GetIOSettings())
         settings->mImportMotionInfo.Reset(0);
+    mOptionsRead = true;
     if (mFile->ReadOptions())
         return true;
     mError.SetLastErrorID(eFileCorrupted);
@@ -94,7 +96,12 @@ bool KZelReaderBiovision::Read(KZelDocument* document)
     }
     KZelIOSettings* settings = GetIOSettings();
     mFile->SetIOSettings(settings);
-    if (!mFile->ReadMain()) {
+    // The header is read again from the top; what the caller chose after the options step holds.
+    const motionscene::ImportChoices choices = motionscene::SaveImportChoices(settings);
+    const bool read = mFile->ReadMain();
+    if (mOptionsRead)
+        motionscene::RestoreImportChoices(settings, choices);
+    if (!read) {
         mError.SetLastErrorID(eFileCorrupted);
         return false;
     }

@@ -30,6 +30,8 @@ public:
 private:
     KZelFileBiovision* mFile = nullptr;
     KString mFileName;
+    /// Whether the options step ran on the open file.
+    bool mOptionsRead = false;
 };
 
 } // namespace zelsdk_2012_0

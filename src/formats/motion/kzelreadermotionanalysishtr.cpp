@@ -60,6 +60,7 @@ bool KZelReaderMotionAnalysisHtr::FileClose()
     ZelSdkFreeObject(mFile);
     mFile = nullptr;
     mFileName.Empty();
+    mOptionsRead = false;
     return true;
 }
 
@@ -78,6 +79,7 @@ bool KZelReaderMotionAnalysisHtr::GetReadOptions(bool)
         settings->SetBoolProp(motionoption::kHtrBaseTInOffset, true);
         settings->SetBoolProp(motionoption::kHtrBaseRInPrerotation, true);
     }
+    mOptionsRead = true;
     if (mFile->ReadOptions())
         return true;
     mError.SetLastErrorID(eFileCorrupted);
@@ -101,7 +103,12 @@ bool KZelReaderMotionAnalysisHtr::Read(KZelDocument* document)
     }
     KZelIOSettings* settings = GetIOSettings();
     mFile->SetIOSettings(settings);
-    if (!mFile->ReadMain()) {
+    // The header is read again from the top; what the caller chose after the options step holds.
+    const motionscene::ImportChoices choices = motionscene::SaveImportChoices(settings);
+    const bool read = mFile->ReadMain();
+    if (mOptionsRead)
+        motionscene::RestoreImportChoices(settings, choices);
+    if (!read) {
         mError.SetLastErrorID(eFileCorrupted);
         return false;
     }

@@ -31,6 +31,8 @@ public:
 private:
     KZelFileMotionAnalysisHtr* mFile = nullptr;
     KString mFileName;
+    /// Whether the options step ran on the open file.
+    bool mOptionsRead = false;
 };
 
 } // namespace zelsdk_2012_0

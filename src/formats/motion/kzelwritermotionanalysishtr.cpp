@@ -192,6 +192,10 @@ void KZelWriterMotionAnalysisHtr::SetPivotForExport(KZelNode* node)
     if (node == mRoot)
         node->ResetPivotSet(KZelNode::eDestinationPivot);
     node->SetRotationActive(true);
+    // The conversion counts the pivots of active sets only, while evaluation always uses the
+    // source set's: a source set left inactive (every node read from a file) would lose its
+    // pre-rotation from the motion.
+    node->SetPivotState(KZelNode::eSourcePivot, KZelNode::ePivotActive);
     node->SetPivotState(KZelNode::eDestinationPivot, KZelNode::ePivotActive);
     node->SetRotationOffset(KZelNode::eDestinationPivot, node->GetRotationOffset(KZelNode::eSourcePivot));
     node->SetPreRotation(KZelNode::eDestinationPivot, node->GetPreRotation(KZelNode::eSourcePivot));

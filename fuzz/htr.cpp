@@ -7,16 +7,24 @@
 #include "support/motionchecks.h"
 #include "support/scratchfolder.h"
 
+#include <memory>
+
 using namespace zelsdk_2012_0;
 
 namespace {
 
-/// One manager for the whole run, destroyed before the process-wide tables go.
+/// One manager and one import session for the whole run, destroyed before the process-wide
+/// tables go.
 struct Session
 {
-    Session() : mManager(KZelSdkManager::Create()) {}
-    ~Session() { mManager->Destroy(); }
+    Session() : mManager(KZelSdkManager::Create()), mImports(new zeltest::MotionImportSession(*mManager)) {}
+    ~Session()
+    {
+        mImports.reset();
+        mManager->Destroy();
+    }
     KZelSdkManager* mManager;
+    std::unique_ptr<zeltest::MotionImportSession> mImports;
     zeltest::ScratchFolder mFolder;
 };
 
@@ -26,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Session session;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const std::string broken = zeltest::BrokenMotionImportPromise(*session.mManager, session.mFolder.Path(), bytes, "htr");
+    const std::string broken = session.mImports->BrokenPromise(session.mFolder.Path(), bytes, "htr");
     zelfuzz::Check(broken.empty(), broken);
     return 0;
 }

@@ -16,11 +16,12 @@ protected:
 
 TEST_F(MotionRegressionTest, FuzzRegressionsKeepTheImportPromises)
 {
+    zeltest::MotionImportSession session(*mManager);
     for (const char* target : {"bvh", "htr"}) {
         const std::vector<RegressionInput> inputs = zeltest::RegressionInputs("formats", target);
         ASSERT_FALSE(inputs.empty()) << target;
         for (const RegressionInput& input : inputs)
-            EXPECT_EQ(zeltest::BrokenMotionImportPromise(*mManager, mFolder.Path(), input.mBytes, target), "")
+            EXPECT_EQ(session.BrokenPromise(mFolder.Path(), input.mBytes, target), "")
                 << target << "/" << input.mName;
     }
 }

@@ -51,11 +51,11 @@ protected:
 TEST_F(TextFileTest, LongLinesAreReadWhole)
 {
     const std::string longLine(25000, 'a');
-    KZelTextFile& file = Open(longLine + "\nnext\n");
+    KZelTextFile& file = Open(longLine + "\nlast, without a line feed");
     EXPECT_EQ(Rest(file), longLine);
     EXPECT_EQ(file.GetLineNumber(), 1);
     ASSERT_TRUE(file.NextLine());
-    EXPECT_EQ(Rest(file), "next");
+    EXPECT_EQ(Rest(file), "last, without a line feed");
     EXPECT_FALSE(file.NextLine());
     EXPECT_TRUE(file.Eof());
     EXPECT_EQ(Rest(file), "");

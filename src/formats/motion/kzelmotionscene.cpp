@@ -24,12 +24,11 @@ namespace motionscene {
 
 namespace {
 
-const char* const kChannelNames[3] = {"X", "Y", "Z"};
 const float kTangentWeight = 0.3333333f;
 
+/// The rotation filters of the global curve settings; 0 is none.
 enum ERotationFilter
 {
-    eNoFilter = 0,
     eGimbleKiller = 1,
     eUnroll = 2
 };

@@ -247,9 +247,8 @@ bool KZelTextFile::Commit()
 
 bool KZelTextFile::Grow()
 {
-    if (mBufferSize > kMaxLineLength)
-        return false;
-    // At least one more fill; doubling keeps a long line linear to read.
+    // At least one more fill; doubling keeps a long line linear to read. The cap leaves room
+    // for one character beyond the longest line, which tells a line too long.
     const long long wanted = static_cast<long long>(mBufferSize) + std::max(kInitialBufferSize - 1, mBufferSize);
     const int size = static_cast<int>(std::min<long long>(wanted, static_cast<long long>(kMaxLineLength) + 2));
     char* grown = static_cast<char*>(ZelSdkRealloc(mBuffer, static_cast<size_t>(size)));
@@ -266,29 +265,27 @@ bool KZelTextFile::LoadLineInBuffer(int offset)
         return false;
     int count = offset;
     bool any = false;
+    bool loaded = true;
     platform::LockStream(mFile);
-    for (;;) {
-        const int c = platform::GetCharUnlocked(mFile);
-        if (c == EOF)
-            break;
+    for (int c = platform::GetCharUnlocked(mFile); c != EOF; c = platform::GetCharUnlocked(mFile)) {
         any = true;
+        // Running out of memory ends the file as a line too long does.
         if (count + 1 >= mBufferSize && !Grow()) {
-            mLineTooLong = count > kMaxLineLength;
-            platform::UnlockStream(mFile);
-            return false;
+            loaded = false;
+            break;
         }
         mBuffer[count++] = static_cast<char>(c);
         if (c == '\n')
             break;
         if (count > kMaxLineLength) {
             mLineTooLong = true;
-            platform::UnlockStream(mFile);
-            return false;
+            loaded = false;
+            break;
         }
     }
     platform::UnlockStream(mFile);
-    mBuffer[count] = '\0';
-    return any;
+    mBuffer[loaded ? count : 0] = '\0';
+    return loaded && any;
 }
 
 bool KZelTextFile::NextLine()

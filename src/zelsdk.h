@@ -262,6 +262,13 @@
 
 // Motion-capture file formats
 #include "formats/motion/kzelasfscene.h"
+#include "formats/motion/kzeltextfile.h"
+#include "formats/motion/kzelfilebiovision.h"
+#include "formats/motion/kzelreaderbiovision.h"
+#include "formats/motion/kzelwriterbiovision.h"
+#include "formats/motion/kzelfilemotionanalysishtr.h"
+#include "formats/motion/kzelreadermotionanalysishtr.h"
+#include "formats/motion/kzelwritermotionanalysishtr.h"
 
 // Vertex caches
 #include "cache/kzelcache.h"

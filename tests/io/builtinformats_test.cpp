@@ -219,9 +219,7 @@ protected:
 
 TEST_F(BuiltInCreationTest, EmptySlotsMakeNothing)
 {
-    // Formats built since fill their slots at load: emptied for this test.
-    zeltest::ReaderSlot colladaReader(Slots::sReaderCollada, nullptr);
-    zeltest::WriterSlot colladaWriter(Slots::sWriterCollada, nullptr);
+    zeltest::ScopedEmptySlots empty;
     for (int id = 0; id < 13; ++id)
         EXPECT_EQ(Reader(id), nullptr) << id;
     for (int id = 0; id < 17; ++id)

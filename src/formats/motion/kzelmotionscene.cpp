@@ -1,0 +1,197 @@
+#include "formats/motion/kzelmotionscene.h"
+
+#include "animation/filters/kfcurvefilterconstantkeyreducer.h"
+#include "animation/filters/kfcurvefiltergimblekiller.h"
+#include "animation/filters/kfcurvefilterunroll.h"
+#include "animation/kfcurve.h"
+#include "animation/kzelanimcurve.h"
+#include "animation/kzelanimcurvenode.h"
+#include "animation/kzelanimlayer.h"
+#include "animation/kzelanimstack.h"
+#include "formats/motion/kzelmotionoptions.h"
+#include "io/kzeliosettings.h"
+#include "scene/kzelnode.h"
+#include "scene/kzelscene.h"
+#include "scene/kzelskeleton.h"
+#include "scene/kzeltakeinfo.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace zelsdk_2012_0 {
+namespace motionscene {
+
+namespace {
+
+const float kTangentWeight = 0.3333333f;
+
+/// The rotation filters of the global curve settings; 0 is none.
+enum ERotationFilter
+{
+    eGimbleKiller = 1,
+    eUnroll = 2
+};
+
+} // namespace
+
+KZelNode* CreateLimbNode(KZelSdkManager* manager, const char* name)
+{
+    KZelNode* node = KZelNode::Create(manager, name);
+    KZelSkeleton* skeleton = node ? KZelSkeleton::Create(manager, "") : nullptr;
+    if (!skeleton) {
+        if (node)
+            node->Destroy();
+        return nullptr;
+    }
+    skeleton->SetSkeletonType(KZelSkeleton::eSkeletonLimbNode);
+    node->SetNodeAttribute(skeleton);
+    return node;
+}
+
+bool GetTakeCurves(KZelProperty& property, const char* takeName, KFCurve** curves)
+{
+    KZelAnimCurveNode* curveNode = property.GetCurveNode(true, takeName);
+    if (!curveNode)
+        return false;
+    for (unsigned int channel = 0; channel < 3; ++channel) {
+        KZelAnimCurve* curve = curveNode->GetCurve(channel);
+        if (!curve)
+            curve = curveNode->CreateCurve(curveNode->GetName(), channel);
+        curves[channel] = curve ? curve->GetKFCurve() : nullptr;
+        if (!curves[channel])
+            return false;
+    }
+    return true;
+}
+
+void SetKey(KFCurve* curve, int index, KTime time, double value)
+{
+    curve->KeySet(index, time, static_cast<float>(value), KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO, 0.0f,
+                  0.0f, 0, kTangentWeight, kTangentWeight, 0.0f, 0.0f);
+}
+
+void BeginKeys(KFCurve* curve)
+{
+    curve->ResizeKeyBuffer(0, true);
+    curve->KeyModifyBegin();
+}
+
+void EndKeys(KFCurve* curve) { curve->KeyModifyEnd(); }
+
+void FilterRotation(KFCurve** curves)
+{
+    switch (KFCURVE_GetRotationFilterToApply()) {
+    case eUnroll: {
+        KFCurveFilterUnroll unroll;
+        unroll.Apply(curves, 3);
+        break;
+    }
+    case eGimbleKiller: {
+        KFCurveFilterGimbleKiller killer;
+        killer.Apply(curves, 3);
+        break;
+    }
+    default:
+        break;
+    }
+    FilterTranslation(curves);
+}
+
+void FilterTranslation(KFCurve** curves)
+{
+    if (!KFCURVE_GetUseConstantKeyReducer())
+        return;
+    KFCurveFilterConstantKeyReducer reducer;
+    reducer.Apply(curves, 3);
+}
+
+int ImportFrameCount(KZelIOSettings* settings, int fileFrameCount)
+{
+    if (!settings)
+        return std::max(0, fileFrameCount);
+    if (settings->GetIntProp(motionoption::kImportFrameCount, 0) > fileFrameCount)
+        settings->SetIntProp(motionoption::kImportFrameCount, fileFrameCount);
+    return std::max(0, settings->GetIntProp(motionoption::kImportFrameCount, 0));
+}
+
+ImportChoices SaveImportChoices(KZelIOSettings* settings)
+{
+    ImportChoices choices;
+    if (settings) {
+        choices.mFrameCount = settings->GetIntProp(motionoption::kImportFrameCount, 0);
+        choices.mFrameRate = settings->GetDoubleProp(motionoption::kImportFrameRate, 0.0);
+        choices.mTimeMode = settings->mImportMotionInfo.mTimeMode;
+    }
+    return choices;
+}
+
+void RestoreImportChoices(KZelIOSettings* settings, const ImportChoices& choices)
+{
+    if (!settings)
+        return;
+    settings->SetIntProp(motionoption::kImportFrameCount, choices.mFrameCount);
+    settings->SetDoubleProp(motionoption::kImportFrameRate, choices.mFrameRate);
+    settings->mImportMotionInfo.mTimeMode = choices.mTimeMode;
+}
+
+void SetImportTake(KZelScene* scene, KZelIOSettings* settings, const char* takeName)
+{
+    const KTime start = settings ? settings->GetKTimeProp(motionoption::kImportStart, KTime()) : KTime();
+    const int frames = settings ? settings->GetIntProp(motionoption::kImportFrameCount, 0) : 0;
+    KTime stop = start;
+    if (frames > 0)
+        stop += settings->mImportMotionInfo.GetFrameDuration() * (frames - 1);
+    KZelTakeInfo info;
+    info.mName = takeName;
+    info.mLocalTimeSpan.Set(start, stop);
+    info.mReferenceTimeSpan.Set(start, stop);
+    scene->SetTakeInfo(info);
+    scene->ActiveAnimStackName.Set(KString(takeName));
+}
+
+KZelAnimLayer* ActiveLayer(KZelScene* scene)
+{
+    const KString active = scene->ActiveAnimStackName.Get();
+    KZelAnimStack* stack = nullptr;
+    for (int i = 0, count = scene->GetSrcObjectCount(KZelAnimStack::ClassId); i < count && !stack; ++i) {
+        KZelAnimStack* candidate = static_cast<KZelAnimStack*>(scene->GetSrcObject(KZelAnimStack::ClassId, i));
+        if (candidate && active == candidate->GetName())
+            stack = candidate;
+    }
+    if (!stack)
+        stack = static_cast<KZelAnimStack*>(scene->GetSrcObject(KZelAnimStack::ClassId, 0));
+    return stack ? static_cast<KZelAnimLayer*>(stack->GetSrcObject(KZelAnimLayer::ClassId, 0)) : nullptr;
+}
+
+bool DeeperThan(KZelNode* node, int limit)
+{
+    std::vector<std::pair<KZelNode*, int>> pending;
+    if (node)
+        pending.emplace_back(node, 1);
+    while (!pending.empty()) {
+        const std::pair<KZelNode*, int> next = pending.back();
+        pending.pop_back();
+        if (next.second > limit)
+            return true;
+        for (int i = 0; i < next.first->GetChildCount(); ++i) {
+            if (KZelNode* child = next.first->GetChild(i))
+                pending.emplace_back(child, next.second + 1);
+        }
+    }
+    return false;
+}
+
+KString CannotOpenText(const char* path)
+{
+    KString text("Cannot open file \"");
+    text += path ? path : "";
+    text += "\" for writing.";
+    return text.GetLen() > 1023 ? text.Left(1023) : text;
+}
+
+const char* const kNoAnimationText = "The scene has no animation stack to write.";
+const char* const kTooDeepText = "The skeleton is nested more than 256 joints deep.";
+
+} // namespace motionscene
+} // namespace zelsdk_2012_0

@@ -1,0 +1,69 @@
+#ifndef ZEL_FORMATS_MOTION_KZELMOTIONSCENE_H
+#define ZEL_FORMATS_MOTION_KZELMOTIONSCENE_H
+// Internal: not part of the interface.
+
+// What the skeleton motion formats share when they build a scene and key its curves.
+
+#include "core/kstring.h"
+#include "core/ktime.h"
+
+namespace zelsdk_2012_0 {
+
+class KFCurve;
+class KZelAnimLayer;
+class KZelIOSettings;
+class KZelNode;
+class KZelProperty;
+class KZelScene;
+class KZelSdkManager;
+
+namespace motionscene {
+
+/// A node with a skeleton attribute of type limb node; null when it cannot be made.
+KZelNode* CreateLimbNode(KZelSdkManager* manager, const char* name);
+/// The three channel curves of the property in the take, made when missing; false when any
+/// cannot be had.
+bool GetTakeCurves(KZelProperty& property, const char* takeName, KFCurve** curves);
+/// A cubic key with automatic tangents, as every motion file writes them.
+void SetKey(KFCurve* curve, int index, KTime time, double value);
+/// Empties the curve's keys for a new read; the buffer grows as keys arrive.
+void BeginKeys(KFCurve* curve);
+void EndKeys(KFCurve* curve);
+/// The global curve settings' rotation filter on three rotation curves, and the constant key
+/// reducer when it is in use.
+void FilterRotation(KFCurve** curves);
+/// The constant key reducer on three translation curves when it is in use.
+void FilterTranslation(KFCurve** curves);
+/// MotionFrameCount of the import lowered to the file's count; the frames to read.
+int ImportFrameCount(KZelIOSettings* settings, int fileFrameCount);
+/// The frame count and time mode of an import as the caller left them after the options
+/// step; the full read of a header writes the file's values over them.
+struct ImportChoices
+{
+    int mFrameCount = 0;
+    double mFrameRate = 0.0;
+    KTime::ETimeMode mTimeMode = KTime::eTimeModeDefault;
+};
+ImportChoices SaveImportChoices(KZelIOSettings* settings);
+void RestoreImportChoices(KZelIOSettings* settings, const ImportChoices& choices);
+/// The take's description over MotionStart and MotionFrameCount frames of the import's frame
+/// duration, and the scene's active stack.
+void SetImportTake(KZelScene* scene, KZelIOSettings* settings, const char* takeName);
+/// The first layer of the stack named by the scene's active stack, else of its first stack;
+/// null when there is none.
+KZelAnimLayer* ActiveLayer(KZelScene* scene);
+
+/// Whether any node below the node (itself at depth 1) lies deeper than the limit; the walk
+/// keeps its own stack.
+bool DeeperThan(KZelNode* node, int limit);
+/// "Cannot open file "path" for writing.", at most 1023 characters.
+KString CannotOpenText(const char* path);
+/// The text of a writer that found nothing it could sample.
+extern const char* const kNoAnimationText;
+/// The text of a writer given a hierarchy nested too deeply.
+extern const char* const kTooDeepText;
+
+} // namespace motionscene
+} // namespace zelsdk_2012_0
+
+#endif

@@ -219,6 +219,11 @@ protected:
 
 TEST_F(BuiltInCreationTest, EmptySlotsMakeNothing)
 {
+    // The OBJ and DXF formats fill their slots when the library loads.
+    zeltest::ReaderSlot noObjReader(Slots::sReaderObj, nullptr);
+    zeltest::WriterSlot noObjWriter(Slots::sWriterObj, nullptr);
+    zeltest::ReaderSlot noDxfReader(Slots::sReaderDxf, nullptr);
+    zeltest::WriterSlot noDxfWriter(Slots::sWriterDxf, nullptr);
     for (int id = 0; id < 13; ++id)
         EXPECT_EQ(Reader(id), nullptr) << id;
     for (int id = 0; id < 17; ++id)
@@ -258,6 +263,7 @@ TEST_F(BuiltInCreationTest, OtherFormatsGetTheirIdAndTheSettings)
     zeltest::ReaderSlot aoa(Slots::sReaderAdaptiveOptics, &MakeReader<kAoa>);
     zeltest::ReaderSlot mcd(Slots::sReaderSuperfluo, &MakeReader<kMcd>);
     zeltest::WriterSlot mcdWriter(Slots::sWriterSuperfluo, &MakeWriter<kMcd>);
+    zeltest::ReaderSlot noObjReader(Slots::sReaderObj, nullptr);
 
     auto reader = Reader(1);
     ASSERT_NE(reader, nullptr);

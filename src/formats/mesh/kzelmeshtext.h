@@ -113,6 +113,8 @@ public:
     bool IsOpen() const { return mOpen; }
     void Put(std::string_view text);
     void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    /// Writes what is pending; false once any write failed.
+    bool Flush();
     /// Writes what is left and puts the file in place; false (the target unchanged) when any
     /// write failed.
     bool Commit();
@@ -120,8 +122,6 @@ public:
     void Discard();
 
 private:
-    bool Flush();
-
     platform::FileReplacer mFile;
     std::string mPending;
     bool mOpen = false;

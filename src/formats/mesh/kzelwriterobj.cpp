@@ -204,10 +204,13 @@ bool KZelWriterObj::KWritePass::Run()
         mDefaultMaterial = KZelSurfaceMaterial::Create(mWriter.mManager, name.GetCurrentName());
     }
     WriteNode(mScene.GetRootNode(), true);
-    // The library first: an OBJ file in place always finds the library it names.
-    const bool library = !mFiles.mLibrary.IsOpen() || mFiles.mLibrary.Commit();
-    if (!library || !mFiles.mObj.Commit()) {
+    // Both files are complete before either replaces an old one, and the library goes first:
+    // an OBJ file in place always finds the library it names.
+    const bool library = !mFiles.mLibrary.IsOpen() || mFiles.mLibrary.Flush();
+    if (!library || !mFiles.mObj.Flush() || !(!mFiles.mLibrary.IsOpen() || mFiles.mLibrary.Commit()) ||
+        !mFiles.mObj.Commit()) {
         mFiles.mObj.Discard();
+        mFiles.mLibrary.Discard();
         mWriter.mError.SetLastErrorID(eOutOfDiskSpace);
         return false;
     }

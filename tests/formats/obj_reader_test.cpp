@@ -63,7 +63,7 @@ TEST_F(ObjReaderTest, Statements)
         {"a corner that is not a number discards its face", std::string(kTriangle) + "f 1 x 3\nf 3 2 1\n",
          "default", {{2, 1, 0}}},
         {"a corner past the vertices is left out", std::string(kTriangle) + "v 1 1 0\nf 1 2 5 4\n", "default",
-         {{0, 1, 3}}},
+         {{0, 1, 2}}},
         {"a trailing backslash continues the statement", std::string(kTriangle) + "f 1 \\\n  2 \\\n3\n",
          "default", {{0, 1, 2}}},
         {"groups differing in case are one mesh", std::string(kTriangle) + "g Box\nf 1 2 3\ng box\nf 3 2 1\n",
@@ -356,6 +356,19 @@ TEST_F(ObjReaderTest, BadInput)
         }
         EXPECT_TRUE(EveryCornerIndexesAPoint(*mScene));
     }
+}
+
+TEST_F(ObjReaderTest, GroupsTakeOnlyTheVerticesTheirFacesUse)
+{
+    // A shared pool of vertices: each group copies the ones its faces name, in file order.
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "v " + std::to_string(i) + " 0 0\n";
+    ASSERT_TRUE(ReadObj(text + "g a\nf 1 50 100\ng b\nf 100 2 99\n").mOk);
+    ASSERT_NE(MeshOf("a"), nullptr);
+    EXPECT_EQ(MeshOf("a")->GetControlPointsCount(), 3);
+    EXPECT_EQ(Polygons(MeshOf("b")), (std::vector<std::vector<int>>{{2, 0, 1}}));
+    EXPECT_TRUE(Near(Points(MeshOf("b"))[1], KZelVector4(98, 0, 0)));
 }
 
 TEST_F(ObjReaderTest, ShortVertexKeepsTheNumbering)

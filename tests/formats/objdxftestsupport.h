@@ -5,7 +5,7 @@
 // the importer and exporter drive them.
 
 #include "../support/managerfixture.h"
-#include "../support/meshcornerchecks.h"
+#include "../support/meshreadchecks.h"
 #include "../support/scratchfolder.h"
 
 #include "formats/mesh/kzelreaderdxf.h"

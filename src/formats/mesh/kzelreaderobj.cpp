@@ -511,16 +511,21 @@ KZelMesh* KZelReaderObj::KReadPass::CreateZelMeshFromObjMesh(const ObjMesh& objM
     KZelMesh* mesh = KZelMesh::Create(&mScene, "");
     if (!mesh)
         return nullptr;
-    int smallest = 0, largest = -1;
-    if (!objMesh.mCorners.empty()) {
-        const auto range = std::minmax_element(objMesh.mCorners.begin(), objMesh.mCorners.end(),
-                                               [](const Corner& a, const Corner& b) { return a.mVertex < b.mVertex; });
-        smallest = range.first->mVertex;
-        largest = range.second->mVertex;
-    }
-    mesh->InitControlPoints(largest - smallest + 1);
+    // The control points are the vertices the faces use, in file order. (All vertices between
+    // the first and the last used would repeat a shared vertex pool in every group.)
+    std::vector<int> used;
+    used.reserve(objMesh.mCorners.size());
+    for (const Corner& corner : objMesh.mCorners)
+        used.push_back(corner.mVertex);
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    auto pointOf = [&used](int vertex) {
+        return static_cast<int>(std::lower_bound(used.begin(), used.end(), vertex) - used.begin());
+    };
+    mesh->InitControlPoints(static_cast<int>(used.size()));
     if (KZelVector4* points = mesh->GetControlPoints())
-        std::copy(mVertices.begin() + smallest, mVertices.begin() + largest + 1, points);
+        for (size_t i = 0; i < used.size(); ++i)
+            points[i] = mVertices[static_cast<size_t>(used[i])];
 
     // Materials by polygon: each face keeps its own.
     mesh->InitMaterialIndices(mLibraryInUse ? E::eByPolygon : E::eAllSame);
@@ -598,7 +603,7 @@ KZelMesh* KZelReaderObj::KReadPass::CreateZelMeshFromObjMesh(const ObjMesh& objM
                 normals->Add(mNormals[static_cast<size_t>(corner.mNormal)]);
             if (uvs)
                 mesh->AddTextureUV(corner.mUV >= 0 ? mUVs[static_cast<size_t>(corner.mUV)] : KZelVector2(0.0, 0.0));
-            mesh->AddPolygon(corner.mVertex - smallest, uvs ? polygonVertex : -1);
+            mesh->AddPolygon(pointOf(corner.mVertex), uvs ? polygonVertex : -1);
             ++polygonVertex;
         }
         mesh->EndPolygon();

@@ -8,6 +8,8 @@
 #include "support/meshreadchecks.h"
 #include "support/scratchfolder.h"
 
+#include <memory>
+
 using namespace zelsdk_2012_0;
 
 namespace {
@@ -15,10 +17,15 @@ namespace {
 /// One manager for the whole run, destroyed before the process-wide tables go.
 struct Session
 {
-    Session() : mManager(KZelSdkManager::Create()) {}
-    ~Session() { mManager->Destroy(); }
-    KZelSdkManager* mManager;
+    Session() : mManager(KZelSdkManager::Create()), mRead(new zeltest::MeshReadSession(*mManager, mFolder.Path())) {}
+    ~Session()
+    {
+        mRead.reset();
+        mManager->Destroy();
+    }
     zeltest::ScratchFolder mFolder;
+    KZelSdkManager* mManager;
+    std::unique_ptr<zeltest::MeshReadSession> mRead;
 };
 
 } // namespace
@@ -27,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Session session;
     const std::string input(reinterpret_cast<const char*>(data), size);
-    const std::string broken = zeltest::BrokenObjReadPromise(*session.mManager, session.mFolder.Path(), input);
+    const std::string broken = zeltest::BrokenObjReadPromise(*session.mRead, input);
     zelfuzz::Check(broken.empty(), broken);
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "../support/regressions.h"
 #include "../support/scratchfolder.h"
 
+#include <memory>
+
 namespace zeltest {
 
 namespace {
@@ -13,14 +15,26 @@ namespace {
 class ObjDxfRegressionTest : public ManagerTest
 {
 protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ManagerTest::SetUp());
+        mSession = std::make_unique<MeshReadSession>(*mManager, mFolder.Path());
+    }
+    void TearDown() override
+    {
+        mSession.reset();
+        ManagerTest::TearDown();
+    }
+
     ScratchFolder mFolder;
+    std::unique_ptr<MeshReadSession> mSession;
 };
 
 TEST_F(ObjDxfRegressionTest, Obj)
 {
     for (const RegressionInput& input : RegressionInputs("formats", "obj")) {
         SCOPED_TRACE(input.mName);
-        EXPECT_EQ(BrokenObjReadPromise(*mManager, mFolder.Path(), input.mBytes), "");
+        EXPECT_EQ(BrokenObjReadPromise(*mSession, input.mBytes), "");
     }
 }
 
@@ -28,7 +42,7 @@ TEST_F(ObjDxfRegressionTest, Dxf)
 {
     for (const RegressionInput& input : RegressionInputs("formats", "dxf")) {
         SCOPED_TRACE(input.mName);
-        EXPECT_EQ(BrokenDxfReadPromise(*mManager, mFolder.Path(), input.mBytes), "");
+        EXPECT_EQ(BrokenDxfReadPromise(*mSession, input.mBytes), "");
     }
 }
 

@@ -215,19 +215,18 @@ TEST_F(ObjWriterTest, TextureCopies)
     std::filesystem::create_directories(Path("images"));
     std::filesystem::create_directories(Path("out"));
     WriteBytes(Path("images/new.png"), "new image");
-    WriteBytes(Path("images/kept.png"), "new image");
-    WriteBytes(Path("out/kept.png"), "old image");
+    WriteBytes(Path("images/taken.png"), "new image");
+    WriteBytes(Path("out/taken.png"), "old image");
+    WriteBytes(Path("out/beside.png"), "beside");
     std::filesystem::create_symlink(Path("images/new.png"), Path("out/linked.png"));
     const struct
     {
         const char* mMaterial;
         std::string mFile;
     } textures[] = {
-        {"copied", Path("images/new.png")},
-        {"beside", Path("images/kept.png")},
-        {"missing", Path("images/missing.png")},
-        {"linked", Path("images/linked.png")},
-        {"pipe", "/dev/zero"},
+        {"copied", Path("images/new.png")},       {"beside", Path("out/beside.png")},
+        {"taken", Path("images/taken.png")},      {"missing", Path("images/missing.png")},
+        {"linked", Path("images/linked.png")},    {"pipe", "/dev/zero"},
     };
     for (const auto& t : textures) {
         KZelSurfaceLambert* material = Lambert(t.mMaterial, 1, 1, 1);
@@ -242,10 +241,14 @@ TEST_F(ObjWriterTest, TextureCopies)
     const Outcome outcome = WriteFile<KZelWriterObj>(Path("out/scene.obj"), mScene);
     ASSERT_TRUE(outcome.mOk);
     EXPECT_EQ(ReadBytes(Path("out/new.png")), "new image");
-    EXPECT_EQ(ReadBytes(Path("out/kept.png")), "old image") << "a texture beside the output is not copied again";
+    EXPECT_EQ(ReadBytes(Path("out/beside.png")), "beside") << "a texture beside the output is not copied again";
+    EXPECT_EQ(ReadBytes(Path("out/taken.png")), "old image") << "nothing is replaced";
     EXPECT_TRUE(std::filesystem::is_symlink(Path("out/linked.png"))) << "nothing is written through a link";
     EXPECT_FALSE(std::filesystem::exists(Path("out/zero")));
-    EXPECT_EQ(outcome.mMessage, "Unable to locate texture file \"" + Path("images/missing.png") + "\".\n" +
+    // Each refusal is reported; the texture already beside the output is not one.
+    EXPECT_EQ(outcome.mMessage, "Texture file \"" + Path("out/taken.png") + "\" already exists and is not replaced.\n" +
+                                    "Unable to locate texture file \"" + Path("images/missing.png") + "\".\n" +
+                                    "Texture file \"" + Path("out/linked.png") + "\" already exists and is not replaced.\n" +
                                     "Unable to locate texture file \"/dev/zero\".\n");
     const std::string library = ReadBytes(Path("out/scene.mtl"));
     EXPECT_NE(library.find("newmtl copied\nmap_Kd new.png\n"), std::string::npos) << library;

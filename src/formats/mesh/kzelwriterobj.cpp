@@ -535,19 +535,22 @@ bool KZelWriterObj::KWritePass::CopyTextureFile(const char* path)
     // anything already there.
     const std::string destination = std::string(folder.IsEmpty() ? "." : folder.Buffer()) + "/" + name.Buffer();
     platform::FileStatus status;
-    if (platform::GetFileStatus(destination.c_str(), status, false))
-        return true;
+    if (platform::GetFileStatus(destination.c_str(), status, false)) {
+        // The texture already beside the output is not copied again; another file of its name
+        // is left as it is, and said so.
+        if (KFullPath(destination.c_str()) == KFullPath(path))
+            return true;
+        Message("Texture file \"" + destination + "\" already exists and is not replaced.\n");
+        return false;
+    }
     std::FILE* source = platform::OpenRegularFile(path);
     if (!source) {
         Message(std::string("Unable to locate texture file \"") + path + "\".\n");
         return false;
     }
-    bool exists = false;
-    std::FILE* target = platform::CreateNewFile(destination.c_str(), &exists);
+    std::FILE* target = platform::CreateNewFile(destination.c_str());
     if (!target) {
         std::fclose(source);
-        if (exists)
-            return true;
         Message("Error writing texture file \"" + destination + "\".\n");
         return false;
     }

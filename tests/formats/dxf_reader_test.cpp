@@ -236,7 +236,8 @@ TEST_F(DxfReaderTest, InsertPlacesItsBlock)
 
 TEST_F(DxfReaderTest, BlocksNestAndRepeat)
 {
-    const Pairs blocks = Join({Block("leaf", Face(kTriangle)), Block("branch", Join({Insert("leaf"), Insert("leaf")}))});
+    const Pairs blocks =
+        Join({Block("leaf", Face(kTriangle)), Block("branch", Join({Insert("leaf"), Insert("leaf")}))});
     ASSERT_TRUE(ReadDxf(Drawing(Join({Insert("branch"), Insert("missing"), Insert("branch")}), {}, blocks)).mOk);
     KZelNode* branch = Find("branch");
     KZelNode* second = Find("branch1");
@@ -343,8 +344,9 @@ TEST_F(DxfReaderTest, DrawingsThatEndEarly)
         EXPECT_EQ(outcome.mError, KZelReader::eFileCorrupted);
         EXPECT_NE(outcome.mErrorText.find("ends inside"), std::string::npos);
         EXPECT_TRUE(EveryCornerIndexesAPoint(*mScene));
-        if (mode == 1)
+        if (mode == 1) {
             EXPECT_NE(Find("3DFACE"), nullptr) << "the faces read before the end stay";
+        }
     }
 
     ASSERT_NO_FATAL_FAILURE(NewScene());

@@ -74,7 +74,8 @@ protected:
         mScene->GetRootNode()->AddChild(node);
         return node;
     }
-    KZelCluster* Cluster(KZelNode* link, KZelCluster::ELinkMode mode, const std::vector<std::pair<int, double>>& weights)
+    KZelCluster* Cluster(KZelNode* link, KZelCluster::ELinkMode mode,
+                         const std::vector<std::pair<int, double>>& weights)
     {
         if (!mSkin) {
             mSkin = KZelSkin::Create(mScene, "");

@@ -289,7 +289,7 @@ TEST_F(ObjReaderTest, ManyLibraryStatements)
     ASSERT_TRUE(outcome.mOk);
     // Each statement that names a missing library says so; the one library is read once.
     size_t notices = 0;
-    for (size_t at = outcome.mMessage.find("Unable"); at != std::string::npos; at = outcome.mMessage.find("Unable", at + 1))
+    for (size_t at = 0; (at = outcome.mMessage.find("Unable", at)) != std::string::npos; ++at)
         ++notices;
     EXPECT_EQ(notices, 50000u);
     EXPECT_EQ(Find("default")->GetMaterialCount(), 1);

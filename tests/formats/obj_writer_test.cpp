@@ -246,9 +246,10 @@ TEST_F(ObjWriterTest, TextureCopies)
     EXPECT_TRUE(std::filesystem::is_symlink(Path("out/linked.png"))) << "nothing is written through a link";
     EXPECT_FALSE(std::filesystem::exists(Path("out/zero")));
     // Each refusal is reported; the texture already beside the output is not one.
-    EXPECT_EQ(outcome.mMessage, "Texture file \"" + Path("out/taken.png") + "\" already exists and is not replaced.\n" +
+    const std::string exists = "\" already exists and is not replaced.\n";
+    EXPECT_EQ(outcome.mMessage, "Texture file \"" + Path("out/taken.png") + exists +
                                     "Unable to locate texture file \"" + Path("images/missing.png") + "\".\n" +
-                                    "Texture file \"" + Path("out/linked.png") + "\" already exists and is not replaced.\n" +
+                                    "Texture file \"" + Path("out/linked.png") + exists +
                                     "Unable to locate texture file \"/dev/zero\".\n");
     const std::string library = ReadBytes(Path("out/scene.mtl"));
     EXPECT_NE(library.find("newmtl copied\nmap_Kd new.png\n"), std::string::npos) << library;

@@ -85,9 +85,11 @@ void Shoot(KZelNode* node, SceneShot& shot)
                 polygon.mMaterial = material->GetName();
                 material->FindProperty(KZelSurfaceMaterial::sDiffuse).Get(&polygon.mDiffuse, eZelTypeDouble3);
                 const KZelProperty channel = material->FindProperty(KZelSurfaceMaterial::sDiffuse);
-                if (channel.GetSrcObjectCount(KZelFileTexture::ClassId) > 0)
-                    polygon.mTexture = ExtractFileName(
-                        static_cast<KZelFileTexture*>(channel.GetSrcObject(KZelFileTexture::ClassId, 0))->GetFileName());
+                if (channel.GetSrcObjectCount(KZelFileTexture::ClassId) > 0) {
+                    const auto* texture =
+                        static_cast<KZelFileTexture*>(channel.GetSrcObject(KZelFileTexture::ClassId, 0));
+                    polygon.mTexture = ExtractFileName(texture->GetFileName());
+                }
             }
             for (int k = 0; k < mesh->GetPolygonSize(p); ++k, ++polygonVertex) {
                 const int point = mesh->GetPolygonVertex(p, k);
@@ -95,7 +97,8 @@ void Shoot(KZelNode* node, SceneShot& shot)
                                   KZelVector2(-1, -1)};
                 KZelVector4 normal;
                 if (layer && ValueAt(layer->GetNormals(), p, polygonVertex, point, normal)) {
-                    const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+                    const double length =
+                        std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
                     for (int i = 0; i < 3; ++i)
                         corner.mNormal[i] = normal[i] / length;
                 }
@@ -200,8 +203,9 @@ TEST_F(RoundTripTest, Obj)
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), callerLocale);
     ExpectSame(Shoot(copy), expected);
-    if (comma.Active())
+    if (comma.Active()) {
         EXPECT_EQ(std::localeconv()->decimal_point[0], ',');
+    }
 }
 
 TEST_F(RoundTripTest, Dxf)

@@ -302,8 +302,9 @@ bool KZelReaderDxf::KReadPass::Run()
         }
     }
     if (mDroppedFaces > 0)
-        mReader.mMessage += meshtext::Format("%lld faces name vertices their polyline does not have and were left out\n",
-                                             static_cast<long long>(mDroppedFaces))
+        mReader.mMessage += meshtext::Format(
+                                "%lld faces name vertices their polyline does not have and were left out\n",
+                                static_cast<long long>(mDroppedFaces))
                                 .c_str();
     if (!read && !mAborted)
         Abort("The drawing ends inside a section, an entity or a block");

@@ -104,8 +104,10 @@ struct MeshNormals
         } else {
             int pv = 0;
             for (int p = 0; p < mesh.GetPolygonCount(); ++p)
-                for (int k = 0; k < mesh.GetPolygonSize(p); ++k, ++pv)
-                    Add(element, ElementIndex(element, p, pv, mesh.GetPolygonVertex(p, k)), mesh.GetPolygonVertex(p, k));
+                for (int k = 0; k < mesh.GetPolygonSize(p); ++k, ++pv) {
+                    const int point = mesh.GetPolygonVertex(p, k);
+                    Add(element, ElementIndex(element, p, pv, point), point);
+                }
         }
         // A normal that cannot be found, or a corner on no control point, leaves the mesh
         // without normals.
@@ -349,7 +351,8 @@ void KZelWriterObj::KWritePass::WriteMesh(KZelNode* node, KZelMesh& mesh)
             ++mUVCounter;
         };
         if (T == 0 || textureMapping == E::eAllSame) {
-            const KZelTexture* last = T > 0 ? static_cast<KZelTexture*>(mesh.GT(T - 1, 0, E::eDiffuseTextures)) : nullptr;
+            const KZelTexture* last =
+                T > 0 ? static_cast<KZelTexture*>(mesh.GT(T - 1, 0, E::eDiffuseTextures)) : nullptr;
             const bool swap = last && last->GetSwapUV();
             for (int i = 0; i < direct.GetCount(); ++i)
                 write(direct.GetAt(i), swap);
@@ -481,7 +484,9 @@ void KZelWriterObj::KWritePass::WriteMaterial(const std::string& name, KZelSurfa
     auto color = [&](const char* keyword, Double3 value, double factor) {
         out.Print("%s %lf %lf %lf\n", keyword, value[0] * factor, value[1] * factor, value[2] * factor);
     };
-    auto transparency = [](Double3 value, double factor) { return 1.0 - (value[0] + value[1] + value[2]) / 3.0 * factor; };
+    auto transparency = [](Double3 value, double factor) {
+        return 1.0 - (value[0] + value[1] + value[2]) / 3.0 * factor;
+    };
 
     if (const KZelSurfaceLambert* lambert = dynamic_cast<const KZelSurfaceLambert*>(material)) {
         const KZelSurfacePhong* phong = dynamic_cast<const KZelSurfacePhong*>(material);
@@ -492,7 +497,8 @@ void KZelWriterObj::KWritePass::WriteMaterial(const std::string& name, KZelSurfa
         out.Put(phong ? "illum 2\n" : "illum 1\n");
         if (phong)
             out.Print("Ns %lf\n", phong->GetShininess().Get());
-        out.Print("Tr %lf\n", transparency(lambert->GetTransparentColor().Get(), lambert->GetTransparencyFactor().Get()));
+        out.Print("Tr %lf\n",
+                  transparency(lambert->GetTransparentColor().Get(), lambert->GetTransparencyFactor().Get()));
         return;
     }
     // Any other material: whatever of the standard properties it has.

@@ -366,6 +366,8 @@ TEST_F(DxfReaderTest, FileOpenAndDocumentErrors)
     KZelReaderDxf reader(*mManager, 0);
     EXPECT_FALSE(reader.Read(mScene));
     EXPECT_EQ(reader.GetLastErrorID(), KZelReader::eFileNotOpened);
+    std::string folder = mFolder.Path();
+    EXPECT_FALSE(reader.FileOpen(&folder[0]));
     std::string path = Write("scene.dxf", Drawing({}));
     ASSERT_TRUE(reader.FileOpen(&path[0]));
     EXPECT_FALSE(reader.Read(nullptr));

@@ -395,11 +395,18 @@ TEST_F(ObjReaderTest, FileOpenAndDocumentErrors)
     std::string missing = Path("missing.obj");
     EXPECT_FALSE(reader.FileOpen(&missing[0]));
     EXPECT_EQ(reader.GetLastErrorID(), KZelReader::eFileNotOpened);
+    std::string folder = mFolder.Path();
+    EXPECT_FALSE(reader.FileOpen(&folder[0]));
     EXPECT_FALSE(reader.Read(mScene));
-    std::string path = Write("scene.obj", kTriangle);
+    std::string path = Write("scene.obj", std::string(kTriangle) + "f 1 2 3\n");
     ASSERT_TRUE(reader.FileOpen(&path[0]));
     EXPECT_FALSE(reader.Read(nullptr));
     EXPECT_EQ(reader.GetLastErrorID(), KZelReader::eInvalidDocumentHandle);
+    // A second read of the open file reads it from its start again.
+    KZelScene* again = KZelScene::Create(mManager, "again");
+    ASSERT_TRUE(reader.Read(mScene));
+    ASSERT_TRUE(reader.Read(again));
+    EXPECT_NE(Find("default", again), nullptr);
     EXPECT_TRUE(reader.GetReadOptions(true));
     EXPECT_TRUE(reader.FileClose());
     EXPECT_FALSE(reader.IsFileOpen());

@@ -60,7 +60,9 @@ bool KTextSource::Fill()
 
 bool KTextSource::Seek(int64_t position)
 {
-    if (position >= mBufferStart && position <= mBufferStart + static_cast<int64_t>(mEnd)) {
+    // Within the bytes in hand the file need not move; a fresh source has none and positions
+    // its file, wherever an earlier reader left it.
+    if (mEnd > 0 && position >= mBufferStart && position <= mBufferStart + static_cast<int64_t>(mEnd)) {
         mDelivered += mNext;
         mNext = static_cast<size_t>(position - mBufferStart);
         mDelivered -= mNext;

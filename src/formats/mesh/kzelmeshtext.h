@@ -46,7 +46,8 @@ public:
     }
     /// The offset of the next byte.
     int64_t Tell() const { return mBufferStart + static_cast<int64_t>(mNext); }
-    /// False, with the position unknown, when the file cannot be positioned there.
+    /// False, with the position unknown, when the file cannot be positioned there. Until the
+    /// first Seek the source reads from wherever its file is.
     bool Seek(int64_t position);
     /// The bytes delivered by Get since the source was made.
     uint64_t Delivered() const { return mDelivered + mNext; }

@@ -946,7 +946,10 @@ KZelReaderDxf::~KZelReaderDxf()
 bool KZelReaderDxf::FileOpen(char* fileName)
 {
     FileClose();
-    if (mFile && fileName && mFile->Open(fileName, "rb")) {
+    // A folder opens for reading but never reads.
+    platform::FileStatus status;
+    const bool folder = fileName && platform::GetFileStatus(fileName, status) && status.isFolder;
+    if (mFile && fileName && !folder && mFile->Open(fileName, "rb")) {
         mFileName = fileName;
         return true;
     }

@@ -12,6 +12,7 @@
 #include "geometry/kzelsurfacematerial.h"
 #include "io/kzeliosettings.h"
 #include "io/kzelrenamingstrategy.h"
+#include "platform/files.h"
 #include "scene/kname.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
@@ -231,6 +232,7 @@ bool KZelReaderObj::KReadPass::Run()
 {
     if (KZelIOSettings* settings = mReader.GetIOSettings())
         mReferenceNode = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Obj|ReferenceNode", true);
+    mSource.Seek(0);
     std::string keyword, rest;
     bool readable = true;
     while (readable && ReadStatement(keyword, rest))
@@ -630,7 +632,10 @@ KZelReaderObj::~KZelReaderObj()
 bool KZelReaderObj::FileOpen(char* fileName)
 {
     FileClose();
-    if (mFile && fileName && mFile->Open(fileName, "rt")) {
+    // A folder opens for reading but never reads.
+    platform::FileStatus status;
+    const bool folder = fileName && platform::GetFileStatus(fileName, status) && status.isFolder;
+    if (mFile && fileName && !folder && mFile->Open(fileName, "rt")) {
         mFileName = fileName;
         return true;
     }

@@ -260,6 +260,12 @@
 #include "io/kzelrenamingstrategybase.h"
 #include "io/kzelrenamingstrategyutilities.h"
 
+// OBJ and DXF
+#include "formats/mesh/kzelreaderobj.h"
+#include "formats/mesh/kzelwriterobj.h"
+#include "formats/mesh/kzelreaderdxf.h"
+#include "formats/mesh/kzelwriterdxf.h"
+
 // Motion-capture file formats
 #include "formats/motion/kzelasfscene.h"
 #include "formats/motion/kzeltextfile.h"

@@ -259,6 +259,7 @@ TEST_F(BuiltInCreationTest, OtherFormatsGetTheirIdAndTheSettings)
     zeltest::ReaderSlot aoa(Slots::sReaderAdaptiveOptics, &MakeReader<kAoa>);
     zeltest::ReaderSlot mcd(Slots::sReaderSuperfluo, &MakeReader<kMcd>);
     zeltest::WriterSlot mcdWriter(Slots::sWriterSuperfluo, &MakeWriter<kMcd>);
+    zeltest::ReaderSlot noObjReader(Slots::sReaderObj, nullptr);
 
     auto reader = Reader(1);
     ASSERT_NE(reader, nullptr);

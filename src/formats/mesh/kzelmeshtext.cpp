@@ -1,0 +1,298 @@
+#include "formats/mesh/kzelmeshtext.h"
+
+#include "core/kfile.h"
+#include "platform/clocale.h"
+#include "platform/files.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdarg>
+#include <limits>
+
+namespace zelsdk_2012_0 {
+namespace meshtext {
+
+namespace {
+
+constexpr size_t kSourceBuffer = 16 * 1024;
+constexpr size_t kOutputBuffer = 64 * 1024;
+
+int Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+
+/// The magnitude a "%lf" conversion gives for a number from_chars finds out of range: an
+/// overflow becomes infinite, an underflow zero.
+double OutOfRange(std::string_view number)
+{
+    size_t digits = number.find_first_of("eE");
+    const bool negativeExponent = digits != std::string_view::npos && digits + 1 < number.size() &&
+                                  number[digits + 1] == '-';
+    if (negativeExponent)
+        return 0.0;
+    const std::string_view mantissa = number.substr(0, digits);
+    const size_t point = mantissa.find('.');
+    const std::string_view whole = mantissa.substr(0, point);
+    const bool anyWholeDigit = whole.find_first_not_of("0+-") != std::string_view::npos;
+    return anyWholeDigit ? std::numeric_limits<double>::infinity() : 0.0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// KTextSource
+
+KTextSource::KTextSource(KZelFile& file) : mFile(&file), mBuffer(kSourceBuffer) {}
+
+KTextSource::KTextSource(std::FILE* stream) : mStream(stream), mBuffer(kSourceBuffer) {}
+
+bool KTextSource::Fill()
+{
+    mBufferStart += static_cast<int64_t>(mEnd);
+    mDelivered += mEnd;
+    mNext = 0;
+    mEnd = 0;
+    if (mFile)
+        mEnd = static_cast<size_t>(mFile->Read(mBuffer.data(), mBuffer.size()));
+    else if (mStream)
+        mEnd = std::fread(mBuffer.data(), 1, mBuffer.size(), mStream);
+    return mEnd > 0;
+}
+
+bool KTextSource::Seek(int64_t position)
+{
+    // Within the bytes in hand the file need not move; a fresh source has none and positions
+    // its file, wherever an earlier reader left it.
+    if (mEnd > 0 && position >= mBufferStart && position <= mBufferStart + static_cast<int64_t>(mEnd)) {
+        mDelivered += mNext;
+        mNext = static_cast<size_t>(position - mBufferStart);
+        mDelivered -= mNext;
+        return true;
+    }
+    mDelivered += mNext;
+    mNext = 0;
+    mEnd = 0;
+    mBufferStart = position;
+    if (position < 0)
+        return false;
+    if (mFile) {
+        mFile->Seek(KZelFile::eBegin, static_cast<long>(position));
+        return mFile->GetPosition() == static_cast<long>(position);
+    }
+    return mStream && platform::SeekFile(mStream, position, SEEK_SET);
+}
+
+bool KTextSource::ReadLine(std::string& line, size_t limit)
+{
+    line.clear();
+    int c = Get();
+    if (c < 0)
+        return false;
+    while (c >= 0) {
+        if (c == '\n')
+            return true;
+        if (c == '\r') {
+            const int next = Get();
+            if (next != '\n')
+                Unget(next);
+            return true;
+        }
+        if (line.size() == limit) {
+            Unget(c);
+            return true;
+        }
+        line.push_back(static_cast<char>(c));
+        c = Get();
+    }
+    return true;
+}
+
+bool KTextSource::ReadWord(std::string& word, size_t limit)
+{
+    word.clear();
+    int c = Get();
+    while (c >= 0 && IsSpace(c))
+        c = Get();
+    if (c < 0)
+        return false;
+    while (c >= 0 && !IsSpace(c) && word.size() < limit) {
+        word.push_back(static_cast<char>(c));
+        c = Get();
+    }
+    Unget(c);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Words and numbers
+
+std::string_view Trim(std::string_view text)
+{
+    size_t first = 0;
+    while (first < text.size() && IsSpace(static_cast<unsigned char>(text[first])))
+        ++first;
+    size_t last = text.size();
+    while (last > first && IsSpace(static_cast<unsigned char>(text[last - 1])))
+        --last;
+    return text.substr(first, last - first);
+}
+
+std::string_view FirstWord(std::string_view text)
+{
+    const std::vector<std::string_view> words = Words(text.substr(0, text.size()));
+    return words.empty() ? std::string_view() : words.front();
+}
+
+std::vector<std::string_view> Words(std::string_view text)
+{
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && IsSpace(static_cast<unsigned char>(text[i])))
+            ++i;
+        const size_t start = i;
+        while (i < text.size() && !IsSpace(static_cast<unsigned char>(text[i])))
+            ++i;
+        if (i > start)
+            words.push_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+int ScanDoubles(std::string_view text, double* values, int count)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    int read = 0;
+    while (read < count) {
+        while (p < end && IsSpace(static_cast<unsigned char>(*p)))
+            ++p;
+        const char* start = p;
+        bool negative = false;
+        if (p < end && (*p == '+' || *p == '-')) {
+            negative = *p == '-';
+            ++p;
+        }
+        // A second sign is not a number.
+        if (p == end || *p == '+' || *p == '-')
+            return read;
+        double value = 0.0;
+        const std::from_chars_result result = std::from_chars(p, end, value, std::chars_format::general);
+        if (result.ec == std::errc::invalid_argument)
+            return read;
+        if (result.ec == std::errc::result_out_of_range)
+            value = OutOfRange(std::string_view(start, static_cast<size_t>(result.ptr - start)));
+        values[read++] = negative ? -value : value;
+        p = result.ptr;
+    }
+    return read;
+}
+
+bool ScanInt(std::string_view text, int& value)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end && IsSpace(static_cast<unsigned char>(*p)))
+        ++p;
+    if (p < end && *p == '+') {
+        ++p;
+        if (p < end && *p == '-')
+            return false;
+    }
+    int parsed = 0;
+    const std::from_chars_result result = std::from_chars(p, end, parsed);
+    if (result.ec != std::errc())
+        return false;
+    value = parsed;
+    return true;
+}
+
+std::string Format(const char* format, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::string text = platform::FormatCLocale(format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+std::string PlainName(std::string_view name)
+{
+    std::string plain(name);
+    for (char& c : plain) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f)
+            c = '_';
+    }
+    return plain;
+}
+
+bool NoCaseLess::operator()(const std::string& a, const std::string& b) const
+{
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < common; ++i) {
+        const int left = Lower(static_cast<unsigned char>(a[i]));
+        const int right = Lower(static_cast<unsigned char>(b[i]));
+        if (left != right)
+            return left < right;
+    }
+    return a.size() < b.size();
+}
+
+// ---------------------------------------------------------------------------------------
+// KTextOutput
+
+bool KTextOutput::Open(const char* path)
+{
+    Discard();
+    mOpen = mFile.Open(path);
+    return mOpen;
+}
+
+void KTextOutput::Put(std::string_view text)
+{
+    if (!mOpen)
+        return;
+    mPending.append(text);
+    if (mPending.size() >= kOutputBuffer)
+        Flush();
+}
+
+void KTextOutput::Print(const char* format, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, format);
+    const std::string text = platform::FormatCLocale(format, arguments);
+    va_end(arguments);
+    Put(text);
+}
+
+bool KTextOutput::Flush()
+{
+    if (!mPending.empty() && !mFile.Write(mPending.data(), mPending.size()))
+        mFailed = true;
+    mPending.clear();
+    return !mFailed;
+}
+
+bool KTextOutput::Commit()
+{
+    if (!mOpen)
+        return false;
+    mOpen = false;
+    if (!Flush()) {
+        mFile.Discard();
+        return false;
+    }
+    return mFile.Commit();
+}
+
+void KTextOutput::Discard()
+{
+    mFile.Discard();
+    mPending.clear();
+    mOpen = false;
+    mFailed = false;
+}
+
+} // namespace meshtext
+} // namespace zelsdk_2012_0

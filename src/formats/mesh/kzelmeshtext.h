@@ -1,0 +1,135 @@
+#ifndef ZEL_FORMATS_MESH_KZELMESHTEXT_H
+#define ZEL_FORMATS_MESH_KZELMESHTEXT_H
+// Internal: not part of the interface.
+
+// The text layer the OBJ, MTL and DXF readers and writers share: buffered reading with
+// 64-bit positions, numbers read and written as the "C" locale has them whatever the
+// caller's locale, and output that reaches its file only once it is complete.
+
+#include "platform/replacefile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelsdk_2012_0 {
+
+class KZelFile;
+
+namespace meshtext {
+
+/// The bytes of an open file, read through a buffer, with one byte of push-back.
+class KTextSource
+{
+public:
+    /// Over a file object the caller keeps open.
+    explicit KTextSource(KZelFile& file);
+    /// Over a stream the caller keeps open.
+    explicit KTextSource(std::FILE* stream);
+    KTextSource(const KTextSource&) = delete;
+    KTextSource& operator=(const KTextSource&) = delete;
+
+    /// The next byte (0 to 255), or -1 at the end.
+    int Get()
+    {
+        if (mNext == mEnd && !Fill())
+            return -1;
+        return static_cast<unsigned char>(mBuffer[mNext++]);
+    }
+    /// Gives back the byte the last Get answered.
+    void Unget(int c)
+    {
+        if (c >= 0 && mNext > 0)
+            --mNext;
+    }
+    /// The offset of the next byte.
+    int64_t Tell() const { return mBufferStart + static_cast<int64_t>(mNext); }
+    /// False, with the position unknown, when the file cannot be positioned there. Until the
+    /// first Seek the source reads from wherever its file is.
+    bool Seek(int64_t position);
+    /// The bytes delivered by Get since the source was made.
+    uint64_t Delivered() const { return mDelivered + mNext; }
+
+    /// One line without its end ("\n", "\r\n" or a lone "\r"); false at the end of the file
+    /// when nothing was left. At most limit bytes are taken; the rest stays for the next call.
+    bool ReadLine(std::string& line, size_t limit = SIZE_MAX);
+    /// Skips white space (line ends included), then reads at most limit bytes of one word;
+    /// the byte after it stays. False at the end of the file.
+    bool ReadWord(std::string& word, size_t limit);
+
+private:
+    bool Fill();
+
+    KZelFile* mFile = nullptr;
+    std::FILE* mStream = nullptr;
+    std::vector<char> mBuffer;
+    size_t mNext = 0;
+    size_t mEnd = 0;
+    int64_t mBufferStart = 0;
+    uint64_t mDelivered = 0;
+};
+
+inline bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+/// The text without white space at either end.
+std::string_view Trim(std::string_view text);
+/// The first white-space-delimited word; empty when there is none.
+std::string_view FirstWord(std::string_view text);
+/// The words between white space (blanks, tabs and the other white-space bytes).
+std::vector<std::string_view> Words(std::string_view text);
+
+/// Reads up to count numbers one after the other, each after optional white space, as a
+/// "%lf" conversion reads them; answers how many were read before the first that is not one.
+int ScanDoubles(std::string_view text, double* values, int count);
+/// One "%d" number at the start of the text (after white space); false when there is none
+/// or it does not fit an int.
+bool ScanInt(std::string_view text, int& value);
+
+/// printf-style text under the "C" locale.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/// The name with every control byte replaced by "_", so that it cannot end a line or start
+/// another statement in a text file.
+std::string PlainName(std::string_view name);
+
+/// Case-blind ordering of ASCII texts, the order the readers' name maps keep.
+struct NoCaseLess
+{
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+
+/// Text written to a temporary file beside its target, which replaces the target only when
+/// everything was written.
+class KTextOutput
+{
+public:
+    KTextOutput() = default;
+    KTextOutput(const KTextOutput&) = delete;
+    KTextOutput& operator=(const KTextOutput&) = delete;
+
+    /// False when the temporary file cannot be made.
+    bool Open(const char* path);
+    bool IsOpen() const { return mOpen; }
+    void Put(std::string_view text);
+    void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    /// Writes what is pending; false once any write failed.
+    bool Flush();
+    /// Writes what is left and puts the file in place; false (the target unchanged) when any
+    /// write failed.
+    bool Commit();
+    /// Drops the temporary file.
+    void Discard();
+
+private:
+    platform::FileReplacer mFile;
+    std::string mPending;
+    bool mOpen = false;
+    bool mFailed = false;
+};
+
+} // namespace meshtext
+} // namespace zelsdk_2012_0
+
+#endif

@@ -1,0 +1,51 @@
+#ifndef ZEL_FORMATS_MESH_KZELWRITEROBJ_H
+#define ZEL_FORMATS_MESH_KZELWRITEROBJ_H
+
+#include "core/kstring.h"
+#include "io/kzelwriter.h"
+
+#include <memory>
+
+namespace zelsdk_2012_0 {
+
+/// Writes the meshes of a scene as an OBJ file with a material library beside it: per mesh
+/// node a group, its vertices, texture coordinates and normals, "usemtl" switches and faces;
+/// per material and texture pair a "newmtl" block. Texture files are copied next to the OBJ
+/// file. NURBS and patches are triangulated first, meshes too when the option asks for it,
+/// and blend shapes and skins are baked into the written points: these changes stay in the
+/// scene. The OBJ and library files replace older ones only once they are complete.
+class KZelWriterObj : public KZelWriter
+{
+public:
+    KZelWriterObj(KZelSdkManager& manager, int id);
+    ~KZelWriterObj() override;
+    KZelWriterObj(const KZelWriterObj&) = delete;
+    KZelWriterObj& operator=(const KZelWriterObj&) = delete;
+
+    /// Makes the path's folders; error 1 "File not opened" when the file cannot be made.
+    bool FileCreate(char* fileName) override;
+    /// Drops whatever Write did not finish.
+    bool FileClose() override;
+    bool IsFileOpen() override;
+    /// The options are read by Write: nothing to do.
+    void GetWriteOptions() override;
+    /// Error 5 for a null document, 6 for one that is not a scene, 3 when a file cannot be
+    /// written completely (the old files stay).
+    bool Write(KZelDocument* document) override;
+    /// Renames the scene's objects for OBJ and places the textures of its materials in the
+    /// meshes' texture elements.
+    bool PreprocessScene(KZelScene& scene) override;
+    /// Nothing: false.
+    bool PostprocessScene(KZelScene& scene) override;
+
+private:
+    class KWritePass;
+    struct KFiles;
+
+    std::unique_ptr<KFiles> mFiles;
+    KString mFileName;
+};
+
+} // namespace zelsdk_2012_0
+
+#endif

@@ -260,6 +260,9 @@
 #include "io/kzelrenamingstrategybase.h"
 #include "io/kzelrenamingstrategyutilities.h"
 
+// Native scene format
+#include "formats/native/kzelwriterzel7.h"
+
 // Motion-capture file formats
 #include "formats/motion/kzelasfscene.h"
 

@@ -219,6 +219,7 @@ protected:
 
 TEST_F(BuiltInCreationTest, EmptySlotsMakeNothing)
 {
+    zeltest::NativeWriterSlot zel7(Slots::sWriterZel7, nullptr);
     for (int id = 0; id < 13; ++id)
         EXPECT_EQ(Reader(id), nullptr) << id;
     for (int id = 0; id < 17; ++id)

@@ -11,6 +11,8 @@
 #include "formats/native/kzelwriterzel7.h"
 #include "io/kzelexporter.h"
 #include "io/kzeliosettings.h"
+#include "manager/kzelobjectclass.h"
+#include "object/kzeltypedproperty.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
@@ -21,6 +23,36 @@
 namespace zeltest {
 
 using namespace zelsdk_2012_0;
+
+/// A class of the caller's own, which no record family knows: written generically.
+class CustomThing : public KZelObjectClass<CustomThing, KZelObject>
+{
+protected:
+    friend class KZelObjectClass<CustomThing, KZelObject>;
+    CustomThing(KZelSdkManager& manager, const char* name) : KZelObjectClass<CustomThing, KZelObject>(manager, name) {}
+};
+
+/// A custom class with two properties of its own: "Kept", an int of default 1, and "Unsaved",
+/// which carries the flag that keeps a property out of files.
+class TemplatedThing : public KZelObjectClass<TemplatedThing, CustomThing>
+{
+public:
+    KZelTypedProperty<int> Kept;
+    KZelTypedProperty<int> Unsaved;
+
+protected:
+    friend class KZelObjectClass<TemplatedThing, CustomThing>;
+    TemplatedThing(KZelSdkManager& manager, const char* name)
+        : KZelObjectClass<TemplatedThing, CustomThing>(manager, name)
+    {
+    }
+    bool ConstructProperties(bool forceSet) override
+    {
+        Kept.InitWithDefault(this, "Kept", DTInteger, 1, forceSet);
+        Unsaved.InitWithDefault(this, "Unsaved", DTInteger, 2, forceSet, ZelPropertyFlags::eZelNotSavable);
+        return true;
+    }
+};
 
 /// Write modes of the writer.
 constexpr int kAscii = 0;
@@ -50,6 +82,22 @@ protected:
         if (mSettings)
             mSettings->Destroy();
         ManagerTest::TearDown();
+    }
+
+    /// CustomThing as "CustomType", TemplatedThing as "TemplatedType".
+    void RegisterCustomClasses()
+    {
+        CustomThing::ClassId = mManager->Internal_RegisterZelClass("CustomThing", KZelObject::ClassId,
+                                                                   &CustomThing::SdkManagerCreate, "CustomType", "");
+        TemplatedThing::ClassId = mManager->Internal_RegisterZelClass(
+            "TemplatedThing", CustomThing::ClassId, &TemplatedThing::SdkManagerCreate, "TemplatedType", "");
+        ASSERT_TRUE(CustomThing::ClassId.IsValid());
+        ASSERT_TRUE(TemplatedThing::ClassId.IsValid());
+    }
+    template <typename T>
+    T* Make(const char* name, KZelObject* container = nullptr)
+    {
+        return static_cast<T*>(mManager->CreateNewObjectFromClassId(T::ClassId, name, container ? container : mScene));
     }
 
     std::string Path(const char* name) const { return mFolder / name; }

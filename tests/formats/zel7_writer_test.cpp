@@ -24,18 +24,6 @@
 #include <cstdlib>
 #include <limits>
 
-namespace zeltest {
-
-/// A class of the caller's own, which no record family knows: written generically.
-class CustomThing : public KZelObjectClass<CustomThing, KZelObject>
-{
-protected:
-    friend class KZelObjectClass<CustomThing, KZelObject>;
-    CustomThing(KZelSdkManager& manager, const char* name) : KZelObjectClass<CustomThing, KZelObject>(manager, name) {}
-};
-
-} // namespace zeltest
-
 namespace {
 
 using namespace zeltest;
@@ -46,9 +34,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(Zel7WriterTest::SetUp());
-        CustomThing::ClassId = mManager->Internal_RegisterZelClass("CustomThing", KZelObject::ClassId,
-                                                                   &CustomThing::SdkManagerCreate, "CustomType", "");
-        ASSERT_TRUE(CustomThing::ClassId.IsValid());
+        ASSERT_NO_FATAL_FAILURE(RegisterCustomClasses());
     }
 
     /// Two nodes under the root, a custom object and the take "Run".

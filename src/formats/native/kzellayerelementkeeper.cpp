@@ -142,7 +142,22 @@ void KZelLayerElementKeeper::ConnectMaterialsAndTextures(KZelScene& scene)
     State& s = *mState;
     s.mScene = &scene;
 
-    // The caller's elements step aside for copies, and the nodes' sources are noted.
+    // The nodes' sources are noted before anything writes to them.
+    for (int g = 0; g < scene.GetGeometryCount(); ++g) {
+        KZelGeometry* geometry = scene.GetGeometry(g);
+        for (int n = 0; geometry && n < geometry->GetDstObjectCount(KZelNode::ClassId); ++n) {
+            KZelNode* node = static_cast<KZelNode*>(geometry->GetDstObject(KZelNode::ClassId, n));
+            const bool known = std::any_of(s.mNodes.begin(), s.mNodes.end(),
+                                           [&](const State::Node& entry) { return entry.mNode == node; });
+            if (!node || known)
+                continue;
+            State::Node entry{node, {}, SourcesOf<KZelSurfaceMaterial>(node)};
+            for (int i = 0; i < node->GetSrcObjectCount(); ++i)
+                entry.mSources.push_back(node->GetSrcObject(i));
+            s.mNodes.push_back(entry);
+        }
+    }
+    // The caller's elements step aside for copies.
     for (int g = 0; g < scene.GetGeometryCount(); ++g) {
         KZelGeometry* geometry = scene.GetGeometry(g);
         if (!geometry)
@@ -172,17 +187,6 @@ void KZelLayerElementKeeper::ConnectMaterialsAndTextures(KZelScene& scene)
                 }
                 s.mSlots.push_back({geometry, l, type, original, copy});
             }
-        }
-        for (int n = 0; n < geometry->GetDstObjectCount(KZelNode::ClassId); ++n) {
-            KZelNode* node = static_cast<KZelNode*>(geometry->GetDstObject(KZelNode::ClassId, n));
-            const bool known = std::any_of(s.mNodes.begin(), s.mNodes.end(),
-                                           [&](const State::Node& entry) { return entry.mNode == node; });
-            if (!node || known)
-                continue;
-            State::Node entry{node, {}, SourcesOf<KZelSurfaceMaterial>(node)};
-            for (int i = 0; i < node->GetSrcObjectCount(); ++i)
-                entry.mSources.push_back(node->GetSrcObject(i));
-            s.mNodes.push_back(entry);
         }
     }
 

@@ -164,6 +164,20 @@ TEST_F(Zel7ExternalsTest, LinksInACircleEndTheMove)
     EXPECT_EQ(bulb->GetDocument(), props);
 }
 
+TEST_F(Zel7ExternalsTest, ObjectsOfTheSceneStayInItWhenALibraryObjectLinksToThem)
+{
+    KZelLibrary* props = KZelLibrary::Create(mManager, "Props");
+    KZelNode* lamp = KZelNode::Create(props, "Lamp");
+    KZelNode* target = AddNode("Target");
+    lamp->Visibility.ConnectSrcObject(target);
+    Reference(lamp, "LampHere");
+    const std::string text = Write(mScene);
+    ASSERT_TRUE(mWritten);
+    EXPECT_EQ(Count(text, "\"Model::Lamp\", \"Null\", \"Doc\","), 1);
+    EXPECT_EQ(Count(text, "\"Model::Target\", \"Null\" {"), 1);
+    EXPECT_EQ(target->GetDocument(), mScene);
+}
+
 // ---------------------------------------------------------------------------------------
 // Character poses
 

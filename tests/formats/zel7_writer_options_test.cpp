@@ -153,6 +153,27 @@ TEST_F(Zel7WriterTest, OnlyPlugInWritersMarkTheirFiles)
     EXPECT_EQ(Count(text, "OtherFlags:  {\n        FlagIOPlugin: 1"), 1);
 }
 
+TEST_F(Zel7WriterTest, WriteOptionsPutTheWritersDefaults)
+{
+    for (const char* name : {"EMBEDDED", "COLLAPSE EXTERNALS", "Compress_Arrays"})
+        Option(name, false);
+    KZelWriterZel7 writer(*mManager, *mExporter, kBinary, 0);
+    writer.GetWriteOptions();
+    for (const char* name : {"EMBEDDED", "COLLAPSE EXTERNALS", "Compress_Arrays"})
+        EXPECT_TRUE(mSettings->GetBoolProp((std::string("Export|AdvOptGrp|Zel|") + name).c_str(), false)) << name;
+    writer.GetWriteOptions();
+    const char* const skipped[] = {"thumbnail", "DescAbsoluteURL", "DescRelativeURL"};
+    KZelProperty list = mSettings->GetProperty("Export|AdvOptGrp|Zel|Embedded_Skipped_Properties");
+    int children = 0;
+    for (KZelProperty child = list.GetChild(); child.IsValid(); child = child.GetSibling()) {
+        ASSERT_LT(children, 3);
+        EXPECT_EQ(child.GetName(), KString("#") + children);
+        EXPECT_EQ(KZelTypedProperty<KString>(child).Get(), skipped[children]);
+        ++children;
+    }
+    EXPECT_EQ(children, 3);
+}
+
 // ---------------------------------------------------------------------------------------
 // Progress
 

@@ -148,6 +148,12 @@ TEST_F(Zel7LayoutTest, PluginParametersCountAsOneMoreType)
     zel.FieldReadEnd();
     ASSERT_TRUE(file.Enter({"Objects"}));
     EXPECT_EQ(zel.FieldGetInstanceCount("PluginParameters"), 2);
+    // The parameter objects are numbered with the others: equal scenes, equal records.
+    const std::string text = Write(mScene);
+    const size_t objects = text.find("\nObjects:");
+    ASSERT_NE(objects, std::string::npos);
+    EXPECT_EQ(Write(mScene).substr(objects), text.substr(objects));
+    EXPECT_EQ(Count(text, "PluginParameters: 2, \"PluginA\""), 1) << "the scene is 1";
 }
 
 // ---------------------------------------------------------------------------------------

@@ -456,6 +456,11 @@ bool KZelWriterZel7::Write(KZelDocument* document, KZel* fieldEngine)
     return result;
 }
 
+int64_t KZelWriterZel7::GetWriteObjectId(const KZelObject& object)
+{
+    return mImpl ? mImpl->GetObjectId(&object) : KZelWriter::GetWriteObjectId(object);
+}
+
 void KZelWriterZel7::PluginWriteParameters(KZelObject& parameters)
 {
     if (mImpl && mImpl->mZel)

@@ -56,6 +56,8 @@ private:
     friend class KZelWriterZel7Impl;
     /// The records of the SDK plug-ins, with their parameter objects' ids.
     void WritePluginRecords(KZel& fieldEngine) { PluginsWrite(fieldEngine, true); }
+    /// The number of the write, as every other object of the file has.
+    int64_t GetWriteObjectId(const KZelObject& object) override;
 
     KZelWriterZel7Impl* mImpl;
 };

@@ -137,6 +137,9 @@ void KZelWriterZel7Impl::MoveInto(KZelObject* object, KZelDocument* mirror, Coll
     if (!object || !walk.mMoved.insert(object).second)
         return;
     KZelDocument* current = object->GetDocument();
+    // What the written document holds is in the file already, and stays where it is.
+    if (current != mirror && current && IsInsideWritten(current))
+        return;
     if (current != mirror) {
         const bool known = std::any_of(mMovedObjects.begin(), mMovedObjects.end(),
                                        [&](const std::pair<KZelObject*, KZelDocument*>& moved) {

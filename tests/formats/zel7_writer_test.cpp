@@ -6,6 +6,7 @@
 #include "../fileio/zelfixture.h"
 #include "../support/decimalcommalocale.h"
 #include "../support/fixturelibraries.h"
+#include "probe.h"
 
 #include "core/kzelmemoryallocator.h"
 #include "geometry/kzelblendshape.h"
@@ -133,7 +134,15 @@ TEST_F(Zel7LayoutTest, PluginParametersCountAsOneMoreType)
     // Nine nodes and the global settings.
     for (int i = 0; i < 9; ++i)
         AddNode(("Node" + std::to_string(i)).c_str());
+    zelfixture::Forget();
     ReadBack file(Write(mScene, kBinary));
+    std::vector<std::string> heard;
+    for (const std::string& note : zelfixture::Notes()) {
+        if (note.find(":PluginA") != std::string::npos)
+            heard.push_back(note);
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"writebegin:PluginA", "writeparameters:PluginA Parameters:PluginA",
+                                               "writeend:PluginA", "postexport:PluginA"}));
     ASSERT_TRUE(file.Enter({"Definitions"}));
     KZel& zel = file.Zel();
     EXPECT_EQ(zel.FieldReadI("Count", 0), 11);

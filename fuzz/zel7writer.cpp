@@ -1,0 +1,18 @@
+// Scenes of arbitrary names and values written by the version-7 writer: a write says why it
+// failed, or its file opens, reads through and names every node as the scene did.
+
+#include "fuzzinput.h"
+
+#include "manager/kzelsdkmanager.h"
+#include "support/zel7writercheck.h"
+
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static zelsdk_2012_0::KZelSdkManager* manager = zelsdk_2012_0::KZelSdkManager::Create();
+    static zeltest::Zel7WriterCheck check(*manager);
+    const std::string broken = check.Run(std::string(reinterpret_cast<const char*>(data), size));
+    zelfuzz::Check(broken.empty(), broken);
+    return 0;
+}

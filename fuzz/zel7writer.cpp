@@ -6,13 +6,32 @@
 #include "manager/kzelsdkmanager.h"
 #include "support/zel7writercheck.h"
 
+#include <memory>
 #include <string>
+
+using namespace zelsdk_2012_0;
+
+namespace {
+
+/// One manager for the whole run, given back at its end.
+struct Session
+{
+    Session() : mManager(KZelSdkManager::Create()), mCheck(new zeltest::Zel7WriterCheck(*mManager)) {}
+    ~Session()
+    {
+        mCheck.reset();
+        mManager->Destroy();
+    }
+    KZelSdkManager* mManager;
+    std::unique_ptr<zeltest::Zel7WriterCheck> mCheck;
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static zelsdk_2012_0::KZelSdkManager* manager = zelsdk_2012_0::KZelSdkManager::Create();
-    static zeltest::Zel7WriterCheck check(*manager);
-    const std::string broken = check.Run(std::string(reinterpret_cast<const char*>(data), size));
+    static Session session;
+    const std::string broken = session.mCheck->Run(std::string(reinterpret_cast<const char*>(data), size));
     zelfuzz::Check(broken.empty(), broken);
     return 0;
 }

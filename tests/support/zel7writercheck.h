@@ -36,13 +36,16 @@ class Zel7WriterCheck
 public:
     explicit Zel7WriterCheck(zelsdk_2012_0::KZelSdkManager& manager)
         : mManager(manager), mSettings(zelsdk_2012_0::KZelIOSettings::Create(&manager, "IOSRoot")),
-          mExporter(zelsdk_2012_0::KZelExporter::Create(&manager, "check"))
+          mExporter(zelsdk_2012_0::KZelExporter::Create(&manager, "check")),
+          mScene(zelsdk_2012_0::KZelScene::Create(&manager, "Scene"))
     {
         if (mExporter)
             mExporter->SetIOSettings(mSettings);
     }
     ~Zel7WriterCheck()
     {
+        if (mScene)
+            mScene->Destroy();
         if (mExporter)
             mExporter->Destroy();
         if (mSettings)
@@ -55,21 +58,22 @@ public:
     std::string Run(const std::string& input)
     {
         using namespace zelsdk_2012_0;
-        if (!mExporter || !mSettings)
-            return "the check has its exporter";
+        if (!mExporter || !mSettings || !mScene)
+            return "the check has its exporter and scene";
         size_t at = 0;
         const unsigned char mode = input.empty() ? 0 : static_cast<unsigned char>(input[at++]);
         const bool binary = (mode & 1) != 0;
         mSettings->SetBoolProp("Export|AdvOptGrp|Zel|COLLAPSE EXTERNALS", (mode & 4) == 0);
 
-        KZelScene* scene = KZelScene::Create(&mManager, "Scene");
-        if (!scene)
-            return "";
+        // One scene serves every run (it is costly to make); each run brings its own nodes.
+        KZelScene* scene = mScene;
+        std::vector<KZelNode*> nodes;
         std::vector<std::string> names;
         while (at < input.size() && names.size() < 8) {
             names.push_back(Field(input, at));
             KZelNode* node = KZelNode::Create(scene, names.back().c_str());
             scene->GetRootNode()->AddChild(node);
+            nodes.push_back(node);
             KZelTypedProperty<KString> text(KZelProperty::Create(node, DTString, "Text"));
             text.ModifyFlag(ZelPropertyFlags::eZelUser, true);
             text.Set(KString(Field(input, at).c_str()));
@@ -101,7 +105,8 @@ public:
             broken = "a written file closes";
         if (written && broken.empty())
             broken = ReadBack(file, names, binary);
-        scene->Destroy();
+        for (KZelNode* node : nodes)
+            node->Destroy();
         return broken;
     }
 
@@ -154,6 +159,7 @@ private:
     zelsdk_2012_0::KZelSdkManager& mManager;
     zelsdk_2012_0::KZelIOSettings* mSettings;
     zelsdk_2012_0::KZelExporter* mExporter;
+    zelsdk_2012_0::KZelScene* mScene;
 };
 
 } // namespace zeltest

@@ -19,6 +19,7 @@
 namespace {
 
 using namespace zeltest;
+using namespace zel7writertest;
 
 class Zel7ExternalsTest : public Zel7WriterTest
 {

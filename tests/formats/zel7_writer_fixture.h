@@ -20,9 +20,12 @@
 #include <string>
 #include <vector>
 
-namespace zeltest {
+// Everything here lives in a namespace of its own: the formats suite gathers the tests of
+// several formats in one program.
+namespace zel7writertest {
 
 using namespace zelsdk_2012_0;
+using namespace zeltest;
 
 /// A class of the caller's own, which no record family knows: written generically.
 class CustomThing : public KZelObjectClass<CustomThing, KZelObject>
@@ -222,6 +225,6 @@ private:
     int mDepth = 0;
 };
 
-} // namespace zeltest
+} // namespace zel7writertest
 
 #endif

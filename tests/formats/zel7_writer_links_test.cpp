@@ -16,6 +16,7 @@
 namespace {
 
 using namespace zeltest;
+using namespace zel7writertest;
 typedef KZelAnimCurveDef D;
 
 class Zel7LinksTest : public Zel7WriterTest

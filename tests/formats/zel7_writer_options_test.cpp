@@ -19,6 +19,7 @@
 namespace {
 
 using namespace zeltest;
+using namespace zel7writertest;
 
 /// The names of the record headers right under "Objects" in an ASCII file.
 std::vector<std::string> ObjectRecords(const std::string& text)

@@ -16,6 +16,7 @@
 namespace {
 
 using namespace zeltest;
+using namespace zel7writertest;
 typedef ZelPropertyFlags F;
 
 class Zel7PropertiesTest : public Zel7WriterTest

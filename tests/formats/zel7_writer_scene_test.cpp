@@ -25,6 +25,7 @@
 namespace {
 
 using namespace zeltest;
+using namespace zel7writertest;
 typedef KZelLayerElement E;
 typedef KZelLayerElementTemplate<KZelSurfaceMaterial*> MaterialElement;
 

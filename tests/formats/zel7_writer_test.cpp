@@ -28,6 +28,7 @@
 namespace {
 
 using namespace zeltest;
+using namespace zel7writertest;
 
 class Zel7LayoutTest : public Zel7WriterTest
 {

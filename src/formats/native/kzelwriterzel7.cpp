@@ -43,7 +43,7 @@ KZelWriter* MakeWriterZel7(KZelSdkManager& manager, KZelExporter& exporter, int 
 }
 
 // The slot is filled when the library loads, before any manager can ask for the writer.
-const bool kRegistered = (KZelBuiltInFormats::sWriterZel7 = &MakeWriterZel7, true);
+[[maybe_unused]] const bool kRegistered = (KZelBuiltInFormats::sWriterZel7 = &MakeWriterZel7, true);
 
 /// Runs the function when the scope ends, however it ends.
 template <typename F>
@@ -68,7 +68,6 @@ KZelWriterZel7Impl::KZelWriterZel7Impl(KZelSdkManager& manager, KZelExporter& ex
                                        KError& error)
     : mManager(manager), mExporter(exporter), mWriter(writer), mError(error)
 {
-    (void)kRegistered;
 }
 
 KZelWriterZel7Impl::~KZelWriterZel7Impl() { ZelSdkFreeObject(mOwnZel); }

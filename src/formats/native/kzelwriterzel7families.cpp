@@ -149,7 +149,6 @@ const KZel7RecordFamily* KZel7RecordFamilies::DocumentLists(int& count)
 
 const KZel7RecordFamily& KZel7RecordFamilies::GeometryWeightedMaps() { return kGeometryWeightedMaps; }
 const KZel7RecordFamily& KZel7RecordFamilies::Models() { return kModels; }
-const KZel7RecordFamily& KZel7RecordFamilies::GenericNodes() { return kSceneLists[0]; }
 const KZel7RecordFamily& KZel7RecordFamilies::ControlSetPlugs() { return kControlSetPlugs; }
 const KZel7RecordFamily& KZel7RecordFamilies::Constraints() { return kConstraints; }
 const KZel7RecordFamily& KZel7RecordFamilies::Thumbnails() { return kThumbnails; }

@@ -77,7 +77,6 @@ struct KZel7RecordFamilies
     // The single families the section names on their own.
     static const KZel7RecordFamily& GeometryWeightedMaps();
     static const KZel7RecordFamily& Models();
-    static const KZel7RecordFamily& GenericNodes();
     static const KZel7RecordFamily& ControlSetPlugs();
     static const KZel7RecordFamily& Constraints();
     static const KZel7RecordFamily& Thumbnails();

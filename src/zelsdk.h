@@ -266,6 +266,9 @@
 #include "formats/mesh/kzelreaderdxf.h"
 #include "formats/mesh/kzelwriterdxf.h"
 
+// Native scene format
+#include "formats/native/kzelwriterzel7.h"
+
 // Motion-capture file formats
 #include "formats/motion/kzelasfscene.h"
 #include "formats/motion/kzeltextfile.h"

@@ -97,6 +97,8 @@ void KZelWriter::PluginsWriteEnd(KZelScene& scene)
     ForEachPlugin(*mManager, [&](KZelPlugin& plugin) { plugin.WriteEnd(scene); });
 }
 
+int64_t KZelWriter::GetWriteObjectId(const KZelObject& object) { return static_cast<int64_t>(object.GetUniqueID()); }
+
 void KZelWriter::PluginsWrite(KZel& zel, bool writeObjectId)
 {
     const KArrayTemplate<const KZelPlugin*> plugins = mManager->GetPlugins();
@@ -111,7 +113,7 @@ void KZelWriter::PluginsWrite(KZel& zel, bool writeObjectId)
         CallPluginHook([&] { plugin->WriteParameters(*parameters); });
         zel.FieldWriteBegin("PluginParameters");
         if (writeObjectId)
-            zel.FieldWriteLL(static_cast<int64_t>(parameters->GetUniqueID()));
+            zel.FieldWriteLL(GetWriteObjectId(*parameters));
         zel.FieldWriteC(definition.mName.Buffer());
         zel.FieldWriteC(definition.mVersion.Buffer());
         zel.FieldWriteBlockBegin();

@@ -6,6 +6,8 @@
 #include "io/kzeliopluginregistry.h"
 #include "io/kzelscenerenamer.h"
 
+#include <cstdint>
+
 namespace zelsdk_2012_0 {
 
 class KZel;
@@ -98,6 +100,8 @@ protected:
     /// One "PluginParameters" record per plug-in, with its settings in the record's block;
     /// the version-7 form starts with the parameters object's id.
     void PluginsWrite(KZel& zel, bool writeObjectId);
+    /// The id a record gives the object; the base answers its unique id.
+    virtual int64_t GetWriteObjectId(const KZelObject& object);
 
     KZelSdkManager* mManager;
     KString mFileVersion;

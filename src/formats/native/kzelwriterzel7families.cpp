@@ -1,0 +1,168 @@
+// The dispatch table of the version-7 object records: which family writes which class, under
+// which word, with which content writer. The record writers of each family are placed here;
+// a null content writer writes the common content alone, a null skip writes every object.
+
+#include "animation/kzelanimcurve.h"
+#include "animation/kzelanimcurvenode.h"
+#include "animation/kzelanimlayer.h"
+#include "animation/kzelanimstack.h"
+#include "cache/kzelcache.h"
+#include "formats/native/kzelwriterzel7impl.h"
+#include "geometry/kzelblendshape.h"
+#include "geometry/kzelblendshapechannel.h"
+#include "geometry/kzelcluster.h"
+#include "geometry/kzelfiletexture.h"
+#include "geometry/kzelgeometryweightedmap.h"
+#include "geometry/kzellayeredtexture.h"
+#include "geometry/kzelproceduraltexture.h"
+#include "geometry/kzelskin.h"
+#include "geometry/kzelsurfacematerial.h"
+#include "geometry/kzelvertexcachedeformer.h"
+#include "geometry/kzelvideo.h"
+#include "scene/kzelconstraint.h"
+#include "scene/kzelcontainer.h"
+#include "scene/kzelcontrolsetplug.h"
+#include "scene/kzelgenericnode.h"
+#include "scene/kzelnode.h"
+#include "scene/kzelnodeattribute.h"
+#include "scene/kzelpose.h"
+#include "scene/kzelreference.h"
+#include "scene/kzelselectionnode.h"
+#include "scene/kzelselectionset.h"
+#include "scene/kzelthumbnail.h"
+#include "shading/kzelbindingoperator.h"
+#include "shading/kzelbindingtable.h"
+#include "shading/kzelimplementation.h"
+
+namespace zelsdk_2012_0 {
+
+// The animation records' own writers (kzelwriterzel7records.cpp).
+bool KZel7AnimCurveContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7CurveWithoutKeys(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7AnimStackContent(KZelWriterZel7Impl& writer, KZelObject& object);
+
+namespace {
+
+template <int N>
+constexpr int Count(const KZel7RecordFamily (&)[N])
+{
+    return N;
+}
+
+// Deformers, caches and weighted maps, materials, textures, videos, containers, shading
+// implementations and bindings: their content writers are still to come, so their records
+// hold the common content alone.
+const KZel7RecordFamily kSceneLists[] = {
+    {&KZelGenericNode::ClassId, "GenericNode", nullptr, nullptr},
+    {&KZelPose::ClassId, "Pose", nullptr, nullptr},
+    {&KZelSurfaceMaterial::ClassId, "Material", nullptr, nullptr},
+    {&KZelSkin::ClassId, "Deformer", nullptr, nullptr},
+    {&KZelCluster::ClassId, "Deformer", nullptr, nullptr},
+    {&KZelVertexCacheDeformer::ClassId, "Deformer", nullptr, nullptr},
+    {&KZelBlendShape::ClassId, "Deformer", nullptr, nullptr},
+    {&KZelBlendShapeChannel::ClassId, "Deformer", nullptr, nullptr},
+    {&KZelVideo::ClassId, "Video", nullptr, nullptr},
+    {&KZelFileTexture::ClassId, "Texture", nullptr, nullptr},
+    {&KZelCache::ClassId, "Cache", nullptr, nullptr},
+    {&KZelImplementation::ClassId, "Implementation", nullptr, nullptr},
+    {&KZelBindingTable::ClassId, "BindingTable", nullptr, nullptr},
+    {&KZelBindingOperator::ClassId, "BindingOperator", nullptr, nullptr},
+    {&KZelLayeredTexture::ClassId, "LayeredTexture", nullptr, nullptr},
+    {&KZelProceduralTexture::ClassId, "ProceduralTexture", nullptr, nullptr},
+};
+
+const KZel7RecordFamily kSceneListsAfterCharacters[] = {
+    {&KZelContainer::ClassId, "Container", nullptr, nullptr},
+    {&KZelSelectionNode::ClassId, "SelectionNode", nullptr, nullptr},
+    {&KZelSelectionSet::ClassId, "Collection", nullptr, nullptr},
+    {&KZelReference::ClassId, "SceneReference", nullptr, nullptr},
+};
+
+const KZel7RecordFamily kDocumentLists[] = {
+    {&KZelSurfaceMaterial::ClassId, "Material", nullptr, nullptr},
+    {&KZelVideo::ClassId, "Video", nullptr, nullptr},
+    {&KZelFileTexture::ClassId, "Texture", nullptr, nullptr},
+    {&KZelImplementation::ClassId, "Implementation", nullptr, nullptr},
+    {&KZelBindingTable::ClassId, "BindingTable", nullptr, nullptr},
+    {&KZelBindingOperator::ClassId, "BindingOperator", nullptr, nullptr},
+    {&KZelLayeredTexture::ClassId, "LayeredTexture", nullptr, nullptr},
+    {&KZelProceduralTexture::ClassId, "ProceduralTexture", nullptr, nullptr},
+};
+
+const KZel7RecordFamily kGeometryWeightedMaps = {&KZelGeometryWeightedMap::ClassId, "GeometryWeightedMap", nullptr,
+                                                 nullptr};
+const KZel7RecordFamily kModels = {&KZelNode::ClassId, "Model", nullptr, nullptr};
+const KZel7RecordFamily kControlSetPlugs = {&KZelControlSetPlug::ClassId, "ControlSetPlug", nullptr, nullptr};
+const KZel7RecordFamily kConstraints = {&KZelConstraint::ClassId, "Constraint", nullptr, nullptr};
+const KZel7RecordFamily kThumbnails = {&KZelThumbnail::ClassId, "Thumbnail", nullptr, nullptr};
+
+const KZel7RecordFamily kAnimation[] = {
+    {&KZelAnimStack::ClassId, "AnimationStack", &KZel7AnimStackContent, nullptr},
+    {&KZelAnimLayer::ClassId, "AnimationLayer", nullptr, nullptr},
+    {&KZelAnimCurveNode::ClassId, "AnimationCurveNode", nullptr, nullptr},
+    {&KZelAnimCurve::ClassId, "AnimationCurve", &KZel7AnimCurveContent, &KZel7CurveWithoutKeys},
+};
+
+// The content after the common content of node-attribute records, by attribute type: with
+// the model option on, and with it off. Nulls, markers, skeletons, cameras, lights, meshes,
+// NURBS, patches, curves, surfaces, boundaries, shapes and lines still lack their writers.
+const KZel7AttributeFamily kNodeAttributes[] = {
+    {KZelNodeAttribute::eAttributeNull, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributeMarker, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributeSkeleton, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributeMesh, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributeNurb, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributePatch, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributeCamera, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributeCameraStereo, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributeCameraSwitcher, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributeLight, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributeNurbsCurve, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributeTrimNurbsSurface, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributeBoundary, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributeNurbsSurface, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributeShape, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributeLine, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributeLodGroup, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributeCachedEffect, nullptr, nullptr},
+};
+
+} // namespace
+
+const KZel7RecordFamily* KZel7RecordFamilies::SceneLists(int& count)
+{
+    count = Count(kSceneLists);
+    return kSceneLists;
+}
+
+const KZel7RecordFamily* KZel7RecordFamilies::SceneListsAfterCharacters(int& count)
+{
+    count = Count(kSceneListsAfterCharacters);
+    return kSceneListsAfterCharacters;
+}
+
+const KZel7RecordFamily* KZel7RecordFamilies::DocumentLists(int& count)
+{
+    count = Count(kDocumentLists);
+    return kDocumentLists;
+}
+
+const KZel7RecordFamily& KZel7RecordFamilies::GeometryWeightedMaps() { return kGeometryWeightedMaps; }
+const KZel7RecordFamily& KZel7RecordFamilies::Models() { return kModels; }
+const KZel7RecordFamily& KZel7RecordFamilies::ControlSetPlugs() { return kControlSetPlugs; }
+const KZel7RecordFamily& KZel7RecordFamilies::Constraints() { return kConstraints; }
+const KZel7RecordFamily& KZel7RecordFamilies::Thumbnails() { return kThumbnails; }
+
+const KZel7RecordFamily* KZel7RecordFamilies::Animation(int& count)
+{
+    count = Count(kAnimation);
+    return kAnimation;
+}
+
+const KZel7AttributeFamily* KZel7RecordFamilies::NodeAttributes(int& count)
+{
+    count = static_cast<int>(sizeof kNodeAttributes / sizeof kNodeAttributes[0]);
+    return kNodeAttributes;
+}
+
+} // namespace zelsdk_2012_0

@@ -450,13 +450,15 @@ TEST(MessagePipeAcrossProcesses, AChildLogsWhatItsParentEmits)
         }
         emitter.RemoveListener(forwarder);
     }
+    // The pipe stays open until the child is done: a client that finds its server gone
+    // counts as not connected.
+    int status = 0;
+    const pid_t ended = waitpid(child, &status, 0);
     pipe.Close();
     if (manager)
         manager->Destroy();
     EXPECT_TRUE(served);
-
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(ended, child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's own checks";
     EXPECT_EQ(zeltest::ReadBytes(report), sent);
 }

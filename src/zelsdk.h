@@ -312,6 +312,9 @@
 // Assets, previews, images, UI definitions and localization
 #include "assets/kzellocalization.h"
 #include "assets/kzellocalizationmanager.h"
+#include "assets/pipes/kzelnamedpipe.h"
+#include "assets/pipes/kzelmessageserializer.h"
+#include "assets/pipes/kzelpipeforwarder.h"
 #include "assets/kzelpreviewmanager.h"
 #include "assets/kzelclonemanager.h"
 #include "assets/kzellibrary.h"

@@ -24,6 +24,18 @@ struct NoCaseLess
 
 bool IsEmpty(const char* text) { return !text || !*text; }
 
+// A locale name that only letters, digits, '_' and '-' make up; only such a name may form a
+// file name, so that a caller's locale never reaches outside the repository folder.
+bool IsPlainLocale(const char* locale)
+{
+    for (const char* c = locale; *c; ++c) {
+        const bool letter = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z');
+        if (!letter && !(*c >= '0' && *c <= '9') && *c != '_' && *c != '-')
+            return false;
+    }
+    return true;
+}
+
 void DestroyTable(KZelLocalization* table)
 {
     if (!table)
@@ -179,6 +191,8 @@ KZelLocalization* KZelLocalizationManager::GetLocalization(const char* locale) c
     KHold hold(mImpl->mLock);
     const auto known = mImpl->mKnown.find(KString(locale));
     if (known == mImpl->mKnown.end()) {
+        if (!IsPlainLocale(locale))
+            return nullptr;
         KZelLocalization* table = LoadXLIFF(locale, GetLocalizationFileName(locale));
         if (table && !mImpl->mKnown.emplace(KString(locale), KKnownLocale{table, KString()}).second) {
             DestroyTable(table);

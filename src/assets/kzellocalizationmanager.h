@@ -38,7 +38,8 @@ public:
     KString GetKnownLocale(int index) const;
 
     /// The table of a locale, loaded on first request; null when it has no readable file.
-    /// Tables stay the manager's.
+    /// A locale the scan did not find forms a file name only when ASCII letters, digits, '_'
+    /// and '-' make it up; any other gives null. Tables stay the manager's.
     KZelLocalization* GetLocalization(const char* locale) const;
     KZelLocalization* GetCurrentLocalization() const;
     /// False, keeping the current table, when the locale's table cannot be had.

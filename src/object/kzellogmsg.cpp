@@ -133,6 +133,8 @@ std::string WithFileLineEnds(const std::string& line)
 
 } // namespace
 
+KZelLogMsg::KZelLogMsg() = default;
+
 KZelLogMsg::KZelLogMsg(const char* classText) : KZelMessage(classText) {}
 
 KZelLogMsg::~KZelLogMsg() = default;

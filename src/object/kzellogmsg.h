@@ -79,9 +79,15 @@ public:
     static const char* MessagePrefixOf(const KZelMessage& message);
 
 protected:
+    /// A log message with no entries, not even its class text.
+    KZelLogMsg();
     explicit KZelLogMsg(const char* classText);
     ~KZelLogMsg() override;
     KString GetClassName() const override;
+
+private:
+    // Rebuilds log messages received from another process.
+    friend class KZelMessageSerializer;
 };
 
 /// The base of the ready-made log writers: a listener with its own localization manager,

@@ -7,6 +7,8 @@
 
 namespace zelsdk_2012_0 {
 
+class KZelMessageSerializer;
+
 /// A self-describing record of named values: a class text that says what kind of message
 /// it is, and values stored as the Base64 text of their bytes (a text with its terminating
 /// zero byte). Allocated through the allocation hooks by Create and released by Destroy.
@@ -68,6 +70,9 @@ protected:
     static bool Unserialize(const char* encoded, void*& data, int& size);
 
 private:
+    // Carries the stored entries between processes as they are.
+    friend class KZelMessageSerializer;
+
     KZelMessage& AddEncoded(const char* name, const KString& encoded);
     /// The first size decoded bytes; false when fewer were stored.
     static bool UnserializeFixed(const char* encoded, void* value, int size);

@@ -2,6 +2,7 @@
 #include "assets/kzellocalizationmanager.h"
 
 #include "core/kzelmemoryallocator.h"
+#include "manager/kzelsdkmanager.h"
 #include "support/regressions.h"
 #include "support/scratchfolder.h"
 
@@ -227,6 +228,39 @@ TEST(LocalizationManager, WithoutPrefixScansNothing)
     EXPECT_EQ(manager.GetKnownLocaleCount(), 0);
     EXPECT_EQ(manager.GetCurrentLocalization(), nullptr);
     EXPECT_STREQ(manager.GetLocalizationBaseNamePrefix(), "");
+}
+
+TEST(LocalizationManager, ACallersLocaleFormsAFileNameOnlyFromLettersDigitsAndDashes)
+{
+    zeltest::ScratchFolder folder;
+    const std::string repository = folder / "texts";
+    std::filesystem::create_directory(repository);
+    zeltest::WriteBytes(repository + "/ZELLOG-fr.xlf", Unit("Bonjour"));
+    zeltest::WriteBytes(repository + "/ZELLOG-sr@latin.xlf", Unit("Zdravo"));
+    KZelLocalizationManager manager;
+    manager.SetLocalizationRepositoryFolder(repository.c_str());
+    manager.SetLocalizationBaseNamePrefix("ZELLOG");
+
+    // A readable table waits wherever each name would lead: none of them may be opened.
+    for (const char* locale : {"../x", "a/b", "/../outside", "..\\..\\w", "x.y", "de DE"}) {
+        const std::filesystem::path file = manager.GetLocalizationFileName(locale).Buffer();
+        std::filesystem::create_directories(file.parent_path());
+        zeltest::WriteBytes(file.string(), Unit("Escaped"));
+        EXPECT_EQ(manager.GetLocalization(locale), nullptr) << locale;
+    }
+    zeltest::WriteBytes(repository + "/ZELLOG-pt_BR-2.xlf", Unit("Ola"));
+    ASSERT_NE(manager.GetLocalization("pt_BR-2"), nullptr) << "a plain name still loads";
+    ASSERT_NE(manager.GetLocalization("sr@latin"), nullptr) << "a locale the scan found is not a caller's name";
+    EXPECT_STREQ(manager.GetLocalization("sr@latin")->GetLocalizedMessage("hello", nullptr), "Zdravo");
+
+    KZelSdkManager* sdk = KZelSdkManager::Create();
+    ASSERT_NE(sdk, nullptr);
+    sdk->AddLocalization(&manager);
+    ASSERT_TRUE(sdk->SetLocale("fr"));
+    EXPECT_FALSE(sdk->SetLocale("../x"));
+    EXPECT_STREQ(sdk->Localize("hello", nullptr), "Bonjour") << "the current tables stay";
+    sdk->RemoveLocalization(&manager);
+    sdk->Destroy();
 }
 
 } // namespace

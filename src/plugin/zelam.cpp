@@ -1,17 +1,81 @@
 #include "plugin/zelam.h"
 
 #include "core/kstring.h"
+#include "io/kzelimporter.h"
+#include "io/kzeliosettings.h"
 #include "manager/kzelsdkmanager.h"
+#include "plugin/host/kconfigfile.h"
 #include "plugin/host/kentity.h"
 #include "plugin/host/klib.h"
+#include "plugin/host/kprogress.h"
 #include "plugin/host/kzelobject.h"
+#include "plugin/zelamextensions.h"
 #include "plugin/zelamsdkmanager.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
+#include <cstring>
+
 namespace sdk = zelsdk_2012_0;
 
-ZelAM::ZelAM() = default;
+namespace {
+
+bool IsYes(const KString& text) { return ZelAM_ConfigYes(text.Buffer()); }
+
+// The importer of an operation, destroyed with the scope.
+class ScopedImporter
+{
+public:
+    ScopedImporter()
+    {
+        if (sdk::KZelSdkManager* manager = ZelAM_GetSdkManager())
+            mImporter = sdk::KZelImporter::Create(manager, "KZelImporter");
+    }
+    ~ScopedImporter() { Destroy(); }
+    ScopedImporter(const ScopedImporter&) = delete;
+    ScopedImporter& operator=(const ScopedImporter&) = delete;
+
+    sdk::KZelImporter* Get() const { return mImporter; }
+    void Destroy()
+    {
+        if (mImporter)
+            mImporter->Destroy();
+        mImporter = nullptr;
+    }
+
+private:
+    sdk::KZelImporter* mImporter = nullptr;
+};
+
+} // namespace
+
+ZelAM::ZelAM()
+{
+    ReadSettings();
+    ZelAM_LoadExtensions();
+}
+
+void ZelAM::ReadSettings()
+{
+    KConfigFile config("@Application.txt", false);
+    const KString format =
+        config.GetOrSet("SaveLoad", "Format", "BINARY", "File Export Format, Available Options are: BINARY, ASCII.");
+    mSaveSettings = ZelAM_SaveSettings();
+    mSaveSettings.mFormat = format.CompareNoCase("ASCII") == 0 ? 1 : 0;
+    mSaveSettings.mEmbedMedia = IsYes(config.Get("SaveLoad", "EmbedMedias", "Yes"));
+    mSaveSettings.mOneTakePerFile = IsYes(config.Get("SaveLoad", "OneTakePerFile", "No"));
+    mSaveSettings.mUseTakeName = IsYes(config.Get("SaveLoad", "UseTakeName", "No"));
+    mSaveSettings.mText[0] = '\0';
+    mIncrementalSaveActive = IsYes(config.Get("IncrementalSave", "IncrementalSaveActive", "Yes"));
+    // At most 998 kept: the counter then always fits its three digits.
+    mIncrementCount = ZelAM_ConfigInt(config.Get("IncrementalSave", "NumberOfIncrement", "4").Buffer());
+    mIncrementCount = mIncrementCount < 0 ? 0 : mIncrementCount > 998 ? 998 : mIncrementCount;
+    mFreeSpaceThreshold = ZelAM_ConfigInt(
+        config.GetOrSet("SaveLoad", "LowFreeDiskSpaceWarningThreshold", "300",
+                        "The threshold of free disk space to decide if a warning shows in a save process.")
+            .Buffer());
+    mDisplayDetails = config.Get("UserInterface", "DisplayLoadingSavingDetails", "Yes") == "Yes";
+}
 
 ZelAM::~ZelAM() { ClearTables(); }
 
@@ -66,6 +130,67 @@ void ZelAM::ResetSdkScene()
     mScene = ZelAM_CreateSdkScene();
     mStorable = KZelObjectCreate(mEntity);
     mStorable->GetZel().PartialProjectSetFilePath(mFilePath.Buffer());
+}
+
+bool ZelAM::ImportFileToHost(const char* path, KEntity* entity, KZelOptions* options, bool merge, bool interactive,
+                             bool characterMode, bool newTakes)
+{
+    if (!BeginFileOperation(entity, path))
+        return false;
+    ScopedImporter importer;
+    bool result = importer.Get() &&
+                  ImportInitialize(path, importer.Get(), options, merge, interactive, characterMode, newTakes);
+    if (!result) {
+        importer.Destroy();
+        EndFileOperation();
+        return false;
+    }
+    KProgress* progress = KGetGlobalProgress(true);
+    progress->Begin("ZELSDK");
+    progress->SetCaption((KString("Importing file ") + path).Buffer());
+    progress->SetStepCount(merge ? 4 : 3);
+    bool loading = false;
+    result = ImportFileToSdkScene(importer.Get());
+    if (result) {
+        progress->Step();
+        if (mEntity) {
+            mEntity->NotifyLoadBegin();
+            loading = true;
+        }
+        result = RunImportSteps(merge);
+    }
+    importer.Destroy();
+    if (result)
+        return true; // FinishLoad ends it
+    if (loading)
+        mEntity->NotifyLoadEnd();
+    progress->End();
+    EndFileOperation();
+    return false;
+}
+
+void ZelAM::FinishLoad()
+{
+    if (mEntity)
+        mEntity->NotifyLoadEnd();
+    KGetGlobalProgress(true)->End();
+    EndFileOperation();
+}
+
+bool ZelAM::ImportFileForMotionClip(const char* path)
+{
+    if (!BeginFileOperation(nullptr, path))
+        return false;
+    KLib_SetPluginNativeIO(true);
+    ScopedImporter importer;
+    bool result = importer.Get() && ImportInitialize(path, importer.Get(), nullptr, true, false, false, false);
+    if (importer.Get() && importer.Get()->GetIOSettings())
+        importer.Get()->GetIOSettings()->SetBoolProp("Import|AdvOptGrp|FileFormat|Zel|Global_Settings", false);
+    if (result)
+        result = ImportInitializedFile(importer.Get(), false);
+    importer.Destroy();
+    KLib_SetPluginNativeIO(false);
+    return result;
 }
 
 sdk::KZelNode* ZelAM::CreateFileClassNode(const char* name, const char* typeName, const char* subTypeName,

@@ -8,6 +8,7 @@
 #include "plugin/host/klib.h"
 #include "plugin/kamgeneric.h"
 #include "plugin/kzelstory.h"
+#include "plugin/zelamextensions.h"
 #include "plugin/zelamsettings.h"
 #include "scene/kzelscene.h"
 
@@ -88,6 +89,8 @@ void ZelAM_ReleaseSdkManager()
 {
     if (!sManager)
         return;
+    // The manager unloads the extension libraries: their entries must go first.
+    ZelAM_ForgetExtensions();
     Unregister<sdk::KAmSystem>(*sManager);
     Unregister<sdk::KAmGeneric>(*sManager);
     Unregister<sdk::KZelStory>(*sManager);

@@ -22,6 +22,13 @@ constexpr int kLastCounter = 999;
 
 KString FullPath(const char* path) { return MakeFullPath(KGetCurrentDirectory().Buffer(), path); }
 
+void MakeFolderWhenMissing(const KString& folder)
+{
+    platform::FileStatus status;
+    if (!folder.IsEmpty() && !platform::GetFileStatus(folder.Buffer(), status))
+        platform::MakeFolder(folder.Buffer());
+}
+
 // The counter of "<name>.<three digits>.<extension>" (no ".<extension>" when the saved file has
 // none); 0 for any other name.
 int BackupCounter(const std::string& file, const std::string& name, const std::string& extension)
@@ -103,8 +110,7 @@ bool ZelAM::BackupBeforeSave()
     if (folder.IsEmpty())
         folder = savedFolder;
     mBackupFolder = folder + "/" + mBackupName + ".bck";
-    if (!FileExist(mBackupFolder.Buffer()))
-        platform::MakeFolder(mBackupFolder.Buffer());
+    MakeFolderWhenMissing(mBackupFolder);
     if (!FileExist(mBackupSavedPath.Buffer()))
         return false;
 
@@ -147,8 +153,7 @@ bool ZelAM::PruneBackups()
 {
     if (!mIncrementalSaveActive)
         return true;
-    if (!mBackupFolder.IsEmpty() && !FileExist(mBackupFolder.Buffer()))
-        platform::MakeFolder(mBackupFolder.Buffer());
+    MakeFolderWhenMissing(mBackupFolder);
     const std::vector<int> counters = ListBackupCounters();
     if (static_cast<int>(counters.size()) > mIncrementCount) {
         int oldest = kLastCounter + 1;

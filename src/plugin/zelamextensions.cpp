@@ -3,6 +3,7 @@
 #include "core/kdebug.h"
 #include "manager/kzelplugin.h"
 #include "manager/kzelsdkmanager.h"
+#include "platform/files.h"
 #include "plugin/host/kcxcomponent.h"
 #include "plugin/host/kfilepath.h"
 #include "plugin/host/klib.h"
@@ -69,7 +70,8 @@ int ZelAM_LoadExtensions()
         return extensions.GetCount();
     sLoaded = true;
     const KString folder = MakeFullPath(KLib_GetMasterDirectory().Buffer(), "plugins/zel");
-    if (!FileExist(folder.Buffer()))
+    sdk::platform::FileStatus status;
+    if (!sdk::platform::GetFileStatus(folder.Buffer(), status) || !status.isFolder)
         return 0;
     sdk::KZelSdkManager* manager = ZelAM_GetSdkManager();
     if (!manager)

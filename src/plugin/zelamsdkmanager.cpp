@@ -87,10 +87,11 @@ void ZelAM_DestroySdkScene(sdk::KZelScene* scene)
 
 void ZelAM_ReleaseSdkManager()
 {
+    // The manager unloads the extension libraries: their entries must go first, and a new
+    // manager loads them again.
+    ZelAM_ForgetExtensions();
     if (!sManager)
         return;
-    // The manager unloads the extension libraries: their entries must go first.
-    ZelAM_ForgetExtensions();
     Unregister<sdk::KAmSystem>(*sManager);
     Unregister<sdk::KAmGeneric>(*sManager);
     Unregister<sdk::KZelStory>(*sManager);

@@ -20,8 +20,9 @@ void ZelAM_InitSdkManager();
 zelsdk_2012_0::KZelScene* ZelAM_CreateSdkScene();
 /// Destroys the scene at once with everything it holds; nothing for null.
 void ZelAM_DestroySdkScene(zelsdk_2012_0::KZelScene* scene);
-/// Forgets the extension libraries, unregisters the five classes, destroys the manager (which
-/// unloads the libraries it loaded) and forgets it; nothing without one.
+/// Forgets the extension libraries (the next ZelAM made loads them again); then unregisters the
+/// five classes, destroys the manager (which unloads the libraries it loaded) and forgets it,
+/// when there is one.
 void ZelAM_ReleaseSdkManager();
 
 /// The cache size in kilobytes as read; -1 until it has been.

@@ -22,31 +22,6 @@ namespace {
 
 bool IsYes(const KString& text) { return ZelAM_ConfigYes(text.Buffer()); }
 
-// The importer of an operation, destroyed with the scope.
-class ScopedImporter
-{
-public:
-    ScopedImporter()
-    {
-        if (sdk::KZelSdkManager* manager = ZelAM_GetSdkManager())
-            mImporter = sdk::KZelImporter::Create(manager, "KZelImporter");
-    }
-    ~ScopedImporter() { Destroy(); }
-    ScopedImporter(const ScopedImporter&) = delete;
-    ScopedImporter& operator=(const ScopedImporter&) = delete;
-
-    sdk::KZelImporter* Get() const { return mImporter; }
-    void Destroy()
-    {
-        if (mImporter)
-            mImporter->Destroy();
-        mImporter = nullptr;
-    }
-
-private:
-    sdk::KZelImporter* mImporter = nullptr;
-};
-
 } // namespace
 
 ZelAM::ZelAM()
@@ -137,11 +112,10 @@ bool ZelAM::ImportFileToHost(const char* path, KEntity* entity, KZelOptions* opt
 {
     if (!BeginFileOperation(entity, path))
         return false;
-    ScopedImporter importer;
-    bool result = importer.Get() &&
-                  ImportInitialize(path, importer.Get(), options, merge, interactive, characterMode, newTakes);
+    sdk::KZelImporter* importer = ZelAM_CreateImporter();
+    bool result = importer && ImportInitialize(path, importer, options, merge, interactive, characterMode, newTakes);
     if (!result) {
-        importer.Destroy();
+        ZelAM_DestroyIO(importer);
         EndFileOperation();
         return false;
     }
@@ -150,7 +124,7 @@ bool ZelAM::ImportFileToHost(const char* path, KEntity* entity, KZelOptions* opt
     progress->SetCaption((KString("Importing file ") + path).Buffer());
     progress->SetStepCount(merge ? 4 : 3);
     bool loading = false;
-    result = ImportFileToSdkScene(importer.Get());
+    result = ImportFileToSdkScene(importer);
     if (result) {
         progress->Step();
         if (mEntity) {
@@ -159,7 +133,7 @@ bool ZelAM::ImportFileToHost(const char* path, KEntity* entity, KZelOptions* opt
         }
         result = RunImportSteps(merge);
     }
-    importer.Destroy();
+    ZelAM_DestroyIO(importer);
     if (result)
         return true; // FinishLoad ends it
     if (loading)
@@ -182,13 +156,13 @@ bool ZelAM::ImportFileForMotionClip(const char* path)
     if (!BeginFileOperation(nullptr, path))
         return false;
     KLib_SetPluginNativeIO(true);
-    ScopedImporter importer;
-    bool result = importer.Get() && ImportInitialize(path, importer.Get(), nullptr, true, false, false, false);
-    if (importer.Get() && importer.Get()->GetIOSettings())
-        importer.Get()->GetIOSettings()->SetBoolProp("Import|AdvOptGrp|FileFormat|Zel|Global_Settings", false);
+    sdk::KZelImporter* importer = ZelAM_CreateImporter();
+    bool result = importer && ImportInitialize(path, importer, nullptr, true, false, false, false);
+    if (result && importer->GetIOSettings())
+        importer->GetIOSettings()->SetBoolProp("Import|AdvOptGrp|FileFormat|Zel|Global_Settings", false);
     if (result)
-        result = ImportInitializedFile(importer.Get(), false);
-    importer.Destroy();
+        result = ImportInitializedFile(importer, false);
+    ZelAM_DestroyIO(importer);
     KLib_SetPluginNativeIO(false);
     return result;
 }

@@ -1,6 +1,8 @@
 #include "plugin/zelamsdkmanager.h"
 
 #include "core/kdebug.h"
+#include "io/kzelexporter.h"
+#include "io/kzelimporter.h"
 #include "io/kzeliosettings.h"
 #include "manager/kzelsdkmanager.h"
 #include "object/kzelcollection.h"
@@ -77,6 +79,18 @@ sdk::KZelScene* ZelAM_CreateSdkScene()
 {
     sdk::KZelSdkManager* manager = ZelAM_GetSdkManager();
     return manager ? sdk::KZelScene::Create(manager, "KZelScene") : nullptr;
+}
+
+sdk::KZelImporter* ZelAM_CreateImporter()
+{
+    sdk::KZelSdkManager* manager = ZelAM_GetSdkManager();
+    return manager ? sdk::KZelImporter::Create(manager, "KZelImporter") : nullptr;
+}
+
+sdk::KZelExporter* ZelAM_CreateExporter()
+{
+    sdk::KZelSdkManager* manager = ZelAM_GetSdkManager();
+    return manager ? sdk::KZelExporter::Create(manager, "KZelExporter") : nullptr;
 }
 
 void ZelAM_DestroySdkScene(sdk::KZelScene* scene)

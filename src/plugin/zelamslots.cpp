@@ -70,21 +70,6 @@ void SettingsToOptions(const ZelAM_SaveSettings& settings, KZelOptions& options)
     options.mUseTakeName.Set(settings.mUseTakeName);
 }
 
-template <typename T>
-T* CreateIO(const char* name)
-{
-    sdk::KZelSdkManager* manager = ZelAM_GetSdkManager();
-    return manager ? T::Create(manager, name) : nullptr;
-}
-
-template <typename T>
-void DestroyIO(T*& object)
-{
-    if (object)
-        object->Destroy();
-    object = nullptr;
-}
-
 } // namespace
 
 void ZelAM::BeforeFileOperation(const char* eventName)
@@ -215,7 +200,7 @@ bool ZelAM::ImportFile(const char* path, KEntity* entity, KZelOptions* options, 
         profiler.StartFileLog(logPath.Buffer(), header.Buffer());
 
     KLib_SetPluginNativeIO(true);
-    sdk::KZelImporter* importer = CreateIO<sdk::KZelImporter>("KZelImporter");
+    sdk::KZelImporter* importer = ZelAM_CreateImporter();
     bool result = importer && ImportInitialize(path, importer, options, merge, interactive, false, false);
     if (result) {
         if (!merge)
@@ -223,7 +208,7 @@ bool ZelAM::ImportFile(const char* path, KEntity* entity, KZelOptions* options, 
         result = ImportInitializedFile(importer, merge);
     }
     sImportEndStat.Start();
-    DestroyIO(importer);
+    ZelAM_DestroyIO(importer);
     EndFileOperation();
     sImportEndStat.Stop();
 
@@ -242,13 +227,13 @@ bool ZelAM::ImportFromMemory(const void* data, size_t size, KEntity* entity, KZe
         return false;
     KLib_SetPluginNativeIO(true);
     KUndoManager::TheOne().Clear();
-    sdk::KZelImporter* importer = CreateIO<sdk::KZelImporter>("KZelImporter");
+    sdk::KZelImporter* importer = ZelAM_CreateImporter();
     sdk::KZelSdkManager* manager = ZelAM_GetSdkManager();
     bool result = importer && ImportInitialize(data, size, importer, options, manager->GetIOSettings(), merge,
                                                interactive, false, false);
     if (result)
         result = ImportInitializedFile(importer, merge);
-    DestroyIO(importer);
+    ZelAM_DestroyIO(importer);
     EndFileOperation();
     if (result)
         mLastPath = kInMemoryPath;
@@ -262,12 +247,12 @@ bool ZelAM::ExportToFile(const char* path, KEntity* entity, KZelOptions* options
     if (!BeginFileOperation(entity, path))
         return false;
     KLib_SetPluginNativeIO(true);
-    sdk::KZelExporter* exporter = CreateIO<sdk::KZelExporter>("KZelExporter");
+    sdk::KZelExporter* exporter = ZelAM_CreateExporter();
     bool result = exporter && ExportInitialize(path, exporter, options, selection, saveAs, interactive);
     if (result)
         result = ZelAM_CheckFreeDiskSpace(this, path) && ExportFile(exporter);
     sExportEndStat.Start();
-    DestroyIO(exporter);
+    ZelAM_DestroyIO(exporter);
     EndFileOperation();
     sExportEndStat.Stop();
 

@@ -12,6 +12,7 @@
 #include "plugin/host/kfilepopup.h"
 #include "plugin/host/kmodel.h"
 #include "plugin/host/kprofiler.h"
+#include "plugin/host/kprogress.h"
 #include "plugin/host/kundomanager.h"
 #include "plugin/host/kzelobject.h"
 #include "plugin/zelamsdkmanager.h"
@@ -439,4 +440,56 @@ TEST_F(PluginFileOperations, FormatFiltersListOnlyTheFormatsPluginLibrariesAdded
         EXPECT_EQ(popup->GetFilterId(0), -1);
         popup->Destroy();
     }
+}
+
+TEST_F(PluginFileOperations, TwoPhaseImportStaysOpenUntilFinishLoad)
+{
+    const std::string path = mFiles / "hero.zel";
+    RoadZelAM plugin;
+    ASSERT_TRUE(plugin.ImportFileToHost(path.c_str(), &mScene, nullptr, true, false, true, false));
+    EXPECT_EQ(plugin.Roads(),
+              (std::vector<std::string>{"ImportInitialize", "ImportFileToSdkScene", "RunImportSteps"}));
+    EXPECT_NE(plugin.GetSdkScene(), nullptr);
+    EXPECT_TRUE(KLib_GetLoadingWithPlugin());
+    EXPECT_EQ(mScene.GetTransactionDepth(), 1);
+    EXPECT_TRUE(mScene.IsLoading());
+    std::vector<std::string> progress;
+    for (int i = 0; i < KDialogScript::GetCallCount(); ++i)
+        progress.push_back(std::string(Call(i).mTitle.Buffer()) + ":" + Call(i).mText.Buffer());
+    EXPECT_EQ(progress, (std::vector<std::string>{"Begin:ZELSDK", "Caption:Importing file " + path, "Steps:4", "Step:"}));
+
+    plugin.FinishLoad();
+    EXPECT_FALSE(mScene.IsLoading());
+    EXPECT_EQ(mScene.GetLoadEndCount(), 1);
+    EXPECT_EQ(Call(KDialogScript::GetCallCount() - 1).mTitle, "End");
+    ExpectOperationEnded(plugin, mScene);
+
+    // A failed read ends everything at once, and no load began.
+    plugin.mRoadAnswer = false;
+    EXPECT_FALSE(plugin.ImportFileToHost(path.c_str(), &mScene, nullptr, false, false, true, false));
+    EXPECT_EQ(mScene.GetLoadBeginCount(), 1);
+    EXPECT_EQ(mScene.GetLoadEndCount(), 1);
+    EXPECT_FALSE(KGetGlobalProgress(true)->IsRunning());
+    ExpectOperationEnded(plugin, mScene);
+}
+
+TEST_F(PluginFileOperations, MotionClipImportLeavesItsOperationOpenWithoutAHostScene)
+{
+    RoadZelAM plugin;
+    const std::string path = mFiles / "walk.zel";
+    ASSERT_TRUE(plugin.ImportFileForMotionClip(path.c_str()));
+    EXPECT_EQ(plugin.Roads(), (std::vector<std::string>{"ImportInitialize", "ImportInitializedFile"}));
+    EXPECT_TRUE(plugin.mSeen.back().mNativeIO);
+    EXPECT_FALSE(KLib_GetPluginNativeIO());
+    EXPECT_NE(plugin.GetSdkScene(), nullptr);
+    EXPECT_EQ(plugin.GetEntity(), nullptr);
+    EXPECT_STREQ(plugin.GetFilePath(), path.c_str());
+    plugin.EndFileOperation();
+    EXPECT_FALSE(KLib_GetLoadingWithPlugin());
+
+    // The roads are not built yet: the plain plug-in reads nothing, and still leaves it open.
+    ZelAM unbuilt;
+    EXPECT_FALSE(unbuilt.ImportFileForMotionClip(path.c_str()));
+    EXPECT_NE(unbuilt.GetSdkScene(), nullptr);
+    unbuilt.EndFileOperation();
 }

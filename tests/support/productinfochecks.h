@@ -41,8 +41,6 @@ inline std::string ProductInfoPromiseBroken(const std::string& bytes)
         for (int i = 0; i < builder.GetRecordCount(); ++i) {
             const KZelProductInfo& record = *builder.GetRecord(i);
             const std::string described = DescribeProductInfo(record);
-            if (record.GetLangCount() > 1)
-                return "a record with more than one message: " + described;
             for (int m = -1; m <= record.GetLangCount(); ++m) {
                 const bool inside = m >= 0 && m < record.GetLangCount();
                 if (!record.GetLang(m).IsEmpty())

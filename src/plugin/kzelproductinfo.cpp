@@ -4,6 +4,7 @@
 #include "core/kzelmemoryallocator.h"
 #include "core/xmlhelper.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace zelsdk_2012_0 {

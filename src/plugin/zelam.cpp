@@ -14,7 +14,6 @@
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
-#include <cstring>
 
 namespace sdk = zelsdk_2012_0;
 

@@ -4,7 +4,6 @@
 #include "plugin/kzelproductinfo.h"
 #include "plugin/zelam.h"
 
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>

@@ -171,13 +171,13 @@ TEST(PluginProductInfo, ProductsMatchOnTheFieldsTheDescriptionHas)
     };
     for (const Case& test : {Case{"zel plug-in animora", "2012.1", "LINUX", true}, Case{"Animora", "2012.1", "Linux", false},
                              Case{"ZEL Plug-in Animora", "2012.2", "Linux", false},
-                             Case{"ZEL Plug-in Animora", "2012.1", "Windows", false}}) {
+                             Case{"ZEL Plug-in Animora", "2012.1", "OtherOS", false}}) {
         SCOPED_TRACE(test.mProduct);
         const sdk::KZelProductInfo entry(test.mProduct, test.mPackage, test.mOS, "x", "x", "", "", "");
         EXPECT_EQ(ZelAM_CompareProductInfo(&description, &entry) == 0, test.mSame);
     }
     const sdk::KZelProductInfo anyPackage("ZEL Plug-in Animora", "", "", "2012.0", "1", "", "", "");
-    const sdk::KZelProductInfo entry("ZEL Plug-in Animora", "9", "Windows", "x", "x", "", "", "");
+    const sdk::KZelProductInfo entry("ZEL Plug-in Animora", "9", "OtherOS", "x", "x", "", "", "");
     EXPECT_EQ(ZelAM_CompareProductInfo(&anyPackage, &entry), 0);
 }
 

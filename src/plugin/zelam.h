@@ -7,19 +7,28 @@
 #include "plugin/host/kstring.h"
 #include "plugin/host/kzeloptions.h"
 #include "plugin/zelamobjectmaps.h"
+#include "plugin/zelamsettings.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
+class IKStorable;
 class IZelObject;
 class KCharacter;
 class KEntity;
 class KObject;
 class KPlug;
 class KProperty;
+struct ZelAM_ExtensionRecord;
 namespace zelsdk_2012_0 {
+class KZelExporter;
+class KZelImporter;
+class KZelIOSettings;
 class KZelNode;
 class KZelNodeAttribute;
 class KZelObject;
+class KZelPlug;
 class KZelScene;
 class KZelTexture;
 } // namespace zelsdk_2012_0
@@ -31,18 +40,91 @@ class KZelTexture;
 class ZelAM : public IFilePlugin
 {
 public:
+    /// Reads the plug-in's settings from "@Application.txt"; the first one made in the
+    /// process (after a release of the SDK manager, the next one) loads the extension libraries.
     ZelAM();
     /// Releases the operation's state; leaves the SDK manager alone (ReleaseSdk does that).
     ~ZelAM() override;
     ZelAM(const ZelAM&) = delete;
     ZelAM& operator=(const ZelAM&) = delete;
 
+    // The host's slots, in their order.
     /// Itself for the ids 0 and 2389 (a file plug-in); null for any other.
     IObject* IQuery(int interfaceId, int reserved) override;
     /// Nothing: the object lives until the process ends.
     void Destroy() override {}
     void ReleaseSdk() override;
     KZelOptions* GetOptions() override { return &mOptions; }
+    /// The "Open File" dialog over the five native and common formats, then the import.
+    bool OpenWithDialog(KEntity* entity, KZelOptions* options, bool merge) override;
+    /// The save dialog when the scene has no file name, a save-as is asked for or the options
+    /// ask for a file name (again until the file chosen is not read-only), then the export.
+    bool SaveWithDialog(KEntity* entity, KZelOptions* options, bool selection, bool saveAs) override;
+    /// Reads the last path, tells the application, pauses the devices, raises "PreFileMerge" or
+    /// "PreFileOpen" and suspends the tool managers.
+    void PreFileOpen(bool merge) override;
+    /// Undoes PreFileOpen ("FileOpen"); on success remembers the last path and, unless merging,
+    /// gives it to the application as its current file.
+    void PostFileOpen(bool success, bool rememberPath, bool merge) override;
+    /// Imports the file into the entity within one file operation (the import road).
+    bool ImportFile(const char* path, KEntity* entity, KZelOptions* options, bool merge, bool interactive) override;
+    /// The same for a file image in memory, known as "in-memory.zel".
+    bool ImportFromMemory(const void* data, size_t size, KEntity* entity, KZelOptions* options, bool merge,
+                          bool interactive) override;
+    /// As PreFileOpen, with "PreFileSave".
+    void PreFileSave() override;
+    /// As PostFileOpen, with "FileSave"; a whole-scene save names the file to the application.
+    void PostFileSave(bool success, bool selection, bool rememberPath) override;
+    /// Exports the entity (or its selection) to the file within one file operation, after the
+    /// free-space check (the export road). On success a whole-scene save names the entity's
+    /// file and marks it unmodified.
+    bool ExportToFile(const char* path, KEntity* entity, KZelOptions* options, bool selection, bool saveAs,
+                      bool interactive) override;
+    void GetExportFormatFilters(KtFilePopup* popup, KArrayTemplate<int, 0>* ids) override;
+    void GetImportFormatFilters(KtFilePopup* popup, KArrayTemplate<int, 0>* ids) override;
+    void SetImportMode(int readerId) override { mImportReaderId = readerId; }
+    /// Saves the character's models (the selection when no character is given) with the
+    /// given options or the remembered save settings, after the dialogs the options ask for.
+    /// False when a dialog is cancelled or the export fails.
+    bool SaveCharacter(const char* path, KCharacter* character, KZelOptions* options) override;
+    /// Looks up newer releases of the plug-in and of the application in the version document
+    /// whose address the setting "Update" / "VersionDocumentURL" of "@Application.txt" holds
+    /// (none by default: nothing is fetched).
+    bool CheckForUpdates(const char* packageVersion, const char* applicationVersion,
+                         KArrayTemplate<ZelAM_UpdateNotice*, 0>* notices) override;
+
+    // Settings read at construction.
+    const ZelAM_SaveSettings& GetSaveSettings() const { return mSaveSettings; }
+    bool GetDisplayDetails() const { return mDisplayDetails; }
+    int GetImportReaderId() const { return mImportReaderId; }
+    bool IsIncrementalSaveActive() const { return mIncrementalSaveActive; }
+    int GetIncrementCount() const { return mIncrementCount; }
+    int GetFreeSpaceThreshold() const { return mFreeSpaceThreshold; }
+    /// The path the open dialog shows first; remembered after a successful open or save.
+    const char* GetLastPath() const { return mLastPath.Buffer(); }
+    /// The reader or writer of the current operation; -1 before one chose it.
+    int GetFileFormat() const { return mFileFormat; }
+    /// The version of the file imported last; 0.0 before one.
+    void GetFileVersion(int& major, int& minor) const
+    {
+        major = mFileVersionMajor;
+        minor = mFileVersionMinor;
+    }
+    /// The SDK scene's default camera as the import of settings kept it.
+    const char* GetDefaultCameraName() const { return mDefaultCameraName.Buffer(); }
+
+    // The import/export extension libraries, in their order.
+    /// The first extension that takes the SDK object over; null when none does.
+    const ZelAM_ExtensionRecord* ImportExtensionHandled(zelsdk_2012_0::KZelPlug* sdkObject) const;
+    /// The first extension that takes the host object over; null when none does.
+    const ZelAM_ExtensionRecord* ExportExtensionHandled(KObject* hostObject) const;
+    void ImportExtensionsBegin(zelsdk_2012_0::KZelScene* scene) const;
+    void ImportExtensionsEnd(zelsdk_2012_0::KZelScene* scene) const;
+    void ExportExtensionsBegin(zelsdk_2012_0::KZelScene* scene) const;
+    void ExportExtensionsEnd(zelsdk_2012_0::KZelScene* scene) const;
+    /// Tells every extension the SDK object and the host object's public component.
+    void ImportExtensionsTranslated(zelsdk_2012_0::KZelObject* sdkObject, KObject* hostObject) const;
+    void ExportExtensionsTranslated(zelsdk_2012_0::KZelObject* sdkObject, KObject* hostObject) const;
 
     // The frame of a file operation.
     /// Remembers the entity (may be null) and the path, makes the operation's SDK scene and
@@ -55,6 +137,40 @@ public:
     void EndFileOperation();
     /// A fresh scene and bridge for the remembered entity, between the files of one operation.
     void ResetSdkScene();
+    /// The first half of an import whose caller works on the host scene before the merge: on
+    /// success the operation stays open until FinishLoad.
+    bool ImportFileToHost(const char* path, KEntity* entity, KZelOptions* options, bool merge, bool interactive,
+                          bool characterMode, bool newTakes);
+    /// Ends an import that ImportFileToHost left open.
+    void FinishLoad();
+    /// Reads the file into a new SDK scene without making host objects; the operation stays
+    /// open (the motion clip ends it), also when the import failed.
+    bool ImportFileForMotionClip(const char* path);
+
+    // Around the write of a save.
+    /// With incremental saving on, moves the file being saved aside as the next numbered backup
+    /// in its backup folder; whether a backup was made.
+    bool BackupBeforeSave();
+    /// Moves the backup of a save that failed back to the saved path.
+    void RestoreBackup();
+    /// Removes one backup beyond the number kept; true.
+    bool PruneBackups();
+    /// The backup folder and file of the last backup; empty before one.
+    const char* GetBackupFolder() const { return mBackupFolder.Buffer(); }
+    const char* GetBackupFile() const { return mBackupFile.Buffer(); }
+    bool IsBackupMade() const { return mBackupMade; }
+
+    // Host data without SDK counterpart, kept in a property of the SDK object.
+    /// Has the host object store its data of the kind into the bridge's field stream and keeps
+    /// the bytes in the SDK object's property of that name: a text property for an ASCII
+    /// result below 2048 bytes, else (stored again in binary form) a blob property. Without
+    /// an operation's bridge, or for data too large for a blob, nothing is kept.
+    void WriteBlindData(IKStorable* storable, zelsdk_2012_0::KZelObject* sdkObject, const char* propertyName,
+                        bool binary, int kind);
+    /// Feeds the SDK object's text or blob property of that name back to the host object;
+    /// nothing for a missing property or one of another type.
+    void ReadBlindData(IKStorable* storable, zelsdk_2012_0::KZelObject* sdkObject, const char* propertyName,
+                       int kind);
     zelsdk_2012_0::KZelScene* GetSdkScene() const { return mScene; }
     IZelObject* GetStorable() const { return mStorable; }
     KEntity* GetEntity() const { return mEntity; }
@@ -113,7 +229,40 @@ public:
     zelsdk_2012_0::KZelNode* CreateFileClassNode(const char* name, const char* typeName, const char* subTypeName,
                                                  bool connectToScene);
 
+protected:
+    // The roads of an import and an export. Each answers false until the import into the
+    // host and the export from it are built; a caller that reads files without a host scene
+    // may supply its own.
+    /// Prepares the importer for the file and the plug-in's load options.
+    virtual bool ImportInitialize(const char* path, zelsdk_2012_0::KZelImporter* importer, KZelOptions* options,
+                                  bool merge, bool interactive, bool characterMode, bool newTakes);
+    /// The same for a file image in memory.
+    virtual bool ImportInitialize(const void* data, size_t size, zelsdk_2012_0::KZelImporter* importer,
+                                  KZelOptions* options, zelsdk_2012_0::KZelIOSettings* settings, bool merge,
+                                  bool interactive, bool characterMode, bool newTakes);
+    /// Imports the initialised file into the host scene.
+    virtual bool ImportInitializedFile(zelsdk_2012_0::KZelImporter* importer, bool merge);
+    /// Reads the initialised file into the SDK scene.
+    virtual bool ImportFileToSdkScene(zelsdk_2012_0::KZelImporter* importer);
+    /// Converts the SDK scene into host objects, without the merge.
+    virtual bool RunImportSteps(bool merge);
+    /// Chooses the writer and prepares the exporter and the plug-in's save options.
+    virtual bool ExportInitialize(const char* path, zelsdk_2012_0::KZelExporter* exporter, KZelOptions* options,
+                                  bool selection, bool saveAs, bool interactive);
+    /// Builds the SDK scene and writes the file (or one file per take).
+    virtual bool ExportFile(zelsdk_2012_0::KZelExporter* exporter);
+
 private:
+    void ReadSettings();
+    void BeforeFileOperation(const char* eventName);
+    void AfterFileOperation(const char* eventName);
+    /// The dialog of SaveWithDialog and SaveCharacter: shown until the file chosen is not
+    /// read-only or the user cancels; the chosen path, empty when cancelled.
+    KString AskForSaveFile(KEntity* entity, bool character);
+    /// The backup folder's backup counters as "<name>.<three digits>.<extension>" gives them.
+    std::vector<int> ListBackupCounters() const;
+    KString BackupFilePath(int counter) const;
+
     zelsdk_2012_0::KZelScene* mScene = nullptr;
     IZelObject* mStorable = nullptr;
     KEntity* mEntity = nullptr;
@@ -124,10 +273,34 @@ private:
     ZelAM_Map<KObject*, zelsdk_2012_0::KZelObject*> mHostToSdk;
     ZelAM_Map<KString, KObject*> mNameToHost;
     KArrayTemplate<KObject*, 0> mMatchedObjects;
+    int mFileVersionMajor = 0;
+    int mFileVersionMinor = 0;
+    int mFileFormat = -1;
     KZelOptions mOptions;
+    ZelAM_SaveSettings mSaveSettings = {};
     KString mFilePath;
+    KString mLastPath;
     KString mCurrentTakeName;
+    KString mDefaultCameraName;
+    bool mDisplayDetails = true;
+    int mImportReaderId = -1;
+    bool mIncrementalSaveActive = true;
+    bool mBackupWrapped = false;
+    bool mBackupMade = false;
+    int mIncrementCount = 4;
+    KString mBackupFolder;
+    KString mBackupFile;
+    /// Megabytes.
+    int mFreeSpaceThreshold = 300;
     int mFileClassesRegistered = 0;
+    /// The saved path of the last backup and its file name and extension.
+    KString mBackupSavedPath;
+    KString mBackupName;
+    KString mBackupExtension;
 };
+
+/// The free-disk-space check before a save: true to go on. Below the plug-in's threshold
+/// (megabytes), the warning "Low Disk Space, Only <n> M Available." lets the user cancel.
+bool ZelAM_CheckFreeDiskSpace(const ZelAM* plugin, const char* path);
 
 #endif

@@ -1,6 +1,8 @@
 #include "plugin/zelamsdkmanager.h"
 
 #include "core/kdebug.h"
+#include "io/kzelexporter.h"
+#include "io/kzelimporter.h"
 #include "io/kzeliosettings.h"
 #include "manager/kzelsdkmanager.h"
 #include "object/kzelcollection.h"
@@ -8,6 +10,7 @@
 #include "plugin/host/klib.h"
 #include "plugin/kamgeneric.h"
 #include "plugin/kzelstory.h"
+#include "plugin/zelamextensions.h"
 #include "plugin/zelamsettings.h"
 #include "scene/kzelscene.h"
 
@@ -78,6 +81,18 @@ sdk::KZelScene* ZelAM_CreateSdkScene()
     return manager ? sdk::KZelScene::Create(manager, "KZelScene") : nullptr;
 }
 
+sdk::KZelImporter* ZelAM_CreateImporter()
+{
+    sdk::KZelSdkManager* manager = ZelAM_GetSdkManager();
+    return manager ? sdk::KZelImporter::Create(manager, "KZelImporter") : nullptr;
+}
+
+sdk::KZelExporter* ZelAM_CreateExporter()
+{
+    sdk::KZelSdkManager* manager = ZelAM_GetSdkManager();
+    return manager ? sdk::KZelExporter::Create(manager, "KZelExporter") : nullptr;
+}
+
 void ZelAM_DestroySdkScene(sdk::KZelScene* scene)
 {
     if (scene)
@@ -86,6 +101,9 @@ void ZelAM_DestroySdkScene(sdk::KZelScene* scene)
 
 void ZelAM_ReleaseSdkManager()
 {
+    // The manager unloads the extension libraries: their entries must go first, and a new
+    // manager loads them again.
+    ZelAM_ForgetExtensions();
     if (!sManager)
         return;
     Unregister<sdk::KAmSystem>(*sManager);

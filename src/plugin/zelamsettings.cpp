@@ -21,3 +21,8 @@ int ZelAM_ConfigInt(const char* text)
         return static_cast<int>(-value);
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
+
+bool ZelAM_ConfigYes(const char* text)
+{
+    return text && (text[0] | 0x20) == 'y' && (text[1] | 0x20) == 'e' && (text[2] | 0x20) == 's' && text[3] == '\0';
+}

@@ -1,9 +1,11 @@
 #ifndef ZEL_TESTS_PLUGIN_HOSTFIXTURE_H
 #define ZEL_TESTS_PLUGIN_HOSTFIXTURE_H
 
-// The stand-in host as every test of the plug-in starts it: reset, its home folder a scratch
-// folder, every dialog scripted. The plug-in's SDK manager is released afterwards.
+// The stand-in host as every test of the plug-in starts it: reset, its home and install folders
+// scratch folders (so no extension library is found unless a test puts one there), every
+// dialog scripted. The plug-in's SDK manager is released afterwards (its extensions with it).
 
+#include "platform/diskspace.h"
 #include "plugin/host/khost.h"
 #include "plugin/host/klib.h"
 #include "plugin/zelamsdkmanager.h"
@@ -21,17 +23,21 @@ protected:
     {
         KHost_Reset();
         KLib_SetUserDirectory(mHome.Path().c_str());
+        KLib_SetMasterDirectory(mMaster.Path().c_str());
         ZelAM_ForgetCacheSize();
     }
     ~HostTest() override
     {
         ZelAM_ReleaseSdkManager();
+        zelsdk_2012_0::platform::OverrideAvailableDiskSpace(false);
         KLib_SetUserDirectory(nullptr);
+        KLib_SetMasterDirectory(nullptr);
     }
 
     std::string HomeFile(const char* name) const { return mHome / name; }
 
     zeltest::ScratchFolder mHome;
+    zeltest::ScratchFolder mMaster;
     zeltest::ScriptedDialogs mDialogs;
 };
 

@@ -4,6 +4,7 @@
 #include "plugin/host/kmessagehandler.h"
 #include "plugin/host/kprogress.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -100,16 +101,48 @@ int KtFilePopup::AddFilter(const char* label, const char* pattern, int id)
     return GetFilterCount() - 1;
 }
 
+const char* KtFilePopup::GetFilterLabel(int index) const
+{
+    return index >= 0 && index < GetFilterCount() ? mFilters[static_cast<size_t>(index)].mLabel.Buffer() : nullptr;
+}
+
+const char* KtFilePopup::GetFilterPattern(int index) const
+{
+    return index >= 0 && index < GetFilterCount() ? mFilters[static_cast<size_t>(index)].mPattern.Buffer() : nullptr;
+}
+
+int KtFilePopup::GetFilterId(int index) const
+{
+    return index >= 0 && index < GetFilterCount() ? mFilters[static_cast<size_t>(index)].mId : -1;
+}
+
+void KtFilePopup::SetUserData(const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    mUserData.assign(bytes, bytes + (data ? size : 0));
+}
+
+size_t KtFilePopup::GetUserData(void* data, size_t size) const
+{
+    const size_t count = std::min(size, mUserData.size());
+    if (count)
+        std::memcpy(data, mUserData.data(), count);
+    return count;
+}
+
 bool KtFilePopup::Show()
 {
     const KString start = mFolder.IsEmpty() ? mFileName : mFolder + "/" + mFileName;
     KDialogCall call(KDialogKind::eFilePopup, mCaption, start);
     for (const Filter& filter : mFilters)
         call.mChoices.push_back(filter.mLabel);
+    call.mFilter = mFilterIndex;
     mChosen.Empty();
     if (!KDialogScript::Answer(call) || call.mAnswer == 0)
         return false;
     mChosen = call.mPath;
+    if (call.mFilter >= 0 && call.mFilter < GetFilterCount())
+        mFilterIndex = call.mFilter;
     return true;
 }
 
@@ -126,6 +159,11 @@ KString KtFilePopup::GetFileName() const
 }
 
 KtFilePopup* KtFilePopupCreate() { return new KtFilePopup; }
+
+KtFormKZelOptionsBase* CreateFormOptions(int context, const char* title, bool, bool)
+{
+    return new KtFormKZelOptionsBase(context, title);
+}
 
 bool KtForm::ShowModal()
 {

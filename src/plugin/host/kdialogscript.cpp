@@ -35,11 +35,12 @@ void KDialogScript::AnswerMessage(int button)
     Push(answer);
 }
 
-void KDialogScript::AnswerFile(const char* path)
+void KDialogScript::AnswerFile(const char* path, int filter)
 {
     KDialogAnswer answer(KDialogKind::eFilePopup);
     answer.mAccept = true;
     answer.mPath = path;
+    answer.mFilter = filter;
     Push(answer);
 }
 
@@ -101,6 +102,8 @@ bool KDialogScript::Answer(KDialogCall& call)
             call.mAnswered = true;
             call.mAnswer = call.mKind == KDialogKind::eMessage ? answer.mButton : (answer.mAccept ? 1 : 0);
             call.mPath = answer.mPath;
+            if (answer.mFilter >= 0)
+                call.mFilter = answer.mFilter;
         } else {
             call.mAnswered = false;
             call.mAnswer = 0;

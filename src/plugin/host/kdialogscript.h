@@ -41,6 +41,8 @@ struct KDialogCall
     int mAnswer = 0;
     /// A file pop-up's chosen path.
     KString mPath;
+    /// A file pop-up's filter: the one shown first, and the one chosen.
+    int mFilter = 0;
 };
 
 /// One scripted answer.
@@ -52,6 +54,8 @@ struct KDialogAnswer
     int mButton = 0;
     bool mAccept = false;
     KString mPath;
+    /// The filter a file pop-up's user chooses; -1 keeps the one shown.
+    int mFilter = -1;
 };
 
 /// The queue of scripted answers and the record of calls, for the whole host.
@@ -62,8 +66,9 @@ public:
 
     /// The next message answers with the button (from 1).
     static void AnswerMessage(int button);
-    /// The next file pop-up is accepted with the path.
-    static void AnswerFile(const char* path);
+    /// The next file pop-up is accepted with the path, and the filter of that index chosen
+    /// (-1 keeps the one shown).
+    static void AnswerFile(const char* path, int filter = -1);
     /// The next file pop-up is cancelled.
     static void CancelFile();
     /// The next form is accepted or cancelled.

@@ -1,5 +1,7 @@
 #include "plugin/host/kentity.h"
 
+#include "plugin/host/kmodel.h"
+
 int KEntity::ClassId = kClassIdEntity;
 const KClassDefinition KEntity::ClassDefinition(KEntity::ClassId, "KEntity", &KObjectSet::ClassDefinition, nullptr,
                                                 sizeof(KEntity));
@@ -26,6 +28,12 @@ void KEntity::Clear()
     // Each object leaves its connections as it goes.
     while (KObject* object = Get(GetCount() - 1))
         object->Destroy();
+}
+
+void KEntity::SelectAll(bool select, KObject*, int, void*)
+{
+    for (int i = 0; i < GetCount(KModel::ClassId); ++i)
+        static_cast<KModel*>(Get(i, KModel::ClassId))->SetSelected(select);
 }
 
 KEntityScene* KEntity_GetMain()

@@ -22,6 +22,9 @@ public:
     KObject* FindObjectByName(const char* fullName) const;
     /// Destroys every object.
     void Clear();
+    /// Selects (or deselects) every model of the entity; the other arguments are the host's
+    /// filters, unused here (null, 0, null).
+    void SelectAll(bool select, KObject* filter, int flags, void* data);
 
     void NotifyLoadBegin() { ++mLoadBegins, mLoading = true; }
     void NotifyLoadEnd() { ++mLoadEnds, mLoading = false; }

@@ -17,7 +17,7 @@ KString ExtractDirectory(const char* path);
 KString ExtractDirectoryFromFilePath(const char* path);
 /// An absolute name as it is, else folder "/" name, cleaned.
 KString MakeFullPath(const char* folder, const char* name);
-/// Whether a file or folder is there.
+/// Whether a file is there (a folder is not a file).
 bool FileExist(const char* path);
 KString KGetCurrentDirectory();
 

@@ -2,14 +2,23 @@
 #define ZEL_PLUGIN_HOST_KFILEPLUGIN_H
 // Internal: not part of the interface.
 
+#include "plugin/host/karraytemplate.h"
 #include "plugin/host/kplug.h"
 
+#include <cstddef>
+
+class KCharacter;
+class KEntity;
+class KtFilePopup;
 class KZelOptions;
+struct ZelAM_UpdateNotice;
 
 /// The interface id of a file plug-in.
 constexpr int kInterfaceFilePlugin = 2389;
 
-/// What the host calls on its registered file plug-in.
+/// What the host calls on its registered file plug-in, in the order of its slots. Bool answers
+/// mean success. Slots whose work belongs to other parts of the plug-in (file inspection,
+/// characters, motion files, batches) join in their places as those parts arrive.
 class IFilePlugin : public IObject
 {
 public:
@@ -17,6 +26,30 @@ public:
     virtual void ReleaseSdk() = 0;
     /// The plug-in's own copy of the load and save options.
     virtual KZelOptions* GetOptions() = 0;
+    /// Asks for a file and opens (or merges) it into the entity.
+    virtual bool OpenWithDialog(KEntity* entity, KZelOptions* options, bool merge) = 0;
+    /// Saves the entity (or its selection), asking for a file when needed.
+    virtual bool SaveWithDialog(KEntity* entity, KZelOptions* options, bool selection, bool saveAs) = 0;
+    virtual void PreFileOpen(bool merge) = 0;
+    virtual void PostFileOpen(bool success, bool rememberPath, bool merge) = 0;
+    virtual bool ImportFile(const char* path, KEntity* entity, KZelOptions* options, bool merge, bool interactive) = 0;
+    virtual bool ImportFromMemory(const void* data, size_t size, KEntity* entity, KZelOptions* options, bool merge,
+                                  bool interactive) = 0;
+    virtual void PreFileSave() = 0;
+    virtual void PostFileSave(bool success, bool selection, bool rememberPath) = 0;
+    virtual bool ExportToFile(const char* path, KEntity* entity, KZelOptions* options, bool selection, bool saveAs,
+                              bool interactive) = 0;
+    /// Adds a filter per writer (reader) that plug-in libraries added, and its id to ids.
+    virtual void GetExportFormatFilters(KtFilePopup* popup, KArrayTemplate<int, 0>* ids) = 0;
+    virtual void GetImportFormatFilters(KtFilePopup* popup, KArrayTemplate<int, 0>* ids) = 0;
+    /// The reader the next import asks for; -1 detects it from the file's extension.
+    virtual void SetImportMode(int readerId) = 0;
+    /// Saves a character (or the scene's selection) to a file.
+    virtual bool SaveCharacter(const char* path, KCharacter* character, KZelOptions* options) = 0;
+    /// Appends a notice per newer release of the plug-in or the application; whether the list
+    /// holds any.
+    virtual bool CheckForUpdates(const char* packageVersion, const char* applicationVersion,
+                                 KArrayTemplate<ZelAM_UpdateNotice*, 0>* notices) = 0;
 };
 
 /// The file plug-in registered as "FilePlugins" / "ZelAM", made through its factory; null

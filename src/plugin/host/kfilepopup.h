@@ -4,6 +4,7 @@
 
 #include "plugin/host/kstring.h"
 
+#include <cstddef>
 #include <vector>
 
 /// The host's file dialog: a start folder and file name, filters, a mode and a caption.
@@ -21,6 +22,18 @@ public:
     /// A filter with its label and pattern ("*.zel"); its index.
     int AddFilter(const char* label, const char* pattern, int id);
     int GetFilterCount() const { return static_cast<int>(mFilters.size()); }
+    /// Null (or -1) outside 0 to count - 1.
+    const char* GetFilterLabel(int index) const;
+    const char* GetFilterPattern(int index) const;
+    int GetFilterId(int index) const;
+    /// The filter shown first, and after Show the one the user chose.
+    void SetFilterIndex(int index) { mFilterIndex = index; }
+    int GetFilterIndex() const { return mFilterIndex; }
+    /// A record of the caller's that the dialog shows and edits (the save dialog's settings);
+    /// the popup keeps a copy.
+    void SetUserData(const void* data, size_t size);
+    /// Copies the record back into at most size bytes; the bytes copied.
+    size_t GetUserData(void* data, size_t size) const;
     void SetMode(EMode mode) { mMode = mode; }
     EMode GetMode() const { return mMode; }
     void SetCaption(const char* caption) { mCaption = caption; }
@@ -42,6 +55,8 @@ private:
     KString mFolder;
     KString mFileName;
     std::vector<Filter> mFilters;
+    int mFilterIndex = 0;
+    std::vector<unsigned char> mUserData;
     EMode mMode = eOpen;
     KString mCaption;
     KString mChosen;

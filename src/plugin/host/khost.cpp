@@ -1,5 +1,6 @@
 #include "plugin/host/khost.h"
 
+#include "plugin/host/kapplication.h"
 #include "plugin/host/kcxcomponent.h"
 #include "plugin/host/kdialogscript.h"
 #include "plugin/host/kentity.h"
@@ -31,6 +32,7 @@ void KHost_Reset()
     VNSDK2012::CXReleaseComponents();
     KLib_SetLoadingWithPlugin(false);
     KLib_SetPluginNativeIO(false);
+    KApplication_Reset();
 }
 
 IFilePlugin* GetZelPlugin()

@@ -1,18 +1,128 @@
 #include "plugin/host/kzeloptions.h"
 
+#include "plugin/host/kconfigfile.h"
+#include "plugin/host/kdatatype.h"
 #include "plugin/host/kmergemanager.h"
+#include "plugin/host/kscene.h"
 #include "plugin/host/kundomanager.h"
+
+#include <type_traits>
 
 int KZelOptions::ClassId = kClassIdZelOptions;
 const KClassDefinition KZelOptions::ClassDefinition(KZelOptions::ClassId, "KZelOptions", &KObject::ClassDefinition,
                                                     nullptr, sizeof(KZelOptions));
 
+namespace {
+
+template <typename T>
+KPropertyTemplate<T> Switch(KObject& owner, const char* name)
+{
+    const KDataType& type = std::is_same<T, bool>::value ? KDataTypeBool::DataType : KDataTypeInteger::DataType;
+    return KPropertyTemplate<T>(owner.PropertyCreate(name, type, 0));
+}
+
+bool IsYes(const KString& text) { return text.CompareNoCase("Yes") == 0; }
+
+} // namespace
+
+KZelOptions::KZelOptions()
+    : KObject("ZelOptions"), mAskForFileName(Switch<bool>(*this, "AskForFileName")),
+      mShowOptionsForm(Switch<bool>(*this, "ShowOptionsForm")), mSaveAs(Switch<bool>(*this, "SaveAs")),
+      mSelectionSave(Switch<bool>(*this, "SelectionSave")), mFileFormat(Switch<int>(*this, "FileFormat")),
+      mEmbedMedia(Switch<bool>(*this, "EmbedMedia")), mOneTakePerFile(Switch<bool>(*this, "OneTakePerFile")),
+      mUseTakeName(Switch<bool>(*this, "UseTakeName")), mCharacterSkeleton(Switch<bool>(*this, "CharacterSkeleton")),
+      mCharacterControlRig(Switch<bool>(*this, "CharacterControlRig")),
+      mCharacterExtensions(Switch<bool>(*this, "CharacterExtensions")),
+      mCharacterDeselectFirst(Switch<bool>(*this, "CharacterDeselectFirst")),
+      mGlobalLighting(Switch<bool>(*this, "GlobalLighting")), mCameraSwitcher(Switch<bool>(*this, "CameraSwitcher")),
+      mSystemCameras(Switch<bool>(*this, "SystemCameras")), mCurrentCamera(Switch<bool>(*this, "CurrentCamera")),
+      mTimeSettings(Switch<bool>(*this, "TimeSettings"))
+{
+    ResetSwitches();
+}
+
+void KZelOptions::ResetSwitches()
+{
+    // Every switch is a number property of this object: zero them, then the settings go on.
+    for (int i = 0; i < PropertyGetCount(); ++i)
+        PropertyGet(i)->SetDouble(0.0);
+    SetAllSettings(true);
+}
+
 void KZelOptions::Copy(const KZelOptions& other)
 {
+    if (&other == this)
+        return;
+    for (int i = 0; i < other.PropertyGetCount(); ++i) {
+        const KProperty* source = other.PropertyGet(i);
+        if (KProperty* own = FindPropertyByName(source->GetName()))
+            own->SetDouble(source->GetDouble());
+    }
+    mStore = other.mStore;
+    mFilePath = other.mFilePath;
     mDefault = other.mDefault;
     mByObject = other.mByObject;
     mByName = other.mByName;
     mTakes = other.mTakes;
+}
+
+void KZelOptions::RetrieveInit(const char* path)
+{
+    ResetSwitches();
+    SetDefault(1, true, true);
+    mTakes.clear();
+    mStore = false;
+    mFilePath = path;
+}
+
+void KZelOptions::StoreInit(bool withTakes)
+{
+    ResetSwitches();
+    SetDefault(0, true, true);
+    mTakes.clear();
+    mStore = true;
+    mFilePath.Empty();
+    if (!withTakes)
+        return;
+    const KScene& scene = KCore::TheOne().GetScene();
+    for (int i = 0; i < scene.TakeGetCount(); ++i) {
+        KZelOptionsTake take;
+        take.mName = scene.FindTake(i)->GetTakeName();
+        take.mStoredName = take.mName;
+        mTakes.push_back(take);
+    }
+}
+
+void KZelOptions::SetDefault(int, bool elements, bool settings)
+{
+    if (elements) {
+        mDefault = KSceneOption();
+        mByObject.clear();
+        mByName.clear();
+    }
+    if (settings)
+        SetAllSettings(true);
+}
+
+bool KZelOptions::LoadFromFile(const char* fileName, int context, bool)
+{
+    if (context != 0 && context != 1)
+        return false;
+    if (context == 1)
+        return true;
+    const KConfigFile config(fileName ? fileName : "@Application.txt", false);
+    mFileFormat.Set(config.Get("SaveLoad", "Format", "BINARY").CompareNoCase("ASCII") == 0 ? 1 : 0);
+    mEmbedMedia.Set(IsYes(config.Get("SaveLoad", "EmbedMedias", "Yes")));
+    mOneTakePerFile.Set(IsYes(config.Get("SaveLoad", "OneTakePerFile", "No")));
+    mUseTakeName.Set(IsYes(config.Get("SaveLoad", "UseTakeName", "No")));
+    return true;
+}
+
+void KZelOptions::SetAllSettings(bool on)
+{
+    for (KPropertyTemplate<bool>* setting :
+         {&mGlobalLighting, &mCameraSwitcher, &mSystemCameras, &mCurrentCamera, &mTimeSettings})
+        setting->Set(on);
 }
 
 KSceneOption KZelOptions::GetSceneOption(KObject* object) const

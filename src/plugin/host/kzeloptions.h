@@ -3,6 +3,7 @@
 // Internal: not part of the interface.
 
 #include "plugin/host/kobject.h"
+#include "plugin/host/kproperty.h"
 
 #include <cstdint>
 #include <map>
@@ -41,8 +42,9 @@ struct KZelOptionsTake
     KString mStoredName;
 };
 
-/// The host's load and save options: scene options per object and per named kind of object
-/// (such as "Materials") over a default one, and the take records.
+/// The host's load and save options: switches held as properties of the object, scene
+/// options per object and per named kind of object (such as "Materials") over a default one,
+/// and the take records.
 class KZelOptions : public KObject
 {
 public:
@@ -50,9 +52,59 @@ public:
     static const KClassDefinition ClassDefinition;
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
 
-    KZelOptions() : KObject("ZelOptions") {}
-    /// Takes every option and take record of the other.
+    /// Every switch at its default (off, format 0, scene settings on), for a load.
+    KZelOptions();
+    /// Takes every switch, scene option and take record of the other.
     void Copy(const KZelOptions& other);
+
+    // The switches of a save and of its dialogs.
+    /// The save asks for a file name even when the scene has one.
+    KPropertyTemplate<bool> mAskForFileName;
+    /// The options form is shown.
+    KPropertyTemplate<bool> mShowOptionsForm;
+    /// The save is a "save as".
+    KPropertyTemplate<bool> mSaveAs;
+    /// Only the selection is saved.
+    KPropertyTemplate<bool> mSelectionSave;
+    /// The writer: 0 binary, 1 ASCII.
+    KPropertyTemplate<int> mFileFormat;
+    KPropertyTemplate<bool> mEmbedMedia;
+    /// Each selected take goes to a file of its own.
+    KPropertyTemplate<bool> mOneTakePerFile;
+    /// Per-take files are named after the take alone.
+    KPropertyTemplate<bool> mUseTakeName;
+    // Which models of a character a character save selects, and whether it deselects
+    // everything first.
+    KPropertyTemplate<bool> mCharacterSkeleton;
+    KPropertyTemplate<bool> mCharacterControlRig;
+    KPropertyTemplate<bool> mCharacterExtensions;
+    KPropertyTemplate<bool> mCharacterDeselectFirst;
+    // The scene settings a load or save carries (SetAllSettings sets them all).
+    KPropertyTemplate<bool> mGlobalLighting;
+    KPropertyTemplate<bool> mCameraSwitcher;
+    KPropertyTemplate<bool> mSystemCameras;
+    KPropertyTemplate<bool> mCurrentCamera;
+    KPropertyTemplate<bool> mTimeSettings;
+
+    /// Ready for a load of the file (null: no file yet): every switch, scene option and take
+    /// back to its default, the take records emptied.
+    void RetrieveInit(const char* path);
+    /// Ready for a save: the same defaults, and with takes one selected record per take of the
+    /// host scene, in the scene's order, each keeping its name.
+    void StoreInit(bool withTakes);
+    /// Whether the last initialisation was StoreInit.
+    bool IsStore() const { return mStore; }
+    /// The file of the last RetrieveInit; empty after StoreInit.
+    const char* GetFilePath() const { return mFilePath.Buffer(); }
+    /// Back to the defaults of the context (0 save, 1 load): the scene options when elements
+    /// is set, the scene settings when settings is set.
+    void SetDefault(int context, bool elements, bool settings);
+    /// The remembered save choices of the host's configuration file (null: "@Application.txt",
+    /// section "SaveLoad": "Format", "EmbedMedias", "OneTakePerFile", "UseTakeName") for the
+    /// save context 0; a load context reads nothing. False when the context is neither.
+    bool LoadFromFile(const char* fileName, int context, bool reserved);
+    /// Every scene setting on or off.
+    void SetAllSettings(bool on);
 
     /// The object's own scene option, else the default.
     KSceneOption GetSceneOption(KObject* object) const;
@@ -70,10 +122,14 @@ public:
     void ClearTakes() { mTakes.clear(); }
 
 private:
+    void ResetSwitches();
+
     KSceneOption mDefault;
     std::map<int64_t, KSceneOption> mByObject;
     std::map<KString, KSceneOption> mByName;
     std::vector<KZelOptionsTake> mTakes;
+    bool mStore = false;
+    KString mFilePath;
 };
 
 #endif

@@ -247,7 +247,7 @@ bool KZelWriterCollada::PreprocessScene(KZelScene& scene)
         });
     }
     KZelSceneRenamer(&scene).RenameFor(KZelSceneRenamer::eRenamingMode17);
-    // The pivots of every node are prepared here.
+    PreprocessNode(scene.GetRootNode());
     if (mSingleMatrix)
         scene.GetRootNode()->ResetPivotSetAndConvertAnimation(1.0 / mSamplingPeriod.GetSecondDouble(), false, true,
                                                               false);

@@ -240,12 +240,6 @@ int KZelReaderCollada::ConvertRotateElement(xmlNode* rotate, KZelVector4* angles
 
 void KZelReaderCollada::SetRotationOrderFromAxes(KZelNode* node, const std::vector<int>& axes)
 {
-    // A missing axis turns by nothing, so it may take any place: it completes the list.
-    std::vector<int> order = axes;
-    if (order.size() < 3 && std::set<int>(order.begin(), order.end()).size() == order.size())
-        for (int axis = 0; axis < 3; ++axis)
-            if (std::find(order.begin(), order.end(), axis) == order.end())
-                order.push_back(axis);
     struct Row
     {
         int mAxes[3];
@@ -255,10 +249,20 @@ void KZelReaderCollada::SetRotationOrderFromAxes(KZelNode* node, const std::vect
         {{0, 1, 2}, eEulerXYZ}, {{0, 2, 1}, eEulerXZY}, {{1, 2, 0}, eEulerYZX},
         {{1, 0, 2}, eEulerYXZ}, {{2, 0, 1}, eEulerZXY}, {{2, 1, 0}, eEulerZYX},
     };
+    // An axis missing from the stack turns by nothing and may take any place: fewer than three
+    // axes get the first order that keeps theirs, "Euler XYZ" where it does. An axis given
+    // twice fits no order.
     ERotationOrder rotationOrder = eEulerXYZ;
-    for (const Row& row : kOrders)
-        if (order.size() == 3 && std::equal(order.begin(), order.end(), row.mAxes))
+    for (const Row& row : kOrders) {
+        size_t kept = 0;
+        for (int axis : row.mAxes)
+            if (kept < axes.size() && axes[kept] == axis)
+                ++kept;
+        if (kept == axes.size()) {
             rotationOrder = row.mOrder;
+            break;
+        }
+    }
     node->SetRotationOrder(KZelNode::eSourcePivot, rotationOrder);
 }
 

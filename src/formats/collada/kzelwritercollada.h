@@ -142,7 +142,9 @@ protected:
     /// of no material.
     xmlNode* ExportNodeMesh(KZelNode* node, const KString& base);
     xmlNode* ExportVertices(xmlNode* mesh, KZelGeometryBase* geometry, const GeometryIds& ids);
-    /// The pending target meshes into the geometry library; false without one.
+    /// The pending target meshes into the geometry library; false without one. Each entry's
+    /// name is the id its geometry takes (claimed by whoever made the entry); an id already in
+    /// the library is passed over.
     bool ExportLibraryGeometries();
     /// One unattached "geometry" of the geometry and its name, all polygons in one primitive.
     xmlNode* ExportGeometry(KZelNodeAttribute* geometry, const KString& name);

@@ -480,7 +480,6 @@ struct LayerCase
 
 TEST_F(ColladaGeometryTest, LayersGiveTheirSourcesAndInputs)
 {
-    const KZelVector4 up(0, 0, 1);
     const LayerCase cases[] = {
         {"normals by control point",
          [](KZelMesh* mesh) {
@@ -520,7 +519,6 @@ TEST_F(ColladaGeometryTest, LayersGiveTheirSourcesAndInputs)
          [](KZelMesh* mesh) { AddNormals(mesh, 0, E::eByEdge, E::eDirect, {KZelVector4(0, 0, 1)}); },
          {"<p> 0 0 1 0 2 0</p>"}, "Warning: layer element type not supported for normals: 4"},
     };
-    (void)up;
     for (const LayerCase& c : cases) {
         if (mScene)
             mScene->Destroy();

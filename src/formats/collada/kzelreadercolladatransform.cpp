@@ -8,9 +8,9 @@
 #include "math/kzelxmatrix.h"
 #include "scene/kzelnode.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <initializer_list>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 

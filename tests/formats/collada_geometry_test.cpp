@@ -530,8 +530,9 @@ TEST_F(ColladaGeometryTest, LayersGiveTheirSourcesAndInputs)
         const std::string text = Written();
         for (const std::string& part : c.mParts)
             EXPECT_NE(text.find(part), std::string::npos) << c.mName << ": " << part << "\n" << text;
-        if (c.mWarning)
+        if (c.mWarning) {
             EXPECT_TRUE(HasDetail(c.mWarning)) << c.mName;
+        }
         EXPECT_EQ(zeltest::ColladaSchemaProblems(Path("out.dae")), "") << c.mName;
     }
 }

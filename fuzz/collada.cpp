@@ -1,5 +1,6 @@
 // Collada documents: the bytes read as a file into a new scene. A refused document must say
-// why, and every node made must be reached once from the scene's root.
+// why, every node made must be reached once from the scene's root, and every geometry made
+// must hold together: corners name existing points, layer indices stay within their values.
 
 #include "fuzzinput.h"
 

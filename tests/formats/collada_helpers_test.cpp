@@ -1,6 +1,7 @@
 #include "formats/collada/kzelwritercollada.h"
 #include "formats/collada/zelcolladabuilders.h"
 #include "formats/collada/zelcolladaelement.h"
+#include "formats/collada/zelcolladasource.h"
 #include "formats/collada/zelcolladautils.h"
 #include "core/kstringlist.h"
 #include "geometry/kzeltexture.h"
@@ -98,6 +99,94 @@ TEST(ColladaParsers, DoublesAreCorrectlyRoundedAndOutOfRangeExponentsFail)
         EXPECT_EQ(value, c.mValue) << c.mText;
         EXPECT_EQ(end - c.mText, c.mEnd) << c.mText;
     }
+}
+
+TEST(ColladaParsers, ValuesThatAreNoFiniteNumberTakeTheirSchemaForms)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* mText;
+        bool mRead;
+        double mValue; ///< NaN stands for NaN
+        int mEnd;
+    };
+    const Case cases[] = {
+        {"NaN", true, std::numeric_limits<double>::quiet_NaN(), 3}, {" INF 2", true, infinity, 4},
+        {"-INF", true, -infinity, 4}, {"+INF", true, infinity, 4}, {"INFINITY", false, 0.0, 0},
+        {"Inf", false, 0.0, 0},
+    };
+    for (const Case& c : cases) {
+        double value = 77.0;
+        const char* end = nullptr;
+        EXPECT_EQ(FromString(&value, c.mText, &end), c.mRead) << c.mText;
+        if (std::isnan(c.mValue))
+            EXPECT_TRUE(std::isnan(value)) << c.mText;
+        else
+            EXPECT_EQ(value, c.mValue) << c.mText;
+        EXPECT_EQ(end - c.mText, c.mEnd) << c.mText;
+    }
+    EXPECT_EQ(ToString(std::numeric_limits<double>::quiet_NaN()), "NaN");
+    EXPECT_EQ(ToString(infinity), "INF");
+    EXPECT_EQ(ToString(-infinity), "-INF");
+    EXPECT_EQ(ToString(1.5), "1.500000");
+    EXPECT_EQ(ToString(KZelVector4(-infinity, 0, 1, std::numeric_limits<double>::quiet_NaN())),
+              "-INF 0.000000 1.000000 NaN");
+}
+
+TEST(ColladaParsers, SourcesReadTheirAccessorAndHoldNoMoreItemsThanTheirArray)
+{
+    struct Case
+    {
+        const char* mSource;
+        int mCount;
+        int mStride;
+        int mOffset;
+        int mDeclared;
+        const char* mFirst; ///< the first token read, or "" for none
+    };
+    const Case cases[] = {
+        {"<source><float_array>1 2 3 4 5 6</float_array><technique_common><accessor count=\"2\" stride=\"3\" "
+         "offset=\"1\"/></technique_common></source>",
+         2, 3, 1, 2, "1"},
+        {"<source><float_array>1 2 3</float_array><technique_common><accessor count=\"3\"/></technique_common>"
+         "</source>",
+         3, 1, 0, 3, "1"},
+        {"<source><float_array>1 2 3</float_array></source>", 0, 1, 0, 0, ""},
+        {"<source><float_array>1 2 3</float_array><technique_common><accessor count=\"2147483647\" "
+         "stride=\"2147483647\"/></technique_common></source>",
+         0, 2147483647, 0, 2147483647, "1"},
+        {"<source><float_array>1 2 3 4 5 6 7</float_array><technique_common><accessor count=\"9\" stride=\"3\"/>"
+         "</technique_common></source>",
+         2, 3, 0, 9, "1"},
+        {"<source><float_array>1 2</float_array><technique_common><accessor count=\"2\" stride=\"0\"/>"
+         "</technique_common></source>",
+         0, 0, 0, 2, "1"},
+        {"<source><technique_common><accessor count=\"-4\"/></technique_common></source>", 0, 1, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        Element element(c.mSource);
+        SourceElementContentAccessor<double> source(element.Root());
+        EXPECT_EQ(source.mCount, c.mCount) << c.mSource;
+        EXPECT_EQ(source.mStride, c.mStride) << c.mSource;
+        EXPECT_EQ(source.mOffset, c.mOffset) << c.mSource;
+        EXPECT_EQ(source.mDeclaredCount, c.mDeclared) << c.mSource;
+        EXPECT_EQ(source.IsTruncated(), c.mDeclared > c.mCount) << c.mSource;
+        KString first;
+        source.GetNext(&first);
+        EXPECT_EQ(first, c.mFirst) << c.mSource;
+    }
+    // Names come from Name_array, else from IDREF_array; numbers only from float_array.
+    Element names("<source><IDREF_array>a b</IDREF_array><float_array>1 2</float_array><technique_common>"
+                  "<accessor count=\"2\"/></technique_common></source>");
+    SourceElementContentAccessor<KString> idrefs(names.Root());
+    KString name;
+    EXPECT_TRUE(idrefs.GetNext(&name));
+    EXPECT_EQ(name, "a");
+    SourceElementContentAccessor<double> numbers(names.Root());
+    double number = 0.0;
+    EXPECT_TRUE(numbers.GetNext(&number));
+    EXPECT_EQ(number, 1.0);
 }
 
 TEST(ColladaParsers, TokensVectorsColoursAndMatrices)

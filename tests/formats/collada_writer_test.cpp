@@ -33,9 +33,6 @@ using namespace zelsdk_2012_0;
 
 namespace {
 
-// 2011-03-14T09:05:00Z
-int64_t FixedClock() { return 1300093500; }
-
 // Lowers the largest file this process may write, making writes past it fail as on a full disk.
 class ScopedFileSizeLimit
 {
@@ -77,30 +74,9 @@ void CollectIds(xmlNode* node, std::vector<std::string>& ids, std::vector<std::s
     }
 }
 
-class ColladaWriterTest : public zeltest::ColladaTest
+class ColladaWriterTest : public zeltest::ColladaWriterTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(ColladaTest::SetUp());
-        mScene = KZelScene::Create(mManager, "");
-        ASSERT_NE(mScene, nullptr);
-    }
-    void TearDown() override
-    {
-        if (mReadScene)
-            mReadScene->Destroy();
-        ColladaTest::TearDown();
-    }
-
-    KZelNode* AddNode(KZelNode* parent, const char* name, KZelNodeAttribute* attribute = nullptr)
-    {
-        KZelNode* node = KZelNode::Create(mScene, name);
-        parent->AddChild(node);
-        if (attribute)
-            node->SetNodeAttribute(attribute);
-        return node;
-    }
     KZelNode* AddNull(KZelNode* parent, const char* name) { return AddNode(parent, name, KZelNull::Create(mScene, "")); }
     KZelNode* AddJoint(KZelNode* parent, const char* name)
     {
@@ -108,33 +84,6 @@ protected:
         skeleton->SetSkeletonType(KZelSkeleton::eSkeletonLimbNode);
         return AddNode(parent, name, skeleton);
     }
-
-    /// Writes the scene to out.dae with a fixed clock; the writer's result.
-    bool Write(const std::string& name = "out.dae")
-    {
-        KZelWriterCollada writer(*mManager, 8);
-        writer.SetClock(&FixedClock);
-        std::string path = Path(name);
-        if (!writer.FileCreate(&path[0]))
-            return false;
-        const bool written = writer.Write(mScene);
-        writer.FileClose();
-        return written;
-    }
-    std::string Written(const std::string& name = "out.dae") { return zeltest::ReadBytes(Path(name)); }
-
-    /// Reads out.dae back into a new scene.
-    KZelScene* ReadBack(const std::string& name = "out.dae")
-    {
-        mReader = std::make_unique<KZelReaderCollada>(*mManager, 4);
-        std::string path = Path(name);
-        EXPECT_TRUE(mReader->FileOpen(&path[0]));
-        mReadScene = KZelScene::Create(mManager, "");
-        EXPECT_TRUE(mReader->Read(mReadScene));
-        return mReadScene;
-    }
-
-    KZelScene* mReadScene = nullptr;
 };
 
 // ---- Text-exact documents ----------------------------------------------------------------------
@@ -365,7 +314,7 @@ TEST_F(ColladaWriterTest, AFailedSaveLeavesTheOldFileAndASecondWriteStartsClean)
 {
     zeltest::WriteBytes(Path("out.dae"), "old contents");
     KZelWriterCollada writer(*mManager, 8);
-    writer.SetClock(&FixedClock);
+    writer.SetClock(&zeltest::FixedClock);
     std::string path = Path("out.dae");
     ASSERT_TRUE(writer.FileCreate(&path[0]));
     EXPECT_EQ(Written(), "old contents"); // creating leaves the target alone

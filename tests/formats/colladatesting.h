@@ -6,6 +6,8 @@
 
 #include "formats/collada/kzelreadercollada.h"
 #include "formats/collada/kzelwritercollada.h"
+#include "io/kzeliosettings.h"
+#include "scene/kzelnode.h"
 #include "manager/kzelusernotification.h"
 #include "scene/kzelscene.h"
 #include "support/colladachecks.h"
@@ -89,6 +91,68 @@ protected:
     ScratchFolder mFolder;
     std::unique_ptr<KZelReaderCollada> mReader;
     KZelScene* mScene = nullptr;
+};
+
+/// 2011-03-14T09:05:00Z, the clock of written documents.
+inline int64_t FixedClock() { return 1300093500; }
+
+/// A scene to write, with the helpers that build it, write it and read it back.
+class ColladaWriterTest : public ColladaTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ColladaTest::SetUp());
+        mScene = KZelScene::Create(mManager, "");
+        ASSERT_NE(mScene, nullptr);
+    }
+    void TearDown() override
+    {
+        if (mReadScene)
+            mReadScene->Destroy();
+        ColladaTest::TearDown();
+    }
+
+    KZelNode* AddNode(KZelNode* parent, const char* name, KZelNodeAttribute* attribute = nullptr)
+    {
+        KZelNode* node = KZelNode::Create(mScene, name);
+        parent->AddChild(node);
+        if (attribute)
+            node->SetNodeAttribute(attribute);
+        return node;
+    }
+
+    /// Writes the scene to the file with a fixed clock, with the settings when given; the
+    /// writer's result.
+    bool Write(const std::string& name = "out.dae", KZelIOSettings* settings = nullptr)
+    {
+        KZelWriterCollada writer(*mManager, 8);
+        writer.SetClock(&FixedClock);
+        if (settings)
+            writer.SetIOSettings(settings);
+        std::string path = Path(name);
+        if (!writer.FileCreate(&path[0]))
+            return false;
+        const bool written = writer.Write(mScene);
+        writer.FileClose();
+        return written;
+    }
+    std::string Written(const std::string& name = "out.dae") { return ReadBytes(Path(name)); }
+
+    /// Reads the file back into a new scene.
+    KZelScene* ReadBack(const std::string& name = "out.dae")
+    {
+        mReader = std::make_unique<KZelReaderCollada>(*mManager, 4);
+        std::string path = Path(name);
+        EXPECT_TRUE(mReader->FileOpen(&path[0]));
+        if (mReadScene)
+            mReadScene->Destroy();
+        mReadScene = KZelScene::Create(mManager, "");
+        EXPECT_TRUE(mReader->Read(mReadScene));
+        return mReadScene;
+    }
+
+    KZelScene* mReadScene = nullptr;
 };
 
 } // namespace zeltest

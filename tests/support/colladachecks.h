@@ -5,6 +5,12 @@
 // formats suite's replay of the inputs that once broke one.
 
 #include "formats/collada/kzelreadercollada.h"
+#include "geometry/kzelgeometry.h"
+#include "geometry/kzellayer.h"
+#include "geometry/kzellayerelement.h"
+#include "geometry/kzellayerelementarray.h"
+#include "geometry/kzelline.h"
+#include "geometry/kzelmesh.h"
 #include "manager/kzelsdkmanager.h"
 #include "manager/kzelusernotification.h"
 #include "scene/kzelnode.h"
@@ -49,9 +55,96 @@ inline std::string BrokenNodeTree(zelsdk_2012_0::KZelScene& scene)
     return "";
 }
 
+namespace colladachecks {
+
+using namespace zelsdk_2012_0;
+
+/// "" when the element has the values and indices its mapping needs, its indices within its
+/// values; else why not.
+template <typename T>
+std::string BrokenElement(const KZelLayerElementTemplate<T>* element, int points, int corners, int polygons)
+{
+    if (!element)
+        return "";
+    int needed = 0;
+    switch (element->GetMappingMode()) {
+    case KZelLayerElement::eByVertice:
+        needed = points;
+        break;
+    case KZelLayerElement::eByPolygonVertex:
+        needed = corners;
+        break;
+    case KZelLayerElement::eByPolygon:
+        needed = polygons;
+        break;
+    case KZelLayerElement::eAllSame:
+        needed = 1;
+        break;
+    default:
+        return "";
+    }
+    const int values = element->GetDirectArray().GetCount();
+    if (element->GetReferenceMode() == KZelLayerElement::eDirect)
+        return values < needed ? "a layer element has fewer values than its mapping needs" : "";
+    const KZelLayerElementArrayTemplate<int>& indices = element->GetIndexArray();
+    if (indices.GetCount() < needed)
+        return "a layer element has fewer indices than its mapping needs";
+    for (int i = 0; i < indices.GetCount(); ++i)
+        if (indices.GetAt(i) < 0 || indices.GetAt(i) >= values)
+            return "a layer element's index is outside its values";
+    return "";
+}
+
+} // namespace colladachecks
+
+/// "" when every geometry of the scene holds together: each polygon corner and line point
+/// names one of its control points, and every normal, binormal, tangent, colour and UV element
+/// has what its mapping needs, its indices within its values.
+inline std::string BrokenGeometry(zelsdk_2012_0::KZelScene& scene)
+{
+    using namespace zelsdk_2012_0;
+    using colladachecks::BrokenElement;
+    for (int g = 0; g < scene.GetSrcObjectCount(KZelGeometry::ClassId); ++g) {
+        KZelGeometry* geometry = static_cast<KZelGeometry*>(scene.GetSrcObject(KZelGeometry::ClassId, g));
+        const int points = geometry->GetControlPointsCount();
+        int corners = 0, polygons = 0;
+        if (geometry->Is(KZelMesh::ClassId)) {
+            KZelMesh* mesh = static_cast<KZelMesh*>(geometry);
+            polygons = mesh->GetPolygonCount();
+            corners = mesh->GetPolygonVertexCount();
+            for (int p = 0; p < polygons; ++p)
+                for (int c = 0; c < mesh->GetPolygonSize(p); ++c)
+                    if (mesh->GetPolygonVertex(p, c) < 0 || mesh->GetPolygonVertex(p, c) >= points)
+                        return "a polygon corner names no control point";
+        } else if (geometry->Is(KZelLine::ClassId)) {
+            KZelLine* line = static_cast<KZelLine*>(geometry);
+            for (int i = 0; i < line->GetIndexArraySize(); ++i)
+                if (line->GetPointIndexAt(i) < 0 || line->GetPointIndexAt(i) >= points)
+                    return "a line point names no control point";
+        }
+        for (int l = 0; l < geometry->GetLayerCount(); ++l) {
+            const KZelLayer* layer = geometry->GetLayer(l);
+            std::string broken = BrokenElement(layer->GetNormals(), points, corners, polygons);
+            if (broken.empty())
+                broken = BrokenElement(layer->GetBinormals(), points, corners, polygons);
+            if (broken.empty())
+                broken = BrokenElement(layer->GetTangents(), points, corners, polygons);
+            if (broken.empty())
+                broken = BrokenElement(layer->GetVertexColors(), points, corners, polygons);
+            for (int channel = KZelLayerElement::eDiffuseTextures;
+                 broken.empty() && channel <= KZelLayerElement::eVectorDisplacementTextures; ++channel)
+                broken = BrokenElement(layer->GetUVs(static_cast<KZelLayerElement::ELayerElementType>(channel)), points,
+                                       corners, polygons);
+            if (!broken.empty())
+                return broken;
+        }
+    }
+    return "";
+}
+
 /// Reads the bytes as a Collada file into a new scene. Answers "" when the promises hold: a
-/// refused document says why (error 0 and an "ERROR: " detail), and every node is reached
-/// once from the root.
+/// refused document says why (error 0 and an "ERROR: " detail), every node is reached once
+/// from the root, and every geometry holds together (BrokenGeometry).
 inline std::string BrokenColladaPromise(zelsdk_2012_0::KZelSdkManager& manager, const std::string& folder,
                                         const std::string& bytes)
 {
@@ -81,6 +174,8 @@ inline std::string BrokenColladaPromise(zelsdk_2012_0::KZelSdkManager& manager, 
         broken = "reading an opened document answers false";
     if (broken.empty())
         broken = BrokenNodeTree(*scene);
+    if (broken.empty())
+        broken = BrokenGeometry(*scene);
     reader.FileClose();
     scene->Destroy();
     return broken;

@@ -240,6 +240,8 @@ void KZelReaderCollada::ClearPass()
     mNodesBySid.clear();
     mNodeTargets.clear();
     mNodesInProgress.clear();
+    mFailedGeometries.clear();
+    mAnimationsNotImported.clear();
     mParamScopes = ParamScopeStack();
     mDefaultAnimLayer = nullptr;
     for (ClipRecord& clip : mClips)
@@ -267,7 +269,7 @@ bool KZelReaderCollada::ReadCollada(KZelScene* scene, xmlNode* root)
         scene->SetDocumentInfo(mDocumentInfo);
         mDocumentInfo = nullptr; // the scene's now
     }
-    // The animation channels and sources are indexed here, before the libraries.
+    IndexAnimations(root);
     IndexLibraries();
     ReadScene(root);
     return true;

@@ -19,11 +19,18 @@ class KZelAnimLayer;
 class KZelDisplayLayer;
 class KZelDocumentInfo;
 class KZelFile;
+class KZelGeometry;
+class KZelGeometryBase;
 class KZelGlobalSettings;
+class KZelLayerElement;
+class KZelLayerElementArray;
+class KZelMesh;
 class KZelNode;
 class KZelObject;
+class KZelProperty;
 class KZelScene;
 class KZelTakeInfo;
+class KZelVector4;
 
 /// Reads a Collada 1.4 document into a scene. FileOpen parses the whole file (through the file
 /// it opened, without network, DTDs or entities) and reads the root asset and the animation
@@ -45,6 +52,13 @@ public:
     static constexpr int kDefaultMaxInstancedNodes = 20000;
     /// Nesting of node elements and node instances: a deeper node is refused with an error.
     static constexpr int kMaxNodeDepth = 256;
+    /// The highest "set" of a primitive's input: each set is a layer of the mesh, so a larger
+    /// one would add layers until memory runs out. A primitive with a set outside 0 to 63 is
+    /// refused with an error, and its geometry with it.
+    static constexpr int kMaxInputSet = 63;
+    /// The highest "offset" of a primitive's input (the index data holds offset + 1 indices per
+    /// corner); a primitive with an offset outside 0 to 255 is refused like one with a bad set.
+    static constexpr int kMaxInputOffset = 255;
 
     /// One library of the document and the element it holds.
     struct LibraryEntry
@@ -150,6 +164,53 @@ protected:
     /// A library node element as a new node tree; a node that instantiates itself is an error.
     KZelObject* ReadLibraryNode(xmlNode* element);
 
+    // Transform stack.
+    /// The transform children of the node element into the node: mapped onto the node's
+    /// transform model when the stack fits it, else multiplied out and baked. False when an
+    /// element of an unexpected tag stopped the reading.
+    bool ReadTransform(xmlNode* nodeElement, KZelNode* node);
+    /// Applies one "rotate" to the angles: an axis along X, Y or Z sets that angle (its
+    /// index is the answer); any other axis replaces the three angles by those of the
+    /// rotation (answer 0). An axis of length 0 is no rotation: a warning, nothing changed,
+    /// answer -1.
+    int ConvertRotateElement(xmlNode* rotate, KZelVector4* angles);
+    /// The rotation order of the rotation axes met, the stack read from its end.
+    void SetRotationOrderFromAxes(KZelNode* node, const std::vector<int>& axes);
+
+    // Animations: the indexes are built; applying animations is not built yet.
+    /// The document's sources (animations, geometries, controllers) by id, and the
+    /// animations by channel target.
+    void IndexAnimations(xmlNode* root);
+    /// Whether the target has animations; each such target warns that it is not imported.
+    bool ApplyPropertyAnimation(KZelProperty& property, const KString& target, const char* channel);
+    bool ApplyMatrixAnimation(KZelNode* node, const KString& target);
+
+    // Geometry.
+    bool ReadInstanceGeometry(xmlNode* child, NodeReadState& state);
+    /// The node's materials from the instance's "bind_material"; the symbols of the materials
+    /// made are appended in binding order.
+    bool ReadBindMaterial(KZelNode* node, xmlNode* instance, std::vector<KString>& symbols);
+    /// The geometry of a "geometry" element, made at its first instance and shared by the
+    /// others; null for an id that names none, or one that could not be read.
+    KZelGeometry* ReadGeometry(const KString& id, const std::vector<KString>& symbols);
+    KZelGeometry* ReadMesh(xmlNode* mesh, const std::vector<KString>& symbols);
+    /// "lines" or "linestrips" into a line of the mesh element's vertices.
+    KZelGeometry* ReadLines(xmlNode* mesh, bool strips);
+    /// The polygon primitives into a mesh whose points are set. False (with an error) for a
+    /// primitive the reader refuses.
+    bool ReadPolygons(xmlNode* mesh, KZelMesh* target, const std::vector<KString>& symbols);
+    /// The inputs of a "vertices" element into the geometry's points and layer 0; true.
+    bool ReadVerticesInputs(xmlNode* vertices, KZelGeometryBase* geometry);
+    /// The source's items appended to the element's values, which map by polygon vertex
+    /// through indices; answers the element's index array. The caller offsets the indices
+    /// it stores by the count of values before the call.
+    KZelLayerElementArray* ReadLayerElementUVs(KZelLayerElement* element, xmlNode* source, int valuesPerItem);
+    KZelLayerElementArray* ReadLayerElementColors(KZelLayerElement* element, xmlNode* source, int valuesPerItem);
+    KZelLayerElementArray* ReadLayerElementVectors(KZelLayerElement* element, xmlNode* source, int valuesPerItem);
+    /// Values the points and corners of the geometry need but its elements lack become
+    /// defaults, with one warning.
+    void CompleteLayerElements(KZelGeometryBase* geometry, const KString& id);
+
     /// The scene's display layer of that name, made when missing.
     KZelDisplayLayer* GetDisplayLayer(const KString& name);
     /// A new empty node in the scene, in the layer when given; null past the node limit.
@@ -188,6 +249,8 @@ private:
     int mNodeDepth;
     bool mNodeLimitReported;
     std::set<xmlNode*> mNodesInProgress; ///< library nodes being instanced
+    std::set<xmlNode*> mFailedGeometries; ///< read once, refused: not read again
+    std::set<KString> mAnimationsNotImported;
 };
 
 } // namespace zelsdk_2012_0

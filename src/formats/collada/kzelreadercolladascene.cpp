@@ -241,7 +241,7 @@ KZelNode* KZelReaderCollada::ReadNode(xmlNode* element)
     state.mNode = NewNode(state.mLayer);
     if (!state.mNode)
         return nullptr;
-    // The node's transform stack is read into it here.
+    ReadTransform(element, state.mNode);
     state.mCurrent = state.mNode;
 
     // The readers of a node's children, by tag. Transforms are read with the stack above.
@@ -254,7 +254,7 @@ KZelNode* KZelReaderCollada::ReadNode(xmlNode* element)
         {"node", &KZelReaderCollada::ReadChildNode},
         {"instance_node", &KZelReaderCollada::ReadInstanceNode},
         {"extra", &KZelReaderCollada::ReadNodeExtra},
-        {"instance_geometry", &KZelReaderCollada::ReadInstanceNotImported},
+        {"instance_geometry", &KZelReaderCollada::ReadInstanceGeometry},
         {"instance_controller", &KZelReaderCollada::ReadInstanceNotImported},
         {"instance_light", &KZelReaderCollada::ReadInstanceLight},
         {"instance_camera", &KZelReaderCollada::ReadInstanceNotImported},

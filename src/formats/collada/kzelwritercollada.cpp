@@ -247,7 +247,7 @@ bool KZelWriterCollada::PreprocessScene(KZelScene& scene)
         });
     }
     KZelSceneRenamer(&scene).RenameFor(KZelSceneRenamer::eRenamingMode17);
-    // The pivots of every node are prepared here.
+    PreprocessNode(scene.GetRootNode());
     if (mSingleMatrix)
         scene.GetRootNode()->ResetPivotSetAndConvertAnimation(1.0 / mSamplingPeriod.GetSecondDouble(), false, true,
                                                               false);
@@ -326,8 +326,9 @@ xmlNode* KZelWriterCollada::ExportLibraries(KZelScene* scene)
     KZelNode* root = scene->GetRootNode();
     for (int i = 0; i < root->GetChildCount(); ++i)
         ExportNodeRecursive(visualScene, root->GetChild(i));
-    // The geometries of morph targets join the geometry library here, and the scene's ambient
-    // light its node: both before the extra, which the schema wants last.
+    ExportLibraryGeometries();
+    // The scene's ambient light joins as a node here, before the extra, which the schema
+    // wants last.
 
     const KZelGlobalSettings& settings = scene->GetGlobalSettings();
     xmlNode* extra = AppendChildElement(visualScene, "extra");

@@ -11,13 +11,19 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
 class KStringList;
 class KZelAnimLayer;
 class KZelAnimStack;
+class KZelGeometry;
+class KZelGeometryBase;
+class KZelLayerContainer;
+class KZelMesh;
 class KZelNode;
+class KZelProperty;
 class KZelTexture;
 class KZelVector4;
 
@@ -85,8 +91,30 @@ public:
     /// The detached "texture" element of a shading channel, with its wrap and blend extra.
     xmlNode* ExportTextureElement(KZelTexture* texture, const KString& reference, int channel);
 
+    // Whether the node's "Lcl Translation", "Lcl Rotation" (or one channel of it: 0 X, 1 Y,
+    // 2 Z) or "Lcl Scaling" has a curve with a key on the writer's animation layer.
+    bool IsTranslationAnimated(KZelNode* node) const;
+    bool IsRotationAnimated(KZelNode* node) const;
+    bool IsRotationChannelAnimated(KZelNode* node, int channel) const;
+    bool IsScalingAnimated(KZelNode* node) const;
+
+    /// Copies the geometry's points, normals, polygons and layers into the empty mesh.
+    void CopyMeshForMorphTarget(KZelMesh* target, KZelGeometry* source);
+
 protected:
     typedef bool (KZelWriterCollada::*AttributeWriter)(xmlNode* element, KZelNode* node);
+
+    /// The ids of the elements of one geometry, each claimed once: its sources by layer (empty
+    /// where the layer has no such element) and its vertices.
+    struct GeometryIds
+    {
+        KString mBase; ///< the written name the ids derive from
+        KString mPosition;
+        KString mVertices;
+        std::vector<KString> mNormals;
+        std::vector<KString> mUVs;
+        std::vector<KString> mColors;
+    };
 
     bool ExportAsset(xmlNode* root);
     /// The visual scene with its nodes into its library; answers the "scene" element.
@@ -99,11 +127,48 @@ protected:
     bool ExportNodeAttribute(xmlNode* element, KZelNode* node);
     void ExportNodeExtra(xmlNode* element, KZelNode* node);
 
+    // Node transforms.
+    /// The node's transform as one matrix or as the stack of its transform model; true.
+    bool ExportTransform(xmlNode* element, KZelNode* node);
+    /// Both pivot sets of the node and of every node below it made active, and the
+    /// post-rotation of cameras and of spot and directional lights turned by 90 degrees.
+    void PreprocessNode(KZelNode* node);
+
+    // Geometry.
+    /// The geometry of the node's mesh in the geometry library, or null.
+    xmlNode* ExportNodeGeometry(KZelNode* node);
+    /// The detached "mesh" element of the node's mesh: one primitive for each material the
+    /// polygons use (default-material textures count as materials), and one for the polygons
+    /// of no material.
+    xmlNode* ExportNodeMesh(KZelNode* node, const KString& base);
+    xmlNode* ExportVertices(xmlNode* mesh, KZelGeometryBase* geometry, const GeometryIds& ids);
+    /// The pending target meshes into the geometry library; false without one. Each entry's
+    /// name is the id its geometry takes (claimed by whoever made the entry); an id already in
+    /// the library is passed over.
+    bool ExportLibraryGeometries();
+    /// One unattached "geometry" of the geometry and its name, all polygons in one primitive.
+    xmlNode* ExportGeometry(KZelNodeAttribute* geometry, const KString& name);
+    xmlNode* ExportPositionSource(xmlNode* mesh, KZelNodeAttribute* geometry, const GeometryIds& ids);
+    /// The normal, UV and vertex-colour sources of every layer; null when one is missing.
+    xmlNode* ExportLayerSources(xmlNode* mesh, KZelLayerContainer* geometry, const GeometryIds& ids);
+    xmlNode* ExportNormalSource(xmlNode* mesh, KZelLayerContainer* geometry, const GeometryIds& ids, int layer);
+    xmlNode* ExportUVSource(xmlNode* mesh, KZelLayerContainer* geometry, const GeometryIds& ids, int layer);
+    xmlNode* ExportVertexColorSource(xmlNode* mesh, KZelLayerContainer* geometry, const GeometryIds& ids, int layer);
+    /// One primitive of the polygons listed (all of them when polygons is null), with the
+    /// material symbol when it is not empty; null for a mesh without node unless asked.
+    xmlNode* ExportPolygons(xmlNode* mesh, KZelMesh* target, const KString& symbol, const GeometryIds& ids,
+                            bool withoutNode, const std::vector<int>* polygons = nullptr);
+    /// Claims the ids of the geometry's elements.
+    GeometryIds ClaimGeometryIds(KZelLayerContainer* geometry, const KString& base);
+
     // Rows of the attribute table.
     bool ExportNullAttribute(xmlNode* element, KZelNode* node);
     bool ExportMarkerAttribute(xmlNode* element, KZelNode* node);
     bool ExportSkeletonAttribute(xmlNode* element, KZelNode* node);
     bool ExportCameraSwitcherAttribute(xmlNode* element, KZelNode* node);
+    bool ExportMeshAttribute(xmlNode* element, KZelNode* node);
+    /// NURBS and patches: triangulated in place and written as meshes, with a warning.
+    bool ExportNurbsAttribute(xmlNode* element, KZelNode* node);
     /// Attributes nothing writes: a warning, the node keeps its transforms.
     bool ExportUnknownAttribute(xmlNode* element, KZelNode* node);
 
@@ -119,6 +184,9 @@ protected:
     void ClaimNodeIds(KZelNode* root);
     /// Frees what a Write left and empties the per-document state.
     void ResetDocument();
+    /// Whether the property's curve node on the writer's layer has a keyed curve on the
+    /// channel (any channel for -1).
+    bool IsPropertyAnimated(KZelProperty& property, int channel) const;
 
     KString mFileName;
     bool mFileCreated;

@@ -117,7 +117,9 @@ xmlNode* KZelWriterCollada::ExportNode(xmlNode* parent, KZelNode* node, bool& co
     if (KZelObject* layer = node->GetDstObject(KZelDisplayLayer::ClassId, 0))
         AppendAttribute(element, "layer", WrittenName(layer));
     AppendAttribute(element, "sid", name);
-    // The node's transform elements are written here, before any instance.
+    mStatus = ExportTransform(element, node);
+    if (!mStatus)
+        return element;
 
     const KZelVector4 translation = node->GetGeometricTranslation(KZelNode::eSourcePivot);
     const KZelVector4 rotation = node->GetGeometricRotation(KZelNode::eSourcePivot);
@@ -158,8 +160,7 @@ bool KZelWriterCollada::ExportNodeAttribute(xmlNode* element, KZelNode* node)
     KZelNodeAttribute* attribute = node->GetNodeAttribute();
     if (!attribute)
         return true;
-    // The writers of the attributes, by type; meshes, NURBS, patches, cameras and lights take
-    // their rows here too.
+    // The writers of the attributes, by type; cameras and lights take their rows here too.
     struct Row
     {
         KZelNodeAttribute::EAttributeType mType;
@@ -170,6 +171,9 @@ bool KZelWriterCollada::ExportNodeAttribute(xmlNode* element, KZelNode* node)
         {KZelNodeAttribute::eAttributeMarker, &KZelWriterCollada::ExportMarkerAttribute},
         {KZelNodeAttribute::eAttributeSkeleton, &KZelWriterCollada::ExportSkeletonAttribute},
         {KZelNodeAttribute::eAttributeCameraSwitcher, &KZelWriterCollada::ExportCameraSwitcherAttribute},
+        {KZelNodeAttribute::eAttributeMesh, &KZelWriterCollada::ExportMeshAttribute},
+        {KZelNodeAttribute::eAttributeNurb, &KZelWriterCollada::ExportNurbsAttribute},
+        {KZelNodeAttribute::eAttributePatch, &KZelWriterCollada::ExportNurbsAttribute},
     };
     const KZelNodeAttribute::EAttributeType type = attribute->GetAttributeType();
     for (const Row& row : kWriters)

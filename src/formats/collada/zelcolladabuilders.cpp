@@ -6,6 +6,7 @@
 #include "math/kzelvector4.h"
 #include "math/kzelxmatrix.h"
 
+#include <cmath>
 #include <string>
 
 namespace zelsdk_2012_0 {
@@ -15,7 +16,7 @@ namespace {
 
 const xmlChar* Xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
-std::string Number(double value) { return KString(value).Buffer(); }
+std::string Number(double value) { return ToString(value).Buffer(); }
 
 template <typename Values>
 std::string Joined(const Values& values, int count)
@@ -186,12 +187,12 @@ xmlNode* AppendChildElement(xmlNode* parent, const char* tag, const char* value)
 
 xmlNode* AppendChildElement(xmlNode* parent, const char* tag, double value)
 {
-    return AppendChildElement(parent, tag, KString(value));
+    return AppendChildElement(parent, tag, ToString(value));
 }
 
 xmlNode* AppendChildElement(xmlNode* parent, const char* tag, float value)
 {
-    return AppendChildElement(parent, tag, KString(value));
+    return AppendChildElement(parent, tag, ToString(static_cast<double>(value)));
 }
 
 xmlNode* AppendChildElement(xmlNode* parent, const char* tag, int value)
@@ -216,7 +217,7 @@ xmlAttr* AppendAttribute(xmlNode* element, const KString& name, const char* valu
 
 xmlAttr* AppendAttribute(xmlNode* element, const KString& name, double value)
 {
-    return AppendAttribute(element, name, KString(value));
+    return AppendAttribute(element, name, ToString(value));
 }
 
 xmlAttr* AppendAttribute(xmlNode* element, const KString& name, int value)
@@ -227,6 +228,15 @@ xmlAttr* AppendAttribute(xmlNode* element, const KString& name, int value)
 // ---- Text of values ------------------------------------------------------------------------
 
 KString MakeURI(const KString& id) { return KString("#") + id; }
+
+KString ToString(double value)
+{
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value > 0.0 ? "INF" : "-INF";
+    return KString(value);
+}
 
 KString ToString(const KZelVector4& value) { return Of(Joined(value, 4)); }
 
@@ -249,7 +259,7 @@ xmlNode* AddParam(xmlNode* parent, const char* name, double x, double y, double 
 
 xmlNode* AddParam(xmlNode* parent, const char* name, double value, int flow)
 {
-    return Param(parent, name, KString(value), "float", flow);
+    return Param(parent, name, ToString(value), "float", flow);
 }
 
 xmlNode* AddParam(xmlNode* parent, const char* name, bool value, int flow)
@@ -270,7 +280,7 @@ void AddFlowAttribute(xmlNode* element, int flow)
 
 xmlNode* AddValueElement(xmlNode* parent, const char* name, double value)
 {
-    return ValueHolder(parent, name, "float", KString(value));
+    return ValueHolder(parent, name, "float", ToString(value));
 }
 
 xmlNode* AddValueElement(xmlNode* parent, const char* name, const KZelVector4& value)

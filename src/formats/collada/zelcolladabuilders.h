@@ -17,7 +17,8 @@ class KZelVector4;
 class KZelXMatrix;
 
 /// The pieces of the written document. Text goes in as text (xmlNewTextChild, xmlNewProp), so
-/// that "&" and "<" survive; numbers are "%f" (six decimals) and "%d", whatever the locale.
+/// that "&" and "<" survive; numbers are "%f" (six decimals) and "%d", whatever the locale, and
+/// values that are no finite number take the XML Schema forms "NaN", "INF" and "-INF".
 namespace ZEL_COLLADA {
 
 // ---- Child elements and attributes with a value as text ------------------------------------
@@ -41,6 +42,9 @@ xmlAttr* AppendAttribute(xmlNode* element, const KString& name, int value);
 
 /// "#" and the id.
 KString MakeURI(const KString& id);
+/// "%f" (six decimals), or "NaN", "INF" and "-INF", the XML Schema forms, for the values that
+/// are no finite number.
+KString ToString(double value);
 /// The four components, blank-separated.
 KString ToString(const KZelVector4& value);
 /// The sixteen values column by column of the storage, blank-separated.

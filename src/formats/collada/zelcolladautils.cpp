@@ -141,9 +141,42 @@ bool FromString(int* value, const char* text, const char** end)
     return true;
 }
 
+namespace {
+
+// The XML Schema spellings of the values that are no finite number: "NaN", "INF", "+INF" and
+// "-INF", each a whole token. Answers the length read, 0 for none.
+size_t ReadNonFinite(const char* p, double* value)
+{
+    struct Spelling
+    {
+        const char* mText;
+        double mValue;
+    };
+    static const Spelling kSpellings[] = {
+        {"NaN", std::numeric_limits<double>::quiet_NaN()},
+        {"INF", std::numeric_limits<double>::infinity()},
+        {"+INF", std::numeric_limits<double>::infinity()},
+        {"-INF", -std::numeric_limits<double>::infinity()},
+    };
+    for (const Spelling& spelling : kSpellings) {
+        const size_t length = std::strlen(spelling.mText);
+        if (std::strncmp(p, spelling.mText, length) == 0 && (!p[length] || IsSpace(p[length]))) {
+            *value = spelling.mValue;
+            return length;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
 bool FromString(double* value, const char* text, const char** end)
 {
     const char* p = SkipSpace(text);
+    if (const size_t length = ReadNonFinite(p, value)) {
+        Report(end, p + length);
+        return true;
+    }
     bool negative = false;
     if (*p == '+' || *p == '-')
         negative = *p++ == '-';

@@ -30,8 +30,9 @@ namespace ZEL_COLLADA {
 
 /// A decimal integer. A '.' ends it. No digit, or a value past 32 bits: 0 and false.
 bool FromString(int* value, const char* text, const char** end = nullptr);
-/// A decimal number, correctly rounded. No digit: 0 and false. A value too large for a double
-/// fails with a signed infinity, one too small (1e-2000) with 0.
+/// A decimal number, correctly rounded, or one of the tokens "NaN", "INF", "+INF", "-INF" (the
+/// forms the writer gives values that are no finite number). No digit: 0 and false. A value
+/// too large for a double fails with a signed infinity, one too small (1e-2000) with 0.
 bool FromString(double* value, const char* text, const char** end = nullptr);
 /// A token up to the next white space; only white space left: false, the value unchanged.
 bool FromString(KString* value, const char* text, const char** end = nullptr);

@@ -1,0 +1,56 @@
+#include "formats/collada/zelcolladasource.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace zelsdk_2012_0 {
+namespace ZEL_COLLADA {
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+int64_t CountTokens(const char* text)
+{
+    int64_t tokens = 0;
+    bool inToken = false;
+    for (const char* p = text; p && *p; ++p) {
+        const bool space = IsSpace(*p);
+        if (!space && !inToken)
+            ++tokens;
+        inToken = !space;
+    }
+    return tokens;
+}
+
+} // namespace
+
+void ReadSourceElement(xmlNode* source, bool names, ElementContentAccessor& content, int& count, int& stride,
+                       int& offset, int& declaredCount)
+{
+    count = 0;
+    stride = 1;
+    offset = 0;
+    declaredCount = 0;
+    xmlNode* accessor = FindSourceAccessor(source);
+    if (!accessor)
+        return;
+    GetAttribute(accessor, "count", &count);
+    GetAttribute(accessor, "stride", &stride);
+    GetAttribute(accessor, "offset", &offset);
+    count = std::max(count, 0);
+    declaredCount = count;
+
+    xmlNode* array = FindChildElement(source, names ? "Name_array" : "float_array");
+    if (!array && names)
+        array = FindChildElement(source, "IDREF_array");
+    if (array)
+        content.mContent = reinterpret_cast<char*>(xmlNodeGetContent(array));
+    content.mPointer = content.mContent;
+
+    const int64_t items = stride > 0 ? CountTokens(content.mContent) / stride : 0;
+    count = static_cast<int>(std::min<int64_t>(count, items));
+}
+
+} // namespace ZEL_COLLADA
+} // namespace zelsdk_2012_0

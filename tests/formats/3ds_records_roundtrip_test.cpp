@@ -1,0 +1,664 @@
+// A scene of every record kind, put into a database, written, read and got back: the records
+// come back field by field, and every block they took is given back.
+
+#include "3ds_records_support.h"
+
+#include "core/kzelmemoryallocator.h"
+#include "formats/mesh/3ds/toolkit/chunkdb3ds.h"
+#include "formats/mesh/3ds/toolkit/chunkid3ds.h"
+#include "formats/mesh/3ds/toolkit/kfrecords3ds.h"
+#include "formats/mesh/3ds/toolkit/light3ds.h"
+#include "formats/mesh/3ds/toolkit/material3ds.h"
+#include "formats/mesh/3ds/toolkit/mesh3ds.h"
+#include "formats/mesh/3ds/toolkit/scenesettings3ds.h"
+#include "support/countingallocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+using namespace zelsdk_2012_0;
+using namespace ftk3dstest;
+
+namespace {
+
+constexpr float kColorStep = 1.0f / 255.0f;
+
+void ExpectColor(const fcolor3ds& a, const fcolor3ds& b, const char* what)
+{
+    EXPECT_NEAR(a.red, b.red, kColorStep) << what;
+    EXPECT_NEAR(a.green, b.green, kColorStep) << what;
+    EXPECT_NEAR(a.blue, b.blue, kColorStep) << what;
+}
+
+void ExpectPoint(const point3ds& a, const point3ds& b, const char* what)
+{
+    EXPECT_EQ(a.x, b.x) << what;
+    EXPECT_EQ(a.y, b.y) << what;
+    EXPECT_EQ(a.z, b.z) << what;
+}
+
+template <typename T>
+void ExpectBytes(const T* a, const T* b, size_t count, const char* what)
+{
+    ASSERT_EQ(a == nullptr, b == nullptr) << what;
+    if (a) {
+        EXPECT_EQ(std::memcmp(a, b, count * sizeof(T)), 0) << what;
+    }
+}
+
+template <typename T>
+void ExpectTrack(const kftrack3ds<T>& a, const kftrack3ds<T>& b, const char* what)
+{
+    ASSERT_EQ(a.keycount, b.keycount) << what;
+    EXPECT_EQ(a.flags, b.flags) << what;
+    for (uint32_t i = 0; i < a.keycount; ++i) {
+        const keyheader3ds& x = a.keys[i];
+        const keyheader3ds& y = b.keys[i];
+        EXPECT_EQ(x.frame, y.frame) << what;
+        EXPECT_EQ(x.flags, y.flags) << what;
+        EXPECT_EQ(x.tension, y.tension) << what;
+        EXPECT_EQ(x.continuity, y.continuity) << what;
+        EXPECT_EQ(x.bias, y.bias) << what;
+        EXPECT_EQ(x.easeto, y.easeto) << what;
+        EXPECT_EQ(x.easefrom, y.easefrom) << what;
+    }
+    ExpectBytes(a.values, b.values, a.keycount, what);
+}
+
+void Keys(keyheader3ds* keys, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        keys[i].frame = 10 * i;
+        keys[i].flags = static_cast<uint16_t>(i % 2 == 0 ? 5 : 24);
+        keys[i].tension = i % 2 == 0 ? 0.25f : 0;
+        keys[i].bias = i % 2 == 0 ? -0.5f : 0;
+        keys[i].easeto = i % 2 == 0 ? 0 : 0.125f;
+        keys[i].easefrom = i % 2 == 0 ? 0 : 1.0f;
+    }
+}
+
+// The scene, as records.
+struct Scene
+{
+    mesh3ds* mesh = nullptr;
+    material3ds* red = nullptr;
+    material3ds* blue = nullptr;
+    camera3ds* camera = nullptr;
+    light3ds* omni = nullptr;
+    light3ds* spot = nullptr;
+    backdrop3ds* backdrop = nullptr;
+    scenesettings3ds* settings = nullptr;
+    kfmesh3ds* dummy = nullptr;
+    kfmesh3ds* box = nullptr;
+    kfomni3ds* omninode = nullptr;
+    kfspot3ds* spotnode = nullptr;
+    kfcamera3ds* cameranode = nullptr;
+    kfsettings3ds* time = nullptr;
+
+    ~Scene()
+    {
+        FtkFreeMesh(&mesh);
+        FtkFreeMaterial(&red);
+        FtkFreeMaterial(&blue);
+        FtkFreeCamera(&camera);
+        FtkFreeLight(&omni);
+        FtkFreeLight(&spot);
+        FtkFreeBackdrop(&backdrop);
+        FtkFreeSceneSettings(&settings);
+        FtkFreeKfMesh(&dummy);
+        FtkFreeKfMesh(&box);
+        FtkFreeKfOmni(&omninode);
+        FtkFreeKfSpot(&spotnode);
+        FtkFreeKfCamera(&cameranode);
+        FtkFreeKfSettings(&time);
+    }
+};
+
+void MakeMesh(Scene& s)
+{
+    FtkInitMesh(&s.mesh, 4, 2, kMeshTexVerts | kMeshSmoothing | kMeshVertexFlags);
+    mesh3ds& m = *s.mesh;
+    std::strcpy(m.name, "Box");
+    for (int i = 0; i < 4; ++i) {
+        m.vertices[i] = {static_cast<float>(i), 0.5f * i, -1.25f};
+        m.texverts[i] = {0.25f * i, 1 - 0.25f * i};
+        m.vflags[i] = static_cast<uint16_t>(i);
+    }
+    m.faces[0] = {0, 1, 2, 7};
+    m.faces[1] = {2, 3, 0, 3};
+    m.smoothing[0] = 1;
+    m.smoothing[1] = 0x80000000u;
+    for (int i = 0; i < 12; ++i)
+        m.matrix[i] = 0.5f * i;
+    m.usemapping = 1;
+    m.mapping.maptype = 2;
+    m.mapping.tilex = 3;
+    m.mapping.iconpos = {1, 2, 3};
+    m.mapping.cylinderheight = 9;
+    m.useboxmap = 1;
+    for (int i = 0; i < 6; ++i)
+        std::strcpy(m.boxmap[i], i % 2 ? "Red" : "Blue");
+    m.meshcolor = 4;
+    m.matgroupcount = 2;
+    FtkAllocMeshArrays(&m, kMeshMatGroups);
+    std::strcpy(m.matgroups[0].name, "Red");
+    FtkAllocFaceGroupFaces(&m, 0, 1);
+    std::strcpy(m.matgroups[1].name, "Blue");
+    FtkAllocFaceGroupFaces(&m, 1, 1);
+    m.matgroups[1].faces[0] = 1;
+    m.hidden = m.matte = m.frozen = 1;
+    m.procedural = 1;
+    std::strcpy(m.procname, "twist");
+    m.procsize = 3;
+    FtkAllocMeshArrays(&m, kMeshProcData);
+    std::memcpy(m.procdata, "abc", 3);
+}
+
+void MakeMaterials(Scene& s)
+{
+    FtkInitMaterial(&s.red);
+    material3ds& r = *s.red;
+    std::strcpy(r.name, "Red");
+    r.ambient = {0.2f, 0, 0};
+    r.diffuse = {1, 0, 0};
+    r.specular = {0.9f, 0.9f, 0.9f};
+    r.shininess = 0.5f;
+    r.shinstrength = 0.25f;
+    r.transparency = 0.1f;
+    r.transfalloff = -0.75f;
+    r.usefalloff = 1;
+    r.blur = 0.2f;
+    r.useblur = 1;
+    r.selfillumpct = 0.3f;
+    r.wiresize = 2.5f;
+    r.shading = 2;
+    r.twosided = r.additive = r.facemap = r.soften = r.wireabs = r.selfillum = 1;
+    texmap3ds& texture = r.maps[kSlotTexture];
+    std::strcpy(texture.name, "wood.tga");
+    texture.percent = 0.5f;
+    texture.tiling = kTilingDecal;
+    texture.uscale = 2;
+    texture.voffset = 0.125f;
+    texture.rotation = 45;
+    texture.blur = 0.0625f;
+    texture.tint = kTintThree;
+    texture.tint1 = {1, 0.5f, 0};
+    texture.tint2 = {0, 0.25f, 1};
+    texmap3ds& bump = r.maps[kSlotBump];
+    std::strcpy(bump.name, "bump.tga");
+    bump.percent = 0.25f;
+    bump.mirror = bump.negative = 1;
+    bump.procsize = 2;
+    bump.procdata = ZelSdkMalloc(2);
+    std::memcpy(bump.procdata, "pq", 2);
+
+    FtkInitMaterial(&s.blue);
+    material3ds& b = *s.blue;
+    std::strcpy(b.name, "Blue");
+    b.diffuse = {0, 0, 1};
+    texmap3ds& opacity = b.maps[kSlotOpacityMask];
+    std::strcpy(opacity.name, "mask.tga");
+    opacity.percent = 1;
+    opacity.tint = kTintRGB;
+    opacity.redtint = {0.5f, 0.5f, 0};
+    opacity.filter = 1;
+    opacity.ignorealpha = 1;
+    std::strcpy(b.maps[kSlotReflection].name, "sky.tga");
+    b.maps[kSlotReflection].percent = 0.75f;
+    std::strcpy(b.maps[kSlotReflectionMask].name, "rmask.tga");
+    b.autoreflection = {1, 0, 1, 512, 2};
+}
+
+void MakeCameraAndLights(Scene& s)
+{
+    FtkInitCamera(&s.camera);
+    camera3ds& c = *s.camera;
+    std::strcpy(c.name, "Cam01");
+    c.position = {10, -20, 30};
+    c.target = {0, 0, 1};
+    c.roll = 15;
+    c.fov = 45;
+    c.showcone = 1;
+    c.nearrange = 2;
+    c.farrange = 500;
+
+    FtkInitOmni(&s.omni);
+    light3ds& o = *s.omni;
+    std::strcpy(o.name, "Omni01");
+    o.position = {1, 2, 3};
+    o.color = {0.5f, 0.25f, 1};
+    o.multiplier = 1.5f;
+    o.off = o.attenuate = 1;
+    o.innerrange = 5;
+    o.outerrange = 50;
+    FtkAddToStrList(&o.exclude, "Box");
+    FtkAddToStrList(&o.exclude, "Other");
+
+    FtkInitSpot(&s.spot);
+    light3ds& p = *s.spot;
+    std::strcpy(p.name, "Spot01");
+    p.position = {0, 10, 0};
+    p.color = {1, 1, 0.75f};
+    spotdata3ds& d = *p.spot;
+    d.target = {0, 0, 0};
+    d.hotspot = 20;
+    d.falloff = 40;
+    d.roll = 5;
+    d.aspect = 0.5f;
+    d.shadowed = d.localshadow = d.raytraced = d.rectangular = d.showcone = d.overshoot = d.projector = 1;
+    d.bias = 2;
+    d.filter = 4;
+    d.mapsize = 256;
+    d.raybias = 0.75f;
+    d.projectorname = FtkStrDup("slide.tga");
+}
+
+void MakeSettings(Scene& s)
+{
+    FtkInitBackdrop(&s.backdrop);
+    backdrop3ds& b = *s.backdrop;
+    b.bitmap = FtkStrDup("back.tga");
+    b.solid = {0.1f, 0.2f, 0.3f};
+    b.gradientmidpoint = 0.4f;
+    b.gradienttop = {1, 0, 0};
+    b.gradientmiddle = {0, 1, 0};
+    b.gradientbottom = {0, 0, 1};
+    b.use = kBackdropGradient;
+
+    FtkInitSceneSettings(&s.settings);
+    scenesettings3ds& t = *s.settings;
+    t.masterscale = 2.54f;
+    t.shadowbias = 0.5f;
+    t.raybias = 0.25f;
+    t.shadowmapsize = 2048;
+    t.shadowfilter = 5;
+    t.ambientlight = {0.1f, 0.1f, 0.2f};
+    t.oconsts = {1, 1, 2};
+}
+
+void MakeNodes(Scene& s)
+{
+    FtkInitKfMesh(&s.dummy, 1, 0, 0, 0, 0);
+    kfmesh3ds& d = *s.dummy;
+    std::strcpy(d.name, "$$$DUMMY");
+    std::strcpy(d.instance, "Group");
+    d.boundmin = {-1, -1, -1};
+    d.boundmax = {1, 1, 1};
+    d.flags2 = 2;
+    Keys(d.position.keys, 1);
+
+    FtkInitKfMesh(&s.box, 3, 2, 2, 1, 2);
+    kfmesh3ds& b = *s.box;
+    std::strcpy(b.name, "Box");
+    std::strcpy(b.parent, "$$$DUMMY.Group");
+    b.flags1 = 0x4000;
+    b.flags2 = 2;
+    b.pivot = {0.5f, 0.5f, 0};
+    b.morphsmooth = 30;
+    b.position.flags = 3;
+    Keys(b.position.keys, 3);
+    Keys(b.rotation.keys, 2);
+    Keys(b.scale.keys, 2);
+    Keys(b.morph.keys, 1);
+    Keys(b.hide.keys, 2);
+    for (uint32_t i = 0; i < 3; ++i)
+        b.position.values[i] = {1.0f * i, 2.0f * i, 3.0f * i};
+    b.rotation.values[1] = {90, 0, 1, 0};
+    b.scale.values[1] = {2, 2, 2};
+    std::strcpy(b.morph.values[0], "Box2");
+
+    FtkInitKfOmni(&s.omninode, 2, 1);
+    kfomni3ds& o = *s.omninode;
+    std::strcpy(o.name, "Omni01");
+    std::strcpy(o.parent, "Box");
+    Keys(o.position.keys, 2);
+    o.position.values[1] = {5, 5, 5};
+    o.color.values[0] = {0.5f, 0.5f, 0.5f};
+
+    FtkInitKfSpot(&s.spotnode, 1, 1, 2, 1, 1, 2);
+    kfspot3ds& p = *s.spotnode;
+    std::strcpy(p.name, "Spot01");
+    p.flags1 = 8;
+    p.targetflags1 = 16;
+    std::strcpy(p.targetparent, "Box");
+    Keys(p.hotspot.keys, 2);
+    p.hotspot.values[1] = 25;
+    Keys(p.target.keys, 2);
+    p.target.values[1] = {0, 0, -5};
+
+    FtkInitKfCamera(&s.cameranode, 2, 2, 1, 1);
+    kfcamera3ds& c = *s.cameranode;
+    std::strcpy(c.name, "Cam01");
+    Keys(c.position.keys, 2);
+    c.fov.values[1] = 30;
+    c.roll.values[0] = -10;
+    c.target.values[0] = {1, 1, 1};
+
+    FtkInitKfSettings(&s.time);
+    *s.time = {120, 7, {1, 10, 110}};
+}
+
+void Put(chunkdb3ds* database, Scene& s)
+{
+    FtkPutMesh(database, s.mesh);
+    FtkPutMaterial(database, s.red);
+    FtkPutMaterial(database, s.blue);
+    FtkPutCamera(database, s.camera);
+    FtkPutLight(database, s.omni);
+    FtkPutLight(database, s.spot);
+    FtkPutBackdrop(database, s.backdrop);
+    FtkPutSceneSettings(database, s.settings);
+    FtkPutKfMesh(database, s.dummy);
+    FtkPutKfMesh(database, s.box);
+    FtkPutKfOmni(database, s.omninode);
+    FtkPutKfSpot(database, s.spotnode);
+    FtkPutKfCamera(database, s.cameranode);
+    FtkPutKfSettings(database, s.time);
+}
+
+void Get(chunkdb3ds* database, Scene& s)
+{
+    FtkGetMeshAt(database, 0, &s.mesh);
+    FtkGetMaterial(database, "Red", &s.red);
+    FtkGetMaterialAt(database, 1, &s.blue);
+    FtkGetCameraAt(database, 0, &s.camera);
+    FtkGetOmniAt(database, 0, &s.omni);
+    FtkGetSpotAt(database, 0, &s.spot);
+    FtkGetBackdrop(database, &s.backdrop);
+    FtkGetSceneSettings(database, &s.settings);
+    FtkGetKfMesh(database, "$$$DUMMY.Group", &s.dummy);
+    FtkGetKfMeshAt(database, 1, &s.box);
+    FtkGetKfOmniAt(database, 0, &s.omninode);
+    FtkGetKfSpotAt(database, 0, &s.spotnode);
+    FtkGetKfCameraAt(database, 0, &s.cameranode);
+    FtkGetKfSettings(database, &s.time);
+}
+
+void ExpectSameMesh(const mesh3ds& a, const mesh3ds& b)
+{
+    EXPECT_STREQ(a.name, b.name);
+    EXPECT_EQ(a.hidden, b.hidden);
+    EXPECT_EQ(a.matte, b.matte);
+    EXPECT_EQ(a.frozen, b.frozen);
+    EXPECT_EQ(a.nocast + a.fast + a.vislofter + a.norcvshadow, b.nocast + b.fast + b.vislofter + b.norcvshadow);
+    ASSERT_EQ(a.vertexcount, b.vertexcount);
+    ExpectBytes(a.vertices, b.vertices, a.vertexcount, "vertices");
+    ASSERT_EQ(a.vflagcount, b.vflagcount);
+    ExpectBytes(a.vflags, b.vflags, a.vflagcount, "vertex flags");
+    ASSERT_EQ(a.texvertcount, b.texvertcount);
+    ExpectBytes(a.texverts, b.texverts, a.texvertcount, "texture vertices");
+    EXPECT_EQ(a.usemapping, b.usemapping);
+    EXPECT_EQ(a.mapping.maptype, b.mapping.maptype);
+    EXPECT_EQ(std::memcmp(&a.mapping.tilex, &b.mapping.tilex, sizeof(mapping3ds) - offsetof(mapping3ds, tilex)), 0);
+    ExpectBytes(a.matrix, b.matrix, 12, "matrix");
+    ASSERT_EQ(a.facecount, b.facecount);
+    ExpectBytes(a.faces, b.faces, a.facecount, "faces");
+    ExpectBytes(a.smoothing, b.smoothing, a.facecount, "smoothing");
+    EXPECT_EQ(a.useboxmap, b.useboxmap);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_STREQ(a.boxmap[i], b.boxmap[i]);
+    EXPECT_EQ(a.meshcolor, b.meshcolor);
+    ASSERT_EQ(a.matgroupcount, b.matgroupcount);
+    for (int g = 0; g < a.matgroupcount; ++g) {
+        EXPECT_STREQ(a.matgroups[g].name, b.matgroups[g].name);
+        ASSERT_EQ(a.matgroups[g].count, b.matgroups[g].count);
+        ExpectBytes(a.matgroups[g].faces, b.matgroups[g].faces, a.matgroups[g].count, "group faces");
+    }
+    EXPECT_EQ(a.procedural, b.procedural);
+    EXPECT_STREQ(a.procname, b.procname);
+    ASSERT_EQ(a.procsize, b.procsize);
+    ExpectBytes(static_cast<const uint8_t*>(a.procdata), static_cast<const uint8_t*>(b.procdata), a.procsize, "proc");
+}
+
+void ExpectSameMap(const texmap3ds& a, const texmap3ds& b, int slot)
+{
+    const std::string what = "slot " + std::to_string(slot);
+    EXPECT_STREQ(a.name, b.name) << what;
+    EXPECT_EQ(a.percent, b.percent) << what;
+    EXPECT_EQ(a.tiling, b.tiling) << what;
+    EXPECT_EQ(a.ignorealpha, b.ignorealpha) << what;
+    EXPECT_EQ(a.filter, b.filter) << what;
+    EXPECT_EQ(a.blur, b.blur) << what;
+    EXPECT_EQ(a.mirror, b.mirror) << what;
+    EXPECT_EQ(a.negative, b.negative) << what;
+    EXPECT_EQ(a.uscale, b.uscale) << what;
+    EXPECT_EQ(a.vscale, b.vscale) << what;
+    EXPECT_EQ(a.uoffset, b.uoffset) << what;
+    EXPECT_EQ(a.voffset, b.voffset) << what;
+    EXPECT_EQ(a.rotation, b.rotation) << what;
+    EXPECT_EQ(a.tint, b.tint) << what;
+    ExpectColor(a.tint1, b.tint1, what.c_str());
+    ExpectColor(a.tint2, b.tint2, what.c_str());
+    ExpectColor(a.redtint, b.redtint, what.c_str());
+    ExpectColor(a.greentint, b.greentint, what.c_str());
+    ExpectColor(a.bluetint, b.bluetint, what.c_str());
+    ASSERT_EQ(a.procsize, b.procsize) << what;
+    ExpectBytes(static_cast<const uint8_t*>(a.procdata), static_cast<const uint8_t*>(b.procdata), a.procsize, what.c_str());
+}
+
+void ExpectSameMaterial(const material3ds& a, const material3ds& b)
+{
+    EXPECT_STREQ(a.name, b.name);
+    ExpectColor(a.ambient, b.ambient, "ambient");
+    ExpectColor(a.diffuse, b.diffuse, "diffuse");
+    ExpectColor(a.specular, b.specular, "specular");
+    EXPECT_EQ(a.shininess, b.shininess);
+    EXPECT_EQ(a.shinstrength, b.shinstrength);
+    EXPECT_EQ(a.blur, b.blur);
+    EXPECT_EQ(a.transparency, b.transparency);
+    EXPECT_EQ(a.transfalloff, b.transfalloff);
+    EXPECT_EQ(a.selfillumpct, b.selfillumpct);
+    EXPECT_EQ(a.wiresize, b.wiresize);
+    EXPECT_EQ(a.shading, b.shading);
+    EXPECT_EQ(a.useblur, b.useblur);
+    EXPECT_EQ(a.usefalloff, b.usefalloff);
+    EXPECT_EQ(a.twosided, b.twosided);
+    EXPECT_EQ(a.selfillum, b.selfillum);
+    EXPECT_EQ(a.additive, b.additive);
+    EXPECT_EQ(a.wireabs, b.wireabs);
+    EXPECT_EQ(a.facemap, b.facemap);
+    EXPECT_EQ(a.soften, b.soften);
+    for (int slot = 0; slot < kMaterialSlots; ++slot)
+        ExpectSameMap(a.maps[slot], b.maps[slot], slot);
+    EXPECT_EQ(a.autoreflection.use, b.autoreflection.use);
+    EXPECT_EQ(a.autoreflection.firstframeonly, b.autoreflection.firstframeonly);
+    EXPECT_EQ(a.autoreflection.flatmirror, b.autoreflection.flatmirror);
+    EXPECT_EQ(a.autoreflection.size, b.autoreflection.size);
+    EXPECT_EQ(a.autoreflection.framestep, b.autoreflection.framestep);
+}
+
+void ExpectSameLight(const light3ds& a, const light3ds& b)
+{
+    EXPECT_STREQ(a.name, b.name);
+    ExpectPoint(a.position, b.position, "position");
+    ExpectPoint({a.color.red, a.color.green, a.color.blue}, {b.color.red, b.color.green, b.color.blue}, "colour");
+    EXPECT_EQ(a.multiplier, b.multiplier);
+    EXPECT_EQ(a.off, b.off);
+    EXPECT_EQ(a.attenuate, b.attenuate);
+    EXPECT_EQ(a.innerrange, b.innerrange);
+    EXPECT_EQ(a.outerrange, b.outerrange);
+    ASSERT_EQ(a.exclude->count, b.exclude->count);
+    for (uint32_t i = 0; i < a.exclude->count; ++i)
+        EXPECT_STREQ(a.exclude->items[i], b.exclude->items[i]);
+    ASSERT_EQ(a.spot == nullptr, b.spot == nullptr);
+    if (!a.spot)
+        return;
+    const spotdata3ds& x = *a.spot;
+    const spotdata3ds& y = *b.spot;
+    ExpectPoint(x.target, y.target, "target");
+    EXPECT_EQ(x.hotspot, y.hotspot);
+    EXPECT_EQ(x.falloff, y.falloff);
+    EXPECT_EQ(x.roll, y.roll);
+    EXPECT_EQ(x.aspect, y.aspect);
+    EXPECT_EQ(x.shadowed, y.shadowed);
+    EXPECT_EQ(x.raytraced, y.raytraced);
+    EXPECT_EQ(x.localshadow, y.localshadow);
+    EXPECT_EQ(x.bias, y.bias);
+    EXPECT_EQ(x.filter, y.filter);
+    EXPECT_EQ(x.mapsize, y.mapsize);
+    EXPECT_EQ(x.raybias, y.raybias);
+    EXPECT_EQ(x.rectangular, y.rectangular);
+    EXPECT_EQ(x.showcone, y.showcone);
+    EXPECT_EQ(x.overshoot, y.overshoot);
+    EXPECT_EQ(x.projector, y.projector);
+    EXPECT_STREQ(x.projectorname, y.projectorname);
+}
+
+void ExpectSameKfMesh(const kfmesh3ds& a, const kfmesh3ds& b)
+{
+    EXPECT_STREQ(a.name, b.name);
+    EXPECT_STREQ(a.parent, b.parent);
+    EXPECT_STREQ(a.instance, b.instance);
+    EXPECT_EQ(a.flags1, b.flags1);
+    EXPECT_EQ(a.flags2, b.flags2);
+    ExpectPoint(a.pivot, b.pivot, "pivot");
+    ExpectPoint(a.boundmin, b.boundmin, "bounding box");
+    ExpectPoint(a.boundmax, b.boundmax, "bounding box");
+    EXPECT_EQ(a.morphsmooth, b.morphsmooth);
+    ExpectTrack(a.position, b.position, "position");
+    ExpectTrack(a.rotation, b.rotation, "rotation");
+    ExpectTrack(a.scale, b.scale, "scale");
+    ExpectTrack(a.morph, b.morph, "morph");
+    ASSERT_EQ(a.hide.keycount, b.hide.keycount);
+    for (uint32_t i = 0; i < a.hide.keycount; ++i)
+        EXPECT_EQ(a.hide.keys[i].frame, b.hide.keys[i].frame);
+}
+
+template <typename Node>
+void ExpectSameHeader(const Node& a, const Node& b)
+{
+    EXPECT_STREQ(a.name, b.name);
+    EXPECT_STREQ(a.parent, b.parent);
+    EXPECT_EQ(a.flags1, b.flags1);
+    EXPECT_EQ(a.flags2, b.flags2);
+}
+
+template <typename Node>
+void ExpectSameTarget(const Node& a, const Node& b)
+{
+    EXPECT_STREQ(a.targetparent, b.targetparent);
+    EXPECT_EQ(a.targetflags1, b.targetflags1);
+    EXPECT_EQ(a.targetflags2, b.targetflags2);
+    ExpectTrack(a.target, b.target, "target");
+}
+
+void ExpectSameScene(const Scene& a, const Scene& b)
+{
+    ExpectSameMesh(*a.mesh, *b.mesh);
+    ExpectSameMaterial(*a.red, *b.red);
+    ExpectSameMaterial(*a.blue, *b.blue);
+
+    const camera3ds& c = *a.camera;
+    const camera3ds& d = *b.camera;
+    EXPECT_STREQ(c.name, d.name);
+    ExpectPoint(c.position, d.position, "camera");
+    ExpectPoint(c.target, d.target, "camera target");
+    EXPECT_EQ(c.roll, d.roll);
+    EXPECT_EQ(c.fov, d.fov);
+    EXPECT_EQ(c.showcone, d.showcone);
+    EXPECT_EQ(c.nearrange, d.nearrange);
+    EXPECT_EQ(c.farrange, d.farrange);
+
+    ExpectSameLight(*a.omni, *b.omni);
+    ExpectSameLight(*a.spot, *b.spot);
+
+    const backdrop3ds& e = *a.backdrop;
+    const backdrop3ds& f = *b.backdrop;
+    EXPECT_STREQ(e.bitmap, f.bitmap);
+    for (auto color : {&backdrop3ds::solid, &backdrop3ds::gradienttop, &backdrop3ds::gradientmiddle,
+                       &backdrop3ds::gradientbottom})
+        ExpectPoint({(e.*color).red, (e.*color).green, (e.*color).blue}, {(f.*color).red, (f.*color).green, (f.*color).blue},
+                    "backdrop colour");
+    EXPECT_EQ(e.gradientmidpoint, f.gradientmidpoint);
+    EXPECT_EQ(e.use, f.use);
+
+    const scenesettings3ds& g = *a.settings;
+    const scenesettings3ds& h = *b.settings;
+    EXPECT_EQ(g.masterscale, h.masterscale);
+    EXPECT_EQ(g.shadowbias, h.shadowbias);
+    EXPECT_EQ(g.raybias, h.raybias);
+    EXPECT_EQ(g.shadowmapsize, h.shadowmapsize);
+    EXPECT_EQ(g.shadowfilter, h.shadowfilter);
+    ExpectPoint({g.ambientlight.red, g.ambientlight.green, g.ambientlight.blue},
+                {h.ambientlight.red, h.ambientlight.green, h.ambientlight.blue}, "ambient light");
+    ExpectPoint(g.oconsts, h.oconsts, "O_CONSTS");
+
+    ExpectSameKfMesh(*a.dummy, *b.dummy);
+    ExpectSameKfMesh(*a.box, *b.box);
+    ExpectSameHeader(*a.omninode, *b.omninode);
+    ExpectTrack(a.omninode->position, b.omninode->position, "omni position");
+    ExpectTrack(a.omninode->color, b.omninode->color, "omni colour");
+    ExpectSameHeader(*a.spotnode, *b.spotnode);
+    ExpectTrack(a.spotnode->position, b.spotnode->position, "spot position");
+    ExpectTrack(a.spotnode->color, b.spotnode->color, "spot colour");
+    ExpectTrack(a.spotnode->hotspot, b.spotnode->hotspot, "hotspot");
+    ExpectTrack(a.spotnode->falloff, b.spotnode->falloff, "falloff");
+    ExpectTrack(a.spotnode->roll, b.spotnode->roll, "spot roll");
+    ExpectSameTarget(*a.spotnode, *b.spotnode);
+    ExpectSameHeader(*a.cameranode, *b.cameranode);
+    ExpectTrack(a.cameranode->position, b.cameranode->position, "camera position");
+    ExpectTrack(a.cameranode->fov, b.cameranode->fov, "field of view");
+    ExpectTrack(a.cameranode->roll, b.cameranode->roll, "camera roll");
+    ExpectSameTarget(*a.cameranode, *b.cameranode);
+
+    EXPECT_EQ(a.time->animlength, b.time->animlength);
+    EXPECT_EQ(a.time->curframe, b.time->curframe);
+    EXPECT_EQ(a.time->segment.use, b.time->segment.use);
+    EXPECT_EQ(a.time->segment.first, b.time->segment.first);
+    EXPECT_EQ(a.time->segment.last, b.time->segment.last);
+}
+
+} // namespace
+
+TEST(Ftk3dsRoundTrip, EveryRecordComesBackAndEveryBlockIsGivenBack)
+{
+    zeltest::ScratchFolder folder;
+    const std::string path = folder / "scene.3ds";
+    zeltest::CountingAllocator counting;
+    ASSERT_TRUE(counting.Installed());
+    FtkCloseAllFiles();
+    FtkClearErrors();
+    {
+        Scene scene;
+        MakeMesh(scene);
+        MakeMaterials(scene);
+        MakeCameraAndLights(scene);
+        MakeSettings(scene);
+        MakeNodes(scene);
+        ASSERT_FALSE(FtkErrorPending()) << ErrorCodes();
+
+        chunkdb3ds* written = nullptr;
+        FtkCreateDatabase(&written);
+        FtkInitDatabaseKind(written, kDbMeshFile);
+        Put(written, scene);
+        ASSERT_FALSE(FtkErrorPending()) << ErrorCodes();
+        ftkfile3ds* output = FtkOpenFile(path.c_str(), "wb");
+        FtkWriteDatabase(output, written);
+        FtkCloseFile(output);
+        FtkReleaseDatabase(&written);
+        ASSERT_FALSE(FtkErrorPending()) << ErrorCodes();
+
+        chunkdb3ds* read = nullptr;
+        FtkCreateDatabase(&read);
+        ftkfile3ds* input = FtkOpenFile(path.c_str(), "rb");
+        FtkReadDatabase(input, read);
+        EXPECT_EQ(FtkCountMeshes(read), 1u);
+        EXPECT_EQ(FtkCountMaterials(read), 2u);
+        EXPECT_EQ(FtkCountNodes(read, OBJECT_NODE_TAG), 2u);
+        Scene back;
+        Get(read, back);
+        ASSERT_FALSE(FtkErrorPending()) << ErrorCodes();
+        ASSERT_TRUE(back.mesh && back.red && back.blue && back.camera && back.omni && back.spot && back.backdrop &&
+                    back.settings && back.dummy && back.box && back.omninode && back.spotnode && back.cameranode &&
+                    back.time);
+        ExpectSameScene(scene, back);
+        FtkCloseFile(input);
+        FtkReleaseDatabase(&read);
+    }
+    FtkCloseAllFiles();
+    EXPECT_FALSE(FtkErrorPending()) << ErrorCodes();
+    EXPECT_TRUE(zeltest::CountingAllocator::Live().empty()) << zeltest::CountingAllocator::Live().size() << " blocks";
+}

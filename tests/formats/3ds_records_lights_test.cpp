@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -65,20 +66,26 @@ TEST_F(Ftk3dsLightsTest, AFieldOfViewIsWrittenAsALens)
 
 TEST_F(Ftk3dsLightsTest, ALensOrFieldOfViewOfZeroIsRefused)
 {
-    Read(MeshFileOf(Camera("Cam", 0)));
-    camera3ds* camera = nullptr;
-    FtkGetCamera(mDatabase, "Cam", &camera);
-    EXPECT_EQ(ErrorCodes(), "3");
-    FtkFreeCamera(&camera);
-
-    Reset();
-    NewDatabase();
-    FtkInitCamera(&camera);
-    camera->fov = 0;
-    FtkPutCamera(mDatabase, camera);
-    EXPECT_EQ(ErrorCodes(), "3");
-    EXPECT_EQ(Find(NAMED_OBJECT), nullptr);
-    FtkFreeCamera(&camera);
+    // An infinite one on either side would make the other 0.
+    for (float lens : {0.0f, std::numeric_limits<float>::infinity()}) {
+        Reset();
+        Read(MeshFileOf(Camera("Cam", lens)), "lens.3ds");
+        camera3ds* camera = nullptr;
+        FtkGetCamera(mDatabase, "Cam", &camera);
+        EXPECT_EQ(ErrorCodes(), "3") << lens;
+        FtkFreeCamera(&camera);
+    }
+    for (float fov : {0.0f, -std::numeric_limits<float>::infinity()}) {
+        Reset();
+        NewDatabase();
+        camera3ds* camera = nullptr;
+        FtkInitCamera(&camera);
+        camera->fov = fov;
+        FtkPutCamera(mDatabase, camera);
+        EXPECT_EQ(ErrorCodes(), "3") << fov;
+        EXPECT_EQ(Find(NAMED_OBJECT), nullptr);
+        FtkFreeCamera(&camera);
+    }
 }
 
 TEST_F(Ftk3dsLightsTest, ACameraReplacesAnObjectOfItsNameAndKeepsItsExtraData)
@@ -214,6 +221,10 @@ TEST_F(Ftk3dsLightsTest, OmniLightsAreCountedWithoutSpotsButDeletedAmongAllLight
     FtkFreeStrList(&names);
 
     light3ds* light = nullptr;
+    FtkGetOmniAt(mDatabase, 1, &light);
+    EXPECT_STREQ(light->name, "B");
+    FtkGetOmniAt(mDatabase, 0, &light);
+    EXPECT_STREQ(light->name, "A") << "asked for out of order";
     FtkGetOmniAt(mDatabase, 1, &light);
     EXPECT_STREQ(light->name, "B");
     FtkGetSpot(mDatabase, "B", &light);

@@ -304,8 +304,8 @@ void FtkCameraFromChunk(chunknode3ds* object, camera3ds** camera)
         FtkRaiseError(ERR_INVALID_ARG);
         return;
     }
-    chunknode3ds* lens = object->tag == NAMED_OBJECT ? FtkChildOf(object, N_CAMERA) : nullptr;
-    if (!lens) {
+    chunknode3ds* node = object->tag == NAMED_OBJECT ? FtkChildOf(object, N_CAMERA) : nullptr;
+    if (!node) {
         FtkRaiseError(ERR_WRONG_OBJECT);
         return;
     }
@@ -314,16 +314,18 @@ void FtkCameraFromChunk(chunknode3ds* object, camera3ds** camera)
         return;
     camera3ds& target = **camera;
     ReadName(object, target.name, sizeof(target.name));
-    WithData<cameradata3ds>(lens, [&](cameradata3ds& data) {
+    WithData<cameradata3ds>(node, [&](cameradata3ds& data) {
         target.position = data.position;
         target.target = data.target;
         target.roll = data.bank;
-        if (data.focal == 0.0f)
+        // An infinite lens would make a field of view of 0, which no camera can be put with.
+        const float fov = data.focal == 0.0f ? 0.0f : kLensFactor / data.focal;
+        if (fov == 0.0f)
             FtkRaiseError(ERR_INVALID_DATA);
         else
-            target.fov = kLensFactor / data.focal;
+            target.fov = fov;
     });
-    for (chunknode3ds* child = lens->children; child && !FtkErrorPending(); child = child->next) {
+    for (chunknode3ds* child = node->children; child && !FtkErrorPending(); child = child->next) {
         if (child->tag == CAM_SEE_CONE)
             target.showcone = 1;
         else if (child->tag == CAM_RANGES)
@@ -342,24 +344,25 @@ void FtkPutCamera(chunkdb3ds* database, camera3ds* camera)
     }
     if (!FtkDatabaseOfKind(database, kKindsMeshFile, ERR_WRONG_DATABASE))
         return;
-    if (camera->fov == 0.0f) {
+    // Neither may be 0: a lens of 0 (from an infinite field of view) would not read again.
+    const float lens = camera->fov == 0.0f ? 0.0f : kLensFactor / camera->fov;
+    if (lens == 0.0f) {
         FtkRaiseError(ERR_INVALID_DATA);
         return;
     }
     chunknode3ds* xdata = nullptr;
     chunknode3ds* object = ObjectToFill(database, camera->name, sizeof(camera->name), false, &xdata);
-    chunknode3ds* lens = object ? FtkAddChunkWithData(N_CAMERA, object) : nullptr;
-    if (lens) {
-        *static_cast<cameradata3ds*>(lens->data) = {camera->position, camera->target, camera->roll,
-                                                    kLensFactor / camera->fov};
+    chunknode3ds* chunk = object ? FtkAddChunkWithData(N_CAMERA, object) : nullptr;
+    if (chunk) {
+        *static_cast<cameradata3ds*>(chunk->data) = {camera->position, camera->target, camera->roll, lens};
         if (camera->showcone)
-            FtkAddFlagChunk(lens, CAM_SEE_CONE);
-        chunknode3ds* ranges = FtkErrorPending() ? nullptr : FtkAddChunkWithData(CAM_RANGES, lens);
+            FtkAddFlagChunk(chunk, CAM_SEE_CONE);
+        chunknode3ds* ranges = FtkErrorPending() ? nullptr : FtkAddChunkWithData(CAM_RANGES, chunk);
         if (ranges)
             *static_cast<camrangesdata3ds*>(ranges->data) = {camera->nearrange, camera->farrange};
     }
-    if (lens && xdata && !FtkErrorPending())
-        FtkAppendChild(lens, xdata);
+    if (chunk && xdata && !FtkErrorPending())
+        FtkAppendChild(chunk, xdata);
     else
         FtkFreeChunkList(xdata);
 }

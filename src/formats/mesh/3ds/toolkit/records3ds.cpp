@@ -241,24 +241,53 @@ bool FtkObjectIsOf(chunknode3ds* object, int32_t kind)
 
 uint32_t FtkCountObjectsOf(chunkdb3ds* database, int32_t kind)
 {
+    // The reader counts each kind once, then gets its objects one by one: the count is kept
+    // with the index it was made from.
+    struct Count
+    {
+        uint64_t stamp;
+        int32_t kind;
+        uint32_t count;
+    };
+    thread_local Count tCount{0, 0, 0};
     FtkRebuildObjectIndex(database);
     if (FtkErrorPending() || !database->objects)
         return 0;
+    if (tCount.stamp == database->objectsstamp && tCount.kind == kind)
+        return tCount.count;
     uint32_t count = 0;
     for (uint32_t i = 0; i < database->objects->count; ++i)
         count += FtkObjectIsOf(database->objects->entries[i].chunk, kind) ? 1 : 0;
+    tCount = {database->objectsstamp, kind, count};
     return count;
 }
 
 chunknode3ds* FtkObjectOfAt(chunkdb3ds* database, int32_t kind, uint32_t n)
 {
+    // Where the last answer was: objects got in order are found from there, not from the
+    // first object each time.
+    struct Cursor
+    {
+        uint64_t stamp;
+        int32_t kind;
+        uint32_t n, position;
+    };
+    thread_local Cursor tCursor{0, 0, 0, 0};
     FtkRebuildObjectIndex(database);
     if (FtkErrorPending() || !database->objects)
         return nullptr;
-    for (uint32_t i = 0; i < database->objects->count; ++i) {
-        chunknode3ds* object = database->objects->entries[i].chunk;
-        if (FtkObjectIsOf(object, kind) && n-- == 0)
+    const chunkindex3ds* index = database->objects;
+    const bool onward = tCursor.stamp == database->objectsstamp && tCursor.kind == kind && tCursor.n <= n &&
+                        tCursor.position < index->count;
+    uint32_t seen = onward ? tCursor.n : 0;
+    for (uint32_t i = onward ? tCursor.position : 0; i < index->count; ++i) {
+        chunknode3ds* object = index->entries[i].chunk;
+        if (!FtkObjectIsOf(object, kind))
+            continue;
+        if (seen++ == n) {
+            tCursor = {database->objectsstamp, kind, n, i};
             return object;
+        }
     }
     return nullptr;
 }
@@ -269,13 +298,16 @@ void FtkObjectNamesOf(chunkdb3ds* database, int32_t kind, strlist3ds** list)
         FtkRaiseError(ERR_INVALID_ARG);
         return;
     }
-    FtkRebuildObjectIndex(database);
-    if (FtkErrorPending() || !database->objects)
+    const uint32_t count = FtkCountObjectsOf(database, kind);
+    if (FtkErrorPending())
         return;
-    FtkNewStrList(list, 0);
-    for (uint32_t i = 0; i < database->objects->count && !FtkErrorPending(); ++i) {
-        if (FtkObjectIsOf(database->objects->entries[i].chunk, kind))
-            FtkAddToStrList(list, database->objects->entries[i].name);
+    // Sized at once: a list grown five names at a time would copy itself over and over.
+    FtkNewStrList(list, count);
+    const chunkindex3ds* index = database->objects;
+    uint32_t filled = 0;
+    for (uint32_t i = 0; index && i < index->count && filled < count && !FtkErrorPending(); ++i) {
+        if (FtkObjectIsOf(index->entries[i].chunk, kind))
+            (*list)->items[filled++] = FtkStrDup(index->entries[i].name);
     }
 }
 

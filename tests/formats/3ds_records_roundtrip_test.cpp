@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <set>
 #include <cstring>
 #include <string>
 
@@ -304,6 +307,107 @@ void ExpectSameScene(const Scene& a, const Scene& b)
     EXPECT_EQ(a.time->segment.last, b.time->segment.last);
 }
 
+// Refuses every allocation after the first `allowed` ones, and keeps the blocks it gave out.
+class FailingAllocations
+{
+public:
+    explicit FailingAllocations(long allowed)
+    {
+        sAllowed = allowed;
+        sCalls = 0;
+        sRefused = false;
+        Live().clear();
+        SetMallocHandler(&Malloc);
+        SetCallocHandler(&Calloc);
+        SetReallocHandler(&Realloc);
+        SetFreeHandler(&Free);
+    }
+    ~FailingAllocations()
+    {
+        const KZelDefaultMemoryAllocator defaults;
+        SetMallocHandler(defaults.mMallocHandler);
+        SetCallocHandler(defaults.mCallocHandler);
+        SetReallocHandler(defaults.mReallocHandler);
+        SetFreeHandler(defaults.mFreeHandler);
+    }
+    FailingAllocations(const FailingAllocations&) = delete;
+    FailingAllocations& operator=(const FailingAllocations&) = delete;
+
+    static bool Refused() { return sRefused; }
+    static long Calls() { return sCalls; }
+    static std::set<void*>& Live()
+    {
+        static std::set<void*> live;
+        return live;
+    }
+
+private:
+    static bool Take()
+    {
+        ++sCalls;
+        if (sAllowed >= 0 && sCalls > sAllowed) {
+            sRefused = true;
+            return false;
+        }
+        return true;
+    }
+    static void* Keep(void* block)
+    {
+        if (block)
+            Live().insert(block);
+        return block;
+    }
+    static void* Malloc(size_t size) { return Take() ? Keep(std::malloc(size)) : nullptr; }
+    static void* Calloc(size_t count, size_t size) { return Take() ? Keep(std::calloc(count, size)) : nullptr; }
+    static void* Realloc(void* block, size_t size)
+    {
+        if (!Take())
+            return nullptr;
+        void* moved = std::realloc(block, size);
+        if (moved && block)
+            Live().erase(block);
+        return Keep(moved);
+    }
+    static void Free(void* block)
+    {
+        Live().erase(block);
+        std::free(block);
+    }
+
+    static inline long sAllowed = -1;
+    static inline long sCalls = 0;
+    static inline bool sRefused = false;
+};
+
+// Puts the scene, writes, reads and gets it back as a caller would: stopping at the first
+// error. Frees whatever it made.
+void PutWriteReadGet(Scene& scene, const std::string& path)
+{
+    chunkdb3ds* written = nullptr;
+    FtkCreateDatabase(&written);
+    FtkInitDatabaseKind(written, kDbMeshFile);
+    if (!FtkErrorPending())
+        Put(written, scene);
+    if (!FtkErrorPending()) {
+        ftkfile3ds* output = FtkOpenFile(path.c_str(), "wb");
+        FtkWriteDatabase(output, written);
+        FtkCloseFile(output);
+    }
+    FtkReleaseDatabase(&written);
+    if (FtkErrorPending())
+        return;
+    chunkdb3ds* read = nullptr;
+    FtkCreateDatabase(&read);
+    ftkfile3ds* input = FtkOpenFile(path.c_str(), "rb");
+    if (input)
+        FtkReadDatabase(input, read);
+    Scene back;
+    if (!FtkErrorPending())
+        Get(read, back);
+    FtkCloseFile(input);
+    FtkReleaseDatabase(&read);
+}
+
 } // namespace
 
 TEST(Ftk3dsRoundTrip, EveryRecordComesBackAndEveryBlockIsGivenBack)
@@ -354,4 +458,42 @@ TEST(Ftk3dsRoundTrip, EveryRecordComesBackAndEveryBlockIsGivenBack)
     FtkCloseAllFiles();
     EXPECT_FALSE(FtkErrorPending()) << ErrorCodes();
     EXPECT_TRUE(zeltest::CountingAllocator::Live().empty()) << zeltest::CountingAllocator::Live().size() << " blocks";
+}
+
+TEST(Ftk3dsRoundTrip, AFailedAllocationAnywhereEndsWithAnErrorAndLeavesNothing)
+{
+    zeltest::ScratchFolder folder;
+    const std::string path = folder / "scene.3ds";
+    FtkCloseAllFiles();
+    FtkClearErrors();
+    Scene scene;
+    MakeMesh(scene);
+    MakeMaterials(scene);
+    MakeCameraAndLights(scene);
+    MakeSettings(scene);
+    MakeNodes(scene);
+    ASSERT_FALSE(FtkErrorPending()) << ErrorCodes();
+
+    long total = 0;
+    {
+        FailingAllocations all(-1);
+        PutWriteReadGet(scene, path);
+        FtkCloseAllFiles();
+        total = FailingAllocations::Calls();
+    }
+    ASSERT_FALSE(FtkErrorPending()) << ErrorCodes();
+    // Every allocation point would take long under the sanitizers; a few hundred spread over
+    // them reach every kind of record.
+    const long step = std::max(1L, total / 400);
+    for (long allowed = 0; allowed < total; allowed += step) {
+        FtkClearErrors();
+        FailingAllocations failing(allowed);
+        PutWriteReadGet(scene, path);
+        FtkCloseAllFiles();
+        EXPECT_TRUE(FailingAllocations::Refused()) << allowed;
+        EXPECT_TRUE(FtkErrorPending()) << "a refused allocation after " << allowed << " went unreported";
+        EXPECT_TRUE(FailingAllocations::Live().empty()) << FailingAllocations::Live().size() << " blocks left after "
+                                                        << allowed;
+    }
+    FtkClearErrors();
 }

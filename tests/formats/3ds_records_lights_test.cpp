@@ -75,6 +75,20 @@ TEST_F(Ftk3dsLightsTest, ALensOrFieldOfViewOfZeroIsRefused)
         EXPECT_EQ(ErrorCodes(), "3") << lens;
         FtkFreeCamera(&camera);
     }
+    // A lens so small that its field of view is beyond the float range still reads and puts.
+    Reset();
+    Read(MeshFileOf(Camera("Tiny", 1e-44f)), "tiny.3ds");
+    camera3ds* tiny = nullptr;
+    FtkGetCamera(mDatabase, "Tiny", &tiny);
+    ASSERT_NE(tiny, nullptr) << ErrorCodes();
+    EXPECT_EQ(tiny->fov, std::numeric_limits<float>::max());
+    FtkPutCamera(mDatabase, tiny);
+    FtkGetCamera(mDatabase, "Tiny", &tiny);
+    EXPECT_FALSE(FtkErrorPending()) << ErrorCodes();
+    EXPECT_GT(tiny->fov, 1e38f);
+    EXPECT_LE(tiny->fov, std::numeric_limits<float>::max());
+    FtkFreeCamera(&tiny);
+
     for (float fov : {0.0f, -std::numeric_limits<float>::infinity()}) {
         Reset();
         NewDatabase();

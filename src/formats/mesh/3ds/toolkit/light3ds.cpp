@@ -9,7 +9,9 @@
 #include "formats/mesh/3ds/toolkit/hiernode3ds.h"
 #include "formats/mesh/3ds/toolkit/records3ds.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace zelsdk_2012_0 {
 
@@ -19,6 +21,20 @@ namespace {
 constexpr float kLensFactor = 2400.0f;
 // The default light colour, exactly as the toolkit has always stored it.
 constexpr uint32_t kDefaultLightBits = 0x3F357753;
+
+// The other of a lens and a field of view, for a value that is neither 0 nor infinite (the
+// caller refuses those: the other would be infinite or 0). A quotient too large for a float is
+// kept at the largest one, so that a value read always puts, and one put always reads.
+float LensInverse(float value)
+{
+    const float inverse = kLensFactor / value;
+    return std::isinf(inverse) ? std::copysign(std::numeric_limits<float>::max(), inverse) : inverse;
+}
+
+bool InvertibleLens(float value)
+{
+    return value != 0.0f && !std::isinf(value);
+}
 
 float DefaultLightComponent()
 {
@@ -318,12 +334,10 @@ void FtkCameraFromChunk(chunknode3ds* object, camera3ds** camera)
         target.position = data.position;
         target.target = data.target;
         target.roll = data.bank;
-        // An infinite lens would make a field of view of 0, which no camera can be put with.
-        const float fov = data.focal == 0.0f ? 0.0f : kLensFactor / data.focal;
-        if (fov == 0.0f)
-            FtkRaiseError(ERR_INVALID_DATA);
+        if (InvertibleLens(data.focal))
+            target.fov = LensInverse(data.focal);
         else
-            target.fov = fov;
+            FtkRaiseError(ERR_INVALID_DATA);
     });
     for (chunknode3ds* child = node->children; child && !FtkErrorPending(); child = child->next) {
         if (child->tag == CAM_SEE_CONE)
@@ -344,12 +358,11 @@ void FtkPutCamera(chunkdb3ds* database, camera3ds* camera)
     }
     if (!FtkDatabaseOfKind(database, kKindsMeshFile, ERR_WRONG_DATABASE))
         return;
-    // Neither may be 0: a lens of 0 (from an infinite field of view) would not read again.
-    const float lens = camera->fov == 0.0f ? 0.0f : kLensFactor / camera->fov;
-    if (lens == 0.0f) {
+    if (!InvertibleLens(camera->fov)) {
         FtkRaiseError(ERR_INVALID_DATA);
         return;
     }
+    const float lens = LensInverse(camera->fov);
     chunknode3ds* xdata = nullptr;
     chunknode3ds* object = ObjectToFill(database, camera->name, sizeof(camera->name), false, &xdata);
     chunknode3ds* chunk = object ? FtkAddChunkWithData(N_CAMERA, object) : nullptr;

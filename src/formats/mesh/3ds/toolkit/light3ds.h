@@ -4,8 +4,9 @@
 
 // Cameras and lights: a NAMED_OBJECT holding an N_CAMERA or an N_DIRECT_LIGHT (a spot light has
 // a DL_SPOTLIGHT in it), as the records camera3ds and light3ds. A file stores a camera's lens,
-// the record its field of view: lens = 2400 / field of view, and back; neither may be 0
-// (ERR_INVALID_DATA).
+// the record its field of view: lens = 2400 / field of view, and back. Neither may be 0 or
+// infinite, which would make the other infinite or 0 (ERR_INVALID_DATA); a quotient beyond the
+// float range is kept at the largest float.
 
 #include "formats/mesh/3ds/toolkit/values3ds.h"
 

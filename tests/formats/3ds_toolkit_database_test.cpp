@@ -245,6 +245,19 @@ TEST_F(Ftk3dsDatabaseTest, NodesWithoutIdsAreNumberedInTreeOrder)
     FtkFreeHierarchy();
 }
 
+TEST_F(Ftk3dsDatabaseTest, ANodeWithoutHeaderTakesItsPlaceWhenNodesAreNumbered)
+{
+    // Numbered for writing, the node without NODE_HDR counts: read back, it must count too, or
+    // D would name itself as its parent and drift further with every write.
+    const std::string nodes = Node(OBJECT_NODE_TAG, -1, "R", -1) + Chunk(OBJECT_NODE_TAG, "") +
+                              Node(OBJECT_NODE_TAG, -1, "C", 0) + Node(OBJECT_NODE_TAG, -1, "D", 2);
+    Read(MeshFile("", nodes));
+    ASSERT_FALSE(FtkErrorPending()) << ErrorCodes();
+    EXPECT_EQ(ParentNameOf(FtkFindNode(mDatabase, "D", OBJECT_NODE_TAG)), "C");
+    EXPECT_EQ(Write(mDatabase), MeshFile("", nodes));
+    EXPECT_FALSE(FtkErrorPending()) << ErrorCodes();
+}
+
 TEST_F(Ftk3dsDatabaseTest, WritingNumbersNodesAndStoresTheirParentsIds)
 {
     FtkCreateDatabase(&mDatabase);

@@ -8,6 +8,7 @@
 #include "formats/mesh/3ds/toolkit/ftkfile3ds.h"
 #include "formats/mesh/3ds/toolkit/hiernode3ds.h"
 
+#include <atomic>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -388,11 +389,18 @@ void FtkSetRelease(chunkdb3ds* database, int32_t release)
         SetKfRevision(kfdata, kKfRevisions[release]);
 }
 
+uint64_t FtkNewIndexStamp()
+{
+    static std::atomic<uint64_t> sStamps{0};
+    return ++sStamps;
+}
+
 void FtkRebuildObjectIndex(chunkdb3ds* database)
 {
     if (!Usable(database) || !database->objectsdirty)
         return;
     database->objectsdirty = 0;
+    database->objectsstamp = FtkNewIndexStamp();
     FtkFreeIndex(&database->objects);
     chunknode3ds* mdata = MDataOf(database->root);
     NamedChunks named;
@@ -426,6 +434,7 @@ void FtkRebuildNodeIndex(chunkdb3ds* database)
     if (!Usable(database) || !database->nodesdirty)
         return;
     database->nodesdirty = 0;
+    database->nodesstamp = FtkNewIndexStamp();
     FtkFreeIndex(&database->nodes);
     chunknode3ds* kfdata = FtkFindChunk(database->root, KFDATA);
     NamedChunks named;
@@ -544,10 +553,28 @@ chunknode3ds* FtkFindNode(chunkdb3ds* database, const char* name, int32_t tag)
 
 chunknode3ds* FtkNodeAt(chunkdb3ds* database, uint32_t n, int32_t tag)
 {
+    // Where the last answer was: a caller walking the nodes of a tag in order goes on from there
+    // instead of from the first node each time.
+    struct Cursor
+    {
+        uint64_t stamp;
+        int32_t tag;
+        uint32_t n, position;
+    };
+    thread_local Cursor tCursor{0, 0, 0, 0};
     const chunkindex3ds* index = Nodes(database);
-    for (uint32_t i = 0; index && i < index->count; ++i) {
-        if (index->entries[i].chunk->tag == tag && n-- == 0)
+    if (!index)
+        return nullptr;
+    const bool onward = tCursor.stamp == database->nodesstamp && tCursor.tag == tag && tCursor.n <= n &&
+                        tCursor.position < index->count;
+    uint32_t seen = onward ? tCursor.n : 0;
+    for (uint32_t i = onward ? tCursor.position : 0; i < index->count; ++i) {
+        if (index->entries[i].chunk->tag != tag)
+            continue;
+        if (seen++ == n) {
+            tCursor = {database->nodesstamp, tag, n, i};
             return index->entries[i].chunk;
+        }
     }
     return nullptr;
 }

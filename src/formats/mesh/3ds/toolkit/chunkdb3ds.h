@@ -48,6 +48,9 @@ struct chunkdb3ds
     chunkindex3ds* objects;
     chunkindex3ds* materials;
     chunkindex3ds* nodes;
+    /// Change with every rebuild of their index, and are never the same twice in a process:
+    /// a caller that remembers a position in an index knows by them that it still holds.
+    uint64_t objectsstamp, nodesstamp;
 };
 
 /// A list of names handed to callers.
@@ -90,6 +93,9 @@ void FtkSetRelease(chunkdb3ds* database, int32_t release);
 
 // Indexes and lookups.
 
+/// A new stamp for a rebuilt index.
+uint64_t FtkNewIndexStamp();
+
 void FtkRebuildObjectIndex(chunkdb3ds* database);
 void FtkRebuildMaterialIndex(chunkdb3ds* database);
 void FtkRebuildNodeIndex(chunkdb3ds* database);
@@ -107,7 +113,8 @@ chunknode3ds* FtkFindMaterial(chunkdb3ds* database, const char* name);
 chunknode3ds* FtkMaterialAt(chunkdb3ds* database, uint32_t index);
 /// The keyframer node of the tag with that name (see hiernode3ds.h for node names).
 chunknode3ds* FtkFindNode(chunkdb3ds* database, const char* name, int32_t tag);
-/// The n-th keyframer node of the tag.
+/// The n-th keyframer node of the tag. Asking for the nodes of a tag one after the other
+/// takes a constant time each.
 chunknode3ds* FtkNodeAt(chunkdb3ds* database, uint32_t n, int32_t tag);
 uint32_t FtkCountNodes(chunkdb3ds* database, int32_t tag);
 /// A fresh list of the names of the nodes of the tag (an old list is freed first).

@@ -159,6 +159,26 @@ void PrintBranch(std::FILE* stream, const hiernode3ds* top, int depth, std::unor
     }
 }
 
+// Numbers the entries as FtkNumberNodes numbers the nodes it writes: by their place among the
+// node chunks of KFDATA, those without NODE_HDR (which have no entry) counted too. Numbered by
+// list place instead, a file holding such a node would name other parents each time it is read
+// and written again.
+void NumberByPlace(chunknode3ds* kfdata)
+{
+    tHierarchy.byId.clear();
+    int32_t place = 0;
+    for (chunknode3ds* node = kfdata ? kfdata->children : nullptr; node; node = node->next) {
+        if (!FtkIsNodeTag(node->tag))
+            continue;
+        const auto own = tHierarchy.byChunk.find(node);
+        if (own != tHierarchy.byChunk.end()) {
+            own->second->id = static_cast<int16_t>(place);
+            tHierarchy.byId.emplace(own->second->id, own->second);
+        }
+        ++place;
+    }
+}
+
 } // namespace
 
 hiernode3ds* FtkHierarchyList()
@@ -230,7 +250,7 @@ void FtkBuildHierarchy(chunknode3ds* root)
             unnumbered = true;
     }
     if (unnumbered && !FtkErrorPending())
-        FtkRenumberHierarchy();
+        NumberByPlace(kfdata);
 }
 
 void FtkRenumberHierarchy()
@@ -384,8 +404,20 @@ void FtkNumberNodes(chunknode3ds* root)
                 FtkRaiseError(ERR_INVALID_DATA);
                 return;
             }
-            FtkSetNodeId(node, static_cast<int16_t>(counter));
+            const int16_t id = static_cast<int16_t>(counter);
+            FtkSetNodeId(node, id);
+            const hiernode3ds* before = tHierarchy.tail;
             FtkAddHierEntry(node);
+            // A node without NODE_ID is still named by its place: a reader numbers such nodes
+            // by place (FtkBuildHierarchy), so its children keep their parent.
+            hiernode3ds* entry = tHierarchy.tail;
+            if (entry != before && entry && entry->id != id) {
+                const auto stale = tHierarchy.byId.find(entry->id);
+                if (stale != tHierarchy.byId.end() && stale->second == entry)
+                    tHierarchy.byId.erase(stale);
+                entry->id = id;
+                tHierarchy.byId.emplace(id, entry);
+            }
             ++counter;
         }
     }

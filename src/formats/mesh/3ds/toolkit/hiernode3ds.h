@@ -45,7 +45,8 @@ hiernode3ds* FtkHierarchyList();
 /// Appends an entry for a node chunk that has a NODE_HDR (nothing for one without).
 void FtkAddHierEntry(chunknode3ds* node);
 /// An entry for each child of KFDATA whose tag is in the node tag table, in tree order; when
-/// any has no id, all are renumbered.
+/// any has no id, all are renumbered by their place among those children (a node without
+/// NODE_HDR has no entry but takes its place, as when nodes are numbered for writing).
 void FtkBuildHierarchy(chunknode3ds* root);
 /// Numbers the entries 0, 1, 2 ... in list order.
 void FtkRenumberHierarchy();
@@ -69,7 +70,8 @@ void FtkDumpHierBranch(std::FILE* stream, const hiernode3ds* entry, int depth);
 void FtkResolveParentNames(chunknode3ds* root);
 void FtkParentNamesFromIds(chunknode3ds* root);
 /// Before writing: numbers the nodes and turns each PARENT_NAME into a parent index (-1 for
-/// a name that names no node).
+/// a name that names no node). A node keeps its place as its number also when it has no
+/// NODE_ID to hold it.
 void FtkStoreParentIds(chunkdb3ds* database);
 void FtkNumberNodes(chunknode3ds* root);
 

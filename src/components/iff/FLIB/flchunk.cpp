@@ -227,7 +227,9 @@ int ReadHeader(FlFile* file, uint32_t* tagOut, uint32_t* sizeOut)
     uint32_t size = BigEndian(header + 4);
     if (IsMarker(size) && size > kFlSizeUnknownOther)
         return Fail(AtTopLevel(level) ? kFlErrTopLevel : kFlErrBadSize);
-    if (!IsMarker(size) && room >= 0 && static_cast<int64_t>(size) + 8 > room)
+    // Legacy chunks get their size from what follows them, whatever their size field says.
+    const bool recover = (file->flags & kFlRead) && !(file->flags & kFlWrite) && IsRecoveryTag(tag) && !AtTopLevel(level);
+    if (!IsMarker(size) && room >= 0 && static_cast<int64_t>(size) + 8 > room && !recover)
         return Fail(kFlErrBadSize);
     FlSetErrorInternal(kFlOk);
     const Classified classified = Classify(level, tag);
@@ -271,7 +273,7 @@ int ReadHeader(FlFile* file, uint32_t* tagOut, uint32_t* sizeOut)
     } else if (classified.kind & kFlChunkReserved) {
         ClearChunk(level);
         return Fail(kFlErrUnsupported);
-    } else if ((file->flags & kFlRead) && !(file->flags & kFlWrite) && IsRecoveryTag(tag)) {
+    } else if (recover) {
         RecoverSize(file, level);
     }
     if (tagOut)

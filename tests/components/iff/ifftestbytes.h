@@ -2,6 +2,7 @@
 #define ZEL_TESTS_COMPONENTS_IFF_IFFTESTBYTES_H
 
 #include "components/iff/FLIB/flchunk.h"
+#include "platform/environment.h"
 #include "platform/processes.h"
 #include "support/scratchfolder.h"
 

@@ -530,11 +530,13 @@ int vqIffFile::CopyItem(vqIffFile& destination)
     if (!fFile || !destination.fFile)
         return Fail(kFlErrOutOfOrder);
     uint32_t tag = 0, size = 0;
-    const void* data = FlReadChunk(fFile, &tag, &size);
-    if (data)
-        return FlWriteChunk(destination.fFile, tag, size, data);
-    if (FlGetError() != kFlOk)
-        return FlGetError();
+    const int header = FlReadChunkHeader(fFile, &tag, &size);
+    if (header == kFlOk) {
+        const void* data = FlReadChunk(fFile, &tag, &size);
+        return data ? FlWriteChunk(destination.fFile, tag, size, data) : FlGetError();
+    }
+    if (header != kFlGroup)
+        return header;
     uint32_t type = 0;
     const int entered = FlEnterGroup(fFile, &tag, &type);
     if (entered != kFlOk)

@@ -101,6 +101,8 @@ bool FlOpenPipeInternal(FlFile* file, const char* const* arguments, const char* 
         FlSetErrorInternal(kFlErrNoName);
         return false;
     }
+    const std::string modeText(mode, strnlen(mode, 3));
+    mode = modeText.c_str();
     const bool reading = mode[0] == 'r';
     const std::string keptName = file->node.name ? file->node.name : arguments[0];
     const bool relay = filter && (reading ? (file->flags & (kFlMemory | kFlStream)) != 0

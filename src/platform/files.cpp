@@ -229,8 +229,9 @@ bool SyncStreamOffset(std::FILE* stream, int64_t position)
 {
     if (!stream || std::fflush(stream) != 0)
         return false;
-    return lseek(fileno(stream), static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position) &&
-           fseeko(stream, static_cast<off_t>(position), SEEK_SET) == 0;
+    // The C library may read ahead while seeking: the descriptor is placed last.
+    return fseeko(stream, static_cast<off_t>(position), SEEK_SET) == 0 &&
+           lseek(fileno(stream), static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
 }
 
 std::FILE* OpenPlainFile(const char* name, const char* mode, bool* notRegular)

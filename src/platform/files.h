@@ -89,7 +89,8 @@ enum class StreamKind
 /// What the stream stands on, and its size for a regular file. False when it cannot be read.
 bool GetStreamKind(std::FILE* stream, StreamKind& kind, uint64_t& size);
 /// Writes the stream's buffer out (or drops what it read ahead) and moves the descriptor under it
-/// to the position, so that a child given the descriptor continues there. True on success.
+/// to the position, so that a child given the descriptor continues there; the stream itself is
+/// then only to be closed. True on success.
 bool SyncStreamOffset(std::FILE* stream, int64_t position);
 /// Opens only a regular file of exactly this name with a C mode text ("rb", "r+b", "wb", "w+b"),
 /// close-on-exec, without waiting on a fifo or device; "w" modes create the file (0666 less the

@@ -197,6 +197,11 @@ TEST(FlFileTest, NameHelpers)
     char tiny[3];
     EXPECT_FALSE(FlSplitName("long.iff", tiny, nullptr, nullptr, sizeof tiny));
 
+    const char* folder = FlWhich("sh -c true");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(std::string(folder) + "sh"));
+    EXPECT_EQ(FlWhich("no-such-program-anywhere"), nullptr);
+
     EXPECT_TRUE(FlHasExtension("a.Z", "Z"));
     EXPECT_TRUE(FlHasExtension("a.Z,2", "Z"));
     EXPECT_TRUE(FlHasExtension("a.Z.old", "Z"));

@@ -120,8 +120,8 @@ int64_t Room(const FlFile* file, const FlContext* level)
 /// Bytes left in the file, or -1 when unknown.
 int64_t FileLeft(const FlFile* file)
 {
-    return file->length == kFlUnknownLength || (file->flags & kFlStream) ? -1
-                                                                         : std::max<int64_t>(0, file->length - file->position);
+    return file->size == kFlUnknownLength || (file->flags & kFlStream) ? -1
+                                                                       : std::max<int64_t>(0, file->size - file->position);
 }
 
 bool IsRecoveryTag(uint32_t tag) { return tag == FlTags::kFRAM || tag == FlTags::kGRUP || tag == FlTags::kSHAP; }

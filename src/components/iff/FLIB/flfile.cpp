@@ -750,7 +750,9 @@ size_t FlRead(FlFile* file, void* buffer, size_t n)
         total += got;
     }
     file->position += static_cast<int64_t>(total);
-    RaiseLength(file);
+    // Only bytes that came raise the length: a seek past the end reaches nothing.
+    if (total > 0)
+        RaiseLength(file);
     return total;
 }
 

@@ -282,6 +282,10 @@
 // Vertex caches
 #include "cache/kzelcache.h"
 #include "cache/vqpointcache2io.h"
+#include "components/iff/FLIB/flchunk.h"
+#include "components/iff/FLIB/flfile.h"
+#include "components/iff/FLIB/fllist.h"
+#include "components/iff/FLIB/vqifffile.h"
 #include "components/vqCache/vqcachefileinterface.h"
 #include "components/vqCache/vqerror.h"
 #include "components/vqCache/vqfile.h"

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <string>
 
 namespace zelsdk_2012_0 {
@@ -198,6 +199,80 @@ bool IsRegularFile(const char* path)
 {
     struct stat status;
     return path && *path && stat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+} // namespace platform
+} // namespace zelsdk_2012_0
+
+namespace zelsdk_2012_0 {
+namespace platform {
+
+bool GetStreamKind(std::FILE* stream, StreamKind& kind, uint64_t& size)
+{
+    struct stat status;
+    if (!stream || fstat(fileno(stream), &status) != 0)
+        return false;
+    size = 0;
+    if (S_ISREG(status.st_mode)) {
+        kind = StreamKind::kRegular;
+        size = static_cast<uint64_t>(status.st_size);
+    } else if (S_ISDIR(status.st_mode) || S_ISLNK(status.st_mode) || S_ISSOCK(status.st_mode) ||
+               S_ISBLK(status.st_mode)) {
+        kind = StreamKind::kFolder;
+    } else {
+        kind = StreamKind::kStream;
+    }
+    return true;
+}
+
+bool SyncStreamOffset(std::FILE* stream, int64_t position)
+{
+    if (!stream || std::fflush(stream) != 0)
+        return false;
+    // The C library may read ahead while seeking: the descriptor is placed last.
+    return fseeko(stream, static_cast<off_t>(position), SEEK_SET) == 0 &&
+           lseek(fileno(stream), static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
+}
+
+std::FILE* OpenPlainFile(const char* name, const char* mode, bool* notRegular)
+{
+    if (notRegular)
+        *notRegular = false;
+    if (!name || !*name || !mode || (mode[0] != 'r' && mode[0] != 'w'))
+        return nullptr;
+    const bool update = std::strchr(mode, '+') != nullptr;
+    const bool create = mode[0] == 'w';
+    const int access = create ? (update ? O_RDWR : O_WRONLY) : (update ? O_RDWR : O_RDONLY);
+    // Non-blocking, so that a fifo without a peer does not wait; no truncation before the check.
+    const int descriptor = open(name, access | (create ? O_CREAT : 0) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat status;
+    const bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    if (!regular && notRegular)
+        *notRegular = true;
+    const int flags = regular ? fcntl(descriptor, F_GETFL) : -1;
+    std::FILE* stream = nullptr;
+    if (flags >= 0 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0 &&
+        (!create || ftruncate(descriptor, 0) == 0))
+        stream = fdopen(descriptor, mode);
+    if (!stream) {
+        const int savedError = errno;
+        close(descriptor);
+        errno = savedError;
+    }
+    return stream;
+}
+
+} // namespace platform
+} // namespace zelsdk_2012_0
+
+namespace zelsdk_2012_0 {
+namespace platform {
+
+bool CommitFile(std::FILE* stream)
+{
+    return stream && std::fflush(stream) == 0 && fsync(fileno(stream)) == 0;
 }
 
 } // namespace platform

@@ -77,6 +77,29 @@ std::FILE* OpenRegularFile(const char* name);
 /// Whether the path names a regular file; links are followed.
 bool IsRegularFile(const char* path);
 
+
+// Streams of the IFF file library, which may stand on pipes, devices or descriptors.
+
+enum class StreamKind
+{
+    kRegular, ///< a regular file: seekable, of known size
+    kStream,  ///< a pipe, fifo, character device or anything unknown: no seeking back
+    kFolder   ///< a folder or another object that is no file
+};
+/// What the stream stands on, and its size for a regular file. False when it cannot be read.
+bool GetStreamKind(std::FILE* stream, StreamKind& kind, uint64_t& size);
+/// Writes the stream's buffer out (or drops what it read ahead) and moves the descriptor under it
+/// to the position, so that a child given the descriptor continues there; the stream itself is
+/// then only to be closed. True on success.
+bool SyncStreamOffset(std::FILE* stream, int64_t position);
+/// Opens only a regular file of exactly this name with a C mode text ("rb", "r+b", "wb", "w+b"),
+/// close-on-exec, without waiting on a fifo or device; "w" modes create the file (0666 less the
+/// umask) and empty it only once it is known to be a regular file. Null on failure; notRegular,
+/// when given, tells that something other than a regular file stands at the name.
+std::FILE* OpenPlainFile(const char* name, const char* mode, bool* notRegular = nullptr);
+/// Writes the stream's buffer out and commits the file to disk. True on success.
+bool CommitFile(std::FILE* stream);
+
 } // namespace platform
 } // namespace zelsdk_2012_0
 

@@ -113,3 +113,18 @@ std::string MakePrivateFolder(const char* parent, const char* prefix)
 
 } // namespace platform
 } // namespace zelsdk_2012_0
+
+namespace zelsdk_2012_0 {
+namespace platform {
+
+int OpenUnlinkedTempFile(const char* folder, const char* prefix)
+{
+    std::string path;
+    const int descriptor = CreateExclusive(folder, prefix, path);
+    if (descriptor >= 0)
+        unlink(path.c_str());
+    return descriptor;
+}
+
+} // namespace platform
+} // namespace zelsdk_2012_0

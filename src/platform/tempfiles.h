@@ -19,6 +19,9 @@ bool CreateTempFile(const char* folder, const char* prefix, std::string& path);
 std::FILE* OpenTempFile(const char* folder, const char* prefix, std::string& path);
 /// Creates a new folder only the user can enter (mode 0700) in the parent; its path or empty.
 std::string MakePrivateFolder(const char* parent, const char* prefix);
+/// Creates a new file (exclusively, mode 0600) named after the prefix in the folder, removes its
+/// name at once and returns its descriptor (close-on-exec, reading and writing), or -1.
+int OpenUnlinkedTempFile(const char* folder, const char* prefix);
 
 } // namespace platform
 } // namespace zelsdk_2012_0

@@ -49,10 +49,11 @@ ERotationOrder OrderOf(KZelNode* node)
     return order >= eEulerXYZ && order <= eEulerZYX ? order : eEulerXYZ;
 }
 
-/// The parent's geometry handed to a bone appended below it.
+/// The parent's geometry handed to a bone appended below it. The root's bone vector is its
+/// position, which its motion carries: its children start at it.
 void Inherit(KZelAsfNode& bone, const KZelAsfNode& parent)
 {
-    bone.mParentOffset = parent.mBoneVector;
+    bone.mParentOffset = parent.mParent ? parent.mBoneVector : Point(0.0, 0.0, 0.0);
     bone.mParentAxisMatrix = parent.mAxisMatrix;
     bone.mParentInverseAxisMatrix = parent.mInverseAxisMatrix;
 }
@@ -89,8 +90,11 @@ bool BuildChildren(KZelAsfScene& scene, KZelAsfNode& bone, KZelNode* node, const
     const KZelVector4 scale = Scaled(Vector(node->LclScaling.Get(), 1.0), incomingScale);
 
     bool split = false;
-    if (count == 1 && isRoot) {
-        split = Length(node->GetChild(0)->GetRotationOffset(KZelNode::eSourcePivot)) > 0.0;
+    if (isRoot) {
+        // The file gives the root no bone: its children start where it stands, and only
+        // dummies can carry their offsets.
+        for (int i = 0; i < count && !split; ++i)
+            split = Length(node->GetChild(i)->GetRotationOffset(KZelNode::eSourcePivot)) > 0.0;
     } else if (count >= 2) {
         const KZelVector4& first = node->GetChild(0)->GetRotationOffset(KZelNode::eSourcePivot);
         for (int i = 1; i < count && !split; ++i)

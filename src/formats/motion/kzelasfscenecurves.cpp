@@ -36,8 +36,18 @@ void ReduceConstantKeys(KZelAnimCurve** curves)
 {
     if (!KFCURVE_GetUseConstantKeyReducer())
         return;
+    float values[3] = {};
+    for (int c = 0; c < 3; ++c)
+        values[c] = curves[c] && curves[c]->KeyGetCount() > 0 ? curves[c]->KeyGetValue(0) : 0.0f;
     KZelAnimCurveFilterConstantKeyReducer reducer;
     reducer.Apply(curves, 3);
+    // The reducer empties a flat curve without keeping its value, which a curve without keys
+    // evaluates to: the value goes to the curve as its own, as the curve engine's reducer does.
+    for (int c = 0; c < 3; ++c) {
+        KFCurve* engine = curves[c] && curves[c]->KeyGetCount() == 0 ? curves[c]->GetKFCurve() : nullptr;
+        if (engine)
+            engine->SetValue(values[c]);
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "motion_asf_support.h"
 
+#include "../support/decimalcommalocale.h"
+
 #include <map>
 
 using namespace zelsdk_2012_0;
@@ -85,16 +87,18 @@ protected:
 
     /// The scene exported as a skeleton and its motion, then both imported into a new scene,
     /// the options fetched for each file.
-    KZelScene* RoundTrip(int frames, bool translation)
+    KZelScene* RoundTrip(int frames, bool translation, bool fromGlobal = false)
     {
         const std::string asf = mFolder / "skeleton.asf";
         const std::string amc = mFolder / "motion.amc";
-        EXPECT_TRUE(Export(asf, mScene, [translation](KZelIOSettings& settings) {
+        EXPECT_TRUE(Export(asf, mScene, [translation, fromGlobal](KZelIOSettings& settings) {
             settings.SetBoolProp(kAsfTranslation, translation);
+            settings.SetBoolProp(zeltest::kExportFromGlobal, fromGlobal);
         })) << mErrorText;
-        EXPECT_TRUE(Export(amc, mScene, [frames](KZelIOSettings& settings) {
+        EXPECT_TRUE(Export(amc, mScene, [frames, fromGlobal](KZelIOSettings& settings) {
             settings.SetIntProp(zeltest::kExportFrameCount, frames);
             settings.SetKTimeProp(kExportStart, KTime());
+            settings.SetBoolProp(zeltest::kExportFromGlobal, fromGlobal);
         })) << mErrorText;
         if (getenv("DUMP"))
             printf("%s\n%s\n", zeltest::ReadBytes(asf).c_str(), zeltest::ReadBytes(amc).c_str());
@@ -102,6 +106,19 @@ protected:
         EXPECT_TRUE(Import(asf, back)) << mErrorText;
         EXPECT_TRUE(Import(amc, back)) << mErrorText;
         return back;
+    }
+
+    /// The skeleton below a turned, moved and scaled parent.
+    void PutBelowATurnedMovedAndScaledParent()
+    {
+        KZelNode* world = Limb("world");
+        KZelNode* hips = mScene->GetRootNode()->FindChild("hips");
+        mScene->GetRootNode()->RemoveChild(hips);
+        world->AddChild(hips);
+        world->LclTranslation.Set(zelVectorTemplate3<double>(100, -20, 7));
+        world->LclRotation.Set(zelVectorTemplate3<double>(0, 35, -10));
+        world->LclScaling.Set(zelVectorTemplate3<double>(2, 2, 2));
+        Keys(hips->LclRotation, 0, {0, 10, 20, 30});
     }
 
     void ExpectSamePositions(const std::map<std::string, std::vector<KZelVector4>>& before,
@@ -147,6 +164,32 @@ TEST_F(AcclaimRoundTripTest, ChildrenOfTheRootSharingAnOffsetKeepIt)
         const auto before = Positions(mScene, 4);
         ExpectSamePositions(before, Positions(RoundTrip(4, translation), 4), 8);
     }
+}
+
+TEST_F(AcclaimRoundTripTest, FromTheGlobalPositionTheParentsTransformIsWrittenIn)
+{
+    PutBelowATurnedMovedAndScaledParent();
+    const auto before = Positions(mScene, 4);
+    ExpectSamePositions(before, Positions(RoundTrip(4, false, true), 4), 8);
+}
+
+TEST_F(AcclaimRoundTripTest, FromTheGlobalPositionTranslationDofsAreScaledToo)
+{
+    PutBelowATurnedMovedAndScaledParent();
+    Keys(mScene->GetRootNode()->FindChild("lshin")->LclTranslation, 1, {0, -3, -6, 2});
+    const auto before = Positions(mScene, 4);
+    ExpectSamePositions(before, Positions(RoundTrip(4, true, true), 4), 8);
+}
+
+TEST_F(AcclaimRoundTripTest, NumbersDoNotDependOnTheLocale)
+{
+    zeltest::DecimalCommaLocale comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no decimal-comma locale";
+    const auto before = Positions(mScene, 4);
+    KZelScene* back = RoundTrip(4, true);
+    ExpectSamePositions(before, Positions(back, 4), 8);
+    EXPECT_NE(zeltest::ReadBytes(mFolder / "skeleton.asf").find("    length 15.748\n"), std::string::npos);
 }
 
 } // namespace

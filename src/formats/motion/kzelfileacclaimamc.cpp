@@ -335,6 +335,10 @@ void KZelFileAcclaimAmc::WriteBone(KZelAsfScene* asf, KZelAsfNode* bone, KTime& 
             r = EulerAngles(Product(EulerMatrix(r, code), XyzMatrix(bone->mAxis[0], bone->mAxis[1], bone->mAxis[2])),
                             code);
         }
+        // The inherited scaling reaches the offset as it reached the bone vectors of the
+        // skeleton, which the parent offset below takes away.
+        if (!isRoot)
+            t = t + bone->mSavedRotationOffset;
         if (matrix) {
             double translation[3];
             KgeAMatrixGetT(translation, *matrix);
@@ -346,7 +350,7 @@ void KZelFileAcclaimAmc::WriteBone(KZelAsfScene* asf, KZelAsfNode* bone, KTime& 
             r = EulerAngles(Product(EulerMatrix(r, code), axes), code);
         }
         if (!isRoot) {
-            t = t + bone->mSavedRotationOffset - Times(bone->mParentOffset, bone->mParentInverseAxisMatrix);
+            t = t - Times(bone->mParentOffset, bone->mParentInverseAxisMatrix);
             const KgeRMatrix rest = Transposed(Product(bone->mAxisMatrix, bone->mParentInverseAxisMatrix));
             const KgeRMatrix local =
                 Product(Product(Product(Transposed(XyzMatrix(bone->mSavedPostRotation)), EulerMatrix(r, code)),

@@ -158,6 +158,15 @@ TEST_F(AmcTest, ValuesBecomeKeysInTheSkeletonsTerms)
     EXPECT_EQ(Curve(femur->LclTranslation, 0), nullptr);
 }
 
+TEST_F(AmcTest, ALengthUnitOfZeroLeavesLengthsAsRead)
+{
+    KZelScene* scene = KZelScene::Create(mManager, "unitless");
+    ASSERT_TRUE(Import(Write("unitless.asf", ":units\n  length 0\n:root\n  order TX TY TZ\n:hierarchy\n"), scene));
+    ASSERT_TRUE(Import(Write("unitless.amc", "1\nroot 7 0 0\n2\nroot 8 0 0\n"), scene));
+    EXPECT_FLOAT_EQ(Curve(Node("root", scene)->LclTranslation, 0)->Evaluate(KTime()), 7.0f);
+    scene->Destroy();
+}
+
 TEST_F(AmcTest, OneFrameLeavesNoCurves)
 {
     ASSERT_TRUE(ImportAmc("1\nroot 1 2 3 10 20 30\nlfemur 5 0 0\n"));

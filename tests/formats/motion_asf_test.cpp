@@ -4,6 +4,7 @@
 #include "math/kzellimits.h"
 
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <functional>
 
@@ -280,6 +281,15 @@ TEST_F(AsfTest, DuplicateBoneNamesFailAndHandOverNoSkeleton)
     EXPECT_NE(mErrorText.find("twin"), std::string::npos) << mErrorText;
     EXPECT_EQ(mSettings->mImportMotionInfo.mAsfScene, nullptr);
     EXPECT_EQ(mScene->GetRootNode()->GetChildCount(), 0);
+}
+
+TEST_F(AsfTest, OnlyRegularFilesAreRead)
+{
+    const std::string folder = mFolder / "folder.asf";
+    std::filesystem::create_directory(folder);
+    EXPECT_FALSE(Import(folder));
+    EXPECT_EQ(mErrorId, 3) << mErrorText;
+    EXPECT_EQ(mSettings->mImportMotionInfo.mAsfScene, nullptr);
 }
 
 TEST_F(AsfTest, BothRestFlagsOffPutTheRestIntoTheLocalValues)

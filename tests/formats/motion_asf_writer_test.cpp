@@ -170,8 +170,8 @@ TEST_F(AsfWriterTest, WithTranslationDofsTheirLimitsAreWrittenToo)
     ASSERT_TRUE(Export(asf, mScene, [](KZelIOSettings& settings) {
         settings.SetBoolProp("Export|AdvOptGrp|FileFormat|Acclaim_ASF|MotionTranslation", true);
     }));
-    EXPECT_NE(zeltest::ReadBytes(asf).find("    dof tx ty tz rx ry rz\n    limits( -inf , inf )\n( -2.000000 , inf )\n"),
-              std::string::npos);
+    const std::string text = zeltest::ReadBytes(asf);
+    EXPECT_NE(text.find("    dof tx ty tz rx ry rz\n    limits( -inf , inf )\n( -2.000000 , inf )\n"), std::string::npos);
 }
 
 TEST_F(AsfWriterTest, RefusedScenesSayWhy)
@@ -232,7 +232,9 @@ TEST_F(AsfWriterTest, ChildrenAtDifferentOffsetsGetDummies)
     EXPECT_NE(text.find("    thigh shinDummy calfDummy\n    shinDummy shin\n    calfDummy calf\n"), std::string::npos)
         << text;
     // Dummies have no dofs, and no dof or limits lines.
-    EXPECT_NE(text.find("    name calfDummy\n    direction 0 -0.997199 0.0747899\n    length 15.7923\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("    name calfDummy\n    direction 0 -0.997199 0.0747899\n    length 15.7923\n"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("    axis 0 -0 0 xyz\n  end\n"), std::string::npos);
 }
 

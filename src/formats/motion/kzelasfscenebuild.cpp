@@ -237,12 +237,13 @@ void KZelAsfNode::SaveNodeState(KZelNode* node)
     KZelScene* scene = node->GetScene();
     KZelAnimEvaluator* evaluator = scene ? scene->GetEvaluator() : nullptr;
     KZelAnimStack* stack = evaluator ? evaluator->GetContext() : nullptr;
-    KZelAnimLayer* layer = stack ? static_cast<KZelAnimLayer*>(stack->GetSrcObject(KZelAnimLayer::ClassId, 0)) : nullptr;
+    KZelObject* layer = stack ? stack->GetSrcObject(KZelAnimLayer::ClassId, 0) : nullptr;
     if (!layer)
         return;
-    mTranslationNode = node->LclTranslation.GetCurveNode(layer, false);
-    mRotationNode = node->LclRotation.GetCurveNode(layer, false);
-    mScalingNode = node->LclScaling.GetCurveNode(layer, false);
+    KZelAnimLayer* animLayer = static_cast<KZelAnimLayer*>(layer);
+    mTranslationNode = node->LclTranslation.GetCurveNode(animLayer, false);
+    mRotationNode = node->LclRotation.GetCurveNode(animLayer, false);
+    mScalingNode = node->LclScaling.GetCurveNode(animLayer, false);
 }
 
 void KZelAsfNode::PruneStaticLeaves()

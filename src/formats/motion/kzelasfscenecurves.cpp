@@ -117,9 +117,9 @@ void KZelAsfNode::AddFrameKeys(const double* values, KTime time, double lengthFa
         if (mParent)
             p = Times(p, mParent->mInverseAxisMatrix);
     }
+    const int code = GetRotationOrderCode();
     const KZelVector4 r =
-        rInPreRotation ? angles
-                       : EulerAngles(Product(Product(q, mAxisMatrix), mParentInverseAxisMatrix), GetRotationOrderCode());
+        rInPreRotation ? angles : EulerAngles(Product(Product(q, mAxisMatrix), mParentInverseAxisMatrix), code);
 
     KZelAnimCurveKey key;
     for (int c = 0; c < 6; ++c) {

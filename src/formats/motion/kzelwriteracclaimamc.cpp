@@ -148,7 +148,8 @@ bool KZelWriterAcclaimAmc::Write(KZelDocument* document)
     const double rate = settings->GetDoubleProp(acclaim::kExportFrameRate, 0.0);
     const KTime step = settings->mExportMotionInfo.GetFrameDuration();
     const int first = FirstFrame(start, rate);
-    const int last = static_cast<int>(std::clamp<long long>(static_cast<long long>(first) + frames - 1, INT_MIN, INT_MAX));
+    const long long lastFrame = static_cast<long long>(first) + frames - 1;
+    const int last = static_cast<int>(std::clamp<long long>(lastFrame, INT_MIN, INT_MAX));
     KZelNode* parent =
         settings->GetBoolProp(motionoption::kExportFromGlobalPosition, true) ? root->GetParent() : nullptr;
 

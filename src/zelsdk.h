@@ -278,6 +278,12 @@
 #include "formats/motion/kzelfilemotionanalysishtr.h"
 #include "formats/motion/kzelreadermotionanalysishtr.h"
 #include "formats/motion/kzelwritermotionanalysishtr.h"
+#include "formats/motion/kzelfileacclaimasf.h"
+#include "formats/motion/kzelfileacclaimamc.h"
+#include "formats/motion/kzelreaderacclaimasf.h"
+#include "formats/motion/kzelreaderacclaimamc.h"
+#include "formats/motion/kzelwriteracclaimasf.h"
+#include "formats/motion/kzelwriteracclaimamc.h"
 
 // Vertex caches
 #include "cache/kzelcache.h"

@@ -1,0 +1,209 @@
+#include "formats/motion/kzelwriteracclaimamc.h"
+
+#include "core/kzelmemoryallocator.h"
+#include "formats/motion/kzelacclaimshared.h"
+#include "formats/motion/kzelasfscene.h"
+#include "formats/motion/kzelfileacclaimamc.h"
+#include "formats/motion/kzelmotionoptions.h"
+#include "formats/motion/kzelmotionscene.h"
+#include "io/kzelbuiltinformats.h"
+#include "io/kzeliosettings.h"
+#include "math/kgematrix.h"
+#include "math/kzelxmatrix.h"
+#include "scene/kzelnode.h"
+#include "scene/kzelscene.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace zelsdk_2012_0 {
+
+namespace {
+
+KZelWriter* CreateWriterAcclaimAmc(KZelSdkManager& manager, int id)
+{
+    return ZelSdkAllocObject<KZelWriterAcclaimAmc>(manager, id);
+}
+
+[[maybe_unused]] const bool kSlotFilled = (KZelBuiltInFormats::sWriterAcclaimAmc = &CreateWriterAcclaimAmc, true);
+
+/// The whole frame nearest to seconds x rate, halves going up, within the range of an int.
+int FirstFrame(KTime start, double rate)
+{
+    const double x = start.GetSecondDouble() * rate;
+    if (!std::isfinite(x))
+        return x > 0.0 ? INT_MAX : x < 0.0 ? INT_MIN : 0;
+    double whole = std::floor(x);
+    if (x - whole >= 0.5)
+        whole += 1.0;
+    return static_cast<int>(std::clamp(whole, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+
+KgeAMatrix Affine(const KZelXMatrix& matrix)
+{
+    double elements[4][4];
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c)
+            elements[r][c] = matrix.Get(r, c);
+    }
+    return KgeAMatrix(elements);
+}
+
+} // namespace
+
+KZelWriterAcclaimAmc::KZelWriterAcclaimAmc(KZelSdkManager& manager, int id) : KZelWriter(manager, id) {}
+
+KZelWriterAcclaimAmc::~KZelWriterAcclaimAmc() { ZelSdkFreeObject(mFile); }
+
+bool KZelWriterAcclaimAmc::FileCreate(char* fileName)
+{
+    ZelSdkFreeObject(mFile);
+    mFile = ZelSdkAllocObject<KZelFileAcclaimAmc>(false);
+    if (mFile) {
+        mFile->SetIOSettings(GetIOSettings());
+        if (mFile->Open(fileName, "w"))
+            return true;
+    }
+    mError.SetLastError(eFileNotOpened, motionscene::CannotOpenText(fileName).Buffer());
+    return false;
+}
+
+bool KZelWriterAcclaimAmc::FileClose()
+{
+    if (!mFile) {
+        mError.SetLastErrorID(eFileNotOpened);
+        return false;
+    }
+    ZelSdkFreeObject(mFile);
+    mFile = nullptr;
+    return true;
+}
+
+bool KZelWriterAcclaimAmc::IsFileOpen() { return mFile != nullptr; }
+
+void KZelWriterAcclaimAmc::GetWriteOptions()
+{
+    KZelIOSettings* settings = GetIOSettings();
+    if (!settings)
+        return;
+    // The direction and time mode of a reset, without releasing the skeleton that the
+    // skeleton export left for this motion.
+    settings->mExportMotionInfo.mDirection = 1;
+    settings->mExportMotionInfo.SetTimeMode(KTime::eTimeModeDefault, 0.0);
+    settings->SetBoolProp(motionoption::kExportFromGlobalPosition, false);
+    settings->SetBoolProp(acclaim::kAmcTranslation, false);
+    settings->SetBoolProp(acclaim::kAmcFrameRateUsed, true);
+    settings->SetBoolProp(acclaim::kAmcFrameRange, false);
+}
+
+bool KZelWriterAcclaimAmc::PreprocessScene(KZelScene&) { return false; }
+
+bool KZelWriterAcclaimAmc::PostprocessScene(KZelScene&) { return false; }
+
+bool KZelWriterAcclaimAmc::Write(KZelDocument* document)
+{
+    if (!document) {
+        mError.SetLastErrorID(eEmbeddedOutOfSpace);
+        return false;
+    }
+    KZelScene* scene = dynamic_cast<KZelScene*>(document);
+    if (!scene) {
+        mError.SetLastErrorID(eInvalidDocumentHandle);
+        return false;
+    }
+    if (!mFile || mFile->Eof()) {
+        mError.SetLastErrorID(eFileNotOpened);
+        return false;
+    }
+    KZelNode* root = FindRootNode(*scene);
+    if (!root) {
+        mError.SetLastError(eFileNotCreated, "Scene must have a single root node.");
+        return false;
+    }
+    KZelIOSettings* settings = GetIOSettings();
+    KZelAsfScene* asf = settings ? settings->mExportMotionInfo.mAsfScene : nullptr;
+    if (!asf || !asf->mRoot) {
+        mError.SetLastErrorID(eDocumentNotSupported);
+        return false;
+    }
+    // Every walk of the skeleton goes down one level per node.
+    if (motionscene::DeeperThan(root, motionoption::kMaxNesting)) {
+        mError.SetLastError(eDocumentNotSupported, motionscene::kTooDeepText);
+        return false;
+    }
+
+    mRoot = root;
+    SetPivotForExport(root);
+    root->ConvertPivotAnimationRecursive(nullptr, KZelNode::eDestinationPivot, 30.0, false);
+    ResetPivotForExport(root);
+    mRoot = nullptr;
+    if (!asf->UpdateFromNode(root)) {
+        mError.SetLastErrorID(eDocumentNotSupported);
+        return false;
+    }
+
+    const int frames = settings->GetIntProp(motionoption::kExportFrameCount, 0);
+    const KTime start = settings->GetKTimeProp(motionoption::kExportStart, KTime());
+    const double rate = settings->GetDoubleProp(acclaim::kExportFrameRate, 0.0);
+    const KTime step = settings->mExportMotionInfo.GetFrameDuration();
+    const int first = FirstFrame(start, rate);
+    const long long lastFrame = static_cast<long long>(first) + frames - 1;
+    const int last = static_cast<int>(std::clamp<long long>(lastFrame, INT_MIN, INT_MAX));
+    KZelNode* parent =
+        settings->GetBoolProp(motionoption::kExportFromGlobalPosition, true) ? root->GetParent() : nullptr;
+
+    mFile->WriteHeader(asf, settings->GetBoolProp(acclaim::kAmcFrameRateUsed, true), rate,
+                       settings->GetBoolProp(acclaim::kAmcFrameRange, true), first, last);
+    for (int i = 1; i <= frames && !mFile->PrintFailed(); ++i) {
+        KTime time = start + step * (i - 1);
+        if (parent) {
+            KgeAMatrix global = Affine(parent->EvaluateGlobalTransform(time, KZelNode::eSourcePivot, false, false));
+            mFile->WriteFrame(asf, time, i, &global);
+        } else {
+            mFile->WriteFrame(asf, time, i, nullptr);
+        }
+    }
+    if (!mFile->Commit()) {
+        mError.SetLastErrorID(eOutOfDiskSpace);
+        return false;
+    }
+    return true;
+}
+
+void KZelWriterAcclaimAmc::SetPivotForExport(KZelNode* node)
+{
+    // Resetting a set resets it below the node too.
+    if (node == mRoot)
+        node->ResetPivotSet(KZelNode::eDestinationPivot);
+    ERotationOrder order = eEulerXYZ;
+    node->GetRotationOrder(KZelNode::eSourcePivot, order);
+    node->SetRotationOrder(KZelNode::eDestinationPivot, order);
+    node->SetRotationActive(true);
+    // The conversion counts the pivots of active sets only, while evaluation always uses the
+    // source set's: a source set left inactive (every node read from a file) would lose its
+    // pre-rotation from the motion.
+    node->SetPivotState(KZelNode::eSourcePivot, KZelNode::ePivotActive);
+    node->SetPivotState(KZelNode::eDestinationPivot, KZelNode::ePivotActive);
+    node->SetRotationOffset(KZelNode::eDestinationPivot, node->GetRotationOffset(KZelNode::eSourcePivot));
+    node->SetPreRotation(KZelNode::eDestinationPivot, node->GetPreRotation(KZelNode::eSourcePivot));
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        SetPivotForExport(node->GetChild(i));
+}
+
+void KZelWriterAcclaimAmc::ResetPivotForExport(KZelNode* node)
+{
+    if (node == mRoot)
+        node->ResetPivotSet(KZelNode::eSourcePivot);
+    ERotationOrder order = eEulerXYZ;
+    node->GetRotationOrder(KZelNode::eDestinationPivot, order);
+    node->SetRotationOrder(KZelNode::eSourcePivot, order);
+    node->SetRotationActive(true);
+    node->SetPivotState(KZelNode::eSourcePivot, KZelNode::ePivotActive);
+    node->SetRotationOffset(KZelNode::eSourcePivot, node->GetRotationOffset(KZelNode::eDestinationPivot));
+    node->SetPreRotation(KZelNode::eSourcePivot, node->GetPreRotation(KZelNode::eDestinationPivot));
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        ResetPivotForExport(node->GetChild(i));
+}
+
+} // namespace zelsdk_2012_0

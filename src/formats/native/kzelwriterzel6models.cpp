@@ -62,7 +62,7 @@ void KZelWriterZel6Impl::WriteModels(KZelScene& scene, bool withRoot)
     KZel& zel = *mZel;
     for (int i = 0; i < scene.GetNodeCount() && !mCancelled; ++i) {
         KZelNode* node = scene.GetNode(i);
-        if (!node || (node == root && !withRoot) || Hidden(node))
+        if (!node || (node == root && !withRoot))
             continue;
         WriteObjectHeader(*node, "Model");
         zel.FieldWriteBlockBegin();
@@ -77,7 +77,7 @@ void KZelWriterZel6Impl::WriteDocumentModels(KZelDocument& document)
     KZel& zel = *mZel;
     for (int i = 0; i < document.GetSrcObjectCount(KZelNode::ClassId) && !mCancelled; ++i) {
         KZelNode* node = static_cast<KZelNode*>(document.GetSrcObject(KZelNode::ClassId, i));
-        if (!node || Hidden(node))
+        if (!node)
             continue;
         WriteObjectHeader(*node, "Model");
         zel.FieldWriteBlockBegin();
@@ -112,6 +112,7 @@ void KZelWriterZel6Impl::WriteNodeAttributeObjects(KZelDocument& document)
     for (int i = 0; i < document.GetSrcObjectCount(KZelNodeAttribute::ClassId) && !mCancelled; ++i) {
         KZelNodeAttribute* attribute =
             static_cast<KZelNodeAttribute*>(document.GetSrcObject(KZelNodeAttribute::ClassId, i));
+        // A hidden attribute would leave a record without its content.
         if (!attribute || Hidden(attribute) || attribute->GetAttributeType() == A::eAttributeShape)
             continue;
         KZelNode* node = attribute->GetNode(0);

@@ -5,6 +5,7 @@
 
 #include "assets/kzellibrary.h"
 #include "geometry/kzelblendshape.h"
+#include "geometry/kzelfiletexture.h"
 #include "geometry/kzelmesh.h"
 #include "geometry/kzelnurbscurve.h"
 #include "geometry/kzelskin.h"
@@ -184,6 +185,57 @@ TEST_F(Zel6WriterTest, SubDocumentObjectsJoinTheFileAndGoBack)
     EXPECT_STREQ(x->GetName(), "x");
     EXPECT_STREQ(z->GetName(), "ns:z");
     EXPECT_EQ(mScene->GetSrcObjectCount(KZelNode::ClassId), 1);
+}
+
+TEST_F(Zel6WriterTest, TexturesComeReferencedFirstInTheirOrder)
+{
+    KZelFileTexture* wood = KZelFileTexture::Create(mScene, "Wood");
+    KZelObject* copy = wood->Clone(KZelObject::eZelCloneReference, mScene);
+    ASSERT_NE(copy, nullptr);
+    copy->SetName("Copy");
+    ASSERT_NE(KZelFileTexture::Create(mScene, "Stone"), nullptr);
+    // The referenced texture comes last among the scene's objects.
+    mScene->DisconnectSrcObject(wood);
+    mScene->ConnectSrcObject(wood);
+
+    const std::string text = Write(mScene);
+    ASSERT_TRUE(mWritten) << mErrorId;
+    const std::vector<std::string> textures = {"Texture: \"Texture::Stone\", \"\" {",
+                                               "Texture: \"Texture::Wood\", \"\" {",
+                                               "Texture: \"Texture::Copy\", \"\", \"ReferenceTo\", \"Reference_1\" {"};
+    std::vector<std::string> written;
+    for (const std::string& line : TopLines(Block(text, "Objects:"))) {
+        if (line.rfind("Texture:", 0) == 0)
+            written.push_back(line);
+    }
+    EXPECT_EQ(written, textures);
+    // A reference inside the written document is an internal one.
+    const std::vector<std::string> reference = Block(text, "Reference: \"Reference_1\", \"Internal\" {");
+    ASSERT_GE(reference.size(), 3u);
+    EXPECT_EQ(reference[0], "Object: \"Texture::Wood\" {");
+    EXPECT_EQ(reference[2], "Document: \"Scene\" {");
+}
+
+TEST_F(Zel6WriterTest, AReferenceTheFileCannotNameLeavesAWholeHeader)
+{
+    // Referenced objects outside every document have no entry in the references.
+    KZelFileTexture* loose = KZelFileTexture::Create(mManager, "Loose");
+    loose->Alpha.Set(0.25);
+    KZelObject* copy = loose->Clone(KZelObject::eZelCloneReference, mScene);
+    ASSERT_NE(copy, nullptr);
+    copy->SetName("Copy");
+    const std::string text = Write(mScene);
+    ASSERT_TRUE(mWritten) << mErrorId;
+    EXPECT_EQ(Count(text, "Texture: \"Texture::Copy\", \"\" {"), 1);
+    // Every value of its own is there, the ones it shares with the unnamed reference too.
+    const std::vector<std::string> block = Block(text, "Texture: \"Texture::Copy\"");
+    int alpha = 0;
+    for (const std::string& line : block)
+        alpha += line == "    Property: \"Texture alpha\", \"Number\", \"A\",0.25";
+    EXPECT_EQ(alpha, 1);
+    ReadBack file(Write(mScene, kBinary));
+    EXPECT_TRUE(file.Opened());
+    EXPECT_TRUE(mWritten);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 
 #include "../fileio/zelfixture.h"
 #include "../support/decimalcommalocale.h"
+#include "../support/fixturelibraries.h"
+#include "probe.h"
 
 #include "core/kzelprogress.h"
 #include "fileio/kzel.h"
@@ -79,6 +81,24 @@ TEST_F(Zel6WriterTest, AnEmptySceneInEveryFormHasEverySection)
     }
 }
 
+TEST_F(Zel6WriterTest, ADocumentThatIsNotASceneHasItsModelsAndNoSummary)
+{
+    KZelDocument* document = KZelDocument::Create(mManager, "Parts");
+    KZelNode* bolt = KZelNode::Create(document, "Bolt");
+    KZelNode::Create(document, "Nut");
+    ASSERT_TRUE(bolt->AddChild(static_cast<KZelNode*>(document->GetSrcObject(KZelNode::ClassId, 1))));
+    const std::string text = Write(document);
+    ASSERT_TRUE(mWritten) << mErrorId;
+    EXPECT_EQ(Count(text, "Name: \"Parts\""), 1);
+    const std::vector<std::string> objects = TopLines(Block(text, "Objects:"));
+    EXPECT_EQ(objects, (std::vector<std::string>{"SceneInfo: \"\", \"\" {", "Model: \"Model::Bolt\", \"Null\" {",
+                                                 "Model: \"Model::Nut\", \"Null\" {"}));
+    EXPECT_EQ(TopLines(Block(text, "Connections:")),
+              std::vector<std::string>{"Connect: \"OO\", \"Model::Nut\", \"Model::Bolt\""});
+    ReadBack file(Write(document, kBinary));
+    EXPECT_FALSE(EnterSummary(file.Zel()));
+}
+
 TEST_F(Zel6WriterTest, TheSummaryCountsTheSceneAndSpotsATemplate)
 {
     KZelNode* parent = AddNode("Parent");
@@ -118,6 +138,44 @@ TEST_F(Zel6WriterTest, TheSummaryCountsTheSceneAndSpotsATemplate)
     mScene->GetNode(3)->SetName("plain");
     Write(mScene, kBinary);
     EXPECT_FALSE(mSettings->GetBoolProp("Export|AdvOptGrp|Zel|Template", true));
+}
+
+TEST_F(Zel6WriterTest, PluginParametersCountAsOneMoreType)
+{
+    for (const char* fixture : {"plugin_a", "plugin_b"}) {
+        const std::string library = mFolder / (std::string(fixture) + ".so");
+        CopyFixtureLibrary(fixture, library);
+        ASSERT_TRUE(mManager->LoadPlugin(library.c_str()));
+    }
+    AddNode("Cube");
+    zelfixture::Forget();
+    ReadBack file(Write(mScene, kBinary));
+    ASSERT_TRUE(mWritten) << mErrorId;
+    std::vector<std::string> heard;
+    for (const std::string& note : zelfixture::Notes()) {
+        if (note.find(":PluginA") != std::string::npos)
+            heard.push_back(note);
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"writebegin:PluginA", "writeparameters:PluginA Parameters:PluginA",
+                                               "writeend:PluginA", "postexport:PluginA"}));
+    KZel& zel = file.Zel();
+    ASSERT_TRUE(file.Enter({"Definitions"}));
+    // The model, the scene information and the settings, and the plug-ins.
+    EXPECT_EQ(zel.FieldReadI("Count", 0), 4);
+    const int types = zel.FieldGetInstanceCount("ObjectType");
+    ASSERT_TRUE(zel.FieldReadBegin("ObjectType", types - 1));
+    EXPECT_STREQ(zel.FieldReadS(), "PluginParameters");
+    ASSERT_TRUE(zel.FieldReadBlockBegin());
+    EXPECT_EQ(zel.FieldReadI("Count", 0), 2);
+    zel.FieldReadBlockEnd();
+    zel.FieldReadEnd();
+    file.Leave();
+    ASSERT_TRUE(file.Enter({"Objects"}));
+    EXPECT_EQ(zel.FieldGetInstanceCount("PluginParameters"), 2);
+    // They come before the models, each with its properties.
+    ASSERT_TRUE(zel.FieldReadBegin("PluginParameters", 0));
+    ASSERT_TRUE(zel.FieldReadBlockBegin());
+    EXPECT_EQ(zel.FieldGetInstanceCount("Properties60"), 1);
 }
 
 TEST_F(Zel6WriterTest, ExportVersionNamesMapToTheirNumbers)

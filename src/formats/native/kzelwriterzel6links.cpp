@@ -3,13 +3,13 @@
 
 #include "fileio/kzel.h"
 #include "formats/native/kzelwriterzel6impl.h"
+#include "geometry/kzelsubdiv.h"
 #include "scene/kzelconstraint.h"
 #include "scene/kzelcontrolsetplug.h"
 #include "scene/kzeldocument.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelnodeattribute.h"
 #include "scene/kzelscene.h"
-#include "geometry/kzelsubdiv.h"
 
 #include <vector>
 

@@ -3,13 +3,13 @@
 // templates, "Objects" with its walkers and generic objects, and the "Summary".
 
 #include "assets/kzellibrary.h"
+#include "cache/kzelcache.h"
 #include "core/karraytemplate.h"
 #include "core/kpath.h"
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"
 #include "formats/native/kzelwriterzel6.h"
 #include "formats/native/kzelwriterzel6impl.h"
-#include "cache/kzelcache.h"
 #include "geometry/kzelboundary.h"
 #include "geometry/kzelcluster.h"
 #include "geometry/kzelgeometry.h"

@@ -267,6 +267,7 @@
 #include "formats/mesh/kzelwriterdxf.h"
 
 // Native scene format
+#include "formats/native/kzelwriterzel6.h"
 #include "formats/native/kzelwriterzel7.h"
 
 // Motion-capture file formats

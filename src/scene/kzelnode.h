@@ -232,6 +232,10 @@ public:
     bool GetMultiLayer() const;
     void SetMultiTakeMode(EMultiTakeMode mode);
     EMultiTakeMode GetMultiTakeMode() const;
+    /// An ECullingMode as a file holds it: any other number is kept too, and writers take it
+    /// for "CullingOff".
+    void SetCullingMode(int mode) { mCullingMode = mode; }
+    int GetCullingMode() const { return mCullingMode; }
 
     KZelNodeLimits& GetLimits();
 

@@ -170,13 +170,18 @@ TEST_F(NodeTest, ANewNodeHasTheDocumentedState)
     EXPECT_EQ(node->GetShadingMode(), KZelNode::eLightShading);
     EXPECT_FALSE(node->GetMultiLayer());
     EXPECT_EQ(node->GetMultiTakeMode(), KZelNode::eMultiTake);
-    EXPECT_EQ(node->mCullingMode, KZelNode::eCullingOff);
+    EXPECT_EQ(node->GetCullingMode(), KZelNode::eCullingOff);
     EXPECT_FALSE(node->mLegacyModelVersion);
     EXPECT_EQ(node->GetLimits().GetLimitedNode(), node);
     EXPECT_EQ(node->GetCharacterLinkCount(), 0);
     EXPECT_EQ(node->GetPostTargetRotation()[3], 0.0);
     node->SetShadingMode(KZelNode::eFullShading);
     EXPECT_EQ(node->GetShadingMode(), KZelNode::eFullShading);
+    // A file may hold a mode the node does not know: it is kept as it came.
+    for (int mode : {static_cast<int>(KZelNode::eCullingOnCW), 7}) {
+        node->SetCullingMode(mode);
+        EXPECT_EQ(node->GetCullingMode(), mode);
+    }
 }
 
 TEST_F(NodeTest, TargetsAreConnectionsOfTheirProperties)

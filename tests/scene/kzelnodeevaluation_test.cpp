@@ -97,7 +97,7 @@ TEST_F(NodeEvaluationTest, CopyTakesTheSettingsAttributesAndValues)
     source->SetRotationPivot(KZelNode::eSourcePivot, KZelVector4(1, 0, 0, 0));
     source->SetPreRotation(KZelNode::eDestinationPivot, KZelVector4(0, 45, 0, 0));
     source->GetLimits().mScalingLimits.SetLimitMax(KZelVector4(9, 9, 9, 0));
-    source->mCullingMode = KZelNode::eCullingOnCW;
+    source->SetCullingMode(KZelNode::eCullingOnCW);
     source->AddNodeAttribute(KZelMarker::Create(mScene, "marker"));
     source->AddNodeAttribute(KZelNull::Create(mScene, "null"));
     source->SetDefaultNodeAttributeIndex(1);
@@ -120,7 +120,7 @@ TEST_F(NodeEvaluationTest, CopyTakesTheSettingsAttributesAndValues)
     EXPECT_EQ(copy->GetRotationPivot(KZelNode::eSourcePivot)[0], 1.0);
     EXPECT_EQ(copy->GetPreRotation(KZelNode::eDestinationPivot)[1], 45.0);
     EXPECT_EQ(copy->GetLimits().mScalingLimits.GetLimitMax()[0], 9.0);
-    EXPECT_EQ(copy->mCullingMode, KZelNode::eCullingOnCW);
+    EXPECT_EQ(copy->GetCullingMode(), KZelNode::eCullingOnCW);
     EXPECT_EQ(copy->GetChildCount(), 0);
 
     // From itself or another class: nothing.

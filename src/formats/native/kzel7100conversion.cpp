@@ -19,7 +19,7 @@ namespace zelsdk_2012_0 {
 namespace {
 
 /// Sets object flag 1 on the object; the step back clears it again only when it was clear.
-std::function<void()> Hide(KZelObject* object)
+std::function<void()> HideStep(KZelObject* object)
 {
     const bool wasHidden = object->GetObjectFlags(KZelObject::eZelObjectFlagInternal);
     object->SetObjectFlags(KZelObject::eZelObjectFlagInternal, true);
@@ -128,12 +128,18 @@ void KZel7100Conversion::ConvertBlendShapes(KZelScene& scene)
                 }
                 // What the channel animated leaves the file with it.
                 if (curve)
-                    mUndo.push_back(Hide(curve));
+                    Hide(curve);
                 if (curveNode)
-                    mUndo.push_back(Hide(curveNode));
+                    Hide(curveNode);
             }
         }
     }
+}
+
+void KZel7100Conversion::Hide(KZelObject* object)
+{
+    if (object)
+        mUndo.push_back(HideStep(object));
 }
 
 void KZel7100Conversion::HideClasses(KZelScene& scene)
@@ -142,7 +148,7 @@ void KZel7100Conversion::HideClasses(KZelScene& scene)
                                     &KZelLine::ClassId, &KZelProceduralTexture::ClassId};
     for (const kZelClassId* classId : classes) {
         for (int i = 0; i < scene.GetSrcObjectCount(*classId); ++i)
-            mUndo.push_back(Hide(scene.GetSrcObject(*classId, i)));
+            Hide(scene.GetSrcObject(*classId, i));
     }
 }
 

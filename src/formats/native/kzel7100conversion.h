@@ -7,6 +7,7 @@
 
 namespace zelsdk_2012_0 {
 
+class KZelObject;
 class KZelScene;
 
 /// What file version 7100 needs of a scene, and the way back. Apply turns the blend-shape
@@ -14,7 +15,8 @@ class KZelScene;
 /// stack's first layer) and leaves the blend shapes, channels, shapes, lines and procedural
 /// textures out of the file (object flag 1), with the channels' curves. Undo gives the
 /// scene back exactly: the added properties and curves go, changed values and curves come
-/// back, and every flag is what it was.
+/// back, and every flag is what it was. The version-6 writer prepares its scenes with the same
+/// steps and adds its own to the same way back.
 class KZel7100Conversion
 {
 public:
@@ -23,13 +25,22 @@ public:
     KZel7100Conversion(const KZel7100Conversion&) = delete;
     KZel7100Conversion& operator=(const KZel7100Conversion&) = delete;
 
+    /// ConvertBlendShapes, then HideClasses.
     void Apply(KZelScene& scene);
     /// Once; also run when the conversion goes.
     void Undo();
 
-private:
+    /// Each blend-shape channel's value and curve (first stack, first layer) copied to a
+    /// shape-channel property of its geometry; the channel's curve node and curve hidden.
     void ConvertBlendShapes(KZelScene& scene);
+    /// Blend shapes, channels, shapes, lines and procedural textures hidden.
     void HideClasses(KZelScene& scene);
+    /// Object flag 1 on the object until Undo.
+    void Hide(KZelObject* object);
+    /// A step of the way back; Undo runs the steps last first.
+    void AddUndo(std::function<void()> step) { mUndo.push_back(std::move(step)); }
+
+private:
 
     /// Steps back, run last first.
     std::vector<std::function<void()>> mUndo;

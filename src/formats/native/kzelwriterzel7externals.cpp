@@ -233,21 +233,6 @@ bool KZelWriterZel7Impl::RestoreMovedObjects()
 // ---------------------------------------------------------------------------------------
 // Binary data
 
-void KZelWriterZel7Impl::WriteBinaryData(KZelBinaryDataReader& reader)
-{
-    KZel& zel = *mZel;
-    const int size = reader.GetSize();
-    zel.FieldWriteI(size);
-    zel.FieldWriteBlockBegin();
-    if (size > 0) {
-        zel.FieldWriteBegin("BinaryData");
-        const void* data = nullptr;
-        int chunk = 0;
-        while (reader.GetNextChunk(data, chunk, zel.GetFieldRMaxChunkSize()))
-            zel.FieldWriteR(data, chunk);
-        zel.FieldWriteEnd();
-    }
-    zel.FieldWriteBlockEnd();
-}
+void KZelWriterZel7Impl::WriteBinaryData(KZelBinaryDataReader& reader) { KZelWriteBinaryData(*mZel, reader); }
 
 } // namespace zelsdk_2012_0

@@ -4,6 +4,7 @@
 
 #include "core/karraytemplate.h"
 #include "core/kstring.h"
+#include "formats/native/kzelnativewriter.h"
 #include "manager/kzelclassid.h"
 
 #include <cstdint>
@@ -89,50 +90,6 @@ struct KZel7RecordFamilies
 
 /// The common content alone: the default of a family whose own writer is still to come.
 bool KZel7CommonContentOnly(KZelWriterZel7Impl& writer, KZelObject& object);
-
-/// One entry of the type definitions of a write.
-struct KTypeDefinitionEntry
-{
-    kZelClassId mClassId; ///< of the first object counted
-    KString mName;
-    int mCount = 0;
-    bool mIsRuntimePlug = false;
-    bool mGeneric = true;  ///< written by the generic-object writer
-    bool mTemplate = true; ///< a property template is written, and defaults are left out
-};
-
-/// The object types of a write in first-seen order, with their counts.
-class KTypeDefinition
-{
-public:
-    /// An empty name adds nothing.
-    void Add(const char* typeName, const kZelClassId& classId, bool isRuntimePlug);
-    /// Under the file type name of the object's run-time class.
-    void Add(const KZelObject& object);
-    KTypeDefinitionEntry* Find(const char* typeName);
-    const KTypeDefinitionEntry* Find(const char* typeName) const;
-    std::vector<KTypeDefinitionEntry>& Entries() { return mEntries; }
-    int GetTotalCount() const { return mTotal; }
-    void Clear();
-
-private:
-    std::vector<KTypeDefinitionEntry> mEntries;
-    std::map<std::string, size_t> mIndex;
-    int mTotal = 0;
-};
-
-/// The references of a write: each referenced object with its "Reference_" name.
-struct KTypeWriteReferences
-{
-    struct Entry
-    {
-        const KZelObject* mObject;
-        KString mName;
-    };
-    /// The first entry of the object; null when none.
-    const Entry* Find(const KZelObject* object) const;
-    std::vector<Entry> mEntries;
-};
 
 /// An object of an object list with its number of GetReferenceTo steps.
 struct KZel7ListedObject
@@ -316,16 +273,6 @@ private:
     bool MoveOutsideImplementations(CollapseWalk& walk);
     bool IsInsideWritten(const KZelDocument* document) const;
 };
-
-/// A comment line of an ASCII file; line breaks in the text become blanks.
-void KZel7WriteComment(KZel& zel, const KString& text);
-/// The banner before a section of an ASCII file: an empty comment, the title, 66 dashes and
-/// another empty comment.
-void KZel7WriteBanner(KZel& zel, const char* title);
-
-/// The number of GetReferenceTo steps from the object to one that references nothing; each
-/// object counted once, so that a circle of references ends.
-int KZel7ReferenceDepth(const KZelObject* object);
 
 } // namespace zelsdk_2012_0
 

@@ -24,8 +24,6 @@
 
 namespace zelsdk_2012_0 {
 
-bool KZel7IsCharacter(const KZelObject* object);
-
 namespace {
 
 bool Hidden(const KZelObject* object) { return object && object->GetObjectFlags(KZelObject::eZelObjectFlagInternal); }
@@ -83,7 +81,7 @@ private:
     void Comment(const KString& source, const KString& destination)
     {
         mZel.WriteComments("");
-        KZel7WriteComment(mZel, source + ", " + destination);
+        KZelWriteComment(mZel, source + ", " + destination);
     }
     int64_t Id(const KZelObject* object) { return mWriter.GetObjectId(object); }
 
@@ -174,7 +172,7 @@ KString TakeFileName(const KString& stackName)
 void KZelWriterZel7Impl::WriteConnectionsSection()
 {
     KZel& zel = *mZel;
-    KZel7WriteBanner(zel, " Object connections");
+    KZelWriteBanner(zel, " Object connections");
     zel.FieldWriteBegin("Connections");
     zel.FieldWriteBlockBegin();
     std::vector<KZelDocument*> documents;
@@ -192,7 +190,7 @@ void KZelWriterZel7Impl::WriteConnectionsSection()
             for (int i = 0; i < scene->GetControlSetPlugCount(); ++i)
                 first.push_back(scene->GetControlSetPlug(i));
             for (KZelObject* source : sources) {
-                if (KZel7IsCharacter(source))
+                if (KZelIsCharacter(source))
                     first.push_back(source);
             }
             for (KZelObject* object : first)

@@ -29,76 +29,7 @@
 
 namespace zelsdk_2012_0 {
 
-bool KZel7IsCharacter(const KZelObject* object);
-
 namespace {
-
-/// The options a version-5 write of a pose's scene leaves out.
-const char* const kPoseSceneOptions[] = {"Model", "Material", "Texture", "Shape", "Gobo",
-                                         "Pivot", "Animation", "Global_Settings", "EMBEDDED"};
-constexpr char kZelOptionGroup[] = "Export|AdvOptGrp|Zel";
-
-/// Switches the pose-scene options off for its life and gives each its old state back when it
-/// goes: its value, or no option at all when there was none.
-class PoseSceneOptions
-{
-public:
-    explicit PoseSceneOptions(KZelIOSettings& settings) : mSettings(settings)
-    {
-        for (const char* name : kPoseSceneOptions) {
-            const KString path = KString(kZelOptionGroup) + "|" + name;
-            if (settings.GetProperty(path.Buffer()).IsValid()) {
-                mKept.push_back({path, settings.GetBoolProp(path.Buffer(), true)});
-                settings.SetBoolProp(path.Buffer(), false);
-                continue;
-            }
-            KZelProperty made = KZelProperty::Create(Group(), DTBool, name);
-            const bool off = false;
-            made.Set(&off, eZelTypeBool, false);
-            if (!mGroupMade)
-                mMade.push_back(made);
-        }
-    }
-    ~PoseSceneOptions()
-    {
-        for (const Kept& kept : mKept)
-            mSettings.SetBoolProp(kept.mPath.Buffer(), kept.mValue);
-        for (auto made = mMade.rbegin(); made != mMade.rend(); ++made)
-            made->DestroyRecursively();
-    }
-    PoseSceneOptions(const PoseSceneOptions&) = delete;
-    PoseSceneOptions& operator=(const PoseSceneOptions&) = delete;
-
-private:
-    struct Kept
-    {
-        KString mPath;
-        bool mValue;
-    };
-
-    /// "Export|AdvOptGrp|Zel", made where missing; the topmost part made goes with all it
-    /// holds when the options go.
-    KZelProperty Group()
-    {
-        KZelProperty parent = mSettings.GetProperty("IOSRoot");
-        for (const char* part : {"Export", "AdvOptGrp", "Zel"}) {
-            KZelProperty child = parent.Find(part);
-            if (!child.IsValid()) {
-                child = KZelProperty::Create(parent, DTString, part);
-                if (!mGroupMade)
-                    mMade.push_back(child);
-                mGroupMade = true;
-            }
-            parent = child;
-        }
-        return parent;
-    }
-
-    KZelIOSettings& mSettings;
-    std::vector<Kept> mKept;
-    std::vector<KZelProperty> mMade;
-    bool mGroupMade = false;
-};
 
 void DocumentPath(KZel& zel, const KZelDocument* document)
 {
@@ -111,28 +42,6 @@ void DocumentPath(KZel& zel, const KZelDocument* document)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------
-// Comments
-
-void KZel7WriteComment(KZel& zel, const KString& text)
-{
-    // A line break would end the comment and leave the rest to be read as records.
-    KString line(text);
-    for (size_t i = 0; i < line.GetLen(); ++i) {
-        if (line[i] == '\n' || line[i] == '\r')
-            line[i] = ' ';
-    }
-    zel.WriteComments(line.Buffer());
-}
-
-void KZel7WriteBanner(KZel& zel, const char* title)
-{
-    zel.WriteComments("");
-    zel.WriteComments(title);
-    zel.WriteComments(KString('-', 66).Buffer());
-    zel.WriteComments("");
-}
 
 // ---------------------------------------------------------------------------------------
 // Documents and object lists
@@ -153,7 +62,7 @@ void KZelWriterZel7Impl::FillObjectList(KZel7ObjectList& list, KZelDocument* doc
     for (KZelDocument* current : documents) {
         for (int i = 0; i < current->GetSrcObjectCount(classId); ++i) {
             KZelObject* object = current->GetSrcObject(classId, i);
-            const int depth = KZel7ReferenceDepth(object);
+            const int depth = KZelReferenceDepth(object);
             // After the last object whose depth is not greater.
             auto at = list.end();
             while (at != list.begin() && (at - 1)->mDepth > depth)
@@ -199,7 +108,7 @@ bool KZelWriterZel7Impl::WriteDocumentsSection()
     if (documents.empty())
         return false;
     KZel& zel = *mZel;
-    KZel7WriteBanner(zel, " Documents Description");
+    KZelWriteBanner(zel, " Documents Description");
     zel.FieldWriteBegin("Documents");
     zel.FieldWriteBlockBegin();
     zel.FieldWriteI("Count", static_cast<int>(documents.size()));
@@ -217,7 +126,7 @@ bool KZelWriterZel7Impl::WriteDocumentsSection()
 bool KZelWriterZel7Impl::WriteReferencesSection()
 {
     KZel& zel = *mZel;
-    KZel7WriteBanner(zel, " Document References");
+    KZelWriteBanner(zel, " Document References");
     zel.FieldWriteBegin("References");
     zel.FieldWriteBlockBegin();
     KArrayTemplate<KZelDocument*> referenced;
@@ -283,7 +192,7 @@ bool KZelWriterZel7Impl::WriteDefinitionsSection()
     mProgressSuspended = true;
     KZel& zel = *mZel;
     const int plugins = mManager.GetPluginCount();
-    KZel7WriteBanner(zel, " Object definitions");
+    KZelWriteBanner(zel, " Object definitions");
     zel.FieldWriteBegin("Definitions");
     zel.FieldWriteBlockBegin();
     zel.FieldWriteI("Version", 100);
@@ -318,7 +227,7 @@ bool KZelWriterZel7Impl::WriteDefinitionsSection()
 bool KZelWriterZel7Impl::WriteObjectsSection()
 {
     KZel& zel = *mZel;
-    KZel7WriteBanner(zel, " Object properties");
+    KZelWriteBanner(zel, " Object properties");
     zel.FieldWriteBegin("Objects");
     zel.FieldWriteBlockBegin();
     int count = 0;
@@ -386,7 +295,7 @@ void KZelWriterZel7Impl::WriteConstraints()
         if (mCancelled)
             break;
         KZelObject* object = listed.mObject;
-        const bool character = KZel7IsCharacter(object);
+        const bool character = KZelIsCharacter(object);
         if ((character ? !characters : !constraints) || object->GetObjectFlags(KZelObject::eZelObjectFlagInternal))
             continue;
         WriteObjectRecord(*object, family.mTypeWord, object->GetTypeName(), family.mContent);
@@ -506,24 +415,7 @@ void KZelWriterZel7Impl::WriteCharacterPoses()
 
 void KZelWriterZel7Impl::WritePoseScene(KZelScene& poseScene)
 {
-    KZel& zel = *mZel;
-    KZelIOSettings* settings = mIOSettings;
-    KZelIOSettings* own = nullptr;
-    if (!settings)
-        settings = own = KZelIOSettings::Create(&mManager, "IOSRoot");
-    KZelExporter* exporter = settings ? KZelExporter::Create(&mManager, "") : nullptr;
-    if (exporter) {
-        exporter->SetIOSettings(settings);
-        PoseSceneOptions options(*settings);
-        const bool before = zel.IsBeforeVersion6();
-        zel.SetIsBeforeVersion6(true);
-        exporter->Export(&poseScene, &zel);
-        zel.SetIsBeforeVersion6(before);
-    }
-    if (exporter)
-        exporter->Destroy();
-    if (own)
-        own->Destroy();
+    KZelWritePoseScene(mManager, mIOSettings, *mZel, poseScene);
 }
 
 // ---------------------------------------------------------------------------------------

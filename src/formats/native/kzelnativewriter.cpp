@@ -1,0 +1,479 @@
+#include "formats/native/kzelnativewriter.h"
+
+#include "fileio/kzel.h"
+#include "formats/native/kzelbinarydatareader.h"
+#include "io/kzelexporter.h"
+#include "io/kzeliosettings.h"
+#include "object/kzeldatatype.h"
+#include "object/kzelobject.h"
+#include "object/kzelproperty.h"
+#include "scene/kzelconstraint.h"
+#include "scene/kzelscene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <set>
+
+namespace zelsdk_2012_0 {
+
+namespace {
+
+typedef ZelPropertyFlags F;
+
+// ---------------------------------------------------------------------------------------
+// Values
+
+template <typename T>
+T Read(const KZelProperty& property, EZelType type)
+{
+    T value{};
+    property.Get(&value, type);
+    return value;
+}
+
+/// A limit as an integer: saturated at the ends, not-a-number 0.
+int64_t ToInteger(double value)
+{
+    constexpr double kTwo63 = 9223372036854775808.0;
+    if (std::isnan(value))
+        return 0;
+    if (value >= kTwo63)
+        return std::numeric_limits<int64_t>::max();
+    if (value < -kTwo63)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(value);
+}
+
+/// As ToInteger, but values from 2^63 up keep their top bit.
+uint64_t ToUnsigned64(double value)
+{
+    constexpr double kTwo63 = 9223372036854775808.0;
+    constexpr double kTwo64 = 18446744073709551616.0;
+    if (value >= kTwo64)
+        return std::numeric_limits<uint64_t>::max();
+    if (value >= kTwo63)
+        return static_cast<uint64_t>(value);
+    return static_cast<uint64_t>(ToInteger(value));
+}
+
+// ---------------------------------------------------------------------------------------
+// Pose scenes
+
+/// The options a version-5 write of a pose's scene leaves out.
+const char* const kPoseSceneOptions[] = {"Model", "Material", "Texture", "Shape", "Gobo",
+                                         "Pivot", "Animation", "Global_Settings", "EMBEDDED"};
+constexpr char kZelOptionGroup[] = "Export|AdvOptGrp|Zel";
+
+/// Switches the pose-scene options off for its life and gives each its old state back when it
+/// goes: its value, or no option at all when there was none.
+class PoseSceneOptions
+{
+public:
+    explicit PoseSceneOptions(KZelIOSettings& settings) : mSettings(settings)
+    {
+        for (const char* name : kPoseSceneOptions) {
+            const KString path = KString(kZelOptionGroup) + "|" + name;
+            if (settings.GetProperty(path.Buffer()).IsValid()) {
+                mKept.push_back({path, settings.GetBoolProp(path.Buffer(), true)});
+                settings.SetBoolProp(path.Buffer(), false);
+                continue;
+            }
+            KZelProperty made = KZelProperty::Create(Group(), DTBool, name);
+            const bool off = false;
+            made.Set(&off, eZelTypeBool, false);
+            if (!mGroupMade)
+                mMade.push_back(made);
+        }
+    }
+    ~PoseSceneOptions()
+    {
+        for (const Kept& kept : mKept)
+            mSettings.SetBoolProp(kept.mPath.Buffer(), kept.mValue);
+        for (auto made = mMade.rbegin(); made != mMade.rend(); ++made)
+            made->DestroyRecursively();
+    }
+    PoseSceneOptions(const PoseSceneOptions&) = delete;
+    PoseSceneOptions& operator=(const PoseSceneOptions&) = delete;
+
+private:
+    struct Kept
+    {
+        KString mPath;
+        bool mValue;
+    };
+
+    /// "Export|AdvOptGrp|Zel", made where missing; the topmost part made goes with all it
+    /// holds when the options go.
+    KZelProperty Group()
+    {
+        KZelProperty parent = mSettings.GetProperty("IOSRoot");
+        for (const char* part : {"Export", "AdvOptGrp", "Zel"}) {
+            KZelProperty child = parent.Find(part);
+            if (!child.IsValid()) {
+                child = KZelProperty::Create(parent, DTString, part);
+                if (!mGroupMade)
+                    mMade.push_back(child);
+                mGroupMade = true;
+            }
+            parent = child;
+        }
+        return parent;
+    }
+
+    KZelIOSettings& mSettings;
+    std::vector<Kept> mKept;
+    std::vector<KZelProperty> mMade;
+    bool mGroupMade = false;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Type definitions and references
+
+void KTypeDefinition::Add(const char* typeName, const kZelClassId& classId, bool isRuntimePlug)
+{
+    if (!typeName || !*typeName)
+        return;
+    if (KTypeDefinitionEntry* entry = Find(typeName)) {
+        ++entry->mCount;
+    } else {
+        KTypeDefinitionEntry added;
+        added.mClassId = classId;
+        added.mName = typeName;
+        added.mCount = 1;
+        added.mIsRuntimePlug = isRuntimePlug;
+        mIndex.emplace(typeName, mEntries.size());
+        mEntries.push_back(added);
+    }
+    ++mTotal;
+}
+
+void KTypeDefinition::Add(const KZelObject& object)
+{
+    const kZelClassId classId = object.GetRuntimeClassId();
+    Add(classId.GetZelFileTypeName(true), classId, object.IsRuntimePlug());
+}
+
+KTypeDefinitionEntry* KTypeDefinition::Find(const char* typeName)
+{
+    auto found = typeName ? mIndex.find(typeName) : mIndex.end();
+    return found == mIndex.end() ? nullptr : &mEntries[found->second];
+}
+
+const KTypeDefinitionEntry* KTypeDefinition::Find(const char* typeName) const
+{
+    return const_cast<KTypeDefinition*>(this)->Find(typeName);
+}
+
+void KTypeDefinition::MoveType(const char* typeName, int index)
+{
+    auto found = typeName ? mIndex.find(typeName) : mIndex.end();
+    if (found == mIndex.end())
+        return;
+    const size_t from = found->second;
+    KTypeDefinitionEntry entry = mEntries[from];
+    mEntries.erase(mEntries.begin() + static_cast<std::ptrdiff_t>(from));
+    const size_t to = index < 0 ? 0 : std::min(static_cast<size_t>(index), mEntries.size());
+    mEntries.insert(mEntries.begin() + static_cast<std::ptrdiff_t>(to), entry);
+    Reindex();
+}
+
+void KTypeDefinition::Reindex()
+{
+    mIndex.clear();
+    for (size_t i = 0; i < mEntries.size(); ++i)
+        mIndex.emplace(mEntries[i].mName.Buffer(), i);
+}
+
+void KTypeDefinition::Clear()
+{
+    mEntries.clear();
+    mIndex.clear();
+    mTotal = 0;
+}
+
+const KTypeWriteReferences::Entry* KTypeWriteReferences::Find(const KZelObject* object) const
+{
+    for (const Entry& entry : mEntries) {
+        if (entry.mObject == object)
+            return &entry;
+    }
+    return nullptr;
+}
+
+int KZelReferenceDepth(const KZelObject* object)
+{
+    std::set<const KZelObject*> seen;
+    int depth = 0;
+    for (const KZelObject* next = object ? object->GetReferenceTo() : nullptr; next && seen.insert(next).second;
+         next = next->GetReferenceTo())
+        ++depth;
+    return depth;
+}
+
+void KZelSortByReferenceDepth(std::vector<KZelObject*>& objects)
+{
+    std::vector<std::pair<int, KZelObject*>> keyed;
+    keyed.reserve(objects.size());
+    for (KZelObject* object : objects)
+        keyed.emplace_back(KZelReferenceDepth(object), object);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const std::pair<int, KZelObject*>& a, const std::pair<int, KZelObject*>& b) {
+                         return a.first < b.first;
+                     });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        objects[i] = keyed[i].second;
+}
+
+bool KZelIsCharacter(const KZelObject* object)
+{
+    const KZelConstraint* constraint = KZelCheckedCast<KZelConstraint>(const_cast<KZelObject*>(object));
+    return constraint && constraint->GetConstraintType() == KZelConstraint::eConstraintCharacter;
+}
+
+// ---------------------------------------------------------------------------------------
+// Comments and binary data
+
+void KZelWriteComment(KZel& zel, const KString& text)
+{
+    // A line break would end the comment and leave the rest to be read as records.
+    KString line(text);
+    for (size_t i = 0; i < line.GetLen(); ++i) {
+        if (line[i] == '\n' || line[i] == '\r')
+            line[i] = ' ';
+    }
+    zel.WriteComments(line.Buffer());
+}
+
+void KZelWriteBanner(KZel& zel, const char* title)
+{
+    zel.WriteComments("");
+    zel.WriteComments(title);
+    zel.WriteComments(KString('-', 66).Buffer());
+    zel.WriteComments("");
+}
+
+void KZelWriteBinaryData(KZel& zel, KZelBinaryDataReader& reader)
+{
+    const int size = reader.GetSize();
+    zel.FieldWriteI(size);
+    zel.FieldWriteBlockBegin();
+    if (size > 0) {
+        zel.FieldWriteBegin("BinaryData");
+        const void* data = nullptr;
+        int chunk = 0;
+        while (reader.GetNextChunk(data, chunk, zel.GetFieldRMaxChunkSize()))
+            zel.FieldWriteR(data, chunk);
+        zel.FieldWriteEnd();
+    }
+    zel.FieldWriteBlockEnd();
+}
+
+// ---------------------------------------------------------------------------------------
+// Property records
+
+const char* KZelPropertyTypeName(const KZelProperty& property)
+{
+    const KZelDataType dataType = property.GetPropertyDataType();
+    if (property.GetFlag(F::eZelAnimatable))
+        return dataType.GetName() ? dataType.GetName() : "";
+    return ZelDataTypeToFormatPropertyType(dataType);
+}
+
+KString KZelPropertyFlagLetters(const KZelProperty& property, bool nodeAttribute)
+{
+    KString letters;
+    if (property.GetFlag(F::eZelAnimatable)) {
+        letters += "A";
+        if (property.GetFlag(F::eZelAnimated))
+            letters += "+";
+    }
+    if (property.GetFlag(F::eZelUser))
+        letters += "U";
+    if (property.GetFlag(F::eZelHidden))
+        letters += "H";
+    if (nodeAttribute)
+        letters += "N";
+    return letters;
+}
+
+bool KZelPropertyHasLimits(const KZelProperty& property)
+{
+    switch (property.GetPropertyDataType().GetType()) {
+    case eZelTypeChar:
+    case eZelTypeUChar:
+    case eZelTypeShort:
+    case eZelTypeUShort:
+    case eZelTypeUInt:
+    case eZelTypeInt64:
+    case eZelTypeUInt64:
+    case eZelTypeHalfFloat:
+    case eZelTypeInt:
+    case eZelTypeDouble:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void KZelWritePropertyValue(KZel& zel, const KZelProperty& property, const double* limits)
+{
+    const EZelType type = property.GetPropertyDataType().GetType();
+    const bool withLimits = limits != nullptr;
+    const double minimum = withLimits ? limits[0] : 0.0;
+    const double maximum = withLimits ? limits[1] : 0.0;
+    switch (type) {
+    case eZelTypeChar:
+        zel.FieldWriteByte(Read<signed char>(property, type));
+        if (withLimits) {
+            zel.FieldWriteByte(static_cast<signed char>(ToInteger(minimum)));
+            zel.FieldWriteByte(static_cast<signed char>(ToInteger(maximum)));
+        }
+        break;
+    case eZelTypeUChar:
+        zel.FieldWriteUByte(Read<unsigned char>(property, type));
+        if (withLimits) {
+            zel.FieldWriteUByte(static_cast<unsigned char>(ToInteger(minimum)));
+            zel.FieldWriteUByte(static_cast<unsigned char>(ToInteger(maximum)));
+        }
+        break;
+    case eZelTypeShort:
+        zel.FieldWriteShort(Read<short>(property, type));
+        if (withLimits) {
+            zel.FieldWriteShort(static_cast<short>(ToInteger(minimum)));
+            zel.FieldWriteShort(static_cast<short>(ToInteger(maximum)));
+        }
+        break;
+    case eZelTypeUShort:
+        zel.FieldWriteUShort(Read<unsigned short>(property, type));
+        if (withLimits) {
+            zel.FieldWriteUShort(static_cast<unsigned short>(ToInteger(minimum)));
+            zel.FieldWriteUShort(static_cast<unsigned short>(ToInteger(maximum)));
+        }
+        break;
+    case eZelTypeUInt:
+        zel.FieldWriteUI(Read<unsigned int>(property, type));
+        if (withLimits) {
+            zel.FieldWriteUI(static_cast<unsigned int>(ToInteger(minimum)));
+            zel.FieldWriteUI(static_cast<unsigned int>(ToInteger(maximum)));
+        }
+        break;
+    case eZelTypeInt64:
+        zel.FieldWriteLL(Read<int64_t>(property, type));
+        if (withLimits) {
+            zel.FieldWriteLL(ToInteger(minimum));
+            zel.FieldWriteLL(ToInteger(maximum));
+        }
+        break;
+    case eZelTypeUInt64:
+        zel.FieldWriteULL(Read<uint64_t>(property, type));
+        if (withLimits) {
+            zel.FieldWriteULL(ToUnsigned64(minimum));
+            zel.FieldWriteULL(ToUnsigned64(maximum));
+        }
+        break;
+    case eZelTypeHalfFloat:
+        zel.FieldWriteF(Read<float>(property, eZelTypeFloat));
+        if (withLimits) {
+            zel.FieldWriteD(minimum);
+            zel.FieldWriteD(maximum);
+        }
+        break;
+    case eZelTypeBool:
+        zel.FieldWriteB(Read<bool>(property, type));
+        break;
+    case eZelTypeInt:
+        zel.FieldWriteI(Read<int>(property, type));
+        if (withLimits) {
+            zel.FieldWriteI(static_cast<int>(ToInteger(minimum)));
+            zel.FieldWriteI(static_cast<int>(ToInteger(maximum)));
+        }
+        break;
+    case eZelTypeFloat:
+        zel.FieldWriteF(Read<float>(property, type));
+        break;
+    case eZelTypeDouble:
+        zel.FieldWriteD(Read<double>(property, type));
+        if (withLimits) {
+            zel.FieldWriteD(minimum);
+            zel.FieldWriteD(maximum);
+        }
+        break;
+    case eZelTypeDouble2:
+    case eZelTypeDouble3:
+    case eZelTypeDouble4:
+    case eZelTypeDouble44: {
+        double values[16] = {};
+        property.Get(values, type);
+        const int count = type == eZelTypeDouble44 ? 16 : 2 + (type - eZelTypeDouble2);
+        for (int i = 0; i < count; ++i)
+            zel.FieldWriteD(values[i]);
+        break;
+    }
+    case eZelTypeEnum: {
+        zel.FieldWriteI(Read<int>(property, eZelTypeInt));
+        if (property.GetFlag(F::eZelUser)) {
+            KString names;
+            for (int i = 0; i < property.GetEnumCount(); ++i) {
+                if (i > 0)
+                    names += "~";
+                names += property.GetEnumValue(i);
+            }
+            zel.FieldWriteS(names);
+        }
+        break;
+    }
+    case eZelTypeString:
+        zel.FieldWriteS(Read<KString>(property, type));
+        break;
+    case eZelTypeTime:
+        zel.FieldWriteT(Read<KTime>(property, type));
+        break;
+    case eZelTypeBlob: {
+        KZelBinaryBlobReader reader(property);
+        KZelWriteBinaryData(zel, reader);
+        break;
+    }
+    case eZelTypeDistance: {
+        const zelDistance distance = Read<zelDistance>(property, type);
+        zel.FieldWriteF(distance.value());
+        zel.FieldWriteS(distance.unitName());
+        break;
+    }
+    case eZelTypeDateTime:
+        zel.FieldWriteS(Read<zelDateTime>(property, type).toString());
+        break;
+    default:
+        break; // compounds, references, events and actions carry no value
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Pose scenes
+
+bool KZelWritePoseScene(KZelSdkManager& manager, KZelIOSettings* settings, KZel& zel, KZelScene& poseScene)
+{
+    KZelIOSettings* own = nullptr;
+    if (!settings)
+        settings = own = KZelIOSettings::Create(&manager, "IOSRoot");
+    KZelExporter* exporter = settings ? KZelExporter::Create(&manager, "") : nullptr;
+    bool written = false;
+    if (exporter) {
+        exporter->SetIOSettings(settings);
+        PoseSceneOptions options(*settings);
+        const bool before = zel.IsBeforeVersion6();
+        zel.SetIsBeforeVersion6(true);
+        written = exporter->Export(&poseScene, &zel);
+        zel.SetIsBeforeVersion6(before);
+    }
+    if (exporter)
+        exporter->Destroy();
+    if (own)
+        own->Destroy();
+    return written;
+}
+
+} // namespace zelsdk_2012_0

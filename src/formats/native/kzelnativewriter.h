@@ -1,0 +1,117 @@
+#ifndef ZEL_FORMATS_NATIVE_KZELNATIVEWRITER_H
+#define ZEL_FORMATS_NATIVE_KZELNATIVEWRITER_H
+// Internal: not part of the interface.
+
+#include "core/kstring.h"
+#include "manager/kzelclassid.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+// What the writers of native files of versions 6 and 7 share: the type definitions and the
+// references of a write, the order of referenced objects, section banners, the values of
+// property records and the embedded character-pose scenes.
+
+namespace zelsdk_2012_0 {
+
+class KZel;
+class KZelBinaryDataReader;
+class KZelIOSettings;
+class KZelObject;
+class KZelProperty;
+class KZelScene;
+class KZelSdkManager;
+
+/// One entry of the type definitions of a write.
+struct KTypeDefinitionEntry
+{
+    kZelClassId mClassId; ///< of the first object counted
+    KString mName;
+    int mCount = 0;
+    bool mIsRuntimePlug = false;
+    bool mGeneric = true;  ///< written by the generic-object writer
+    bool mTemplate = true; ///< a property template is written, and defaults are left out
+};
+
+/// The object types of a write in first-seen order, with their counts.
+class KTypeDefinition
+{
+public:
+    /// An empty name adds nothing.
+    void Add(const char* typeName, const kZelClassId& classId, bool isRuntimePlug);
+    /// Under the file type name of the object's run-time class.
+    void Add(const KZelObject& object);
+    KTypeDefinitionEntry* Find(const char* typeName);
+    const KTypeDefinitionEntry* Find(const char* typeName) const;
+    /// The entry of the name goes to the index, or to the end when the index is past it;
+    /// nothing without such an entry.
+    void MoveType(const char* typeName, int index);
+    std::vector<KTypeDefinitionEntry>& Entries() { return mEntries; }
+    const std::vector<KTypeDefinitionEntry>& Entries() const { return mEntries; }
+    int GetTotalCount() const { return mTotal; }
+    void Clear();
+
+private:
+    void Reindex();
+
+    std::vector<KTypeDefinitionEntry> mEntries;
+    std::map<std::string, size_t> mIndex;
+    int mTotal = 0;
+};
+
+/// The references of a write: each referenced object with its "Reference_" name.
+struct KTypeWriteReferences
+{
+    struct Entry
+    {
+        const KZelObject* mObject;
+        KString mName;
+    };
+    /// The first entry of the object; null when none.
+    const Entry* Find(const KZelObject* object) const;
+    std::vector<Entry> mEntries;
+};
+
+/// The number of GetReferenceTo steps from the object to one that references nothing; each
+/// object counted once, so that a circle of references ends.
+int KZelReferenceDepth(const KZelObject* object);
+/// The objects ordered by KZelReferenceDepth, those of equal depth in their given order.
+void KZelSortByReferenceDepth(std::vector<KZelObject*>& objects);
+/// A constraint that is a character.
+bool KZelIsCharacter(const KZelObject* object);
+
+/// A comment line of an ASCII file; line breaks in the text become blanks.
+void KZelWriteComment(KZel& zel, const KString& text);
+/// The banner before a section of an ASCII file: an empty comment, the title, 66 dashes and
+/// another empty comment.
+void KZelWriteBanner(KZel& zel, const char* title);
+/// Into the open record: the size as an int, then a block with a "BinaryData" record of
+/// chunks as long as the engine takes (no record for no bytes).
+void KZelWriteBinaryData(KZel& zel, KZelBinaryDataReader& reader);
+
+// Property records.
+
+/// An animatable property is typed by its data type's own name, any other by the file name of
+/// its data type.
+const char* KZelPropertyTypeName(const KZelProperty& property);
+/// The letters of its flags, in the order A, +, U, H, and N for a node attribute's property.
+KString KZelPropertyFlagLetters(const KZelProperty& property, bool nodeAttribute);
+/// The value types whose records carry limits when the property is animatable and the user's.
+bool KZelPropertyHasLimits(const KZelProperty& property);
+/// The property's value (or values) into the open record and, when limits is given, its
+/// minimum and maximum, each in the value's limit type (integers truncated toward zero and
+/// saturated, not-a-number 0). Blobs are written as KZelWriteBinaryData does.
+void KZelWritePropertyValue(KZel& zel, const KZelProperty& property, const double* limits);
+
+/// The pose's scene as an embedded document at the current place of zel, by the version-5
+/// writer: the options it must leave out (model, material, texture, shape, gobo, pivot,
+/// animation, global settings, embedding) are off and the engine's layout flag says "before
+/// version 6" for the time; afterwards both are as they were, absent options absent again.
+/// Without settings, settings of the writer's own serve. False when the document writer
+/// failed or is missing.
+bool KZelWritePoseScene(KZelSdkManager& manager, KZelIOSettings* settings, KZel& zel, KZelScene& poseScene);
+
+} // namespace zelsdk_2012_0
+
+#endif

@@ -1,0 +1,283 @@
+#ifndef ZEL_FORMATS_NATIVE_KZELWRITERZEL6IMPL_H
+#define ZEL_FORMATS_NATIVE_KZELWRITERZEL6IMPL_H
+// Internal: not part of the interface.
+
+#include "core/kstring.h"
+#include "formats/native/kzelnativewriter.h"
+#include "manager/kzelclassid.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace zelsdk_2012_0 {
+
+class KError;
+class KZel;
+class KZelDocument;
+class KZelExporter;
+class KZelIOSettings;
+class KZelNode;
+class KZelNodeAttribute;
+class KZelObject;
+class KZelProgress;
+class KZelProperty;
+class KZelScene;
+class KZelSdkManager;
+class KZelWriterZel6;
+class KZelWriterZel6Impl;
+class KZel7100Conversion;
+
+/// The per-type counts of a write; the version-7 writer keeps the same.
+typedef KTypeDefinition Zel6TypeDefinition;
+/// The referenced objects of a write with their "Reference_" names.
+typedef KTypeWriteReferences Zel6TypeWriteReferences;
+
+/// The objects a write moves out of sub-documents into the written document, which the
+/// format cannot nest, with what puts them back.
+class Zel6TypeObjectHierarchy
+{
+public:
+    struct Entry
+    {
+        KZelObject* mObject;
+        KZelDocument* mHome;
+        /// GetNameOnly, the part of the name the file's name is made of.
+        KString mPreviousName;
+        KString mNewName;
+        /// The names as they were, given back after the write.
+        KString mKeptName;
+        KString mKeptInitialName;
+    };
+    void Add(KZelObject* object, KZelDocument* home, const char* previousName, const char* newName);
+    KString GetPreviousName(int i) const { return mEntries[static_cast<size_t>(i)].mPreviousName; }
+    KString GetNewName(int i) const { return mEntries[static_cast<size_t>(i)].mNewName; }
+    int GetCount() const { return static_cast<int>(mEntries.size()); }
+    std::vector<Entry> mEntries;
+};
+
+/// Writes one object's whole record: header, block and its content.
+typedef bool (*KZel6RecordWriter)(KZelWriterZel6Impl& writer, KZelObject& object);
+/// Writes the body of a node attribute into the current block.
+typedef bool (*KZel6AttributeBody)(KZelWriterZel6Impl& writer, KZelNodeAttribute& attribute);
+/// Writes a section of the written document, or a block's content, at the current place.
+typedef bool (*KZel6SectionWriter)(KZelWriterZel6Impl& writer, KZelDocument& document);
+
+/// The objects of one kind that the "Objects" section writes: the written document's sources
+/// of the class (derived classes too), in connection order or by reference depth, each by
+/// the record writer. A null record writer writes the header with the kind, a block and the
+/// property block with "ObjectFlags": the family's own writer is still to come.
+struct KZel6RecordFamily
+{
+    const kZelClassId* mClassId;
+    const char* mKind;
+    KZel6RecordWriter mWriter;
+    bool mByReferenceDepth;
+    /// Only objects whose run-time class is the class itself.
+    bool mExactClass;
+};
+
+/// The dispatch table of the "Objects" section; the record writers of each kind are placed
+/// in kzelwriterzel6families.cpp.
+struct KZel6RecordFamilies
+{
+    enum EFamily
+    {
+        eDocuments,
+        eGeometryWeightedMaps,
+        eGenericNodes,
+        eContainers,
+        eSceneInfo,
+        ePoses,
+        eSelectionNodes,
+        eSelectionSets,
+        eCollections,
+        eMaterials,
+        eSkins,
+        eClusters,
+        eVertexCacheDeformers,
+        eVideos,
+        eFileTextures,
+        eLayeredTextures,
+        eCaches,
+        eImplementations,
+        eBindingTables,
+        eBindingOperators,
+        eThumbnails,
+        eCharacterPoses,
+        eControlSetPlugs,
+        eConstraints,
+        eGlobalSettings,
+        eFamilyCount
+    };
+    static const KZel6RecordFamily& Get(EFamily family);
+    /// The body of a geometry attribute or a stereo camera by attribute type; null while its
+    /// writer is to come (the model then holds no body, but the attribute's name).
+    static KZel6AttributeBody AttributeBody(int attributeType);
+
+    // Sections and blocks beside the objects; null while their writers are to come (the file
+    // then goes without them).
+
+    /// The takes section, after the connections.
+    static KZel6SectionWriter Takes();
+    /// What the "Version5" block holds, after the takes.
+    static KZel6SectionWriter Version5Block();
+    /// The "SceneInfo" of the summary, given the document information.
+    static KZel6RecordWriter SummarySceneInfo();
+    /// The "Thumbnail" of a take in the summary, given the take's thumbnail.
+    static KZel6RecordWriter TakeThumbnail();
+};
+
+/// The private implementation of KZelWriterZel6: the frame of a write, the scene preparation
+/// and every section writer, with the helpers the record writers share.
+class KZelWriterZel6Impl
+{
+public:
+    KZelWriterZel6Impl(KZelSdkManager& manager, KZelExporter& exporter, KZelWriterZel6& writer, KError& error);
+    ~KZelWriterZel6Impl();
+    KZelWriterZel6Impl(const KZelWriterZel6Impl&) = delete;
+    KZelWriterZel6Impl& operator=(const KZelWriterZel6Impl&) = delete;
+
+    // ---------------------------------------------------------------------------------------
+    // Options and versions (kzelwriterzel6.cpp)
+
+    /// "Export|AdvOptGrp|Zel|" + name, or the fallback when the option is missing.
+    bool BoolOption(const char* name, bool fallback) const;
+    void SetBoolOption(const char* name, bool value);
+    KString StringOption(const char* name, const KString& fallback) const;
+    int IntOption(const char* path, int fallback) const;
+    /// Zel6ExportVersionNumber of the export version.
+    int GetExportVersionNumber() const;
+
+    // ---------------------------------------------------------------------------------------
+    // The frame (kzelwriterzel6.cpp)
+
+    bool MainWrite(KZelDocument* document, KZel* fieldEngine);
+    /// Error 3 when the engine holds an error; answers whether it does.
+    bool EngineFailed();
+    /// The password record, when the options ask for one. True when it was written.
+    bool WriteFilePassword();
+
+    // ---------------------------------------------------------------------------------------
+    // Scene preparation (kzelwriterzel6prepare.cpp)
+
+    void PrepareScene(KZelScene& scene);
+    void RestoreScene();
+    /// Flag 32 on the properties the version cannot hold (mark), or off again (mark false).
+    void HideUnsupportedProperties(KZelScene& scene, bool mark, int versionNumber);
+
+    // ---------------------------------------------------------------------------------------
+    // Headers, property blocks and records (kzelwriterzel6objects.cpp)
+
+    /// Begins the record kind: the name with its prefix and the type name, then "ReferenceTo"
+    /// with the reference's name for a referenced object. False for a null kind (nothing
+    /// written) and for a reference missing from the references (the record is begun with
+    /// the two names, so that it stays well-formed).
+    bool WriteObjectHeader(KZelObject& object, const char* kind);
+    /// Progress step, property block, "ObjectFlags".
+    bool WriteObjectProperties(KZelObject& object);
+    bool WritePropertyBlock(KZelObject& object);
+    bool WriteObjectFlags(KZelObject& object);
+    /// One "Property" record; nothing for a property that is not saved.
+    void WriteProperty(const KZelProperty& property, bool nodeAttribute);
+    /// Header, block, property block and flags, end.
+    bool WriteObjectRecord(KZelObject& object, const char* kind);
+    /// The object's referenced object when the references of the write name it, else null.
+    const KZelObject* WrittenReference(const KZelObject& object) const;
+
+    // ---------------------------------------------------------------------------------------
+    // Sections (kzelwriterzel6sections.cpp)
+
+    void CollectSubDocumentObjects(KZelDocument* document, Zel6TypeObjectHierarchy& hierarchy, bool top);
+    void RestoreSubDocumentObjects(KZelDocument* document, Zel6TypeObjectHierarchy& hierarchy);
+    bool WriteDocumentDescription(KZelObject* document);
+    bool WriteReferences(KZelDocument* document, Zel6TypeWriteReferences& references);
+    void CountObjectTypes(KZelDocument* document, Zel6TypeDefinition& definitions);
+    void MarkGenericObjectTypes(Zel6TypeDefinition& definitions);
+    void WriteObjectDefinitions(KZelDocument* document, Zel6TypeDefinition& definitions);
+    void WritePropertyTemplate(const kZelClassId& classId, KZelDocument* document, bool& nodeAttributeTemplatesDone);
+    void WriteObjects(KZelDocument* document, Zel6TypeDefinition& definitions);
+    /// The family's objects of the document.
+    void WriteFamily(KZel6RecordFamilies::EFamily family, KZelDocument* document);
+    /// One object by its family's writer.
+    bool WriteRecord(const KZel6RecordFamily& family, KZelObject& object);
+    void WriteTextures(KZelDocument* document);
+    void WriteThumbnails(KZelDocument* document);
+    void WriteBindingTables(KZelDocument* document);
+    void WriteBindingOperators(KZelDocument* document);
+    void WriteConstraints(KZelScene& scene);
+    void WriteGenericObjects(KZelDocument* document, const Zel6TypeDefinition& definitions);
+    bool WriteSummary(KZelScene* scene, int mediaCount);
+
+    // ---------------------------------------------------------------------------------------
+    // Models and node attributes (kzelwriterzel6models.cpp)
+
+    void WriteModels(KZelScene& scene, bool withRoot);
+    void WriteDocumentModels(KZelDocument& document);
+    void WriteModelContent(KZelNode& node);
+    void WriteNodeAttributeObjects(KZelDocument& document);
+    void WriteNodeAttribute(KZelNodeAttribute* attribute);
+    void WriteNull(const KZelNodeAttribute* attribute);
+    void WriteNodeTypeFlags(const KZelNode* node);
+    void WriteSkeleton(KZelNodeAttribute& attribute);
+    bool WriteCamera(KZelNodeAttribute& camera);
+    void WriteCameraSwitcher(KZelNodeAttribute& switcher);
+    void WriteLight();
+
+    // ---------------------------------------------------------------------------------------
+    // Connections (kzelwriterzel6links.cpp)
+
+    void WriteConnections(KZelDocument* document);
+    void WriteObjectConnections(KZelDocument* document, KZelObject* object);
+    bool WriteConnectOO(KZelDocument* document, KZelObject* source, KZelObject* destination);
+    bool WriteConnectOP(KZelDocument* document, KZelObject* source, const KZelProperty& destination);
+    bool WriteConnectPO(KZelDocument* document, const KZelProperty& source, KZelObject* destination);
+    bool WriteConnectPP(KZelDocument* document, const KZelProperty& source, const KZelProperty& destination);
+    bool WriteConnectOD(KZelDocument* document, KZelObject* object, KZelDocument* homeDocument);
+
+    // ---------------------------------------------------------------------------------------
+    // State
+
+    KZelSdkManager& mManager;
+    KZelExporter& mExporter;
+    KZelWriterZel6& mWriter;
+    KError& mError;
+
+    /// The engine of the current write: the writer's own or one a caller lent.
+    KZel* mZel = nullptr;
+    KZel* mOwnZel = nullptr;
+    int mWriteMode = 1;
+    KZelIOSettings* mIOSettings = nullptr;
+    KZelProgress* mProgress = nullptr;
+    /// Progress and cancellation count only while the "Objects" section is written.
+    bool mProgressIdle = true;
+    bool mCancelled = false;
+    /// The password record went into the file being written.
+    bool mPasswordWritten = false;
+
+    bool mWritePropertyTemplates = false;
+    bool mWriteProperties70 = false;
+    KZelDocument* mDocument = nullptr;
+    KZelScene* mScene = nullptr;
+    /// The node whose attribute is being written inside its model.
+    KZelNode* mCurrentNode = nullptr;
+    std::unique_ptr<Zel6TypeObjectHierarchy> mObjectHierarchy;
+    std::unique_ptr<Zel6TypeWriteReferences> mWriteReferences;
+    /// The definitions of the main write in progress, for the generic objects.
+    Zel6TypeDefinition* mDefinitions = nullptr;
+
+    /// What the preparation changed in the scene, with its way back.
+    std::unique_ptr<KZel7100Conversion> mPreparation;
+    /// The properties HideUnsupportedProperties marked: object and hierarchical name.
+    std::vector<std::pair<KZelObject*, KString>> mHiddenProperties;
+};
+
+/// A geometry that is written as an object of its own, not inside its node's model: a
+/// geometry that is neither a mesh, nor a patch, nor a NURBS.
+bool KZel6IsSeparateGeometry(const KZelObject* object);
+/// An attribute attached to a node that is not separate geometry: written inside the model.
+bool KZel6IsEmbeddedAttribute(const KZelObject* object);
+
+} // namespace zelsdk_2012_0
+
+#endif

@@ -1,0 +1,190 @@
+#ifndef ZEL_TESTS_SUPPORT_ZEL6WRITERCHECK_H
+#define ZEL_TESTS_SUPPORT_ZEL6WRITERCHECK_H
+
+// Writes a scene made from arbitrary bytes with the version-6 writer, its preparation and
+// undoing included, and reads the file back: whatever the names and values, a write either
+// says why it failed or gives a file that opens, whose every record reads, and whose models
+// carry the nodes' names; afterwards the nodes' properties carry the flags they had. The
+// writer's fuzz target and the formats suite (replaying the inputs that once failed) check
+// the same promises.
+//
+// Input: a mode byte (bit 0 binary, bit 1 export version "ZEL200900v7", bit 2 "ZEL200611"),
+// then per node (at most 8) its name and a text value, each up to a zero byte, and 8 bytes of
+// a double value.
+
+#include "zelreadall.h"
+
+#include "core/kzelmemoryallocator.h"
+#include "fileio/kzel.h"
+#include "fileio/kzelfileheaderinfo.h"
+#include "formats/native/kzelwriterzel6.h"
+#include "io/kzelexporter.h"
+#include "io/kzeliosettings.h"
+#include "manager/kzelsdkmanager.h"
+#include "object/kzeldatatype.h"
+#include "object/kzeltypedproperty.h"
+#include "scene/kzelnode.h"
+#include "scene/kzelscene.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace zeltest {
+
+class Zel6WriterCheck
+{
+public:
+    explicit Zel6WriterCheck(zelsdk_2012_0::KZelSdkManager& manager)
+        : mManager(manager), mSettings(zelsdk_2012_0::KZelIOSettings::Create(&manager, "IOSRoot")),
+          mExporter(zelsdk_2012_0::KZelExporter::Create(&manager, "check")),
+          mScene(zelsdk_2012_0::KZelScene::Create(&manager, "Scene"))
+    {
+        if (mExporter)
+            mExporter->SetIOSettings(mSettings);
+    }
+    ~Zel6WriterCheck()
+    {
+        if (mScene)
+            mScene->Destroy();
+        if (mExporter)
+            mExporter->Destroy();
+        if (mSettings)
+            mSettings->Destroy();
+    }
+    Zel6WriterCheck(const Zel6WriterCheck&) = delete;
+    Zel6WriterCheck& operator=(const Zel6WriterCheck&) = delete;
+
+    /// Empty when every promise held, else the first one broken.
+    std::string Run(const std::string& input)
+    {
+        using namespace zelsdk_2012_0;
+        if (!mExporter || !mSettings || !mScene)
+            return "the check has its exporter and scene";
+        size_t at = 0;
+        const unsigned char mode = input.empty() ? 0 : static_cast<unsigned char>(input[at++]);
+        const bool binary = (mode & 1) != 0;
+
+        // One scene serves every run (it is costly to make); each run brings its own nodes.
+        KZelScene* scene = mScene;
+        std::vector<KZelNode*> nodes;
+        while (at < input.size() && nodes.size() < 8) {
+            KZelNode* node = KZelNode::Create(scene, Field(input, at).c_str());
+            scene->GetRootNode()->AddChild(node);
+            nodes.push_back(node);
+            KZelTypedProperty<KString> text(KZelProperty::Create(node, DTString, "Text"));
+            text.ModifyFlag(ZelPropertyFlags::eZelUser, true);
+            text.Set(KString(Field(input, at).c_str()));
+            double value = 0.0;
+            const size_t bytes = std::min(sizeof value, input.size() - at);
+            std::memcpy(&value, input.data() + at, bytes);
+            at += bytes;
+            KZelProperty number = KZelProperty::Create(node, DTDouble, "Value");
+            number.ModifyFlag(ZelPropertyFlags::eZelUser, true);
+            number.ModifyFlag(ZelPropertyFlags::eZelAnimatable, true);
+            number.Set(&value, eZelTypeDouble, false);
+        }
+        const std::vector<std::vector<bool>> flags = Flags(nodes);
+
+        std::string broken;
+        KZelWriterZel6 writer(mManager, *mExporter, 0);
+        writer.SetWriteMode(binary ? 1 : 0);
+        writer.SetFileExportVersion((mode & 2) ? "ZEL200900v7" : (mode & 4) ? "ZEL200611" : "ZEL201000");
+        KZel engine;
+        KZelFileHeaderInfo header;
+        header.mFileVersion = 6100;
+        engine.ProjectCreate(nullptr, 0, nullptr, binary, false, &header);
+        writer.PreprocessScene(*scene);
+        const bool written = writer.Write(scene, &engine);
+        writer.PostprocessScene(*scene);
+        if (!written && writer.GetLastErrorID() < 0)
+            broken = "a failed write says why";
+        void* block = nullptr;
+        uint32_t size = 0;
+        const bool closed = engine.ProjectClose(&block, &size);
+        const std::string file = block ? std::string(static_cast<const char*>(block), size) : std::string();
+        ZelSdkFree(block);
+        if (written && !closed)
+            broken = "a written file closes";
+        // The names as written: the preparation made them unique, for good.
+        std::vector<std::string> names;
+        for (const KZelNode* node : nodes)
+            names.push_back(node->GetName());
+        if (written && broken.empty())
+            broken = ReadBack(file, names, binary);
+        if (broken.empty() && Flags(nodes) != flags)
+            broken = "the properties carry their flags again";
+        for (KZelNode* node : nodes)
+            node->Destroy();
+        return broken;
+    }
+
+private:
+    static std::string Field(const std::string& input, size_t& at)
+    {
+        const size_t end = std::min(input.find('\0', at), input.size());
+        std::string field = input.substr(at, end - at);
+        at = end < input.size() ? end + 1 : end;
+        return field;
+    }
+
+    static std::vector<std::vector<bool>> Flags(const std::vector<zelsdk_2012_0::KZelNode*>& nodes)
+    {
+        using namespace zelsdk_2012_0;
+        std::vector<std::vector<bool>> flags;
+        for (const KZelNode* node : nodes) {
+            std::vector<bool> bits;
+            for (KZelProperty p = node->GetFirstProperty(); p.IsValid(); p = node->GetNextProperty(p)) {
+                for (unsigned int bit = 1; bit != 0x100; bit <<= 1)
+                    bits.push_back(p.GetFlag(static_cast<ZelPropertyFlags::eZelPropertyFlags>(bit)));
+            }
+            flags.push_back(bits);
+        }
+        return flags;
+    }
+
+    static std::string ReadBack(const std::string& file, const std::vector<std::string>& names, bool binary)
+    {
+        using namespace zelsdk_2012_0;
+        KZel reader;
+        ReadAll all(reader);
+        if (!all.Open(file))
+            return std::string("a written file opens: ") + reader.GetLastErrorString();
+        if (!all.Broken().empty())
+            return all.Broken();
+        std::string copy = file;
+        KZel engine;
+        if (!engine.ProjectOpen(&copy[0], static_cast<uint32_t>(copy.size()), nullptr, false, true))
+            return "a written file opens again";
+        std::string broken;
+        if (!engine.FieldReadBegin("Objects") || !engine.FieldReadBlockBegin()) {
+            broken = "a written scene has objects";
+        } else if (engine.FieldGetInstanceCount("Model") != static_cast<int>(names.size())) {
+            broken = "every node has its model record";
+        } else {
+            for (int i = 0; i < static_cast<int>(names.size()) && broken.empty(); ++i) {
+                engine.FieldReadBegin("Model", i);
+                const std::string name = engine.FieldReadS();
+                engine.FieldReadEnd();
+                // In the text form "&quot;", "&lf;" and "&cr;" stand for characters of their own.
+                if (!binary && names[i].find('&') != std::string::npos)
+                    continue;
+                if (name != "Model::" + names[i])
+                    broken = "a model keeps its node's name: " + names[i];
+            }
+        }
+        engine.ProjectClose();
+        return broken;
+    }
+
+    zelsdk_2012_0::KZelSdkManager& mManager;
+    zelsdk_2012_0::KZelIOSettings* mSettings;
+    zelsdk_2012_0::KZelExporter* mExporter;
+    zelsdk_2012_0::KZelScene* mScene;
+};
+
+} // namespace zeltest
+
+#endif

@@ -5,7 +5,10 @@
 #include "motion_trc_support.h"
 
 #include "core/kstring.h"
+#include "formats/motion/kzelreadermotionanalysistrc.h"
 #include "formats/motion/kzeluniquenameobjectlist.h"
+#include "formats/motion/kzelwritermotionanalysistrc.h"
+#include "scene/kzeldocument.h"
 #include "manager/kzelusernotification.h"
 
 #include <cstdint>
@@ -287,6 +290,41 @@ TEST_F(MarkerBaseTest, WriterErrorsKeepTheOldFile)
     EXPECT_FALSE(exporter->Export(nullptr));
     exporter->Destroy();
     EXPECT_EQ(ReadBytes(path), "old contents");
+}
+
+TEST_F(MarkerBaseTest, ReaderAndWriterSayWhatIsMissing)
+{
+    KZelDocument* document = KZelDocument::Create(mManager, "document");
+    KZelReaderMotionAnalysisTrc reader(*mManager, 0);
+    reader.SetIOSettings(mSettings);
+    EXPECT_FALSE(reader.Read(nullptr));
+    EXPECT_EQ(reader.GetLastErrorID(), KZelReader::eStreamOptionsNotSet);
+    EXPECT_FALSE(reader.Read(document));
+    EXPECT_EQ(reader.GetLastErrorID(), KZelReader::eInvalidDocumentHandle);
+    EXPECT_FALSE(reader.Read(mScene));
+    EXPECT_EQ(reader.GetLastErrorID(), KZelReader::eFileNotOpened);
+    EXPECT_FALSE(reader.GetReadOptions());
+    EXPECT_FALSE(reader.FileClose());
+    EXPECT_EQ(reader.GetLastErrorID(), KZelReader::eFileNotOpened);
+    std::string missing = mFolder / "missing.trc";
+    EXPECT_FALSE(reader.FileOpen(&missing[0]));
+    EXPECT_FALSE(reader.IsFileOpen());
+    EXPECT_EQ(reader.GetDescription(), KString("Motion Analysis TRC File Importer"));
+
+    KZelWriterMotionAnalysisTrc writer(*mManager, 0);
+    writer.SetIOSettings(mSettings);
+    EXPECT_FALSE(writer.Write(nullptr));
+    EXPECT_EQ(writer.GetLastErrorID(), KZelWriter::eEmbeddedOutOfSpace);
+    EXPECT_FALSE(writer.Write(document));
+    EXPECT_EQ(writer.GetLastErrorID(), KZelWriter::eInvalidDocumentHandle);
+    EXPECT_FALSE(writer.Write(mScene));
+    EXPECT_EQ(writer.GetLastErrorID(), KZelWriter::eFileNotOpened);
+    std::string nowhere = mFolder / "no/such/folder.trc";
+    EXPECT_FALSE(writer.FileCreate(&nowhere[0]));
+    EXPECT_EQ(writer.GetLastErrorID(), KZelWriter::eFileNotOpened);
+    EXPECT_EQ(std::string(writer.GetLastErrorString()), "Cannot open file \"" + nowhere + "\" for writing.");
+    EXPECT_FALSE(writer.FileClose());
+    document->Destroy();
 }
 
 } // namespace

@@ -118,7 +118,9 @@ KViconValue::KViconValue(uint32_t type, const int* dimensions, int dimensionCoun
 {
     if (!SetDimensions(dimensions, dimensionCount))
         return;
-    const int64_t count = GetElementCount();
+    int64_t count = 1;
+    for (int i = 0; i < mDimensionCount && count <= std::numeric_limits<int32_t>::max(); ++i)
+        count *= mDimensions[i];
     const int size = static_cast<int>(type & 0xF);
     if (size == 0 || count < 0 || count > std::numeric_limits<int32_t>::max() / 16)
         return;

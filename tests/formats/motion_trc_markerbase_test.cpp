@@ -207,7 +207,10 @@ TEST_F(MarkerBaseTest, DuplicateNamesAreRenamedOrFailTheRead)
 
     KZelScene* other = KZelScene::Create(mManager, "other");
     const int before = other->GetRootNode()->GetChildCount();
+    const int objects = mManager->GetObjectCount();
     EXPECT_FALSE(Import(path, other, true, [](KZelIOSettings& s) { s.SetBoolProp(kImportRename, false); }));
+    // The marker nodes made for the read went again.
+    EXPECT_EQ(mManager->GetObjectCount(), objects);
     EXPECT_EQ(mErrorId, 0);
     EXPECT_EQ(mErrorText, "Duplicate names found in dup.trc:\n    A");
     EXPECT_EQ(other->GetRootNode()->GetChildCount(), before);

@@ -609,7 +609,7 @@ KViconRecord* KViconLoaderBase::ReadRecord()
         KViconValue* value = nullptr;
         if (reader.Byte(type) && reader.Byte(count)) {
             const int dimensionCount = static_cast<uint8_t>(count);
-            int dimensions[256];
+            int dimensions[256] = {};
             bool complete = true;
             // Stored slowest-varying first: the reverse of the file's order.
             for (int i = dimensionCount - 1; i >= 0 && complete; --i) {
@@ -635,8 +635,8 @@ KViconRecord* KViconLoaderBase::ReadRecord()
                 break;
             }
             // Elements beyond the record's budget are never read: such a value is left empty.
-            int64_t elements = 1;
-            for (int i = 0; i < dimensionCount && elements <= kLargestBudget; ++i)
+            int64_t elements = complete ? 1 : 0;
+            for (int i = 0; complete && i < dimensionCount && elements <= kLargestBudget; ++i)
                 elements *= dimensions[i];
             const int fileSize = static_cast<signed char>(type) < 0 ? 1 : static_cast<signed char>(type);
             if (!complete || valueType == KViconValue::eNone || elements * fileSize > reader.Left())

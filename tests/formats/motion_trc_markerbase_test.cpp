@@ -161,7 +161,8 @@ TEST_F(MarkerBaseTest, HiddenMarkerHoldsItsLastSeenPosition)
 
 TEST_F(MarkerBaseTest, HoldingCanBeSwitchedOff)
 {
-    const std::vector<std::string> frames = {TrcFrame(1, {TrcSample({{10.0, 20.0, 30.0}})}), TrcFrame(2, {TrcSample()})};
+    const std::vector<std::string> frames = {TrcFrame(1, {TrcSample({{10.0, 20.0, 30.0}})}),
+                                             TrcFrame(2, {TrcSample()})};
     ASSERT_TRUE(Import(Write("gap.trc", Trc({"Knee"}, frames)), nullptr, true,
                        [](KZelIOSettings& s) { s.SetBoolProp(kImportHold, false); }));
     const std::array<double, 3> p = Position(Node("Knee"), Frame(1));
@@ -172,7 +173,8 @@ TEST_F(MarkerBaseTest, HoldingCanBeSwitchedOff)
 TEST_F(MarkerBaseTest, ExtraMarkersAreUnnamedAndMissingOnesOccludedAtZero)
 {
     const std::vector<std::string> frames = {
-        TrcFrame(1, {TrcSample({{10.0, 10.0, 10.0}}), TrcSample({{20.0, 20.0, 20.0}}), TrcSample({{30.0, 30.0, 30.0}})}),
+        TrcFrame(1, {TrcSample({{10.0, 10.0, 10.0}}), TrcSample({{20.0, 20.0, 20.0}}),
+                     TrcSample({{30.0, 30.0, 30.0}})}),
         TrcFrame(2, {TrcSample({{11.0, 11.0, 11.0}})}),
     };
     ASSERT_TRUE(Import(Write("extra.trc", Trc({"A", "B"}, frames))));

@@ -336,7 +336,8 @@ TEST_F(TrcTest, RoundTripKeepsNamesGapsAndPositions)
     KZelNode* toe = Marker("RToe");
     Track(knee, {{{1.234567, -2.5, 100.000001}, {1.3, -2.6, 99.9}, {1.4, -2.7, 99.8}, {1.5, -2.8, 99.7}},
                  {false, true, true, false}});
-    Track(toe, {{{-50.5, 0.000004, 3}, {-51.5, 0.1, 3}, {-52.5, 0.2, 3}, {-53.5, 0.3, 3}}, {false, false, false, true}});
+    Track(toe, {{{-50.5, 0.000004, 3}, {-51.5, 0.1, 3}, {-52.5, 0.2, 3}, {-53.5, 0.3, 3}},
+                {false, false, false, true}});
     const std::string path = mFolder / "trip.trc";
     {
         // Written under a decimal-comma locale: the numbers stay in the "C" form.

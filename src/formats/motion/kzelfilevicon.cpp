@@ -289,8 +289,10 @@ bool KZelFileVicon::ReadTimeCode(KTime& time)
         if (!record->IsGroup() && std::strcmp(record->mName, "TIMECODES") == 0 && value &&
             value->GetElementCount() >= 4) {
             int parts[4];
-            for (int i = 0; i < 4; ++i)
-                parts[i] = static_cast<int16_t>(std::max(-32768.0, std::min(32767.0, std::trunc(value->GetElementAsDouble(i)))));
+            for (int i = 0; i < 4; ++i) {
+                const double element = std::trunc(value->GetElementAsDouble(i));
+                parts[i] = static_cast<int16_t>(std::max(-32768.0, std::min(32767.0, element)));
+            }
             KTime code = kTimeInfinite;
             code.SetTime(parts[0], parts[1], parts[2], parts[3], 0, KTime::eTimeModeDefault);
             found = code != kTimeInfinite;
@@ -406,9 +408,9 @@ void KZelFileVicon::PrintAnimationHeader(KArrayTemplate<KString*>& names)
     const int64_t padded = (mWritten + 2 + kBlockSize - 1) / kBlockSize * kBlockSize;
     WriteRepeated(0, static_cast<size_t>(padded - mWritten));
     mDataBlock = static_cast<int>(std::min<int64_t>(0xFFFF, padded / kBlockSize + 1));
-    const int64_t blocks = (padded - sectionStart) / kBlockSize;
-    mSectionBlocksPatch.mValue = static_cast<uint16_t>((kProcessorTypeBase + eDec) << 8 |
-                                                       std::max<int64_t>(kSectionBlocks, std::min<int64_t>(255, blocks)));
+    // The section says how many blocks it takes: 8 as always, or more when it needs them.
+    const int64_t blocks = std::max<int64_t>(kSectionBlocks, std::min<int64_t>(255, (padded - sectionStart) / kBlockSize));
+    mSectionBlocksPatch.mValue = static_cast<uint16_t>((kProcessorTypeBase + eDec) << 8 | blocks);
     mDataStartPatch.mValue = static_cast<uint16_t>(mDataBlock);
 }
 

@@ -225,10 +225,9 @@ bool KZelReaderMotionBase::Read(KZelDocument* document)
     if (!CreateNodeArray(nodes, names, extra))
         return fail();
     if (!InsertNodeArrayInScene(*scene, nodes)) {
+        // The error is set, with the duplicate names.
         DestroyNames(names);
         DestroySamples(samples);
-        // The message named the duplicates; the error carries it.
-        mError.SetLastError(eFileCorrupted, mMessage.Buffer());
         return false;
     }
 
@@ -302,14 +301,16 @@ bool KZelReaderMotionBase::InsertNodeArrayInScene(KZelScene& scene, KArrayTempla
         duplicates += ":";
         inserted = CheckDuplicateNodeNames(reference, duplicates);
         if (!inserted) {
-            mMessage = duplicates;
+            mError.SetLastError(eFileCorrupted, duplicates.Buffer());
             Notify(duplicates);
         }
     } else {
-        mMessage = "The marker nodes cannot be made.";
+        mError.SetLastErrorID(eFileCorrupted);
     }
-    if (inserted)
-        inserted = scene.GetRootNode()->AddChild(reference);
+    if (inserted && !scene.GetRootNode()->AddChild(reference)) {
+        inserted = false;
+        mError.SetLastErrorID(eFileCorrupted);
+    }
     if (inserted)
         return true;
     for (int i = 0; i < nodes.GetCount(); ++i)

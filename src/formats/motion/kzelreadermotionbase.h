@@ -47,7 +47,8 @@ protected:
     virtual void SetReadOptions() = 0;
 
     /// Adds the reference node with the marker nodes as children under the scene's root,
-    /// unless names repeat in it; false then, the message naming the duplicates.
+    /// unless names repeat in it; false then, with error 0 naming the duplicates, and the
+    /// nodes destroyed.
     bool InsertNodeArrayInScene(KZelScene& scene, KArrayTemplate<KZelNode*>& nodes);
     /// Occluded markers of the current frame take the previous frame's position.
     static void UpdateOccludedAnimationData(KMarkerFrame& current, const KMarkerFrame& previous);

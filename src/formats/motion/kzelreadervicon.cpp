@@ -51,8 +51,10 @@ void KZelReaderVicon::SetReadOptions()
     // The options step has just read the header: the file stands at its parameter section.
     KZelFileVicon* file = dynamic_cast<KZelFileVicon*>(mFile);
     KTime code;
-    if (file && file->ReadTimeCode(code))
-        settings->SetKTimeProp(motionoption::kImportStart, settings->GetKTimeProp(motionoption::kImportStart, KTime()) + code);
+    if (file && file->ReadTimeCode(code)) {
+        const KTime start = settings->GetKTimeProp(motionoption::kImportStart, KTime());
+        settings->SetKTimeProp(motionoption::kImportStart, start + code);
+    }
 }
 
 } // namespace zelsdk_2012_0

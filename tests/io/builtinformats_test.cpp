@@ -260,6 +260,7 @@ TEST_F(BuiltInCreationTest, OtherFormatsGetTheirIdAndTheSettings)
     zeltest::ReaderSlot mcd(Slots::sReaderSuperfluo, &MakeReader<kMcd>);
     zeltest::WriterSlot mcdWriter(Slots::sWriterSuperfluo, &MakeWriter<kMcd>);
     zeltest::ReaderSlot noObjReader(Slots::sReaderObj, nullptr);
+    zeltest::WriterSlot noAoaWriter(Slots::sWriterAdaptiveOptics, nullptr);
 
     auto reader = Reader(1);
     ASSERT_NE(reader, nullptr);

@@ -9,6 +9,7 @@
 #include "io/kzelimporter.h"
 #include "io/kzeliosettings.h"
 #include "manager/kzelsdkmanager.h"
+#include "scene/kzelmarker.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
@@ -41,6 +42,36 @@ inline int MostKeysOfAnyCurve(zelsdk_2012_0::KZelNode* top)
             pending.push_back(node->GetChild(i));
     }
     return most;
+}
+
+/// The most keys any translation or occlusion curve of the optical markers below the node
+/// holds, and the number of marker nodes.
+inline void CountMarkerKeys(zelsdk_2012_0::KZelNode* top, int& mostKeys, long& markers)
+{
+    using namespace zelsdk_2012_0;
+    mostKeys = 0;
+    markers = 0;
+    std::vector<KZelNode*> pending{top};
+    while (!pending.empty()) {
+        KZelNode* node = pending.back();
+        pending.pop_back();
+        KZelMarker* marker = node->GetMarker();
+        if (marker) {
+            ++markers;
+            std::vector<KZelProperty> properties{node->LclTranslation};
+            if (KZelProperty* occlusion = marker->GetOcclusion())
+                properties.push_back(*occlusion);
+            for (KZelProperty& property : properties) {
+                KZelAnimCurveNode* curveNode = property.GetCurveNode(false);
+                for (unsigned int c = 0; curveNode && c < curveNode->GetChannelsCount(); ++c) {
+                    if (KZelAnimCurve* curve = curveNode->GetCurve(c))
+                        mostKeys = std::max(mostKeys, curve->KeyGetCount());
+                }
+            }
+        }
+        for (int i = 0; i < node->GetChildCount(); ++i)
+            pending.push_back(node->GetChild(i));
+    }
 }
 
 /// What the imports of one fuzz run or replay share: an option tree, a scene and an importer,
@@ -93,6 +124,40 @@ public:
         const long lines = static_cast<long>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
         if (MostKeysOfAnyCurve(mScene->GetRootNode()) > lines)
             return "no curve holds more keys than the file has lines";
+        return "";
+    }
+
+    /// The same for an optical-marker file (TRC, C3D, AOA, MCD): the import succeeds or fails
+    /// with error 0 or 3 and a text; no marker curve holds more than keyLimit keys, and
+    /// there are no more marker nodes than the file has bytes.
+    std::string BrokenMarkerPromise(const std::string& folder, const std::string& bytes, const char* extension,
+                                    long keyLimit)
+    {
+        using namespace zelsdk_2012_0;
+        if (!mSettings || !mScene || !mImporter)
+            return "the import's objects can be made";
+        const std::string path = folder + "/input." + extension;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        mScene->Clear();
+        ResetOptions();
+        mSettings->SetBoolProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionRenameDuplicateNames", true);
+
+        bool imported = mImporter->Initialize(path.c_str(), -1, mSettings);
+        if (imported) {
+            mImporter->GetImportOptions();
+            imported = mImporter->Import(mScene);
+        }
+        const int id = mImporter->GetLastErrorID();
+        const std::string text = mImporter->GetLastErrorString() ? mImporter->GetLastErrorString() : "";
+        if (!imported && ((id != 0 && id != 3) || text.empty()))
+            return "a failed import says why with error 0 or 3, not " + std::to_string(id) + " \"" + text + "\"";
+        int mostKeys = 0;
+        long markers = 0;
+        CountMarkerKeys(mScene->GetRootNode(), mostKeys, markers);
+        if (mostKeys > keyLimit)
+            return "no marker curve holds more than " + std::to_string(keyLimit) + " keys";
+        if (markers > static_cast<long>(bytes.size()))
+            return "no more marker nodes than the file has bytes";
         return "";
     }
 

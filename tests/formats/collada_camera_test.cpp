@@ -344,6 +344,7 @@ TEST_F(ColladaCameraTest, ACameraIsWrittenWithItsApertureInCentimetres)
     camera->SetApertureWidth(0.816);
     camera->SetApertureHeight(0.612);
     AddAttributeNode(mScene, "Rig", camera);
+    AddAttributeNode(mScene, "Twin", camera); // one camera of two nodes is one element
     KZelCamera* wide = KZelCamera::Create(mScene, "Wide");
     wide->SetApertureWidth(1.0);
     AddAttributeNode(mScene, "Other", wide);
@@ -369,7 +370,10 @@ TEST_F(ColladaCameraTest, ACameraIsWrittenWithItsApertureInCentimetres)
     // A single-precision factor, then a cut to five decimals.
     EXPECT_NE(ElementText(text, "<camera id=\"Wide\"", "camera").find("<horizontal_aperture>2.539990<"),
               std::string::npos);
-    EXPECT_NE(text.find("<instance_camera url=\"#Cam\"/>"), std::string::npos);
+    EXPECT_EQ(text.find("<camera id=\"Cam_1\""), std::string::npos);
+    const size_t first = text.find("<instance_camera url=\"#Cam\"/>");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(text.find("<instance_camera url=\"#Cam\"/>", first + 1), std::string::npos);
     // A black ambient colour writes no light.
     EXPECT_EQ(text.find("SceneAmbient"), std::string::npos);
     EXPECT_EQ(text.find("library_lights"), std::string::npos);

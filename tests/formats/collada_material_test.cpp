@@ -142,8 +142,8 @@ KZelFileTexture* FileTexture(KZelScene* scene, const char* name, const char* fil
     return texture;
 }
 
-// A material whose default implementation is a CGFX shader of the two bindings "Gloss" (a
-// float) and "Tint" (three doubles).
+// A material whose default implementation is a CGFX shader of the bindings "Gloss" (a float),
+// "Tint" (three doubles) and "Label" (a text, which no "setparam" can hold).
 KZelSurfaceMaterial* CgfxMaterial(KZelScene* scene, const char* name)
 {
     KZelSurfaceMaterial* material = KZelSurfaceMaterial::Create(scene, name);
@@ -158,7 +158,9 @@ KZelSurfaceMaterial* CgfxMaterial(KZelScene* scene, const char* name)
     KZelBindingTable* table = implementation->AddNewTable("root", "shader");
     implementation->RootBindingName.Set(KString("root"));
     table->DescAbsoluteURL.Set(KString("/shaders/glass.cgfx"));
-    for (const char* binding : {"Gloss", "Tint"}) {
+    const KString label("glass");
+    KZelProperty::Create(material, DTString, "Label", "Label").Set(&label, eZelTypeString);
+    for (const char* binding : {"Gloss", "Tint", "Label"}) {
         KZelBindingTableEntry& entry = table->AddNewEntry();
         KZelPropertyEntryView(&entry, true, true).SetProperty(binding);
         KZelSemanticEntryView(&entry, false, true).SetSemantic(binding);
@@ -512,6 +514,7 @@ TEST_F(ColladaMaterialTest, APhongIsWrittenWithItsNineChannels)
                         "sid=\"standard\">"),
               std::string::npos);
     EXPECT_NE(text.find("<instance_material symbol=\"Shiny\" target=\"#Shiny\"/>"), std::string::npos);
+    EXPECT_NE(text.find("<polylist count=\"1\" material=\"Shiny\">"), std::string::npos);
     EXPECT_EQ(zeltest::ColladaSchemaProblems(Path("out.dae")), "");
 }
 
@@ -595,15 +598,17 @@ TEST_F(ColladaMaterialTest, TexturesOfMaterialsAreBoundIntoTheirChannels)
 {
     KZelSurfaceLambert* lambert = KZelSurfaceLambert::Create(mScene, "Matte");
     KZelFileTexture* spots = FileTexture(mScene, "Spots", "C|/maps/spots.tga");
-    KZelFileTexture* reflection = FileTexture(mScene, "Sky", "sky map#1.png");
-    lambert->FindProperty("DiffuseColor").ConnectSrcObject(spots);
+    KZelFileTexture* seaside = FileTexture(mScene, "Sky&Sea", "sky map#1.png");
+    lambert->FindProperty("DiffuseColor").ConnectSrcObject(seaside);
     // A reflection channel the Lambert element lacks is added in its place.
-    KZelProperty::Create(lambert, DTColor3, "ReflectionColor", "").ConnectSrcObject(reflection);
+    KZelProperty::Create(lambert, DTColor3, "ReflectionColor", "").ConnectSrcObject(spots);
     TriangleNode(mScene, "Box", lambert);
     ASSERT_TRUE(Write());
     const std::string text = Written();
     const std::string model = ElementText(text, "lambert");
-    EXPECT_NE(model.find("<diffuse>\n              <texture texture=\"Spots-image\""), std::string::npos) << model;
+    EXPECT_NE(model.find("<diffuse>\n              <texture texture=\"SkyZELASC038Sea-image\""), std::string::npos)
+        << model;
+    EXPECT_NE(model.find("<reflective>\n              <texture texture=\"Spots-image\""), std::string::npos);
     const size_t reflective = model.find("<reflective>");
     ASSERT_NE(reflective, std::string::npos) << model;
     EXPECT_LT(model.find("</diffuse>"), reflective);
@@ -616,8 +621,26 @@ TEST_F(ColladaMaterialTest, TexturesOfMaterialsAreBoundIntoTheirChannels)
     KZelScene* back = ReadBack();
     KZelSurfaceMaterial* material = back->GetRootNode()->GetChild(0)->GetMaterial(0);
     ASSERT_NE(material, nullptr);
-    ASSERT_NE(TextureOf(material, "DiffuseColor"), nullptr);
-    EXPECT_STREQ(TextureOf(material, "DiffuseColor")->GetFileName(), "C:/maps/spots.tga");
+    // A Lambert reads no reflection; the diffuse texture keeps its name and file.
+    KZelFileTexture* sky = TextureOf(material, "DiffuseColor");
+    ASSERT_NE(sky, nullptr);
+    EXPECT_STREQ(sky->GetName(), "Sky&Sea");
+    EXPECT_STREQ(sky->GetFileName(), "sky map#1.png");
+}
+
+TEST_F(ColladaMaterialTest, AChannelTheModelLacksIsSkippedWithAWarning)
+{
+    KZelSurfaceLambert* lambert = KZelSurfaceLambert::Create(mScene, "Matte");
+    KZelProperty::Create(lambert, DTColor3, "SpecularColor", "")
+        .ConnectSrcObject(FileTexture(mScene, "Gloss", "gloss.png"));
+    TriangleNode(mScene, "Box", lambert);
+    ASSERT_TRUE(Write());
+    const std::string text = Written();
+    EXPECT_EQ(ElementText(text, "lambert").find("specular"), std::string::npos);
+    EXPECT_TRUE(HasDetail("Warning: The lambert effect #Matte-fx has no specular channel. Could not export texture "
+                          "Gloss-image."))
+        << ::testing::PrintToString(Details());
+    EXPECT_EQ(zeltest::ColladaSchemaProblems(Path("out.dae")), "");
 }
 
 // ---- Round trip ---------------------------------------------------------------------------------
@@ -664,6 +687,8 @@ TEST_F(ColladaMaterialTest, MaterialsComeBackWithTheirValuesTexturesAndBindings)
     };
     ASSERT_TRUE(Write());
     EXPECT_EQ(zeltest::ColladaSchemaProblems(Path("out.dae")), "");
+    EXPECT_TRUE(HasDetail("Warning: The binding \"Label\" of material Glass is not written: its property is missing "
+                          "or of a type a <setparam> cannot hold."));
     KZelScene* back = ReadBack();
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.mNode);

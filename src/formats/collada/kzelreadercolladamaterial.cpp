@@ -78,7 +78,10 @@ KString TrimmedText(xmlNode* element)
     return KString(text.substr(first, last - first + 1).c_str());
 }
 
-bool StartsWith(const std::string& text, const char* prefix) { return text.compare(0, std::strlen(prefix), prefix) == 0; }
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
 
 // "C:" or "C|" at the start of the text.
 bool HasDrive(const std::string& text, size_t at)

@@ -194,7 +194,8 @@ xmlNode* KZelWriterCollada::ExportLight(KZelNode* node)
     xmlNode* common = AppendChildElement(element, "technique_common");
     if (!light) {
         const KZelColor ambient = mScene->GetGlobalSettings().GetAmbientColor();
-        AppendChildElement(AppendChildElement(common, "ambient"), "color", ColorText(ambient[0], ambient[1], ambient[2]));
+        const KString color = ColorText(ambient[0], ambient[1], ambient[2]);
+        AppendChildElement(AppendChildElement(common, "ambient"), "color", color);
         return element;
     }
     static const char* const kKinds[] = {"point", "directional", "spot"};

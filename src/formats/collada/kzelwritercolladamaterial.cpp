@@ -390,9 +390,9 @@ bool KZelWriterCollada::ExportMeshTextures(KZelGeometry* mesh)
             for (int i = 0; i < textures.GetCount(); ++i) {
                 KZelTexture* texture = textures.GetAt(i);
                 if (!texture || !texture->Is(KZelFileTexture::ClassId)) {
+                    const KString where = node ? KString(" in mesh for node ") + WrittenName(node) + "." : KString();
                     AddNotificationWarning(KString("Could not find texture ") + KString(i) + " of layer " +
-                                           KString(n) +
-                                           (node ? KString(" in mesh for node ") + WrittenName(node) + "." : KString()));
+                                           KString(n) + where);
                     continue;
                 }
                 KZelFileTexture* file = static_cast<KZelFileTexture*>(texture);

@@ -1,6 +1,7 @@
 // Collada documents: the bytes read as a file into a new scene. A refused document must say
-// why, every node made must be reached once from the scene's root, and every geometry made
-// must hold together: corners name existing points, layer indices stay within their values.
+// why, every node made must be reached once from the scene's root, every geometry made must
+// hold together (corners name existing points, layer indices stay within their values), and
+// no camera or light, nor the scene's ambient colour, may hold a number that is NaN or infinite.
 
 #include "fuzzinput.h"
 

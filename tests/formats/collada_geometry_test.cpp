@@ -188,9 +188,9 @@ TEST_F(ColladaMaterialReaderTest, PrimitivesTakeThePlaceOfTheirSymbolInTheBindin
     }
 }
 
-TEST_F(ColladaGeometryTest, UnboundMaterialsLeaveThePolygonsWithout)
+TEST_F(ColladaGeometryTest, AMaterialWithoutEffectLeavesThePolygonsWithout)
 {
-    // No material is read yet: the binding names none, and the polygons keep no material.
+    // The material instances no effect: the binding names none, and the polygons keep none.
     Read(GeometryScene(std::string("<mesh>") + kSquare +
                            "<triangles count=\"1\" material=\"R\"><input semantic=\"VERTEX\" source=\"#v\" "
                            "offset=\"0\"/><p>0 1 2</p></triangles></mesh>",
@@ -201,7 +201,7 @@ TEST_F(ColladaGeometryTest, UnboundMaterialsLeaveThePolygonsWithout)
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->GetLayer(0)->GetMaterials(), nullptr);
     EXPECT_EQ(Top(0)->GetMaterialCount(), 0);
-    EXPECT_TRUE(HasDetail("Warning: The <material> element with ID \"red\" is not imported."));
+    EXPECT_TRUE(HasDetail("ERROR: No <instance_effect> element found for the <material> element with ID \"red\""));
 }
 
 TEST_F(ColladaGeometryTest, LinesJoinSegmentsThatMeet)

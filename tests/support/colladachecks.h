@@ -13,8 +13,14 @@
 #include "geometry/kzelmesh.h"
 #include "manager/kzelsdkmanager.h"
 #include "manager/kzelusernotification.h"
+#include "math/kzelcolor.h"
+#include "scene/kzelcamera.h"
+#include "scene/kzelglobalsettings.h"
+#include "scene/kzellight.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
+
+#include <cmath>
 
 #include <fstream>
 #include <set>
@@ -142,9 +148,44 @@ inline std::string BrokenGeometry(zelsdk_2012_0::KZelScene& scene)
     return "";
 }
 
+/// "" when no camera or light of the scene holds a number that is NaN or infinite in any of its
+/// properties, and the scene's ambient colour holds none; else which holds one.
+inline std::string BrokenOptics(zelsdk_2012_0::KZelScene& scene)
+{
+    using namespace zelsdk_2012_0;
+    const KZelColor ambient = scene.GetGlobalSettings().GetAmbientColor();
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(ambient[i]))
+            return "the scene's ambient colour holds a number that is none";
+    const kZelClassId* classes[] = {&KZelCamera::ClassId, &KZelLight::ClassId};
+    for (const kZelClassId* classId : classes) {
+        for (int o = 0; o < scene.GetSrcObjectCount(*classId); ++o) {
+            const KZelObject* object = scene.GetSrcObject(*classId, o);
+            for (KZelProperty property = object->GetFirstProperty(); property.IsValid();
+                 property = object->GetNextProperty(property)) {
+                const EZelType type = property.GetPropertyDataType().GetType();
+                double values[4] = {0.0, 0.0, 0.0, 0.0};
+                if (type == eZelTypeDouble || type == eZelTypeFloat)
+                    property.Get(values, eZelTypeDouble);
+                else if (type == eZelTypeDouble3)
+                    property.Get(values, eZelTypeDouble3);
+                else if (type == eZelTypeDouble4)
+                    property.Get(values, eZelTypeDouble4);
+                for (const double value : values)
+                    if (!std::isfinite(value))
+                        return std::string("the property \"") + property.GetName().Buffer() + "\" of " +
+                               (classId == &KZelCamera::ClassId ? "a camera" : "a light") +
+                               " holds a number that is none";
+            }
+        }
+    }
+    return "";
+}
+
 /// Reads the bytes as a Collada file into a new scene. Answers "" when the promises hold: a
 /// refused document says why (error 0 and an "ERROR: " detail), every node is reached once
-/// from the root, and every geometry holds together (BrokenGeometry).
+/// from the root, every geometry holds together (BrokenGeometry), and no camera or light
+/// holds a number that is none (BrokenOptics).
 inline std::string BrokenColladaPromise(zelsdk_2012_0::KZelSdkManager& manager, const std::string& folder,
                                         const std::string& bytes)
 {
@@ -176,6 +217,8 @@ inline std::string BrokenColladaPromise(zelsdk_2012_0::KZelSdkManager& manager, 
         broken = BrokenNodeTree(*scene);
     if (broken.empty())
         broken = BrokenGeometry(*scene);
+    if (broken.empty())
+        broken = BrokenOptics(*scene);
     reader.FileClose();
     scene->Destroy();
     return broken;

@@ -8,9 +8,13 @@
 #include "core/kzelmemoryallocator.h"
 #include "core/xmlhelper.h"
 #include "formats/collada/zelcolladaelement.h"
+#include "geometry/kzelfiletexture.h"
+#include "geometry/kzelsurfacematerial.h"
 #include "scene/kzelaxissystem.h"
+#include "scene/kzelcamera.h"
 #include "scene/kzeldocumentinfo.h"
 #include "scene/kzelglobalsettings.h"
+#include "scene/kzellight.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 #include "scene/kzelsystemunit.h"
@@ -301,7 +305,7 @@ void KZelReaderCollada::IndexLibraryElements(xmlNode* parent, const KString& ele
         pending.pop_back();
         if (!IsElement(element, elementName.Buffer()))
             continue;
-        mElementIndex[GetAttributeText(element, "id")] = IndexedElement{element, nullptr};
+        mElementIndex[{elementName, GetAttributeText(element, "id")}] = IndexedElement{element, nullptr, false};
         for (xmlNode* child = element->last; child; child = child->prev)
             pending.push_back(child);
     }
@@ -309,17 +313,22 @@ void KZelReaderCollada::IndexLibraryElements(xmlNode* parent, const KString& ele
 
 KZelObject* KZelReaderCollada::GetLibraryObject(const LibraryEntry& library, const KString& id)
 {
-    const auto found = mElementIndex.find(id);
+    const std::pair<KString, KString> key(library.mElementName, id);
+    const auto found = mElementIndex.find(key);
     if (found == mElementIndex.end()) {
         AddNotificationError(KString("No <") + library.mElementName + "> element with ID " + Quoted(id) + " exists.");
         return nullptr;
     }
-    if (found->second.mObject)
+    // Node trees are made anew for every instance; every other element is read once, and
+    // what it gave (null too) is its answer from then on.
+    const bool nodes = std::strcmp(library.mLibraryName, "library_nodes") == 0;
+    if (!nodes && found->second.mRead)
         return found->second.mObject;
+    found->second.mRead = !nodes;
     KZelObject* object = CreateLibraryObject(library.mLibraryName, found->second.mElement);
-    // Node trees are made anew for every instance; the entry may have been replaced meanwhile.
-    if (std::strcmp(library.mLibraryName, "library_nodes") != 0) {
-        const auto entry = mElementIndex.find(id);
+    if (!nodes) {
+        // The entry may have been replaced meanwhile.
+        const auto entry = mElementIndex.find(key);
         if (entry != mElementIndex.end())
             entry->second.mObject = object;
     }
@@ -328,8 +337,7 @@ KZelObject* KZelReaderCollada::GetLibraryObject(const LibraryEntry& library, con
 
 KZelObject* KZelReaderCollada::CreateLibraryObject(const KString& libraryName, xmlNode* element)
 {
-    // The readers of library objects, by library. Effects, materials, images, lights and
-    // cameras take their rows here too.
+    // The readers of library objects, by library.
     struct Row
     {
         const char* mLibraryName;
@@ -337,6 +345,11 @@ KZelObject* KZelReaderCollada::CreateLibraryObject(const KString& libraryName, x
     };
     static const Row kReaders[] = {
         {"library_nodes", &KZelReaderCollada::ReadLibraryNode},
+        {"library_images", &KZelReaderCollada::ReadLibraryElement<KZelFileTexture, &KZelReaderCollada::ReadImage>},
+        {"library_effects", &KZelReaderCollada::ReadLibraryElement<KZelSurfaceMaterial, &KZelReaderCollada::ReadEffect>},
+        {"library_materials", &KZelReaderCollada::ReadLibraryElement<KZelSurfaceMaterial, &KZelReaderCollada::ReadMaterial>},
+        {"library_lights", &KZelReaderCollada::ReadLibraryElement<KZelLight, &KZelReaderCollada::ReadLight>},
+        {"library_cameras", &KZelReaderCollada::ReadLibraryElement<KZelCamera, &KZelReaderCollada::ReadCamera>},
     };
     for (const Row& row : kReaders)
         if (libraryName == row.mLibraryName)

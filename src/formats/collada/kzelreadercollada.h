@@ -16,21 +16,27 @@
 namespace zelsdk_2012_0 {
 
 class KZelAnimLayer;
+class KZelCamera;
 class KZelDisplayLayer;
 class KZelDocumentInfo;
 class KZelFile;
+class KZelFileTexture;
 class KZelGeometry;
 class KZelGeometryBase;
 class KZelGlobalSettings;
 class KZelLayerElement;
 class KZelLayerElementArray;
+class KZelLight;
 class KZelMesh;
 class KZelNode;
 class KZelObject;
 class KZelProperty;
 class KZelScene;
+class KZelSurfaceLambert;
+class KZelSurfaceMaterial;
 class KZelTakeInfo;
 class KZelVector4;
+class KZelXMatrix;
 
 /// Reads a Collada 1.4 document into a scene. FileOpen parses the whole file (through the file
 /// it opened, without network, DTDs or entities) and reads the root asset and the animation
@@ -66,12 +72,22 @@ public:
         const char* mLibraryName;
         const char* mElementName;
     };
-    /// An indexed library element and the object made from it (null until made).
+    /// An indexed library element and the object made from it (null until made). An element
+    /// read once is not read again, also when it gave no object.
     struct IndexedElement
     {
         xmlNode* mElement = nullptr;
         KZelObject* mObject = nullptr;
+        bool mRead = false;
     };
+    /// One "instance_material" of a binding: its symbol and the node's index of its material
+    /// (one material may be bound under several symbols).
+    struct MaterialBinding
+    {
+        KString mSymbol;
+        int mMaterial = -1;
+    };
+    typedef std::vector<MaterialBinding> MaterialBindings;
     /// One animation clip: its id, the ids of the animations it instantiates, its layer.
     struct ClipRecord
     {
@@ -118,6 +134,7 @@ protected:
         KZelNode* mNode = nullptr;    ///< the node of the element
         KZelNode* mCurrent = nullptr; ///< the node the next instance goes to
         KZelDisplayLayer* mLayer = nullptr;
+        bool mAmbient = false; ///< an instance named an ambient light
     };
     typedef bool (KZelReaderCollada::*NodeChildReader)(xmlNode* child, NodeReadState& state);
     typedef bool (KZelReaderCollada::*SceneTechniqueReader)(xmlNode* technique, KZelScene* scene);
@@ -135,6 +152,12 @@ protected:
     virtual KZelObject* CreateLibraryObject(const KString& libraryName, xmlNode* element);
     /// A row of the library table by its library name; null for an unknown one.
     static const LibraryEntry* FindLibrary(const char* libraryName);
+    /// A typed element reader as a row of the library object table.
+    template <typename T, T* (KZelReaderCollada::*Read)(xmlNode*)>
+    KZelObject* ReadLibraryElement(xmlNode* element)
+    {
+        return (this->*Read)(element);
+    }
 
     // Asset, version and extension techniques.
     bool CheckColladaVersion(const KString& version);
@@ -158,6 +181,7 @@ protected:
     bool ReadChildNode(xmlNode* child, NodeReadState& state);
     bool ReadInstanceNode(xmlNode* child, NodeReadState& state);
     bool ReadInstanceLight(xmlNode* child, NodeReadState& state);
+    bool ReadInstanceCamera(xmlNode* child, NodeReadState& state);
     bool ReadNodeExtra(xmlNode* child, NodeReadState& state);
     /// Instances whose objects this reader does not make yet: a warning, nothing made.
     bool ReadInstanceNotImported(xmlNode* child, NodeReadState& state);
@@ -187,18 +211,18 @@ protected:
 
     // Geometry.
     bool ReadInstanceGeometry(xmlNode* child, NodeReadState& state);
-    /// The node's materials from the instance's "bind_material"; the symbols of the materials
+    /// The node's materials from the instance's "bind_material"; the bindings of the materials
     /// made are appended in binding order.
-    bool ReadBindMaterial(KZelNode* node, xmlNode* instance, std::vector<KString>& symbols);
+    bool ReadBindMaterial(KZelNode* node, xmlNode* instance, MaterialBindings& bindings);
     /// The geometry of a "geometry" element, made at its first instance and shared by the
     /// others; null for an id that names none, or one that could not be read.
-    KZelGeometry* ReadGeometry(const KString& id, const std::vector<KString>& symbols);
-    KZelGeometry* ReadMesh(xmlNode* mesh, const std::vector<KString>& symbols);
+    KZelGeometry* ReadGeometry(const KString& id, const MaterialBindings& bindings);
+    KZelGeometry* ReadMesh(xmlNode* mesh, const MaterialBindings& bindings);
     /// "lines" or "linestrips" into a line of the mesh element's vertices.
     KZelGeometry* ReadLines(xmlNode* mesh, bool strips);
     /// The polygon primitives into a mesh whose points are set. False (with an error) for a
     /// primitive the reader refuses.
-    bool ReadPolygons(xmlNode* mesh, KZelMesh* target, const std::vector<KString>& symbols);
+    bool ReadPolygons(xmlNode* mesh, KZelMesh* target, const MaterialBindings& bindings);
     /// The inputs of a "vertices" element into the geometry's points and layer 0; true.
     bool ReadVerticesInputs(xmlNode* vertices, KZelGeometryBase* geometry);
     /// The source's items appended to the element's values, which map by polygon vertex
@@ -210,6 +234,39 @@ protected:
     /// Values the points and corners of the geometry need but its elements lack become
     /// defaults, with one warning.
     void CompleteLayerElements(KZelGeometryBase* geometry, const KString& id);
+
+    // Effects, materials, images and textures.
+    /// A file texture named after the image, with the file its "init_from" names; null without
+    /// "init_from".
+    KZelFileTexture* ReadImage(xmlNode* image);
+    /// A Lambert or Phong of the common profile, or a material with a CGFX implementation; null
+    /// for an effect with neither.
+    KZelSurfaceMaterial* ReadEffect(xmlNode* effect);
+    /// The material of the effect the element instances, named after the element; null
+    /// without "instance_effect".
+    KZelSurfaceMaterial* ReadMaterial(xmlNode* material);
+    /// The "transparent" and "transparency" of the shading model into "TransparentColor" and
+    /// "TransparencyFactor"; true.
+    bool ReadTransparency(xmlNode* shadingModel, KZelSurfaceLambert* material);
+    /// A channel's colour, number, parameter or texture into the property.
+    void ReadEffectParameter(xmlNode* channel, KZelProperty& property);
+    /// The file texture a "texture" element names, directly or through its sampler and surface.
+    KZelFileTexture* ReadTexture(xmlNode* texture);
+    KZelSurfaceMaterial* ReadCgfxEffect(xmlNode* technique);
+    /// One value element of a "setparam" as a property of that name on the material.
+    void ReadCgfxParameter(KZelSurfaceMaterial* material, const KString& name, xmlNode* value);
+
+    // Cameras and lights.
+    KZelCamera* ReadCamera(xmlNode* camera);
+    /// A point, directional or spot light; an ambient light adds its colour to the scene's
+    /// ambient colour and gives null.
+    KZelLight* ReadLight(xmlNode* light);
+    /// The node's "lookat" as eye, interest, unit up and the rotation whose rows are the right,
+    /// up and back directions. False without "lookat", or (with a warning) when it names no
+    /// direction: eye on the interest, or up along the view.
+    bool ReadLookAt(xmlNode* node, KZelVector4& eye, KZelVector4& interest, KZelVector4& up, KZelXMatrix& matrix);
+    /// Whether the element is a light whose kind is "ambient".
+    static bool IsAmbientLight(xmlNode* light);
 
     /// The scene's display layer of that name, made when missing.
     KZelDisplayLayer* GetDisplayLayer(const KString& name);
@@ -227,7 +284,8 @@ protected:
     KZelDocumentInfo* mDocumentInfo; ///< owned until the read pass gives it to the scene
     KArrayTemplate<KZelTakeInfo*> mTakeInfo;
     xmlNode* mRootElement;
-    std::map<KString, IndexedElement> mElementIndex;
+    /// Library elements by element tag and id: ids of elements of other kinds never mix.
+    std::map<std::pair<KString, KString>, IndexedElement> mElementIndex;
     std::map<KString, std::vector<xmlNode*>> mChannelIndex;
     std::map<KString, xmlNode*> mSourceIndex;
     std::vector<ClipRecord> mClips;

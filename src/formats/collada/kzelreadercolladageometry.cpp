@@ -168,9 +168,9 @@ bool KZelReaderCollada::ReadInstanceGeometry(xmlNode* child, NodeReadState& stat
 {
     if (!state.mCurrent)
         return false;
-    std::vector<KString> symbols;
-    ReadBindMaterial(state.mCurrent, child, symbols);
-    KZelGeometry* geometry = ReadGeometry(GetURLId(child), symbols);
+    MaterialBindings bindings;
+    ReadBindMaterial(state.mCurrent, child, bindings);
+    KZelGeometry* geometry = ReadGeometry(GetURLId(child), bindings);
     if (!geometry)
         return false;
     state.mCurrent->SetName(geometry->GetName());
@@ -178,7 +178,7 @@ bool KZelReaderCollada::ReadInstanceGeometry(xmlNode* child, NodeReadState& stat
     return true;
 }
 
-bool KZelReaderCollada::ReadBindMaterial(KZelNode* node, xmlNode* instance, std::vector<KString>& symbols)
+bool KZelReaderCollada::ReadBindMaterial(KZelNode* node, xmlNode* instance, MaterialBindings& bindings)
 {
     if (!node || !instance)
         return false;
@@ -196,18 +196,25 @@ bool KZelReaderCollada::ReadBindMaterial(KZelNode* node, xmlNode* instance, std:
         KZelObject* object = GetLibraryObject(*FindLibrary("library_materials"), GetTargetId(material));
         if (!object || !object->Is(KZelSurfaceMaterial::ClassId))
             continue;
-        node->AddMaterial(static_cast<KZelSurfaceMaterial*>(object));
-        symbols.push_back(GetAttributeText(material, "symbol"));
+        // A material bound a second time (two symbols, or two materials of one effect) is
+        // already the node's: its symbol names the place it has.
+        KZelSurfaceMaterial* surface = static_cast<KZelSurfaceMaterial*>(object);
+        int index = node->AddMaterial(surface);
+        for (int m = 0; index < 0 && m < node->GetMaterialCount(); ++m)
+            if (node->GetMaterial(m) == surface)
+                index = m;
+        if (index >= 0)
+            bindings.push_back(MaterialBinding{GetAttributeText(material, "symbol"), index});
     }
     return true;
 }
 
 // ---- Geometry elements ----------------------------------------------------------------------------
 
-KZelGeometry* KZelReaderCollada::ReadGeometry(const KString& id, const std::vector<KString>& symbols)
+KZelGeometry* KZelReaderCollada::ReadGeometry(const KString& id, const MaterialBindings& bindings)
 {
-    const auto found = mElementIndex.find(id);
-    if (found == mElementIndex.end() || !IsElement(found->second.mElement, "geometry"))
+    const auto found = mElementIndex.find({KString("geometry"), id});
+    if (found == mElementIndex.end())
         return nullptr;
     if (KZelObject* made = found->second.mObject)
         return made->Is(KZelGeometry::ClassId) ? static_cast<KZelGeometry*>(made) : nullptr;
@@ -222,7 +229,7 @@ KZelGeometry* KZelReaderCollada::ReadGeometry(const KString& id, const std::vect
         if (child->type != XML_ELEMENT_NODE)
             continue;
         if (IsElement(child, "mesh")) {
-            KZelGeometry* read = ReadMesh(child, symbols);
+            KZelGeometry* read = ReadMesh(child, bindings);
             if (read && geometry)
                 geometry->Destroy();
             if (read)
@@ -259,7 +266,7 @@ KZelGeometry* KZelReaderCollada::ReadGeometry(const KString& id, const std::vect
     return geometry;
 }
 
-KZelGeometry* KZelReaderCollada::ReadMesh(xmlNode* mesh, const std::vector<KString>& symbols)
+KZelGeometry* KZelReaderCollada::ReadMesh(xmlNode* mesh, const MaterialBindings& bindings)
 {
     if (FindChildElement(mesh, "lines"))
         return ReadLines(mesh, false);
@@ -272,7 +279,7 @@ KZelGeometry* KZelReaderCollada::ReadMesh(xmlNode* mesh, const std::vector<KStri
     if (target->GetLayerCount() == 0)
         target->CreateLayer();
     ReadVerticesInputs(FindChildElement(mesh, "vertices"), target);
-    if (!ReadPolygons(mesh, target, symbols)) {
+    if (!ReadPolygons(mesh, target, bindings)) {
         // A geometry refused is not kept half made.
         target->Destroy();
         return nullptr;
@@ -370,7 +377,7 @@ KZelGeometry* KZelReaderCollada::ReadLines(xmlNode* mesh, bool strips)
     return line;
 }
 
-bool KZelReaderCollada::ReadPolygons(xmlNode* mesh, KZelMesh* target, const std::vector<KString>& symbols)
+bool KZelReaderCollada::ReadPolygons(xmlNode* mesh, KZelMesh* target, const MaterialBindings& bindings)
 {
     const KString id = GetAttributeText(mesh->parent, "id");
     KArrayTemplate<xmlNode*> primitives;
@@ -405,20 +412,20 @@ bool KZelReaderCollada::ReadPolygons(xmlNode* mesh, KZelMesh* target, const std:
 
     KZelLayer* layer0 = target->GetLayer(0);
     KZelLayerElementMaterial* materials = nullptr;
-    if (!symbols.empty() && layer0) {
+    if (!bindings.empty() && layer0) {
         materials = layer0->GetMaterials();
         if (!materials) {
             materials = static_cast<KZelLayerElementMaterial*>(layer0->CreateLayerElementOfType(E::eMaterial));
             layer0->SetMaterials(materials);
         }
     }
-    const bool allSame = primitives.GetCount() == 1 || symbols.size() == 1;
+    const bool allSame = primitives.GetCount() == 1 || bindings.size() == 1;
     if (materials) {
         materials->SetReferenceMode(E::eIndexToDirect);
         materials->SetMappingMode(allSame ? E::eAllSame : E::eByPolygon);
         materials->GetIndexArray().Clear();
         if (allSame)
-            materials->GetIndexArray().Add(0);
+            materials->GetIndexArray().Add(bindings.front().mMaterial);
     }
 
     std::map<KZelLayerElement*, CornerElement> elements;
@@ -428,10 +435,11 @@ bool KZelReaderCollada::ReadPolygons(xmlNode* mesh, KZelMesh* target, const std:
         xmlNode* primitive = primitives.GetAt(primitiveIndex);
         const KString tag = Tag(primitive);
         int material = -1;
-        if (materials && symbols.size() > 1) {
+        if (materials && bindings.size() > 1) {
             const KString symbol = GetAttributeText(primitive, "material");
-            const auto bound = std::find(symbols.begin(), symbols.end(), symbol);
-            material = bound == symbols.end() ? -1 : static_cast<int>(bound - symbols.begin());
+            for (auto bound = bindings.rbegin(); bound != bindings.rend(); ++bound)
+                if (bound->mSymbol == symbol)
+                    material = bound->mMaterial;
             // A lone primitive maps all its polygons to its own material, not to the first.
             if (allSame)
                 materials->GetIndexArray().SetAt(0, material);

@@ -257,7 +257,7 @@ KZelNode* KZelReaderCollada::ReadNode(xmlNode* element)
         {"instance_geometry", &KZelReaderCollada::ReadInstanceGeometry},
         {"instance_controller", &KZelReaderCollada::ReadInstanceNotImported},
         {"instance_light", &KZelReaderCollada::ReadInstanceLight},
-        {"instance_camera", &KZelReaderCollada::ReadInstanceNotImported},
+        {"instance_camera", &KZelReaderCollada::ReadInstanceCamera},
     };
     static const char* const kPassedOver[] = {"lookat", "matrix", "rotate", "scale", "skew", "translate"};
 
@@ -284,14 +284,23 @@ KZelNode* KZelReaderCollada::ReadNode(xmlNode* element)
             state.mCurrent = NewNode(state.mLayer);
         }
     }
-    if (state.mCurrent && state.mCurrent != state.mNode) {
-        state.mCurrent->Destroy();
+    auto forget = [this](KZelNode* node) {
+        node->Destroy();
         --mNodesMade;
         if (!mNodesInProgress.empty())
             --mInstancedNodesMade;
-    }
+    };
+    if (state.mCurrent && state.mCurrent != state.mNode)
+        forget(state.mCurrent);
 
     KZelNode* node = state.mNode;
+    // A node without name or id that only carries ambient lights has nothing left once they
+    // are the scene's ambient colour (the writer puts the scene's ambient light in one).
+    if (state.mAmbient && !node->GetNodeAttribute() && node->GetChildCount() == 0 && name.IsEmpty() &&
+        id.IsEmpty()) {
+        forget(node);
+        return nullptr;
+    }
     NameAfterElement(node, name, id);
     if (!node->GetNodeAttribute()) {
         if (GetAttributeText(element, "type") == "JOINT") {
@@ -327,14 +336,22 @@ bool KZelReaderCollada::ReadInstanceNode(xmlNode* child, NodeReadState& state)
 
 bool KZelReaderCollada::ReadInstanceLight(xmlNode* child, NodeReadState& state)
 {
-    KZelObject* object = GetLibraryObject(*FindLibrary("library_lights"), GetURLId(child));
+    const KString id = GetURLId(child);
+    const auto element = mElementIndex.find({KString("light"), id});
+    if (element != mElementIndex.end() && IsAmbientLight(element->second.mElement))
+        state.mAmbient = true;
+    KZelObject* object = GetLibraryObject(*FindLibrary("library_lights"), id);
     if (!object || !object->Is(KZelLight::ClassId) || !state.mCurrent)
         return false;
     KZelLight* light = static_cast<KZelLight*>(object);
     state.mCurrent->SetName(light->GetName());
     const KZelLight::ELightType type = light->LightType.Get();
     if (type == KZelLight::eSpotLight || type == KZelLight::eInfiniteLight) {
-        state.mCurrent->SetPostRotation(KZelNode::eSourcePivot, KZelVector4(-90.0, 0.0, 0.0));
+        // The scene's lights and Collada's shine along different axes of their nodes; the turn
+        // between them goes over the post-rotation the node's transforms gave it.
+        KZelVector4 post = state.mCurrent->GetPostRotation(KZelNode::eSourcePivot);
+        post[0] -= 90.0;
+        state.mCurrent->SetPostRotation(KZelNode::eSourcePivot, post);
         state.mCurrent->SetRotationActive(true);
     }
     state.mCurrent->SetNodeAttribute(light);

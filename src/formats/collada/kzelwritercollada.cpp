@@ -11,6 +11,7 @@
 #include "core/kzelmemoryallocator.h"
 #include "formats/collada/zelcolladabuilders.h"
 #include "formats/collada/zelcolladautils.h"
+#include "geometry/kzelsurfacematerial.h"
 #include "geometry/kzeltexture.h"
 #include "io/kzeliosettings.h"
 #include "io/kzelscenerenamer.h"
@@ -164,6 +165,10 @@ void KZelWriterCollada::ResetDocument()
         mPendingTargetMeshes->Clear();
     mIds.clear();
     mObjectIds.clear();
+    for (const auto& made : mTextureMaterials)
+        made.second->Destroy();
+    mTextureMaterials.clear();
+    mTextureMaterialNames.clear();
     mScene = nullptr;
     mAnimStack = nullptr;
     mAnimLayer = nullptr;
@@ -327,8 +332,8 @@ xmlNode* KZelWriterCollada::ExportLibraries(KZelScene* scene)
     for (int i = 0; i < root->GetChildCount(); ++i)
         ExportNodeRecursive(visualScene, root->GetChild(i));
     ExportLibraryGeometries();
-    // The scene's ambient light joins as a node here, before the extra, which the schema
-    // wants last.
+    // The scene's ambient light joins as a node before the extra, which the schema wants last.
+    ExportSceneAmbient(visualScene);
 
     const KZelGlobalSettings& settings = scene->GetGlobalSettings();
     xmlNode* extra = AppendChildElement(visualScene, "extra");

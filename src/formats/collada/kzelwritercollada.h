@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -18,12 +19,14 @@ namespace zelsdk_2012_0 {
 class KStringList;
 class KZelAnimLayer;
 class KZelAnimStack;
+class KZelFileTexture;
 class KZelGeometry;
 class KZelGeometryBase;
 class KZelLayerContainer;
 class KZelMesh;
 class KZelNode;
 class KZelProperty;
+class KZelSurfaceMaterial;
 class KZelTexture;
 class KZelVector4;
 
@@ -161,11 +164,49 @@ protected:
     /// Claims the ids of the geometry's elements.
     GeometryIds ClaimGeometryIds(KZelLayerContainer* geometry, const KString& base);
 
+    // Materials, effects, images and textures.
+    /// The material's element in the material library, written with its effect at the first
+    /// request; null when it cannot be made.
+    xmlNode* ExportMaterial(KZelSurfaceMaterial* material);
+    /// The material's effect of that id in the effect library.
+    xmlNode* ExportEffect(KZelSurfaceMaterial* material, const KString& id);
+    /// The property's value (or its first file texture) into the "setparam"; false when the
+    /// property holds nothing a "setparam" can.
+    bool ExportSetParamValue(KZelProperty& property, xmlNode* setparam);
+    /// The id of the texture's image, written at the first request.
+    KString ExportImage(KZelFileTexture* texture);
+    /// Binds every file texture of the mesh's texture elements into the effects of the
+    /// materials its polygons use; false on an error that ends the mesh's export.
+    bool ExportMeshTextures(KZelGeometry* mesh);
+    /// The texture into the channel (0 to 5 of the texture channels) of the material's effect,
+    /// with the layer's texture coordinates; false on an error.
+    bool BindTextureToEffect(xmlNode* material, KZelFileTexture* texture, int layer, int channel);
+    /// The material of a texture that uses the default material, for the channel; made for
+    /// the document at the first request and destroyed with it.
+    KZelSurfaceMaterial* GetTextureMaterial(KZelFileTexture* texture, int channel);
+    /// The name a material's elements carry.
+    KString MaterialName(const KZelSurfaceMaterial* material) const;
+
+    // Cameras and lights.
+    /// A detached "camera" element of the node's camera, or null.
+    xmlNode* ExportCamera(KZelNode* node);
+    /// The element of the node's camera in the camera library, written at the first request.
+    xmlNode* ExportCameraToLibrary(KZelNode* node);
+    /// A detached "light" element of the node's light, or of the scene's ambient light for a
+    /// null node; null on failure.
+    xmlNode* ExportLight(KZelNode* node);
+    /// The element of the node's light in the light library, written at the first request.
+    xmlNode* ExportLightToLibrary(KZelNode* node);
+    /// A light and a node of their own for a scene ambient colour that is not black.
+    void ExportSceneAmbient(xmlNode* visualScene);
+
     // Rows of the attribute table.
     bool ExportNullAttribute(xmlNode* element, KZelNode* node);
     bool ExportMarkerAttribute(xmlNode* element, KZelNode* node);
     bool ExportSkeletonAttribute(xmlNode* element, KZelNode* node);
     bool ExportCameraSwitcherAttribute(xmlNode* element, KZelNode* node);
+    bool ExportCameraAttribute(xmlNode* element, KZelNode* node);
+    bool ExportLightAttribute(xmlNode* element, KZelNode* node);
     bool ExportMeshAttribute(xmlNode* element, KZelNode* node);
     /// NURBS and patches: triangulated in place and written as meshes, with a warning.
     bool ExportNurbsAttribute(xmlNode* element, KZelNode* node);
@@ -203,6 +244,10 @@ protected:
     Clock mClock;
     std::set<KString> mIds;
     std::map<const KZelObject*, KString> mObjectIds;
+    /// The materials of textures that use the default material, by texture and channel, and
+    /// the names their elements carry; they live for one document.
+    std::map<std::pair<const KZelTexture*, int>, KZelSurfaceMaterial*> mTextureMaterials;
+    std::map<const KZelSurfaceMaterial*, KString> mTextureMaterialNames;
 };
 
 } // namespace zelsdk_2012_0

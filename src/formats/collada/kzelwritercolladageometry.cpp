@@ -30,6 +30,9 @@ namespace {
 
 typedef KZelLayerElement E;
 
+// The place of the diffuse channel among the texture channels of the material writer.
+const int kDiffuseChannel = 1;
+
 const xmlChar* Xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
 KString LayerId(const KString& base, const char* suffix, int layer) { return base + suffix + KString(layer); }
@@ -163,7 +166,9 @@ bool KZelWriterCollada::ExportMeshAttribute(xmlNode* element, KZelNode* node)
             if (!IsMaterialTexture(texture))
                 continue;
             symbols.push_back(WrittenName(texture) + "-diffuse-Material");
-            targets.push_back(symbols.back());
+            const auto made = mTextureMaterials.find({texture, kDiffuseChannel});
+            const KString id = made == mTextureMaterials.end() ? KString() : GetObjectId(made->second);
+            targets.push_back(id.IsEmpty() ? symbols.back() : id);
         }
     }
     const int materials = layer->GetMaterials() ? node->GetMaterialCount() : 0;
@@ -260,7 +265,7 @@ xmlNode* KZelWriterCollada::ExportNodeMesh(KZelNode* node, const KString& base)
     for (int i = 0; i < materialCount; ++i) {
         KZelSurfaceMaterial* material = node->GetMaterial(i);
         symbols.push_back(material ? WrittenName(material) : KString());
-        // The material itself is written into the material library here.
+        ExportMaterial(material);
     }
     const int rest = static_cast<int>(symbols.size());
     symbols.push_back(KString());
@@ -283,7 +288,12 @@ xmlNode* KZelWriterCollada::ExportNodeMesh(KZelNode* node, const KString& base)
         ExportPolygons(element, mesh, symbols[group], ids, false, &groups[group]);
         written = true;
     }
-    // The mesh's textures, and its skin and morph controllers, are written here.
+    mStatus = ExportMeshTextures(mesh);
+    if (!mStatus) {
+        xmlFreeNode(element);
+        return nullptr;
+    }
+    // The mesh's skin and morph controllers are written here.
     return element;
 }
 

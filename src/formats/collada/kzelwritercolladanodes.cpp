@@ -160,7 +160,7 @@ bool KZelWriterCollada::ExportNodeAttribute(xmlNode* element, KZelNode* node)
     KZelNodeAttribute* attribute = node->GetNodeAttribute();
     if (!attribute)
         return true;
-    // The writers of the attributes, by type; cameras and lights take their rows here too.
+    // The writers of the attributes, by type.
     struct Row
     {
         KZelNodeAttribute::EAttributeType mType;
@@ -171,6 +171,8 @@ bool KZelWriterCollada::ExportNodeAttribute(xmlNode* element, KZelNode* node)
         {KZelNodeAttribute::eAttributeMarker, &KZelWriterCollada::ExportMarkerAttribute},
         {KZelNodeAttribute::eAttributeSkeleton, &KZelWriterCollada::ExportSkeletonAttribute},
         {KZelNodeAttribute::eAttributeCameraSwitcher, &KZelWriterCollada::ExportCameraSwitcherAttribute},
+        {KZelNodeAttribute::eAttributeCamera, &KZelWriterCollada::ExportCameraAttribute},
+        {KZelNodeAttribute::eAttributeLight, &KZelWriterCollada::ExportLightAttribute},
         {KZelNodeAttribute::eAttributeMesh, &KZelWriterCollada::ExportMeshAttribute},
         {KZelNodeAttribute::eAttributeNurb, &KZelWriterCollada::ExportNurbsAttribute},
         {KZelNodeAttribute::eAttributePatch, &KZelWriterCollada::ExportNurbsAttribute},

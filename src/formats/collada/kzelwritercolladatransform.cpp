@@ -155,7 +155,10 @@ void KZelWriterCollada::PreprocessNode(KZelNode* node)
         current->SetPivotState(KZelNode::eSourcePivot, KZelNode::ePivotActive);
         current->SetPivotState(KZelNode::eDestinationPivot, KZelNode::ePivotActive);
         if (KZelNodeAttribute* attribute = current->GetNodeAttribute()) {
-            KZelVector4 post = current->GetPostRotation(KZelNode::eSourcePivot);
+            // Pre- and post-rotations count only while rotation is active: a node whose turn
+            // is to count gets them active, and those that did not count yet as none.
+            const bool active = current->GetRotationActive();
+            KZelVector4 post = active ? current->GetPostRotation(KZelNode::eSourcePivot) : KZelVector4();
             bool turned = false;
             if (attribute->GetAttributeType() == KZelNodeAttribute::eAttributeLight) {
                 const KZelLight::ELightType type = static_cast<KZelLight*>(attribute)->LightType.Get();
@@ -167,8 +170,13 @@ void KZelWriterCollada::PreprocessNode(KZelNode* node)
                 post[1] += 90.0;
                 turned = true;
             }
-            if (turned)
+            if (turned) {
+                if (!active) {
+                    current->SetPreRotation(KZelNode::eSourcePivot, KZelVector4());
+                    current->SetRotationActive(true);
+                }
                 current->SetPostRotation(KZelNode::eSourcePivot, post);
+            }
         }
         for (int i = current->GetChildCount() - 1; i >= 0; --i)
             pending.push_back(current->GetChild(i));

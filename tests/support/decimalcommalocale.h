@@ -39,14 +39,26 @@ private:
 
     static bool Compile()
     {
-        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zeltest-locales";
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() +
-                                    "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0 && !std::filesystem::exists(folder / "de_DE.UTF-8"))
+        namespace fs = std::filesystem;
+        const fs::path shared = fs::temp_directory_path() / "zeltest-locales";
+        const fs::path done = shared / "de_DE.UTF-8" / "LC_NUMERIC";
+        if (!fs::exists(done)) {
+            // Test programs run side by side: each compiles into a folder of its own, and the
+            // first to finish publishes it whole with one rename, so none reads a half-made one.
+            std::string own = (fs::temp_directory_path() / "zeltest-locales.XXXXXX").string();
+            if (!mkdtemp(own.data()))
+                return false;
+            const std::string command =
+                "localedef -i de_DE -f UTF-8 '" + (fs::path(own) / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+            std::system(command.c_str()); // answers nonzero for mere warnings: the result is checked below
+            std::error_code error;
+            if (fs::exists(fs::path(own) / "de_DE.UTF-8" / "LC_NUMERIC"))
+                fs::rename(own, shared, error);
+            fs::remove_all(own, error);
+        }
+        if (!fs::exists(done))
             return false;
-        setenv("LOCPATH", folder.c_str(), 1);
+        setenv("LOCPATH", shared.c_str(), 1);
         return true;
     }
 

@@ -1,7 +1,9 @@
 // Gathering a binding table's shader files with everything they include.
 
 #include "../support/managerfixture.h"
+#include "../support/regressions.h"
 #include "../support/scratchfolder.h"
+#include "../support/shaderincludechecks.h"
 
 #include "core/kdir.h"
 #include "object/kzelcollection.h"
@@ -281,6 +283,26 @@ TEST_F(ShaderDependencyTest, ClearingEmptiesTheRootAndTheNextTableMakesAnother)
     EXPECT_TRUE(mShaders->ProcessObject(mTable));
     EXPECT_NE(Root(), "");
     EXPECT_TRUE(fs::exists(Root() + "a.fx"));
+}
+
+// The inputs of the fuzz target: its seeds and every input that once failed, read as the
+// target reads them (a mode byte, the shader up to a zero byte, the header).
+TEST_F(ShaderDependencyTest, FuzzInputsKeepThePromises)
+{
+    std::vector<zeltest::RegressionInput> inputs = zeltest::RegressionInputs("shading", "shaderincludes");
+    const fs::path seeds = fs::path(ZEL_SOURCE_DIR) / ".." / "fuzz" / "corpus" / "shaderincludes";
+    for (const fs::directory_entry& entry : fs::directory_iterator(seeds))
+        inputs.push_back({entry.path().filename().string(), ReadBytes(entry.path().string())});
+    ASSERT_FALSE(inputs.empty());
+    for (const zeltest::RegressionInput& input : inputs) {
+        const std::string& bytes = input.mBytes;
+        const uint8_t mode = bytes.empty() ? 0 : static_cast<uint8_t>(bytes[0]);
+        const std::string rest = bytes.empty() ? std::string() : bytes.substr(1);
+        const size_t end = rest.find('\0');
+        const std::string shader = rest.substr(0, end);
+        const std::string header = end == std::string::npos ? std::string() : rest.substr(end + 1);
+        EXPECT_EQ(zeltest::CheckShaderIncludes(*mManager, mFolder.Path(), mode, shader, header), "") << input.mName;
+    }
 }
 
 } // namespace

@@ -21,7 +21,8 @@
 
 namespace zeltest {
 
-/// Every entry below the folder, links not followed: files by content, links by target.
+/// Every entry below the folder, links not followed: "file:" and the content, "link:" and the
+/// target, or "folder".
 inline std::map<std::string, std::string> FolderSnapshot(const std::string& folder)
 {
     namespace fs = std::filesystem;
@@ -32,7 +33,7 @@ inline std::map<std::string, std::string> FolderSnapshot(const std::string& fold
         if (it->is_symlink(error))
             entries[path] = "link:" + fs::read_symlink(it->path(), error).string();
         else if (it->is_regular_file(error))
-            entries[path] = ReadBytes(path);
+            entries[path] = "file:" + ReadBytes(path);
         else
             entries[path] = "folder";
     }
@@ -95,7 +96,7 @@ inline std::string CheckShaderIncludes(zelsdk_2012_0::KZelSdkManager& manager, c
     if (problem.empty() && FolderSnapshot(src) != before)
         problem = "the files read stay as they were";
     for (const auto& entry : FolderSnapshot(root)) {
-        if (problem.empty() && (entry.second == "folder" || entry.second.rfind("link:", 0) == 0))
+        if (problem.empty() && entry.second.rfind("file:", 0) != 0)
             problem = "the processing folder holds copies only: " + entry.first;
     }
 

@@ -14,16 +14,28 @@
 
 using namespace zelsdk_2012_0;
 
+namespace {
+
+/// One manager and one scratch folder for the whole run, given back at its end.
+struct Session
+{
+    Session() : mManager(KZelSdkManager::Create()) {}
+    ~Session() { mManager->Destroy(); }
+    zeltest::ScratchFolder mFolder;
+    KZelSdkManager* mManager;
+};
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const zeltest::ScratchFolder folder;
-    static KZelSdkManager* const manager = KZelSdkManager::Create();
-
+    static Session session;
     zelfuzz::Input input(data, size);
     const uint8_t mode = input.Byte();
     const std::string shader = input.Field();
     const std::string header = input.Rest();
-    const std::string problem = zeltest::CheckShaderIncludes(*manager, folder.Path(), mode, shader, header);
+    const std::string problem =
+        zeltest::CheckShaderIncludes(*session.mManager, session.mFolder.Path(), mode, shader, header);
     zelfuzz::Check(problem.empty(), problem);
     return 0;
 }

@@ -273,8 +273,10 @@ void KTypeReadReferences::Resolve(KZelDocument* reading, KZelDocument* candidate
     // The records by object name, for this document's path.
     const KString path = candidate->GetPathToRootDocument();
     std::unordered_multimap<std::string, Record*> byName;
+    // Internal records name objects of this very file, found by their ids: a loaded document
+    // whose names happen to match never takes their place.
     for (Record& record : mRecords) {
-        if (record.mDocumentPath == path)
+        if (record.mExternal && record.mDocumentPath == path)
             byName.emplace(record.mObjectName.Buffer(), &record);
     }
     const int count = candidate->GetSrcObjectCount();

@@ -2,6 +2,7 @@
 // "Takes", the take information of the option scan and the takes handed to the document;
 // "Embedding", media files stored in the scene file, with the objects that use them.
 
+#include "core/kdir.h"
 #include "core/kpath.h"
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"
@@ -218,7 +219,7 @@ bool KZelReaderZel7Impl::ReadEmbedding()
             const KString option = StringOption(kMediaFolderOption, KString());
             folder = zel.GetMediaDirectory(true, option.IsEmpty() ? nullptr : option.Buffer());
             // A media folder that cannot be made leaves the files to the user's private one.
-            if (folder.IsEmpty())
+            if (folder.IsEmpty() || !KDirectoryExist(folder))
                 folder = zel.GetPrivateMediaFolder();
             if (folder.IsEmpty()) {
                 zel.GetError().SetLastError(KZel::eWriteError, kNoMediaFolder);

@@ -6,7 +6,10 @@
 #include "formats/native/kzelreaderzel7impl.h"
 #include "geometry/kzelsurfacephong.h"
 #include "io/kzelio.h"
+#include "scene/kzelcamera.h"
+#include "scene/kzelcameraswitcher.h"
 #include "scene/kzelconstraint.h"
+#include "scene/kzelglobalcamerasettings.h"
 #include "scene/kzelnull.h"
 #include "scene/kzelskeleton.h"
 
@@ -363,6 +366,27 @@ TEST_F(Zel7ObjectsTest, LegacySkeletonSizes)
     KZelSkeleton* limb = static_cast<KZelSkeleton*>(read->FindSrcObject(KZelSkeleton::ClassId, "Limb"));
     ASSERT_NE(limb, nullptr);
     EXPECT_EQ(limb->GetSkeletonType(), KZelSkeleton::eSkeletonLimb);
+}
+
+TEST_F(Zel7ObjectsTest, ProducerCamerasAreTheScenesAndOneSwitcherStays)
+{
+    // Node attributes hang on their nodes once the links are read: the cameras and switchers
+    // are settled after them.
+    for (const char* name : {"Switch B", "Switch A"})
+        AddNode(name)->SetNodeAttribute(KZelCameraSwitcher::Create(mScene, name));
+    KZelCamera* camera = KZelCamera::Create(mScene, "Lens");
+    camera->FocalLength.Set(123.0);
+    AddNode("Producer Perspective")->SetNodeAttribute(camera);
+    Write(mScene, kBinary, "ZEL201200", "cameras.zel");
+    KZelScene* read = ReadScene(Path("cameras.zel"));
+    EXPECT_EQ(read->FindSrcObject(KZelNode::ClassId, "Producer Perspective"), nullptr);
+    EXPECT_EQ(read->GlobalCameraSettings().GetCameraProducerPerspective()->FocalLength.Get(), 123.0);
+    // The name that sorts first byte-wise goes.
+    EXPECT_EQ(read->FindSrcObject(KZelNode::ClassId, "Switch A"), nullptr);
+    KZelNode* kept = static_cast<KZelNode*>(read->FindSrcObject(KZelNode::ClassId, "Switch B"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(read->GlobalCameraSettings().GetCameraSwitcher(), kept->GetCameraSwitcher());
+    EXPECT_EQ(read->GetRootNode()->GetChildCount(), 1);
 }
 
 } // namespace

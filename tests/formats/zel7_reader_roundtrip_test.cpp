@@ -4,6 +4,8 @@
 
 #include "zel7_reader_fixture.h"
 
+#include "../support/decimalcommalocale.h"
+
 #include "animation/kzelanimcurve.h"
 #include "animation/kzelanimcurvenode.h"
 #include "animation/kzelanimlayer.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -166,6 +169,118 @@ TEST_F(Zel7RoundTripTest, BinaryAndAsciiReadBackEqual)
         const std::vector<std::string> differences = RoundTrip(mode, Options());
         EXPECT_TRUE(differences.empty()) << "mode " << mode << SceneComparer::Join(differences);
     }
+}
+
+TEST_F(Zel7RoundTripTest, BothFormsReadEqualAndSoDoesVersion7100)
+{
+    ASSERT_NO_FATAL_FAILURE(Populate());
+    Write(mScene, kBinary, "ZEL201200", "binary.zel");
+    Write(mScene, kAscii, "ZEL201200", "ascii.zel");
+    KZelScene* binary = Import(Path("binary.zel"), "FromBinary");
+    ASSERT_TRUE(mImported);
+    KZelScene* ascii = Import(Path("ascii.zel"), "FromAscii");
+    ASSERT_TRUE(mImported);
+    const std::vector<std::string> differences = SceneComparer(Options()).Compare(*binary, *ascii);
+    EXPECT_TRUE(differences.empty()) << SceneComparer::Join(differences);
+
+    // Version 7100 keeps keys in the older form; its text stores them as seven-digit floats.
+    SceneCompareOptions older = Options();
+    for (int mode : {kBinary, kAscii}) {
+        older.mKeyTolerance = mode == kAscii ? 1e-5 : 0.0;
+        const std::vector<std::string> found = RoundTrip(mode, older, "ZEL201100");
+        EXPECT_TRUE(found.empty()) << "mode " << mode << SceneComparer::Join(found);
+    }
+}
+
+TEST_F(Zel7RoundTripTest, PrunedPropertiesComeBackFromTheTemplates)
+{
+    ASSERT_NO_FATAL_FAILURE(Populate());
+    const std::string bytes = Write(mScene, kBinary, "ZEL201200", "pruned.zel");
+    // The plain object's "Kept" holds the class default: its record leaves it out.
+    ReadBack file(bytes);
+    ASSERT_TRUE(file.Enter({"Objects"}));
+    KZel& zel = file.Zel();
+    int withKept = 0;
+    for (int i = 0; i < zel.FieldGetInstanceCount("TemplatedType"); ++i) {
+        ASSERT_TRUE(zel.FieldReadBegin("TemplatedType", i));
+        zel.FieldReadLL();
+        const std::string name = zel.FieldReadS();
+        if (zel.FieldReadBlockBegin()) {
+            if (zel.FieldReadBegin("Properties70")) {
+                if (zel.FieldReadBlockBegin()) {
+                    for (int p = 0; p < zel.FieldGetInstanceCount("P"); ++p) {
+                        zel.FieldReadBegin("P", p);
+                        if (std::string(zel.FieldReadS()) == "Kept") {
+                            ++withKept;
+                            EXPECT_EQ(name.find("Changed"), 0u);
+                        }
+                        zel.FieldReadEnd();
+                    }
+                    zel.FieldReadBlockEnd();
+                }
+                zel.FieldReadEnd();
+            }
+            zel.FieldReadBlockBegin();
+            zel.FieldReadBlockEnd();
+        }
+        zel.FieldReadEnd();
+    }
+    EXPECT_EQ(withKept, 1);
+    KZelScene* read = Import(Path("pruned.zel"));
+    ASSERT_TRUE(mImported);
+    TemplatedThing* plain = static_cast<TemplatedThing*>(read->FindSrcObject(TemplatedThing::ClassId, "Plain"));
+    TemplatedThing* changed = static_cast<TemplatedThing*>(read->FindSrcObject(TemplatedThing::ClassId, "Changed"));
+    ASSERT_TRUE(plain && changed);
+    EXPECT_EQ(plain->Kept.Get(), 1);
+    EXPECT_EQ(changed->Kept.Get(), 7);
+    EXPECT_EQ(changed->GetObjectFlags() & 0xFFFFFu, 0x20u);
+}
+
+TEST_F(Zel7RoundTripTest, NumbersDoNotDependOnTheLocale)
+{
+    ASSERT_NO_FATAL_FAILURE(Populate());
+    DecimalCommaLocale comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    const std::vector<std::string> differences = RoundTrip(kAscii, Options());
+    EXPECT_TRUE(differences.empty()) << SceneComparer::Join(differences);
+    EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), before);
+}
+
+TEST_F(Zel7RoundTripTest, TheComparerSeesWhatAReadLoses)
+{
+    // The helper every format's round trip leans on: each kind of loss shows.
+    ASSERT_NO_FATAL_FAILURE(Populate());
+    Write(mScene, kBinary, "ZEL201200", "lossy.zel");
+    const auto differences = [&](const std::function<void(KZelScene&)>& lose) {
+        KZelScene* read = Import(Path("lossy.zel"));
+        lose(*read);
+        return SceneComparer(Options()).Compare(*mScene, *read).size();
+    };
+    EXPECT_EQ(differences([](KZelScene&) {}), 0u);
+    EXPECT_GT(differences([](KZelScene& read) {
+                  KZelProperty count = read.FindSrcObject(KZelNode::ClassId, "Arm")->FindProperty("Count");
+                  const int six = 6;
+                  count.Set(&six, eZelTypeInt, false);
+              }),
+              0u);
+    EXPECT_GT(differences([](KZelScene& read) {
+                  KZelNode* leg = static_cast<KZelNode*>(read.FindSrcObject(KZelNode::ClassId, "Leg"));
+                  leg->GetParent()->RemoveChild(leg);
+              }),
+              0u);
+    EXPECT_GT(differences([](KZelScene& read) {
+                  KZelAnimCurve* curve = static_cast<KZelAnimCurve*>(read.GetSrcObject(KZelAnimCurve::ClassId, 0));
+                  curve->KeySetValue(1, 99.0f);
+              }),
+              0u);
+    EXPECT_GT(differences([](KZelScene& read) { read.FindSrcObject(KZelNode::ClassId, "Body")->Destroy(); }), 0u);
+    EXPECT_GT(differences([](KZelScene& read) {
+                  read.FindSrcObject(KZelNode::ClassId, "Arm")->FindProperty("Ranged").SetMaxLimit(9.0);
+              }),
+              0u);
+    EXPECT_GT(differences([](KZelScene& read) { read.GetDocumentInfo()->mAuthor = "Other"; }), 0u);
 }
 
 } // namespace

@@ -38,7 +38,8 @@ bool KZelBinaryBlobTarget::End(int)
     unsigned char* storage = static_cast<unsigned char*>(mBlob.Modify());
     if (!storage || mBlob.Size() != mSize)
         return false;
-    std::memcpy(storage, mBytes.data(), mBytes.size());
+    if (!mBytes.empty())
+        std::memcpy(storage, mBytes.data(), mBytes.size());
     std::memset(storage + mBytes.size(), 0, static_cast<size_t>(mSize) - mBytes.size());
     mBytes = std::vector<unsigned char>();
     return true;

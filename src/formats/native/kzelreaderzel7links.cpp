@@ -219,7 +219,12 @@ bool KZelReaderZel7Impl::ReadEmbedding()
             const KString option = StringOption(kMediaFolderOption, KString());
             folder = zel.GetMediaDirectory(true, option.IsEmpty() ? nullptr : option.Buffer());
             // A media folder that cannot be made leaves the files to the user's private one.
-            if (folder.IsEmpty() || !KDirectoryExist(folder))
+            if (!folder.IsEmpty() && !KDirectoryExist(folder)) {
+                KDir maker;
+                if (!maker.Create(folder) || !KDirectoryExist(folder))
+                    folder.Empty();
+            }
+            if (folder.IsEmpty())
                 folder = zel.GetPrivateMediaFolder();
             if (folder.IsEmpty()) {
                 zel.GetError().SetLastError(KZel::eWriteError, kNoMediaFolder);

@@ -103,6 +103,27 @@ TEST_F(Zel7FrameTest, ASuccessfulReadIsAnnouncedBeforeAndAfter)
     EXPECT_STREQ(read->GetRootNode()->GetChild(0)->GetName(), "Cube");
 }
 
+TEST_F(Zel7FrameTest, PlugInParametersReachTheirPlugIn)
+{
+    const std::string library = mFolder / "plugin_a.so";
+    CopyFixtureLibrary("plugin_a", library);
+    ASSERT_TRUE(mManager->LoadPlugin(library.c_str()));
+    const std::string path = WriteNodeFile();
+    zelfixture::Forget();
+    Import(path);
+    EXPECT_TRUE(mImported);
+    std::vector<std::string> heard;
+    for (const std::string& note : zelfixture::Notes()) {
+        if (note.find(":PluginA") != std::string::npos)
+            heard.push_back(note);
+    }
+    ASSERT_EQ(heard.size(), 4u);
+    EXPECT_EQ(heard[0], "readbegin:PluginA");
+    EXPECT_EQ(heard[1], "preimport:PluginA");
+    EXPECT_EQ(heard[2].rfind("readparameters:", 0), 0u) << heard[2];
+    EXPECT_EQ(heard[3], "readend:PluginA");
+}
+
 TEST_F(Zel7FrameTest, APasswordOpensOnlyWithItself)
 {
     Option("Password_Enable", true);

@@ -368,6 +368,31 @@ TEST_F(Zel7ObjectsTest, LegacySkeletonSizes)
     EXPECT_EQ(limb->GetSkeletonType(), KZelSkeleton::eSkeletonLimb);
 }
 
+TEST_F(Zel7ObjectsTest, APlainDocumentTakesNoSceneRecords)
+{
+    const std::string path = MakeFile(Path("plain.zel"), [](KZel& zel) {
+        WriteSceneDocument(zel, "Library");
+        WriteDefinitions(zel, {"Deformer", "Container", "Pose", "Model"});
+        zel.FieldWriteBegin("Objects");
+        zel.FieldWriteBlockBegin();
+        WriteObject(zel, "Deformer", 1, "Deformer::Skin", "Skin");
+        WriteObject(zel, "Container", 2, "Container::Box", "Container");
+        WriteObject(zel, "Pose", 3, "Pose::Bind", "BindPose");
+        WriteObject(zel, "Model", 4, "Model::Kept", "Null");
+        zel.FieldWriteBlockEnd();
+        zel.FieldWriteEnd();
+    });
+    KZelDocument* document = KZelDocument::Create(mManager, "Document");
+    ASSERT_TRUE(mImporter->Initialize(path.c_str(), -1, mSettings));
+    ASSERT_TRUE(mImporter->Import(document)) << mImporter->GetLastErrorString();
+    EXPECT_STREQ(document->GetName(), "Library");
+    EXPECT_EQ(document->FindSrcObject(KZelObject::ClassId, "Skin"), nullptr);
+    EXPECT_EQ(document->FindSrcObject(KZelObject::ClassId, "Bind"), nullptr);
+    EXPECT_NE(document->FindSrcObject(KZelNode::ClassId, "Kept"), nullptr);
+    // A container outside a scene is a generic object of the class its record names.
+    EXPECT_NE(document->FindSrcObject(KZelObject::ClassId, "Box"), nullptr);
+}
+
 TEST_F(Zel7ObjectsTest, ProducerCamerasAreTheScenesAndOneSwitcherStays)
 {
     // Node attributes hang on their nodes once the links are read: the cameras and switchers

@@ -4,7 +4,7 @@
 // Reads arbitrary bytes as a version-7 scene file with the version-7 reader, the way the
 // importer drives it: open (from a stream), scan, read into a scene, close. Whatever the
 // bytes, an open and a read either succeed or say why, embedded files go nowhere but the
-// extraction folder, and the scene read can be destroyed. The reader's fuzz target and the
+// extraction folder, and what the read made can be destroyed. The reader's fuzz target and the
 // formats suite (replaying the inputs that once failed) check the same promises.
 
 #include "scratchfolder.h"
@@ -27,7 +27,8 @@ class Zel7ReadCheck
 public:
     explicit Zel7ReadCheck(zelsdk_2012_0::KZelSdkManager& manager)
         : mManager(manager), mSettings(zelsdk_2012_0::KZelIOSettings::Create(&manager, "IOSRoot")),
-          mImporter(zelsdk_2012_0::KZelImporter::Create(&manager, "check"))
+          mImporter(zelsdk_2012_0::KZelImporter::Create(&manager, "check")),
+          mScene(zelsdk_2012_0::KZelScene::Create(&manager, "Scene"))
     {
         if (mSettings) {
             manager.FillCommonIOSettings(*mSettings, true);
@@ -38,6 +39,8 @@ public:
     }
     ~Zel7ReadCheck()
     {
+        if (mScene)
+            mScene->Destroy();
         if (mImporter)
             mImporter->Destroy();
         if (mSettings)
@@ -50,13 +53,14 @@ public:
     std::string Run(const std::string& bytes)
     {
         using namespace zelsdk_2012_0;
-        if (!mSettings || !mImporter)
-            return "the check has its settings and importer";
+        if (!mSettings || !mImporter || !mScene)
+            return "the check has its settings, importer and scene";
         std::string copy = bytes;
         KMemoryFile stream;
         if (!stream.Open(copy.empty() ? nullptr : &copy[0], copy.size(), copy.empty()))
             return "";
         std::string broken;
+        const int objects = mManager.GetObjectCount();
         {
             KZelReaderZel7 reader(mManager, *mImporter, 0);
             if (!reader.FileOpen(&stream)) {
@@ -66,17 +70,24 @@ public:
                 const std::string media = mFolder / "media";
                 reader.SetEmbeddingExtractionFolder((media + "/").c_str());
                 reader.GetReadOptions(true);
-                KZelScene* scene = KZelScene::Create(&mManager, "Scene");
-                const bool read = reader.Read(scene);
+                // One scene serves every run (it is costly to make): each read clears it first.
+                const bool read = reader.Read(mScene);
                 if (!read && reader.GetLastErrorID() < 0)
                     broken = "a read that fails says why";
-                if (scene)
-                    scene->Destroy();
                 reader.FileClose();
                 if (broken.empty() && !stream.IsOpened())
                     broken = "the caller's stream stays open";
                 if (broken.empty())
                     broken = OnlyInMedia(media);
+            }
+        }
+        // What the read made outside the scene (documents, information, thumbnails) goes: one
+        // manager serves every run. What is in the scene goes with the next read's clearing.
+        for (int i = mManager.GetObjectCount() - 1; i >= objects; --i) {
+            zelsdk_2012_0::KZelObject* object = mManager.GetObject(i);
+            if (object && object != mScene && object->GetRootDocument() != mScene) {
+                object->Destroy();
+                i = mManager.GetObjectCount();
             }
         }
         std::error_code ignored;
@@ -100,6 +111,7 @@ private:
     zelsdk_2012_0::KZelSdkManager& mManager;
     zelsdk_2012_0::KZelIOSettings* mSettings;
     zelsdk_2012_0::KZelImporter* mImporter;
+    zelsdk_2012_0::KZelScene* mScene;
     ScratchFolder mFolder;
 };
 

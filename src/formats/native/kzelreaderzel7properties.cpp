@@ -244,9 +244,12 @@ void ReadPropertyRecord(KZelReaderZel7Impl& reader, KZel& zel, KZelObject& objec
         ReadUserExtras(zel, property, type);
 }
 
+/// The highest flag bit: the flag word holds fifteen.
+constexpr unsigned int kLastFlag = 0x4000;
+
 bool HasModifiedFlags(const KZelProperty& property)
 {
-    for (unsigned int bit = 1; bit <= 0x8000; bit <<= 1) {
+    for (unsigned int bit = 1; bit <= kLastFlag; bit <<= 1) {
         if (property.ModifiedFlag(static_cast<F::eZelPropertyFlags>(bit)))
             return true;
     }
@@ -330,7 +333,7 @@ bool KZelReaderZel7Impl::ApplyPropertyTemplate(KZelObject* object)
             if (ownValue && !target.Modified())
                 target.CopyValue(source);
             if (flags) {
-                for (unsigned int bit = 1; bit <= 0x8000; bit <<= 1) {
+                for (unsigned int bit = 1; bit <= kLastFlag; bit <<= 1) {
                     const F::eZelPropertyFlags flag = static_cast<F::eZelPropertyFlags>(bit);
                     if (!target.ModifiedFlag(flag) && source.ModifiedFlag(flag))
                         target.ModifyFlag(flag, source.GetFlag(flag));

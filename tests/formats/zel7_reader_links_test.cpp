@@ -162,6 +162,8 @@ TEST_F(Zel7ReadLinksTest, ConnectionsOfEveryKind)
             link("OO", {{99, nullptr}, {1, nullptr}});
             link("oo", {{3, nullptr}, {1, nullptr}});
             link("XX", {{3, nullptr}, {1, nullptr}});
+            // The root node never goes under a node: it would go with it.
+            link("OO", {{0, nullptr}, {2, nullptr}});
         });
     });
     KZelScene* read = ReadScene(path);
@@ -181,6 +183,9 @@ TEST_F(Zel7ReadLinksTest, ConnectionsOfEveryKind)
     EXPECT_TRUE(thing->FindProperty("Unsaved").IsConnectedSrcProperty(kept));
     EXPECT_TRUE(parent->GetRootProperty().IsConnectedSrcProperty(kept));
     EXPECT_EQ(parent->GetSrcPropertyCount(), 1);
+    EXPECT_EQ(read->GetRootNode()->GetParent(), nullptr);
+    read->Clear();
+    EXPECT_EQ(read->GetRootNode()->GetChildCount(), 0);
 }
 
 TEST_F(Zel7ReadLinksTest, DocumentInformationOfAnyCaseOfUserData)

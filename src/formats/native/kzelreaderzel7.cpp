@@ -376,10 +376,17 @@ void KZelReaderZel7Impl::SettleCamerasAndSwitchers()
             switchers.back()->mSwitcher.Set(switcher);
         }
     }
-    // The last switcher met stays, with its node.
+    // The last switcher met stays, with its node. A switcher replaced takes the first node
+    // it hangs on along, which a file may have made the root node: that one stays, and so
+    // does its switcher.
     for (const auto& switcher : switchers) {
-        if (switcher->mNode.Get() && switcher->mSwitcher.Get())
-            cameras.SetCameraSwitcher(switcher->mSwitcher.Get());
+        KZelCameraSwitcher* next = switcher->mSwitcher.Get();
+        KZelCameraSwitcher* previous = cameras.GetCameraSwitcher();
+        if (!switcher->mNode.Get() || !next || next == previous)
+            continue;
+        if (previous && previous->GetNode() == mScene->GetRootNode())
+            break;
+        cameras.SetCameraSwitcher(next);
     }
     for (const auto& producer : producers) {
         if (KZelObject* node = producer->Get()) {

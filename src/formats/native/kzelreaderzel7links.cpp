@@ -15,6 +15,7 @@
 #include "io/kzelxrefmanager.h"
 #include "object/kzelobject.h"
 #include "scene/kzeldocument.h"
+#include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 #include "scene/kzelthumbnail.h"
 #include "scene/kzeltakeinfo.h"
@@ -119,7 +120,11 @@ void KZelReaderZel7Impl::ReadConnections(KZelDocument* document)
         } else {
             known = false;
         }
-        if (known)
+        // The root node under another node would be destroyed with it, from under its scene.
+        const bool rootAsChild = mScene && source.mObject == mScene->GetRootNode() && !source.mProperty.IsValid() &&
+                                 !destination.mProperty.IsValid() && destination.mObject &&
+                                 destination.mObject->Is(KZelNode::ClassId);
+        if (known && !rootAsChild)
             Connect(source, destination);
         zel.FieldReadEnd();
     }

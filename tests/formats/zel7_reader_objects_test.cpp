@@ -368,6 +368,52 @@ TEST_F(Zel7ObjectsTest, LegacySkeletonSizes)
     EXPECT_EQ(limb->GetSkeletonType(), KZelSkeleton::eSkeletonLimb);
 }
 
+TEST_F(Zel7ObjectsTest, ASwitcherOfTheRootNodeIsNeverReplaced)
+{
+    // Replacing a switcher destroys the first node it hangs on: here the root node.
+    const std::string path = MakeFile(Path("rootswitcher.zel"), [](KZel& zel) {
+        WriteSceneDocument(zel);
+        WriteDefinitions(zel, {"Model", "NodeAttribute"});
+        zel.FieldWriteBegin("Objects");
+        zel.FieldWriteBlockBegin();
+        WriteObject(zel, "NodeAttribute", 10, "NodeAttribute::Shared", "CameraSwitcher");
+        WriteObject(zel, "NodeAttribute", 11, "NodeAttribute::Own", "CameraSwitcher");
+        // Each node shows its first attribute.
+        const auto model = [&](int64_t id, const char* name) {
+            WriteObject(zel, "Model", id, name, "Null", [&] {
+                zel.FieldWriteBegin("Properties70");
+                zel.FieldWriteBlockBegin();
+                WriteP(zel, "DefaultAttributeIndex", "int", "Integer", "", [&] { zel.FieldWriteI(0); });
+                zel.FieldWriteBlockEnd();
+                zel.FieldWriteEnd();
+            });
+        };
+        model(1, "Model::A");
+        model(2, "Model::B");
+        zel.FieldWriteBlockEnd();
+        zel.FieldWriteEnd();
+        zel.FieldWriteBegin("Connections");
+        zel.FieldWriteBlockBegin();
+        for (const std::pair<int64_t, int64_t> link : {std::make_pair(10, 0), {10, 1}, {11, 2}, {1, 0}, {2, 0}}) {
+            WriteLink(zel, "OO", [&] {
+                zel.FieldWriteLL(link.first);
+                zel.FieldWriteLL(link.second);
+            });
+        }
+        zel.FieldWriteBlockEnd();
+        zel.FieldWriteEnd();
+    });
+    KZelScene* read = ReadScene(path);
+    KZelNode* root = read->GetRootNode();
+    KZelNode* a = static_cast<KZelNode*>(read->FindSrcObject(KZelNode::ClassId, "A"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->GetCameraSwitcher(), nullptr);
+    EXPECT_EQ(read->GlobalCameraSettings().GetCameraSwitcher(), a->GetCameraSwitcher());
+    read->Clear();
+    EXPECT_EQ(read->GetRootNode(), root);
+    EXPECT_EQ(root->GetChildCount(), 0);
+}
+
 TEST_F(Zel7ObjectsTest, APlainDocumentTakesNoSceneRecords)
 {
     const std::string path = MakeFile(Path("plain.zel"), [](KZel& zel) {

@@ -456,6 +456,7 @@ TEST_F(Zel7ObjectsTest, ProducerCamerasAreTheScenesAndOneSwitcherStays)
     EXPECT_EQ(read->FindSrcObject(KZelNode::ClassId, "Switch A"), nullptr);
     KZelNode* kept = static_cast<KZelNode*>(read->FindSrcObject(KZelNode::ClassId, "Switch B"));
     ASSERT_NE(kept, nullptr);
+    ASSERT_NE(kept->GetCameraSwitcher(), nullptr);
     EXPECT_EQ(read->GlobalCameraSettings().GetCameraSwitcher(), kept->GetCameraSwitcher());
     EXPECT_EQ(read->GetRootNode()->GetChildCount(), 1);
 }

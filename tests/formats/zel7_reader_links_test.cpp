@@ -11,6 +11,7 @@
 #include "object/kzelevents.h"
 #include "platform/environment.h"
 #include "scene/kzeldocumentinfo.h"
+#include "scene/kzelthumbnail.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,44 @@ TEST_F(Zel7ReadLinksTest, DocumentInformationOfAnyCaseOfUserData)
     EXPECT_STREQ(read->GetDocumentInfo()->mTitle.Buffer(), "Lower case");
 }
 
+TEST_F(Zel7ReadLinksTest, ThumbnailsTakeTheirSizeFromTheirRecords)
+{
+    const std::string path = SceneFile("thumbnails.zel", {"Thumbnail"}, [](KZel& zel) {
+        const auto thumbnail = [&](int64_t id, const char* name, int size, int bytes, bool custom) {
+            WriteObject(zel, "Thumbnail", id, name, "", [&] {
+                zel.FieldWriteI("Format", 0);
+                zel.FieldWriteI("Size", size);
+                std::vector<unsigned char> pixels(static_cast<size_t>(bytes), 7);
+                zel.FieldWriteBegin("ImageData");
+                zel.FieldWriteArrayBytes(bytes, pixels.data());
+                zel.FieldWriteEnd();
+                if (!custom)
+                    return;
+                zel.FieldWriteBegin("Properties70");
+                zel.FieldWriteBlockBegin();
+                WriteP(zel, "CustomWidth", "int", "", "", [&] { zel.FieldWriteI(2); });
+                WriteP(zel, "CustomHeight", "int", "", "", [&] { zel.FieldWriteI(3); });
+                zel.FieldWriteBlockEnd();
+                zel.FieldWriteEnd();
+            });
+        };
+        // A custom size takes its sides from the properties that follow it in the record.
+        thumbnail(1, "Thumbnail::Custom", KZelThumbnail::eCUSTOM_SIZE, 18, true);
+        thumbnail(2, "Thumbnail::Short", KZelThumbnail::e64x64, 5, false);
+    }, [](KZel&) {}, true);
+    KZelScene* read = ReadScene(path);
+    KZelThumbnail* custom = static_cast<KZelThumbnail*>(read->FindSrcObject(KZelThumbnail::ClassId, "Custom"));
+    KZelThumbnail* shortOne = static_cast<KZelThumbnail*>(read->FindSrcObject(KZelThumbnail::ClassId, "Short"));
+    ASSERT_TRUE(custom && shortOne);
+    ASSERT_EQ(custom->GetSizeInBytes(), 18u);
+    EXPECT_EQ(std::vector<unsigned char>(custom->GetThumbnailImage(), custom->GetThumbnailImage() + 18),
+              std::vector<unsigned char>(18, 7));
+    ASSERT_EQ(shortOne->GetSizeInBytes(), 64u * 64u * 3u);
+    const unsigned char* image = shortOne->GetThumbnailImage();
+    EXPECT_EQ(std::vector<unsigned char>(image, image + 7), (std::vector<unsigned char>{7, 7, 7, 7, 7, 0, 0}));
+    EXPECT_EQ(image[64 * 64 * 3 - 1], 0);
+}
+
 TEST_F(Zel7ReadLinksTest, ExternalReferencesResolveAgainstLoadedLibraries)
 {
     // A library loaded beside the scene holds the material the file refers to.
@@ -282,6 +321,49 @@ TEST_F(Zel7ReadLinksTest, ExternalReferencesResolveAgainstLoadedLibraries)
     KZelObject* painted = read->FindSrcObject(KZelSurfaceMaterial::ClassId, "Painted");
     ASSERT_NE(painted, nullptr);
     EXPECT_EQ(painted->GetReferenceTo(), material);
+
+    // Older files nest the path one "Document" record per level.
+    KZelLibrary* outer = KZelLibrary::Create(mManager, "Outer");
+    KZelDocument* inner = KZelDocument::Create(mManager, "Inner");
+    ASSERT_TRUE(outer->ConnectSrcObject(inner));
+    KZelObject* nested = mManager->CreateNewObjectFromClassId(KZelSurfaceMaterial::ClassId, "Deep", inner);
+    const std::string older = MakeFile(Path("older.zel"), [](KZel& zel) {
+        WriteSceneDocument(zel);
+        zel.FieldWriteBegin("References");
+        zel.FieldWriteBlockBegin();
+        zel.FieldWriteBegin("Reference");
+        zel.FieldWriteS("Reference_1");
+        zel.FieldWriteS("External");
+        zel.FieldWriteBlockBegin();
+        zel.FieldWriteBegin("Object");
+        zel.FieldWriteS("Material::Deep");
+        zel.FieldWriteEnd();
+        zel.FieldWriteBegin("Document");
+        zel.FieldWriteS("Outer");
+        zel.FieldWriteBlockBegin();
+        zel.FieldWriteBegin("Document");
+        zel.FieldWriteS("Inner");
+        zel.FieldWriteBlockBegin();
+        zel.FieldWriteBlockEnd();
+        zel.FieldWriteEnd();
+        zel.FieldWriteBlockEnd();
+        zel.FieldWriteEnd();
+        zel.FieldWriteBlockEnd();
+        zel.FieldWriteEnd();
+        zel.FieldWriteBlockEnd();
+        zel.FieldWriteEnd();
+        WriteDefinitions(zel, {"Material"});
+        zel.FieldWriteBegin("Objects");
+        zel.FieldWriteBlockBegin();
+        WriteObject(zel, "Material", 1, "Material::Painted", "Phong", [] {}, "Reference_1");
+        zel.FieldWriteBlockEnd();
+        zel.FieldWriteEnd();
+    });
+    KZelScene* third = Import(older, "Third");
+    ASSERT_TRUE(mImported) << mImporter->GetLastErrorString();
+    KZelObject* deep = third->FindSrcObject(KZelSurfaceMaterial::ClassId, "Painted");
+    ASSERT_NE(deep, nullptr);
+    EXPECT_EQ(deep->GetReferenceTo(), nested);
 
     // A reference that nothing resolves: error 8, and the read still succeeds.
     std::unique_ptr<KZelReaderZel7> reader = MakeReader();

@@ -4,6 +4,7 @@
 #include "zel7_reader_fixture.h"
 
 #include "formats/native/kzelreaderzel7impl.h"
+#include "geometry/kzelsurfacelambert.h"
 #include "geometry/kzelsurfacephong.h"
 #include "io/kzelio.h"
 #include "scene/kzelcamera.h"
@@ -366,6 +367,48 @@ TEST_F(Zel7ObjectsTest, LegacySkeletonSizes)
     KZelSkeleton* limb = static_cast<KZelSkeleton*>(read->FindSrcObject(KZelSkeleton::ClassId, "Limb"));
     ASSERT_NE(limb, nullptr);
     EXPECT_EQ(limb->GetSkeletonType(), KZelSkeleton::eSkeletonLimb);
+}
+
+TEST_F(Zel7ObjectsTest, MaterialsFollowTheirShadingModel)
+{
+    const std::string path = MakeFile(Path("materials.zel"), [](KZel& zel) {
+        WriteSceneDocument(zel);
+        WriteDefinitions(zel, {"Material"});
+        zel.FieldWriteBegin("Objects");
+        zel.FieldWriteBlockBegin();
+        WriteObject(zel, "Material", 1, "Material::Unnamed", "");
+        WriteObject(zel, "Material", 2, "Material::Shiny", "blinn");
+        WriteObject(zel, "Material", 3, "Material::Old", "Lambert", [&] {
+            zel.FieldWriteI("Version", 101);
+            zel.FieldWriteI("MultiLayer", 1);
+            zel.FieldWriteBegin("Properties70");
+            zel.FieldWriteBlockBegin();
+            WriteP(zel, "Opacity", "double", "", "U", [&] { zel.FieldWriteD(0.25); });
+            zel.FieldWriteBlockEnd();
+            zel.FieldWriteEnd();
+        });
+        WriteObject(zel, "Material", 4, "Material::Other", "Toon");
+        zel.FieldWriteBlockEnd();
+        zel.FieldWriteEnd();
+    });
+    KZelScene* read = ReadScene(path);
+    const auto material = [&](const char* name) {
+        return static_cast<KZelSurfaceMaterial*>(read->FindSrcObject(KZelSurfaceMaterial::ClassId, name));
+    };
+    const auto model = [](KZelSurfaceMaterial* found) { return std::string(found->GetShadingModel().Get().Buffer()); };
+    ASSERT_TRUE(material("Unnamed") && material("Shiny") && material("Old") && material("Other"));
+    EXPECT_TRUE(material("Unnamed")->Is(KZelSurfacePhong::ClassId));
+    EXPECT_EQ(model(material("Unnamed")), "Phong");
+    EXPECT_TRUE(material("Shiny")->Is(KZelSurfacePhong::ClassId));
+    EXPECT_EQ(model(material("Shiny")), "blinn");
+    EXPECT_FALSE(material("Other")->Is(KZelSurfaceLambert::ClassId));
+    EXPECT_EQ(model(material("Other")), "Toon");
+    KZelSurfaceMaterial* old = material("Old");
+    EXPECT_FALSE(old->Is(KZelSurfacePhong::ClassId));
+    EXPECT_TRUE(old->GetMultiLayer().Get());
+    double transparency = 0.0;
+    old->FindProperty("TransparencyFactor").Get(&transparency, eZelTypeDouble);
+    EXPECT_DOUBLE_EQ(transparency, 0.75);
 }
 
 TEST_F(Zel7ObjectsTest, ASwitcherOfTheRootNodeIsNeverReplaced)

@@ -142,6 +142,27 @@ TEST_F(Zel7FrameTest, APasswordOpensOnlyWithItself)
     EXPECT_EQ(read->GetRootNode()->GetChildCount(), 1);
 }
 
+TEST_F(Zel7FrameTest, AnEngineOfTheCallersStandsInForTheReadersOwn)
+{
+    // As for a scene embedded in another file: the engine is open on it already, and the
+    // password is the outer file's business.
+    Option("Password_Enable", true);
+    mSettings->SetStringProp("Export|AdvOptGrp|Zel|Password", "Secret");
+    std::string bytes = ReadBytes(WriteNodeFile());
+    KZel engine;
+    engine.Zel7Support(true);
+    ASSERT_TRUE(engine.ProjectOpen(&bytes[0], static_cast<uint32_t>(bytes.size()), nullptr, false, true));
+    std::unique_ptr<KZelReaderZel7> reader = MakeReader();
+    EXPECT_TRUE(reader->GetReadOptions(&engine, true));
+    KZelScene* read = KZelScene::Create(mManager, "Read");
+    ASSERT_TRUE(reader->Read(read, &engine)) << reader->GetLastErrorString();
+    ASSERT_EQ(read->GetRootNode()->GetChildCount(), 1);
+    EXPECT_STREQ(read->GetRootNode()->GetChild(0)->GetName(), "Cube");
+    EXPECT_FALSE(reader->IsFileOpen());
+    EXPECT_EQ(engine.ProjectGetCurrentSection(), 0) << "the caller's section stays open";
+    engine.ProjectClose();
+}
+
 TEST_F(Zel7FrameTest, ClosingTwiceFailsTheSecondTime)
 {
     const std::string path = WriteNodeFile();

@@ -269,6 +269,7 @@
 // Native scene format
 #include "formats/native/kzelwriterzel6.h"
 #include "formats/native/kzelwriterzel7.h"
+#include "formats/native/kzelreaderzel7.h"
 
 // Motion-capture file formats
 #include "formats/motion/kzelasfscene.h"

@@ -252,10 +252,10 @@ mesh3ds* KZelWriter3DS::ConvertMesh(KZelMesh* mesh, KZelNode* node, KZelVector4 
     const double rowScale[3] = {s[0], s[2], s[1]};
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column)
-            record->matrix[3 * row + column] = static_cast<float>(m[4 * row + column] * rowScale[row]);
-    record->matrix[9] = static_cast<float>(t[0]);
-    record->matrix[10] = static_cast<float>(-t[2]);
-    record->matrix[11] = static_cast<float>(t[1]);
+            record->matrix[3 * row + column] = FileFloat(m[4 * row + column] * rowScale[row]);
+    record->matrix[9] = FileFloat(t[0]);
+    record->matrix[10] = FileFloat(-t[2]);
+    record->matrix[11] = FileFloat(t[1]);
     double n[16];
     KgeEulerXYZToRMatrix(n, r[0], r[1], r[2]);
     for (int c = 0; c < points; ++c) {
@@ -263,7 +263,7 @@ mesh3ds* KZelWriter3DS::ConvertMesh(KZelMesh* mesh, KZelNode* node, KZelVector4 
         for (int j = 0; j < 3; ++j)
             moved[j] = controlPoints[c][0] * s[0] * n[j] + controlPoints[c][1] * s[1] * n[4 + j] +
                        controlPoints[c][2] * s[2] * n[8 + j] + t[j];
-        record->vertices[c] = {static_cast<float>(moved[0]), static_cast<float>(-moved[2]), static_cast<float>(moved[1])};
+        record->vertices[c] = {FileFloat(moved[0]), FileFloat(-moved[2]), FileFloat(moved[1])};
     }
 
     // Texture vertices by control point or by a planar projection; by polygon vertex below.

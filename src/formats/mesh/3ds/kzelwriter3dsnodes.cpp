@@ -118,7 +118,7 @@ std::string ParentNameOf(KZelNode* node, bool objectNode, bool referenceNode)
 
 point3ds PointOf(const KZelVector4& t)
 {
-    return {static_cast<float>(t[0]), static_cast<float>(-t[2]), static_cast<float>(t[1])};
+    return {FileFloat(t[0]), FileFloat(-t[2]), FileFloat(t[1])};
 }
 
 /// The point ten units from the node along the row of its rotation at the frame.
@@ -501,8 +501,7 @@ bool KZelWriter3DS::Create3DSRotDataFromTCB(keyheader3ds* keys, kfrotkey3ds* val
         for (double& component : axis)
             component = length > 0.0 ? component / length : 0.0;
         const float w = static_cast<float>(std::max(-1.0, std::min(1.0, q[3])));
-        kfrotkey3ds key{-2.0f * std::acos(w), static_cast<float>(axis[0]), static_cast<float>(-axis[2]),
-                        static_cast<float>(axis[1])};
+        kfrotkey3ds key{FileFloat(-2.0f * std::acos(w)), FileFloat(axis[0]), FileFloat(-axis[2]), FileFloat(axis[1])};
         if (std::fabs(key.x) < 1e-5f && std::fabs(key.y) < 1e-5f && std::fabs(key.z) < 1e-5f &&
             std::fabs(key.angle) < 1e-5f) {
             key.angle = 0.0f;

@@ -40,6 +40,12 @@ struct KZelWriter3DS::KPass
     std::string mRefusal;
 };
 
+/// A value as the file stores it; a negative zero (as the axis changes make of 0) is written as 0.
+inline float FileFloat(double value)
+{
+    return static_cast<float>(value) + 0.0f;
+}
+
 /// Curves a record's tracks read: the layer's own, and curves made for the record (constant
 /// curves, converted copies), which go with the set.
 class KCurveSet3DS

@@ -4,6 +4,7 @@
 #include "3ds_reader_support.h"
 
 #include "geometry/kzelmesh.h"
+#include "io/kzelimporter.h"
 #include "scene/kzelcamera.h"
 #include "scene/kzelglobalsettings.h"
 #include "scene/kzellight.h"
@@ -226,4 +227,16 @@ TEST_F(Reader3dsSceneTest, TheAmbientLightIsTheFilesOrBlack)
     ASSERT_TRUE(Read(File3ds(ambient)).mOk);
     color = mScene->GetGlobalSettings().GetAmbientColor();
     EXPECT_DOUBLE_EQ(color[1], 0.0);
+}
+
+TEST_F(Reader3dsSceneTest, TheImporterReadsThreeDsFilesThroughTheRegistry)
+{
+    zeltest::WriteBytes(Path("scene.3ds"), File3ds(Mesh("Tri", Triangle())));
+    KZelImporter* importer = KZelImporter::Create(mManager, "");
+    ASSERT_NE(importer, nullptr);
+    const bool imported = importer->Initialize(Path("scene.3ds").c_str(), -1, mSettings) && importer->Import(mScene);
+    EXPECT_TRUE(imported) << importer->GetLastErrorString();
+    importer->Destroy();
+    ASSERT_NE(Node("Tri"), nullptr);
+    EXPECT_NE(Node("Tri")->GetMesh(), nullptr);
 }

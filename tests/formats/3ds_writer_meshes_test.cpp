@@ -306,3 +306,60 @@ TEST_F(Writer3dsMeshesTest, UVsByPolygonVertexSplitThePointsWhenAsked)
     EXPECT_FLOAT_EQ(written->texverts[0].u, 0.375f);
     FtkFreeMesh(&written);
 }
+
+TEST_F(Writer3dsMeshesTest, AnAllSameUVElementProjectsOverTheBoundingBoxAndAFlatSideGivesZero)
+{
+    const std::string texture = Path("tex.bmp");
+    zeltest::WriteBytes(texture, "BM");
+    KZelNode* node = AddTexturedSquare("Square", texture, false);
+    KZelMesh* mesh = node->GetMesh();
+    mesh->InitTextureUV(0);
+    mesh->InitTextureUVIndices(KZelLayerElement::eAllSame);
+    mesh->AddTextureUV(KZelVector2(0, 0));
+    // The square lies in Y from 0 to 1 and in X from 0 to 1; a flat copy has no extent in Y.
+    KZelNode* flat = AddMesh("Flat", {KZelVector4(0, 2, 0), KZelVector4(4, 2, 0), KZelVector4(4, 2, 1)}, {{0, 1, 2}});
+    KZelMesh* line = flat->GetMesh();
+    line->InitTextureUV(0);
+    line->InitTextureUVIndices(KZelLayerElement::eAllSame);
+    line->AddTextureUV(KZelVector2(0, 0));
+    line->InitTextureIndices(KZelLayerElement::eAllSame, KZelLayerElement::eDiffuseTextures);
+    line->AT(mesh->GT(0, 0, KZelLayerElement::eDiffuseTextures), 0, KZelLayerElement::eDiffuseTextures);
+    ASSERT_TRUE(Write().mOk);
+    WrittenFile file(Path("out.3ds"));
+    mesh3ds* square = file.Mesh("Square");
+    ASSERT_NE(square, nullptr);
+    EXPECT_FLOAT_EQ(square->texverts[2].u, 1.0f);
+    EXPECT_FLOAT_EQ(square->texverts[2].v, 1.0f);
+    FtkFreeMesh(&square);
+    mesh3ds* flatMesh = file.Mesh("Flat");
+    ASSERT_NE(flatMesh, nullptr);
+    EXPECT_FLOAT_EQ(flatMesh->texverts[1].u, 1.0f);
+    EXPECT_EQ(flatMesh->texverts[1].v, 0.0f) << "no extent: 0, not NaN";
+    FtkFreeMesh(&flatMesh);
+}
+
+TEST_F(Writer3dsMeshesTest, MaterialsByPolygonVertexTakeThePolygonsFirstCorner)
+{
+    KZelNode* node = AddMesh("Two", {KZelVector4(0, 0, 0), KZelVector4(1, 0, 0), KZelVector4(0, 1, 0), KZelVector4(1, 1, 0)},
+                             {{0, 1, 2}, {1, 3, 2}});
+    node->AddMaterial(KZelSurfacePhong::Create(mScene, "Red"));
+    node->AddMaterial(KZelSurfacePhong::Create(mScene, "Blue"));
+    KZelLayerElementMaterial* element =
+        static_cast<KZelLayerElementMaterial*>(node->GetMesh()->GetLayer(0)->CreateLayerElementOfType(KZelLayerElement::eMaterial));
+    element->SetMappingMode(KZelLayerElement::eByPolygonVertex);
+    element->SetReferenceMode(KZelLayerElement::eIndexToDirect);
+    // Corners 0-2 belong to the first polygon, 3-5 to the second.
+    for (int index : {1, 0, 0, 0, 1, 1})
+        element->GetIndexArray().Add(index);
+    // The record alone: the material converter of a whole write remaps such elements.
+    KZelWriter3DS writer(*mManager, 0);
+    mesh3ds* mesh = writer.ConvMeshCXto3DS(node->GetMesh(), KZelVector4(0, 0, 0), KZelVector4(0, 0, 0),
+                                           KZelVector4(1, 1, 1), "Two");
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->matgroupcount, 2);
+    EXPECT_STREQ(mesh->matgroups[0].name, "Red");
+    EXPECT_EQ(mesh->matgroups[0].faces[0], 1);
+    EXPECT_STREQ(mesh->matgroups[1].name, "Blue");
+    EXPECT_EQ(mesh->matgroups[1].faces[0], 0);
+    FtkFreeMesh(&mesh);
+}

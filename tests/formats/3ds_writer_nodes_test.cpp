@@ -350,3 +350,20 @@ TEST_F(Writer3dsNodesTest, WithoutMeshesTheChildrenOfAMeshAreStillWritten)
     EXPECT_TRUE(ObjectNodeNames(file).empty());
     EXPECT_EQ(FtkCountOmnis(file.mDatabase), 1u);
 }
+
+TEST_F(Writer3dsNodesTest, AWriterWithoutSettingsUsesItsOwnDefaults)
+{
+    AddTriangle("Tri");
+    KZelWriter3DS writer(*mManager, 0);
+    std::string path = Path("out.3ds");
+    ASSERT_TRUE(writer.FileCreate(&path[0]));
+    ASSERT_TRUE(writer.Write(mScene));
+    WrittenFile file(Path("out.3ds"));
+    // ReferenceNode is off: the root writes no dummy. Rescaling is on: inches.
+    EXPECT_EQ(ObjectNodeNames(file), (std::vector<std::string>{"Tri"}));
+    scenesettings3ds* settings = nullptr;
+    FtkGetSceneSettings(file.mDatabase, &settings);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FLOAT_EQ(settings->masterscale, static_cast<float>(1.0 / 2.54));
+    FtkFreeSceneSettings(&settings);
+}

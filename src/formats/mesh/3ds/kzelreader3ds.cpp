@@ -5,7 +5,7 @@
 
 #include "animation/kzelanimlayer.h"
 #include "animation/kzelanimstack.h"
-#include "core/kpath.h"
+#include "core/kzelmemoryallocator.h"
 #include "formats/mesh/3ds/kzelreader3dspass.h"
 #include "formats/mesh/3ds/toolkit/chunkdb3ds.h"
 #include "formats/mesh/3ds/toolkit/chunkid3ds.h"
@@ -17,7 +17,6 @@
 #include "formats/mesh/3ds/toolkit/mesh3ds.h"
 #include "formats/mesh/3ds/toolkit/records3ds.h"
 #include "formats/mesh/3ds/toolkit/scenesettings3ds.h"
-#include "core/kzelmemoryallocator.h"
 #include "geometry/kzellayerelement.h"
 #include "geometry/kzelmesh.h"
 #include "io/kzeliosettings.h"
@@ -31,7 +30,6 @@
 #include "scene/kzeltakeinfo.h"
 #include "shading/kzelmaterialconverter.h"
 
-#include <limits>
 #include <string>
 #include <type_traits>
 
@@ -272,8 +270,9 @@ bool KZelReader3DS::Read(KZelDocument* document)
         FtkLoadDatabase(mPass->mDatabase);
     FtkCloseFile(file);
     if (!FetchRecords()) {
+        ToolkitFailure();
         mPass = std::make_unique<KPass>();
-        return ToolkitFailure();
+        return false;
     }
 
     bool read = ImportScene(*scene);

@@ -5,12 +5,12 @@
 
 #include "core/kpath.h"
 #include "formats/mesh/3ds/kzelreader3dspass.h"
+#include "formats/mesh/3ds/toolkit/ftkfile3ds.h"
 #include "formats/mesh/3ds/toolkit/light3ds.h"
 #include "formats/mesh/3ds/toolkit/material3ds.h"
 #include "formats/mesh/3ds/toolkit/mesh3ds.h"
 #include "formats/mesh/3ds/toolkit/records3ds.h"
 #include "formats/mesh/3ds/toolkit/scenesettings3ds.h"
-#include "formats/mesh/3ds/toolkit/ftkfile3ds.h"
 #include "geometry/kzelfiletexture.h"
 #include "geometry/kzellayer.h"
 #include "geometry/kzelmesh.h"

@@ -121,6 +121,16 @@ point3ds PointOf(const KZelVector4& t)
     return {FileFloat(t[0]), FileFloat(-t[2]), FileFloat(t[1])};
 }
 
+/// What omni and spot light records take of a light.
+void FillLight(light3ds& record, const KZelLight& light, const KZelVector4& t, const char* name)
+{
+    FtkCopyName(record.name, sizeof(record.name), name);
+    record.position = PointOf(t);
+    const Double3 color = light.Color.Get();
+    record.color = {static_cast<float>(color[0]), static_cast<float>(color[1]), static_cast<float>(color[2])};
+    record.multiplier = static_cast<float>(light.Intensity.Get() / 100.0);
+}
+
 /// The point ten units from the node along the row of its rotation at the frame.
 KZelVector4 Ahead(KFCurve* const (&translation)[3], KFCurve* const (&rotation)[3], KTime time, const double (&along)[3])
 {
@@ -143,29 +153,20 @@ light3ds* KZelWriter3DS::ConvOmnilightCXto3DS(KZelLight* light, KZelVector4 t, c
         return nullptr;
     light3ds* record = nullptr;
     FtkInitOmni(&record);
-    if (!record)
-        return nullptr;
-    FtkCopyName(record->name, sizeof(record->name), name);
-    record->position = PointOf(t);
-    const Double3 color = light->Color.Get();
-    record->color = {static_cast<float>(color[0]), static_cast<float>(color[1]), static_cast<float>(color[2])};
-    record->multiplier = static_cast<float>(light->Intensity.Get() / 100.0);
+    if (record)
+        FillLight(*record, *light, t, name);
     return record;
 }
 
 light3ds* KZelWriter3DS::ConvSpotlightCXto3DS(KZelLight* light, KZelVector4 t, KZelVector4, const char* name)
 {
-    light3ds* record = ConvOmnilightCXto3DS(light, t, name);
+    if (!light)
+        return nullptr;
+    light3ds* record = nullptr;
+    FtkInitSpot(&record);
     if (!record)
         return nullptr;
-    light3ds* spot = record;
-    FtkInitSpot(&spot);
-    // The spot part comes with its own defaults; the light's own fields are set again.
-    FtkCopyName(record->name, sizeof(record->name), name);
-    record->position = PointOf(t);
-    const Double3 color = light->Color.Get();
-    record->color = {static_cast<float>(color[0]), static_cast<float>(color[1]), static_cast<float>(color[2])};
-    record->multiplier = static_cast<float>(light->Intensity.Get() / 100.0);
+    FillLight(*record, *light, t, name);
     if (record->spot)
         record->spot->hotspot = static_cast<float>(light->ConeAngle.Get());
     return record;

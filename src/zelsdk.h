@@ -266,6 +266,11 @@
 #include "formats/mesh/kzelreaderdxf.h"
 #include "formats/mesh/kzelwriterdxf.h"
 
+// 3DS
+#include "formats/mesh/3ds/krenamingstrategy3ds.h"
+#include "formats/mesh/3ds/kzelreader3ds.h"
+#include "formats/mesh/3ds/kzelwriter3ds.h"
+
 // Native scene format
 #include "formats/native/kzelwriterzel6.h"
 #include "formats/native/kzelwriterzel7.h"

@@ -189,10 +189,12 @@ int KZelPreviewManager::FindPreview(const KZelObject* generator, const KZelObjec
     if (!mData || !generator || !target)
         return smInvalidPreviewIndex;
     const kZelClassId generatorClassId = generator->GetClassId();
-    const int updateId = target->GetUpdateId(KZelObject::eZelUpdateIdObject);
     for (size_t i = 0; i < mData->mRecords.size(); ++i) {
         const PreviewRecord& record = *mData->mRecords[i];
-        if (record.mTarget.Get() != target || !record.ShowsIn(swatch) || record.mUpdateId != updateId ||
+        // The target is read only once it is known to be a live watched object: a caller
+        // may still hold the address of one that is gone.
+        if (record.mTarget.Get() != target || !record.ShowsIn(swatch) ||
+            record.mUpdateId != target->GetUpdateId(KZelObject::eZelUpdateIdObject) ||
             record.mGeneratorClassId != generatorClassId || !record.mPreview.Get())
             continue;
         KZelObject* copy = record.mGeneratorCopy.Get();

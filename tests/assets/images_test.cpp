@@ -1,4 +1,6 @@
+#include "../support/imagechecks.h"
 #include "../support/managerfixture.h"
+#include "../support/regressions.h"
 
 #include "assets/kzelimage.h"
 #include "assets/kzelimageprocess.h"
@@ -14,6 +16,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -733,6 +738,25 @@ TEST_F(ImageTest, WideSupportTakesEverySource)
     SizeHooks hooks(size_t(1) << 20);
     KZelRawImage* wide = Row(mManager, kRGB8, std::vector<int>(2000, 1));
     EXPECT_FALSE(wide->ResizeImageWidth(*out, 1000, KZelImage::eBoxFilter, 1e300));
+}
+
+// ---------------------------------------------------------------------------------------
+// Inputs of the image fuzz target
+
+TEST_F(ImageTest, FuzzInputsKeepTheirPromises)
+{
+    const zeltest::ImageAllocationLimit limit;
+    std::vector<zeltest::RegressionInput> inputs = zeltest::RegressionInputs("assets", "image");
+    // The seeds show that the promises hold on each operation's ordinary inputs too.
+    const std::filesystem::path seeds = std::filesystem::path(ZEL_SOURCE_DIR) / ".." / "fuzz" / "corpus" / "image";
+    for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        inputs.push_back({entry.path().filename().string(),
+                          std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())});
+    }
+    EXPECT_GE(inputs.size(), 10u);
+    for (const zeltest::RegressionInput& input : inputs)
+        EXPECT_EQ(zeltest::CheckImageInput(*mManager, input.mBytes), "") << input.mName;
 }
 
 } // namespace

@@ -100,13 +100,14 @@ bool HasAlpha(KZelImagePixelFormat::PixelEncoding encoding)
     return encoding == KZelImagePixelFormat::ePixelRGBA || encoding == KZelImagePixelFormat::ePixelBGRA;
 }
 
-/// The bytes a block spans; false when they do not fit the address space, in which case no
-/// block of that size can exist and its pixel offsets would wrap.
-bool BlockBytes(const KZelImageData& block, uint64_t& bytes)
+/// A block with pixels whose bytes fit the address space: a larger one cannot exist, and its
+/// pixel offsets would wrap.
+bool BlockFits(const KZelImageData& block)
 {
-    if (block.mWidth <= 0 || block.mHeight <= 0)
+    if (!block.mData || !block.mFormat.IsValid() || block.mWidth <= 0 || block.mHeight <= 0)
         return false;
     const uint64_t pixels = static_cast<uint64_t>(block.mWidth) * static_cast<uint64_t>(block.mHeight);
+    uint64_t bytes = 0;
     return !__builtin_mul_overflow(pixels, static_cast<uint64_t>(block.mFormat.PixelSize()), &bytes) &&
            bytes <= static_cast<uint64_t>(PTRDIFF_MAX);
 }
@@ -297,10 +298,7 @@ bool KZelImage::ImageCopy(const KZelImageData& dst, int dstX, int dstY, const KZ
         return false;
     if (dstX >= dst.mWidth || dstY >= dst.mHeight || srcX >= src.mWidth || srcY >= src.mHeight)
         return false;
-    uint64_t dstBytes = 0;
-    uint64_t srcBytes = 0;
-    if (!dst.mData || !src.mData || !dst.mFormat.IsValid() || !src.mFormat.IsValid() || !BlockBytes(dst, dstBytes) ||
-        !BlockBytes(src, srcBytes))
+    if (!BlockFits(dst) || !BlockFits(src))
         return false;
     width = std::min({width, dst.mWidth - dstX, src.mWidth - srcX});
     height = std::min({height, dst.mHeight - dstY, src.mHeight - srcY});

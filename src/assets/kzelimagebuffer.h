@@ -16,6 +16,10 @@ uint64_t KZelImageBufferBytes(const KZelImage& image, uint64_t limit);
 /// when there is none. Through the allocation hooks.
 void* KZelImageReplaceBuffer(void* buffer, uint64_t bytes);
 
+/// The source indexes first..last that output index `output` takes when `sources` indexes are
+/// resampled to `outputs` with a filter of that support, as the resizes compute them.
+void KZelImageFilterSpan(int outputs, int sources, double support, int output, int& first, int& last);
+
 } // namespace zelsdk_2012_0
 
 #endif

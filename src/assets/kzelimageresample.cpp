@@ -1,5 +1,6 @@
 #include "assets/kzelimage.h"
 
+#include "assets/kzelimagebuffer.h"
 #include "core/kzelmemoryallocator.h"
 
 #include <algorithm>
@@ -52,8 +53,8 @@ public:
     /// scale is outputs / sources; false when the table cannot be held.
     bool Build(int outputs, int sources, KZelImage::EScalingFilterMode mode, double support)
     {
-        const double scale = static_cast<double>(outputs) / static_cast<double>(sources);
-        const double spread = scale < 1.0 ? support / scale : support;
+        const double scale = Scale(outputs, sources);
+        const double spread = Spread(scale, support);
         const double factor = scale < 1.0 ? scale : 1.0;
         mContributions = static_cast<Contribution*>(ZelSdkMalloc(sizeof(Contribution) * static_cast<size_t>(outputs)));
         if (!mContributions)
@@ -83,7 +84,11 @@ public:
         return mWeights[entry.mOffset + static_cast<size_t>(source - entry.mFirst)];
     }
 
-private:
+    static double Scale(int outputs, int sources) { return static_cast<double>(outputs) / static_cast<double>(sources); }
+    /// The support in source indexes.
+    static double Spread(double scale, double support) { return scale < 1.0 ? support / scale : support; }
+    /// The source indexes one output index takes: one past the support on each side, less one
+    /// when that spans more than twice the rounded-up support.
     static void Span(double centre, double spread, int sources, Contribution& entry)
     {
         // Clamped as doubles: a wide support would not fit an int.
@@ -100,6 +105,7 @@ private:
         }
     }
 
+private:
     void Weigh(const Contribution& entry, double centre, double factor, KZelImage::EScalingFilterMode mode,
                double support)
     {
@@ -130,6 +136,15 @@ void Accumulate(unsigned char* out, const unsigned char* in, double weight)
 }
 
 } // namespace
+
+void KZelImageFilterSpan(int outputs, int sources, double support, int output, int& first, int& last)
+{
+    const double scale = WeightTable::Scale(outputs, sources);
+    Contribution entry{};
+    WeightTable::Span(output / scale, WeightTable::Spread(scale, support), sources, entry);
+    first = entry.mFirst;
+    last = entry.mLast;
+}
 
 bool KZelImage::ResizeImageWidth(KZelImage& dst, int newWidth, EScalingFilterMode mode, double filterWidth) const
 {

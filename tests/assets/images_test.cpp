@@ -3,6 +3,7 @@
 #include "../support/regressions.h"
 
 #include "assets/kzelimage.h"
+#include "assets/kzelimagebuffer.h"
 #include "assets/kzelimageprocess.h"
 #include "assets/kzelrawimage.h"
 #include "assets/kzeltiledimage.h"
@@ -215,7 +216,8 @@ protected:
     static std::vector<unsigned char> Bytes(const KZelImage& image)
     {
         const KZelImagePixelFormat format = image.GetPixelFormat();
-        std::vector<unsigned char> bytes(static_cast<size_t>(image.Width.Get() * image.Height.Get() * format.PixelSize()));
+        const int count = image.Width.Get() * image.Height.Get() * format.PixelSize();
+        std::vector<unsigned char> bytes(static_cast<size_t>(count));
         KZelImageData out;
         out.mData = bytes.data();
         out.mFormat = format;
@@ -577,7 +579,8 @@ TEST_F(ImageTest, ImageProcessIsAbstractAndFiltersBufferTypes)
 {
     EXPECT_EQ(KZelImageProcess::Create(mManager, "process"), nullptr);
     const kZelClassId concrete =
-        mManager->Internal_RegisterZelClass("TestImageProcess", KZelImageProcess::ClassId, &Process::Make, nullptr, nullptr);
+        mManager->Internal_RegisterZelClass("TestImageProcess", KZelImageProcess::ClassId, &Process::Make, nullptr,
+                                            nullptr);
     Process* process = static_cast<Process*>(mManager->CreateNewObjectFromClassId(concrete, "process"));
     ASSERT_NE(process, nullptr);
     using Type = KZelImageProcess::EFrameBufferType;
@@ -618,7 +621,8 @@ KZelRawImage* Row(KZelSdkManager* manager, const Format& format, std::vector<int
 std::vector<int> Reds(const KZelImage& image, int channel = 0)
 {
     std::vector<int> reds;
-    const unsigned char* pixels = static_cast<const unsigned char*>(dynamic_cast<const KZelRawImage&>(image).LockRead());
+    const KZelRawImage& raw = dynamic_cast<const KZelRawImage&>(image);
+    const unsigned char* pixels = static_cast<const unsigned char*>(raw.LockRead());
     const int channels = image.GetPixelFormat().ChannelNumber();
     for (int i = 0; i < image.Width.Get() * image.Height.Get(); ++i)
         reds.push_back(pixels[i * channels + channel]);
@@ -654,6 +658,33 @@ TEST_F(ImageTest, FilterWeightsOfEachMode)
     EXPECT_EQ(weights(8, 4, KZelImage::eTriangleFilter, 1), (std::vector<int>{0, 63, 127, 63, 0, 0, 0, 0}));
     // Widening 10 to 20: centre 5.5, the normal density on columns 3 to 8 (9 lies past 3).
     EXPECT_EQ(weights(10, 20, KZelImage::eGaussianFilter, 11), (std::vector<int>{0, 0, 0, 4, 33, 89, 89, 33, 4, 0}));
+}
+
+TEST(KZelImageFilterSpan, SourcesOfOneOutput)
+{
+    // Whether the span is cut shows in no pixel (the index cut weighs 0), only here.
+    struct Case
+    {
+        const char* name;
+        int outputs, sources;
+        double support;
+        int output, first, last;
+    };
+    const Case cases[] = {
+        {"box widening 2 to 4, column 1", 4, 2, 0.5, 1, 0, 1},
+        {"box widening 2 to 4, column 3", 4, 2, 0.5, 3, 1, 1},
+        {"triangle shrinking 8 to 4, column 1", 4, 8, 1.0, 1, 0, 4},
+        {"Gaussian widening 10 to 20, column 11, cut at the front", 20, 10, 3.0, 11, 3, 9},
+        {"Gaussian widening 20 to 40, column 21, cut at the back", 40, 20, 3.0, 21, 7, 13},
+        {"support past every source", 3, 4, 1e300, 1, 0, 3},
+    };
+    for (const Case& c : cases) {
+        int first = -100;
+        int last = -100;
+        KZelImageFilterSpan(c.outputs, c.sources, c.support, c.output, first, last);
+        EXPECT_EQ(first, c.first) << c.name;
+        EXPECT_EQ(last, c.last) << c.name;
+    }
 }
 
 TEST_F(ImageTest, ResamplingKeepsChannelsInPlaceAndAlphaOpaque)

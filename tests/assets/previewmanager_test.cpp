@@ -153,9 +153,11 @@ protected:
 TEST_F(PreviewTest, FactoriesOrderByPriority)
 {
     Factory a("A"), b("B"), c("C"), d("D");
-    EXPECT_TRUE(Previews().RegisterPreviewGeneratorFactory(&a, Watcher::ClassId, KZelPreviewManager::smHighestPreviewIndex));
-    EXPECT_TRUE(Previews().RegisterPreviewGeneratorFactory(&b, Watcher::ClassId, KZelPreviewManager::smHighestPreviewIndex));
-    EXPECT_TRUE(Previews().RegisterPreviewGeneratorFactory(&c, Watcher::ClassId, KZelPreviewManager::smLowestPreviewIndex));
+    const int highest = KZelPreviewManager::smHighestPreviewIndex;
+    const int lowest = KZelPreviewManager::smLowestPreviewIndex;
+    EXPECT_TRUE(Previews().RegisterPreviewGeneratorFactory(&a, Watcher::ClassId, highest));
+    EXPECT_TRUE(Previews().RegisterPreviewGeneratorFactory(&b, Watcher::ClassId, highest));
+    EXPECT_TRUE(Previews().RegisterPreviewGeneratorFactory(&c, Watcher::ClassId, lowest));
     struct Case
     {
         int index;

@@ -4,10 +4,15 @@
 #include "uitest.h"
 
 #include "support/managerfixture.h"
+#include "support/regressions.h"
 #include "support/scratchfolder.h"
+#include "support/uidocumentchecks.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 using namespace zelsdk_2012_0;
@@ -213,6 +218,37 @@ TEST_F(UIImporterTest, NestingTenThousandDeepIsReadAndValidated)
     xmlNodeSetName(level, reinterpret_cast<const xmlChar*>("Stackpanel"));
     EXPECT_FALSE(mImporter->ValidateUIDefinition(ui)) << "the deepest widget is of no kind";
     xmlFreeDoc(document);
+}
+
+TEST_F(UIImporterTest, DefinitionsAreMadeThroughTheirClasses)
+{
+    KZelUIObject* object = KZelUIObject::Create(mManager, "ui");
+    ASSERT_NE(object, nullptr) << "the base class makes objects too";
+    EXPECT_EQ(object->GetClassId(), KZelUIObject::ClassId);
+    const int objects = mManager->GetObjectCount();
+    EXPECT_EQ(KZelUIDefinition::Create(static_cast<KZelObject*>(nullptr), "none"), nullptr);
+    EXPECT_EQ(KZelUIWidgetDefinition::Create(static_cast<KZelObject*>(nullptr), "none"), nullptr);
+    EXPECT_EQ(mManager->GetObjectCount(), objects);
+}
+
+// The fuzz target's seeds and every input that once failed it keep the target's promises.
+TEST_F(UIImporterTest, FuzzInputsKeepTheReadersPromises)
+{
+    std::vector<RegressionInput> inputs = RegressionInputs("assets", "uidefinition");
+    const std::filesystem::path seeds = std::filesystem::path(ZEL_SOURCE_DIR) / ".." / "fuzz" / "corpus" / "uidefinition";
+    for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        inputs.push_back({entry.path().filename().string(),
+                          std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())});
+    }
+    ASSERT_FALSE(inputs.empty());
+    int imported = 0;
+    for (const RegressionInput& input : inputs) {
+        const UIDocumentOutcome outcome = CheckUIDocument(*mManager, input.mBytes);
+        EXPECT_EQ(outcome.mBroken, "") << input.mName;
+        imported += outcome.mImported ? 1 : 0;
+    }
+    EXPECT_GT(imported, 0);
 }
 
 } // namespace

@@ -144,6 +144,33 @@ TEST_F(UIDefinitionBuilderTest, WidgetNumbersContinueAcrossBuilders)
     EXPECT_EQ(lone.GetUIDefinition(), nullptr);
 }
 
+TEST(UIDefinitionBuilderNumbers, TheFirstWidgetOfAProcessIsNumberZero)
+{
+    // A fresh process, so that no other test has taken a number yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            KZelSdkManager* manager = KZelSdkManager::Create();
+            bool numbered = false;
+            {
+                KZelObject* object = KZelObject::Create(manager, "shown");
+                const KZelProperty size = KZelProperty::Create(object, DTFloat, "size");
+                KZelUIDefinitionBuilder first;
+                first.Build(size);
+                KZelUIDefinitionBuilder second;
+                second.Build(size);
+                const auto firstWidgets = WidgetsOf(*first.GetUIDefinition());
+                const auto secondWidgets = WidgetsOf(*second.GetUIDefinition());
+                numbered = firstWidgets.size() == 1 && secondWidgets.size() == 1 &&
+                           std::strcmp(firstWidgets[0]->GetName(), "UIWidget0") == 0 &&
+                           std::strcmp(secondWidgets[0]->GetName(), "UIWidget1") == 0;
+            }
+            manager->Destroy();
+            std::exit(numbered ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(UIDefinitionBuilderTest, TheDocumentAnObjectNamesIsImportedAlongItsReferences)
 {
     ScratchFolder folder;

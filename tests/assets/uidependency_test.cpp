@@ -176,8 +176,8 @@ TEST_F(UIDependencyTest, ChoiceDetailsFollowTheirList)
 
 TEST_F(UIDependencyTest, RulesThatCannotBeFormedHaveNoEffect)
 {
-    KZelProperty list = KZelProperty::Create(mObject, DTEnum, "t");
-    KZelProperty flag = KZelProperty::Create(mObject, DTBool, "b");
+    KZelProperty::Create(mObject, DTEnum, "t");
+    KZelProperty::Create(mObject, DTBool, "b");
     const struct
     {
         const char* mName;
@@ -200,9 +200,11 @@ TEST_F(UIDependencyTest, RulesThatCannotBeFormedHaveNoEffect)
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(mRecord.Lines("visible w").empty());
         EXPECT_TRUE(mRecord.Lines("enabled w").empty());
-        for (const char* name : {"t", "b", ""})
-            if (KZelUINode* node = mInstance->FindNode(name))
+        for (const char* name : {"t", "b", ""}) {
+            if (KZelUINode* node = mInstance->FindNode(name)) {
                 EXPECT_EQ(node->GetDependencyCount(), 0) << name;
+            }
+        }
         mBuilder.Destroy(mInstance);
         mInstance = nullptr;
         mRecord.mLog.clear();

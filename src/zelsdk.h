@@ -343,6 +343,7 @@
 // Assets, previews, images, UI definitions and localization
 #include "assets/kzellocalization.h"
 #include "assets/kzellocalizationmanager.h"
+#include "assets/kzellocalizationbuilder.h"
 #include "assets/pipes/kzelnamedpipe.h"
 #include "assets/pipes/kzelmessageserializer.h"
 #include "assets/pipes/kzelpipeforwarder.h"
@@ -363,6 +364,7 @@
 #include "assets/kzeluiwidgetdefinition.h"
 #include "assets/kzeluitree.h"
 #include "assets/kzeluinode.h"
+#include "assets/kzeldependency.h"
 #include "assets/kzeluiinstance.h"
 #include "assets/kzeluibuilder.h"
 #include "assets/kzeluidefinitionbuilder.h"

@@ -245,7 +245,7 @@ void KZelReaderCollada::ClearPass()
     mNodeTargets.clear();
     mNodesInProgress.clear();
     mFailedGeometries.clear();
-    mAnimationsNotImported.clear();
+    mControllersInProgress.clear();
     mParamScopes = ParamScopeStack();
     mDefaultAnimLayer = nullptr;
     for (ClipRecord& clip : mClips)

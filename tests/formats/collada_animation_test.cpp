@@ -6,6 +6,7 @@
 #include "animation/kzelanimstack.h"
 #include "formats/collada/zelcolladaanimation.h"
 #include "formats/collada/zelcolladautils.h"
+#include "io/kzelbuiltinformats.h"
 #include "scene/kzelcamera.h"
 #include "scene/kzellight.h"
 #include "support/colladaschema.h"
@@ -440,6 +441,272 @@ TEST_F(ColladaAnimationTest, AnimationsOfTheWrongShapeAreRefusedWithANotice)
     EXPECT_TRUE(HasDetail("Warning: The animation element with ID \"m\" holds 12 values per key where the matrix of "
                           "target \"k/matrix\" needs 16: it is not imported."));
     EXPECT_EQ(mScene->GetSrcObjectCount(KZelAnimStack::ClassId), 0);
+}
+
+} // namespace
+
+namespace {
+
+// ---- Writing -------------------------------------------------------------------------------------------
+
+struct Key
+{
+    double mSeconds;
+    float mValue;
+    D::EInterpolationType mType = D::eKeyLinear;
+    float mRight = 0.0f;    ///< right slope of a cubic key
+    float mNextLeft = 0.0f; ///< left slope of the next key
+};
+
+void SetKeys(KZelAnimCurve* curve, const std::vector<Key>& keys)
+{
+    curve->KeyModifyBegin();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        KTime time;
+        time.SetSecondDouble(keys[i].mSeconds);
+        const bool cubic = keys[i].mType == D::eKeyCubic;
+        curve->KeySet(static_cast<int>(i), time, keys[i].mValue, keys[i].mType, cubic ? D::eSlopeUser : D::eSlopeAuto,
+                      keys[i].mRight, keys[i].mNextLeft, D::eWeightOff, 1.0f / 3.0f, 1.0f / 3.0f, 0.0f, 0.0f);
+    }
+    curve->KeyModifyEnd();
+}
+
+class ColladaAnimationWriterTest : public zeltest::ColladaWriterTest
+{
+protected:
+    KZelAnimLayer* Layer()
+    {
+        if (!mLayer) {
+            KZelAnimStack* stack = KZelAnimStack::Create(mScene, "Take");
+            mLayer = KZelAnimLayer::Create(mScene, "Layer");
+            stack->AddMember(mLayer);
+        }
+        return mLayer;
+    }
+    KZelIOSettings* Settings(bool singleMatrix, double frameRate = 30.0)
+    {
+        if (!mSettings) {
+            mSettings = KZelIOSettings::Create(mManager, "IOSRoot");
+            FillColladaExportOptions(*mSettings);
+        }
+        mSettings->SetBoolProp("Export|AdvOptGrp|Collada|SingleMatrix", singleMatrix);
+        mSettings->SetDoubleProp("Export|AdvOptGrp|Collada|FrameRate", frameRate);
+        return mSettings;
+    }
+    /// The text of the written library of animations, empty without one.
+    std::string Animations()
+    {
+        const std::string text = Written();
+        const size_t begin = text.find("<library_animations>");
+        const size_t end = text.find("</library_animations>");
+        return begin == std::string::npos || end == std::string::npos ? "" : text.substr(begin, end - begin);
+    }
+
+    KZelAnimLayer* mLayer = nullptr;
+    KZelIOSettings* mSettings = nullptr;
+};
+
+TEST_F(ColladaAnimationWriterTest, OneCurveIsWrittenAsSourcesSamplerAndChannel)
+{
+    KZelNode* box = AddNode(mScene->GetRootNode(), "box");
+    SetKeys(box->LclTranslation.GetCurve<KZelAnimCurve>(Layer(), "X", true), {{0.0, 0.0f}, {1.0, 10.0f}});
+    ASSERT_TRUE(Write("out.dae", Settings(false)));
+    // Only the transform channel: the node's own animation element would be empty.
+    EXPECT_EQ(Animations(),
+              "<library_animations>\n"
+              "    <animation>\n"
+              "      <source id=\"box-translate.X-input\"><float_array id=\"box-translate.X-input-array\" count=\"2\">"
+              "0.000000 1.000000</float_array><technique_common><accessor source=\"#box-translate.X-input-array\" "
+              "count=\"2\" stride=\"1\"><param type=\"float\"></param></accessor></technique_common></source>\n"
+              "      <source id=\"box-translate.X-output\"><float_array id=\"box-translate.X-output-array\" count=\"2\">"
+              "0.000000 10.000000</float_array><technique_common><accessor source=\"#box-translate.X-output-array\" "
+              "count=\"2\" stride=\"1\"><param type=\"float\"></param></accessor></technique_common></source>\n"
+              "      <source id=\"box-translate.X-interpolation\"><Name_array id=\"box-translate.X-interpolation-array\" "
+              "count=\"2\">LINEAR LINEAR</Name_array><technique_common><accessor "
+              "source=\"#box-translate.X-interpolation-array\" count=\"2\" stride=\"1\"><param type=\"name\"></param>"
+              "</accessor></technique_common></source>\n"
+              "      <sampler id=\"box-translate.X\">\n"
+              "        <input semantic=\"INPUT\" source=\"#box-translate.X-input\"/>\n"
+              "        <input semantic=\"OUTPUT\" source=\"#box-translate.X-output\"/>\n"
+              "        <input semantic=\"INTERPOLATION\" source=\"#box-translate.X-interpolation\"/>\n"
+              "      </sampler>\n"
+              "      <channel source=\"#box-translate.X\" target=\"box/translate.X\"/>\n"
+              "    </animation>\n  ");
+    EXPECT_EQ(zeltest::ColladaSchemaProblems(Path("out.dae")), "");
+}
+
+TEST_F(ColladaAnimationWriterTest, ABezierKeyAddsTangentPairsForEveryKey)
+{
+    KZelNode* box = AddNode(mScene->GetRootNode(), "box");
+    SetKeys(box->LclTranslation.GetCurve<KZelAnimCurve>(Layer(), "X", true),
+            {{0.0, 0.0f, D::eKeyCubic, 10.0f, 10.0f}, {1.0, 10.0f}});
+    ASSERT_TRUE(Write("out.dae", Settings(false)));
+    const std::string text = Animations();
+    EXPECT_NE(text.find("count=\"2\">BEZIER LINEAR</Name_array>"), std::string::npos);
+    EXPECT_NE(text.find("<float_array id=\"box-translate.X-intan-array\" count=\"4\">0.000000 0.000000 0.666667 "
+                        "6.666667</float_array>"),
+              std::string::npos);
+    EXPECT_NE(text.find("<float_array id=\"box-translate.X-outtan-array\" count=\"4\">0.333333 3.333333 0.000000 "
+                        "0.000000</float_array>"),
+              std::string::npos);
+    EXPECT_NE(text.find("<input semantic=\"IN_TANGENT\" source=\"#box-translate.X-intan\"/>\n"
+                        "        <input semantic=\"OUT_TANGENT\" source=\"#box-translate.X-outtan\"/>"),
+              std::string::npos);
+    EXPECT_EQ(zeltest::ColladaSchemaProblems(Path("out.dae")), "");
+}
+
+// The numbers of the array of the source of that id in the written document.
+std::vector<double> SourceNumbers(const std::string& path, const std::string& id, std::string* names = nullptr)
+{
+    std::vector<double> numbers;
+    xmlDoc* document = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
+    std::vector<xmlNode*> pending{document ? xmlDocGetRootElement(document) : nullptr};
+    while (!pending.empty()) {
+        xmlNode* node = pending.back();
+        pending.pop_back();
+        for (xmlNode* child = node ? node->children : nullptr; child; child = child->next)
+            if (child->type == XML_ELEMENT_NODE)
+                pending.push_back(child);
+        if (!ZEL_COLLADA::IsElement(node, "source") || ZEL_COLLADA::GetAttributeText(node, "id") != id.c_str())
+            continue;
+        xmlNode* array = ZEL_COLLADA::FindChildElement(node, "float_array");
+        if (!array)
+            array = ZEL_COLLADA::FindChildElement(node, "Name_array");
+        xmlChar* content = xmlNodeGetContent(array);
+        std::istringstream stream(content ? reinterpret_cast<char*>(content) : "");
+        xmlFree(content);
+        std::string token;
+        while (stream >> token) {
+            if (names)
+                *names += (names->empty() ? "" : " ") + token;
+            else
+                numbers.push_back(std::stod(token));
+        }
+    }
+    xmlFreeDoc(document);
+    return numbers;
+}
+
+TEST_F(ColladaAnimationWriterTest, OneMatrixIsSampledAtTheExportFrameRate)
+{
+    KZelNode* box = AddNode(mScene->GetRootNode(), "box");
+    SetKeys(box->LclTranslation.GetCurve<KZelAnimCurve>(Layer(), "X", true), {{0.0, 0.0f}, {1.0, 10.0f}});
+    ASSERT_TRUE(Write("out.dae", Settings(true)));
+    const std::vector<double> times = SourceNumbers(Path("out.dae"), "box-Matrix-animation-input");
+    ASSERT_EQ(times.size(), 31u);
+    EXPECT_DOUBLE_EQ(times[0], 0.0);
+    EXPECT_NEAR(times[1], 1.0 / 30.0, 1e-6);
+    EXPECT_DOUBLE_EQ(times[30], 1.0);
+    std::string names;
+    SourceNumbers(Path("out.dae"), "box-Interpolations", &names);
+    std::string linear = "LINEAR";
+    for (int i = 1; i < 31; ++i)
+        linear += " LINEAR";
+    EXPECT_EQ(names, linear);
+    const std::vector<double> matrices = SourceNumbers(Path("out.dae"), "box-Matrix-animation-output-transform");
+    ASSERT_EQ(matrices.size(), 31u * 16u);
+    EXPECT_NEAR(matrices[3], 0.0, 1e-6); // translation X at the start, in the last column
+    EXPECT_NEAR(matrices[15 * 16 + 3], 5.0, 1e-5);
+    EXPECT_NE(Animations().find("<channel source=\"#box-Matrix-animation-transform\" target=\"box/matrix\"/>"),
+              std::string::npos);
+    EXPECT_EQ(zeltest::ColladaSchemaProblems(Path("out.dae")), "");
+}
+
+TEST_F(ColladaAnimationWriterTest, AHugeFrameRateIsCappedToTheMostSamples)
+{
+    KZelNode* box = AddNode(mScene->GetRootNode(), "box");
+    // A rotation order other than XYZ makes the pivot conversion sample the rotation too.
+    box->SetRotationPivot(KZelNode::eSourcePivot, KZelVector4(1.0, 0.0, 0.0));
+    box->SetRotationOrder(KZelNode::eSourcePivot, eEulerZYX);
+    SetKeys(box->LclTranslation.GetCurve<KZelAnimCurve>(Layer(), "X", true), {{0.0, 0.0f}, {1.0, 10.0f}});
+    SetKeys(box->LclRotation.GetCurve<KZelAnimCurve>(Layer(), "Y", true), {{0.0, 0.0f}, {1.0, 90.0f}});
+    KZelWriterCollada writer(*mManager, 8);
+    writer.SetClock(&zeltest::FixedClock);
+    writer.SetIOSettings(Settings(true, 1e9));
+    writer.SetMaxSampledMatrices(101);
+    std::string path = Path("out.dae");
+    ASSERT_TRUE(writer.FileCreate(&path[0]));
+    ASSERT_TRUE(writer.Write(mScene));
+    const std::vector<double> times = SourceNumbers(path, "box-Matrix-animation-input");
+    ASSERT_EQ(times.size(), 101u);
+    EXPECT_NEAR(times[50], 0.5, 1e-6);
+    EXPECT_DOUBLE_EQ(times[100], 1.0);
+    EXPECT_TRUE(HasDetail("Warning: The animation of node box is sampled 101 times, fewer than the export frame rate "
+                          "asks."));
+}
+
+TEST_F(ColladaAnimationWriterTest, CurvesOfLightsAndCamerasTargetTheirElements)
+{
+    KZelLight* light = KZelLight::Create(mScene, "Lamp");
+    light->LightType.Set(KZelLight::eSpotLight);
+    AddNode(mScene->GetRootNode(), "lampNode", light);
+    SetKeys(light->Intensity.GetCurve<KZelAnimCurve>(Layer(), nullptr, true), {{0.0, 100.0f}, {1.0, 50.0f}});
+    SetKeys(light->Color.GetCurve<KZelAnimCurve>(Layer(), "Y", true), {{0.0, 0.25f}, {1.0, 0.75f}});
+    KZelCamera* camera = KZelCamera::Create(mScene, "Cam");
+    camera->SetApertureMode(KZelCamera::eVERTICAL);
+    AddNode(mScene->GetRootNode(), "camNode", camera);
+    SetKeys(camera->FieldOfView.GetCurve<KZelAnimCurve>(Layer(), nullptr, true), {{0.0, 30.0f}, {2.0, 60.0f}});
+    KZelCamera* flat = KZelCamera::Create(mScene, "Flat");
+    flat->ProjectionType.Set(KZelCamera::eORTHOGONAL);
+    AddNode(mScene->GetRootNode(), "flatNode", flat);
+    SetKeys(flat->FieldOfView.GetCurve<KZelAnimCurve>(Layer(), nullptr, true), {{0.0, 30.0f}, {2.0, 60.0f}});
+    ASSERT_TRUE(Write("out.dae", Settings(false)));
+
+    EXPECT_EQ(SourceNumbers(Path("out.dae"), "Lamp-intensity-animation-output"), (std::vector<double>{1.0, 0.5}));
+    EXPECT_EQ(SourceNumbers(Path("out.dae"), "Lamp-color-animation-outputG"), (std::vector<double>{0.25, 0.75}));
+    EXPECT_EQ(SourceNumbers(Path("out.dae"), "Cam-yfov-animation-output"), (std::vector<double>{30.0, 60.0}));
+    const std::string text = Animations();
+    EXPECT_NE(text.find("target=\"Lamp/intensity\""), std::string::npos);
+    EXPECT_NE(text.find("target=\"Lamp/color.G\""), std::string::npos);
+    EXPECT_NE(text.find("target=\"Cam/yfov\""), std::string::npos);
+    EXPECT_EQ(text.find("Flat"), std::string::npos); // an orthographic camera has no angle
+    EXPECT_NE(text.find("<animation id=\"lampNode-anim\" name=\"lampNode\">"), std::string::npos);
+    EXPECT_EQ(zeltest::ColladaSchemaProblems(Path("out.dae")), "");
+
+    // Read back: the percentages and angles on the properties they came from.
+    KZelScene* read = ReadBack();
+    KZelNode* lampNode = read->GetRootNode()->FindChild("lampNode", false);
+    KZelNode* camNode = read->GetRootNode()->FindChild("camNode", false);
+    ASSERT_TRUE(lampNode && lampNode->GetLight() && camNode && camNode->GetCamera());
+    KZelAnimStack* stack = static_cast<KZelAnimStack*>(read->GetSrcObject(KZelAnimStack::ClassId, 0));
+    KZelAnimLayer* layer = static_cast<KZelAnimLayer*>(stack->GetSrcObject(KZelAnimLayer::ClassId, 0));
+    KZelAnimCurve* intensity = lampNode->GetLight()->Intensity.GetCurve<KZelAnimCurve>(layer, nullptr, false);
+    ASSERT_NE(intensity, nullptr);
+    EXPECT_FLOAT_EQ(intensity->KeyGetValue(1), 50.0f);
+    KZelAnimCurve* green = lampNode->GetLight()->Color.GetCurve<KZelAnimCurve>(layer, "Y", false);
+    ASSERT_NE(green, nullptr);
+    EXPECT_FLOAT_EQ(green->KeyGetValue(1), 0.75f);
+    KZelAnimCurve* angle = camNode->GetCamera()->FieldOfView.GetCurve<KZelAnimCurve>(layer, nullptr, false);
+    ASSERT_NE(angle, nullptr);
+    EXPECT_FLOAT_EQ(angle->KeyGetValue(1), 60.0f);
+}
+
+TEST_F(ColladaAnimationWriterTest, AFocalLengthCurveIsWrittenAsTheAngleTheCameraHolds)
+{
+    KZelCamera* camera = KZelCamera::Create(mScene, "Cam");
+    camera->SetApertureMode(KZelCamera::eFOCAL_LENGTH);
+    AddNode(mScene->GetRootNode(), "camNode", camera);
+    SetKeys(camera->FocalLength.GetCurve<KZelAnimCurve>(Layer(), nullptr, true), {{0.0, 35.0f}, {1.0, 50.0f}});
+    ASSERT_TRUE(Write("out.dae", Settings(false)));
+    const std::vector<double> angles = SourceNumbers(Path("out.dae"), "Cam-xfov-animation-output");
+    ASSERT_EQ(angles.size(), 2u);
+    EXPECT_NEAR(angles[0], camera->ComputeFieldOfView(35.0), 1e-5);
+    EXPECT_NEAR(angles[1], camera->ComputeFieldOfView(50.0), 1e-5);
+    EXPECT_TRUE(HasDetail("Warning: Camera Focal Length converted to Field Of View"));
+}
+
+TEST_F(ColladaAnimationWriterTest, ANodeWithoutCurvesOnTheWrittenLayerGetsNoAnimation)
+{
+    KZelNode* box = AddNode(mScene->GetRootNode(), "box");
+    Layer(); // the first stack, which is written, holds nothing
+    KZelAnimStack* other = KZelAnimStack::Create(mScene, "Other");
+    KZelAnimLayer* layer = KZelAnimLayer::Create(mScene, "OtherLayer");
+    other->AddMember(layer);
+    SetKeys(box->Visibility.GetCurve<KZelAnimCurve>(layer, nullptr, true), {{0.0, 1.0f}, {1.0, 0.0f}});
+    SetKeys(box->LclTranslation.GetCurve<KZelAnimCurve>(Layer(), "X", true), {{0.0, 1.0f}}); // one key
+    ASSERT_TRUE(Write("out.dae", Settings(false)));
+    EXPECT_EQ(Written().find("<library_animations"), std::string::npos);
+    EXPECT_EQ(zeltest::ColladaSchemaProblems(Path("out.dae")), "");
 }
 
 } // namespace

@@ -322,6 +322,7 @@ TEST_F(ColladaAnimationTest, BrokenKeyListsGiveOrderedKeysAndANotice)
         KZelAnimCurve* curve = CurveOf(animation);
         EXPECT_EQ(Times(curve), c.mTimes);
         EXPECT_TRUE(HasDetail(c.mNotice));
+        EXPECT_EQ(zeltest::BrokenCurves(*mScene), "");
     }
 }
 

@@ -244,6 +244,42 @@ TEST_F(ColladaControllerTest, MorphWeightsAnimateTheChannelsByTheirIndex)
     EXPECT_FLOAT_EQ(curve->KeyGetValue(1), 75.0f);
 }
 
+// A reader whose budgets of keys and bind pose entries are small.
+class ColladaBudgetTest : public zeltest::ColladaTest
+{
+protected:
+    std::unique_ptr<KZelReaderCollada> MakeReader() override
+    {
+        auto reader = std::make_unique<KZelReaderCollada>(*mManager, 4);
+        reader->SetMaxAnimationKeys(5);
+        reader->SetMaxBindPoseEntries(7);
+        return reader;
+    }
+};
+
+TEST_F(ColladaBudgetTest, InstancesShareTheBudgetsOfKeysAndBindPoses)
+{
+    // Each instance of "lib" animates its translation (two keys) and shares the skin, whose
+    // pose holds the node and two joints.
+    const std::string animation =
+        "<library_animations><animation id=\"t\">" + ColladaFloatSource("t-in", "0 1", 2) +
+        ColladaFloatSource("t-out", "0 1", 2) +
+        "<sampler id=\"t-s\"><input semantic=\"INPUT\" source=\"#t-in\"/><input semantic=\"OUTPUT\" source=\"#t-out\"/>"
+        "</sampler><channel source=\"#t-s\" target=\"lib/translate.X\"/></animation></library_animations>";
+    const std::string library = "<library_nodes><node id=\"lib\"><translate sid=\"translate\">0 0 0</translate>"
+                                "<instance_controller url=\"#skin\"/></node></library_nodes>";
+    std::string instances;
+    for (int i = 0; i < 4; ++i)
+        instances += "<node id=\"i" + std::to_string(i) + "\"><instance_node url=\"#lib\"/></node>";
+    Read(ColladaScene(kJoints + instances, Libraries(Skin().Text()) + animation + library));
+    EXPECT_TRUE(HasDetail("ERROR: The animations of the document make more than 5 keys: the other animations are "
+                          "not imported."));
+    EXPECT_TRUE(HasDetail("ERROR: The bind poses of the document hold more than 7 nodes: the other bind poses are not "
+                          "made."));
+    EXPECT_EQ(mScene->GetSrcObjectCount(KZelAnimCurve::ClassId), 2);
+    EXPECT_EQ(mScene->GetPoseCount(), 2);
+}
+
 TEST_F(ColladaControllerTest, BrokenControllersGiveNoticesAndKeepWhatHolds)
 {
     struct Case
@@ -334,6 +370,7 @@ TEST_F(ColladaControllerTest, BrokenControllersGiveNoticesAndKeepWhatHolds)
             EXPECT_TRUE(HasDetail(c.mNotice)) << ::testing::PrintToString(Details());
         c.mCheck(mScene);
         EXPECT_EQ(zeltest::BrokenGeometry(*mScene), "");
+        EXPECT_EQ(zeltest::BrokenClusters(*mScene), "");
     }
 }
 

@@ -9,7 +9,9 @@
 
 #include <libxml/tree.h>
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -72,6 +74,14 @@ public:
     /// Controllers built over controllers (a skin over a morph over ...): a chain deeper than
     /// this is refused with an error, like one that names itself.
     static constexpr int kMaxControllerDepth = 256;
+    /// Keys the animations of one document may put into curves, by default. Every instance of a
+    /// library node gets its own curves, so a small document may ask for many; past it the
+    /// other animations are refused with one error.
+    static constexpr int64_t kDefaultMaxAnimationKeys = 10000000;
+    /// Entries (nodes) of the bind poses of one document, by default: a skin makes a pose of its
+    /// joints for every node of its geometry, instanced ones too. Past it the other poses are
+    /// refused with one error.
+    static constexpr int64_t kDefaultMaxBindPoseEntries = 1000000;
 
     /// One library of the document and the element it holds.
     struct LibraryEntry
@@ -132,6 +142,9 @@ public:
 
     /// The most nodes instancing may make (at least 0).
     void SetMaxInstancedNodes(int count) { mMaxInstancedNodes = count < 0 ? 0 : count; }
+    /// The most keys the animations of a document may make, and the most bind pose entries.
+    void SetMaxAnimationKeys(int64_t count) { mMaxAnimationKeys = count < 0 ? 0 : count; }
+    void SetMaxBindPoseEntries(int64_t count) { mMaxBindPoseEntries = count < 0 ? 0 : count; }
 
 protected:
     /// What ReadNode keeps while it walks one node element's children.
@@ -237,6 +250,10 @@ protected:
     /// The factor from the length unit of the animation's own asset to the document's; 1
     /// without one, and with a warning for a unit that is no positive number.
     double LengthFactor(ZEL_COLLADA::AnimationElement& animation);
+    /// The keys of the animation element, read at the first request.
+    ZEL_COLLADA::AnimationElement& ReadAnimation(xmlNode* animation);
+    /// Whether that many keys more stay within the most keys; the first refusal is an error.
+    bool TakeAnimationKeys(int64_t keys);
 
     // Controllers.
     bool ReadInstanceController(xmlNode* child, NodeReadState& state);
@@ -350,6 +367,13 @@ private:
     std::set<xmlNode*> mNodesInProgress; ///< library nodes being instanced
     std::set<xmlNode*> mFailedGeometries; ///< read once, refused: not read again
     std::set<xmlNode*> mControllersInProgress; ///< controllers being read
+    std::map<xmlNode*, std::unique_ptr<ZEL_COLLADA::AnimationElement>> mAnimations; ///< read once each
+    int64_t mMaxAnimationKeys;
+    int64_t mMaxBindPoseEntries;
+    int64_t mAnimationKeysMade;
+    int64_t mPoseEntriesMade;
+    bool mAnimationLimitReported;
+    bool mPoseLimitReported;
 };
 
 } // namespace zelsdk_2012_0

@@ -15,6 +15,7 @@
 #include "scene/kzelsystemunit.h"
 
 #include <cmath>
+#include <string>
 
 namespace zelsdk_2012_0 {
 
@@ -115,6 +116,29 @@ double KZelReaderCollada::LengthFactor(AnimationElement& animation)
     return 1.0;
 }
 
+AnimationElement& KZelReaderCollada::ReadAnimation(xmlNode* element)
+{
+    std::unique_ptr<AnimationElement>& animation = mAnimations[element];
+    if (!animation) {
+        animation = std::make_unique<AnimationElement>(mManager);
+        animation->FromCOLLADA(element, mSourceIndex);
+    }
+    return *animation;
+}
+
+bool KZelReaderCollada::TakeAnimationKeys(int64_t keys)
+{
+    if (mAnimationKeysMade + keys <= mMaxAnimationKeys) {
+        mAnimationKeysMade += keys;
+        return true;
+    }
+    if (!mAnimationLimitReported)
+        AddNotificationError(KString("The animations of the document make more than ") +
+                             KString(std::to_string(mMaxAnimationKeys).c_str()) + " keys: the other animations are not imported.");
+    mAnimationLimitReported = true;
+    return false;
+}
+
 bool KZelReaderCollada::ApplyPropertyAnimation(KZelProperty& property, const KString& target, const char* channel,
                                                EAnimatedValue kind)
 {
@@ -123,8 +147,7 @@ bool KZelReaderCollada::ApplyPropertyAnimation(KZelProperty& property, const KSt
         return false;
     static const char* const kChannels[3] = {"X", "Y", "Z"};
     for (xmlNode* element : found->second) {
-        AnimationElement animation(mManager);
-        animation.FromCOLLADA(element, mSourceIndex);
+        AnimationElement& animation = ReadAnimation(element);
         if (animation.GetUsableKeyCount() == 0)
             continue;
         const int stride = animation.GetOutputStride();
@@ -134,6 +157,8 @@ bool KZelReaderCollada::ApplyPropertyAnimation(KZelProperty& property, const KSt
                                    " cannot take: it is not imported.");
             return false;
         }
+        if (!TakeAnimationKeys(static_cast<int64_t>(animation.GetUsableKeyCount()) * (stride == 1 ? 1 : 3)))
+            return false;
         KZelAnimLayer* layer = GetAnimationLayer(element);
         if (!layer)
             return false;
@@ -156,8 +181,7 @@ bool KZelReaderCollada::ApplyMatrixAnimation(KZelNode* node, const KString& targ
     if (found == mChannelIndex.end())
         return false;
     for (xmlNode* element : found->second) {
-        AnimationElement animation(mManager);
-        animation.FromCOLLADA(element, mSourceIndex);
+        AnimationElement& animation = ReadAnimation(element);
         if (animation.GetUsableKeyCount() == 0)
             continue;
         if (animation.GetOutputStride() != 16) {
@@ -166,6 +190,8 @@ bool KZelReaderCollada::ApplyMatrixAnimation(KZelNode* node, const KString& targ
                                    Quoted(target) + " needs 16: it is not imported.");
             continue;
         }
+        if (!TakeAnimationKeys(static_cast<int64_t>(animation.GetUsableKeyCount()) * 9))
+            return true;
         animation.ToTransformCurves(node, GetAnimationLayer(element), LengthFactor(animation));
     }
     return true;

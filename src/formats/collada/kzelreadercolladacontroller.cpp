@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -344,8 +345,18 @@ bool KZelReaderCollada::BindSkin(const KString& controllerId, xmlNode* skin)
     if (singular > 0)
         AddNotificationWarning(KString("The skin of the controller element with ID ") + Quoted(controllerId) + " has " +
                                KString(singular) + " inverse bind matrices that cannot be inverted: their joints keep no bind matrix.");
+    const int64_t entries = 1 + std::count(linked.begin(), linked.end(), true);
     KZelAnimEvaluator* evaluator = mScene->GetEvaluator();
     for (int n = 0; n < geometry->GetNodeCount(); ++n) {
+        if (mPoseEntriesMade + entries > mMaxBindPoseEntries) {
+            if (!mPoseLimitReported)
+                AddNotificationError(KString("The bind poses of the document hold more than ") +
+                                     KString(std::to_string(mMaxBindPoseEntries).c_str()) +
+                                     " nodes: the other bind poses are not made.");
+            mPoseLimitReported = true;
+            break;
+        }
+        mPoseEntriesMade += entries;
         KZelNode* node = geometry->GetNode(n);
         KZelPose* pose = node ? KZelPose::Create(mScene, node->GetName()) : nullptr;
         if (!pose)

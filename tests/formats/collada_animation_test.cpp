@@ -643,6 +643,12 @@ TEST_F(ColladaAnimationWriterTest, CurvesOfLightsAndCamerasTargetTheirElements)
     AddNode(mScene->GetRootNode(), "lampNode", light);
     SetKeys(light->Intensity.GetCurve<KZelAnimCurve>(Layer(), nullptr, true), {{0.0, 100.0f}, {1.0, 50.0f}});
     SetKeys(light->Color.GetCurve<KZelAnimCurve>(Layer(), "Y", true), {{0.0, 0.25f}, {1.0, 0.75f}});
+    SetKeys(light->ConeAngle.GetCurve<KZelAnimCurve>(Layer(), nullptr, true), {{0.0, 30.0f}, {1.0, 40.0f}});
+    // A point light's element holds no angle its curve could aim at.
+    KZelLight* bulb = KZelLight::Create(mScene, "Bulb");
+    bulb->LightType.Set(KZelLight::ePointLight);
+    AddNode(mScene->GetRootNode(), "bulbNode", bulb);
+    SetKeys(bulb->ConeAngle.GetCurve<KZelAnimCurve>(Layer(), nullptr, true), {{0.0, 30.0f}, {1.0, 40.0f}});
     KZelCamera* camera = KZelCamera::Create(mScene, "Cam");
     camera->SetApertureMode(KZelCamera::eVERTICAL);
     AddNode(mScene->GetRootNode(), "camNode", camera);
@@ -659,6 +665,8 @@ TEST_F(ColladaAnimationWriterTest, CurvesOfLightsAndCamerasTargetTheirElements)
     const std::string text = Animations();
     EXPECT_NE(text.find("target=\"Lamp/intensity\""), std::string::npos);
     EXPECT_NE(text.find("target=\"Lamp/color.G\""), std::string::npos);
+    EXPECT_NE(text.find("target=\"Lamp/angle\""), std::string::npos);
+    EXPECT_EQ(text.find("Bulb/angle"), std::string::npos);
     EXPECT_NE(text.find("target=\"Cam/yfov\""), std::string::npos);
     EXPECT_EQ(text.find("Flat"), std::string::npos); // an orthographic camera has no angle
     EXPECT_NE(text.find("<animation id=\"lampNode-anim\" name=\"lampNode\">"), std::string::npos);
@@ -677,6 +685,9 @@ TEST_F(ColladaAnimationWriterTest, CurvesOfLightsAndCamerasTargetTheirElements)
     KZelAnimCurve* green = lampNode->GetLight()->Color.GetCurve<KZelAnimCurve>(layer, "Y", false);
     ASSERT_NE(green, nullptr);
     EXPECT_FLOAT_EQ(green->KeyGetValue(1), 0.75f);
+    KZelAnimCurve* cone = lampNode->GetLight()->ConeAngle.GetCurve<KZelAnimCurve>(layer, nullptr, false);
+    ASSERT_NE(cone, nullptr);
+    EXPECT_FLOAT_EQ(cone->KeyGetValue(1), 40.0f);
     KZelAnimCurve* angle = camNode->GetCamera()->FieldOfView.GetCurve<KZelAnimCurve>(layer, nullptr, false);
     ASSERT_NE(angle, nullptr);
     EXPECT_FLOAT_EQ(angle->KeyGetValue(1), 60.0f);

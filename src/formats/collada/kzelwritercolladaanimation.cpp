@@ -145,8 +145,10 @@ void KZelWriterCollada::ExportNodeAnimation(KZelNode* node)
                                  id + "-color", channel[1], id + "/color." + channel[1], false);
         ExportCurveAnimation(element, light->Intensity.GetCurve<KZelAnimCurve>(mAnimLayer, nullptr, false),
                              id + "-intensity", "", id + "/intensity", true);
-        ExportCurveAnimation(element, light->ConeAngle.GetCurve<KZelAnimCurve>(mAnimLayer, nullptr, false),
-                             id + "-angle", "", id + "/angle", false);
+        // Only a spot light's element holds the angle.
+        if (light->LightType.Get() == KZelLight::eSpotLight)
+            ExportCurveAnimation(element, light->ConeAngle.GetCurve<KZelAnimCurve>(mAnimLayer, nullptr, false),
+                                 id + "-angle", "", id + "/angle", false);
     } else if (type == KZelNodeAttribute::eAttributeCamera) {
         KZelCamera* camera = static_cast<KZelCamera*>(attribute);
         const KString id = GetObjectId(camera);

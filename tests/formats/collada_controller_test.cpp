@@ -366,8 +366,9 @@ TEST_F(ColladaControllerTest, BrokenControllersGiveNoticesAndKeepWhatHolds)
         mManager->GetUserNotification()->ClearAccumulator();
         mManager->GetUserNotification()->InitAccumulator();
         Read(ColladaScene(c.mNodes, c.mLibraries));
-        if (c.mNotice)
+        if (c.mNotice) {
             EXPECT_TRUE(HasDetail(c.mNotice)) << ::testing::PrintToString(Details());
+        }
         c.mCheck(mScene);
         EXPECT_EQ(zeltest::BrokenGeometry(*mScene), "");
         EXPECT_EQ(zeltest::BrokenClusters(*mScene), "");

@@ -1,7 +1,8 @@
 // Collada documents: the bytes read as a file into a new scene. A refused document must say
 // why, every node made must be reached once from the scene's root, every geometry made must
-// hold together (corners name existing points, layer indices stay within their values), and
-// no camera or light, nor the scene's ambient colour, may hold a number that is NaN or infinite.
+// hold together (corners name existing points, layer indices stay within their values), no
+// camera or light, nor the scene's ambient colour, may hold a number that is NaN or infinite,
+// every curve's keys must be in time order and every cluster index must name a control point.
 
 #include "fuzzinput.h"
 

@@ -756,7 +756,8 @@ TEST_F(ColladaGeometryTest, MeshesAndTransformsComeBackInBothTransformForms)
 
 // ---- Morph-target copies ------------------------------------------------------------------------------
 
-// Enters two copies of the "Base" mesh, raised, as pending target meshes under one name.
+// Enters two copies of the "Base" mesh, raised, as pending target meshes under one name (the
+// writer destroys them with the document), and keeps a copy of its own.
 class TargetWriter : public KZelWriterCollada
 {
 public:
@@ -766,17 +767,18 @@ public:
         const bool prepared = KZelWriterCollada::PreprocessScene(scene);
         KZelMesh* base = scene.GetRootNode()->FindChild("Base", false)->GetMesh();
         for (int i = 0; i < 2; ++i) {
-            KZelMesh* target = KZelMesh::Create(&scene, "");
+            KZelMesh* target = KZelMesh::Create(mManager, "");
             CopyMeshForMorphTarget(target, base);
             for (int point = 0; point < target->GetControlPointsCount(); ++point)
                 target->GetControlPoints()[point][2] = 1.0 + i;
             ClaimId(i == 0 ? "Smile-lib" : "unused");
             mPendingTargetMeshes->Add("Smile-lib", reinterpret_cast<uint64_t>(target));
-            mTargets.push_back(target);
         }
+        mCopy = KZelMesh::Create(&scene, "");
+        CopyMeshForMorphTarget(mCopy, base);
         return prepared;
     }
-    std::vector<KZelMesh*> mTargets;
+    KZelMesh* mCopy = nullptr;
 };
 
 TEST_F(ColladaGeometryTest, TargetMeshesAreCopiedAndWrittenOncePerName)
@@ -790,7 +792,7 @@ TEST_F(ColladaGeometryTest, TargetMeshesAreCopiedAndWrittenOncePerName)
     ASSERT_TRUE(writer.FileCreate(&path[0]));
     ASSERT_TRUE(writer.Write(mScene));
 
-    KZelMesh* copy = writer.mTargets[0];
+    KZelMesh* copy = writer.mCopy;
     EXPECT_EQ(Corners(copy), Corners(base));
     EXPECT_EQ(copy->GetLayerCount(), base->GetLayerCount());
     EXPECT_EQ(copy->GetControlPointsCount(), base->GetControlPointsCount());

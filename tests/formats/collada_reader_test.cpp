@@ -288,13 +288,11 @@ TEST_F(ColladaReaderTest, AZelTargetNamesALaterNode)
 
 TEST_F(ColladaReaderTest, UnknownElementsAndTechniquesAreReported)
 {
-    Read(ColladaScene("<node id=\"n\"><bogus/><extra><technique profile=\"XYZ\"/></extra>"
-                      "<instance_controller url=\"#g\"/></node><evaluate_scene/>"));
+    Read(ColladaScene("<node id=\"n\"><bogus/><extra><technique profile=\"XYZ\"/></extra></node>"
+                      "<evaluate_scene/>"));
     EXPECT_TRUE(HasDetail("ERROR: Structure bogus unknown"));
     EXPECT_TRUE(HasDetail("ERROR: Structure evaluate_scene unknown"));
     EXPECT_TRUE(HasDetail("Warning: The unsupported technique element with profile \"XYZ\" in node element \"n\""));
-    EXPECT_TRUE(HasDetail("Warning: The <instance_controller> element of the node element with ID \"n\" is not "
-                          "imported."));
 }
 
 TEST_F(ColladaReaderTest, AMissingSceneInstanceOrVisualSceneIsAnError)

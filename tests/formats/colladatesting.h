@@ -38,6 +38,32 @@ inline std::string ColladaScene(const std::string& nodes, const std::string& bef
                            "<scene><instance_visual_scene url=\"#VS\"/></scene>\n");
 }
 
+/// A "source" of numbers with its accessor: count = values / stride, one float param per
+/// stride place.
+inline std::string ColladaFloatSource(const std::string& id, const std::string& values, int count, int stride = 1)
+{
+    std::string params;
+    for (int i = 0; i < stride; ++i)
+        params += "<param type=\"float\"/>";
+    return "<source id=\"" + id + "\"><float_array id=\"" + id + "-array\" count=\"" +
+           std::to_string(count * stride) + "\">" + values + "</float_array><technique_common><accessor source=\"#" +
+           id + "-array\" count=\"" + std::to_string(count) + "\" stride=\"" + std::to_string(stride) + "\">" +
+           params + "</accessor></technique_common></source>";
+}
+
+/// A "source" of names in an array of that tag ("Name_array" or "IDREF_array"), stride per item.
+inline std::string ColladaNameSource(const std::string& id, const std::string& names, int count,
+                                     const std::string& tag = "Name_array", int stride = 1)
+{
+    std::string params;
+    for (int i = 0; i < stride; ++i)
+        params += "<param type=\"name\"/>";
+    return "<source id=\"" + id + "\"><" + tag + " id=\"" + id + "-array\" count=\"" +
+           std::to_string(count * stride) + "\">" + names + "</" + tag + "><technique_common><accessor source=\"#" +
+           id + "-array\" count=\"" + std::to_string(count) + "\" stride=\"" + std::to_string(stride) + "\">" +
+           params + "</accessor></technique_common></source>";
+}
+
 class ColladaTest : public ManagerTest
 {
 protected:

@@ -4,13 +4,16 @@
 // The promises of reading a Collada document, checked by the Collada fuzz target and by the
 // formats suite's replay of the inputs that once broke one.
 
+#include "animation/kzelanimcurve.h"
 #include "formats/collada/kzelreadercollada.h"
+#include "geometry/kzelcluster.h"
 #include "geometry/kzelgeometry.h"
 #include "geometry/kzellayer.h"
 #include "geometry/kzellayerelement.h"
 #include "geometry/kzellayerelementarray.h"
 #include "geometry/kzelline.h"
 #include "geometry/kzelmesh.h"
+#include "geometry/kzelskin.h"
 #include "manager/kzelsdkmanager.h"
 #include "manager/kzelusernotification.h"
 #include "math/kzelcolor.h"
@@ -182,10 +185,47 @@ inline std::string BrokenOptics(zelsdk_2012_0::KZelScene& scene)
     return "";
 }
 
+/// "" when every animation curve of the scene holds its keys in strictly increasing time
+/// order, else why not.
+inline std::string BrokenCurves(zelsdk_2012_0::KZelScene& scene)
+{
+    using namespace zelsdk_2012_0;
+    for (int c = 0; c < scene.GetSrcObjectCount(KZelAnimCurve::ClassId); ++c) {
+        KZelAnimCurve* curve = static_cast<KZelAnimCurve*>(scene.GetSrcObject(KZelAnimCurve::ClassId, c));
+        for (int k = 1; k < curve->KeyGetCount(); ++k)
+            if (!(curve->KeyGetTime(k - 1) < curve->KeyGetTime(k)))
+                return "the keys of a curve are not in time order";
+    }
+    return "";
+}
+
+/// "" when every control point index of every cluster of the scene's skins names a control
+/// point of the skin's geometry, else why not.
+inline std::string BrokenClusters(zelsdk_2012_0::KZelScene& scene)
+{
+    using namespace zelsdk_2012_0;
+    for (int g = 0; g < scene.GetSrcObjectCount(KZelGeometry::ClassId); ++g) {
+        KZelGeometry* geometry = static_cast<KZelGeometry*>(scene.GetSrcObject(KZelGeometry::ClassId, g));
+        const int points = geometry->GetControlPointsCount();
+        for (int s = 0; s < geometry->GetDeformerCount(KZelDeformer::eSkin); ++s) {
+            KZelSkin* skin = static_cast<KZelSkin*>(geometry->GetDeformer(s, KZelDeformer::eSkin));
+            for (int c = 0; skin && c < skin->GetClusterCount(); ++c) {
+                KZelCluster* cluster = skin->GetCluster(c);
+                const int* indices = cluster ? cluster->GetControlPointIndices() : nullptr;
+                for (int i = 0; indices && i < cluster->GetControlPointIndicesCount(); ++i)
+                    if (indices[i] < 0 || indices[i] >= points)
+                        return "a cluster index names no control point";
+            }
+        }
+    }
+    return "";
+}
+
 /// Reads the bytes as a Collada file into a new scene. Answers "" when the promises hold: a
 /// refused document says why (error 0 and an "ERROR: " detail), every node is reached once
 /// from the root, every geometry holds together (BrokenGeometry), and no camera or light
-/// holds a number that is none (BrokenOptics).
+/// holds a number that is none (BrokenOptics), every curve's keys are in time order
+/// (BrokenCurves) and every cluster index names a control point (BrokenClusters).
 inline std::string BrokenColladaPromise(zelsdk_2012_0::KZelSdkManager& manager, const std::string& folder,
                                         const std::string& bytes)
 {
@@ -219,6 +259,10 @@ inline std::string BrokenColladaPromise(zelsdk_2012_0::KZelSdkManager& manager, 
         broken = BrokenGeometry(*scene);
     if (broken.empty())
         broken = BrokenOptics(*scene);
+    if (broken.empty())
+        broken = BrokenCurves(*scene);
+    if (broken.empty())
+        broken = BrokenClusters(*scene);
     reader.FileClose();
     scene->Destroy();
     return broken;

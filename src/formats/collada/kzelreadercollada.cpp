@@ -7,6 +7,7 @@
 #include "core/ktime.h"
 #include "core/kzelmemoryallocator.h"
 #include "core/xmlhelper.h"
+#include "formats/collada/zelcolladaanimation.h"
 #include "formats/collada/zelcolladaelement.h"
 #include "geometry/kzelfiletexture.h"
 #include "geometry/kzelsurfacematerial.h"
@@ -87,7 +88,9 @@ KZelReaderCollada::KZelReaderCollada(KZelSdkManager& manager, int id)
     : KZelReader(manager, id), mFile(ZelSdkAllocObject<KZelFile>()), mXmlDocument(nullptr),
       mDefaultAnimLayer(nullptr), mScene(nullptr), mGlobalSettings(nullptr), mDocumentInfo(nullptr),
       mRootElement(nullptr), mNodesMade(0), mInstancedNodesMade(0), mMaxInstancedNodes(kDefaultMaxInstancedNodes),
-      mNodeDepth(0), mNodeLimitReported(false)
+      mNodeDepth(0), mNodeLimitReported(false), mMaxAnimationKeys(kDefaultMaxAnimationKeys),
+      mMaxBindPoseEntries(kDefaultMaxBindPoseEntries), mAnimationKeysMade(0), mPoseEntriesMade(0),
+      mAnimationLimitReported(false), mPoseLimitReported(false)
 {
 }
 
@@ -245,7 +248,12 @@ void KZelReaderCollada::ClearPass()
     mNodeTargets.clear();
     mNodesInProgress.clear();
     mFailedGeometries.clear();
-    mAnimationsNotImported.clear();
+    mControllersInProgress.clear();
+    mAnimations.clear();
+    mAnimationKeysMade = 0;
+    mPoseEntriesMade = 0;
+    mAnimationLimitReported = false;
+    mPoseLimitReported = false;
     mParamScopes = ParamScopeStack();
     mDefaultAnimLayer = nullptr;
     for (ClipRecord& clip : mClips)

@@ -9,11 +9,17 @@
 
 #include <libxml/tree.h>
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
 namespace zelsdk_2012_0 {
+
+namespace ZEL_COLLADA {
+class AnimationElement;
+}
 
 class KZelAnimLayer;
 class KZelCamera;
@@ -65,6 +71,17 @@ public:
     /// The highest "offset" of a primitive's input (the index data holds offset + 1 indices per
     /// corner); a primitive with an offset outside 0 to 255 is refused like one with a bad set.
     static constexpr int kMaxInputOffset = 255;
+    /// Controllers built over controllers (a skin over a morph over ...): a chain deeper than
+    /// this is refused with an error, like one that names itself.
+    static constexpr int kMaxControllerDepth = 256;
+    /// Keys the animations of one document may put into curves, by default. Every instance of a
+    /// library node gets its own curves, so a small document may ask for many; past it the
+    /// other animations are refused with one error.
+    static constexpr int64_t kDefaultMaxAnimationKeys = 10000000;
+    /// Entries (nodes) of the bind poses of one document, by default: a skin makes a pose of its
+    /// joints for every node of its geometry, instanced ones too. Past it the other poses are
+    /// refused with one error.
+    static constexpr int64_t kDefaultMaxBindPoseEntries = 1000000;
 
     /// One library of the document and the element it holds.
     struct LibraryEntry
@@ -125,6 +142,9 @@ public:
 
     /// The most nodes instancing may make (at least 0).
     void SetMaxInstancedNodes(int count) { mMaxInstancedNodes = count < 0 ? 0 : count; }
+    /// The most keys the animations of a document may make, and the most bind pose entries.
+    void SetMaxAnimationKeys(int64_t count) { mMaxAnimationKeys = count < 0 ? 0 : count; }
+    void SetMaxBindPoseEntries(int64_t count) { mMaxBindPoseEntries = count < 0 ? 0 : count; }
 
 protected:
     /// What ReadNode keeps while it walks one node element's children.
@@ -183,8 +203,6 @@ protected:
     bool ReadInstanceLight(xmlNode* child, NodeReadState& state);
     bool ReadInstanceCamera(xmlNode* child, NodeReadState& state);
     bool ReadNodeExtra(xmlNode* child, NodeReadState& state);
-    /// Instances whose objects this reader does not make yet: a warning, nothing made.
-    bool ReadInstanceNotImported(xmlNode* child, NodeReadState& state);
     /// A library node element as a new node tree; a node that instantiates itself is an error.
     KZelObject* ReadLibraryNode(xmlNode* element);
 
@@ -201,13 +219,53 @@ protected:
     /// The rotation order of the rotation axes met, the stack read from its end.
     void SetRotationOrderFromAxes(KZelNode* node, const std::vector<int>& axes);
 
-    // Animations: the indexes are built; applying animations is not built yet.
+    // Animations.
+    /// What the values of an animated property are: lengths follow the unit of the
+    /// animation's own asset, per-cent values are stored as fractions in the document.
+    enum EAnimatedValue
+    {
+        eAnimatedPlain,
+        eAnimatedLength,
+        eAnimatedPercent
+    };
     /// The document's sources (animations, geometries, controllers) by id, and the
     /// animations by channel target.
     void IndexAnimations(xmlNode* root);
-    /// Whether the target has animations; each such target warns that it is not imported.
-    bool ApplyPropertyAnimation(KZelProperty& property, const KString& target, const char* channel);
+    /// The curves of the target's animations on the property: one value per key goes to the
+    /// channel (the first when null), three to "X", "Y" and "Z". True when the target has
+    /// animations and all of them were applied; an animation of another number of values per
+    /// key is refused with a warning and stops the target.
+    bool ApplyPropertyAnimation(KZelProperty& property, const KString& target, const char* channel,
+                                EAnimatedValue kind = eAnimatedPlain);
+    /// The target's matrix animations decomposed into the node's transform curves; true when
+    /// the target has animations. An animation that does not hold 16 values per key is
+    /// refused with a warning.
     bool ApplyMatrixAnimation(KZelNode* node, const KString& target);
+    /// The layer of the clip that lists the animation (the stack named after the clip, made
+    /// with its layer "Layer0" when first needed), else the layer of the stack "Take 001".
+    KZelAnimLayer* GetAnimationLayer(const KString& animationId);
+    /// The layer of an animation element: that of the first of it and its enclosing
+    /// animations that a clip lists.
+    KZelAnimLayer* GetAnimationLayer(xmlNode* animation);
+    /// The factor from the length unit of the animation's own asset to the document's; 1
+    /// without one, and with a warning for a unit that is no positive number.
+    double LengthFactor(ZEL_COLLADA::AnimationElement& animation);
+    /// The keys of the animation element, read at the first request.
+    ZEL_COLLADA::AnimationElement& ReadAnimation(xmlNode* animation);
+    /// Whether that many keys more stay within the most keys; the first refusal is an error.
+    bool TakeAnimationKeys(int64_t keys);
+
+    // Controllers.
+    bool ReadInstanceController(xmlNode* child, NodeReadState& state);
+    /// The geometry the controller deforms, made with its deformers at the first request: a
+    /// morph's base with its blend shape; a skin's source, its skin bound after the visual
+    /// scene. Null for an id that names no controller, one that could not be read, or one that
+    /// names itself (an error).
+    KZelGeometry* ReadController(const KString& id, const MaterialBindings& bindings);
+    KZelGeometry* ReadMorph(xmlNode* morph, const MaterialBindings& bindings);
+    /// One pending skin into a skin with one cluster per joint node, its weights, and a bind
+    /// pose per node of its geometry; false when it is not bound.
+    bool BindSkin(const KString& controllerId, xmlNode* skin);
 
     // Geometry.
     bool ReadInstanceGeometry(xmlNode* child, NodeReadState& state);
@@ -308,7 +366,14 @@ private:
     bool mNodeLimitReported;
     std::set<xmlNode*> mNodesInProgress; ///< library nodes being instanced
     std::set<xmlNode*> mFailedGeometries; ///< read once, refused: not read again
-    std::set<KString> mAnimationsNotImported;
+    std::set<xmlNode*> mControllersInProgress; ///< controllers being read
+    std::map<xmlNode*, std::unique_ptr<ZEL_COLLADA::AnimationElement>> mAnimations; ///< read once each
+    int64_t mMaxAnimationKeys;
+    int64_t mMaxBindPoseEntries;
+    int64_t mAnimationKeysMade;
+    int64_t mPoseEntriesMade;
+    bool mAnimationLimitReported;
+    bool mPoseLimitReported;
 };
 
 } // namespace zelsdk_2012_0

@@ -90,6 +90,7 @@ KZelCamera* KZelReaderCollada::ReadCamera(xmlNode* element)
         camera->ProjectionType.Set(type);
 
         double xfov = -1.0, yfov = -1.0, width = 0.0, height = 0.0;
+        KString xfovTarget, yfovTarget;
         for (xmlNode* parameter = projection->children; parameter; parameter = parameter->next) {
             if (parameter->type != XML_ELEMENT_NODE)
                 continue;
@@ -106,7 +107,7 @@ KZelCamera* KZelReaderCollada::ReadCamera(xmlNode* element)
             const KString target = id + "/" + GetAttributeText(parameter, "sid");
             if (IsElement(parameter, "xfov") || IsElement(parameter, "yfov")) {
                 (IsElement(parameter, "xfov") ? xfov : yfov) = v;
-                ApplyPropertyAnimation(camera->FieldOfView, target, nullptr);
+                (IsElement(parameter, "xfov") ? xfovTarget : yfovTarget) = target;
             } else if (IsElement(parameter, "znear")) {
                 camera->SetNearPlane(v);
             } else if (IsElement(parameter, "zfar")) {
@@ -139,17 +140,21 @@ KZelCamera* KZelReaderCollada::ReadCamera(xmlNode* element)
                 AddNotificationWarning(KString("The window of the camera element with ID ") + Quoted(id) +
                                        " is too large: the camera keeps its aspect.");
         }
+        // The angles, and their animations, go where the aperture mode reads them.
         if (xfov >= 0.0 && yfov >= 0.0) {
             camera->SetApertureMode(KZelCamera::eHORIZONTAL_AND_VERTICAL);
-            // Both angles are kept where this mode reads them.
             camera->FieldOfViewX.Set(xfov);
             camera->FieldOfViewY.Set(yfov);
+            ApplyPropertyAnimation(camera->FieldOfViewX, xfovTarget, nullptr);
+            ApplyPropertyAnimation(camera->FieldOfViewY, yfovTarget, nullptr);
         } else if (xfov >= 0.0) {
             camera->FieldOfView.Set(xfov);
             camera->SetApertureMode(KZelCamera::eHORIZONTAL);
+            ApplyPropertyAnimation(camera->FieldOfView, xfovTarget, nullptr);
         } else if (yfov >= 0.0) {
             camera->FieldOfView.Set(yfov);
             camera->SetApertureMode(KZelCamera::eVERTICAL);
+            ApplyPropertyAnimation(camera->FieldOfView, yfovTarget, nullptr);
         }
     }
     camera->InterestPosition.Set(Double3(0.0, 0.0, -1.0));
@@ -344,7 +349,8 @@ KZelLight* KZelReaderCollada::ReadLight(xmlNode* element)
             unusable(parameter);
         } else if (light) {
             light->Intensity.Set(intensity);
-            ApplyPropertyAnimation(light->Intensity, id + "/" + GetAttributeText(parameter, "sid"), nullptr);
+            ApplyPropertyAnimation(light->Intensity, id + "/" + GetAttributeText(parameter, "sid"), nullptr,
+                                   eAnimatedPercent);
         }
     }
     return light;

@@ -128,7 +128,9 @@ bool KZelReaderCollada::ReadVisualScene(xmlNode* visualScene, KZelScene* scene)
         }
     }
 
-    // Skins wait in mPendingSkins for the whole visual scene; they are bound here.
+    // Skins waited for the whole visual scene: their joints may be any node of it.
+    for (const auto& pending : mPendingSkins)
+        BindSkin(pending.first, pending.second);
 
     for (const auto& entry : mNodeTargets) {
         const auto target = mNodesById.find(entry.second);
@@ -255,7 +257,7 @@ KZelNode* KZelReaderCollada::ReadNode(xmlNode* element)
         {"instance_node", &KZelReaderCollada::ReadInstanceNode},
         {"extra", &KZelReaderCollada::ReadNodeExtra},
         {"instance_geometry", &KZelReaderCollada::ReadInstanceGeometry},
-        {"instance_controller", &KZelReaderCollada::ReadInstanceNotImported},
+        {"instance_controller", &KZelReaderCollada::ReadInstanceController},
         {"instance_light", &KZelReaderCollada::ReadInstanceLight},
         {"instance_camera", &KZelReaderCollada::ReadInstanceCamera},
     };
@@ -385,13 +387,6 @@ bool KZelReaderCollada::ReadNodeExtra(xmlNode* child, NodeReadState& state)
                                    " in node element " + Quoted(GetAttributeText(state.mElement, "id")));
     }
     return true;
-}
-
-bool KZelReaderCollada::ReadInstanceNotImported(xmlNode* child, NodeReadState& state)
-{
-    AddNotificationWarning(KString("The <") + Tag(child) + "> element of the node element with ID " +
-                           Quoted(GetAttributeText(state.mElement, "id")) + " is not imported.");
-    return false;
 }
 
 KZelObject* KZelReaderCollada::ReadLibraryNode(xmlNode* element)

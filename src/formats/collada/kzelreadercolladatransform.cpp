@@ -104,11 +104,11 @@ bool KZelReaderCollada::ReadTransform(xmlNode* element, KZelNode* node)
     std::vector<int> axes;
     static const char* const kChannels[3] = {"X", "Y", "Z"};
     // The property's animations without channel and per component, for translate and scale.
-    auto applyVectorAnimations = [&](KZelProperty& property, const KString& sid) {
+    auto applyVectorAnimations = [&](KZelProperty& property, const KString& sid, EAnimatedValue kind) {
         const KString target = id + "/" + sid;
-        ApplyPropertyAnimation(property, target, nullptr);
+        ApplyPropertyAnimation(property, target, nullptr, kind);
         for (const char* channel : kChannels)
-            ApplyPropertyAnimation(property, target + "." + channel, channel);
+            ApplyPropertyAnimation(property, target + "." + channel, channel, kind);
     };
 
     // From the last element to the first: the matrices compose with the first outermost.
@@ -167,7 +167,7 @@ bool KZelReaderCollada::ReadTransform(xmlNode* element, KZelNode* node)
                     baked = Scaling(scale) * baked;
             } else if (sid.IsEmpty() || sid == "scale") {
                 node->LclScaling.Set(zelVectorTemplate3<double>(scale[0], scale[1], scale[2]));
-                applyVectorAnimations(node->LclScaling, sid);
+                applyVectorAnimations(node->LclScaling, sid, eAnimatedPlain);
             } else {
                 AddNotificationWarning(KString("Unknown <scale> element with SID ") + Quoted(sid));
             }
@@ -195,7 +195,7 @@ bool KZelReaderCollada::ReadTransform(xmlNode* element, KZelNode* node)
                 if (sid == "origin")
                     OffsetTranslationCurves(node, translate);
                 else
-                    applyVectorAnimations(node->LclTranslation, sid);
+                    applyVectorAnimations(node->LclTranslation, sid, eAnimatedLength);
             }
         } else if (!IsOneOf(tag, {"instance_geometry", "extra", "instance_camera", "instance_light",
                                   "instance_controller", "boundingbox", "node", "lookat", "instance_node"})) {

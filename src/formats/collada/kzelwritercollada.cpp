@@ -11,6 +11,7 @@
 #include "core/kzelmemoryallocator.h"
 #include "formats/collada/zelcolladabuilders.h"
 #include "formats/collada/zelcolladautils.h"
+#include "geometry/kzelmesh.h"
 #include "geometry/kzelsurfacematerial.h"
 #include "geometry/kzeltexture.h"
 #include "io/kzeliosettings.h"
@@ -97,7 +98,7 @@ bool Save(xmlDoc* document, const KString& path)
 KZelWriterCollada::KZelWriterCollada(KZelSdkManager& manager, int id)
     : KZelWriter(manager, id), mFileCreated(false), mStatus(false), mDocument(nullptr), mScene(nullptr),
       mAnimStack(nullptr), mAnimLayer(nullptr), mLibraries{}, mPendingTargetMeshes(ZelSdkAllocObject<KStringList>()),
-      mTriangulate(false), mSingleMatrix(false), mClock(&SystemClock)
+      mTriangulate(false), mSingleMatrix(false), mClock(&SystemClock), mMaxSampledMatrices(kDefaultMaxSampledMatrices)
 {
     mSamplingPeriod.SetSecondDouble(0.03333333333333333);
 }
@@ -161,8 +162,14 @@ void KZelWriterCollada::ResetDocument()
     if (mDocument)
         xmlFreeDoc(mDocument);
     mDocument = nullptr;
+    // The target meshes were made for the document alone.
+    for (int i = 0; mPendingTargetMeshes && i < mPendingTargetMeshes->GetCount(); ++i)
+        if (KZelMesh* mesh = reinterpret_cast<KZelMesh*>(mPendingTargetMeshes->GetReferenceAt(i)))
+            mesh->Destroy();
     if (mPendingTargetMeshes)
         mPendingTargetMeshes->Clear();
+    mMorphWeightTargets.clear();
+    mAnimatedTargets.clear();
     mIds.clear();
     mObjectIds.clear();
     for (const auto& made : mTextureMaterials)
@@ -218,7 +225,9 @@ bool KZelWriterCollada::Write(KZelDocument* document)
         if (sceneElement)
             xmlAddChild(root, sceneElement);
     }
-    // The animations are written here, once the nodes are.
+    // The animations target the elements the nodes were written with.
+    if (mStatus)
+        mStatus = ExportAnimationRecursive(scene->GetRootNode());
     if (mStatus)
         mStatus = InsertLibraries(root->children);
     if (mStatus) {

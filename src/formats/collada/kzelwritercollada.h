@@ -17,6 +17,7 @@
 namespace zelsdk_2012_0 {
 
 class KStringList;
+class KZelAnimCurve;
 class KZelAnimLayer;
 class KZelAnimStack;
 class KZelFileTexture;
@@ -25,6 +26,8 @@ class KZelGeometryBase;
 class KZelLayerContainer;
 class KZelMesh;
 class KZelNode;
+class KZelBlendShapeChannel;
+class KZelCamera;
 class KZelProperty;
 class KZelSurfaceMaterial;
 class KZelTexture;
@@ -59,6 +62,11 @@ public:
         eLibraryCount
     };
 
+    /// Matrices sampled for one node's animation in the single-matrix form, by default. A node
+    /// whose animation would take more at the export frame rate is sampled this many times,
+    /// evenly over its time span, with a warning.
+    static constexpr int kDefaultMaxSampledMatrices = 1000000;
+
     KZelWriterCollada(KZelSdkManager& manager, int id);
     ~KZelWriterCollada() override;
     KZelWriterCollada(const KZelWriterCollada&) = delete;
@@ -83,6 +91,8 @@ public:
 
     /// The clock of the asset's dates; null restores the system's.
     void SetClock(Clock clock);
+    /// The most matrices one node's sampled animation may hold (at least 2).
+    void SetMaxSampledMatrices(int count) { mMaxSampledMatrices = count < 2 ? 2 : count; }
 
     void AddNotificationError(const KString& text);
     void AddNotificationWarning(const KString& text);
@@ -103,6 +113,8 @@ public:
 
     /// Copies the geometry's points, normals, polygons and layers into the empty mesh.
     void CopyMeshForMorphTarget(KZelMesh* target, KZelGeometry* source);
+    /// The curve of field-of-view angles of the camera's focal-length curve.
+    void ConvertFocalLengthCurve(KZelAnimCurve* fieldOfView, KZelAnimCurve* focalLength, KZelCamera* camera);
 
 protected:
     typedef bool (KZelWriterCollada::*AttributeWriter)(xmlNode* element, KZelNode* node);
@@ -138,12 +150,13 @@ protected:
     void PreprocessNode(KZelNode* node);
 
     // Geometry.
-    /// The geometry of the node's mesh in the geometry library, or null.
-    xmlNode* ExportNodeGeometry(KZelNode* node);
+    /// The geometry of the node's mesh in the geometry library, or null; controller is the id
+    /// of the outermost controller written for it (empty without one).
+    xmlNode* ExportNodeGeometry(KZelNode* node, KString& controller);
     /// The detached "mesh" element of the node's mesh: one primitive for each material the
     /// polygons use (default-material textures count as materials), and one for the polygons
-    /// of no material.
-    xmlNode* ExportNodeMesh(KZelNode* node, const KString& base);
+    /// of no material. Its skin and morph controllers are written too.
+    xmlNode* ExportNodeMesh(KZelNode* node, const KString& base, const KString& geometryId, KString& controller);
     xmlNode* ExportVertices(xmlNode* mesh, KZelGeometryBase* geometry, const GeometryIds& ids);
     /// The pending target meshes into the geometry library; false without one. Each entry's
     /// name is the id its geometry takes (claimed by whoever made the entry); an id already in
@@ -163,6 +176,28 @@ protected:
                             bool withoutNode, const std::vector<int>* polygons = nullptr);
     /// Claims the ids of the geometry's elements.
     GeometryIds ClaimGeometryIds(KZelLayerContainer* geometry, const KString& base);
+
+    // Skin and morph controllers.
+    /// The skin controller of that id over the source (the geometry or its morph); true.
+    bool ExportSkinController(KZelGeometry* geometry, const KString& base, const KString& id, const KString& source);
+    /// The morph controller of that id over the geometry, whose targets become pending target
+    /// meshes; true.
+    bool ExportMorphController(KZelGeometry* geometry, const KString& id, const KString& geometryId);
+
+    // Animations.
+    /// The animations of the node and of every node below it, depth first; true.
+    bool ExportAnimationRecursive(KZelNode* node);
+    /// Every animation of one node: its transform curves (or its sampled matrix), visibility,
+    /// and the curves of its light, camera or blend shapes.
+    void ExportNodeAnimation(KZelNode* node);
+    /// One curve of at least two keys as an "animation" under the parent, its ids made of base
+    /// and member, its channel aimed at target; values and tangents divided by 100 for a
+    /// per-cent curve. False (nothing written) for a curve of fewer keys or a target written
+    /// already.
+    bool ExportCurveAnimation(xmlNode* parent, KZelAnimCurve* curve, const KString& base, const KString& member,
+                              const KString& target, bool percent);
+    /// The node's local matrix sampled over its animation, as an "animation" under the parent.
+    void ExportSampledMatrix(xmlNode* parent, KZelNode* node, const KString& nodeId);
 
     // Materials, effects, images and textures.
     /// The material's element in the material library, written with its effect at the first
@@ -248,6 +283,11 @@ protected:
     /// the names their elements carry; they live for one document.
     std::map<std::pair<const KZelTexture*, int>, KZelSurfaceMaterial*> mTextureMaterials;
     std::map<const KZelSurfaceMaterial*, KString> mTextureMaterialNames;
+    /// The target of each blend-shape channel's weight, in the weights of its morph.
+    std::map<const KZelBlendShapeChannel*, KString> mMorphWeightTargets;
+    /// The channel targets animated already (a light or camera several nodes share).
+    std::set<KString> mAnimatedTargets;
+    int mMaxSampledMatrices;
 };
 
 } // namespace zelsdk_2012_0

@@ -133,26 +133,14 @@ bool KZelWriterCollada::ExportMeshAttribute(xmlNode* element, KZelNode* node)
 {
     if (mTriangulate)
         KZelGeometryConverter(mManager).TriangulateInPlace(node);
-    xmlNode* geometry = ExportNodeGeometry(node);
+    KString controller;
+    xmlNode* geometry = ExportNodeGeometry(node, controller);
     if (!geometry)
         return false;
     KZelMesh* mesh = node->GetMesh();
-    const KString name = WrittenName(node);
-    xmlNode* instance = nullptr;
-    // Skins and morphs are instanced through their controllers.
-    if (SkinClusterCount(mesh) > 0) {
-        instance = AppendChildElement(element, "instance_controller");
-        AppendAttribute(instance, "url", MakeURI(name + "Controller"));
-    } else if (mesh->GetShapeCount() > 0) {
-        instance = AppendChildElement(element, "instance_controller");
-        AppendAttribute(instance, "url", MakeURI(name + "-lib-morph"));
-    } else {
-        instance = AppendChildElement(element, "instance_geometry");
-        AppendAttribute(instance, "url", MakeURI(GetAttributeText(geometry, "id")));
-    }
-    if (SkinClusterCount(mesh) > 0 || mesh->GetShapeCount() > 0)
-        AddNotificationWarning(KString("The skin and morph controllers of node ") + node->GetName() +
-                               " are not written: its instance names a controller the document lacks.");
+    // Skins and morphs are instanced through their outermost controller.
+    xmlNode* instance = AppendChildElement(element, controller.IsEmpty() ? "instance_geometry" : "instance_controller");
+    AppendAttribute(instance, "url", MakeURI(controller.IsEmpty() ? GetAttributeText(geometry, "id") : controller));
 
     KZelLayer* layer = mesh->GetLayer(0);
     if (!layer)
@@ -206,15 +194,16 @@ bool KZelWriterCollada::ExportNurbsAttribute(xmlNode* element, KZelNode* node)
 
 // ---- Geometries -------------------------------------------------------------------------------------
 
-xmlNode* KZelWriterCollada::ExportNodeGeometry(KZelNode* node)
+xmlNode* KZelWriterCollada::ExportNodeGeometry(KZelNode* node, KString& controller)
 {
     const KString name = WrittenName(node);
     xmlNode* geometry = xmlNewNode(nullptr, Xml("geometry"));
     if (!geometry)
         return nullptr;
-    AppendAttribute(geometry, "id", ClaimId(name + "-lib"));
+    const KString id = ClaimId(name + "-lib");
+    AppendAttribute(geometry, "id", id);
     AppendAttribute(geometry, "name", name + "Mesh");
-    xmlNode* mesh = ExportNodeMesh(node, name);
+    xmlNode* mesh = ExportNodeMesh(node, name, id, controller);
     if (!mesh) {
         xmlFreeNode(geometry);
         return nullptr;
@@ -224,8 +213,10 @@ xmlNode* KZelWriterCollada::ExportNodeGeometry(KZelNode* node)
     return geometry;
 }
 
-xmlNode* KZelWriterCollada::ExportNodeMesh(KZelNode* node, const KString& base)
+xmlNode* KZelWriterCollada::ExportNodeMesh(KZelNode* node, const KString& base, const KString& geometryId,
+                                           KString& controller)
 {
+    controller.Empty();
     KZelMesh* mesh = node->GetMesh();
     if (!mesh) {
         AddNotificationError(KString("Could not get mesh for node ") + node->GetName());
@@ -293,7 +284,17 @@ xmlNode* KZelWriterCollada::ExportNodeMesh(KZelNode* node, const KString& base)
         xmlFreeNode(element);
         return nullptr;
     }
-    // The mesh's skin and morph controllers are written here.
+    // A skin over a morph deforms the morphed shape: the skin's source is the morph.
+    const KString morph = mesh->GetShapeCount() > 0 ? ClaimId(base + "-lib-morph") : KString();
+    if (SkinClusterCount(mesh) > 0) {
+        controller = ClaimId(base + "Controller");
+        ExportSkinController(mesh, base, controller, morph.IsEmpty() ? geometryId : morph);
+    }
+    if (!morph.IsEmpty()) {
+        ExportMorphController(mesh, morph, geometryId);
+        if (controller.IsEmpty())
+            controller = morph;
+    }
     return element;
 }
 

@@ -159,7 +159,9 @@ TEST(vqCacheDescriptionIO, ReadingDocuments)
         const auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(description.Read(), c.reads);
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-        EXPECT_EQ(description.GetChannelCount(), c.reads ? static_cast<unsigned>(c.channels) : description.GetChannelCount());
+        if (c.reads) {
+            EXPECT_EQ(description.GetChannelCount(), static_cast<unsigned>(c.channels));
+        }
     }
     vqCacheDescriptionIO missing(Utf8(folder / "missing.xml"));
     EXPECT_FALSE(missing.Read());

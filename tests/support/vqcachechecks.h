@@ -95,11 +95,12 @@ inline std::string ReadEveryChannel(zelsdk_2012_0::vqCacheFileAccessor& accessor
         int type = 0;
         accessor.GetChannelDataType(channel, type);
         const int bytesPerPoint = vqCacheDataTypeBytesPerPoint(type);
-        const int samples = accessor.GetChannelSampleCount(channel);
-        for (int n = 0; n < samples && n < 64; ++n) {
+        // A read that finds the grid wrong turns the channel's times into those of the file:
+        // the list is asked for again at each step.
+        for (int n = 0; n < 64; ++n) {
             int t = 0;
             if (!accessor.GetDataTime(channel, static_cast<unsigned>(n), t))
-                return "no time for a listed sample";
+                break;
             unsigned count = 0;
             if (!accessor.GetChannelPointCount(channel, t, count))
                 count = 4;

@@ -221,6 +221,11 @@ bool vqCacheFileAccessor::BufferTime(int t, const std::vector<int>& keepTimes, v
     bool buffered = entered;
     IString name;
     while (buffered && io->ReadChannelName(name)) {
+        vqIffTag tag;
+        uint32_t size = 0;
+        // A record of a name alone (a type without values) has no count to read.
+        if (!io->PeekChunk(tag, size) || tag != vqCacheChunkTags::kSize)
+            continue;
         const uint32_t count = io->ReadSize();
         unsigned index = 0;
         if (!GetChannelIndex(name, index) || !RecordFits(io, mChannels[index]->GetDataType(), count)) {

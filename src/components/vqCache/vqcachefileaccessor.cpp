@@ -436,14 +436,20 @@ bool vqCacheFileAccessor::LoadChannelTimesFromOneFile(unsigned index)
     if (!channel || mFileKind != kOneFile || !mFileIO || !mFileIO->IsOpen() || !mFileIO->Reopen())
         return false;
     const IString name = channel->GetName();
+    std::vector<int> times;
     while (mFileIO->FindChannelGroup()) {
         int t = 0;
         if (!mFileIO->ReadTimeValue(t))
             break;
         if (mFileIO->FindChannel(name))
-            channel->AddTime(t);
+            times.push_back(t);
         mFileIO->LeaveGroup();
     }
+    // Added in ascending order every time is appended: a file whose groups run backwards
+    // would otherwise cost an insertion into the middle of the list per group.
+    std::sort(times.begin(), times.end());
+    for (int t : times)
+        channel->AddTime(t);
     mTimesScanned[index] = true;
     return true;
 }

@@ -380,6 +380,31 @@ TEST(vqCacheFileAccessor, RecordsOfUnknownChannelsArePassedOver)
     EXPECT_EQ(ReadPoints(*accessor, 250), PointsAt(250));
 }
 
+// Times come from the groups whatever their order in the file, once each, ascending.
+TEST(vqCacheFileAccessor, TimesOfGroupsOutOfOrder)
+{
+    ScratchFolder folder;
+    WriteCache(folder.Path(), "cloth", vqCacheFileAccessor::kOneFile, {});
+    std::string groups;
+    for (int t : {500, 0, 250, 100, 500, -50})
+        groups += Group("FOR4", "MYCH",
+                        Chunk("TIME", BE32(static_cast<uint32_t>(t))) + Chunk("CHNM", std::string("Weights\0", 8)) +
+                            Chunk("SIZE", BE32(1)) + Chunk("FBCA", BE32(0)));
+    WriteBytes(folder / "cloth.qm", ReadBytes(folder / "cloth.qm") + groups);
+    vqCacheDescriptionIO description(Utf8(folder / "cloth.xml"));
+    description.SetKind(vqCacheDescriptionIO::kOneFile);
+    description.AddChannel(Utf8("Weights"), kCacheFloatArray, Utf8("Weights"), kCacheIrregular, 0, 0, 0);
+    ASSERT_TRUE(description.Write());
+    AccessorHandle accessor = zeltest::OpenCacheForRead(folder.Path(), "cloth", false);
+    ASSERT_TRUE(accessor);
+    ASSERT_EQ(accessor->GetChannelSampleCount(0), 5);
+    std::vector<int> times;
+    ASSERT_TRUE(accessor->GetChannel(0)->GetTimes(times));
+    EXPECT_EQ(times, (std::vector<int>{-50, 0, 100, 250, 500}));
+    EXPECT_EQ(accessor->GetChannel(0)->GetStartTime(), -50);
+    EXPECT_EQ(accessor->GetChannel(0)->GetEndTime(), 500);
+}
+
 TEST(vqCacheFileAccessor, ReadOfAnotherCountTellsTheStoredCount)
 {
     ScratchFolder folder;

@@ -47,8 +47,10 @@ constexpr vqIffTag kCache("CACH");
 constexpr vqIffTag kVersion("VRSN");
 constexpr vqIffTag kStartTime("STIM");
 constexpr vqIffTag kEndTime("ETIM");
-/// The type of a channel group.
+/// The type of a channel group, as written.
 constexpr vqIffTag kChannelGroup("MYCH");
+/// The other type of a channel group found in data files; read like kChannelGroup.
+constexpr vqIffTag kChannelGroupAlternate("TQCH");
 constexpr vqIffTag kChannelName("CHNM");
 constexpr vqIffTag kTime("TIME");
 /// Element count of the array that follows.

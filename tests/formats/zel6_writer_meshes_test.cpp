@@ -173,6 +173,25 @@ TEST_F(Zel6WriterTest, MeshesAndTheirLayerElements)
          },
          {"LayerElementTexture: 0 {", "BlendMode: \"Screen\t\"", "TextureAlpha: 1", "TextureId: 1,-1"},
          {}},
+        // Arrays as the caller left them: indices past their arrays, fewer values than the
+        // mapping needs, an all-same list without index.
+        {"arrays that do not fit their mapping are written as they stand", "ZEL201000",
+         [](KZelMesh& mesh, KZelNode& node, KZelScene& scene) {
+             TwoTriangles(mesh);
+             auto* normals = Element<KZelLayerElementNormal>(mesh, 0, E::eNormal, E::eByPolygonVertex,
+                                                             E::eIndexToDirect);
+             normals->GetDirectArray().Add(KZelVector4(0, 0, 1, 0));
+             for (int index : {0, 9, -4})
+                 normals->GetIndexArray().Add(index);
+             Element<KZelLayerElementUV>(mesh, 0, E::eDiffuseTextures, E::eByPolygonVertex, E::eDirect, true)
+                 ->GetDirectArray()
+                 .Add(KZelVector2(0.5, 0.5));
+             node.AddMaterial(KZelSurfacePhong::Create(&scene, "Only"));
+             Element<KZelLayerElementMaterial>(mesh, 0, E::eMaterial, E::eAllSame, E::eIndexToDirect);
+         },
+         {"LayerElementNormal: 0 {", "Normals: 0,0,1", "NormalsIndex: 0,9,-4", "LayerElementUV: 0 {", "UV: 0.5,0.5",
+          "LayerElementMaterial: 0 {", "Materials: 0"},
+         {}},
     };
     for (const MeshCase& c : cases) {
         SCOPED_TRACE(c.mName);

@@ -3,10 +3,13 @@
 
 #include "zel6_writer_fixture.h"
 
+#include "geometry/kzelblendshape.h"
+#include "geometry/kzelblendshapechannel.h"
 #include "geometry/kzelfiletexture.h"
 #include "geometry/kzellayer.h"
 #include "geometry/kzellayerelement.h"
 #include "geometry/kzelmesh.h"
+#include "geometry/kzelshape.h"
 #include "geometry/kzelsurfacephong.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +231,14 @@ TEST_F(Zel6WriterTest, OldVersionsLeaveTheCallersSmoothingAndMaterialsAsTheyWere
     smoothing->GetDirectArray().Add(2);
     node->AddMaterial(KZelSurfacePhong::Create(mScene, "Red"));
     auto* materials = Element<KZelLayerElementMaterial>(*mesh, 0, E::eMaterial, E::eByPolygon, E::eDirect);
+    // What the smoothing is worked out on goes after the write, with nothing of the mesh's.
+    KZelBlendShape* blendShape = KZelBlendShape::Create(mScene, "Blend");
+    KZelBlendShapeChannel* channel = KZelBlendShapeChannel::Create(mScene, "Channel");
+    ASSERT_GE(mesh->AddDeformer(blendShape), 0);
+    ASSERT_TRUE(blendShape->AddBlendShapeChannel(channel));
+    ASSERT_TRUE(channel->AddTargetShape(KZelShape::Create(mScene, "Target"), 100.0));
+    mScene->GetEvaluator();
+    const int objects = mManager->GetObjectCount();
 
     Write(mScene, kBinary, "ZEL200611");
     ASSERT_TRUE(mWritten) << mErrorId;
@@ -238,6 +249,7 @@ TEST_F(Zel6WriterTest, OldVersionsLeaveTheCallersSmoothingAndMaterialsAsTheyWere
     EXPECT_EQ(mesh->GetMeshEdgeCount(), 0);
     EXPECT_EQ(mesh->GetLayer(0)->GetMaterials(), materials);
     EXPECT_EQ(materials->GetReferenceMode(), E::eDirect);
+    EXPECT_EQ(mManager->GetObjectCount(), objects);
 }
 
 TEST_F(Zel6WriterTest, TheTwoBlendNamesThatEndInATab)

@@ -252,8 +252,8 @@ private:
             KZelMesh* copy = nullptr;
             const KZelLayerElementSmoothing* written = element;
             if (element->GetMappingMode() == E::eByPolygon) {
-                copy = EdgeSmoothingCopy(i);
-                const KZelLayer* layer = copy ? copy->GetLayer(i, E::eSmoothing) : nullptr;
+                copy = EdgeSmoothingCopy(*element);
+                const KZelLayer* layer = copy ? copy->GetLayer(0) : nullptr;
                 if (const KZelLayerElementSmoothing* converted = layer ? layer->GetSmoothing() : nullptr)
                     written = converted;
             }
@@ -274,17 +274,39 @@ private:
         }
     }
 
-    /// A copy of the mesh, outside every scene, whose i-th smoothing element is by edge.
-    KZelMesh* EdgeSmoothingCopy(int i)
+    /// A mesh outside every scene with the polygons and edges of this one and, in its one
+    /// layer, the smoothing element turned by edge: made from the parts the values need (a
+    /// copy of the whole would copy its deformers too).
+    KZelMesh* EdgeSmoothingCopy(const KZelLayerElementSmoothing& smoothing)
     {
-        KZelMesh* mesh = KZelCheckedCast<KZelMesh>(&mGeometry);
+        const KZelMesh* mesh = KZelCheckedCast<KZelMesh>(&mGeometry);
         KZelSdkManager* manager = mGeometry.GetZelSdkManager();
         KZelMesh* copy = mesh && manager ? KZelMesh::Create(manager, "") : nullptr;
         if (!copy)
             return nullptr;
-        copy->Copy(*mesh);
+        copy->InitControlPoints(mesh->GetControlPointsCount());
+        const int polygons = mesh->GetPolygonCount();
+        copy->ReservePolygonCount(polygons);
+        copy->ReservePolygonVertexCount(mesh->GetPolygonVertexCount());
+        for (int p = 0; p < polygons; ++p) {
+            copy->BeginPolygon(-1, -1, -1, false);
+            for (int k = 0; k < mesh->GetPolygonSize(p); ++k)
+                copy->AddPolygon(mesh->GetPolygonVertex(p, k));
+        }
+        const int edges = mesh->GetMeshEdgeCount();
+        copy->SetMeshEdgeCount(edges);
+        for (int e = 0; e < edges; ++e)
+            copy->SetMeshEdge(e, mesh->GetMeshEdge(e));
+        KZelLayerElementSmoothing* element = KZelLayerElementSmoothing::Create(copy, "");
+        if (copy->CreateLayer() < 0 || !element) {
+            copy->Destroy();
+            return nullptr;
+        }
+        element->SetMappingMode(E::eByPolygon);
+        EachValue(smoothing.GetDirectArray(), [&](int value) { element->GetDirectArray().Add(value); });
+        copy->GetLayer(0)->SetSmoothing(element);
         KZelGeometryConverter converter(manager);
-        converter.ComputeEdgeSmoothingFromPolygonSmoothing(copy, i);
+        converter.ComputeEdgeSmoothingFromPolygonSmoothing(copy, 0);
         return copy;
     }
 

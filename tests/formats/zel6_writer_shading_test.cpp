@@ -13,6 +13,8 @@
 #include "geometry/kzelvertexcachedeformer.h"
 #include "geometry/kzelvideo.h"
 #include "math/kzelxmatrix.h"
+#include "scene/kzelcamera.h"
+#include "scene/kzelcamerastereo.h"
 #include "object/kzeldatatype.h"
 #include "object/kzeltypedproperty.h"
 #include "shading/kzelbindingtable.h"
@@ -299,6 +301,39 @@ TEST_F(Zel6ShadingTest, MediaThatCannotBeEmbeddedAreToldAndTheRestIsWritten)
         file.Leave();
         EXPECT_EQ(zel.FieldGetInstanceCount("Takes"), 1);
     }
+}
+
+TEST_F(Zel6ShadingTest, AStereoCameraWritesItsEyesAndEmbedsItsPrecomputedFile)
+{
+    KZelCameraStereo* rig = KZelCameraStereo::Create(mScene, "Rig");
+    AddNode("RigNode")->SetNodeAttribute(rig);
+    for (const char* eye : {"Left", "Right"}) {
+        KZelCamera* camera = KZelCamera::Create(mScene, eye);
+        AddNode(eye)->SetNodeAttribute(camera);
+        ASSERT_TRUE(std::string(eye) == "Left" ? rig->SetLeftCamera(camera) : rig->SetRightCamera(camera));
+    }
+    rig->PrecompFileName.Set(KString(MakeFile("rig.precomp", "precomputed").c_str()));
+    Option("EMBEDDED", true);
+
+    const std::string text = Write(mScene);
+    ASSERT_TRUE(mWritten) << mErrorId;
+    const std::vector<std::string> top = TopLines(Block(text, "Model: \"Model::RigNode\""));
+    const int flags = FindLine(top, "TypeFlags: \"CameraStereo\"");
+    ASSERT_GE(flags, 0);
+    EXPECT_EQ(top[static_cast<size_t>(flags) + 1], "Version: 100");
+    EXPECT_EQ(FindLine(top, "PrecompFileContent"), -1) << "ASCII never embeds";
+    int geometryVersions = 0;
+    for (const std::string& line : top)
+        geometryVersions += line == "GeometryVersion: 124" ? 1 : 0;
+    EXPECT_EQ(geometryVersions, 2) << "one camera body per eye";
+
+    ReadBack file(Write(mScene, kBinary, "ZEL201000", "binary.zel"));
+    ASSERT_TRUE(mWritten) << mErrorId;
+    ASSERT_TRUE(file.Enter({"Objects", "Model"}));
+    int size = 0;
+    const char* content = static_cast<const char*>(file.Zel().FieldReadR("PrecompFileContent", &size));
+    ASSERT_EQ(size, 11);
+    EXPECT_EQ(std::string(content, 11), "precomputed");
 }
 
 TEST_F(Zel6ShadingTest, BindingTablesFillTheirRelativeLocationAndEmbedTheirDescription)

@@ -261,7 +261,8 @@ TEST_F(Zel6SurfacesTest, ShapesWriteOffsetsOnlyWhereTheyDiffer)
 TEST_F(Zel6SurfacesTest, ShapeNormalsByPolygonVertexFollowTheFirstUseOfThePoint)
 {
     KZelMesh* face = Attached<KZelMesh>("Head", "Face");
-    face->InitControlPoints(4);
+    // Point 4 is in no polygon: it has no normal, so its normal offset is zero.
+    face->InitControlPoints(5);
     for (const auto& corners : {std::vector<int>{0, 1, 2}, std::vector<int>{0, 2, 3}}) {
         face->BeginPolygon();
         for (int corner : corners)
@@ -277,8 +278,9 @@ TEST_F(Zel6SurfacesTest, ShapeNormalsByPolygonVertexFollowTheFirstUseOfThePoint)
     for (int index : {0, 0, 0, 0, 0, 1})
         normals->GetIndexArray().Add(index);
     KZelShape* shape = Target(*face, "Bent");
-    shape->InitControlPoints(4);
+    shape->InitControlPoints(5);
     shape->SetControlPointAt(KZelVector4(0, 0, 1, 1), 3);
+    shape->SetControlPointAt(KZelVector4(0, 3, 0, 1), 4);
     shape->CreateLayer();
     auto* bent = static_cast<KZelLayerElementNormal*>(shape->GetLayer(0)->CreateLayerElementOfType(E::eNormal));
     bent->SetMappingMode(E::eByPolygonVertex);
@@ -288,8 +290,9 @@ TEST_F(Zel6SurfacesTest, ShapeNormalsByPolygonVertexFollowTheFirstUseOfThePoint)
 
     const std::vector<std::string> block = Block(Write(mScene), "Shape: \"Bent\" {");
     ASSERT_TRUE(mWritten) << mErrorId;
-    EXPECT_EQ(Values(block, "Indexes"), "3");
-    EXPECT_EQ(Values(block, "Normals"), "1,0,0");
+    EXPECT_EQ(Values(block, "Indexes"), "3,4");
+    EXPECT_EQ(Values(block, "Vertices"), "0,0,1,0,3,0");
+    EXPECT_EQ(Values(block, "Normals"), "1,0,0,0,0,0");
 }
 
 TEST_F(Zel6SurfacesTest, WeightedMapsListTheSourcesThatHaveRelations)

@@ -9,6 +9,7 @@
 #include "animation/kzelanimlayer.h"
 #include "animation/kzelanimstack.h"
 #include "core/kset.h"
+#include "object/kzeltypedproperty.h"
 #include "geometry/kzelsurfacephong.h"
 #include "scene/kzelcamera.h"
 #include "scene/kzelcameraswitcher.h"
@@ -141,6 +142,7 @@ TEST_F(Zel6TakesTest, StoredSpansAndDescriptionsAreWrittenAsTheyAre)
     ASSERT_TRUE(Key(AddNode("Mover")->LclTranslation, layer, {0, 100}));
     KZelAnimStack* stack = static_cast<KZelAnimStack*>(layer->GetDstObject(KZelAnimStack::ClassId, 0));
     stack->SetLocalTimeSpan(KTimeSpan(Frame(5), Frame(6)));
+    KZelTypedProperty<KString>(stack->FindProperty("Description", true)).Set(KString("Slow walk"));
     ASSERT_NE(AddTake("Unselected"), nullptr);
     KZelTakeInfo unselected;
     unselected.mName = "Unselected";
@@ -156,6 +158,7 @@ TEST_F(Zel6TakesTest, StoredSpansAndDescriptionsAreWrittenAsTheyAre)
     ASSERT_TRUE(file.Enter({"Takes", "Take"}));
     EXPECT_EQ(ReadSpan(file.Zel(), "LocalTime"), KTimeSpan(Frame(5), Frame(6)));
     EXPECT_EQ(ReadSpan(file.Zel(), "ReferenceTime"), KTimeSpan(Frame(0), Frame(100)));
+    EXPECT_STREQ(file.Zel().FieldReadS("Comments", ""), "Slow walk");
     file.Leave();
     EXPECT_EQ(Count(text, "Take: \"Unselected\""), 0);
     EXPECT_EQ(stack->GetLocalTimeSpan(), KTimeSpan(Frame(5), Frame(6)));

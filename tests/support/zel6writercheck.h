@@ -21,7 +21,9 @@
 // that keys the mesh's node, through a time warp.
 //
 // The mesh and what it brings are made and destroyed by each run; besides the promises above,
-// the mesh keeps its layer elements, their modes and values, and no object stays behind.
+// the mesh keeps its layer elements, their modes and values, and no object stays behind. (The
+// preparation indexes material and texture elements to their node's lists, for good: an index
+// mode of theirs may come back as index-to-direct.)
 
 #include "zelreadall.h"
 
@@ -348,8 +350,12 @@ private:
                         layer ? layer->GetLayerElementOfType(static_cast<E::ELayerElementType>(type), uv) : nullptr;
                     if (!element)
                         continue;
+                    const bool shading = type == E::eMaterial || type >= E::LAYERELEMENT_TYPE_TEXTURE_START_INDEX;
+                    const int reference = shading && element->GetReferenceMode() != E::eDirect
+                                              ? static_cast<int>(E::eIndexToDirect)
+                                              : static_cast<int>(element->GetReferenceMode());
                     text += std::to_string(l) + ":" + std::to_string(type) + (uv ? "uv" : "") + " " +
-                            std::to_string(element->GetMappingMode()) + std::to_string(element->GetReferenceMode());
+                            std::to_string(element->GetMappingMode()) + std::to_string(reference);
                     if (type == E::eSmoothing) {
                         const auto& values = static_cast<const KZelLayerElementSmoothing*>(element)->GetDirectArray();
                         for (int i = 0; i < values.GetCount(); ++i)

@@ -15,6 +15,7 @@ namespace zelsdk_2012_0 {
 
 class KDataType;
 class KFCurveNode;
+class KSet;
 class KZel;
 
 /// Change events a curve node raises.
@@ -420,9 +421,11 @@ public:
     /// Writes the record under the field name: the name ("T", "R" or "S" for the local transforms
     /// with short names), the time-warp name and number, the own curve, the children as "Channel"
     /// records, the layer id and type and, unless only defaults are written, the next layer as a
-    /// "LayerChannel" record. True.
+    /// "LayerChannel" record. True. The time-warp number is looked up in the given set (a warp
+    /// node's entry with its number as reference), else in the process-wide one: a writer
+    /// that passes its own set shares nothing with another thread.
     bool ZelStore(KZel* file, bool onlyDefaults, bool shortNames, bool omitUserNames, const char* fieldName,
-                  bool withColor, KFCurve::ZelStoreVersionID version);
+                  bool withColor, KFCurve::ZelStoreVersionID version, const KSet* timeWarps = nullptr);
     /// Reads the next "Channel" record into this node: false when there is none.
     bool ZelRetrieve(KZel* file, bool onlyDefaults, bool createMissing, bool withColor);
     /// Reads the block of the current record into this node.

@@ -146,7 +146,7 @@ thread_local int KFCurveNode::RecordReader::sDepth = 0;
 thread_local int KFCurveNode::RecordReader::sRefusals = 0;
 
 bool KFCurveNode::ZelStore(KZel* file, bool onlyDefaults, bool shortNames, bool omitUserNames, const char* fieldName,
-                           bool withColor, KFCurve::ZelStoreVersionID version)
+                           bool withColor, KFCurve::ZelStoreVersionID version, const KSet* timeWarps)
 {
     if (!file || !fieldName)
         return false;
@@ -165,19 +165,20 @@ bool KFCurveNode::ZelStore(KZel* file, bool onlyDefaults, bool shortNames, bool 
     if (!omitUserNames && std::strcmp(GetTimeWarpName(), GetName()) != 0)
         file->FieldWriteC("UserName", GetTimeWarpName());
     int number = 0;
-    if (mTimeWarp && KFCurve_FindNickNumberFromTW(number, mTimeWarp))
+    if (mTimeWarp && (timeWarps ? KFCurve_FindNickNumberFromTW(number, mTimeWarp, *timeWarps)
+                              : KFCurve_FindNickNumberFromTW(number, mTimeWarp)))
         file->FieldWriteI("TimeWarpID", number);
     if (mFCurve)
         mFCurve->ZelStore(file, onlyDefaults, withColor, version);
     for (int i = 0; i < GetCount(); ++i)
-        Get(i)->ZelStore(file, onlyDefaults, shortNames, omitUserNames, "Channel", withColor, version);
+        Get(i)->ZelStore(file, onlyDefaults, shortNames, omitUserNames, "Channel", withColor, version, timeWarps);
     if (mLayerID != 0)
         file->FieldWriteI("LayerID", mLayerID);
     if (mLayerType != eLayerTypeNone)
         file->FieldWriteI("LayerType", mLayerType);
     // Layer curves are stored without colour.
     if (mNextLayer && !onlyDefaults)
-        mNextLayer->ZelStore(file, false, shortNames, omitUserNames, "LayerChannel", false, version);
+        mNextLayer->ZelStore(file, false, shortNames, omitUserNames, "LayerChannel", false, version, timeWarps);
     file->FieldWriteBlockEnd();
     file->FieldWriteEnd();
     return true;

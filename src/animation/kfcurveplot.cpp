@@ -79,24 +79,32 @@ void KFCurve_SetTWSet(KSet* set)
 KFCurveNode* KFCurve_FindTWFromNickNumber(int nickNumber)
 {
     const KSet* set = gTimeWarps.load();
-    if (!set)
-        return nullptr;
-    for (int i = 0; i < set->GetCount(); ++i) {
-        uint64_t item = 0;
-        if (static_cast<int>(set->GetFromIndex(i, &item)) == nickNumber)
-            return reinterpret_cast<KFCurveNode*>(item);
-    }
-    return nullptr;
+    return set ? KFCurve_FindTWFromNickNumber(nickNumber, *set) : nullptr;
 }
 
 bool KFCurve_FindNickNumberFromTW(int& nickNumber, KFCurveNode* timeWarp)
 {
     const KSet* set = gTimeWarps.load();
-    if (!set || !timeWarp)
-        return false;
-    for (int i = 0; i < set->GetCount(); ++i) {
+    return set && KFCurve_FindNickNumberFromTW(nickNumber, timeWarp, *set);
+}
+
+KFCurveNode* KFCurve_FindTWFromNickNumber(int nickNumber, const KSet& set)
+{
+    for (int i = 0; i < set.GetCount(); ++i) {
         uint64_t item = 0;
-        const uint64_t reference = set->GetFromIndex(i, &item);
+        if (static_cast<int>(set.GetFromIndex(i, &item)) == nickNumber)
+            return reinterpret_cast<KFCurveNode*>(item);
+    }
+    return nullptr;
+}
+
+bool KFCurve_FindNickNumberFromTW(int& nickNumber, KFCurveNode* timeWarp, const KSet& set)
+{
+    if (!timeWarp)
+        return false;
+    for (int i = 0; i < set.GetCount(); ++i) {
+        uint64_t item = 0;
+        const uint64_t reference = set.GetFromIndex(i, &item);
         if (item == reinterpret_cast<uint64_t>(timeWarp)) {
             nickNumber = static_cast<int>(reference);
             return true;

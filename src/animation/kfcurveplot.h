@@ -74,6 +74,9 @@ void KFCurve_SetTWSet(KSet* set);
 KFCurveNode* KFCurve_FindTWFromNickNumber(int nickNumber);
 /// False without a set, for a null node or one not in the set.
 bool KFCurve_FindNickNumberFromTW(int& nickNumber, KFCurveNode* timeWarp);
+/// The same two look-ups in a set of one's own.
+KFCurveNode* KFCurve_FindTWFromNickNumber(int nickNumber, const KSet& set);
+bool KFCurve_FindNickNumberFromTW(int& nickNumber, KFCurveNode* timeWarp, const KSet& set);
 
 /// The X-Y-Z Euler angles, in degrees, that turn the direction to the first point into the direction
 /// to the second. True.

@@ -147,6 +147,10 @@ public:
     void SetMeshEdgeCount(int count);
     /// Ignored outside [0, edge count).
     void SetMeshEdge(int edge, int polygonVertex);
+    /// The polygon vertex at which the edge starts; -1 outside [0, edge count).
+    int GetMeshEdge(int edge) const;
+    /// The edge array, one polygon vertex per edge; null while there are no edges.
+    const int* GetMeshEdges() const { return mEdgeArray.GetArray(); }
     /// The edge's two control points; both -1 for an edge outside the range, or one that
     /// leads outside the polygon vertices.
     void GetMeshEdgeVertices(int edge, int& start, int& end) const;

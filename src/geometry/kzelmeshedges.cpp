@@ -83,6 +83,8 @@ void KZelMesh::SetMeshEdgeCount(int count)
         mEdgeArray.SetCount(count);
 }
 
+int KZelMesh::GetMeshEdge(int edge) const { return Within(edge, mEdgeArray.GetCount()) ? mEdgeArray[edge] : -1; }
+
 void KZelMesh::SetMeshEdge(int edge, int polygonVertex)
 {
     DropEdgeTable();

@@ -237,6 +237,46 @@ bool KZelIsCharacter(const KZelObject* object)
 // ---------------------------------------------------------------------------------------
 // Comments and binary data
 
+KString KZelTakeFileName(const KString& stackName)
+{
+    KString name = stackName + ".tak";
+    for (size_t i = 0; i < name.GetLen(); ++i) {
+        if (name[i] == ' ' || name[i] == '\t')
+            name[i] = '_';
+    }
+    return name;
+}
+
+const char* KZelNurbFormName(int form)
+{
+    switch (form) {
+    case 0:
+        return "Periodic";
+    case 1:
+        return "Closed";
+    default:
+        return "Open";
+    }
+}
+
+const char* KZelNurbsCurveFormName(int form)
+{
+    switch (form) {
+    case 1:
+        return "Closed";
+    case 2:
+        return "Periodic";
+    default:
+        return "Open";
+    }
+}
+
+const char* KZelPatchTypeName(int type)
+{
+    static const char* const kNames[] = {"Bezier", "BezierQuadric", "Cardinal", "BSpline", "Linear"};
+    return type >= 0 && type < 5 ? kNames[type] : nullptr;
+}
+
 void KZelWriteComment(KZel& zel, const KString& text)
 {
     // A line break would end the comment and leave the rest to be read as records.

@@ -81,6 +81,20 @@ void KZelSortByReferenceDepth(std::vector<KZelObject*>& objects);
 /// A constraint that is a character.
 bool KZelIsCharacter(const KZelObject* object);
 
+/// The take file name of an animation stack: blanks and tabs become "_", then ".tak"
+/// ("Walk cycle\t2" gives "Walk_cycle_2.tak").
+KString KZelTakeFileName(const KString& stackName);
+
+// The words of the surface forms in native files.
+
+/// A NURBS surface's U or V form: 0 "Periodic", 1 "Closed", else "Open".
+const char* KZelNurbFormName(int form);
+/// A NURBS curve's form: 1 "Closed", 2 "Periodic", else "Open".
+const char* KZelNurbsCurveFormName(int form);
+/// A patch type: "Bezier", "BezierQuadric", "Cardinal", "BSpline", "Linear"; null for any
+/// other value, which names nothing.
+const char* KZelPatchTypeName(int type);
+
 /// A comment line of an ASCII file; line breaks in the text become blanks.
 void KZelWriteComment(KZel& zel, const KString& text);
 /// The banner before a section of an ASCII file: an empty comment, the title, 66 dashes and

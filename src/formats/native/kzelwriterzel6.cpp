@@ -126,9 +126,21 @@ bool KZelWriterZel6Impl::EngineFailed()
 {
     if (!mZel || mZel->GetLastErrorID() < 0)
         return false;
-    if (mError.GetLastErrorID() < 0)
+    // A file that could not be embedded gives way to the failure of the write.
+    if (mError.GetLastErrorID() < 0 || mEmbeddingError)
         mError.SetLastError(KZelWriter::eOutOfDiskSpace, mZel->GetLastErrorString());
+    mEmbeddingError = false;
     return true;
+}
+
+void KZelWriterZel6Impl::EmbeddingFailed(const char* path, bool always)
+{
+    if (!always && (!path || !*path))
+        return;
+    if (mError.GetLastErrorID() >= 0)
+        return;
+    mError.SetLastErrorID(KZelWriter::eUnidentifiedError);
+    mEmbeddingError = true;
 }
 
 bool KZelWriterZel6Impl::WriteFilePassword()
@@ -160,6 +172,7 @@ bool KZelWriterZel6Impl::MainWrite(KZelDocument* document, KZel* fieldEngine)
     mZel = fieldEngine ? fieldEngine : mOwnZel;
     mCancelled = false;
     mPasswordWritten = false;
+    mWriteFailed = false;
 
     // The format cannot nest documents: their objects join the written one for the write.
     mObjectHierarchy.reset(new Zel6TypeObjectHierarchy);
@@ -234,9 +247,13 @@ bool KZelWriterZel6Impl::MainWrite(KZelDocument* document, KZel* fieldEngine)
         if (mScene)
             WriteSummary(mScene, 0);
     }
-    if (mCancelled && mError.GetLastErrorID() < 0)
+    if (mCancelled && (mError.GetLastErrorID() < 0 || mEmbeddingError)) {
         mError.SetLastError(KZelWriter::eUnidentifiedError, "Operation canceled");
-    return !failed && !mCancelled;
+        mEmbeddingError = false;
+    }
+    mWriteFailed = failed || mCancelled;
+    // A file that could not be embedded is told, and the rest of the file stays.
+    return !mWriteFailed && !mEmbeddingError;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -332,7 +349,7 @@ bool KZelWriterZel6::FileClose()
     KZelWriterZel6Impl& d = *mImpl;
     KZel* zel = d.mOwnZel;
     bool closed = true;
-    if (mError.GetLastErrorID() >= 0) {
+    if (mError.GetLastErrorID() >= 0 && (d.mWriteFailed || !d.mEmbeddingError)) {
         // A failed creation or write keeps its error, and the file that was there stays.
         zel->ProjectClear();
         closed = false;

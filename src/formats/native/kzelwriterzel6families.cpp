@@ -7,12 +7,20 @@
 #include "fileio/kzel.h"
 #include "formats/native/kzelwriterzel6.h"
 #include "formats/native/kzelwriterzel6impl.h"
+#include "geometry/kzelboundary.h"
 #include "geometry/kzelcluster.h"
 #include "geometry/kzelfiletexture.h"
 #include "geometry/kzelgeometryweightedmap.h"
 #include "geometry/kzellayeredtexture.h"
+#include "geometry/kzelmesh.h"
+#include "geometry/kzelnurb.h"
+#include "geometry/kzelnurbscurve.h"
+#include "geometry/kzelnurbssurface.h"
+#include "geometry/kzelpatch.h"
 #include "geometry/kzelskin.h"
+#include "geometry/kzelsubdiv.h"
 #include "geometry/kzelsurfacematerial.h"
+#include "geometry/kzeltrimnurbssurface.h"
 #include "geometry/kzelvertexcachedeformer.h"
 #include "geometry/kzelvideo.h"
 #include "object/kzelcollection.h"
@@ -70,49 +78,99 @@ bool WriteGlobalSettings(KZelWriterZel6Impl& writer, KZelObject& settings)
 }
 
 typedef KZel6RecordFamilies R;
+typedef KZelWriterZel6Impl W;
 
-// In the order of EFamily. The own content of every kind but the character poses and the
-// global settings is still to come: those records hold the property block alone.
+// Every member writer of a family as a record writer.
+template <bool (W::*Member)(KZelObject&)>
+bool Record(W& writer, KZelObject& object)
+{
+    return (writer.*Member)(object);
+}
+
+template <const char* Kind>
+bool Versioned(W& writer, KZelObject& object)
+{
+    return writer.WriteVersionedRecord(object, Kind);
+}
+
+constexpr char kDocument[] = "Document";
+constexpr char kCollection[] = "Collection";
+constexpr char kGenericNode[] = "GenericNode";
+
+// In the order of EFamily. The scene information and the thumbnails of documents are the
+// version-5 settings' writers: until they come, those records hold the property block alone.
 const KZel6RecordFamily kFamilies[] = {
-    {&KZelDocument::ClassId, "Document", nullptr, false, false},
-    {&KZelGeometryWeightedMap::ClassId, "GeometryWeightedMap", nullptr, false, false},
-    {&KZelGenericNode::ClassId, "GenericNode", nullptr, false, false},
-    {&KZelContainer::ClassId, "Container", nullptr, false, false},
+    {&KZelDocument::ClassId, "Document", &Versioned<kDocument>, false, false},
+    {&KZelGeometryWeightedMap::ClassId, "GeometryWeightedMap", &Record<&W::WriteGeometryWeightedMap>, false, false},
+    {&KZelGenericNode::ClassId, "GenericNode", &Versioned<kGenericNode>, false, false},
+    {&KZelContainer::ClassId, "Container", &Record<&W::WriteContainer>, false, false},
     {&KZelDocumentInfo::ClassId, "SceneInfo", nullptr, false, false},
-    {&KZelPose::ClassId, "Pose", nullptr, false, false},
-    {&KZelSelectionNode::ClassId, "SelectionNode", nullptr, false, false},
-    {&KZelSelectionSet::ClassId, "Collection", nullptr, false, false},
-    {&KZelCollection::ClassId, "Collection", nullptr, false, true},
-    {&KZelSurfaceMaterial::ClassId, "Material", nullptr, true, false},
-    {&KZelSkin::ClassId, "Deformer", nullptr, false, false},
-    {&KZelCluster::ClassId, "Deformer", nullptr, false, false},
-    {&KZelVertexCacheDeformer::ClassId, "Deformer", nullptr, false, false},
-    {&KZelVideo::ClassId, "Video", nullptr, true, false},
-    {&KZelFileTexture::ClassId, "Texture", nullptr, true, false},
-    {&KZelLayeredTexture::ClassId, "LayeredTexture", nullptr, true, false},
-    {&KZelCache::ClassId, "Cache", nullptr, false, false},
-    {&KZelImplementation::ClassId, "Implementation", nullptr, true, false},
-    {&KZelBindingTable::ClassId, "BindingTable", nullptr, false, false},
-    {&KZelBindingOperator::ClassId, "BindingOperator", nullptr, false, false},
+    {&KZelPose::ClassId, "Pose", &Record<&W::WritePose>, false, false},
+    {&KZelSelectionNode::ClassId, "SelectionNode", &Record<&W::WriteSelectionNode>, false, false},
+    {&KZelSelectionSet::ClassId, "Collection", &Record<&W::WriteSelectionSet>, false, false},
+    {&KZelCollection::ClassId, "Collection", &Versioned<kCollection>, false, true},
+    {&KZelSurfaceMaterial::ClassId, "Material", &Record<&W::WriteMaterial>, true, false},
+    {&KZelSkin::ClassId, "Deformer", &Record<&W::WriteSkin>, false, false},
+    {&KZelCluster::ClassId, "Deformer", &Record<&W::WriteCluster>, false, false},
+    {&KZelVertexCacheDeformer::ClassId, "Deformer", &Record<&W::WriteVertexCacheDeformer>, false, false},
+    {&KZelVideo::ClassId, "Video", &Record<&W::WriteVideoRecord>, true, false},
+    {&KZelFileTexture::ClassId, "Texture", &Record<&W::WriteFileTexture>, true, false},
+    {&KZelLayeredTexture::ClassId, "LayeredTexture", &Record<&W::WriteLayeredTexture>, true, false},
+    {&KZelCache::ClassId, "Cache", &Record<&W::WriteCache>, false, false},
+    {&KZelImplementation::ClassId, "Implementation", &Record<&W::WriteImplementation>, true, false},
+    {&KZelBindingTable::ClassId, "BindingTable", &Record<&W::WriteBindingTable>, false, false},
+    {&KZelBindingOperator::ClassId, "BindingOperator", &Record<&W::WriteBindingOperator>, false, false},
     {&KZelThumbnail::ClassId, "Thumbnail", nullptr, true, false},
     {&KZelCharacterPose::ClassId, "Pose", &WriteCharacterPose, false, false},
-    {&KZelControlSetPlug::ClassId, "ControlSetPlug", nullptr, false, false},
-    {&KZelConstraint::ClassId, "Constraint", nullptr, false, false},
+    {&KZelControlSetPlug::ClassId, "ControlSetPlug", &Record<&W::WriteControlSetPlug>, false, false},
+    {&KZelConstraint::ClassId, "Constraint", &Record<&W::WriteConstraint>, false, false},
     {&KZelGlobalSettings::ClassId, "GlobalSettings", &WriteGlobalSettings, false, false},
 };
 static_assert(sizeof kFamilies / sizeof kFamilies[0] == R::eFamilyCount, "one entry per family");
+
+template <typename T, bool (W::*Member)(T&)>
+bool Body(W& writer, KZelNodeAttribute& attribute)
+{
+    T* geometry = KZelCheckedCast<T>(&attribute);
+    return geometry && (writer.*Member)(*geometry);
+}
+
+bool WriteTakesSection(W& writer, KZelDocument& document) { return writer.WriteTakes(document); }
 
 } // namespace
 
 const KZel6RecordFamily& KZel6RecordFamilies::Get(EFamily family) { return kFamilies[family]; }
 
-// Meshes, NURBS, patches, stereo cameras, curves, trimmed surfaces, boundaries, surfaces and
-// subdivisions: their bodies are still to come.
-KZel6AttributeBody KZel6RecordFamilies::AttributeBody(int) { return nullptr; }
+KZel6AttributeBody KZel6RecordFamilies::AttributeBody(int attributeType)
+{
+    switch (attributeType) {
+    case KZelNodeAttribute::eAttributeMesh:
+        return &Body<KZelMesh, &W::WriteMesh>;
+    case KZelNodeAttribute::eAttributeNurb:
+        return &Body<KZelNurb, &W::WriteNurb>;
+    case KZelNodeAttribute::eAttributePatch:
+        return &Body<KZelPatch, &W::WritePatch>;
+    case KZelNodeAttribute::eAttributeCameraStereo:
+        return &Body<KZelNodeAttribute, &W::WriteCameraStereo>;
+    case KZelNodeAttribute::eAttributeNurbsCurve:
+        return &Body<KZelNurbsCurve, &W::WriteNurbsCurve>;
+    case KZelNodeAttribute::eAttributeTrimNurbsSurface:
+        return &Body<KZelTrimNurbsSurface, &W::WriteTrimNurbsSurface>;
+    case KZelNodeAttribute::eAttributeBoundary:
+        return &Body<KZelBoundary, &W::WriteBoundary>;
+    case KZelNodeAttribute::eAttributeNurbsSurface:
+        return &Body<KZelNurbsSurface, &W::WriteNurbsSurface>;
+    case KZelNodeAttribute::eAttributeSubdiv:
+        return &Body<KZelSubdiv, &W::WriteSubdiv>;
+    default:
+        return nullptr;
+    }
+}
 
-// The takes, the settings of the "Version5" block, the summary's scene information and the
-// take thumbnails are still to come.
-KZel6SectionWriter KZel6RecordFamilies::Takes() { return nullptr; }
+KZel6SectionWriter KZel6RecordFamilies::Takes() { return &WriteTakesSection; }
+
+// The settings of the "Version5" block, the summary's scene information and the take
+// thumbnails are the version-5 settings' writers, still to come.
 KZel6SectionWriter KZel6RecordFamilies::Version5Block() { return nullptr; }
 KZel6RecordWriter KZel6RecordFamilies::SummarySceneInfo() { return nullptr; }
 KZel6RecordWriter KZel6RecordFamilies::TakeThumbnail() { return nullptr; }

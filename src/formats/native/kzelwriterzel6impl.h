@@ -13,7 +13,23 @@
 namespace zelsdk_2012_0 {
 
 class KError;
+class KFCurveNode;
+class KSet;
 class KZel;
+class KZelAnimCurveNode;
+class KZelAnimLayer;
+class KZelAnimStack;
+class KZelBoundary;
+class KZelCharacter;
+class KZelGeometry;
+class KZelMesh;
+class KZelNurb;
+class KZelNurbsCurve;
+class KZelNurbsSurface;
+class KZelPatch;
+class KZelShape;
+class KZelSubdiv;
+class KZelTrimNurbsSurface;
 class KZelDocument;
 class KZelExporter;
 class KZelIOSettings;
@@ -236,6 +252,88 @@ public:
     bool WriteConnectOD(KZelDocument* document, KZelObject* object, KZelDocument* homeDocument);
 
     // ---------------------------------------------------------------------------------------
+    // Takes and animation (kzelwriterzel6takes.cpp)
+
+    /// The takes section; false for a document that is no scene, or when a take was left out
+    /// for want of its stack or layer.
+    bool WriteTakes(KZelDocument& document);
+    /// The take's "TimeWarps" block; its warps go into mTimeWarpSet.
+    bool WriteTimeWarps(KZelScene& scene, KZelAnimStack& stack);
+    /// The "Model" entries of the nodes animated in the layer.
+    void WriteModelsAnimation(KZelDocument& document, KZelAnimLayer& layer);
+    /// The object's "Channel" records of the layer: the transform first, then the others.
+    bool WriteObjectChannels(KZelObject* object, KZelAnimLayer& layer);
+    /// Hooks the curve-engine node to the warp written for the curve node's time-warp curve.
+    void LinkTimeWarp(KZelAnimCurveNode* curveNode, KFCurveNode* node);
+    /// The warp nodes of the take let go, the set emptied.
+    void ReleaseTimeWarps();
+
+    // ---------------------------------------------------------------------------------------
+    // Meshes and layer elements (kzelwriterzel6meshes.cpp)
+
+    /// Nothing at all for a mesh without control points.
+    bool WriteMesh(KZelMesh& mesh);
+    void WriteMeshSmoothness(const KZelMesh& mesh);
+    /// "Vertices": the control points through the pivot, x, y and z.
+    void WriteVertices(const KZelGeometry& geometry);
+    void WritePolygonVertexIndex(const KZelMesh& mesh);
+    void WriteEdges(const KZelMesh& mesh);
+    /// "GeometryVersion", the layer elements, the "Layer" records and the shapes.
+    void WriteGeometryLayers(KZelGeometry& geometry);
+
+    // ---------------------------------------------------------------------------------------
+    // NURBS, patches, trims, subdivisions and shapes (kzelwriterzel6surfaces.cpp)
+
+    bool WriteNurb(KZelNurb& nurb);
+    bool WriteNurbsSurface(KZelNurbsSurface& surface);
+    bool WriteNurbsCurve(KZelNurbsCurve& curve);
+    bool WritePatch(KZelPatch& patch);
+    bool WriteTrimNurbsSurface(KZelTrimNurbsSurface& surface);
+    bool WriteBoundary(KZelBoundary& boundary);
+    bool WriteSubdiv(KZelSubdiv& subdiv);
+    /// One blend-shape target against the geometry that owns the blend shape.
+    void WriteShape(const KZelShape& shape, const char* name, const KZelGeometry& geometry);
+    bool WriteGeometryWeightedMap(KZelObject& map);
+
+    // ---------------------------------------------------------------------------------------
+    // Deformers, vertex caches and binding tables (kzelwriterzel6deformers.cpp)
+
+    bool WriteSkin(KZelObject& skin);
+    bool WriteCluster(KZelObject& cluster);
+    bool WriteVertexCacheDeformer(KZelObject& deformer);
+    bool WriteCache(KZelObject& cache);
+    bool WriteImplementation(KZelObject& implementation);
+    bool WriteBindingTable(KZelObject& table);
+    bool WriteBindingOperator(KZelObject& bindingOperator);
+
+    // ---------------------------------------------------------------------------------------
+    // Materials, textures and videos (kzelwriterzel6shading.cpp)
+
+    bool WriteMaterial(KZelObject& material);
+    bool WriteFileTexture(KZelObject& texture);
+    bool WriteLayeredTexture(KZelObject& texture);
+    /// Header, body and end; error 7 when its file could not be embedded.
+    bool WriteVideoRecord(KZelObject& video);
+    bool WriteCameraStereo(KZelNodeAttribute& camera);
+    /// The option asks for embedded files and the file is binary.
+    bool Embedding() const;
+    /// Error 7 for a file that could not be embedded: always, or only for a named file. The
+    /// rest of the file is still written and kept.
+    void EmbeddingFailed(const char* path, bool always);
+
+    // ---------------------------------------------------------------------------------------
+    // Constraints, characters, poses, selections and collections (kzelwriterzel6rigging.cpp)
+
+    bool WriteConstraint(KZelObject& constraint);
+    bool WritePose(KZelObject& pose);
+    bool WriteSelectionNode(KZelObject& node);
+    bool WriteSelectionSet(KZelObject& set);
+    /// "Version" 100 and the property block: collections, documents and generic nodes.
+    bool WriteVersionedRecord(KZelObject& object, const char* kind);
+    bool WriteContainer(KZelObject& container);
+    bool WriteControlSetPlug(KZelObject& plug);
+
+    // ---------------------------------------------------------------------------------------
     // State
 
     KZelSdkManager& mManager;
@@ -252,6 +350,10 @@ public:
     /// Progress and cancellation count only while the "Objects" section is written.
     bool mProgressIdle = true;
     bool mCancelled = false;
+    /// The last write failed: its file is not kept.
+    bool mWriteFailed = false;
+    /// The error recorded is a file that could not be embedded: the file is still kept.
+    bool mEmbeddingError = false;
     /// The password record went into the file being written.
     bool mPasswordWritten = false;
 
@@ -268,6 +370,9 @@ public:
 
     /// What the preparation changed in the scene, with its way back.
     std::unique_ptr<KZel7100Conversion> mPreparation;
+    /// The time warps of the take being written: each warp's curve-engine node with its
+    /// number. The write's own, so that no other write sees it.
+    KSet* mTimeWarpSet = nullptr;
     /// The properties HideUnsupportedProperties marked: object and hierarchical name.
     std::vector<std::pair<KZelObject*, KString>> mHiddenProperties;
 };

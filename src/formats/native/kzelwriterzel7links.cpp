@@ -156,17 +156,6 @@ private:
     bool mModels;
 };
 
-/// "Walk cycle\t2" becomes "Walk_cycle_2.tak".
-KString TakeFileName(const KString& stackName)
-{
-    KString name = stackName + ".tak";
-    for (size_t i = 0; i < name.GetLen(); ++i) {
-        if (name[i] == ' ' || name[i] == '\t')
-            name[i] = '_';
-    }
-    return name;
-}
-
 } // namespace
 
 void KZelWriterZel7Impl::WriteConnectionsSection()
@@ -237,7 +226,7 @@ void KZelWriterZel7Impl::WriteTakesSection()
         zel.FieldWriteBegin("Take");
         zel.FieldWriteS(name);
         zel.FieldWriteBlockBegin();
-        zel.FieldWriteS("FileName", TakeFileName(name));
+        zel.FieldWriteS("FileName", KZelTakeFileName(name));
         if (interval.GetStop() < interval.GetStart()) {
             KTime second;
             second.SetTime(0, 0, 1);

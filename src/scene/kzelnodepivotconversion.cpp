@@ -93,7 +93,7 @@ void Configure(KZelAnimCurveFilterMatrixConverter& converter, double frameRate, 
     converter.SetResampleTranslation(false);
 }
 
-void SetSource(KZelAnimCurveFilterMatrixConverter& converter, kfcurvefilter_detail::EMatrixConverterID id,
+void SetSource(KZelAnimCurveFilterMatrixConverter& converter, EMatrixID id,
                KZelXMatrix matrix)
 {
     converter.SetSourceMatrix(static_cast<EMatrixID>(id), matrix);
@@ -168,12 +168,12 @@ void KZelNode::ConvertPivotAnimation(EPivotSet target, double frameRate, bool ke
     }
     const auto counts = [&](EPivotSet set, const KZelVector4& v) { return Active(*this, set) && !IsZero(v); };
     if (counts(from, GetPreRotation(from)) || counts(target, GetPreRotation(target))) {
-        SetSource(converter, kfcurvefilter_detail::ePreRotation,
+        SetSource(converter, KZelAnimCurveFilterMatrixConverter::ePreRotation,
                   Rotation(GetPreRotation(from)) * Rotation(GetPreRotation(target)).Inverse());
         rotationConverted = true;
     }
     if (counts(from, GetPostRotation(from)) || counts(target, GetPostRotation(target))) {
-        SetSource(converter, kfcurvefilter_detail::ePostRotation,
+        SetSource(converter, KZelAnimCurveFilterMatrixConverter::ePostRotation,
                   Rotation(GetPostRotation(target)).Inverse() * Rotation(GetPostRotation(from)));
         rotationConverted = true;
     }
@@ -218,7 +218,7 @@ void KZelNode::ConvertPivotAnimationRecursiveWrapper(const char* takeName, EPivo
 
     const KZelVector4 d = GetRotationPivot(from) - GetRotationPivot(target);
     if (Beyond(d, 1e-6)) {
-        SetSource(converter, kfcurvefilter_detail::eRotationPivot, Translation(d));
+        SetSource(converter, KZelAnimCurveFilterMatrixConverter::eRotationPivot, Translation(d));
         converted = true;
     }
     if (KZelGeometry* geometry = GetGeometry()) {
@@ -236,13 +236,13 @@ void KZelNode::ConvertPivotAnimationRecursiveWrapper(const char* takeName, EPivo
     }
     const KZelVector4 s = GetScalingPivot(from) - GetScalingPivot(target);
     if (Beyond(s, 1e-6)) {
-        SetSource(converter, kfcurvefilter_detail::eScalingPivot, Translation(s));
+        SetSource(converter, KZelAnimCurveFilterMatrixConverter::eScalingPivot, Translation(s));
         converted = true;
     }
     const KZelVector4 o = GetRotationOffset(from) - GetRotationOffset(target);
     const KZelVector4 g = GetScalingOffset(from) - GetScalingOffset(target);
     if (Beyond(g, 1e-6)) {
-        SetSource(converter, kfcurvefilter_detail::eScalingOffset, Translation(g));
+        SetSource(converter, KZelAnimCurveFilterMatrixConverter::eScalingOffset, Translation(g));
         converted = true;
     }
     if (RotationActive.Get()) {
@@ -254,9 +254,9 @@ void KZelNode::ConvertPivotAnimationRecursiveWrapper(const char* takeName, EPivo
         if (!IsZero(preFrom) || !IsZero(preTo)) {
             const KZelXMatrix c = Rotation(preFrom) * Rotation(preTo).Inverse();
             if (RotationIsIdentity(c)) {
-                SetSource(converter, kfcurvefilter_detail::eOffsetPreRotation, Rotation(preFrom));
+                SetSource(converter, KZelAnimCurveFilterMatrixConverter::eOffsetPreRotation, Rotation(preFrom));
             } else {
-                SetSource(converter, kfcurvefilter_detail::ePreRotation, c);
+                SetSource(converter, KZelAnimCurveFilterMatrixConverter::ePreRotation, c);
                 converted = true;
             }
         }
@@ -265,9 +265,9 @@ void KZelNode::ConvertPivotAnimationRecursiveWrapper(const char* takeName, EPivo
         if (!IsZero(postFrom) || !IsZero(postTo)) {
             const KZelXMatrix c = Rotation(postTo) * Rotation(postFrom).Inverse();
             if (RotationIsIdentity(c)) {
-                SetSource(converter, kfcurvefilter_detail::eOffsetPostRotation, Rotation(postTo).Inverse());
+                SetSource(converter, KZelAnimCurveFilterMatrixConverter::eOffsetPostRotation, Rotation(postTo).Inverse());
             } else {
-                SetSource(converter, kfcurvefilter_detail::ePostRotation, c);
+                SetSource(converter, KZelAnimCurveFilterMatrixConverter::ePostRotation, c);
                 converted = true;
             }
         }

@@ -233,6 +233,7 @@
 #include "geometry/conversion/ktriangulation.h"
 #include "geometry/conversion/kzelgeometryconverter.h"
 #include "geometry/conversion/kzelnurbscurveevaluator.h"
+#include "geometry/conversion/kzelsurfaceevaluator.h"
 #include "geometry/conversion/triangulation/vqarraytypes.h"
 #include "geometry/conversion/triangulation/vqconstraineddelaunay.h"
 #include "geometry/conversion/triangulation/vqhalfedgemesh.h"

@@ -1,5 +1,6 @@
 #ifndef ZEL_PLATFORM_CLOCALE_H
 #define ZEL_PLATFORM_CLOCALE_H
+// Internal: not part of the interface.
 
 #include <cstdarg>
 #include <string>

@@ -1,5 +1,6 @@
 #ifndef ZEL_PLATFORM_DISKSPACE_H
 #define ZEL_PLATFORM_DISKSPACE_H
+// Internal: not part of the interface.
 
 #include <cstdint>
 

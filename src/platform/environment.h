@@ -1,5 +1,6 @@
 #ifndef ZEL_PLATFORM_ENVIRONMENT_H
 #define ZEL_PLATFORM_ENVIRONMENT_H
+// Internal: not part of the interface.
 
 #include <optional>
 #include <string>

@@ -1,5 +1,6 @@
 #ifndef ZEL_PLATFORM_FILES_H
 #define ZEL_PLATFORM_FILES_H
+// Internal: not part of the interface.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #ifndef ZEL_PLATFORM_HOSTNAME_H
 #define ZEL_PLATFORM_HOSTNAME_H
+// Internal: not part of the interface.
 
 #include <string>
 

@@ -1,5 +1,6 @@
 #ifndef ZEL_PLATFORM_HTTP_H
 #define ZEL_PLATFORM_HTTP_H
+// Internal: not part of the interface.
 
 #include <cstddef>
 #include <optional>

@@ -1,5 +1,6 @@
 #ifndef ZEL_PLATFORM_LIBRARIES_H
 #define ZEL_PLATFORM_LIBRARIES_H
+// Internal: not part of the interface.
 
 #include <string>
 

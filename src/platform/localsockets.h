@@ -1,5 +1,6 @@
 #ifndef ZEL_PLATFORM_LOCALSOCKETS_H
 #define ZEL_PLATFORM_LOCALSOCKETS_H
+// Internal: not part of the interface.
 
 #include <cstddef>
 #include <string>

@@ -1,5 +1,6 @@
 #ifndef ZEL_PLATFORM_PROCESSES_H
 #define ZEL_PLATFORM_PROCESSES_H
+// Internal: not part of the interface.
 
 #include <cstddef>
 #include <cstdio>

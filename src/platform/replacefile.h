@@ -1,5 +1,6 @@
 #ifndef ZEL_PLATFORM_REPLACEFILE_H
 #define ZEL_PLATFORM_REPLACEFILE_H
+// Internal: not part of the interface.
 
 #include <cstddef>
 #include <string>

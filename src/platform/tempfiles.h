@@ -1,5 +1,6 @@
 #ifndef ZEL_PLATFORM_TEMPFILES_H
 #define ZEL_PLATFORM_TEMPFILES_H
+// Internal: not part of the interface.
 
 #include <cstdio>
 #include <string>

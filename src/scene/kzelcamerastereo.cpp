@@ -4,6 +4,7 @@
 #include "scene/kzelnode.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace zelsdk_2012_0 {
 
@@ -16,6 +17,17 @@ const double kOffAxisFilmScale = 50.8;
 KZelCamera* EyeOf(const KZelProperty& property)
 {
     return KZelCheckedCast<KZelCamera>(property.GetSrcObject(KZelCamera::ClassId, 0));
+}
+
+/// The property's value written into each property connected to it as a destination. One
+/// that holds the value already is left alone, so that properties sharing in a circle stop.
+void Share(const KZelProperty& property)
+{
+    for (int i = 0; i < property.GetDstPropertyCount(); ++i) {
+        KZelProperty destination = property.GetDstProperty(i);
+        if (destination.IsValid() && !destination.CompareValue(property))
+            destination.CopyValue(property);
+    }
 }
 
 } // namespace
@@ -66,7 +78,17 @@ bool KZelCameraStereo::ConnectProperties()
         eye->FilmHeight.ConnectSrcProperty(FilmHeight);
         eye->FilmSqueezeRatio.ConnectSrcProperty(FilmSqueezeRatio);
     }
+    for (const KZelProperty* shared : std::initializer_list<const KZelProperty*>{
+             &FocalLength, &FarPlane, &NearPlane, &FilmWidth, &FilmHeight, &FilmSqueezeRatio})
+        Share(*shared);
     return true;
+}
+
+bool KZelCameraStereo::PropertyNotify(eZelPropertyNotify type, KZelProperty* property)
+{
+    if (type == eZelPropertyNotifySet && property)
+        Share(*property);
+    return KZelObjectClass<KZelCameraStereo, KZelCamera>::PropertyNotify(type, property);
 }
 
 void KZelCameraStereo::SetZeroParallax(double distance)

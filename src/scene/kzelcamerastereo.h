@@ -35,8 +35,9 @@ public:
     bool SetLeftCamera(KZelCamera* camera);
     bool SetRightCamera(KZelCamera* camera);
 
-    /// The eyes take the rig's lens, planes and film back through property connections;
-    /// false, with nothing connected, unless both eyes are there.
+    /// The eyes take the rig's lens, planes and film back through property connections: the
+    /// rig's values at once, and every later change while connected. False, with nothing
+    /// connected, unless both eyes are there.
     bool ConnectProperties();
 
     /// A value that is not finite is refused.
@@ -76,6 +77,9 @@ protected:
 
     /// The rig's properties first, then the camera's.
     bool ConstructProperties(bool forceSet) override;
+    /// A changed property hands its value on to the properties connected to it as its
+    /// destinations: that is how the eyes see the rig's lens.
+    bool PropertyNotify(eZelPropertyNotify type, KZelProperty* property) override;
 
 private:
     /// The off-axis film shift, FocalLength x InteraxialSeparation over the parallax distance

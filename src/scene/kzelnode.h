@@ -468,6 +468,7 @@ protected:
     friend class KZelAnimEvalClassic;
     friend class KZelCharacter;
     friend class KZelControlSet;
+    friend class KZelScene;
     friend class KZelSystemUnit;
     friend struct KZelNodeEvalState;
 

@@ -35,6 +35,21 @@ bool Active(const KZelNode& node, KZelNode::EPivotSet set)
     return state == KZelNode::ePivotActive;
 }
 
+typedef const KZelVector4& (KZelNode::*PivotVector)(KZelNode::EPivotSet) const;
+
+/// A pivot vector of a set as a conversion counts it: a set that is not active contributes
+/// nothing.
+KZelVector4 Counted(const KZelNode& node, KZelNode::EPivotSet set, PivotVector vector)
+{
+    return Active(node, set) ? (node.*vector)(set) : KZelVector4(0.0, 0.0, 0.0, 0.0);
+}
+
+/// What a vector of the set converted from adds over the same vector of the target set.
+KZelVector4 Change(const KZelNode& node, KZelNode::EPivotSet from, KZelNode::EPivotSet target, PivotVector vector)
+{
+    return Counted(node, from, vector) - Counted(node, target, vector);
+}
+
 bool IsZero(const KZelVector4& v)
 {
     return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0;
@@ -93,7 +108,7 @@ void Configure(KZelAnimCurveFilterMatrixConverter& converter, double frameRate, 
     converter.SetResampleTranslation(false);
 }
 
-void SetSource(KZelAnimCurveFilterMatrixConverter& converter, kfcurvefilter_detail::EMatrixConverterID id,
+void SetSource(KZelAnimCurveFilterMatrixConverter& converter, EMatrixID id,
                KZelXMatrix matrix)
 {
     converter.SetSourceMatrix(static_cast<EMatrixID>(id), matrix);
@@ -144,7 +159,7 @@ void KZelNode::ConvertPivotAnimation(EPivotSet target, double frameRate, bool ke
     KZelAnimCurveFilterMatrixConverter converter;
     bool rotationConverted = false;
 
-    KZelVector4 d = GetRotationPivot(from) - GetRotationPivot(target);
+    KZelVector4 d = Change(*this, from, target, &KZelNode::GetRotationPivot);
     if (KZelGeometry* geometry = GetGeometry()) {
         const zelVectorTemplate3<double> scaling = LclScaling.Get();
         KZelVector4 q;
@@ -159,22 +174,25 @@ void KZelNode::ConvertPivotAnimation(EPivotSet target, double frameRate, bool ke
         pivot.SetT(t);
         geometry->SetPivot(pivot);
     }
-    d += GetRotationOffset(from) - GetRotationOffset(target);
+    d += Change(*this, from, target, &KZelNode::GetRotationOffset);
     if (KZelNode* parent = GetParent()) {
         if (Active(*parent, from))
             d -= Rotated(parent->GetPostRotation(from), parent->GetRotationPivot(from));
         if (Active(*parent, target))
             d += Rotated(parent->GetPostRotation(target), parent->GetRotationPivot(target));
     }
-    const auto counts = [&](EPivotSet set, const KZelVector4& v) { return Active(*this, set) && !IsZero(v); };
-    if (counts(from, GetPreRotation(from)) || counts(target, GetPreRotation(target))) {
-        SetSource(converter, kfcurvefilter_detail::ePreRotation,
-                  Rotation(GetPreRotation(from)) * Rotation(GetPreRotation(target)).Inverse());
+    const KZelVector4 preFrom = Counted(*this, from, &KZelNode::GetPreRotation);
+    const KZelVector4 preTo = Counted(*this, target, &KZelNode::GetPreRotation);
+    if (!IsZero(preFrom) || !IsZero(preTo)) {
+        SetSource(converter, KZelAnimCurveFilterMatrixConverter::ePreRotation,
+                  Rotation(preFrom) * Rotation(preTo).Inverse());
         rotationConverted = true;
     }
-    if (counts(from, GetPostRotation(from)) || counts(target, GetPostRotation(target))) {
-        SetSource(converter, kfcurvefilter_detail::ePostRotation,
-                  Rotation(GetPostRotation(target)).Inverse() * Rotation(GetPostRotation(from)));
+    const KZelVector4 postFrom = Counted(*this, from, &KZelNode::GetPostRotation);
+    const KZelVector4 postTo = Counted(*this, target, &KZelNode::GetPostRotation);
+    if (!IsZero(postFrom) || !IsZero(postTo)) {
+        SetSource(converter, KZelAnimCurveFilterMatrixConverter::ePostRotation,
+                  Rotation(postTo).Inverse() * Rotation(postFrom));
         rotationConverted = true;
     }
     Configure(converter, frameRate, keyReduce);
@@ -216,9 +234,9 @@ void KZelNode::ConvertPivotAnimationRecursiveWrapper(const char* takeName, EPivo
     KZelAnimCurveFilterMatrixConverter converter;
     bool converted = false;
 
-    const KZelVector4 d = GetRotationPivot(from) - GetRotationPivot(target);
+    const KZelVector4 d = Change(*this, from, target, &KZelNode::GetRotationPivot);
     if (Beyond(d, 1e-6)) {
-        SetSource(converter, kfcurvefilter_detail::eRotationPivot, Translation(d));
+        SetSource(converter, KZelAnimCurveFilterMatrixConverter::eRotationPivot, Translation(d));
         converted = true;
     }
     if (KZelGeometry* geometry = GetGeometry()) {
@@ -234,15 +252,15 @@ void KZelNode::ConvertPivotAnimationRecursiveWrapper(const char* takeName, EPivo
         geometry->SetPivot(moved);
         geometry->ApplyPivot();
     }
-    const KZelVector4 s = GetScalingPivot(from) - GetScalingPivot(target);
+    const KZelVector4 s = Change(*this, from, target, &KZelNode::GetScalingPivot);
     if (Beyond(s, 1e-6)) {
-        SetSource(converter, kfcurvefilter_detail::eScalingPivot, Translation(s));
+        SetSource(converter, KZelAnimCurveFilterMatrixConverter::eScalingPivot, Translation(s));
         converted = true;
     }
-    const KZelVector4 o = GetRotationOffset(from) - GetRotationOffset(target);
-    const KZelVector4 g = GetScalingOffset(from) - GetScalingOffset(target);
+    const KZelVector4 o = Change(*this, from, target, &KZelNode::GetRotationOffset);
+    const KZelVector4 g = Change(*this, from, target, &KZelNode::GetScalingOffset);
     if (Beyond(g, 1e-6)) {
-        SetSource(converter, kfcurvefilter_detail::eScalingOffset, Translation(g));
+        SetSource(converter, KZelAnimCurveFilterMatrixConverter::eScalingOffset, Translation(g));
         converted = true;
     }
     if (RotationActive.Get()) {
@@ -254,9 +272,9 @@ void KZelNode::ConvertPivotAnimationRecursiveWrapper(const char* takeName, EPivo
         if (!IsZero(preFrom) || !IsZero(preTo)) {
             const KZelXMatrix c = Rotation(preFrom) * Rotation(preTo).Inverse();
             if (RotationIsIdentity(c)) {
-                SetSource(converter, kfcurvefilter_detail::eOffsetPreRotation, Rotation(preFrom));
+                SetSource(converter, KZelAnimCurveFilterMatrixConverter::eOffsetPreRotation, Rotation(preFrom));
             } else {
-                SetSource(converter, kfcurvefilter_detail::ePreRotation, c);
+                SetSource(converter, KZelAnimCurveFilterMatrixConverter::ePreRotation, c);
                 converted = true;
             }
         }
@@ -265,9 +283,9 @@ void KZelNode::ConvertPivotAnimationRecursiveWrapper(const char* takeName, EPivo
         if (!IsZero(postFrom) || !IsZero(postTo)) {
             const KZelXMatrix c = Rotation(postTo) * Rotation(postFrom).Inverse();
             if (RotationIsIdentity(c)) {
-                SetSource(converter, kfcurvefilter_detail::eOffsetPostRotation, Rotation(postTo).Inverse());
+                SetSource(converter, KZelAnimCurveFilterMatrixConverter::eOffsetPostRotation, Rotation(postTo).Inverse());
             } else {
-                SetSource(converter, kfcurvefilter_detail::ePostRotation, c);
+                SetSource(converter, KZelAnimCurveFilterMatrixConverter::ePostRotation, c);
                 converted = true;
             }
         }

@@ -601,6 +601,16 @@ void KZelScene::ForceKill()
         scene->ReleaseRecords();
     if (!nested.empty())
         kill.Collect(this);
+    // Characters and nodes keep records of each other beside their connections, also across
+    // the scene's edge; the sweep frees without asking, so they let go while all still live.
+    for (KZelObject* object : kill.Objects()) {
+        if (KZelCharacter* character = KZelCheckedCast<KZelCharacter>(object))
+            character->Reset();
+    }
+    for (KZelObject* object : kill.Objects()) {
+        if (KZelNode* node = KZelCheckedCast<KZelNode>(object))
+            node->ClearCharacterSlots();
+    }
     SetWipeMode(true);
     kill.CutLoose();
     const std::vector<KZelObject*>& objects = kill.Objects();

@@ -187,6 +187,45 @@ TEST_F(CameraStereoTest, EyesAreCamerasFoundByClass)
     node->Destroy();
 }
 
+TEST_F(CameraStereoTest, EyesSeeTheRigsLensWhileConnected)
+{
+    Connect();
+    mRig->FocalLength.Set(50.0);
+    ASSERT_TRUE(mRig->ConnectProperties());
+    for (KZelCamera* eye : {mLeft, mRight})
+        EXPECT_EQ(eye->FocalLength.Get(), 50.0) << "what the rig held when connected";
+
+    mRig->FocalLength.Set(77.0);
+    mRig->FilmWidth.Set(1.25);
+    mRig->NearPlane.Set(3.0);
+    for (KZelCamera* eye : {mLeft, mRight}) {
+        EXPECT_EQ(eye->FocalLength.Get(), 77.0) << eye->GetName();
+        EXPECT_EQ(eye->FilmWidth.Get(), 1.25) << eye->GetName();
+        EXPECT_EQ(eye->NearPlane.Get(), 3.0) << eye->GetName();
+    }
+    // A property the rig does not share stays the eye's own.
+    mRig->FilmOffsetX.Set(0.5);
+    EXPECT_EQ(mLeft->FilmOffsetX.Get(), 0.0);
+
+    // Disconnected, an eye keeps the last value it saw and follows the rig no more.
+    ASSERT_TRUE(mLeft->FocalLength.DisconnectSrcProperty(mRig->FocalLength));
+    mRig->FocalLength.Set(24.0);
+    EXPECT_EQ(mLeft->FocalLength.Get(), 77.0);
+    EXPECT_EQ(mRight->FocalLength.Get(), 24.0);
+}
+
+TEST_F(CameraStereoTest, RigsSharingALensInACircleStopWhenTheyAgree)
+{
+    KZelCameraStereo* other = KZelCameraStereo::Create(mManager, "other");
+    ASSERT_TRUE(other->FocalLength.ConnectSrcProperty(mRig->FocalLength));
+    ASSERT_TRUE(mRig->FocalLength.ConnectSrcProperty(other->FocalLength));
+    mRig->FocalLength.Set(40.0);
+    EXPECT_EQ(other->FocalLength.Get(), 40.0);
+    other->FocalLength.Set(45.0);
+    EXPECT_EQ(mRig->FocalLength.Get(), 45.0);
+    other->Destroy();
+}
+
 } // namespace
 
 // Each eye in the world: the rig's node at time 0, then the eye's place on the rig.

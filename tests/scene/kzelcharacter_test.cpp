@@ -9,6 +9,7 @@
 #include "scene/kzelcharacter.h"
 #include "scene/kzelcontrolsetplug.h"
 #include "scene/kzelnode.h"
+#include "scene/kzelscene.h"
 
 #include <gtest/gtest.h>
 
@@ -637,4 +638,44 @@ TEST_F(CharacterTest, CreationSurvivesFailedAllocations)
             character->Destroy();
         EXPECT_EQ(mManager->GetObjectCount(), listed) << "after " << allowed;
     }
+}
+
+// A scene destroyed whole leaves no record across its edge: nodes of other scenes forget its
+// characters, and characters of other scenes its nodes. Run under the address sanitizer, a
+// record left behind would be followed into freed memory here.
+TEST_F(CharacterTest, AWholeSceneDestructionLeavesNoRecordsAcrossTheScenes)
+{
+    KZelScene* doomed = KZelScene::Create(mManager, "doomed");
+    KZelScene* kept = KZelScene::Create(mManager, "kept");
+    KZelCharacter* doomedCharacter = KZelCharacter::Create(doomed, "doomedCharacter");
+    KZelCharacter* keptCharacter = KZelCharacter::Create(kept, "keptCharacter");
+    KZelNode* doomedNode = KZelNode::Create(doomed, "doomedNode");
+    KZelNode* keptNode = KZelNode::Create(kept, "keptNode");
+    ASSERT_TRUE(doomedCharacter && keptCharacter && doomedNode && keptNode);
+
+    ASSERT_TRUE(doomedCharacter->SetCharacterLink(eCharacterHips, LinkTo(keptNode), true));
+    KZelEffector effector;
+    effector.mNode = keptNode;
+    ASSERT_TRUE(doomedCharacter->GetControlSet().SetEffector(eLeftAnkleEffector, effector));
+    ASSERT_TRUE(keptCharacter->SetCharacterLink(eCharacterHead, LinkTo(doomedNode), true));
+    // Linked without a connection: only the records know of it.
+    ASSERT_TRUE(keptCharacter->SetCharacterLink(eCharacterNeck, LinkTo(doomedNode), false));
+    effector.mNode = doomedNode;
+    ASSERT_TRUE(keptCharacter->GetControlSet().SetEffector(eRightAnkleEffector, effector));
+    ASSERT_EQ(Records(keptNode).size(), 2u);
+
+    doomed->ForceKill();
+    EXPECT_TRUE(Records(keptNode).empty());
+    EXPECT_EQ(LinkedNode(keptCharacter, eCharacterHead), nullptr);
+    EXPECT_EQ(LinkedNode(keptCharacter, eCharacterNeck), nullptr);
+    KZelEffector read;
+    EXPECT_FALSE(keptCharacter->GetControlSet().GetEffector(eRightAnkleEffector, &read)) << "no node there";
+
+    // Both survivors are whole: linked again, unlinked and destroyed.
+    ASSERT_TRUE(keptCharacter->SetCharacterLink(eCharacterSpine, LinkTo(keptNode), true));
+    EXPECT_EQ(Records(keptNode), (std::vector<Record>{{keptCharacter, 0, eCharacterSpine, 0}}));
+    keptNode->Destroy();
+    EXPECT_EQ(LinkedNode(keptCharacter, eCharacterSpine), nullptr);
+    keptCharacter->Destroy();
+    kept->Destroy();
 }

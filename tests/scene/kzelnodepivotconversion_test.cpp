@@ -90,6 +90,41 @@ TEST_F(PivotConversionTest, InactiveSetsChangeNothing)
     EXPECT_EQ(rotation->GetCurve(0u), nullptr) << "the converter did not run";
 }
 
+TEST_F(PivotConversionTest, OnlyActiveSetsContributeTheirPivotsAndOffsets)
+{
+    // Source 1 and destination 0.25 on the X axis: the shift is what the active sets leave.
+    struct Case
+    {
+        bool mSourceActive;
+        bool mDestinationActive;
+        float mShift;
+    } cases[] = {{false, false, 0.0f}, {true, false, 1.0f}, {false, true, -0.25f}, {true, true, 0.75f}};
+    const auto state = [](bool active) { return active ? KZelNode::ePivotActive : KZelNode::ePivotInactive; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "source " << c.mSourceActive << ", destination " << c.mDestinationActive);
+        // A rotation pivot shifts the translation of ConvertPivotAnimation; the per-take
+        // conversion shifts it by the rotation offset.
+        KZelNode* pivoted = Node("pivoted");
+        KZelNode* offset = Node("offset");
+        KZelAnimCurve* pivotedX = Animate(pivoted->LclTranslation, 0, {{0, 1}, {1, 2}});
+        KZelAnimCurve* offsetX = Animate(offset->LclTranslation, 0, {{0, 1}, {1, 2}});
+        for (KZelNode* node : {pivoted, offset}) {
+            node->SetPivotState(kSource, state(c.mSourceActive));
+            node->SetPivotState(kDestination, state(c.mDestinationActive));
+        }
+        pivoted->SetRotationPivot(kSource, KZelVector4(1, 0, 0));
+        pivoted->SetRotationPivot(kDestination, KZelVector4(0.25, 0, 0));
+        offset->SetRotationOffset(kSource, KZelVector4(1, 0, 0));
+        offset->SetRotationOffset(kDestination, KZelVector4(0.25, 0, 0));
+
+        pivoted->ConvertPivotAnimation(kDestination, 30.0, false);
+        offset->ConvertPivotAnimationRecursive(nullptr, kDestination, 30.0, false);
+        EXPECT_EQ(Values(pivotedX), (std::vector<float>{1 + c.mShift, 2 + c.mShift}));
+        EXPECT_EQ(Values(offsetX), (std::vector<float>{1 + c.mShift, 2 + c.mShift}));
+        EXPECT_EQ(offset->LclTranslation.Get()[0], c.mShift);
+    }
+}
+
 TEST_F(PivotConversionTest, ASourceRotationPivotRaisesTheTranslation)
 {
     KZelNode* keyed = Node("keyed");

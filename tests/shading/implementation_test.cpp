@@ -1,6 +1,11 @@
 // Entry views, the binding table's properties, and implementations with their tables and operators.
 
 #include "../support/managerfixture.h"
+#include "../support/scratchfolder.h"
+
+#include "formats/native/kzelwriterzel7.h"
+#include "io/kzelexporter.h"
+#include "io/kzeliosettings.h"
 
 #include "object/kzelobjectfilter.h"
 #include "scene/kzelscene.h"
@@ -262,4 +267,37 @@ TEST_F(ImplementationTest, InADocumentTablesAreMadeInItAndOperatorsFollowTheirIm
     // implementation's, as joining any object in a document does.
     EXPECT_EQ(op->GetDocument(), scene);
     EXPECT_EQ(table->GetDocument(), scene);
+}
+
+TEST_F(ImplementationTest, AnOperatorAddedInASceneIsWrittenWithTheScene)
+{
+    // The operator joins the scene through its implementation, as any object does that joins
+    // a container in a document; the scene's file lists only the scene's own sources, so an
+    // operator kept out of the scene would be lost on saving.
+    KZelScene* scene = KZelScene::Create(mManager, "scene");
+    KZelImplementation* implementation = KZelImplementation::Create(scene, "impl");
+    ASSERT_NE(implementation, nullptr);
+    KZelBindingOperator* op = implementation->AddNewBindingOperator("Scale", "MultiplyOp");
+    ASSERT_NE(op, nullptr);
+    EXPECT_TRUE(scene->IsConnectedSrcObject(op));
+
+    zeltest::ScratchFolder folder;
+    const std::string path = folder / "shaded.zel";
+    KZelIOSettings* settings = KZelIOSettings::Create(mManager, "IOSRoot");
+    KZelExporter* exporter = KZelExporter::Create(mManager, "");
+    exporter->SetIOSettings(settings);
+    bool written = false;
+    {
+        KZelWriterZel7 writer(*mManager, *exporter, 0, 0);
+        std::vector<char> name(path.begin(), path.end());
+        name.push_back('\0');
+        ASSERT_TRUE(writer.FileCreate(name.data()));
+        written = writer.Write(scene);
+        writer.FileClose();
+    }
+    exporter->Destroy();
+    settings->Destroy();
+    ASSERT_TRUE(written);
+    const std::string text = zeltest::ReadBytes(path);
+    EXPECT_NE(text.find(std::string("\"BindingOperator::") + op->GetName() + "\""), std::string::npos) << text;
 }

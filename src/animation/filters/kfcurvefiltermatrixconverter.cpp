@@ -216,7 +216,7 @@ void MatrixConverterCell<Matrix>::InverseMatrices()
 {
     if (mAllIdentity)
         return;
-    for (int i = 0; i < eMatrixConverterIDCount; ++i) {
+    for (int i = 0; i < kMatrixConverterIDCount; ++i) {
         if (!mIsIdentity[i])
             KgeAMatrixInverse(mMatrices[i], mMatrices[i]);
     }
@@ -225,7 +225,7 @@ void MatrixConverterCell<Matrix>::InverseMatrices()
 template <typename Matrix>
 void MatrixConverter<Matrix>::Store(Cell& cell, int id, const double* matrix)
 {
-    if (id < 0 || id >= eMatrixConverterIDCount)
+    if (id < 0 || id >= kMatrixConverterIDCount)
         return;
     std::memcpy(static_cast<double*>(cell.mMatrices[id]), matrix, 16 * sizeof(double));
     cell.mIsIdentity[id] = KgeAMatrixCompare(matrix, Identity(), kIdentityTolerance) == 0;
@@ -247,7 +247,7 @@ void MatrixConverter<Matrix>::ResetSettings()
 template <typename Matrix>
 bool MatrixConverter<Matrix>::MatricesEquivalence(const Cell& source, const Cell& dest) const
 {
-    for (int i = 0; i < eMatrixConverterIDCount; ++i) {
+    for (int i = 0; i < kMatrixConverterIDCount; ++i) {
         if (KgeAMatrixCompare(source.mMatrices[i], dest.mMatrices[i], kIdentityTolerance) != 0)
             return false;
     }
@@ -380,7 +380,7 @@ bool MatrixConverter<Matrix>::NothingToConvert() const
 template <typename Matrix>
 bool MatrixConverter<Matrix>::DestHasZeroAxis() const
 {
-    for (int i = 0; i < eMatrixConverterIDCount; ++i) {
+    for (int i = 0; i < kMatrixConverterIDCount; ++i) {
         if (mDestCell.mIsIdentity[i])
             continue;
         const double* m = mDestCell.mMatrices[i];
@@ -661,13 +661,13 @@ KFCurveFilterMatrixConverter::~KFCurveFilterMatrixConverter() = default;
 
 void KFCurveFilterMatrixConverter::GetSourceMatrix(EMatrixID id, KgeAMatrix& matrix) const
 {
-    if (id >= 0 && id < eMatrixConverterIDCount)
+    if (id >= 0 && id < kMatrixConverterIDCount)
         matrix = mSourceCell.mMatrices[id];
 }
 
 void KFCurveFilterMatrixConverter::GetDestMatrix(EMatrixID id, KgeAMatrix& matrix) const
 {
-    if (id >= 0 && id < eMatrixConverterIDCount)
+    if (id >= 0 && id < kMatrixConverterIDCount)
         matrix = mDestCell.mMatrices[id];
 }
 
@@ -738,13 +738,13 @@ const char* KZelAnimCurveFilterMatrixConverter::GetName() const { return kName; 
 
 void KZelAnimCurveFilterMatrixConverter::GetSourceMatrix(EMatrixID id, KZelXMatrix& matrix) const
 {
-    if (id >= 0 && id < eMatrixConverterIDCount)
+    if (id >= 0 && id < kMatrixConverterIDCount)
         matrix = mSourceCell.mMatrices[id];
 }
 
 void KZelAnimCurveFilterMatrixConverter::GetDestMatrix(EMatrixID id, KZelXMatrix& matrix) const
 {
-    if (id >= 0 && id < eMatrixConverterIDCount)
+    if (id >= 0 && id < kMatrixConverterIDCount)
         matrix = mDestCell.mMatrices[id];
 }
 

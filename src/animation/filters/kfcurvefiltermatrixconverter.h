@@ -23,24 +23,31 @@ class KZelAnimCurveNode;
 
 namespace kfcurvefilter_detail {
 
-/// The index of a matrix in a transform set, from the outermost to the innermost.
-enum EMatrixConverterID
+/// The index of a matrix in a transform set, from the outermost to the innermost. Every class that names the
+/// matrices derives from it, so that callers spell an index as a member of the class they hold
+/// (KFCurveFilterMatrixConverter::ePreRotation).
+struct MatrixConverterIDs
 {
-    eOutermost = 0,
-    eBeforeTranslation,
-    eAfterTranslation,
-    ePreRotation,
-    ePostRotation,
-    eBeforeScaling,
-    eAfterScaling,
-    eInnermost,
-    eScalingOffset,
-    eOffsetPreRotation,
-    eOffsetPostRotation,
-    eRotationPivot,
-    eScalingPivot,
-    eMatrixConverterIDCount
+    enum EMatrixID
+    {
+        eOutermost = 0,
+        eBeforeTranslation,
+        eAfterTranslation,
+        ePreRotation,
+        ePostRotation,
+        eBeforeScaling,
+        eAfterScaling,
+        eInnermost,
+        eScalingOffset,
+        eOffsetPreRotation,
+        eOffsetPostRotation,
+        eRotationPivot,
+        eScalingPivot
+    };
 };
+
+/// The number of matrices in a transform set.
+constexpr int kMatrixConverterIDCount = MatrixConverterIDs::eScalingPivot + 1;
 
 /// One transform set: thirteen matrices, each flagged when it counts as the identity (within 1e-6) and is left out
 /// of the composition. The all-identity flag, once cleared, comes back only through Reset.
@@ -55,15 +62,15 @@ public:
     /// Each matrix not flagged identity becomes its inverse; nothing for an all-identity set.
     void InverseMatrices();
 
-    Matrix mMatrices[eMatrixConverterIDCount];
-    bool mIsIdentity[eMatrixConverterIDCount];
+    Matrix mMatrices[kMatrixConverterIDCount];
+    bool mIsIdentity[kMatrixConverterIDCount];
     bool mAllIdentity;
 };
 
 /// What both converter families share: the transform sets, the settings, the composition and decomposition, and the
 /// conversion of nine curves of either family.
 template <typename Matrix>
-class MatrixConverter
+class MatrixConverter : public MatrixConverterIDs
 {
 public:
     typedef MatrixConverterCell<Matrix> Cell;
@@ -147,7 +154,6 @@ constexpr long long kMaxMatrixConverterKeys = 10000000;
 class KFCurveFilterMatrixConverter : public KFCurveFilter, public kfcurvefilter_detail::MatrixConverter<KgeAMatrix>
 {
 public:
-    typedef kfcurvefilter_detail::EMatrixConverterID EMatrixID;
     using kfcurvefilter_detail::MatrixConverter<KgeAMatrix>::Cell;
 
     KFCurveFilterMatrixConverter();
@@ -180,7 +186,6 @@ class KZelAnimCurveFilterMatrixConverter : public KZelAnimCurveFilter,
                                            public kfcurvefilter_detail::MatrixConverter<KZelXMatrix>
 {
 public:
-    typedef kfcurvefilter_detail::EMatrixConverterID EMatrixID;
     using kfcurvefilter_detail::MatrixConverter<KZelXMatrix>::Cell;
 
     KZelAnimCurveFilterMatrixConverter();

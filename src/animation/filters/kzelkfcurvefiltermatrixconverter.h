@@ -10,13 +10,12 @@ namespace zelsdk_2012_0 {
 /// Moves a node's transform curves from one transform model to another ("FCurve Matrix Converter"); its stack and
 /// single-node forms answer false.
 class KZelKFCurveFilterMatrixConverter
-    : public KZelKFCurveFilterOf<KZelKFCurveFilterMatrixConverter, KFCurveFilterMatrixConverter>
+    : public KZelKFCurveFilterOf<KZelKFCurveFilterMatrixConverter, KFCurveFilterMatrixConverter>,
+      public kfcurvefilter_detail::MatrixConverterIDs
 {
 public:
     using KZelKFCurveFilter::Apply;
     using KZelKFCurveFilter::NeedApply;
-
-    typedef KFCurveFilterMatrixConverter::EMatrixID EMatrixID;
 
     void GetSourceMatrix(EMatrixID id, KZelXMatrix& matrix) const;
     void SetSourceMatrix(EMatrixID id, KZelXMatrix& matrix);

@@ -1,6 +1,5 @@
 #ifndef ZEL_GEOMETRY_CONVERSION_KZELSURFACEEVALUATOR_H
 #define ZEL_GEOMETRY_CONVERSION_KZELSURFACEEVALUATOR_H
-// Internal: not part of the interface.
 
 #include "geometry/kzelpatch.h"
 #include "math/kzelvector4.h"

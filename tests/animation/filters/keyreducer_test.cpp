@@ -98,6 +98,57 @@ TEST_F(KeyReducerTest, AnInsertedKeyTakesTheSourceSlopesOnBothSides)
     EXPECT_NEAR(curve->Evaluate(Frames(7.5)), 5.0f, 1e-3);
 }
 
+TEST_F(KeyReducerTest, AnInsertedKeyIsABreakKeyExactlyWhenItsSourceSlopesDiffer)
+{
+    // A hump 0, 3, 0 whose middle key gets its slopes written afterwards. A user key has one
+    // tangent for both sides, so writing its left slope moves its right one too: only a break
+    // key keeps two slopes apart, and only then is the inserted key a break key.
+    const float nan = std::nanf("");
+    struct Case
+    {
+        const char* mName;
+        unsigned mSourceMode;
+        float mRight;
+        float mLeft;
+        unsigned mMode;
+        float mFitRight;
+        float mFitLeft;
+    } cases[] = {
+        {"user, slopes written apart", KFCURVE_TANGEANT_USER, 0.5f, -0.25f, KFCURVE_TANGEANT_USER, -0.25f, -0.25f},
+        {"user, equal slopes", KFCURVE_TANGEANT_USER, 0.5f, 0.5f, KFCURVE_TANGEANT_USER, 0.5f, 0.5f},
+        {"break, equal slopes", KFCURVE_TANGEANT_USER_BREAK, 0.5f, 0.5f, KFCURVE_TANGEANT_USER, 0.5f, 0.5f},
+        {"break, unequal slopes", KFCURVE_TANGEANT_USER_BREAK, 0.5f, -0.25f, KFCURVE_TANGEANT_USER_BREAK, 0.5f, -0.25f},
+        {"break, no right slope", KFCURVE_TANGEANT_USER_BREAK, nan, -0.25f, KFCURVE_TANGEANT_USER_BREAK, nan, -0.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        KFCurve* engine = Curve({{0, 0}, {10, 3}, {20, 0}}, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER);
+        KZelAnimCurve* scene = SceneCurve({{0, 0}, {10, 3}, {20, 0}}, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER);
+        for (KFCurve* curve : {engine, scene->GetKFCurve()}) {
+            curve->KeySetTangeantMode(1, c.mSourceMode);
+            curve->KeySetRightDerivative(1, c.mRight);
+            curve->KeySetLeftDerivative(1, c.mLeft);
+            // What the source holds is what the fit must take.
+            EXPECT_EQ(std::isnan(curve->KeyGetRightDerivative(1)), std::isnan(c.mFitRight));
+            if (!std::isnan(c.mFitRight))
+                EXPECT_EQ(curve->KeyGetRightDerivative(1), c.mFitRight);
+            EXPECT_EQ(curve->KeyGetLeftDerivative(1), c.mFitLeft);
+        }
+        KFCurveFilterKeyReducer engineFilter;
+        KZelAnimCurveFilterKeyReducer sceneFilter;
+        ASSERT_TRUE(engineFilter.Apply(*engine));
+        ASSERT_TRUE(sceneFilter.Apply(*scene));
+        for (KFCurve* curve : {engine, scene->GetKFCurve()}) {
+            ASSERT_EQ(TimesInFrames(*curve), (std::vector<double>{0, 10, 20}));
+            EXPECT_EQ(curve->KeyGetTangeantMode(1), c.mMode);
+            EXPECT_EQ(std::isnan(curve->KeyGetRightDerivative(1)), std::isnan(c.mFitRight));
+            if (!std::isnan(c.mFitRight))
+                EXPECT_EQ(curve->KeyGetRightDerivative(1), c.mFitRight);
+            EXPECT_EQ(curve->KeyGetLeftDerivative(1), c.mFitLeft);
+        }
+    }
+}
+
 TEST_F(KeyReducerTest, KeysOutsideTheSpanStay)
 {
     KFCurve* curve = Curve({{0, 0}, {1, 7}, {2, 0}, {3, 2}, {4, 4}, {5, 6}, {6, 8}, {7, -3}});

@@ -18,15 +18,15 @@
 namespace zeltest {
 namespace {
 
-using kfcurvefilter_detail::eAfterTranslation;
-using kfcurvefilter_detail::eBeforeTranslation;
-using kfcurvefilter_detail::eInnermost;
-using kfcurvefilter_detail::eOutermost;
-using kfcurvefilter_detail::ePostRotation;
-using kfcurvefilter_detail::ePreRotation;
-using kfcurvefilter_detail::eRotationPivot;
-using kfcurvefilter_detail::eScalingOffset;
-using kfcurvefilter_detail::eScalingPivot;
+constexpr auto eAfterTranslation = KFCurveFilterMatrixConverter::eAfterTranslation;
+constexpr auto eBeforeTranslation = KFCurveFilterMatrixConverter::eBeforeTranslation;
+constexpr auto eInnermost = KFCurveFilterMatrixConverter::eInnermost;
+constexpr auto eOutermost = KFCurveFilterMatrixConverter::eOutermost;
+constexpr auto ePostRotation = KFCurveFilterMatrixConverter::ePostRotation;
+constexpr auto ePreRotation = KFCurveFilterMatrixConverter::ePreRotation;
+constexpr auto eRotationPivot = KFCurveFilterMatrixConverter::eRotationPivot;
+constexpr auto eScalingOffset = KFCurveFilterMatrixConverter::eScalingOffset;
+constexpr auto eScalingPivot = KFCurveFilterMatrixConverter::eScalingPivot;
 
 typedef KFCurveFilterMatrixConverter::EMatrixID Id;
 typedef std::array<double, 16> Matrix;

@@ -180,5 +180,33 @@ TEST_F(SceneRotationNodeTest, EachFilterRefusesNodesItCannotUse)
     EXPECT_EQ(Values(*curves[0]->GetKFCurve()), (std::vector<float>{0, 370}));
 }
 
+TEST_F(SceneRotationNodeTest, ChannelCurvesConnectedOrDisconnectedLateAreSeen)
+{
+    const RotationKeys keys = {{0, {10, 0, 0}}, {10, {370, 0, 0}}};
+    for (bool unroll : {true, false}) {
+        SCOPED_TRACE(unroll ? "unroll" : "gimbal");
+        std::vector<KZelAnimCurve*> curves;
+        KZelAnimCurveNode* node = EulerNode(keys, curves, 2);
+        KZelAnimCurve* z = SceneCurve({{0, 0}, {10, 0}});
+        KZelAnimCurveFilterUnroll unrollFilter;
+        KZelAnimCurveFilterGimbleKiller gimbalFilter;
+        KZelAnimCurveFilter& filter = unroll ? static_cast<KZelAnimCurveFilter&>(unrollFilter) : gimbalFilter;
+
+        // The curve-engine view made before the connection must not keep the node at two curves.
+        ASSERT_NE(node->GetKFCurveNode(false), nullptr);
+        EXPECT_FALSE(filter.NeedApply(*node));
+        ASSERT_TRUE(node->ConnectToChannel(z, 2, false));
+        EXPECT_TRUE(filter.NeedApply(*node)) << filter.GetLastErrorString();
+        ASSERT_TRUE(filter.Apply(*node)) << filter.GetLastErrorString();
+        EXPECT_NEAR(curves[0]->KeyGetValue(1), 10.0f, 1e-3);
+
+        ASSERT_TRUE(node->DisconnectFromChannel(z, 2));
+        EXPECT_FALSE(filter.NeedApply(*node));
+        EXPECT_EQ(filter.GetLastErrorID(), unroll ? 3 : 2);
+        EXPECT_FALSE(filter.Apply(*node));
+        EXPECT_EQ(filter.GetLastErrorID(), unroll ? 3 : 2);
+    }
+}
+
 } // namespace
 } // namespace zeltest

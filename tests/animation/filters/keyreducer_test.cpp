@@ -130,8 +130,9 @@ TEST_F(KeyReducerTest, AnInsertedKeyIsABreakKeyExactlyWhenItsSourceSlopesDiffer)
             curve->KeySetLeftDerivative(1, c.mLeft);
             // What the source holds is what the fit must take.
             EXPECT_EQ(std::isnan(curve->KeyGetRightDerivative(1)), std::isnan(c.mFitRight));
-            if (!std::isnan(c.mFitRight))
+            if (!std::isnan(c.mFitRight)) {
                 EXPECT_EQ(curve->KeyGetRightDerivative(1), c.mFitRight);
+            }
             EXPECT_EQ(curve->KeyGetLeftDerivative(1), c.mFitLeft);
         }
         KFCurveFilterKeyReducer engineFilter;
@@ -142,8 +143,9 @@ TEST_F(KeyReducerTest, AnInsertedKeyIsABreakKeyExactlyWhenItsSourceSlopesDiffer)
             ASSERT_EQ(TimesInFrames(*curve), (std::vector<double>{0, 10, 20}));
             EXPECT_EQ(curve->KeyGetTangeantMode(1), c.mMode);
             EXPECT_EQ(std::isnan(curve->KeyGetRightDerivative(1)), std::isnan(c.mFitRight));
-            if (!std::isnan(c.mFitRight))
+            if (!std::isnan(c.mFitRight)) {
                 EXPECT_EQ(curve->KeyGetRightDerivative(1), c.mFitRight);
+            }
             EXPECT_EQ(curve->KeyGetLeftDerivative(1), c.mFitLeft);
         }
     }

@@ -499,3 +499,19 @@ TEST_F(AssetPackageTest, FuzzInputsKeepThePromises)
     for (const zeltest::RegressionInput& input : inputs)
         EXPECT_EQ(zeltest::CheckAssetPackage(*mManager, mFolder.Path(), input.mBytes), "") << input.mName;
 }
+
+TEST_F(AssetPackageTest, EarlierMediaFolderThatIsALinkIsReplacedNotFollowed)
+{
+    KZelAssetWriter writer(*mManager);
+    ASSERT_TRUE(writer.WriteReferenceLibrary(*mLibrary, At("lib.zel").c_str()));
+    WriteBytes(At("in.zpz"), zeltest::MakeStoredZip({{"lib.zel", ReadBytes(At("lib.zel"))}, {"lib.zlm/a.png", "a"}}));
+    fs::create_directories(At("victim"));
+    WriteBytes(At("victim/keep.png"), "keep");
+    fs::create_directories(At("out"));
+    fs::create_directory_symlink(At("victim"), At("out/lib.zlm"));
+    KZelAssetReader reader(*mManager);
+    ASSERT_TRUE(reader.ReadPackagedLibrary(At("in.zpz").c_str(), At("out/lib.zel").c_str()));
+    EXPECT_FALSE(fs::is_symlink(At("out/lib.zlm")));
+    EXPECT_EQ(ReadBytes(At("out/lib.zlm/a.png")), "a");
+    EXPECT_EQ(Tree(At("victim")), (std::vector<std::pair<std::string, std::string>>{{"keep.png", "keep"}}));
+}

@@ -399,3 +399,15 @@ TEST_F(DremorConverterTest, WithoutAToneMapperClassOrExposureControlNothingIsMad
     EXPECT_EQ(SceneToneMapper(), nullptr);
     KZelDremorConverter(*mManager).Convert(nullptr, nullptr);
 }
+
+TEST_F(DremorConverterTest, SourceGraphsThatCircleAreWalkedOnce)
+{
+    LibraryPhotometricLight();
+    KZelLight* light = SceneLight("Spot");
+    PutDouble(light, "Dremor|TAreaParameters|intensity", 10);
+    // The light leads back to the root node it hangs below.
+    ASSERT_TRUE(light->ConnectSrcObject(mScene->GetRootNode()));
+    KZelDremorLightConverter(*mManager).Convert(mScene);
+    EXPECT_DOUBLE_EQ(GetDouble(light, "intensityValue"), 10.0);
+    EXPECT_EQ(light->GetImplementationCount(), 1) << "converted once";
+}

@@ -345,6 +345,8 @@
 #include "shading/kzelprocessorshaderdependency.h"
 #include "shading/kzelprocessorxrefcopy.h"
 #include "shading/kzelprocessorxrefcopyuserlibrary.h"
+#include "shading/kzelimplementationlookup.h"
+#include "shading/kzeldremorconverter.h"
 
 // Assets, previews, images, UI definitions and localization
 #include "assets/kzellocalization.h"
@@ -374,5 +376,7 @@
 #include "assets/kzeluiinstance.h"
 #include "assets/kzeluibuilder.h"
 #include "assets/kzeluidefinitionbuilder.h"
+#include "assets/kzelassetreader.h"
+#include "assets/kzelassetwriter.h"
 
 #endif

@@ -249,3 +249,21 @@ TEST_F(Zel6FrameTest, PreReadSettingsGiveAxesUnitAndFrameRate)
 }
 
 } // namespace
+
+namespace {
+
+using namespace zel6readertest;
+
+TEST_F(Zel6ReaderTest, NamesTheWriterEncodedAreDecoded)
+{
+    // "Scene" would name the root node in a version-6 file: the writer gives it a suffix,
+    // which reading takes off again.
+    AddNode("Scene");
+    const std::string bytes = Write(mScene, kAscii, "ZEL201000", "named.zel");
+    ASSERT_NE(bytes.find("Model::Scene_ncl1_"), std::string::npos);
+    KZelScene* read = Import(Path("named.zel"));
+    ASSERT_TRUE(mImported) << mImporter->GetLastErrorString();
+    EXPECT_NE(Member(*read, KZelNode::ClassId, "Scene"), nullptr);
+}
+
+} // namespace

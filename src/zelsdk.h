@@ -274,6 +274,7 @@
 
 // Native scene format
 #include "formats/native/kzelwriterzel6.h"
+#include "formats/native/kzelreaderzel6.h"
 #include "formats/native/kzelwriterzel7.h"
 #include "formats/native/kzelreaderzel7.h"
 

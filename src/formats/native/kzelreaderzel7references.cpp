@@ -5,6 +5,7 @@
 
 #include "assets/kzellibrary.h"
 #include "fileio/kzel.h"
+#include "formats/native/kzelreaderzel6impl.h"
 #include "formats/native/kzelreaderzel7impl.h"
 #include "geometry/kzelgeometry.h"
 #include "geometry/kzelgeometrybase.h"
@@ -43,17 +44,6 @@ uint64_t ThumbnailBytes(int size, int format, const KZelThumbnail& thumbnail)
     }
     const uint64_t bytes = pixels * (format == KZelThumbnail::eRGB_24 ? 3u : 4u);
     return bytes > UINT32_MAX ? 0 : bytes;
-}
-
-/// Letters, digits, blanks and punctuation of plain ASCII.
-bool IsPrintable(const KString& text)
-{
-    for (size_t i = 0; i < text.GetLen(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[static_cast<int>(i)]);
-        if (c < 0x20 || c > 0x7E)
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -493,56 +483,8 @@ bool KZel7IsClassOfFamily(const kZelClassId& classId, KZel7ClassFamily family)
 kZelClassId KZelReaderZel7Impl::FindOrRegisterClass(const KString& type, const KString& subType,
                                                     KZel7ClassFamily family)
 {
-    const struct
-    {
-        const char* mType;
-        const char* mClass;
-    } definitions[] = {
-        {"KZelProceduralGeometry", "BRXTProceduralGeometryDefinition"},
-        {"KZelEnvironment", "BRXTEnvironmentDefinition"},
-        {"KZelSwatchScene", "BRXTSwatchSceneDefinition"},
-    };
-    kZelClassId found;
-    for (const auto& definition : definitions) {
-        if (type == definition.mType)
-            found = mManager.FindClass(definition.mClass);
-    }
-    if (!found.IsValid())
-        found = mManager.FindZelFileClass(type.Buffer(), subType.Buffer());
-    if (!found.IsValid() && !subType.IsEmpty())
-        found = mManager.FindClass(subType.Buffer());
-    if (!found.IsValid() && !type.IsEmpty())
-        found = mManager.FindClass(type.Buffer());
-    if (found.IsValid())
-        return KZel7IsClassOfFamily(found, family) ? found : kZelClassId();
-
-    if (type.IsEmpty() || !IsPrintable(type) || !IsPrintable(subType) || mRuntimeClasses >= kMaxRuntimeClasses)
-        return kZelClassId();
-    const KString name = type + "_" + subType;
-    kZelClassId registered;
-    switch (family) {
-    case KZel7ClassFamily::eGeometry:
-        registered = mManager.Internal_RegisterZelClass(name.Buffer(), KZelGeometry::ClassId,
-                                                        &KZelGeometry::SdkManagerCreate, type.Buffer(),
-                                                        subType.Buffer());
-        break;
-    case KZel7ClassFamily::eAttribute:
-        registered = mManager.Internal_RegisterZelClass(name.Buffer(), KZelNodeAttribute::ClassId,
-                                                        &KZelNodeAttribute::SdkManagerCreate, type.Buffer(),
-                                                        subType.Buffer());
-        break;
-    case KZel7ClassFamily::eObject:
-    default:
-        registered = mManager.Internal_RegisterZelClass(name.Buffer(), KZelObject::ClassId,
-                                                        &KZelObject::SdkManagerCreate, type.Buffer(),
-                                                        subType.Buffer());
-        break;
-    }
-    if (registered.IsValid())
-        ++mRuntimeClasses;
-    // A class of that name made for another pair keeps it: the pair then finds nothing new.
-    const kZelClassId usable = mManager.FindZelFileClass(type.Buffer(), subType.Buffer());
-    return KZel7IsClassOfFamily(usable, family) ? usable : kZelClassId();
+    // One lookup for both native readers.
+    return ClassIdForStoredType(type, subType, &mManager, family, mRuntimeClasses);
 }
 
 } // namespace zelsdk_2012_0

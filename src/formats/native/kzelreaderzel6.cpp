@@ -1,0 +1,870 @@
+// The version-6 reader: the reader object, opening and closing the file, the pre-reads of
+// settings and statistics, the summary and header options, the takes header, and the frame of
+// the main read with the fix-ups of a scene.
+
+#include "formats/native/kzelreaderzel6.h"
+
+#include "assets/kzellibrary.h"
+#include "core/kfile.h"
+#include "core/kpath.h"
+#include "core/kzelmemoryallocator.h"
+#include "fileio/kzel.h"
+#include "formats/native/kzelreaderzel6impl.h"
+#include "formats/native/kzelreaderzel7impl.h"
+#include "io/kzelbuiltinformats.h"
+#include "io/kzelimporter.h"
+#include "io/kzeliosettings.h"
+#include "io/kzelrenamingstrategybase.h"
+#include "io/kzelstatistics.h"
+#include "manager/kzelpluginevents.h"
+#include "manager/kzelsdkmanager.h"
+#include "object/kzeltypedproperty.h"
+#include "scene/kzelcamera.h"
+#include "scene/kzelcameraswitcher.h"
+#include "scene/kzeldocumentinfo.h"
+#include "scene/kzelglobalcamerasettings.h"
+#include "scene/kzelglobalsettings.h"
+#include "scene/kzelnode.h"
+#include "scene/kzelobjectwatch.h"
+#include "scene/kzelscene.h"
+#include "scene/kzeltakeinfo.h"
+#include "scene/kzelthumbnail.h"
+#include "shading/kzelmaterialconverter.h"
+
+#include <memory>
+#include <new>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace zelsdk_2012_0 {
+
+namespace {
+
+constexpr char kOptionPrefix[] = "Import|AdvOptGrp|FileFormat|Zel|";
+constexpr char kCacheSizeOption[] = "Import|AdvOptGrp|Cache|CacheSize";
+constexpr char kMediaFolderOption[] = "Import|IncludeGrp|EmbedTexture|EmbededMediaFolder";
+constexpr int kDefaultCacheSize = 8;
+
+/// The six content counts: statistics item, option name.
+const char* const kContentCounts[][2] = {
+    {"Model", "Model_Count"},         {"Device", "Device_Count"},         {"Character", "Character_Count"},
+    {"Actor", "Actor_Count"},         {"Constraint", "Constraint_Count"}, {"Media", "Media_Count"},
+};
+
+KZelReader* MakeReaderZel6(KZelSdkManager& manager, KZelImporter& importer, int readerId)
+{
+    return ZelSdkAllocObject<KZelReaderZel6>(manager, importer, readerId);
+}
+
+// The slot is filled when the library loads, before any manager can ask for the reader.
+[[maybe_unused]] const bool kRegistered = (KZelBuiltInFormats::sReaderZel6 = &MakeReaderZel6, true);
+
+/// Runs the function when the scope ends, however it ends.
+template <typename F>
+class ScopeExit
+{
+public:
+    explicit ScopeExit(F f) : mF(f) {}
+    ~ScopeExit() { mF(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    F mF;
+};
+
+/// The caller's stream as the field engine sees it: closing the project puts the stream back
+/// where it stood and leaves it open for its owner. Nothing is written to it.
+class KStreamView : public KFile
+{
+public:
+    explicit KStreamView(KFile& stream) : mStream(stream), mStart(stream.GetPosition())
+    {
+        mFileMode = kRead;
+        mFullFileName = stream.GetFullFileName();
+    }
+
+    bool Close() override
+    {
+        if (mStart >= 0)
+            mStream.SetPosition(mStart);
+        return true;
+    }
+    uint64_t Read(void* data, uint64_t count) override { return mStream.Read(data, count); }
+    char* ReadString(char* buffer, int size, bool word) override { return mStream.ReadString(buffer, size, word); }
+    uint64_t Write(const void*, uint64_t) override { return 0; }
+    void Seek(kSeekPos origin, long offset) override { mStream.Seek(origin, offset); }
+    long GetPosition() const override { return mStream.GetPosition(); }
+    void SetPosition(long position) override { mStream.SetPosition(position); }
+    bool IsOpened() const override { return mStream.IsOpened(); }
+    const KString& GetFullFileName() override { return mFullFileName; }
+    kFileMode GetFileMode() const override { return kRead; }
+    int GetError() override { return mStream.GetError(); }
+    void ClearError() override { mStream.ClearError(); }
+    bool EndOfFile() override { return mStream.EndOfFile(); }
+    int Truncate(uint64_t) override { return -1; }
+    void* GetMemoryFileInfo(uint32_t& size) override { return mStream.GetMemoryFileInfo(size); }
+
+private:
+    KFile& mStream;
+    long mStart;
+};
+
+/// Enters the named field's block; false (nothing left open) without one.
+bool EnterBlock(KZel& zel, const char* name)
+{
+    if (!zel.FieldReadBegin(name))
+        return false;
+    if (zel.FieldReadBlockBegin())
+        return true;
+    zel.FieldReadEnd();
+    return false;
+}
+
+void LeaveBlock(KZel& zel)
+{
+    zel.FieldReadBlockEnd();
+    zel.FieldReadEnd();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// The implementation's state and options
+
+KZelReaderZel6Impl::KZelReaderZel6Impl(KZelSdkManager& manager, KZelImporter& importer, KZelReaderZel6& reader,
+                                       KError& error)
+    : mManager(manager), mImporter(importer), mReader(reader), mError(error), mAxisSystem(KZelAxisSystem::TamoYUp),
+      mSystemUnit(KZelSystemUnit::cm)
+{
+    mNodeSet.SetCaseSensitive(true);
+}
+
+KZelReaderZel6Impl::~KZelReaderZel6Impl()
+{
+    ZelSdkFreeObject(mStatistics);
+    if (mOpen)
+        Close();
+    if (mSceneInfo)
+        mSceneInfo->Destroy();
+    for (int i = 0; i < mTakeInfos.GetCount(); ++i)
+        ZelSdkFreeObject(mTakeInfos[i]);
+    mTakeInfos.Clear();
+    DestroyTemplateObjects();
+    ZelSdkFreeObject(mOwnZel);
+    ZelSdkFreeObject(mStreamView);
+}
+
+bool KZelReaderZel6Impl::BoolOption(const char* name, bool fallback) const
+{
+    return mIOSettings ? mIOSettings->GetBoolProp((KString(kOptionPrefix) + name).Buffer(), fallback) : fallback;
+}
+
+KString KZelReaderZel6Impl::StringOption(const char* path, const KString& fallback) const
+{
+    return mIOSettings ? mIOSettings->GetStringProp(path, fallback) : fallback;
+}
+
+int KZelReaderZel6Impl::IntOption(const char* path, int fallback) const
+{
+    return mIOSettings ? mIOSettings->GetIntProp(path, fallback) : fallback;
+}
+
+void KZelReaderZel6Impl::SetBoolOption(const char* name, bool value)
+{
+    if (mIOSettings)
+        mIOSettings->SetBoolProp((KString(kOptionPrefix) + name).Buffer(), value);
+}
+
+void KZelReaderZel6Impl::SetIntOption(const char* name, int value)
+{
+    if (mIOSettings)
+        mIOSettings->SetIntProp((KString(kOptionPrefix) + name).Buffer(), value);
+}
+
+void KZelReaderZel6Impl::SetStringOption(const char* name, const KString& value)
+{
+    if (mIOSettings)
+        mIOSettings->SetStringProp((KString(kOptionPrefix) + name).Buffer(), value);
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening and closing
+
+bool KZelReaderZel6Impl::Open(const char* path, KFile* stream)
+{
+    if (!mOwnZel) {
+        mOwnZel = ZelSdkAllocObject<KZel>();
+        if (!mOwnZel) {
+            mError.SetLastErrorID(KZelReader::eUnidentifiedError);
+            return false;
+        }
+        const int kilobytes = IntOption(kCacheSizeOption, kDefaultCacheSize);
+        mOwnZel->CacheSize(kilobytes > 0 ? static_cast<unsigned int>(kilobytes) : 0u);
+    }
+    mOpen = false;
+    mZel = mOwnZel;
+    KZelFileHeaderInfo local;
+    KZelFileHeaderInfo* info = mImporter.GetFileHeaderInfo();
+    if (!info)
+        info = &local;
+    KStreamView* view = nullptr;
+    bool opened = false;
+    if (stream) {
+        view = ZelSdkAllocObject<KStreamView>(*stream);
+        opened = view && mOwnZel->ProjectOpen(view, &mReader, false, false, info);
+    } else {
+        mReader.mDefaultRenderResolution.Reset();
+        const KString full = KZelMakeFullPath(KZelGetCurrentDirectory().Buffer(), path ? path : "");
+        opened = mOwnZel->ProjectOpen(full.Buffer(), &mReader, false, false, info);
+    }
+    // The engine is done with the stream it read before.
+    ZelSdkFreeObject(mStreamView);
+    mStreamView = view;
+    if (!opened) {
+        const int id = mOwnZel->GetLastErrorID();
+        mError.SetLastError(id >= KZel::eFileCorrupted && id <= KZel::eFileNotCreated ? id
+                                                                                     : KZelReader::eUnidentifiedError,
+                            mOwnZel->GetLastErrorString());
+        return false;
+    }
+    mOpen = true;
+    const KDefaultRenderResolution& resolution = info->mDefaultRenderResolution;
+    if (!stream && resolution.mResolutionW != 0.0 && resolution.mResolutionH != 0.0 &&
+        !resolution.mResolutionMode.IsEmpty())
+        mReader.SetDefaultRenderResolution(resolution.mCameraName.Buffer(), resolution.mResolutionMode.Buffer(),
+                                           resolution.mResolutionW, resolution.mResolutionH);
+    if (mParseGlobalSettings)
+        PreReadGlobalSettings();
+    if (mParseStatistics)
+        ReadStatistics();
+    return true;
+}
+
+bool KZelReaderZel6Impl::Close()
+{
+    if (!mOwnZel || !mOpen) {
+        mError.SetLastErrorID(KZelReader::eFileNotOpened);
+        return false;
+    }
+    const bool closed = mOwnZel->ProjectClose();
+    if (!closed) {
+        if (mOwnZel->GetLastErrorID() == KZel::eFileNotOpened)
+            mError.SetLastErrorID(KZelReader::eFileNotOpened);
+        else
+            mError.SetLastError(KZelReader::eUnidentifiedError, mOwnZel->GetLastErrorString());
+    }
+    if (mZel == mOwnZel)
+        mZel = nullptr;
+    ZelSdkFreeObject(mOwnZel);
+    mOwnZel = nullptr;
+    ZelSdkFreeObject(mStreamView);
+    mStreamView = nullptr;
+    mOpen = false;
+    return closed;
+}
+
+// ---------------------------------------------------------------------------------------
+// Pre-reads, summary and header options
+
+void KZelReaderZel6Impl::ReadGlobalSettingsRecord(KZelGlobalSettings& settings)
+{
+    if (KZel6GlobalSettingsReader reader = KZel6ReadFamilies::GlobalSettings()) {
+        reader(*this, settings);
+        return;
+    }
+    mZel->FieldReadI("Version", 1000);
+    ReadObjectProperties(&settings);
+}
+
+void KZelReaderZel6Impl::PreReadGlobalSettings()
+{
+    KZel& zel = *mZel;
+    if (!zel.ProjectOpenMainSection())
+        return;
+    if (EnterBlock(zel, "Objects")) {
+        KZelGlobalSettings* settings = KZelGlobalSettings::Create(&mManager, "TempGlobalSettings");
+        if (settings && EnterBlock(zel, "GlobalSettings")) {
+            ReadGlobalSettingsRecord(*settings);
+            mAxisSystem = settings->GetAxisSystem();
+            mSystemUnit = settings->GetSystemUnit();
+            mTimeMode = static_cast<int>(settings->GetTimeMode());
+            LeaveBlock(zel);
+        }
+        if (settings)
+            settings->Destroy();
+        LeaveBlock(zel);
+    }
+    zel.FieldReadResetPosition();
+    zel.ProjectCloseSection();
+}
+
+void KZelReaderZel6Impl::ReadStatistics()
+{
+    if (!mStatistics) {
+        mStatistics = ZelSdkAllocObject<KZelStatisticsZel>();
+        if (!mStatistics)
+            return;
+    }
+    // Each open counts its own file once.
+    mStatistics->Reset();
+    KZel& zel = *mZel;
+    if (zel.ProjectOpenMainSection()) {
+        if (EnterBlock(zel, "Definitions")) {
+            zel.FieldReadI("Version", 0);
+            while (zel.FieldReadBegin("ObjectType")) {
+                KString name(zel.FieldReadS());
+                int count = 0;
+                if (zel.FieldReadBlockBegin()) {
+                    count = zel.FieldReadI("Count", 0);
+                    zel.FieldReadBlockEnd();
+                }
+                mStatistics->AddItem(name, count);
+                zel.FieldReadEnd();
+            }
+            LeaveBlock(zel);
+        }
+        zel.FieldReadResetPosition();
+        zel.ProjectCloseSection();
+    }
+    int section = -1;
+    if (!ReadSummary(section))
+        return;
+    for (const auto& pair : kContentCounts) {
+        const int value = IntOption((KString(kOptionPrefix) + pair[1]).Buffer(), 0);
+        if (value <= 0)
+            continue;
+        bool present = false;
+        for (int i = 0; i < mStatistics->GetNbItems() && !present; ++i) {
+            KString name;
+            int count = 0;
+            mStatistics->GetItemPair(i, name, count);
+            present = count > 0 && (name == pair[0] || (KString(pair[0]) == "Media" && name == "Video"));
+        }
+        if (!present) {
+            KString name(pair[0]);
+            mStatistics->AddItem(name, value);
+        }
+    }
+}
+
+bool KZelReaderZel6Impl::ReadSummary(int& section)
+{
+    KZel& zel = *mZel;
+    for (int i = zel.ProjectGetExtensionSectionCount() - 1; i >= 0; --i) {
+        if (!zel.ProjectOpenExtensionSection(i))
+            continue;
+        if (!EnterBlock(zel, "Summary")) {
+            zel.ProjectCloseSection();
+            continue;
+        }
+        section = i;
+        const int version = zel.FieldReadI("Version", 100);
+        SetBoolOption("Template", zel.FieldReadB("Template", false));
+        SetBoolOption("Password_Enable", zel.FieldReadB("PasswordProtection", false));
+        const bool counts = EnterBlock(zel, "ContentCount");
+        for (const auto& pair : kContentCounts)
+            SetIntOption(pair[1], counts ? zel.FieldReadI(pair[0], 0) : 0);
+        if (counts)
+            LeaveBlock(zel);
+        if (version > 100) {
+            if (mSceneInfo)
+                mSceneInfo->Destroy();
+            mSceneInfo = nullptr;
+            if (KZel6SceneInfoReader reader = KZel6ReadFamilies::SceneInfo())
+                mSceneInfo = reader(*this);
+        }
+        ReadTakesHeader();
+        LeaveBlock(zel);
+        zel.ProjectCloseSection();
+        return true;
+    }
+    return false;
+}
+
+void KZelReaderZel6Impl::ReadHeaderOptions()
+{
+    KZel& zel = *mZel;
+    zel.FieldReadResetPosition();
+    SetBoolOption("Password_Enable", zel.IsPasswordProtected());
+    // Version 6 keeps its models and devices among the objects, not at the top level.
+    int models = 0;
+    int devices = 0;
+    bool templateFile = false;
+    const auto visit = [&] {
+        const int count = zel.FieldGetInstanceCount("Model");
+        models += count;
+        for (int i = 0; i < count && !templateFile; ++i) {
+            if (!zel.FieldReadBegin("Model", i))
+                break;
+            const std::string name(zel.FieldReadS());
+            zel.FieldReadEnd();
+            const size_t colon = name.rfind(':');
+            templateFile = name.compare(colon == std::string::npos ? 0 : colon + 1, std::string::npos, "~zelexport~") == 0;
+        }
+        devices += zel.FieldGetInstanceCount("Device");
+    };
+    visit();
+    if (EnterBlock(zel, "Objects")) {
+        visit();
+        LeaveBlock(zel);
+    }
+    SetIntOption("Model_Count", models);
+    if (templateFile)
+        SetBoolOption("Template", true);
+    SetIntOption("Device_Count", devices);
+    ReadTakesHeader();
+    zel.FieldReadResetPosition();
+}
+
+void KZelReaderZel6Impl::ReadTakesHeader()
+{
+    KZel& zel = *mZel;
+    for (int i = 0; i < mTakeInfos.GetCount(); ++i)
+        ZelSdkFreeObject(mTakeInfos[i]);
+    mTakeInfos.Clear();
+    SetStringOption("Current_Take_Name", KString());
+    if (!EnterBlock(zel, "Takes"))
+        return;
+    const KString current(zel.FieldReadS("Current", ""));
+    SetStringOption("Current_Take_Name", current);
+    bool found = false;
+    while (zel.FieldReadBegin("Take")) {
+        KZelTakeInfo* info = ZelSdkAllocObject<KZelTakeInfo>();
+        if (info) {
+            info->mName = zel.FieldReadS();
+            // A take's "FileName" is never opened: the take's own block holds what it names,
+            // and a stale file beside the scene must not win over it.
+            if (zel.FieldReadBlockBegin()) {
+                info->mDescription = zel.FieldReadS("Comments", "");
+                info->mLocalTimeSpan = zel.FieldReadTS("LocalTime");
+                info->mReferenceTimeSpan = zel.FieldReadTS("ReferenceTime");
+                if (KZel6ThumbnailReader reader = KZel6ReadFamilies::TakeThumbnail())
+                    info->SetTakeThumbnail(reader(*this));
+                zel.FieldReadBlockEnd();
+            }
+            info->mImportName = info->mName;
+            found = found || info->mName == current;
+            if (mTakeInfos.Add(info) < 0)
+                ZelSdkFreeObject(info);
+        }
+        zel.FieldReadEnd();
+    }
+    LeaveBlock(zel);
+    if (!found)
+        SetStringOption("Current_Take_Name", mTakeInfos.GetCount() > 0 ? mTakeInfos[0]->mName : KString());
+}
+
+bool KZelReaderZel6Impl::GetReadOptions(KZel* engine, bool parse)
+{
+    KZel* zel = engine ? engine : (mOpen ? mOwnZel : nullptr);
+    if (!zel) {
+        mError.SetLastErrorID(KZelReader::eFileNotOpened);
+        return false;
+    }
+    KZel* const held = mZel;
+    mZel = zel;
+    ScopeExit restore([&] { mZel = held; });
+    if (zel->ProjectGetCurrentSection() != -1) {
+        if (parse)
+            ReadHeaderOptions();
+        return parse;
+    }
+    int section = -1;
+    if (ReadSummary(section))
+        return true;
+    if (!parse || !zel->ProjectOpenMainSection())
+        return false;
+    // A file without summary gets none: reading never writes into the file read.
+    ReadHeaderOptions();
+    zel->ProjectCloseSection();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// The main read
+
+void KZelReaderZel6Impl::StripSubDocumentPrefixes(KZelObject* object)
+{
+    KZelReaderZel7Impl::StripDocumentPrefixes(object);
+}
+
+void KZelReaderZel6Impl::PluginsRead(const char* name, const char* version) { mReader.PluginsRead(name, version); }
+
+void KZelReaderZel6Impl::FixUpScene(KZelScene& scene)
+{
+    KZelGlobalCameraSettings& cameras = scene.GlobalCameraSettings();
+    // Destroying a node takes its attribute along, and setting a switcher destroys the node of
+    // the one it replaces: every node is watched until its turn.
+    std::vector<std::unique_ptr<KZelObjectWatch>> producers;
+    std::vector<std::unique_ptr<KZelObjectWatch>> switchers;
+    for (int i = 0; i < mNodeSet.GetCount(); ++i) {
+        const char* name = nullptr;
+        KZelNode* node = reinterpret_cast<KZelNode*>(static_cast<uintptr_t>(mNodeSet.GetFromIndex(i, &name)));
+        if (!node)
+            continue;
+        if (KZelCamera* camera = node->GetCamera()) {
+            if (cameras.CopyProducerCamera(KZelObject::StripPrefix(node->GetName()), camera)) {
+                producers.emplace_back(new KZelObjectWatch);
+                producers.back()->Set(node);
+            }
+        }
+        if (KZelCameraSwitcher* switcher = node->GetCameraSwitcher()) {
+            if (node == scene.GetRootNode())
+                continue;
+            cameras.SetCameraSwitcher(switcher);
+            switchers.emplace_back(new KZelObjectWatch);
+            switchers.back()->Set(node);
+        }
+    }
+    const auto destroy = [&](KZelObjectWatch& watch) {
+        KZelObject* node = watch.Get();
+        if (node && node != scene.GetRootNode())
+            node->Destroy();
+    };
+    for (auto it = producers.rbegin(); it != producers.rend(); ++it)
+        destroy(**it);
+    for (size_t i = 0; i + 1 < switchers.size(); ++i)
+        destroy(*switchers[i]);
+    // The node set forgets what is gone.
+    std::unordered_set<const KZelObject*> alive;
+    for (int i = 0; i < mManager.GetObjectCount(); ++i)
+        alive.insert(mManager.GetObject(i));
+    for (int i = mNodeSet.GetCount() - 1; i >= 0; --i) {
+        if (!alive.count(reinterpret_cast<const KZelObject*>(static_cast<uintptr_t>(mNodeSet.GetFromIndex(i)))))
+            mNodeSet.RemoveFromIndex(i);
+    }
+    scene.ReindexMaterialConnections();
+    scene.BuildTextureLayersDirectArray();
+    scene.FixInheritType(scene.GetRootNode());
+    int count = 0;
+    const KZel6SceneStep* steps = KZel6ReadFamilies::FixUps(count);
+    for (int i = 0; i < count; ++i) {
+        if (steps[i])
+            steps[i](*this, scene);
+    }
+    KZelMaterialConverter(mManager, nullptr).ConnectTexturesToMaterials(scene);
+    if (KZel6SceneStep layered = KZel6ReadFamilies::LayeredTextureFixUp())
+        layered(*this, scene);
+    KZelRenamingStrategyZel6().DecodeScene(&scene);
+}
+
+bool KZelReaderZel6Impl::MainRead(KZelDocument* document, KZel* engine)
+{
+    if (!document) {
+        mError.SetLastErrorID(KZelReader::eStreamOptionsNotSet);
+        return false;
+    }
+    KZelSdkManager* manager = document->GetZelSdkManager();
+    // Numbers are read without the process locale: nothing here switches it.
+    if (manager)
+        manager->EmitPluginsEvent(KZelEventPreImport(document));
+    DestroyTemplateObjects();
+    mObjectMap.Clear();
+    mRuntimeClasses = 0;
+    mDocument = document;
+    mScene = KZelCheckedCast<KZelScene>(document);
+
+    KZel* const held = mZel;
+    mZel = engine ? engine : (mOpen ? mOwnZel : nullptr);
+    bool ok = mZel != nullptr;
+    if (!ok)
+        mError.SetLastErrorID(KZelReader::eFileNotOpened);
+    KZel* const zel = mZel;
+    const KZelXRefManager* previousXRefs = zel ? zel->ProjectGetXRefManager() : nullptr;
+    if (zel)
+        zel->ProjectSetXRefManager(&mManager.GetXRefManager());
+    Zel6TypeReadReferences references;
+    ScopeExit always([&] {
+        mZel = held;
+        if (zel)
+            zel->ProjectSetXRefManager(previousXRefs);
+        mScene = nullptr;
+        mDocument = nullptr;
+        mProgressOff = true;
+    });
+
+    if (ok) {
+        if (zel->ProjectGetCurrentSection() == -1) {
+            ok = zel->ProjectOpenMainSection();
+            if (!ok)
+                mError.SetLastError(KZelReader::eFileCorrupted, zel->GetLastErrorString());
+        } else if (!engine) {
+            zel->FieldReadResetPosition();
+        }
+    }
+    if (ok && !engine) {
+        const KString password = StringOption((KString(kOptionPrefix) + "Password").Buffer(), KString());
+        if (zel->IsPasswordProtected() && !zel->CheckPassword(password.Buffer())) {
+            mError.SetLastErrorID(KZelReader::eWrongPassword);
+            ok = false;
+        }
+    }
+    if (mScene) {
+        mScene->Clear();
+        mNodeSet.Clear();
+    }
+    if (ok) {
+        KString name;
+        if (EnterBlock(*zel, "Document")) {
+            name = zel->FieldReadS("Name", "");
+            LeaveBlock(*zel);
+        }
+        document->SetInitialName(name.Buffer());
+        document->SetName(name.Buffer());
+    }
+    if (ok) {
+        if (KZel6ReferencesReader reader = KZel6ReadFamilies::References())
+            ok = reader(*this, *document, references);
+    }
+    if (ok && references.GetCount() > 0) {
+        KZelDocument* const root = document->GetRootDocument();
+        const bool library = document->Is(KZelLibrary::ClassId);
+        std::vector<KZelDocument*> documents;
+        const int count = mManager.GetSrcObjectCount(static_cast<const KZelDocument*>(nullptr));
+        for (int i = 0; i < count; ++i)
+            documents.push_back(mManager.GetSrcObject(static_cast<const KZelDocument*>(nullptr), i));
+        for (KZelDocument* other : documents) {
+            if (!other || other == document)
+                continue;
+            if (other->GetRootDocument() != root)
+                references.ResolveReferences(document, other, false);
+            else if (library && other->Is(KZelLibrary::ClassId) && other != mManager.GetRootLibrary() &&
+                     other != mManager.GetUserLibraries() && other != mManager.GetSystemLibraries())
+                references.ResolveReferences(document, other, true);
+        }
+        if (!references.AllReferencesResolved())
+            mError.SetLastErrorID(KZelReader::eDocumentNotSupported);
+    }
+    std::vector<KString> types;
+    if (ok)
+        ok = ReadDefinitions(types);
+    if (ok) {
+        if (mScene) {
+            if (KZel6SceneStep switcher = KZel6ReadFamilies::SwitcherBlock())
+                switcher(*this, *mScene);
+        }
+        zel->FieldReadResetPosition();
+        mProgressOff = false;
+        ok = ReadObjects(document, types, references);
+        mProgressOff = true;
+        if (mScene && mScene->GetRootNode()) {
+            mObjectMap.Remove(KString("Model::Scene"));
+            mObjectMap.Insert(KString("Model::Scene"), mScene->GetRootNode());
+        }
+        if (ok && BoolOption("Texture", true)) {
+            if (KZel6DocumentStep media = KZel6ReadFamilies::MediaNames())
+                media(*this, *document);
+        }
+    }
+    if (ok && mScene && BoolOption("Global_Settings", true) && EnterBlock(*zel, "Version5")) {
+        int count = 0;
+        const KZel6SceneStep* steps = KZel6ReadFamilies::LegacySettings(count);
+        for (int i = 0; i < count; ++i) {
+            if (steps[i])
+                steps[i](*this, *mScene);
+        }
+        LeaveBlock(*zel);
+    }
+    if (ok) {
+        if (KZel6DocumentStep connections = KZel6ReadFamilies::Connections())
+            connections(*this, *document);
+        if (BoolOption("Animation", true) && mTakeInfos.GetCount() > 0) {
+            if (KZel6DocumentStep takes = KZel6ReadFamilies::Takes())
+                ok = takes(*this, *document);
+        }
+    }
+    if (ok && mScene)
+        FixUpScene(*mScene);
+    if (zel) {
+        const KString option = StringOption(kMediaFolderOption, KString());
+        const KString folder = zel->GetMediaDirectory(false, option.IsEmpty() ? nullptr : option.Buffer());
+        if (!folder.IsEmpty()) {
+            KZelDocumentInfo* info = document->GetDocumentInfo();
+            if (!info) {
+                info = KZelDocumentInfo::Create(&mManager, "");
+                document->SetDocumentInfo(info);
+            }
+            if (info)
+                info->EmbeddedUrl.Set(folder);
+        }
+    }
+    if (ok)
+        StripSubDocumentPrefixes(document);
+    if (ok && manager)
+        manager->EmitPluginsEvent(KZelEventPostImport(document));
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------
+// The reader
+
+KZelReaderZel6::KZelReaderZel6(KZelSdkManager& manager, KZelImporter& importer, int readerId)
+    : KZelReader(manager, readerId),
+      mImpl(ZelSdkAllocObject<KZelReaderZel6Impl>(manager, importer, *this, mError))
+{
+    SetIOSettings(importer.GetIOSettings());
+}
+
+KZelReaderZel6::~KZelReaderZel6() { ZelSdkFreeObject(mImpl); }
+
+void KZelReaderZel6::SetIOSettings(KZelIOSettings* settings)
+{
+    KZelReader::SetIOSettings(settings);
+    if (mImpl)
+        mImpl->mIOSettings = settings;
+}
+
+void KZelReaderZel6::GetVersion(int& major, int& minor, int& revision)
+{
+    major = minor = revision = 0;
+    if (mImpl && mImpl->mOwnZel)
+        KZel::ProjectConvertVersionNumber(mImpl->mOwnZel->ProjectGetSectionVersion(0), major, minor, revision);
+}
+
+bool KZelReaderZel6::FileOpen(char* fileName, EFileOpenSpecialFlags flags)
+{
+    if (mImpl) {
+        mImpl->mParseGlobalSettings = (flags & eParseForGlobalSettings) != 0;
+        mImpl->mParseStatistics = (flags & eParseForStatistics) != 0;
+    }
+    return FileOpen(fileName);
+}
+
+bool KZelReaderZel6::FileOpen(KFile* stream)
+{
+    if (!stream || !mImpl) {
+        mError.SetLastErrorID(stream ? eUnidentifiedError : eFileNotOpened);
+        return false;
+    }
+    return mImpl->Open(nullptr, stream);
+}
+
+bool KZelReaderZel6::FileOpen(char* fileName)
+{
+    if (!mImpl) {
+        mError.SetLastErrorID(eUnidentifiedError);
+        return false;
+    }
+    return mImpl->Open(fileName ? fileName : "", nullptr);
+}
+
+bool KZelReaderZel6::FileClose()
+{
+    if (!mImpl) {
+        mError.SetLastErrorID(eFileNotOpened);
+        return false;
+    }
+    return mImpl->Close();
+}
+
+bool KZelReaderZel6::IsFileOpen() { return mImpl && mImpl->mOpen; }
+
+bool KZelReaderZel6::GetReadOptions(bool parseFileAsNeeded) { return GetReadOptions(nullptr, parseFileAsNeeded); }
+
+bool KZelReaderZel6::GetReadOptions(KZel* fieldEngine, bool parseFileAsNeeded)
+{
+    if (!mImpl) {
+        mError.SetLastErrorID(eFileNotOpened);
+        return false;
+    }
+    return mImpl->GetReadOptions(fieldEngine, parseFileAsNeeded);
+}
+
+bool KZelReaderZel6::Read(KZelDocument* document)
+{
+    if (!document) {
+        mError.SetLastErrorID(eStreamOptionsNotSet);
+        return false;
+    }
+    KZelScene* scene = KZelCheckedCast<KZelScene>(document);
+    if (scene)
+        PluginsReadBegin(*scene);
+    const bool result = Read(document, nullptr);
+    if (scene)
+        PluginsReadEnd(*scene);
+    return result;
+}
+
+bool KZelReaderZel6::Read(KZelDocument* document, KZel* fieldEngine)
+{
+    if (!mImpl) {
+        mError.SetLastErrorID(eUnidentifiedError);
+        return false;
+    }
+    try {
+        return mImpl->MainRead(document, fieldEngine);
+    } catch (const std::bad_alloc&) {
+        mError.SetLastError(eUnidentifiedError, "Out of memory");
+        return false;
+    }
+}
+
+void KZelReaderZel6::PluginReadParameters(KZelObject& parameters)
+{
+    if (mImpl && mImpl->mZel)
+        mImpl->ReadObjectProperties(&parameters, mImpl->mZel, false);
+}
+
+bool KZelReaderZel6::GetAxisInfo(KZelAxisSystem* axisSystem, KZelSystemUnit* systemUnit)
+{
+    if (!axisSystem || !systemUnit || !mImpl)
+        return false;
+    *axisSystem = mImpl->mAxisSystem;
+    *systemUnit = mImpl->mSystemUnit;
+    return true;
+}
+
+bool KZelReaderZel6::GetStatistics(KZelStatistics* statistics)
+{
+    if (!statistics)
+        return false;
+    if (!mImpl || !mImpl->mStatistics) {
+        statistics->Reset();
+        return false;
+    }
+    *statistics = *mImpl->mStatistics;
+    return true;
+}
+
+bool KZelReaderZel6::GetFrameRate(KTime::ETimeMode& timeMode)
+{
+    if (!mImpl || mImpl->mTimeMode == 0)
+        return false;
+    timeMode = static_cast<KTime::ETimeMode>(mImpl->mTimeMode);
+    return true;
+}
+
+KZelDocumentInfo* KZelReaderZel6::GetSceneInfo() { return mImpl ? mImpl->mSceneInfo : nullptr; }
+
+KArrayTemplate<KZelTakeInfo*>* KZelReaderZel6::GetTakeInfo() { return mImpl ? &mImpl->mTakeInfos : nullptr; }
+
+void KZelReaderZel6::SetProgressHandler(KZelProgress* progress)
+{
+    if (mImpl)
+        mImpl->mProgress = progress;
+}
+
+void KZelReaderZel6::SetEmbeddingExtractionFolder(const char* extractFolder)
+{
+    if (mImpl && mImpl->mOwnZel)
+        mImpl->mOwnZel->SetEmbeddingExtractionFolder(extractFolder);
+}
+
+int KZelReaderZel6::GetFileKind()
+{
+    if (!mImpl || !mImpl->mOpen)
+        return -1;
+    const KZel& zel = *mImpl->mOwnZel;
+    return zel.IsEncrypted() ? 2 : (zel.IsBinary() ? 1 : 0);
+}
+
+bool KZelReaderZel6::CheckPassword(KString password)
+{
+    if (!mImpl || !mImpl->mOpen || !mImpl->mOwnZel->IsPasswordProtected())
+        return true;
+    return mImpl->mOwnZel->CheckPassword(password.Buffer());
+}
+
+} // namespace zelsdk_2012_0

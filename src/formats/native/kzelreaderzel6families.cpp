@@ -1,0 +1,307 @@
+// The dispatch of the version-6 reader: which record type and sub-type make which object,
+// read by which record reader, entered how; and the sections of the main read that the
+// readers of each family fill in. A null content reader reads the property block and object
+// flags alone; a null section is passed over.
+
+#include "animation/kzelanimlayer.h"
+#include "animation/kzelanimstack.h"
+#include "cache/kzelcache.h"
+#include "fileio/kzel.h"
+#include "formats/native/kzelreaderzel6.h"
+#include "formats/native/kzelreaderzel6impl.h"
+#include "formats/native/kzelreaderzel7impl.h"
+#include "geometry/kzelboundary.h"
+#include "geometry/kzelcluster.h"
+#include "geometry/kzelfiletexture.h"
+#include "geometry/kzellayeredtexture.h"
+#include "geometry/kzelmesh.h"
+#include "geometry/kzelnurb.h"
+#include "geometry/kzelnurbscurve.h"
+#include "geometry/kzelnurbssurface.h"
+#include "geometry/kzelpatch.h"
+#include "geometry/kzelskin.h"
+#include "geometry/kzelsubdiv.h"
+#include "geometry/kzeltrimnurbssurface.h"
+#include "geometry/kzelvertexcachedeformer.h"
+#include "geometry/kzelvideo.h"
+#include "manager/kzelsdkmanager.h"
+#include "object/kzelcollection.h"
+#include "scene/kzelcharacter.h"
+#include "scene/kzelconstraint.h"
+#include "scene/kzelcontainer.h"
+#include "scene/kzelcontrolsetplug.h"
+#include "scene/kzeldocument.h"
+#include "scene/kzelexposurecontrol.h"
+#include "scene/kzelgenericnode.h"
+#include "scene/kzelglobalsettings.h"
+#include "scene/kzelnode.h"
+#include "scene/kzelobjectmetadata.h"
+#include "scene/kzelpose.h"
+#include "scene/kzelscene.h"
+#include "scene/kzelselectionnode.h"
+#include "scene/kzelselectionset.h"
+#include "scene/kzelthumbnail.h"
+#include "shading/kzelbindingoperator.h"
+#include "shading/kzelbindingtable.h"
+#include "shading/kzelimplementation.h"
+
+#include <cstdint>
+
+namespace zelsdk_2012_0 {
+
+namespace {
+
+typedef KZelReaderZel6Impl Reader;
+typedef KZel6Record Record;
+typedef KZel6Scope S;
+typedef KZel6Registration R;
+
+KZelScene* SceneOf(const Record& record) { return KZelCheckedCast<KZelScene>(record.mDocument); }
+
+// ---------------------------------------------------------------------------------------
+// Makers
+
+KZelObject* Skip(Reader&, const Record&) { return nullptr; }
+
+KZelObject* ReadPluginParameters(Reader& reader, const Record& record)
+{
+    reader.PluginsRead(record.mName.Buffer(), record.mSubType.Buffer());
+    return nullptr;
+}
+
+KZelObject* ReadSceneInfo(Reader& reader, const Record& record)
+{
+    if (KZel6SceneInfoReader read = KZel6ReadFamilies::SceneInfo()) {
+        if (KZelDocumentInfo* info = read(reader))
+            record.mDocument->SetDocumentInfo(info);
+    }
+    return nullptr;
+}
+
+KZelObject* MakeModel(Reader& reader, const Record& record)
+{
+    KZelNode* node = KZelCheckedCast<KZelNode>(reader.CreateOrCloneFromReference(KZelNode::ClassId, nullptr, record));
+    if (node)
+        reader.mNodeSet.Add(record.mName.Buffer(), static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node)));
+    return node;
+}
+
+/// The attribute class the sub-type names, until the attribute records' own reader is placed.
+KZelObject* MakeNodeAttribute(Reader& reader, const Record& record)
+{
+    return reader.MakeGeneric(record, KZel7ClassFamily::eAttribute);
+}
+
+KZelObject* MakePose(Reader& reader, const Record& record)
+{
+    KZelPose* pose = KZelPose::Create(&reader.mManager, record.mName.Buffer());
+    if (pose)
+        pose->SetIsBindPose(record.mSubType == "BindPose");
+    return pose;
+}
+
+/// A character pose is no object of the document: its pose-scene record is read here, once
+/// its reader is placed (#68), and nothing is entered.
+KZelObject* MakeCharacterPose(Reader&, const Record& record)
+{
+    if (KZelScene* scene = SceneOf(record))
+        scene->CreateCharacterPose(record.mName.Buffer());
+    return nullptr;
+}
+
+KZelObject* MakeCharacter(Reader&, const Record& record)
+{
+    KZelScene* scene = SceneOf(record);
+    const int index = scene ? scene->CreateCharacter(record.mName.Buffer()) : -1;
+    return index < 0 ? nullptr : scene->GetCharacter(index);
+}
+
+KZelObject* MakeControlSetPlug(Reader&, const Record& record)
+{
+    KZelScene* scene = SceneOf(record);
+    const int index = scene ? scene->CreateControlSetPlug(record.mName.Buffer()) : -1;
+    return index < 0 ? nullptr : scene->GetControlSetPlug(index);
+}
+
+KZelObject* MakeGenericNode(Reader& reader, const Record& record)
+{
+    KZelGenericNode* node = KZelGenericNode::Create(&reader.mManager, record.mName.Buffer());
+    if (node && SceneOf(record))
+        SceneOf(record)->AddGenericNode(node);
+    return node;
+}
+
+KZelObject* MakeConstraint(Reader& reader, const Record& record)
+{
+    const kZelClassId classId = reader.mManager.FindZelFileClass("Constraint", record.mSubType.Buffer());
+    if (classId.IsValid() && classId.Is(KZelConstraint::ClassId)) {
+        KZelObject* made = reader.mManager.CreateNewObjectFromClassId(classId, record.mName.Buffer());
+        if (KZelCheckedCast<KZelConstraint>(made))
+            return made;
+        if (made)
+            made->Destroy();
+    }
+    return reader.MakeGeneric(record, KZel7ClassFamily::eObject);
+}
+
+KZelObject* MakeGlobalSettings(Reader& reader, const Record& record)
+{
+    if (KZelScene* scene = SceneOf(record))
+        reader.ReadGlobalSettingsRecord(scene->GetGlobalSettings());
+    return nullptr;
+}
+
+KZelObject* MakeAnimationStack(Reader&, const Record& record)
+{
+    return KZelAnimStack::Create(record.mDocument, record.mName.Buffer());
+}
+
+KZelObject* MakeAnimationLayer(Reader&, const Record& record)
+{
+    return KZelAnimLayer::Create(record.mDocument, record.mName.Buffer());
+}
+
+// ---------------------------------------------------------------------------------------
+// Record readers built with the frame
+
+/// "Version", then the property block.
+bool ReadPlain(Reader& reader, KZelObject& object, const Record&)
+{
+    reader.mZel->FieldReadI("Version", 100);
+    return reader.ReadObjectProperties(&object);
+}
+
+bool ReadGenericNode(Reader& reader, KZelObject& object, const Record& record)
+{
+    ReadPlain(reader, object, record);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// The creation table, in the order its rows are tried. Rows whose record reader is still to
+// come read the property block and flags alone (null content):
+// - #66: Model (model record and its attribute), NodeAttribute (attribute by type), Pose
+//   (bind/rest pose nodes), Constraint "Character" (character record), SelectionNode,
+//   Collection "SelectionSet".
+// - #67: Geometry Mesh, Subdiv, Nurb, NurbsSurface, Patch, NurbsCurve, TrimNurbsSurface,
+//   Boundary; Deformer Skin, Cluster, VertexCacheDeformer; Constraint (constraint record).
+// - #68: SceneInfo (document information), Material (the material maker: until then the record
+//   makes nothing), Texture, Thumbnail, Video, Pose "CharacterPose" (pose scene), Container,
+//   Cache, BindingTable, BindingOperator, LayeredTexture.
+
+const KZel6ReadFamily kObjects[] = {
+    {"PluginParameters", nullptr, S::eAnyDocument, nullptr, nullptr, &ReadPluginParameters, nullptr, R::eNone, false},
+    {"SceneInfo", nullptr, S::eAnyDocument, nullptr, nullptr, &ReadSceneInfo, nullptr, R::eNone, false},
+    {"Model", nullptr, S::eAnyDocument, nullptr, nullptr, &MakeModel, nullptr, R::eRegisterAndConnect, false},
+    {"NodeAttribute", nullptr, S::eAnyDocument, nullptr, nullptr, &MakeNodeAttribute, nullptr,
+     R::eRegisterAndConnect, false},
+    {"Geometry", "Mesh", S::eAnyDocument, &KZelMesh::ClassId, nullptr, nullptr, nullptr, R::eRegisterAsGeometry,
+     false},
+    {"Geometry", "Subdiv", S::eAnyDocument, &KZelSubdiv::ClassId, nullptr, nullptr, nullptr, R::eRegisterAsGeometry,
+     false},
+    {"Geometry", "Nurb", S::eAnyDocument, &KZelNurb::ClassId, nullptr, nullptr, nullptr, R::eRegisterAsGeometry,
+     false},
+    {"Geometry", "NurbsSurface", S::eAnyDocument, &KZelNurbsSurface::ClassId, nullptr, nullptr, nullptr,
+     R::eRegisterAsGeometry, false},
+    {"Geometry", "Patch", S::eAnyDocument, &KZelPatch::ClassId, nullptr, nullptr, nullptr, R::eRegisterAsGeometry,
+     false},
+    {"Geometry", "NurbsCurve", S::eAnyDocument, &KZelNurbsCurve::ClassId, nullptr, nullptr, nullptr,
+     R::eRegisterAsGeometry, false},
+    {"Geometry", "TrimNurbsSurface", S::eAnyDocument, &KZelTrimNurbsSurface::ClassId, nullptr, nullptr, nullptr,
+     R::eRegisterAsGeometry, false},
+    {"Geometry", "Boundary", S::eAnyDocument, &KZelBoundary::ClassId, nullptr, nullptr, nullptr,
+     R::eRegisterAsGeometry, false},
+    {"Geometry", nullptr, S::eAnyDocument, nullptr, nullptr, nullptr, nullptr, R::eRegisterAndConnect, false},
+    {"Material", nullptr, S::eAnyDocument, nullptr, nullptr, &Skip, nullptr, R::eRegisterAndConnect, false},
+    {"Texture", nullptr, S::eAnyDocument, &KZelFileTexture::ClassId, "BRXTTextureDefinition", nullptr, nullptr,
+     R::eRegisterAndConnect, false},
+    {"Thumbnail", nullptr, S::eAnyDocument, &KZelThumbnail::ClassId, nullptr, nullptr, nullptr,
+     R::eRegisterAndConnect, false},
+    {"Video", nullptr, S::eAnyDocument, &KZelVideo::ClassId, nullptr, nullptr, nullptr, R::eRegisterAndConnect, false},
+    {"Deformer", "Skin", S::eSceneElseSkip, &KZelSkin::ClassId, nullptr, nullptr, nullptr, R::eRegisterAndConnect,
+     false},
+    {"Deformer", "Cluster", S::eSceneElseSkip, &KZelCluster::ClassId, nullptr, nullptr, nullptr,
+     R::eRegisterAndConnect, false},
+    {"Deformer", "VertexCacheDeformer", S::eSceneElseSkip, &KZelVertexCacheDeformer::ClassId, nullptr, nullptr,
+     &ReadPlain, R::eRegisterAndConnect, false},
+    {"Deformer", nullptr, S::eSceneElseSkip, nullptr, nullptr, nullptr, nullptr, R::eRegisterAndConnect, false},
+    {"Pose", "CharacterPose", S::eSceneElseSkip, nullptr, nullptr, &MakeCharacterPose, nullptr, R::eNone, false},
+    {"Pose", "BindPose", S::eSceneElseSkip, nullptr, nullptr, &MakePose, nullptr, R::eAddPose, true},
+    {"Pose", "RestPose", S::eSceneElseSkip, nullptr, nullptr, &MakePose, nullptr, R::eAddPose, true},
+    {"Pose", nullptr, S::eSceneElseSkip, nullptr, nullptr, &Skip, nullptr, R::eNone, false},
+    {"Container", nullptr, S::eSceneElseLater, &KZelContainer::ClassId, nullptr, nullptr, nullptr,
+     R::eRegisterAndConnect, false},
+    {"GenericNode", nullptr, S::eSceneElseLater, nullptr, nullptr, &MakeGenericNode, &ReadGenericNode, R::eRegister,
+     false},
+    {"Constraint", "Character", S::eSceneElseLater, nullptr, nullptr, &MakeCharacter, nullptr,
+     R::eRegisterAndConnect, false},
+    {"Constraint", nullptr, S::eSceneElseLater, nullptr, nullptr, &MakeConstraint, nullptr, R::eRegisterAndConnect,
+     true},
+    {"ControlSetPlug", "ControlSetPlug", S::eSceneElseLater, nullptr, nullptr, &MakeControlSetPlug, &ReadPlain,
+     R::eRegister, false},
+    {"ControlSetPlug", nullptr, S::eSceneElseLater, nullptr, nullptr, &Skip, nullptr, R::eNone, false},
+    {"Cache", nullptr, S::eSceneElseLater, &KZelCache::ClassId, nullptr, nullptr, nullptr, R::eRegisterAndConnect,
+     false},
+    {"GlobalSettings", nullptr, S::eSceneElseLater, nullptr, nullptr, &MakeGlobalSettings, nullptr, R::eNone, false},
+    {"ExposureControl", nullptr, S::eAnyDocument, &KZelExposureControl::ClassId, nullptr, nullptr, &ReadPlain,
+     R::eRegisterAndConnect, false},
+    {"Implementation", nullptr, S::eAnyDocument, &KZelImplementation::ClassId, nullptr, nullptr, &ReadPlain,
+     R::eRegisterAndConnect, false},
+    {"BindingTable", nullptr, S::eAnyDocument, &KZelBindingTable::ClassId, nullptr, nullptr, nullptr,
+     R::eRegisterAndConnect, false},
+    {"BindingOperator", nullptr, S::eAnyDocument, &KZelBindingOperator::ClassId, nullptr, nullptr, nullptr,
+     R::eRegisterAndConnect, false},
+    {"SelectionNode", nullptr, S::eAnyDocument, &KZelSelectionNode::ClassId, nullptr, nullptr, nullptr,
+     R::eRegisterAndConnect, false},
+    {"Collection", "SelectionSet", S::eAnyDocument, &KZelSelectionSet::ClassId, nullptr, nullptr, nullptr,
+     R::eRegisterAndConnect, false},
+    {"Collection", nullptr, S::eAnyDocument, &KZelCollection::ClassId, nullptr, nullptr, &ReadPlain,
+     R::eRegisterAndConnect, false},
+    {"Document", nullptr, S::eAnyDocument, &KZelDocument::ClassId, nullptr, nullptr, &ReadPlain,
+     R::eRegisterAndConnect, false},
+    {"LayeredTexture", nullptr, S::eAnyDocument, &KZelLayeredTexture::ClassId, nullptr, nullptr, nullptr,
+     R::eRegisterAndConnect, false},
+    {"ObjectMetaData", nullptr, S::eAnyDocument, &KZelObjectMetaData::ClassId, nullptr, nullptr, nullptr,
+     R::eRegisterAndConnect, false},
+    {"AnimationStack", nullptr, S::eAnyDocument, nullptr, nullptr, &MakeAnimationStack, nullptr, R::eRegister, false},
+    {"AnimationLayer", nullptr, S::eAnyDocument, nullptr, nullptr, &MakeAnimationLayer, nullptr, R::eRegister, false},
+    // Any other type: a generic object of the class its type and sub-type choose.
+    {nullptr, nullptr, S::eAnyDocument, nullptr, nullptr, nullptr, nullptr, R::eRegisterAndConnect, false},
+};
+
+} // namespace
+
+const KZel6ReadFamily* KZel6ReadFamilies::Objects(int& count)
+{
+    count = static_cast<int>(sizeof(kObjects) / sizeof(kObjects[0]));
+    return kObjects;
+}
+
+// Sections and steps still to come: #66 the references section and the connections; #68 the
+// "Switcher" block, the "Version5" settings, takes, media names, document information, take
+// thumbnails and the global-settings record; #67 and #68 the scene fix-ups.
+KZel6ReferencesReader KZel6ReadFamilies::References() { return nullptr; }
+KZel6SceneStep KZel6ReadFamilies::SwitcherBlock() { return nullptr; }
+
+const KZel6SceneStep* KZel6ReadFamilies::LegacySettings(int& count)
+{
+    count = 0;
+    return nullptr;
+}
+
+KZel6DocumentStep KZel6ReadFamilies::Connections() { return nullptr; }
+KZel6DocumentStep KZel6ReadFamilies::Takes() { return nullptr; }
+KZel6DocumentStep KZel6ReadFamilies::MediaNames() { return nullptr; }
+
+const KZel6SceneStep* KZel6ReadFamilies::FixUps(int& count)
+{
+    count = 0;
+    return nullptr;
+}
+
+KZel6SceneStep KZel6ReadFamilies::LayeredTextureFixUp() { return nullptr; }
+KZel6SceneInfoReader KZel6ReadFamilies::SceneInfo() { return nullptr; }
+KZel6ThumbnailReader KZel6ReadFamilies::TakeThumbnail() { return nullptr; }
+KZel6GlobalSettingsReader KZel6ReadFamilies::GlobalSettings() { return nullptr; }
+
+} // namespace zelsdk_2012_0

@@ -4,7 +4,11 @@
 // the engine's level) or uncompress and a memcpy of the same bytes are timed; each engine figure
 // is given in MB/s of array data and as a ratio to that baseline's speed (1 is as fast; the goal
 // is 0.5 or more). The peak of the memory the engine holds while reading is given against the
-// file's size. A 10 MB ASCII file of the same layout is read back as well.
+// file's size. A 10 MB ASCII file of the same layout is read back as well, beside a binary file
+// of the same records in the same run: its ratio is the binary read's processor time over the
+// ASCII read's (the ASCII read rate of those records as a share of the binary one; the goal is
+// 0.25 or more; wall_ratio is the same in wall time), and its peak memory is given against the
+// text plus the values read.
 
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"
@@ -21,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -146,11 +151,12 @@ public:
 
 std::string BinaryPath(bool compress) { return Folder() + (compress ? "/compressed.zel" : "/plain.zel"); }
 
-void WriteFile(const std::string& path, bool binary, bool compress)
+// share: the part of each array written (1 all, kTextShare a tenth).
+void WriteFile(const std::string& path, bool binary, bool compress, int share)
 {
     const Data& data = TheData();
-    const int doubles = binary ? kDoubles : kDoubles / kTextShare;
-    const int ints = binary ? kInts : kInts / kTextShare;
+    const int doubles = kDoubles / share;
+    const int ints = kInts / share;
     KZel engine;
     engine.Zel7Support(true);
     engine.CompressArrays(compress);
@@ -265,7 +271,7 @@ void WriteBinary(benchmark::State& state)
     Timings t;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        WriteFile(path, true, compress);
+        WriteFile(path, true, compress, 1);
         const double seconds = Seconds(start);
         t.engine += seconds;
         t.zlib += Baseline(true, true);
@@ -282,7 +288,7 @@ void ReadBinary(benchmark::State& state)
     const bool compress = state.range(0) != 0;
     const std::string path = BinaryPath(compress);
     if (!std::filesystem::exists(path))
-        WriteFile(path, true, compress);
+        WriteFile(path, true, compress, 1);
     const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
     Timings t;
     double bytes = 0, peak = 0;
@@ -303,24 +309,50 @@ void ReadBinary(benchmark::State& state)
 }
 BENCHMARK(ReadBinary)->ArgName("compress")->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Processor seconds of the process: on a shared machine the ratio of two reads is steadier in
+// them than in wall time.
+double ProcessorSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
 void ReadAscii(benchmark::State& state)
 {
     const std::string path = Folder() + "/text.zel";
+    const std::string same = Folder() + "/text-records.zel";
     if (!std::filesystem::exists(path))
-        WriteFile(path, false, false);
+        WriteFile(path, false, false, kTextShare);
+    if (!std::filesystem::exists(same))
+        WriteFile(same, true, false, kTextShare);
     const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
-    double peak = 0, seconds = 0;
+    double peak = 0, seconds = 0, binarySeconds = 0, processor = 0, binaryProcessor = 0, values = 0;
     for (auto _ : state) {
-        PeakMemory memory;
+        double read = 0;
+        {
+            PeakMemory memory;
+            const double cpu = ProcessorSeconds();
+            const auto start = std::chrono::steady_clock::now();
+            read = ReadFile(path);
+            const double taken = Seconds(start);
+            processor += ProcessorSeconds() - cpu;
+            seconds += taken;
+            peak = memory.Bytes();
+            state.SetIterationTime(taken);
+        }
+        const double cpu = ProcessorSeconds();
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(ReadFile(path));
-        seconds += Seconds(start);
-        peak = memory.Bytes();
+        const double binaryRead = ReadFile(same);
+        binarySeconds += Seconds(start);
+        binaryProcessor += ProcessorSeconds() - cpu;
+        if (binaryRead != read)
+            state.SkipWithError("the ASCII and binary files gave different records");
+        values = read;
     }
     state.counters["file_MB"] = fileBytes / kMegabyte;
     state.counters["MB_per_s"] = fileBytes * static_cast<double>(state.iterations()) / seconds / kMegabyte;
+    state.counters["binary_MB_per_s"] = values * static_cast<double>(state.iterations()) / binarySeconds / kMegabyte;
+    state.counters["ratio"] = binaryProcessor / processor;
+    state.counters["wall_ratio"] = binarySeconds / seconds;
     state.counters["peak_per_file"] = peak / fileBytes;
+    state.counters["peak_per_text_and_values"] = peak / (fileBytes + values);
 }
-BENCHMARK(ReadAscii)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadAscii)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -425,7 +425,7 @@ KFCurve::KFCurve()
       mKeyModifyDepth(0), mFCurveKeysList(nullptr), mFCurveKeyCount(0), mFCurveKeySize(0),
       mFCurveLastBlockIndex(-1), mPreExtrapolation(KFCURVE_EXTRAPOLATION_CONST), mPreExtrapolationCount(0),
       mPostExtrapolation(KFCURVE_EXTRAPOLATION_CONST), mPostExtrapolationCount(0), mWasData(0),
-      mLastSearchIndex(0), mCandidateTime(kTimeInfinite), mCandidateValue(0.0f)
+      mLastSearchIndex(0), mCandidateTime(kTimeInfinite), mCandidateValue(0.0f), mSegmentCache(nullptr)
 {
     mColor[0] = mColor[1] = mColor[2] = 1.0f;
     mEvent.Clear();
@@ -436,6 +436,7 @@ KFCurve::~KFCurve()
     KeyClear();
     CallbackEnable(true);
     CallbackAddEvent(KFCURVEEVENT_DESTROY, -1);
+    ZelSdkFree(mSegmentCache);
 }
 
 void KFCurve::Destroy(int)

@@ -67,6 +67,9 @@ struct KFCurveTangeantInfo
 
 namespace kfcurve_detail {
 struct AttrWords;
+struct SegmentCache;
+struct SegmentCacheSlot;
+struct CubicSegment;
 }
 
 /// Flag bits of a key's attributes.
@@ -727,6 +730,14 @@ private:
     // Evaluation internals, on valid indexes.
     double Find(KTime time, int* last);
     float EvaluateAt(double index);
+    /// The control points of the cubic segment from key i to key i + 1, from the segment cache
+    /// when its inputs are unchanged, else computed (and kept when the cache can be had).
+    const kfcurve_detail::CubicSegment& Segment(int i, kfcurve_detail::CubicSegment& scratch);
+    void ComputeSegment(int i, kfcurve_detail::CubicSegment& segment);
+    void ComputeTangents(int i, kfcurve_detail::CubicSegment& segment);
+    bool EvaluateKept(KTime time, int* last, float& value);
+    /// Whether a kept segment's inputs are still those of the keys.
+    bool Holds(const kfcurve_detail::SegmentCacheSlot& slot) const;
     float RightDerivative(int index);
     float LeftDerivative(int index);
     float RightAuto(int index, bool applyClamp);
@@ -765,6 +776,8 @@ private:
     KFCurveEvent mEvent;
     KArrayTemplate<Callback> mCallbackFunctions;
     KArrayTemplate<void*> mCallbackObjects;
+    // Made on the first cubic evaluation; checked against the keys on every use.
+    kfcurve_detail::SegmentCache* mSegmentCache;
 };
 
 /// Allocates and constructs a curve; null when the heap refuses.

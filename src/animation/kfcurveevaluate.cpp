@@ -3,11 +3,66 @@
 #include "animation/kfcurve.h"
 
 #include "animation/kfcurveattr.h"
+#include "core/kzelmemoryallocator.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <new>
 #include <utility>
 
 namespace zelsdk_2012_0 {
+
+namespace kfcurve_detail {
+
+/// What evaluating a cubic segment needs besides its two values and the position in it.
+struct CubicSegment
+{
+    float mP1 = 0.0f;
+    float mP2 = 0.0f;
+    bool mWeighted = false;
+    float mRightWeight = 0.0f;
+    float mLeftWeight = 0.0f;
+    // The first de Casteljau level's ends and differences, widened as Lerp widens them.
+    double mFrom[3] = {};
+    double mStep[3] = {};
+};
+
+/// The derivatives of both ends of a segment depend on the keys from one before it to one after
+/// it (times, values, attribute words), on the key count and on the TCB evaluation mode; each
+/// slot keeps a copy of those inputs beside its result and is used only while they are equal,
+/// so that no change of a key, not even one written through a key pointer, is missed.
+constexpr int kSegmentSlots = 4;
+constexpr int kSegmentWindow = 4;
+// A key record as 64-bit words: time, record pointer, value (and the unused bytes after it).
+constexpr int kKeyWords = sizeof(KPriFCurveKey) / sizeof(uint64_t);
+// Flags, data 0, data 1 and the weight pair: what evaluation reads of a record.
+constexpr int kAttrWords = 2;
+
+struct SegmentCacheSlot
+{
+    int mIndex = -1;
+    int mCount = 0;
+    int mFirst = 0;
+    int mCountInWindow = 0;
+    bool mTcb = false; // a key of the window is TCB: the mode counts
+    bool mTcbMode = false;
+    uint64_t mKeys[kSegmentWindow * kKeyWords] = {};
+    uint64_t mAttrs[kSegmentWindow][kAttrWords] = {};
+    double mSpan = 0.0; // seconds from the segment's first key to its second
+    CubicSegment mSegment;
+};
+
+struct SegmentCache
+{
+    SegmentCacheSlot mSlots[kSegmentSlots];
+};
+
+static_assert(sizeof(KPriFCurveKey) % sizeof(uint64_t) == 0, "key records are whole words");
+static_assert(offsetof(KPriFCurveKeyAttr, mVelocity) == kAttrWords * sizeof(uint64_t),
+              "the words evaluation reads come first in a record");
+
+} // namespace kfcurve_detail
 
 using namespace kfcurve_detail;
 
@@ -37,6 +92,16 @@ inline float Bezier(float p0, float p1, float p2, float p3, double u)
     const float l1 = Lerp(p0, p1, u);
     const float l2 = Lerp(p1, p2, u);
     const float l3 = Lerp(p2, p3, u);
+    return Lerp(Lerp(l1, l2, u), Lerp(l2, l3, u), u);
+}
+
+/// Bezier with the first level's differences taken from the segment: the same operations on the
+/// same numbers.
+inline float SegmentBezier(const CubicSegment& segment, double u)
+{
+    const float l1 = static_cast<float>(segment.mFrom[0] + segment.mStep[0] * u);
+    const float l2 = static_cast<float>(segment.mFrom[1] + segment.mStep[1] * u);
+    const float l3 = static_cast<float>(segment.mFrom[2] + segment.mStep[2] * u);
     return Lerp(Lerp(l1, l2, u), Lerp(l2, l3, u), u);
 }
 
@@ -142,9 +207,50 @@ double KFCurve::KeyFindAll(KTime time, int* last)
 // ---------------------------------------------------------------------------------------------
 // Evaluation.
 
+// The search's first step from the hint and a kept cubic segment: what Find and EvaluateAt would
+// compute, without recomputing the segment's tangents. False when the time is not one step from
+// the hint inside a kept segment, or lands on a key.
+bool KFCurve::EvaluateKept(KTime time, int* last, float& value)
+{
+    const int n = mFCurveKeyCount;
+    int* hint = last ? last : &mLastSearchIndex;
+    const int c = *hint < 0 ? 0 : (*hint >= n ? n - 1 : *hint);
+    const int64_t t = time.Get();
+    const int64_t at = Time(c).Get();
+    int i;
+    int next;
+    if (t > at) {
+        if (c >= n - 1 || t > Time(c + 1).Get())
+            return false;
+        i = c;
+        next = c + 1;
+    } else {
+        if (t == at || c == 0 || t < Time(c - 1).Get())
+            return false;
+        i = c - 1;
+        next = c - 1;
+    }
+    const SegmentCacheSlot& slot = mSegmentCache->mSlots[i % kSegmentSlots];
+    if (slot.mIndex != i)
+        return false;
+    const double index = i + SecondsBetween(Time(i), time) / slot.mSpan;
+    if (!(index > i && index < i + 1) || t < Time(0).Get() || t > Time(n - 1).Get() || !Holds(slot))
+        return false;
+    *hint = next;
+    const CubicSegment& segment = slot.mSegment;
+    const double u = index - i;
+    value = segment.mWeighted
+                ? SegmentBezier(segment, WeightedTime(static_cast<float>(u), segment.mRightWeight, segment.mLeftWeight))
+                : SegmentBezier(segment, u);
+    return true;
+}
+
 float KFCurve::Evaluate(KTime time, int* last)
 {
     const int n = mFCurveKeyCount;
+    float kept;
+    if (n > 1 && mSegmentCache && EvaluateKept(time, last, kept))
+        return kept;
     if (n > 1) {
         const KTime first = Time(0);
         const KTime end = Time(n - 1);
@@ -200,20 +306,134 @@ float KFCurve::EvaluateAt(double index)
     default:
         return 0.0f;
     }
+    CubicSegment scratch;
+    const CubicSegment& segment = Segment(i, scratch);
+    if (!segment.mWeighted)
+        return Bezier(vi, segment.mP1, segment.mP2, vj, u);
+    const float tau = WeightedTime(static_cast<float>(u), segment.mRightWeight, segment.mLeftWeight);
+    return Bezier(vi, segment.mP1, segment.mP2, vj, tau);
+}
+
+void KFCurve::ComputeSegment(int i, CubicSegment& segment)
+{
+    const int j = i + 1;
+    const float vi = Value(i);
+    const float vj = Value(j);
+    ComputeTangents(i, segment);
+    const float points[4] = {vi, segment.mP1, segment.mP2, vj};
+    for (int k = 0; k < 3; ++k) {
+        segment.mFrom[k] = points[k];
+        segment.mStep[k] = static_cast<double>(points[k + 1] - points[k]);
+    }
+}
+
+void KFCurve::ComputeTangents(int i, CubicSegment& segment)
+{
+    const int j = i + 1;
+    const float vi = Value(i);
+    const float vj = Value(j);
     const float dt = static_cast<float>(SecondsBetween(Time(i), Time(j)));
     const float right = RightDerivative(i);
     const float left = LeftDerivative(j);
-    if (!(attr.mFlags & KFCURVE_WEIGHTED_ALL)) {
-        const float p1 = static_cast<float>(vi + static_cast<double>(right) * dt / 3.0);
-        const float p2 = static_cast<float>(vj - static_cast<double>(left) * dt / 3.0);
-        return Bezier(vi, p1, p2, vj, u);
+    segment.mWeighted = (Flags(i) & KFCURVE_WEIGHTED_ALL) != 0;
+    if (!segment.mWeighted) {
+        segment.mP1 = static_cast<float>(vi + static_cast<double>(right) * dt / 3.0);
+        segment.mP2 = static_cast<float>(vj - static_cast<double>(left) * dt / 3.0);
+        return;
     }
     const float wr = KeyGetRightTangeantWeight(i);
     const float wl = KeyGetLeftTangeantWeight(j);
-    const float tau = WeightedTime(static_cast<float>(u), wr, wl);
-    const float p1 = static_cast<float>(vi + static_cast<double>(right) * dt * wr);
-    const float p2 = static_cast<float>(vj - static_cast<double>(left) * dt * wl);
-    return Bezier(vi, p1, p2, vj, tau);
+    segment.mRightWeight = wr;
+    segment.mLeftWeight = wl;
+    segment.mP1 = static_cast<float>(vi + static_cast<double>(right) * dt * wr);
+    segment.mP2 = static_cast<float>(vj - static_cast<double>(left) * dt * wl);
+}
+
+namespace {
+
+inline void CopyWords(const void* from, uint64_t* words, int count)
+{
+    std::memcpy(words, from, sizeof(uint64_t) * static_cast<size_t>(count));
+}
+
+inline __attribute__((always_inline)) bool SameWords(const void* from, const uint64_t* words, int count)
+{
+    uint64_t differ = 0;
+    for (int w = 0; w < count; ++w) {
+        uint64_t word;
+        std::memcpy(&word, static_cast<const unsigned char*>(from) + w * sizeof word, sizeof word);
+        differ |= word ^ words[w];
+    }
+    return differ == 0;
+}
+
+} // namespace
+
+inline bool KFCurve::Holds(const SegmentCacheSlot& slot) const
+{
+    if (slot.mCount != mFCurveKeyCount || (slot.mTcb && slot.mTcbMode != KFCURVE_GetTCB4051EvalMode()))
+        return false;
+    const int first = slot.mFirst;
+    const int keys = slot.mCountInWindow;
+    // The key records first (they lie side by side within a block), then the attribute records
+    // they point at, each once.
+    if (keys == kSegmentWindow && first / KEY_BLOCK_COUNT == (first + keys - 1) / KEY_BLOCK_COUNT) {
+        if (!SameWords(KeyPtr(first), slot.mKeys, kSegmentWindow * kKeyWords))
+            return false;
+    } else {
+        for (int k = 0; k < keys; ++k)
+            if (!SameWords(KeyPtr(first + k), slot.mKeys + k * kKeyWords, kKeyWords))
+                return false;
+    }
+    const KPriFCurveKeyAttr* previous = nullptr;
+    for (int k = 0; k < keys; ++k) {
+        const KPriFCurveKeyAttr* attr = KeyPtr(first + k)->mAttr;
+        if (attr != previous && !SameWords(attr, slot.mAttrs[k], kAttrWords))
+            return false;
+        previous = attr;
+    }
+    return true;
+}
+
+const CubicSegment& KFCurve::Segment(int i, CubicSegment& scratch)
+{
+    if (!mSegmentCache) {
+        if (void* block = ZelSdkMalloc(sizeof(SegmentCache)))
+            mSegmentCache = new (block) SegmentCache();
+    }
+    if (!mSegmentCache) {
+        ComputeSegment(i, scratch);
+        return scratch;
+    }
+    SegmentCacheSlot& slot = mSegmentCache->mSlots[i % kSegmentSlots];
+    if (slot.mIndex == i && Holds(slot))
+        return slot.mSegment;
+    // Take the inputs first: a window with a key without record is not kept.
+    slot.mIndex = -1;
+    const int n = mFCurveKeyCount;
+    const int first = i > 0 ? i - 1 : 0;
+    const int last = i + 2 < n ? i + 2 : n - 1;
+    bool tcb = false;
+    for (int k = first; k <= last; ++k) {
+        const KPriFCurveKey& key = *KeyPtr(k);
+        if (!key.mAttr) {
+            ComputeSegment(i, scratch);
+            return scratch;
+        }
+        const int at = k - first;
+        CopyWords(&key, slot.mKeys + at * kKeyWords, kKeyWords);
+        CopyWords(key.mAttr, slot.mAttrs[at], kAttrWords);
+        tcb = tcb || IsTCB(key.mAttr->mFlags);
+    }
+    slot.mFirst = first;
+    slot.mCountInWindow = last - first + 1;
+    slot.mCount = n;
+    slot.mTcb = tcb;
+    slot.mTcbMode = tcb && KFCURVE_GetTCB4051EvalMode();
+    slot.mSpan = SecondsBetween(Time(i), Time(i + 1));
+    ComputeSegment(i, slot.mSegment);
+    slot.mIndex = i;
+    return slot.mSegment;
 }
 
 float KFCurve::WeightedTime(float u, float rightWeight, float leftWeight) const

@@ -486,6 +486,8 @@ void KZel::ProjectClear()
     delete d.mMainFieldList;
     d.mMainFieldListKept = false;
     d.mMainFieldList = nullptr;
+    delete d.mAsciiText;
+    d.mAsciiText = nullptr;
     d.mHaveLoadedEmbeddedFile = false;
 }
 

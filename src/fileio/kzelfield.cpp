@@ -134,11 +134,12 @@ double TextToDouble(const char* text)
 }
 
 // The smallest magnitudes are flushed to zero: below 2^-125 for floats, 2^-1021 for doubles.
-double Flushed(double value, int minimumExponent)
+// A binary exponent below m is a magnitude below 2^m.
+double Flushed(double value, double smallest)
 {
     if (value == 0.0 || !std::isfinite(value))
         return value;
-    return std::logb(value) < minimumExponent ? 0.0 : value;
+    return std::fabs(value) < smallest ? 0.0 : value;
 }
 
 float Narrowed(double value)
@@ -154,10 +155,10 @@ float Narrowed(double value)
 float FlushedFloat(double value)
 {
     const float narrowed = Narrowed(value);
-    return Flushed(narrowed, -125) == 0.0 ? 0.0f : narrowed;
+    return Flushed(narrowed, 0x1p-125) == 0.0 ? 0.0f : narrowed;
 }
 
-double FlushedDouble(double value) { return Flushed(value, -1021); }
+double FlushedDouble(double value) { return Flushed(value, 0x1p-1021); }
 
 uint64_t ReadLittleEndian(const unsigned char* bytes, int width, bool swap)
 {
@@ -192,6 +193,63 @@ void Convert(const char* text, int64_t& out) { out = TextToI64(text); }
 void Convert(const char* text, uint64_t& out) { out = TextToU64(text); }
 void Convert(const char* text, float& out) { out = FlushedFloat(TextToDouble(text)); }
 void Convert(const char* text, double& out) { out = FlushedDouble(TextToDouble(text)); }
+
+// The elements of an array block written the way the engine writes it: blanks and line ends,
+// "a:", the element texts separated by commas, blanks and line ends, and the closing brace with
+// nothing but blanks before it on its line. Read in full, such a block gives exactly these
+// texts. Anything else (quotes, escapes, comments, nested blocks, more names, a text before
+// the brace, another count) answers false: the block is then read in full.
+constexpr size_t kQuickTokenLimit = 64;
+
+bool QuickSpecial(unsigned char c)
+{
+    return c == 0 || c >= 128 || c == '"' || c == '{' || c == ';' || c == ':' || c == '@' || c == '&';
+}
+
+template <class T>
+bool QuickTextArray(const char* text, const char* end, int32_t count, T* out)
+{
+    const char* p = text;
+    while (p < end && IsBlank(static_cast<unsigned char>(*p)))
+        ++p;
+    if (end - p < 2 || p[0] != 'a' || p[1] != ':')
+        return false;
+    p += 2;
+    bool textOnLine = true;
+    int32_t taken = 0;
+    char token[kQuickTokenLimit + 1];
+    while (p < end) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '\n' || c == '\r') {
+            textOnLine = false;
+            ++p;
+            continue;
+        }
+        if (c == ',' || IsBlank(c)) {
+            ++p;
+            continue;
+        }
+        if (c == '}')
+            return !textOnLine && taken == count;
+        const char* start = p;
+        while (p < end) {
+            const unsigned char t = static_cast<unsigned char>(*p);
+            if (t == ',' || t == '}' || IsBlank(t))
+                break;
+            if (QuickSpecial(t))
+                return false;
+            ++p;
+        }
+        const size_t length = static_cast<size_t>(p - start);
+        if (length > kQuickTokenLimit || taken >= count)
+            return false;
+        std::memcpy(token, start, length);
+        token[length] = 0;
+        Convert(token, out[taken++]);
+        textOnLine = true;
+    }
+    return false;
+}
 
 // The size of a binary value from its type code, code included; 0 for a code outside the
 // format or a value whose length does not lie inside the bytes.
@@ -631,7 +689,20 @@ bool KZelFieldInstance::TextArray(int index, KZelFieldList& list, KZelFieldArray
                                : mExtensionPosition;
     if (block == 0)
         return false;
-    KZelFieldList elements(list.GetFile(), block, false, false, nullptr);
+    KZelAsciiText* text = list.GetAsciiText();
+    if (text && block < text->Size() && static_cast<uint64_t>(count) <= (text->Size() - block) / 2) {
+        // Most blocks are as the engine writes them: their elements go straight into the array.
+        T* quick = static_cast<T*>(ZelSdkMalloc(static_cast<size_t>(count) * sizeof(T)));
+        if (quick && QuickTextArray(text->Bytes() + block, text->Bytes() + text->Size(), count, quick)) {
+            ZelSdkFree(mScratch);
+            mScratch = quick;
+            array.mCount = count;
+            array.mValues = quick;
+            return true;
+        }
+        ZelSdkFree(quick);
+    }
+    KZelFieldList elements(list.GetFile(), block, false, false, nullptr, 0, text);
     if (!elements.Parse() || elements.GetFieldCount() != 1)
         return false;
     const KZelField* field = elements.GetField(0);

@@ -4,6 +4,7 @@
 
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kchainedfile.h"
+#include "fileio/kencryptedfile.h"
 #include "fileio/kzelfield.h"
 #include "fileio/kzelimpl.h"
 
@@ -224,6 +225,114 @@ private:
     uint64_t mCount = 0;
 };
 
+// The file's bytes.
+
+void* KZelAsciiText::operator new(size_t size) noexcept { return ZelSdkMalloc(size); }
+
+void KZelAsciiText::operator delete(void* block) noexcept { ZelSdkFree(block); }
+
+KZelAsciiText::KZelAsciiText(KChainedFile* file)
+    : mRefillText(nullptr), mHasRefill(false), mFile(file), mBytes(nullptr), mSize(0), mOwnsBytes(false), mState(0)
+{
+}
+
+KZelAsciiText::~KZelAsciiText()
+{
+    ZelSdkFree(mRefillText);
+    if (mOwnsBytes)
+        ZelSdkFree(mBytes);
+}
+
+const KZelAsciiText::Refill* KZelAsciiText::FindRefill(uint64_t start) const
+{
+    return mHasRefill && mRefill.start == start ? &mRefill : nullptr;
+}
+
+void KZelAsciiText::KeepRefill(const Refill& refill)
+{
+    // A top level of a scene holds names and markers: large texts are not worth a copy.
+    constexpr uint64_t kLargestKept = 1 << 20;
+    mHasRefill = false;
+    if (refill.length > kLargestKept)
+        return;
+    char* text = static_cast<char*>(ZelSdkRealloc(mRefillText, static_cast<size_t>(refill.length) + 1));
+    if (!text)
+        return;
+    mRefillText = text;
+    std::memcpy(text, refill.text, static_cast<size_t>(refill.length));
+    text[refill.length] = 0;
+    mRefill = refill;
+    mRefill.text = text;
+    mHasRefill = true;
+}
+
+bool KZelAsciiText::Load()
+{
+    if (mState != 0)
+        return mState > 0;
+    mState = -1;
+    // An enciphering layer reads its lines its own way.
+    if (!mFile || !mFile->IsOpened() || dynamic_cast<KEncryptedFile*>(mFile))
+        return false;
+    uint32_t length = 0;
+    if (void* block = mFile->GetMemoryFileInfo(length)) {
+        mBytes = static_cast<char*>(block);
+        mSize = length;
+        mState = 1;
+        return true;
+    }
+    const long position = mFile->GetPosition();
+    mFile->Seek(kSeekEnd, 0);
+    const long end = mFile->GetPosition();
+    mFile->SetPosition(0);
+    if (end >= 0 && static_cast<uint64_t>(end) < SIZE_MAX) {
+        mBytes = static_cast<char*>(ZelSdkMalloc(static_cast<size_t>(end) + 1));
+        if (mBytes) {
+            mOwnsBytes = true;
+            mSize = end > 0 ? mFile->Read(mBytes, static_cast<uint64_t>(end)) : 0;
+            mState = mFile->GetPosition() == static_cast<long>(mSize) ? 1 : -1;
+        }
+    }
+    mFile->SetPosition(position);
+    if (mState < 0 && mOwnsBytes) {
+        ZelSdkFree(mBytes);
+        mBytes = nullptr;
+        mOwnsBytes = false;
+        mSize = 0;
+    }
+    return mState > 0;
+}
+
+bool KZelAsciiText::Piece(uint64_t position, int size, const char*& text, uint64_t& length, uint64_t& next) const
+{
+    // The line rules of the file's own reads: at most size - 1 bytes, up to and with "\n",
+    // "\r\n" or a lone "\r"; a "\r" in the last place leaves its "\n" for the next piece.
+    if (position >= mSize || size <= 1)
+        return false;
+    const char* from = mBytes + position;
+    const uint64_t room = std::min<uint64_t>(static_cast<uint64_t>(size - 1), mSize - position);
+    const void* newline = std::memchr(from, '\n', static_cast<size_t>(room));
+    const uint64_t scan = newline ? static_cast<uint64_t>(static_cast<const char*>(newline) - from) + 1 : room;
+    // Carriage returns and zero bytes are rare: one pass tells whether to look for them.
+    unsigned rare = 0;
+    for (uint64_t i = 0; i < scan; ++i)
+        rare |= static_cast<unsigned>(from[i] == '\r') | static_cast<unsigned>(from[i] == 0);
+    uint64_t count = scan;
+    length = scan;
+    if (rare) {
+        if (const void* cr = std::memchr(from, '\r', static_cast<size_t>(scan))) {
+            count = static_cast<uint64_t>(static_cast<const char*>(cr) - from) + 1;
+            if (count < static_cast<uint64_t>(size - 1) && position + count < mSize && from[count] == '\n')
+                ++count;
+        }
+        const void* zero = std::memchr(from, 0, static_cast<size_t>(count));
+        length = zero ? static_cast<uint64_t>(static_cast<const char*>(zero) - from) : count;
+    }
+    text = from;
+    next = position + count;
+    return true;
+}
+
 struct KZelFieldList::Item
 {
     char* text = nullptr;
@@ -237,11 +346,11 @@ void* KZelFieldList::operator new(size_t size) noexcept { return ZelSdkMalloc(si
 void KZelFieldList::operator delete(void* block) noexcept { ZelSdkFree(block); }
 
 KZelFieldList::KZelFieldList(KChainedFile* file, uint32_t start, bool binary, bool byteSwap, char* buffer,
-                             uint64_t capacity)
+                             uint64_t capacity, KZelAsciiText* text)
     : mCurrentField(0), mFields(20), mIndex(nullptr), mFile(file), mStart(start), mBinary(binary), mByteSwap(binary && byteSwap),
       mBuffer(nullptr), mOwnsBuffer(true), mCapacity(0), mReadPosition(0), mLength(0), mBlockEnded(false),
       mChild(nullptr), mParent(nullptr), mDepth(0), mExtentEnd(start), mLastDelimiter(kNoDelimiter), mPeekFrom(0),
-      mPeekStop(0), mPeekResult(-1)
+      mPeekStop(0), mPeekResult(-1), mText(text), mOwnsText(false), mUseText(false), mTextPosition(0), mRefills(0)
 {
     if (binary) {
         if (buffer) {
@@ -263,6 +372,8 @@ KZelFieldList::~KZelFieldList()
     DeleteChildFieldList();
     if (mOwnsBuffer)
         ZelSdkFree(mBuffer);
+    if (mOwnsText)
+        delete mText;
     for (int i = 0; i < mFields.GetCount(); ++i)
         ZelSdkFreeObject(reinterpret_cast<KZelField*>(mFields.GetFromIndex(i)));
     mFields.Clear();
@@ -349,13 +460,24 @@ KZelFieldList* KZelFieldList::CreateChildFieldList(uint32_t start)
         lent = mBuffer + mReadPosition;
         room = mCapacity - mReadPosition;
     }
-    KZelFieldList* child = new KZelFieldList(mFile, start, mBinary, mByteSwap, lent, room);
+    KZelFieldList* child = new KZelFieldList(mFile, start, mBinary, mByteSwap, lent, room, mBinary ? nullptr : GetAsciiText());
     if (!child)
         return nullptr;
     child->mParent = this;
     child->mDepth = mDepth + 1;
     mChild = child;
     return child;
+}
+
+KZelAsciiText* KZelFieldList::GetAsciiText()
+{
+    if (mBinary)
+        return nullptr;
+    if (!mText) {
+        mText = new KZelAsciiText(mFile);
+        mOwnsText = mText != nullptr;
+    }
+    return mText && mText->Load() ? mText : nullptr;
 }
 
 KZelFieldList* KZelFieldList::DeleteChildFieldList()
@@ -493,7 +615,31 @@ bool KZelFieldList::StartText()
     mExtentEnd = mStart;
     mLastDelimiter = kNoDelimiter;
     EmptyText();
-    return SeekTo(*mFile, mStart);
+    mUseText = GetAsciiText() != nullptr;
+    mTextPosition = mStart;
+    mRefills = 0;
+    // Any file takes a position inside it; past its end only the file itself can tell.
+    return (mUseText && mStart <= mText->Size()) || SeekTo(*mFile, mStart);
+}
+
+bool KZelFieldList::NextPiece(char* line, const char*& piece, uint64_t& length, long& noted, long& after)
+{
+    if (mUseText) {
+        uint64_t next = 0;
+        noted = static_cast<long>(mTextPosition);
+        if (!mText->Piece(mTextPosition, kLineBufferSize, piece, length, next))
+            return false;
+        mTextPosition = next;
+        after = static_cast<long>(next);
+        return true;
+    }
+    noted = mFile->GetPosition();
+    if (!mFile->ReadString(line, kLineBufferSize))
+        return false;
+    piece = line;
+    length = std::strlen(line);
+    after = mFile->GetPosition();
+    return true;
 }
 
 bool KZelFieldList::Append(const char* text, uint64_t length)
@@ -522,37 +668,75 @@ bool KZelFieldList::FillBuffer()
     if (mReadPosition < mLength)
         return true;
     EmptyText();
+    if (!mUseText || mRefills++ > 0)
+        return ReadRefill();
+    // A refill depends on nothing but where it starts.
+    if (const KZelAsciiText::Refill* kept = mText->FindRefill(mStart)) {
+        if (!Append(kept->text, kept->length))
+            return false;
+        mTextPosition = kept->next;
+        mExtentEnd = std::max(mExtentEnd, kept->extentEnd);
+        mBlockEnded = kept->blockEnded;
+        return true;
+    }
+    if (!ReadRefill())
+        return false;
+    KZelAsciiText::Refill refill;
+    refill.start = mStart;
+    refill.text = mBuffer;
+    refill.length = mLength;
+    refill.next = mTextPosition;
+    refill.extentEnd = mExtentEnd;
+    refill.blockEnded = mBlockEnded;
+    mText->KeepRefill(refill);
+    return true;
+}
+
+bool KZelFieldList::ReadRefill()
+{
     int depth = 0;
     bool readOn = false;
     bool wholeLine = true;
     bool comment = false;
-    char line[kLineBufferSize];
+    char buffer[kLineBufferSize];
     do {
-        const long noted = mFile->GetPosition();
-        if (!mFile->ReadString(line, kLineBufferSize))
+        const char* line = nullptr;
+        uint64_t read = 0;
+        long noted = 0;
+        long after = 0;
+        if (!NextPiece(buffer, line, read, noted, after))
             return true;
-        const size_t read = std::strlen(line);
         const bool continued = !wholeLine;
         wholeLine = read == 0 || line[read - 1] == '\n' || line[read - 1] == '\r';
-        const long after = mFile->GetPosition();
         if (after > 0 && static_cast<uint64_t>(after) > mExtentEnd)
             mExtentEnd = static_cast<uint64_t>(after);
         const char* text = line;
-        while (IsBlank(static_cast<unsigned char>(*text)))
+        const char* const end = line + read;
+        while (text < end && IsBlank(static_cast<unsigned char>(*text)))
             ++text;
         const bool leadingBlank = text != line;
         const uint64_t first = static_cast<uint64_t>(noted) + static_cast<uint64_t>(text - line);
-        const uint64_t length = std::strlen(text);
+        const uint64_t length = static_cast<uint64_t>(end - text);
         // The rest of a long comment is comment too.
-        comment = (continued && comment) || (!continued && text[0] == ';');
+        comment = (continued && comment) || (!continued && length > 0 && text[0] == ';');
         if (length == 0 || comment) {
             readOn = true;
             continue;
         }
         // Quotes pair from the left; an unpaired last one opens nothing.
         uint64_t quotes = 0;
-        for (uint64_t i = 0; i < length; ++i)
-            quotes += text[i] == '"';
+        unsigned special = 0;
+        for (uint64_t i = 0; i < length; ++i) {
+            const char c = text[i];
+            quotes += c == '"';
+            special |= static_cast<unsigned>(c == '{') | static_cast<unsigned>(c == '}');
+        }
+        if (quotes == 0 && !special) {
+            // Nothing opens or closes here: the piece is this level's text or a nested block's.
+            if (depth == 0 && !AppendLine(text, length, leadingBlank))
+                return false;
+            continue;
+        }
         uint64_t seenQuotes = 0;
         bool quoted = false;
         uint64_t current = 0;

@@ -12,6 +12,58 @@ namespace zelsdk_2012_0 {
 class KChainedFile;
 class KZelField;
 
+/// The bytes of an ASCII scene file, taken from the file once and then handed to every list of
+/// that file piece by piece, as the file's own line reads would hand them out: nested blocks and
+/// array elements are not read from the file again. Over a memory file it reads the caller's
+/// block in place.
+class KZelAsciiText
+{
+public:
+    explicit KZelAsciiText(KChainedFile* file);
+    ~KZelAsciiText();
+    KZelAsciiText(const KZelAsciiText&) = delete;
+    KZelAsciiText& operator=(const KZelAsciiText&) = delete;
+
+    /// Takes the bytes on first use; false when they cannot be held (readers then read the
+    /// file itself) or the file reads lines in a way of its own.
+    bool Load();
+    const char* Bytes() const { return mBytes; }
+    uint64_t Size() const { return mSize; }
+    /// The piece of line at position, as the file's line read into a buffer of size bytes would
+    /// give it: its text up to its first zero byte, and the position after it. False at the end.
+    bool Piece(uint64_t position, int size, const char*& text, uint64_t& length, uint64_t& next) const;
+
+    /// The first refill of a block's text: a list that starts where the last one started finds
+    /// it here instead of reading the same pieces again (the header check and the section read
+    /// both start at the first record).
+    struct Refill
+    {
+        uint64_t start = 0;
+        const char* text = nullptr;
+        uint64_t length = 0;
+        uint64_t next = 0;
+        uint64_t extentEnd = 0;
+        bool blockEnded = false;
+    };
+    /// Null when none was kept for start.
+    const Refill* FindRefill(uint64_t start) const;
+    /// Keeps a copy of a first refill when it is small.
+    void KeepRefill(const Refill& refill);
+
+    static void* operator new(size_t size) noexcept;
+    static void operator delete(void* block) noexcept;
+
+private:
+    Refill mRefill;
+    char* mRefillText;
+    bool mHasRefill;
+    KChainedFile* mFile;
+    char* mBytes;
+    uint64_t mSize;
+    bool mOwnsBytes;
+    int mState; // 0 not loaded, 1 loaded, -1 not to be had
+};
+
 /// One block of a scene file (the top level of a section, or the nested block of one record)
 /// parsed into fields looked up by name, without regard to case; field indexes follow that
 /// name order, not the file's. A list parses its own level only: a record's nested block is
@@ -28,9 +80,10 @@ public:
     static constexpr int kMaxDepth = 200;
 
     /// A binary list given a buffer takes its values there (capacity bytes) without owning it;
-    /// otherwise it allocates what it needs. ASCII lists always use a text buffer of their own.
+    /// otherwise it allocates what it needs. ASCII lists always use a text buffer of their own,
+    /// and read the file through text (which must outlive them), or through one of their own.
     KZelFieldList(KChainedFile* file, uint32_t start, bool binary, bool byteSwap, char* buffer = nullptr,
-                  uint64_t capacity = 0);
+                  uint64_t capacity = 0, KZelAsciiText* text = nullptr);
     ~KZelFieldList();
     KZelFieldList(const KZelFieldList&) = delete;
     KZelFieldList& operator=(const KZelFieldList&) = delete;
@@ -63,6 +116,8 @@ public:
     void SetParentFieldList(KZelFieldList* parent) { mParent = parent; }
 
     KChainedFile* GetFile() const { return mFile; }
+    /// ASCII: the file's bytes, loaded; null when they cannot be had.
+    KZelAsciiText* GetAsciiText();
     uint32_t GetStart() const { return mStart; }
 
     // Lists live in blocks from the allocation hooks.
@@ -82,6 +137,10 @@ private:
     // ASCII reading: refills keep the text of this level and replace each nested block by a
     // marker " offset@"; the tokeniser takes one item at a time from that text.
     bool FillBuffer();
+    bool ReadRefill();
+    /// The next piece of line from the text or the file (into line), with the positions before
+    /// and after it; false at the end.
+    bool NextPiece(char* line, const char*& piece, uint64_t& length, long& noted, long& after);
     bool AppendLine(const char* text, uint64_t length, bool leadingBlank);
     bool Append(const char* text, uint64_t length);
     void EmptyText();
@@ -116,6 +175,14 @@ private:
     uint64_t mPeekFrom;
     uint64_t mPeekStop;
     int64_t mPeekResult;
+
+    // ASCII: the file's bytes (shared with the lists of the file, or this list's own) and the
+    // position of the next piece in them while they are read.
+    KZelAsciiText* mText;
+    bool mOwnsText;
+    bool mUseText;
+    uint64_t mTextPosition;
+    int mRefills;
 };
 
 } // namespace zelsdk_2012_0

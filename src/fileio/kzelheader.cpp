@@ -22,6 +22,16 @@ namespace zelsdk_2012_0 {
 
 namespace {
 
+// The bytes of an ASCII file, which every list of the file reads; made on first use.
+KZelAsciiText* SharedText(KChainedFile* file, bool binary, KZelAsciiText*& text)
+{
+    if (binary || !file)
+        return nullptr;
+    if (!text)
+        text = new KZelAsciiText(file);
+    return text;
+}
+
 constexpr char kBinaryMagic[] = "Quorvel ZEL Binary  ";
 // Another maker's files carry this magic; they are read alike.
 constexpr char kOtherBinaryMagic[] = "Brixtane ZEL Binary ";
@@ -759,8 +769,8 @@ bool KZel::ProjectOpenSection(int index)
     if (index == 0 && d.mMainFieldListKept) {
         d.mSectionFieldList = d.mCurrentFieldList = d.mMainFieldList;
     } else {
-        KZelFieldList* list =
-            new KZelFieldList(d.mFile, d.mSectionPositions.GetAt(index), d.mBinary, d.mByteSwap);
+        KZelFieldList* list = new KZelFieldList(d.mFile, d.mSectionPositions.GetAt(index), d.mBinary, d.mByteSwap,
+                                                nullptr, 0, SharedText(d.mFile, d.mBinary, d.mAsciiText));
         d.mSectionFieldList = d.mCurrentFieldList = list;
         if (!list || !list->Parse() || (d.mBinary && !BinaryReadSectionHeader())) {
             ProjectClearSection();
@@ -787,7 +797,7 @@ bool KZel::ProjectReadExtendedHeader(uint32_t& position, KZelFileHeaderInfo* inf
     if (!mImpl || !mImpl->mFile)
         return false;
     KZelImpl& d = *mImpl;
-    KZelFieldList block(d.mFile, position, d.mBinary, d.mByteSwap);
+    KZelFieldList block(d.mFile, position, d.mBinary, d.mByteSwap, nullptr, 0, SharedText(d.mFile, d.mBinary, d.mAsciiText));
     uint32_t next = position;
     if (!block.SetPositionToFirstBlock("ZELHeaderExtension", next))
         return true; // no extended header: the version of the file header stands

@@ -17,6 +17,7 @@ namespace zelsdk_2012_0 {
 
 class KChainedFile;
 class KZelFieldList;
+class KZelAsciiText;
 
 /// What the binary writer must still write into the header of a record of one level: the
 /// record being written, or the last one of the level, waiting for its end offset.
@@ -53,6 +54,8 @@ struct KZel::KZelImpl
     KZelFieldList* mCurrentFieldList = nullptr;
     bool mMainFieldListKept = false;
     KZelFieldList* mMainFieldList = nullptr;
+    // Reading an ASCII file: its bytes, which every list of the file reads.
+    KZelAsciiText* mAsciiText = nullptr;
 
     // Record writer state.
     int mFieldState = 0; // 0 no field open; n > 0: a field with n - 1 values

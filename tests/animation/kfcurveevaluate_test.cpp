@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace zeltest {
 namespace {
@@ -158,6 +162,89 @@ TEST_F(CurveTest, WeightsOfOneThirdEvaluateAsUnweighted)
     EXPECT_NEAR(weighted.Evaluate(Seconds(0)), 0.0f, 1e-6);
     EXPECT_NEAR(weighted.Evaluate(Seconds(1)), 3.0f, 1e-6);
 }
+
+// Evaluation keeps what each cubic segment needs; every change of the keys, through the
+// interface or written straight into a key or its record, must show in the next evaluation
+// exactly as a curve that never evaluated computes it.
+struct KeyChange
+{
+    const char* name;
+    std::function<void(KFCurve&)> change;
+};
+
+const KeyChange kKeyChanges[] = {
+    {"value written into a key", [](KFCurve& c) { c.InternalPriKeyGetPtr(3)->mValue += 1.5f; }},
+    {"value two keys away", [](KFCurve& c) { c.InternalPriKeyGetPtr(5)->mValue -= 2.0f; }},
+    {"time written into a key", [](KFCurve& c) { c.InternalPriKeyGetPtr(4)->mTime = Seconds(3.7); }},
+    {"derivative written into a record", [](KFCurve& c) { c.InternalPriKeyAttrGetPtr(1)->mData[0] = 7.0f; }},
+    {"flags written into a record",
+     [](KFCurve& c) {
+         c.InternalPriKeyAttrGetPtr(1)->mFlags |= KFCURVE_WEIGHTED_RIGHT;
+         c.InternalPriKeyAttrGetPtr(1)->mWeight[0] = 6000;
+     }},
+    {"weight written into a record", [](KFCurve& c) { c.InternalPriKeyAttrGetPtr(6)->mWeight[0] = 8000; }},
+    {"KeySetValue", [](KFCurve& c) { c.KeySetValue(2, -4.0f); }},
+    {"KeySetTangeantMode", [](KFCurve& c) { c.KeySetTangeantMode(3, KFCURVE_TANGEANT_USER); }},
+    {"KeyRemove", [](KFCurve& c) { c.KeyRemove(4); }},
+    {"KeyAdd", [](KFCurve& c) { c.KeyAdd(Seconds(2.5)); }},
+    {"KeySetRightTangeantWeight", [](KFCurve& c) { c.KeySetRightTangeantWeight(6, 0.8f); }},
+    {"KeySetTCB", [](KFCurve& c) { c.KeySetTCB(8, Seconds(8), 2.0f, 0.3f, -0.2f, 0.5f); }},
+    {"TCB evaluation mode", [](KFCurve&) { KFCURVE_SetTCB4051EvalMode(true); }},
+};
+
+class SegmentCache : public CurveTest, public ::testing::WithParamInterface<KeyChange>
+{
+protected:
+    // Auto keys, a user key with a private record, weighted and TCB keys.
+    void Build(KFCurve& curve)
+    {
+        Fill(curve, {{0, 0.0f}, {1, 2.0f}, {2, 1.0f}, {3, 4.0f}, {4, 3.5f}, {5, -1.0f}, {6, 0.0f}, {7, 2.0f},
+                     {9, 1.0f}, {10, 3.0f}});
+        curve.KeySetTangeantMode(1, KFCURVE_TANGEANT_USER);
+        curve.KeySetRightDerivative(1, 1.0f);
+        curve.KeySetRightTangeantWeight(6, 0.2f);
+        curve.KeySetTCB(8, Seconds(9), 1.0f, 0.5f, 0.3f);
+        curve.KeySetTCB(9, Seconds(10), 3.0f);
+    }
+    static std::vector<float> Sampled(KFCurve& curve)
+    {
+        std::vector<float> values;
+        int hint = 0;
+        for (int step = -4; step <= 230; ++step)
+            values.push_back(curve.Evaluate(Seconds(step * 0.05), &hint));
+        return values;
+    }
+    void TearDown() override
+    {
+        KFCURVE_SetTCB4051EvalMode(false);
+        CurveTest::TearDown();
+    }
+};
+
+TEST_P(SegmentCache, SeesEveryKeyChange)
+{
+    Build(mCurve);
+    const std::vector<float> before = Sampled(mCurve);
+    GetParam().change(mCurve);
+    const std::vector<float> after = Sampled(mCurve);
+    KFCurve fresh;
+    ASSERT_TRUE(fresh.CopyFrom(mCurve));
+    const std::vector<float> expected = Sampled(fresh);
+    ASSERT_EQ(after.size(), expected.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(std::memcmp(&after[i], &expected[i], sizeof(float)), 0)
+            << "sample " << i << ": " << after[i] << " against " << expected[i];
+    EXPECT_NE(before, after) << "the change must move the curve";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, SegmentCache, ::testing::ValuesIn(kKeyChanges),
+                         [](const ::testing::TestParamInfo<KeyChange>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                             return name;
+                         });
 
 TEST_F(CurveTest, TCBWithoutParametersAveragesTheNeighbouringSlopes)
 {

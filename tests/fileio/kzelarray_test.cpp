@@ -6,6 +6,10 @@
 #include "zelbytes.h"
 #include "zelfixture.h"
 
+#include "core/kfile.h"
+#include "support/scratchfolder.h"
+#include "support/zelreadall.h"
+
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -357,4 +361,129 @@ TEST(KZelArray, WritersRefuse)
             CloseToBytes(e);
         }
     }
+}
+
+// An ASCII array is read straight from the file's text when its block is written as the engine
+// writes it; every other block is parsed in full. Either way the array is what reading the block
+// value by value gives: all of its values when their number is the declared count, else none.
+TEST(KZelArray, AsciiArrayBlocksReadAsTheirValues)
+{
+    std::string longLine = "\na: ";
+    for (int i = 0; i < 2000; ++i)
+        longLine += (i ? "," : "") + std::to_string(i * 1.25);
+    longLine += "\n} ";
+    struct Case
+    {
+        const char* label;
+        std::string block; // after "X: *count {"
+        int count;
+        int expected;
+    };
+    const Case cases[] = {
+        {"as written", "\na: 1.5,2,-3,4e2\n} ", 4, 4},
+        {"carriage returns and line feeds", "\r\na: 1.5,2,\r\n-3,4e2\r\n} ", 4, 4},
+        {"lone carriage returns", "\ra: 1,2\r3,4\r} ", 4, 4},
+        {"blanks between values", " a: 1 2 , 3,,4\n\t} ", 4, 4},
+        {"values on the closing line", "\na: 1,2,3,4} ", 4, 0},
+        {"a value too few", "\na: 1,2,3\n} ", 4, 0},
+        {"a value too many", "\na: 1,2,3,4,5\n} ", 4, 0},
+        {"a quoted value", "\na: \"1\",2,3,4\n} ", 4, 4},
+        {"a comment line", "\n; note\na: 1,2,3,4\n} ", 4, 4},
+        {"another name", "\nb: 1,2,3,4\n} ", 4, 4},
+        {"two records", "\na: 1,2\na: 3,4\n} ", 4, 0},
+        {"an escape", "\na: 1,&quot;2,3,4\n} ", 4, 4},
+        {"a nested block", "\na: 1,2 {\n} 3,4\n} ", 4, 4},
+        {"no closing brace", "\na: 1,2,3,4\n", 4, 4},
+        {"a line longer than a read", longLine, 2000, 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Reader reader("; ZEL 7.2.0 project file\n\nX: *" + std::to_string(c.count) + " {" + c.block);
+        ASSERT_TRUE(reader.Opened());
+        ASSERT_TRUE(reader->FieldReadBegin("X"));
+        int count = -1;
+        const double* array = reader->FieldReadArrayD(count);
+        const std::vector<double> values(array, array + count);
+        reader->FieldReadEnd();
+
+        std::vector<double> scalars;
+        ASSERT_TRUE(reader->FieldReadBegin("X", 0));
+        if (reader->FieldReadBlockBegin()) {
+            if (reader->FieldGetCount() == 1 && reader->FieldGetInstanceCount(reader->FieldGetName(0)) == 1 &&
+                reader->FieldReadBegin(0, 0))
+                for (int i = reader->FieldReadGetCount(); i > 0; --i)
+                    scalars.push_back(reader->FieldReadD());
+            reader->FieldReadBlockEnd();
+        }
+        reader->FieldReadEnd();
+
+        EXPECT_EQ(count, c.expected);
+        if (static_cast<int>(scalars.size()) == c.count) {
+            ASSERT_EQ(values.size(), scalars.size());
+            EXPECT_EQ(std::memcmp(values.data(), scalars.data(), values.size() * sizeof(double)), 0);
+        } else {
+            EXPECT_EQ(count, 0);
+        }
+    }
+}
+
+// A file whose reads are counted.
+class CountingFile : public KFile
+{
+public:
+    uint64_t Read(void* data, uint64_t count) override
+    {
+        const uint64_t read = KFile::Read(data, count);
+        mBytes += read;
+        return read;
+    }
+    char* ReadString(char* buffer, int size, bool word) override
+    {
+        char* line = KFile::ReadString(buffer, size, word);
+        if (line)
+            mBytes += std::strlen(line);
+        return line;
+    }
+    uint64_t Bytes() const { return mBytes; }
+
+private:
+    uint64_t mBytes = 0;
+};
+
+// Nested blocks and arrays are not read from the file again: reading everything of an ASCII
+// file reads its bytes once, besides the first lines that tell its form.
+TEST(KZelArray, AsciiFileBytesAreReadOnce)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "nested.zel";
+    const std::vector<double> points = Points(3000);
+    {
+        KZel writer;
+        writer.Zel7Support(true);
+        ASSERT_TRUE(writer.ProjectCreate(path.c_str(), nullptr, false, false));
+        for (int object = 0; object < 3; ++object) {
+            writer.FieldWriteObjectBegin("Geometry", ("Geometry::Mesh" + std::to_string(object)).c_str(), "Mesh");
+            writer.FieldWriteBegin("Layer");
+            writer.FieldWriteBlockBegin();
+            writer.FieldWriteBegin("Vertices");
+            writer.FieldWriteArrayD(static_cast<int>(points.size()), points.data());
+            writer.FieldWriteEnd();
+            writer.FieldWriteBlockEnd();
+            writer.FieldWriteEnd();
+            writer.FieldWriteObjectEnd();
+        }
+        ASSERT_TRUE(writer.ProjectClose()) << writer.GetLastErrorString();
+    }
+    const uint64_t size = ReadBytes(path).size();
+    CountingFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), "rb"));
+    KZel engine;
+    engine.Zel7Support(true);
+    ReadAll reader(engine);
+    ASSERT_TRUE(engine.ProjectOpen(&file, nullptr, false, true));
+    reader.Block();
+    engine.ProjectClose();
+    EXPECT_TRUE(reader.Broken().empty()) << reader.Broken();
+    EXPECT_GT(reader.Values(), 3u * points.size());
+    EXPECT_LE(file.Bytes(), size + 1024) << "a file of " << size << " bytes";
 }

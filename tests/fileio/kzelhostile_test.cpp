@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -188,4 +191,24 @@ TEST(KZelHostile, KeptFuzzInputs)
     for (const char* target : {"zelbinary", "zelascii"})
         for (const RegressionInput& input : RegressionInputs("fileio", target))
             ExpectClearAnswer(input.mBytes, input.mName);
+}
+
+// The seeds of the field engine's fuzz targets, read as the targets read them: an ASCII input
+// that does not start with ';' gets a banner first.
+TEST(KZelHostile, FuzzSeeds)
+{
+    for (const char* target : {"zelbinary", "zelascii"}) {
+        const std::filesystem::path folder = std::filesystem::path(ZEL_SOURCE_DIR) / ".." / "fuzz" / "corpus" / target;
+        int seeds = 0;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            std::ifstream file(entry.path(), std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            if (std::string(target) == "zelascii" && (bytes.empty() || bytes[0] != ';'))
+                bytes = "; ZEL 7.2.0 project file\n" + bytes;
+            ExpectClearAnswer(bytes, entry.path().filename().string());
+            ++seeds;
+        }
+        EXPECT_GT(seeds, 0) << target;
+    }
 }

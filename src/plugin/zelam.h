@@ -220,6 +220,17 @@ public:
     /// Host objects the import matched by name; emptied only when the plug-in is destroyed.
     KArrayTemplate<KObject*, 0>& GetMatchedObjects() { return mMatchedObjects; }
 
+    // Property conversion.
+    /// A property on the SDK object of the host property's name and SDK data type, with its
+    /// user and animatable flags and, for a user enumeration, its texts in order.
+    static zelsdk_2012_0::KZelProperty ExportNewProperty(zelsdk_2012_0::KZelObject* sdkObject,
+                                                         KProperty* hostProperty);
+    /// The host value (and a numeric user property's limits) into the SDK property; nothing
+    /// for references and properties without a type.
+    static void ExportPropertyValue(zelsdk_2012_0::KZelProperty& sdkProperty, KProperty* hostProperty);
+    /// The SDK value, a user property's limits and the animation state into the host property.
+    static void ImportPropertyValue(KProperty* hostProperty, zelsdk_2012_0::KZelProperty& sdkProperty);
+
     /// Run-time classes a file operation may register at most.
     static constexpr int kMaxFileClasses = 1000;
     /// A node of the manager's class for the file type and sub-type, registering the class

@@ -7,10 +7,12 @@
 #include "manager/kzelsdkmanager.h"
 #include "plugin/host/kconfigfile.h"
 #include "plugin/host/kfilepath.h"
+#include "plugin/host/kimage.h"
 #include "plugin/host/kprogress.h"
 #include "plugin/host/kscene.h"
 #include "plugin/zelamsdkmanager.h"
 #include "scene/kzeltakeinfo.h"
+#include "scene/kzelthumbnail.h"
 
 #include <new>
 
@@ -63,6 +65,47 @@ void ZelAM_CollectTakeInfos(sdk::KArrayTemplate<sdk::KZelTakeInfo*>& list, bool 
     }
     for (int i = 0; i < scene.TakeGetCount(); ++i)
         collect(scene[i]);
+}
+
+KImage* ZelAM_ToHostImage(const sdk::KZelThumbnail* thumbnail)
+{
+    if (!thumbnail)
+        return nullptr;
+    const int size = static_cast<int>(thumbnail->GetSize());
+    if (size != 64 && size != 128)
+        return nullptr;
+    KImage* image = KImageCreate();
+    if (!image)
+        return nullptr;
+    const int format = thumbnail->GetDataFormat() == sdk::KZelThumbnail::eRGBA_32 ? 2 : 3;
+    if (!image->Init(size, size, format)) {
+        image->Destroy();
+        return nullptr;
+    }
+    if (const unsigned char* pixels = thumbnail->GetThumbnailImage())
+        image->CopyPixels(pixels, thumbnail->GetSizeInBytes());
+    return image;
+}
+
+sdk::KZelThumbnail* ZelAM_ToZelThumbnail(KImage* image, sdk::KZelThumbnail* thumbnail)
+{
+    if (!image || !thumbnail || image->GetBufferSize() == 0)
+        return nullptr;
+    if (image->GetFormat() == 4)
+        image->ConvertFormat(2);
+    else if (image->GetFormat() == 5)
+        image->ConvertFormat(3);
+    const bool rgba = image->GetFormat() == 2;
+    const int size = image->GetWidth() == 128 ? 128 : 64;
+    if ((image->GetWidth() != size || image->GetHeight() != size) && !image->Resample(size, size))
+        return nullptr;
+    thumbnail->SetDataFormat(rgba ? sdk::KZelThumbnail::eRGBA_32 : sdk::KZelThumbnail::eRGB_24);
+    thumbnail->SetSize(static_cast<sdk::KZelThumbnail::EImageSize>(size));
+    // An RGB image of another host format still fills the thumbnail exactly.
+    if (image->GetBufferSize() < thumbnail->GetSizeInBytes())
+        return nullptr;
+    thumbnail->SetThumbnailImage(image->GetBuffer());
+    return thumbnail;
 }
 
 int ZelAM_ToHostTextureMapping(const sdk::KZelTexture* texture)

@@ -7,9 +7,11 @@
 #include "core/ktime.h"
 #include "plugin/host/ktime.h"
 
+class KImage;
 class KTake;
 namespace zelsdk_2012_0 {
 class KZelScene;
+class KZelThumbnail;
 class KZelTakeInfo;
 class KZelTexture;
 } // namespace zelsdk_2012_0
@@ -29,6 +31,14 @@ void ZelAM_FillTakeInfo(zelsdk_2012_0::KZelScene* scene, KTake* hostTake, zelsdk
 /// with the selected flag given; the list's owner deletes them.
 void ZelAM_CollectTakeInfos(zelsdk_2012_0::KArrayTemplate<zelsdk_2012_0::KZelTakeInfo*>& list, bool selected,
                             bool currentOnly);
+
+/// A new host image of the thumbnail: 64 or 128 pixels a side, RGBA (host format 2) or RGB (3).
+/// Null for a null thumbnail and for one without a size of 64 or 128.
+KImage* ZelAM_ToHostImage(const zelsdk_2012_0::KZelThumbnail* thumbnail);
+/// The thumbnail from the image: BGR orders turned to RGB, 128 pixels for an image exactly 128
+/// wide, else 64; an image of another size is resampled to that size. Null (nothing changed)
+/// when either is null or the image has no pixels.
+zelsdk_2012_0::KZelThumbnail* ZelAM_ToZelThumbnail(KImage* image, zelsdk_2012_0::KZelThumbnail* thumbnail);
 
 /// The host's mapping code of the texture's projection; 0 for a null texture.
 int ZelAM_ToHostTextureMapping(const zelsdk_2012_0::KZelTexture* texture);

@@ -85,6 +85,9 @@ public:
     void GetExportFormatFilters(KtFilePopup* popup, KArrayTemplate<int, 0>* ids) override;
     void GetImportFormatFilters(KtFilePopup* popup, KArrayTemplate<int, 0>* ids) override;
     void SetImportMode(int readerId) override { mImportReaderId = readerId; }
+    const char* GetCharacterNodeName(int row, int index, int subIndex) override;
+    int GetCharacterNodeVersion(int row, int index, int subIndex) override;
+    bool FindCharacterNode(int row, const char* name, int& index, int& subIndex) override;
     /// Saves the character's models (the selection when no character is given) with the
     /// given options or the remembered save settings, after the dialogs the options ask for.
     /// False when a dialog is cancelled or the export fails.

@@ -5,9 +5,13 @@
 
 #include "object/kzelproperty.h"
 #include "plugin/host/kcharacter.h"
+#include "plugin/host/kmodel.h"
 #include "plugin/host/kproperty.h"
+#include "plugin/zelam.h"
 #include "plugin/zelamstatics.h"
 #include "scene/kzelcharacter.h"
+#include "scene/kzelnode.h"
+#include "scene/kzelscene.h"
 
 #include <array>
 #include <cmath>
@@ -380,4 +384,136 @@ void ZelAM_KCharacterExportLink(const KCharacterLink2Zel& hostLink, sdk::KZelNod
         link.mRLimits.SetLimitMax(Vector3(v));
     }
     sdkCharacter->SetCharacterLink(static_cast<sdk::ECharacterNodeId>(nodeId), link, true);
+}
+
+namespace {
+
+// The SDK node of a host skeleton node id: the low 10 bits of its id word, taken as signed.
+int SkeletonId(uint32_t idWord)
+{
+    const int id = static_cast<int>(idWord & 0x3FF);
+    return id >= 0x200 ? id - 0x400 : id;
+}
+
+void ExportSkeletonNode(KSkeletonNode* hostNode, KCharacter* character, sdk::KZelNode* root,
+                        sdk::KZelNode* parent, sdk::KZelNode* table[kZelAMSkeletonTableSize], int depth)
+{
+    // The host's skeleton is a shallow tree; a deeper one is a broken one.
+    if (!hostNode || depth > 1000)
+        return;
+    KCharacterLink2Zel* link = character->GetLink(hostNode->GetNodeType(), hostNode->GetNodeIndex());
+    sdk::KZelNode* childParent = parent;
+    if (link && link->mActive) {
+        KModel* model = link->GetModel();
+        sdk::KZelNode* node =
+            model ? root->FindChild(model->GetObjectFullName().Buffer(), true, false) : nullptr;
+        if (!node)
+            node = sdk::KZelNode::Create(root->GetScene(), hostNode->GetName());
+        if (node) {
+            parent->AddChild(node);
+            const int id = SkeletonId(hostNode->GetIdWord());
+            if (id >= 0 && id < kZelAMSkeletonTableSize)
+                table[id] = node;
+            childParent = node;
+        }
+    }
+    for (int i = 0; i < hostNode->GetChildCount(); ++i)
+        ExportSkeletonNode(hostNode->GetChild(i), character, root, childParent, table, depth + 1);
+}
+
+void ExportActiveLink(const KCharacterLink2Zel* link, sdk::KZelCharacter* sdkCharacter, int nodeId,
+                      sdk::KZelNode* const table[kZelAMSkeletonTableSize])
+{
+    if (!link || !link->mActive)
+        return;
+    const int id = link->mSkeletonNodeId;
+    sdk::KZelNode* node = id >= 0 && id < kZelAMSkeletonTableSize ? table[id] : nullptr;
+    ZelAM_KCharacterExportLink(*link, node, sdkCharacter, nodeId);
+}
+
+} // namespace
+
+void ZelAM_KCharacterExportProperties(sdk::KZelCharacter* sdkCharacter, KCharacter* hostCharacter)
+{
+    if (!sdkCharacter || !hostCharacter)
+        return;
+    for (int i = 0; i < hostCharacter->PropertyGetCount(); ++i) {
+        KProperty* hostProperty = hostCharacter->PropertyGet(i);
+        sdk::KZelProperty property = sdkCharacter->FindProperty(hostProperty->GetName(), true);
+        if (!property.IsValid() && (hostProperty->GetPropertyFlags() & 0x20) == 0)
+            property = ZelAM::ExportNewProperty(sdkCharacter, hostProperty);
+        ZelAM::ExportPropertyValue(property, hostProperty);
+    }
+    sdkCharacter->Active.Set(false);
+}
+
+void ZelAM_KCharacterExportSkeleton(sdk::KZelScene* scene, KCharacter* hostCharacter,
+                                    sdk::KZelNode* table[kZelAMSkeletonTableSize])
+{
+    for (int i = 0; i < kZelAMSkeletonTableSize; ++i)
+        table[i] = nullptr;
+    sdk::KZelNode* root = scene ? scene->GetRootNode() : nullptr;
+    if (!root || !hostCharacter)
+        return;
+    ExportSkeletonNode(hostCharacter->GetSkeletonRoot(), hostCharacter, root, root, table, 0);
+}
+
+bool ZelAM_KCharacterExportLinks(sdk::KZelCharacter* sdkCharacter, KCharacter* hostCharacter,
+                                 sdk::KZelNode* const table[kZelAMSkeletonTableSize])
+{
+    if (!sdkCharacter || !hostCharacter)
+        return false;
+    ExportActiveLink(&hostCharacter->GetReferenceLink(), sdkCharacter, sdk::eCharacterReference, table);
+    auto rowLink = [&](int row, int position) -> KCharacterLink2Zel* {
+        std::vector<KCharacterLink2Zel>* links = hostCharacter->GetLinkRow(row);
+        return links && position < static_cast<int>(links->size()) ? &(*links)[position] : nullptr;
+    };
+    static constexpr int kGroups[][2] = {{0, 15}, {1, 7}, {4, 8}, {3, 9}, {2, 9}};
+    for (const auto& group : kGroups)
+        for (int i = 0; i < group[1]; ++i)
+            ExportActiveLink(rowLink(group[0], i), sdkCharacter, ZelAM_KGetZelIndexFromCharacterIndex(group[0], i, 0),
+                             table);
+    for (int c = 0; c < 6; ++c) {
+        for (int row : {11, 12, 13, 14})
+            for (int sub = 0; sub < 4; ++sub)
+                ExportActiveLink(rowLink(row, c * 4 + sub), sdkCharacter,
+                                 ZelAM_KGetZelIndexFromCharacterIndex(row, c, sub), table);
+        for (int row : {7, 8, 9, 10})
+            ExportActiveLink(rowLink(row, c), sdkCharacter, ZelAM_KGetZelIndexFromCharacterIndex(row, c, 0), table);
+    }
+    const sdk::KZelProperty active = sdkCharacter->FindProperty("Active");
+    if (!active.IsValid())
+        return false;
+    sdkCharacter->Active.Set(hostCharacter->mActive);
+    return sdkCharacter->Active.Get() == hostCharacter->mActive;
+}
+
+sdk::KZelCharacter* ZelAM_KCharacterExport(sdk::KZelScene* scene, KCharacter* hostCharacter)
+{
+    if (!scene || !hostCharacter)
+        return nullptr;
+    const int index = scene->CreateCharacter(hostCharacter->GetObjectFullName().Buffer());
+    sdk::KZelCharacter* character = index >= 0 ? scene->GetCharacter(index) : nullptr;
+    if (!character)
+        return nullptr;
+    ZelAM_KCharacterExportProperties(character, hostCharacter);
+    sdk::KZelNode* table[kZelAMSkeletonTableSize];
+    ZelAM_KCharacterExportSkeleton(scene, hostCharacter, table);
+    ZelAM_KCharacterExportLinks(character, hostCharacter, table);
+    return character;
+}
+
+const char* ZelAM::GetCharacterNodeName(int row, int index, int subIndex)
+{
+    return ZelAM_GetZelNodeName(row, index, subIndex);
+}
+
+int ZelAM::GetCharacterNodeVersion(int row, int index, int subIndex)
+{
+    return ZelAM_GetZelNodeGroupVersion(row, index, subIndex);
+}
+
+bool ZelAM::FindCharacterNode(int row, const char* name, int& index, int& subIndex)
+{
+    return ZelAM_FindCharacterIndexByName(row, name, index, subIndex);
 }

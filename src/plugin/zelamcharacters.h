@@ -12,7 +12,11 @@ class KString;
 namespace zelsdk_2012_0 {
 class KZelCharacter;
 class KZelNode;
+class KZelScene;
 } // namespace zelsdk_2012_0
+
+/// Entries of the table of SDK nodes by host skeleton node id.
+constexpr int kZelAMSkeletonTableSize = 170;
 
 // The host addresses a character element by (row, element index, sub-index), rows 0 to 15;
 // the SDK by its character node id.
@@ -58,5 +62,21 @@ void ZelAM_ConvertCharacter(KCharacter* hostCharacter, zelsdk_2012_0::KZelCharac
 /// skeleton node: rotation space, limits and flags only when the link has a rotation space.
 void ZelAM_KCharacterExportLink(const KCharacterLink2Zel& hostLink, zelsdk_2012_0::KZelNode* node,
                                 zelsdk_2012_0::KZelCharacter* sdkCharacter, int nodeId);
+
+/// Each host character property into the SDK property of its name, made when missing unless the
+/// host property's flag 0x20 is set; then "Active" off.
+void ZelAM_KCharacterExportProperties(zelsdk_2012_0::KZelCharacter* sdkCharacter, KCharacter* hostCharacter);
+/// The skeleton under the scene's root: for each node whose link is active, the SDK node named
+/// after the link's model (found under the root) or after the skeleton node (made), entered in
+/// the table at the node's id. Ids outside the table are not entered.
+void ZelAM_KCharacterExportSkeleton(zelsdk_2012_0::KZelScene* scene, KCharacter* hostCharacter,
+                                    zelsdk_2012_0::KZelNode* table[kZelAMSkeletonTableSize]);
+/// Every active link onto the SDK node of its skeleton node; then "Active" from the host
+/// character. The result of setting "Active".
+bool ZelAM_KCharacterExportLinks(zelsdk_2012_0::KZelCharacter* sdkCharacter, KCharacter* hostCharacter,
+                                 zelsdk_2012_0::KZelNode* const table[kZelAMSkeletonTableSize]);
+/// A new SDK character named after the host one, with its properties, skeleton and links; null
+/// when the scene makes none.
+zelsdk_2012_0::KZelCharacter* ZelAM_KCharacterExport(zelsdk_2012_0::KZelScene* scene, KCharacter* hostCharacter);
 
 #endif

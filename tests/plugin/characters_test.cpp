@@ -5,6 +5,7 @@
 #include "object/kzelproperty.h"
 #include "plugin/host/kcharacter.h"
 #include "plugin/host/kdatatype.h"
+#include "plugin/host/kmodel.h"
 #include "plugin/host/kproperty.h"
 #include "plugin/zelam.h"
 #include "plugin/zelamcharacters.h"
@@ -256,6 +257,81 @@ TEST_F(PluginCharacterLinks, ACharacterExportLinkWithoutRotationSpaceKeepsTheSdk
     ASSERT_TRUE(mCharacter->GetCharacterLink(static_cast<sdk::ECharacterNodeId>(0), &got));
     EXPECT_NEAR(got.mPreRotation[1], 45.0, 1e-9);
     EXPECT_TRUE(got.mRLimits.GetLimitSomethingActive());
+}
+
+TEST_F(PluginCharacterLinks, ACharacterExportsItsPropertiesSkeletonAndActiveLinks)
+{
+    KCharacter host("Hero");
+    host.mActive = true;
+    KProperty* stiffness = host.PropertyCreate("Stiffness", KDataTypeNumber::DataType, kPropertyUser);
+    stiffness->SetDouble(0.25);
+    host.PropertyCreate("Hidden", KDataTypeNumber::DataType, 0x20);
+
+    // Hips (reference link) > Spine (row 0, position 8, made active) > Neck (inactive link).
+    KModelNull hips("rig:Hips");
+    sdk::KZelNode* existing = sdk::KZelNode::Create(mScene, "rig:Hips");
+    mScene->GetRootNode()->AddChild(existing);
+    KCharacterLink2Zel& reference = host.GetReferenceLink();
+    reference.mActive = true;
+    reference.mModel = hips.GetPlugHdl();
+    reference.mSkeletonNodeId = 1;
+    KCharacterLink2Zel& spine = (*host.GetLinkRow(0))[8];
+    spine.mActive = true;
+    spine.mSkeletonNodeId = 2;
+    spine.mTOffset[2] = 6;
+    auto* root = new KSkeletonNode(0, "HipsNode");
+    root->SetIdWord(0xFC00 | 1);
+    auto* spineNode = root->AddChild(new KSkeletonNode(2008, "SpineNode"));
+    spineNode->SetLink(1, 8);
+    spineNode->SetIdWord(2);
+    auto* neck = spineNode->AddChild(new KSkeletonNode(2009, "NeckNode"));
+    neck->SetLink(1, 9);
+    neck->SetIdWord(3);
+    auto* stray = neck->AddChild(new KSkeletonNode(2010, "Stray"));
+    stray->SetLink(1, 10);
+    stray->SetIdWord(0x3FF); // id -1: never entered in the table
+    (*host.GetLinkRow(0))[10].mActive = true;
+    host.SetSkeletonRoot(root);
+
+    sdk::KZelCharacter* character = ZelAM_KCharacterExport(mScene, &host);
+    ASSERT_NE(character, nullptr);
+    EXPECT_STREQ(character->GetName(), "Hero");
+    double value = 0;
+    ASSERT_TRUE(character->FindProperty("Stiffness").IsValid());
+    character->FindProperty("Stiffness").Get(&value, sdk::eZelTypeDouble);
+    EXPECT_EQ(value, 0.25);
+    EXPECT_FALSE(character->FindProperty("Hidden").IsValid());
+    EXPECT_TRUE(character->Active.Get());
+
+    sdk::KZelCharacterLink link;
+    ASSERT_TRUE(character->GetCharacterLink(sdk::eCharacterReference, &link));
+    EXPECT_EQ(link.mNode, existing);
+    ASSERT_TRUE(character->GetCharacterLink(static_cast<sdk::ECharacterNodeId>(12), &link));
+    ASSERT_NE(link.mNode, nullptr);
+    EXPECT_STREQ(link.mNode->GetName(), "SpineNode");
+    EXPECT_EQ(link.mNode->GetParent(), existing);
+    EXPECT_EQ(link.mOffsetT[2], 6.0);
+    EXPECT_FALSE(character->GetCharacterLink(static_cast<sdk::ECharacterNodeId>(13), &link));
+    // The stray's node was made under the spine (its parent's link is inactive) but has no
+    // table entry, so its link carries no node.
+    EXPECT_NE(existing->FindChild("Stray", true, false), nullptr);
+
+    sdk::KZelNode* table[kZelAMSkeletonTableSize];
+    ZelAM_KCharacterExportSkeleton(nullptr, &host, table);
+    EXPECT_EQ(table[0], nullptr);
+    EXPECT_FALSE(ZelAM_KCharacterExportLinks(nullptr, &host, table));
+}
+
+TEST_F(PluginCharacterLinks, ThePluginsCharacterSlotsForwardToTheLookups)
+{
+    ZelAM plugin;
+    IFilePlugin& slots = plugin;
+    EXPECT_STREQ(slots.GetCharacterNodeName(0, 0, 0), ZelAM_GetZelNodeName(0, 0, 0));
+    EXPECT_EQ(slots.GetCharacterNodeVersion(11, 2, 3), ZelAM_GetZelNodeGroupVersion(11, 2, 3));
+    int index = -1, sub = -1;
+    EXPECT_TRUE(slots.FindCharacterNode(0, ZelAM_GetZelNodeName(0, 3, 0), index, sub));
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(slots.GetCharacterNodeName(16, 0, 0), nullptr);
 }
 
 } // namespace

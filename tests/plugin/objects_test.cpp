@@ -157,8 +157,9 @@ TEST_F(PluginObjectConversion, MarkerKindsAndSkeletonTypesCrossBothWays)
         mPlugin.ConvertSkeleton(back, node, 0);
         ASSERT_NE(Keep(back), nullptr);
         EXPECT_TRUE(back->Is(c.mClassId));
-        if (c.mType == 1)
+        if (c.mType == 1) {
             EXPECT_EQ(static_cast<KLimb*>(back)->GetLimbLength(), 3.5);
+        }
     }
     // A model that answers no skeleton interface keeps the SDK's default type.
     KModelNull plain("Plain");

@@ -110,3 +110,26 @@ KString* KCharacter::GetNameRecord(int row, int position)
         return nullptr;
     return &mNames[row][position];
 }
+
+KSkeletonNode::~KSkeletonNode()
+{
+    for (KSkeletonNode* child : mChildren)
+        delete child;
+}
+
+KSkeletonNode* KSkeletonNode::AddChild(KSkeletonNode* child)
+{
+    if (child)
+        mChildren.push_back(child);
+    return child;
+}
+
+KCharacterLink2Zel* KCharacter::GetLink(int type, int index)
+{
+    if (type == 0 && index == 0)
+        return &mReferenceLink;
+    std::vector<KCharacterLink2Zel>* row = GetLinkRow(type - 1);
+    if (!row || index < 0 || index >= static_cast<int>(row->size()))
+        return nullptr;
+    return &(*row)[index];
+}

@@ -6,6 +6,7 @@
 #include "plugin/host/kobject.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class KModel;
@@ -50,16 +51,36 @@ private:
 };
 
 /// A node of the host's character skeleton: its code tells its kind (thousands) and its
-/// position in that kind (the rest).
+/// position in that kind (the rest); its id word (low 10 bits: the node's id); the link it
+/// stands for (type 0 and index 0: the reference link; type t > 0: position index of link row
+/// t - 1); its children, owned.
 class KSkeletonNode
 {
 public:
-    explicit KSkeletonNode(short code = 0) : mCode(code) {}
+    explicit KSkeletonNode(short code = 0, const char* name = "") : mCode(code), mName(name) {}
+    ~KSkeletonNode();
+    KSkeletonNode(const KSkeletonNode&) = delete;
+    KSkeletonNode& operator=(const KSkeletonNode&) = delete;
     short GetCode() const { return mCode; }
     void SetCode(short code) { mCode = code; }
+    const char* GetName() const { return mName.Buffer(); }
+    uint32_t GetIdWord() const { return mIdWord; }
+    void SetIdWord(uint32_t word) { mIdWord = word; }
+    int GetNodeType() const { return mLinkType; }
+    int GetNodeIndex() const { return mLinkIndex; }
+    void SetLink(int type, int index) { mLinkType = type, mLinkIndex = index; }
+    /// Takes the child over.
+    KSkeletonNode* AddChild(KSkeletonNode* child);
+    int GetChildCount() const { return static_cast<int>(mChildren.size()); }
+    KSkeletonNode* GetChild(int index) const { return mChildren[index]; }
 
 private:
     short mCode;
+    KString mName;
+    uint32_t mIdWord = 0;
+    int mLinkType = 0;
+    int mLinkIndex = 0;
+    std::vector<KSkeletonNode*> mChildren;
 };
 
 /// Bits of a character link's flag word.
@@ -138,6 +159,12 @@ public:
     bool HasNameRecords() const { return mHasNames; }
     /// Null without name records or outside the row.
     KString* GetNameRecord(int row, int position);
+    /// The link a skeleton node stands for: type 0 with index 0 the reference link, else
+    /// position index of row type - 1; null outside.
+    KCharacterLink2Zel* GetLink(int type, int index);
+    /// The root of the character's skeleton, owned; null until set.
+    KSkeletonNode* GetSkeletonRoot() const { return mSkeleton.get(); }
+    void SetSkeletonRoot(KSkeletonNode* root) { mSkeleton.reset(root); }
     bool mCharacterize = false;
     bool mLockXForm = false;
     bool mLockPick = false;
@@ -150,6 +177,7 @@ private:
     std::vector<KString> mNames[16];
     bool mHasNames = false;
     bool mRowsSized = false;
+    std::unique_ptr<KSkeletonNode> mSkeleton;
 
     std::vector<HdlKPlug> mModels[3];
     int mInputType = eInputStance;

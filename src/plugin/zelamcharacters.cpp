@@ -123,7 +123,9 @@ void WalkElements(KCharacter* character, Visit&& visit)
     element(5, 0, 0, 0);
 }
 
-void ConvertLinkRotationSpace(KCharacterLink2Zel& hostLink, sdk::KZelCharacterLink& sdkLink, int direction)
+} // namespace
+
+void ZelAM_ConvertLinkRotationSpace(KCharacterLink2Zel& hostLink, sdk::KZelCharacterLink& sdkLink, int direction)
 {
     KAMRotationSpace& space = hostLink.mRotationSpace;
     if (direction) {
@@ -162,6 +164,8 @@ void ConvertLinkRotationSpace(KCharacterLink2Zel& hostLink, sdk::KZelCharacterLi
     hostLink.mLimit.SetMin(minimum[0], minimum[1], minimum[2]);
     hostLink.mLimit.SetMax(maximum[0], maximum[1], maximum[2]);
 }
+
+namespace {
 
 void ConvertCharacterFlag(KCharacter* host, sdk::KZelCharacter* sdkCharacter, const char* name, bool& flag)
 {
@@ -305,7 +309,7 @@ void ZelAM_ConvertCharacterLink(KCharacterLink2Zel* hostLink, KString* hostName,
         link.mOffsetS = Vector3(hostLink->mSOffset);
         link.mOffsetR = ZelAM_MatrixToEulerDegrees(hostLink->mROffset);
         link.mParentROffset = ZelAM_MatrixToEulerDegrees(hostLink->mParentROffset);
-        ConvertLinkRotationSpace(*hostLink, link, direction);
+        ZelAM_ConvertLinkRotationSpace(*hostLink, link, direction);
         sdkCharacter->SetCharacterLink(id, link, true);
         return;
     }
@@ -321,7 +325,7 @@ void ZelAM_ConvertCharacterLink(KCharacterLink2Zel* hostLink, KString* hostName,
     }
     ZelAM_EulerToRotationMatrix(hostLink->mROffset, link.mOffsetR);
     ZelAM_EulerToRotationMatrix(hostLink->mParentROffset, link.mParentROffset);
-    ConvertLinkRotationSpace(*hostLink, link, direction);
+    ZelAM_ConvertLinkRotationSpace(*hostLink, link, direction);
 }
 
 void ZelAM_ConvertCharacterLinks(KCharacter* hostCharacter, sdk::KZelCharacter* sdkCharacter, int direction)

@@ -11,6 +11,7 @@ struct KgeAMatrix;
 class KString;
 namespace zelsdk_2012_0 {
 class KZelCharacter;
+class KZelCharacterLink;
 class KZelNode;
 class KZelScene;
 } // namespace zelsdk_2012_0
@@ -49,6 +50,10 @@ void ZelAM_EulerToRotationMatrix(KgeAMatrix& matrix, const zelsdk_2012_0::KZelVe
 /// range; a link it does not have changes nothing on the host.
 void ZelAM_ConvertCharacterLink(KCharacterLink2Zel* hostLink, KString* hostName,
                                 zelsdk_2012_0::KZelCharacter* sdkCharacter, int nodeId, int direction);
+/// The rotation space of one element: flag, pre- and post-rotation (a host rotation that is the
+/// shared identity exports as zero), order, axis length and rotation limits.
+void ZelAM_ConvertLinkRotationSpace(KCharacterLink2Zel& hostLink, zelsdk_2012_0::KZelCharacterLink& sdkLink,
+                                    int direction);
 /// Every element in the fixed walk, with the host's name records when it has them.
 void ZelAM_ConvertCharacterLinks(KCharacter* hostCharacter, zelsdk_2012_0::KZelCharacter* sdkCharacter,
                                  int direction);

@@ -192,18 +192,29 @@ sdk::KZelAnimCurveKey* ZelAM_ToZelKey(const sdk::KFCurveKey& hostKey)
     return key;
 }
 
-sdk::KFCurveKey ZelAM_ToCurveKey(const sdk::KFCurveKey& hostKey)
+namespace {
+
+// The two forms of the curve-engine key: bits written as they are, or through the key's own
+// setters (which add the time-independent bit to an automatic cubic tangent and reset weights
+// and velocities when a key becomes cubic).
+sdk::KFCurveKey CurveKeyOf(const sdk::KFCurveKey& hostKey, bool standardSetters)
 {
     sdk::KFCurveKey key;
     key.SetValue(hostKey.GetValue());
     key.SetTime(hostKey.GetTime());
-    key.mFlags = (key.mFlags & ~0x0Eu) | hostKey.GetInterpolation();
-    if (hostKey.GetInterpolation() == 2)
+    const unsigned interpolation = hostKey.GetInterpolation();
+    if (standardSetters)
+        key.SetInterpolation(interpolation);
+    else
+        key.mFlags = (key.mFlags & ~0x0Eu) | interpolation;
+    if (interpolation == 2)
         key.mFlags = (key.mFlags & ~0x100u) | (hostKey.mFlags & 0x100);
-    if (hostKey.GetInterpolation() != 8)
+    if (interpolation != 8)
         return key;
-    // The mode as it is: no time-independent bit added to an automatic tangent.
-    key.mFlags = (key.mFlags & ~0x7F00u) | (hostKey.mFlags & 0x7F00);
+    if (standardSetters)
+        key.SetTangeantMode(hostKey.mFlags & 0x7F00);
+    else
+        key.mFlags = (key.mFlags & ~0x7F00u) | (hostKey.mFlags & 0x7F00);
     if ((hostKey.mFlags & 0x200) != 0) {
         key.SetTCB(hostKey.GetTime(), hostKey.GetValue(), hostKey.GetDataFloat(sdk::KFCURVEKEY_TCB_TENSION),
                    hostKey.GetDataFloat(sdk::KFCURVEKEY_TCB_CONTINUITY), hostKey.GetDataFloat(sdk::KFCURVEKEY_TCB_BIAS));
@@ -215,6 +226,12 @@ sdk::KFCurveKey ZelAM_ToCurveKey(const sdk::KFCurveKey& hostKey)
         key.mFlags |= 0x800;
     return key;
 }
+
+} // namespace
+
+sdk::KFCurveKey ZelAM_ToCurveKey(const sdk::KFCurveKey& hostKey) { return CurveKeyOf(hostKey, false); }
+
+sdk::KFCurveKey ZelAM_ToCurveKeyStandard(const sdk::KFCurveKey& hostKey) { return CurveKeyOf(hostKey, true); }
 
 sdk::KFCurveKey ZelAM_ToHostKey(sdk::KZelAnimCurveKey* sdkKey)
 {

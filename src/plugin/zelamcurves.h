@@ -34,6 +34,9 @@ void ZelAM_CopyCurveKeys(zelsdk_2012_0::KFCurve* target, zelsdk_2012_0::KFCurve*
 zelsdk_2012_0::KZelAnimCurveKey* ZelAM_ToZelKey(const zelsdk_2012_0::KFCurveKey& hostKey);
 /// A curve-engine key of the host key, its tangent mode set as it is.
 zelsdk_2012_0::KFCurveKey ZelAM_ToCurveKey(const zelsdk_2012_0::KFCurveKey& hostKey);
+/// The same through the key's own setters: an automatic cubic tangent gains the
+/// time-independent bit, and a key made cubic gets default weights and no velocity.
+zelsdk_2012_0::KFCurveKey ZelAM_ToCurveKeyStandard(const zelsdk_2012_0::KFCurveKey& hostKey);
 /// Time, value and interpolation of the SDK key, which is destroyed.
 zelsdk_2012_0::KFCurveKey ZelAM_ToHostKey(zelsdk_2012_0::KZelAnimCurveKey* sdkKey);
 

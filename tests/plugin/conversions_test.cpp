@@ -522,4 +522,38 @@ TEST(PluginKeys, InterpolationsOutsideTheKnownOnesBecomeLinearAndTangentsMapByTa
     }
 }
 
+TEST(PluginKeys, CurveKeysCopyTangentBitsAsTheyAreOrThroughTheKeysSetters)
+{
+    sdk::KFCurveKey tcb;
+    tcb.Set(sdk::KTime(10), 2.0f, 8);
+    tcb.SetTangeantMode(0x200);
+    tcb.SetDataFloat(sdk::KFCURVEKEY_TCB_TENSION, 0.5f);
+    tcb.SetDataFloat(sdk::KFCURVEKEY_TCB_BIAS, -0.25f);
+    for (bool standard : {false, true}) {
+        const sdk::KFCurveKey key = standard ? ZelAM_ToCurveKeyStandard(tcb) : ZelAM_ToCurveKey(tcb);
+        EXPECT_EQ(key.mFlags & 0xF00, 0x200u);
+        EXPECT_EQ(key.GetDataFloat(sdk::KFCURVEKEY_TCB_TENSION), 0.5f);
+        EXPECT_EQ(key.GetDataFloat(sdk::KFCURVEKEY_TCB_BIAS), -0.25f);
+        EXPECT_EQ(key.GetTime().Get(), 10);
+    }
+
+    sdk::KFCurveKey automatic;
+    automatic.Set(sdk::KTime(0), 1.0f, 8);
+    automatic.mFlags = (automatic.mFlags & ~0x7F00u) | 0x100 | 0x1000000 | 0x200000;
+    const sdk::KFCurveKey plain = ZelAM_ToCurveKey(automatic);
+    EXPECT_EQ(plain.mFlags & 0x7F00, 0x100u);
+    EXPECT_EQ(plain.mFlags & 0x3000000, 0x1000000u);
+    EXPECT_EQ(plain.mFlags & 0x300000, 0x200000u);
+    EXPECT_EQ(ZelAM_ToCurveKeyStandard(automatic).mFlags & 0x7F00, 0x2100u);
+
+    sdk::KFCurveKey broken = automatic;
+    broken.mFlags = (broken.mFlags & ~0x7F00u) | 0x800;
+    EXPECT_NE(ZelAM_ToCurveKey(broken).mFlags & 0x800, 0u);
+
+    sdk::KFCurveKey constant;
+    constant.Set(sdk::KTime(0), 1.0f, 2);
+    constant.mFlags |= 0x100;
+    EXPECT_EQ(ZelAM_ToCurveKey(constant).mFlags & 0x10E, 0x102u);
+}
+
 } // namespace

@@ -330,8 +330,9 @@ void ZelAM_ConvertCharacterLink(KCharacterLink2Zel* hostLink, KString* hostName,
 
 void ZelAM_ConvertCharacterLinks(KCharacter* hostCharacter, sdk::KZelCharacter* sdkCharacter, int direction)
 {
-    if (!hostCharacter || !sdkCharacter || !hostCharacter->HasNameRecords())
+    if (!hostCharacter || !sdkCharacter)
         return;
+    // A character without name records walks without them.
     WalkElements(hostCharacter, [&](KCharacterLink2Zel* link, KString* name, int nodeId) {
         if (nodeId >= 0)
             ZelAM_ConvertCharacterLink(link, name, sdkCharacter, nodeId, direction);

@@ -73,10 +73,10 @@ void ZelAM_ExportCurve(sdk::KZelAnimCurve* sdkCurve, KFCurve* hostCurve, bool co
     sdk::KFCurve* inner = InnerCurve(sdkCurve);
     if (!inner || !hostCurve)
         return;
-    sdkCurve->SetPreExtrapolation(static_cast<sdk::KZelAnimCurveBase::EExtrapolationType>(hostCurve->GetPreExtrapolation()));
+    using Extrapolation = sdk::KZelAnimCurveBase::EExtrapolationType;
+    sdkCurve->SetPreExtrapolation(static_cast<Extrapolation>(hostCurve->GetPreExtrapolation()));
     sdkCurve->SetPreExtrapolationCount(static_cast<uint32_t>(hostCurve->GetPreExtrapolationCount()));
-    sdkCurve->SetPostExtrapolation(
-        static_cast<sdk::KZelAnimCurveBase::EExtrapolationType>(hostCurve->GetPostExtrapolation()));
+    sdkCurve->SetPostExtrapolation(static_cast<Extrapolation>(hostCurve->GetPostExtrapolation()));
     sdkCurve->SetPostExtrapolationCount(static_cast<uint32_t>(hostCurve->GetPostExtrapolationCount()));
     inner->CopyExternalPriKeyAndAttr(hostCurve->GetKeyBlocks(), hostCurve->KeyGetCount());
     if (copyDefault)
@@ -178,7 +178,8 @@ sdk::KZelAnimCurveKey* ZelAM_ToZelKey(const sdk::KFCurveKey& hostKey)
     key->SetTangentMode(static_cast<Def::ETangentMode>(mode));
     if ((hostKey.mFlags & 0xF00) == 0x200) {
         key->SetTCB(hostKey.GetTime(), hostKey.GetValue(), hostKey.GetDataFloat(sdk::KFCURVEKEY_TCB_TENSION),
-                    hostKey.GetDataFloat(sdk::KFCURVEKEY_TCB_CONTINUITY), hostKey.GetDataFloat(sdk::KFCURVEKEY_TCB_BIAS));
+                    hostKey.GetDataFloat(sdk::KFCURVEKEY_TCB_CONTINUITY),
+                    hostKey.GetDataFloat(sdk::KFCURVEKEY_TCB_BIAS));
         return key;
     }
     key->SetTangentWeightMode(
@@ -217,7 +218,8 @@ sdk::KFCurveKey CurveKeyOf(const sdk::KFCurveKey& hostKey, bool standardSetters)
         key.mFlags = (key.mFlags & ~0x7F00u) | (hostKey.mFlags & 0x7F00);
     if ((hostKey.mFlags & 0x200) != 0) {
         key.SetTCB(hostKey.GetTime(), hostKey.GetValue(), hostKey.GetDataFloat(sdk::KFCURVEKEY_TCB_TENSION),
-                   hostKey.GetDataFloat(sdk::KFCURVEKEY_TCB_CONTINUITY), hostKey.GetDataFloat(sdk::KFCURVEKEY_TCB_BIAS));
+                   hostKey.GetDataFloat(sdk::KFCURVEKEY_TCB_CONTINUITY),
+                   hostKey.GetDataFloat(sdk::KFCURVEKEY_TCB_BIAS));
         return key;
     }
     const unsigned copied = 0x3000000 | 0x30000000 | 0x300000;

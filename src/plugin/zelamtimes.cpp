@@ -52,6 +52,8 @@ void ZelAM_CollectTakeInfos(sdk::KArrayTemplate<sdk::KZelTakeInfo*>& list, bool 
 {
     KScene& scene = KCore::TheOne().GetScene();
     auto collect = [&](KTake* take) {
+        if (!take)
+            return;
         auto* info = new (std::nothrow) sdk::KZelTakeInfo;
         if (!info)
             return;

@@ -194,6 +194,13 @@ TEST_F(PluginCharacterLinks, ANamedLinkKeepsOffsetsLimitsAndFlagsOnTheWayBack)
     EXPECT_EQ(v[2], 30.0);
     // Elements the SDK character has no link for stay unset.
     EXPECT_FALSE((*back.GetLinkRow(0))[3].mSet);
+
+    // A character description without name records takes the same links.
+    KCharacter description("Description");
+    ZelAM_KCharacterImportLinks(&description, mCharacter, 0);
+    EXPECT_TRUE((*description.GetLinkRow(11))[11].mSet);
+    EXPECT_EQ((*description.GetLinkRow(11))[11].mTOffset[0], 1.5);
+    EXPECT_EQ(description.GetNameRecord(11, 11), nullptr);
 }
 
 TEST_F(PluginCharacterLinks, LookupsOfMinusOneAreSkippedAndARotationSpaceOfIdentityExportsZero)

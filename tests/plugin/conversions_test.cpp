@@ -467,7 +467,8 @@ TEST_F(PluginConversion, AccumulationModesChooseTheLayerTypesOfRotationAndScalin
     ASSERT_TRUE(take->AddLayer("Extra", 1, false));
     KAnimationLayer* layer = take->FindLayerByID(1);
     KObject model("Model");
-    KProperty* rotation = model.PropertyCreate("Lcl Rotation", KDataTypeLclRotation::DataType, kPropertyAnimatable, true);
+    KProperty* rotation =
+        model.PropertyCreate("Lcl Rotation", KDataTypeLclRotation::DataType, kPropertyAnimatable, true);
     KProperty* scaling = model.PropertyCreate("Lcl Scaling", KDataTypeLclScaling::DataType, kPropertyAnimatable, true);
     KProperty* weight = model.PropertyCreate("Weight", KDataTypeNumber::DataType, kPropertyAnimatable, true);
     KFCurveNode* nodes[] = {take->GetAnimationNode(rotation, 1, true), take->GetAnimationNode(scaling, 1, true),

@@ -418,7 +418,9 @@ public:
     Gadget(const char* name, const char* subType) : KObject(name), mSubType(subType) {}
     IObject* IQuery(int interfaceId, int reserved) override
     {
-        return interfaceId == kInterfaceStorable ? static_cast<IKStorable*>(this) : KObject::IQuery(interfaceId, reserved);
+        if (interfaceId == kInterfaceStorable)
+            return static_cast<IKStorable*>(this);
+        return KObject::IQuery(interfaceId, reserved);
     }
     void Destroy() override { delete this; }
     bool ZelStore(IZelObject*, int) override { return true; }
@@ -671,7 +673,8 @@ TEST_F(PluginObjectConversion, ThumbnailsCrossAtSixtyFourAndOneHundredTwentyEigh
 
 TEST_F(PluginObjectConversion, TextureMappingsFollowTheirTable)
 {
-    const int cases[][3] = {{1, 0, 3}, {1, 1, 4}, {1, 2, 2}, {2, 0, 5}, {3, 0, 6}, {6, 0, 1}, {7, 0, 7}, {0, 0, 0}, {4, 0, 0}};
+    const int cases[][3] = {{1, 0, 3}, {1, 1, 4}, {1, 2, 2}, {2, 0, 5}, {3, 0, 6},
+                            {6, 0, 1}, {7, 0, 7}, {0, 0, 0}, {4, 0, 0}};
     for (const auto& c : cases) {
         sdk::KZelFileTexture* texture = sdk::KZelFileTexture::Create(Scene(), "t");
         texture->SetMappingType(static_cast<sdk::KZelTexture::EMappingType>(c[0]));

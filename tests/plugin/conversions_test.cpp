@@ -253,6 +253,36 @@ TEST_F(PluginConversion, LongTextsAndWideRawValuesCrossWhole)
     EXPECT_EQ(raw[3], 0.0);
 }
 
+TEST_F(PluginConversion, TimesAndFloatsTravelAsTheirOwnWidths)
+{
+    sdk::KZelNode* node = Node("n");
+    KProperty* start = mHost.PropertyCreate("Start", KDataTypeTime::DataType, kPropertyUser);
+    const long long ticks = 46186158000LL * 3;
+    start->SetRawData(&ticks);
+    sdk::KZelProperty time = ZelAM::ExportNewProperty(node, start);
+    ASSERT_TRUE(time.GetPropertyDataType() == sdk::DTTime);
+    ZelAM::ExportPropertyValue(time, start);
+    sdk::KTime value;
+    time.Get(&value, sdk::eZelTypeTime);
+    EXPECT_EQ(value.Get(), ticks);
+
+    KObject target("Target");
+    KProperty* back = target.PropertyCreate("Start", KDataTypeTime::DataType, 0);
+    ZelAM::ImportPropertyValue(back, time);
+    long long raw = 0;
+    back->GetRawData(&raw, sizeof raw);
+    EXPECT_EQ(raw, ticks);
+
+    KProperty* gain = mHost.PropertyCreate("Gain", KDataTypeFloat::DataType, 0);
+    const float half = 0.5f;
+    gain->SetRawData(&half);
+    sdk::KZelProperty exported = ZelAM::ExportNewProperty(node, gain);
+    ZelAM::ExportPropertyValue(exported, gain);
+    float f = 0;
+    exported.Get(&f, sdk::eZelTypeFloat);
+    EXPECT_EQ(f, 0.5f);
+}
+
 TEST_F(PluginConversion, UserLimitsAndEnumerationIndicesImport)
 {
     sdk::KZelNode* node = Node("n");

@@ -16,6 +16,7 @@
 class IKStorable;
 class IZelObject;
 class KCharacter;
+class KGenericPose;
 class KEntity;
 class KObject;
 class KPlug;
@@ -29,6 +30,7 @@ class KZelNode;
 class KZelNodeAttribute;
 class KZelObject;
 class KZelPlug;
+class KZelPose;
 class KZelScene;
 class KZelTexture;
 } // namespace zelsdk_2012_0
@@ -83,6 +85,9 @@ public:
     void GetExportFormatFilters(KtFilePopup* popup, KArrayTemplate<int, 0>* ids) override;
     void GetImportFormatFilters(KtFilePopup* popup, KArrayTemplate<int, 0>* ids) override;
     void SetImportMode(int readerId) override { mImportReaderId = readerId; }
+    const char* GetCharacterNodeName(int row, int index, int subIndex) override;
+    int GetCharacterNodeVersion(int row, int index, int subIndex) override;
+    bool FindCharacterNode(int row, const char* name, int& index, int& subIndex) override;
     /// Saves the character's models (the selection when no character is given) with the
     /// given options or the remembered save settings, after the dialogs the options ask for.
     /// False when a dialog is cancelled or the export fails.
@@ -220,6 +225,54 @@ public:
     /// Host objects the import matched by name; emptied only when the plug-in is destroyed.
     KArrayTemplate<KObject*, 0>& GetMatchedObjects() { return mMatchedObjects; }
 
+    // Property conversion.
+    /// A property on the SDK object of the host property's name and SDK data type, with its
+    /// user and animatable flags and, for a user enumeration, its texts in order.
+    static zelsdk_2012_0::KZelProperty ExportNewProperty(zelsdk_2012_0::KZelObject* sdkObject,
+                                                         KProperty* hostProperty);
+    /// The host value (and a numeric user property's limits) into the SDK property; nothing
+    /// for references and properties without a type.
+    static void ExportPropertyValue(zelsdk_2012_0::KZelProperty& sdkProperty, KProperty* hostProperty);
+    /// The SDK value, a user property's limits and the animation state into the host property.
+    static void ImportPropertyValue(KProperty* hostProperty, zelsdk_2012_0::KZelProperty& sdkProperty);
+
+    // Node attributes. Each converter works host to SDK (direction non-zero: the attribute made
+    // in the operation's scene and set on the node) or SDK to host (the host model made from
+    // the node, into hostObject).
+    /// Export: a switcher named after the host label. Import: a new host switcher unless
+    /// hostObject holds one already.
+    void ConvertCameraSwitcher(KObject*& hostObject, zelsdk_2012_0::KZelNode* node, int direction);
+    void ConvertLight(KObject*& hostObject, zelsdk_2012_0::KZelNode* node, int direction);
+    void ConvertOpticalReference(KObject*& hostObject, zelsdk_2012_0::KZelNode* node, int direction);
+    /// The marker kinds 0 to 3 both ways; another SDK type makes no host model.
+    void ConvertMarker(KObject*& hostObject, zelsdk_2012_0::KZelNode* node, int direction);
+    /// The looks none and cross both ways; other looks keep the default of the other side.
+    void ConvertNull(KObject*& hostObject, zelsdk_2012_0::KZelNode* node, int direction);
+    /// Root, limb (with its length) and limb node both ways.
+    void ConvertSkeleton(KObject*& hostObject, zelsdk_2012_0::KZelNode* node, int direction);
+    /// Position, interest position, up vector and orthographic zoom both ways; an import into
+    /// a camera hostObject holds (a merge) updates it instead of making one.
+    void ConvertCamera(KObject*& hostObject, zelsdk_2012_0::KZelNode* node, int direction);
+    /// The geometry paired with the mesh's, and a custom storable model's sub-type and full name
+    /// ("AnmoSubTypeName", "AnmoObjectFullName"), which an import gives to Object_Create.
+    void ConvertPolymesh(KObject*& hostObject, zelsdk_2012_0::KZelNode* node, int direction);
+
+    // Objects that are not node attributes, between hostObject and sdkObject.
+    void ConvertVertexCacheDeformer(KObject*& hostObject, zelsdk_2012_0::KZelObject*& sdkObject, int direction);
+    /// Import: the host point-cache file made through "ZelStorable/Cache".
+    void ConvertCache(KObject*& hostObject, zelsdk_2012_0::KZelObject*& sdkObject, int direction);
+    /// Import: a file named with ".mov" is refused with a warning; a file missing at its path is
+    /// opened beside the imported file, else kept as a placeholder.
+    void ConvertVideo(KObject*& hostObject, zelsdk_2012_0::KZelObject*& sdkObject, int direction);
+    /// Any storable host object as a KAmGeneric (KAmSystem for a system object) and back; a
+    /// system object is only found by name, devices and live videos are matched when none is
+    /// made (and listed among the matched objects).
+    void ConvertGenericObject(KObject*& hostObject, zelsdk_2012_0::KZelObject*& sdkObject, int direction);
+
+    /// The pose entries, in order, matched through the object maps. An SDK entry whose node has
+    /// no host counterpart is skipped.
+    void ConvertPose(KGenericPose* hostPose, zelsdk_2012_0::KZelPose* sdkPose, int direction);
+
     /// Run-time classes a file operation may register at most.
     static constexpr int kMaxFileClasses = 1000;
     /// A node of the manager's class for the file type and sub-type, registering the class
@@ -298,6 +351,11 @@ private:
     KString mBackupName;
     KString mBackupExtension;
 };
+
+/// Shading modes: host 1, 2, 3, 4, 5 to SDK 1, 2, 3, 0, 4, any other to 5.
+int ZelAM_ToZelShadingMode(int hostMode);
+/// SDK 1, 2, 3, 4, 5 to host 1, 2, 3, 5, 6, any other to 4.
+int ZelAM_ToHostShadingMode(int sdkMode);
 
 /// The free-disk-space check before a save: true to go on. Below the plug-in's threshold
 /// (megabytes), the warning "Low Disk Space, Only <n> M Available." lets the user cancel.

@@ -26,6 +26,16 @@ public:
     static KDeformerPointCache* Create() { return new KDeformerPointCache(""); }
 };
 
+/// A point-cache file as the host's deformers play it.
+class KPointCacheFile : public KObject
+{
+public:
+    static int ClassId;
+    static const KClassDefinition ClassDefinition;
+    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
+    using KObject::KObject;
+};
+
 /// The host's manager of the point caches of a scene; plug-ins derive their own.
 class KPointCacheManager : public KObject
 {

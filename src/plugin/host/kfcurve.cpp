@@ -163,7 +163,7 @@ KFCurveNode* KFCurveNode::Find(const char* name) const
 
 KFCurveNode* KFCurveNode::GetLayerNode(int layerId, bool create)
 {
-    if (layerId == 0)
+    if (layerId == 0 || layerId == mOwnLayerId)
         return this;
     const auto found = mLayerNodes.find(layerId);
     if (found != mLayerNodes.end())

@@ -116,6 +116,8 @@ public:
     /// The node of the layer: itself for the base layer; for another layer its own node, made
     /// on request with the same name and shape (null when not made).
     KFCurveNode* GetLayerNode(int layerId, bool create = false);
+    /// A take's node made for one layer is that layer's node: GetLayerNode of its id answers it.
+    void SetOwnLayerId(int layerId) { mOwnLayerId = layerId; }
     bool IsMultiLayer() const { return !mLayerNodes.empty(); }
 
     /// The value of each channel at the time (a node with a curve is one channel; a node
@@ -129,6 +131,7 @@ private:
     std::vector<KFCurveNode*> mChildren;
     int mLayerType = 1;
     bool mIsLayerNode = false;
+    int mOwnLayerId = 0;
     std::map<int, KFCurveNode*> mLayerNodes;
 };
 

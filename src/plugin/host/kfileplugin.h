@@ -44,6 +44,13 @@ public:
     virtual void GetImportFormatFilters(KtFilePopup* popup, KArrayTemplate<int, 0>* ids) = 0;
     /// The reader the next import asks for; -1 detects it from the file's extension.
     virtual void SetImportMode(int readerId) = 0;
+    /// The SDK character node name of a host character element (row, index, sub-index); null
+    /// when it has none.
+    virtual const char* GetCharacterNodeName(int row, int index, int subIndex) = 0;
+    /// The group version of that element's node; -1 when it has none.
+    virtual int GetCharacterNodeVersion(int row, int index, int subIndex) = 0;
+    /// Index and sub-index of the row's element of that name; false when there is none.
+    virtual bool FindCharacterNode(int row, const char* name, int& index, int& subIndex) = 0;
     /// Saves a character (or the scene's selection) to a file.
     virtual bool SaveCharacter(const char* path, KCharacter* character, KZelOptions* options) = 0;
     /// Appends a notice per newer release of the plug-in or the application; whether the list

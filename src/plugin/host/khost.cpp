@@ -7,6 +7,7 @@
 #include "plugin/host/kfileplugin.h"
 #include "plugin/host/klib.h"
 #include "plugin/host/kmergemanager.h"
+#include "plugin/host/kmodel.h"
 #include "plugin/host/kobjectregistry.h"
 #include "plugin/host/kprofiler.h"
 #include "plugin/host/kprogress.h"
@@ -22,6 +23,7 @@ void KHost_Reset()
     main->SetSceneFileName("");
     main->SetModified(false);
     KCore::TheOne().GetScene().Reset();
+    KModel_SetStoreableCustomModelReigstered(false);
     KTimingManager::TheOne().Reset();
     KTime_SetGlobalTimeMode(6);
     KProfiler::TheOne().Reset();

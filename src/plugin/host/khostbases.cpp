@@ -12,6 +12,9 @@ int KDeformerPointCache::ClassId = kClassIdDeformerPointCache;
 const KClassDefinition KDeformerPointCache::ClassDefinition(KDeformerPointCache::ClassId, "KDeformerPointCache",
                                                             &KDeformer::ClassDefinition, nullptr,
                                                             sizeof(KDeformerPointCache));
+int KPointCacheFile::ClassId = kClassIdPointCacheFile;
+const KClassDefinition KPointCacheFile::ClassDefinition(KPointCacheFile::ClassId, "KPointCacheFile",
+                                                        &KObject::ClassDefinition, nullptr, sizeof(KPointCacheFile));
 int KPointCacheManager::ClassId = kClassIdPointCacheManager;
 const KClassDefinition KPointCacheManager::ClassDefinition(KPointCacheManager::ClassId, "KPointCacheManager",
                                                            &KObject::ClassDefinition, nullptr,

@@ -115,6 +115,12 @@ const KClassDefinition KModelOptical::ClassDefinition(KModelOptical::ClassId, "K
 int KModelPath::ClassId = kClassIdModelPath;
 const KClassDefinition KModelPath::ClassDefinition(KModelPath::ClassId, "KModelPath", &KModel::ClassDefinition, nullptr,
                                                    sizeof(KModelPath));
+int KCameraStereo::ClassId = kClassIdCameraStereo;
+const KClassDefinition KCameraStereo::ClassDefinition(KCameraStereo::ClassId, "KCameraStereo",
+                                                      &KCamera::ClassDefinition, nullptr, sizeof(KCameraStereo));
+int KGeometry::ClassId = kClassIdGeometry;
+const KClassDefinition KGeometry::ClassDefinition(KGeometry::ClassId, "KGeometry", &KObject::ClassDefinition, nullptr,
+                                                  sizeof(KGeometry));
 int KModelPolymesh::ClassId = kClassIdModelPolymesh;
 const KClassDefinition KModelPolymesh::ClassDefinition(KModelPolymesh::ClassId, "KModelPolymesh",
                                                        &KModel::ClassDefinition, nullptr, sizeof(KModelPolymesh));
@@ -220,6 +226,7 @@ KLimbNode* KLimbNodeCreate(const char* name) { return new KLimbNode(name); }
 KCamera* KCameraCreate(const char* name, bool, int, bool, bool) { return new KCamera(name); }
 KCameraSwitcher* KCameraSwitcherCreate(const char* name) { return new KCameraSwitcher(name); }
 KLight* KLightCreate(const char* name) { return new KLight(name); }
+KModelOptical* KModelOpticalCreate(const char* name) { return new KModelOptical(name); }
 
 namespace {
 
@@ -266,3 +273,11 @@ KGenericObjectList KModel_GetModelDisplaySet()
 {
     return MainModels([](const KModel& model) { return model.IsShown(); });
 }
+
+namespace {
+bool sCustomStorableModelRegistered = false;
+}
+
+bool KModel_GetStoreableCustomModelReigstered() { return sCustomStorableModelRegistered; }
+
+void KModel_SetStoreableCustomModelReigstered(bool registered) { sCustomStorableModelRegistered = registered; }

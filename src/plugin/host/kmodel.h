@@ -138,6 +138,7 @@ private:
 // The host's model classes. Each creator answers a new model named with the given text, not
 // yet in any scene (KEntity::ObjectAdd puts it in one).
 
+/// A null; its look is 0 none, 1 cross (the default), 2 and up the host's other looks.
 class KModelNull : public KModel
 {
 public:
@@ -146,6 +147,11 @@ public:
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
     using KModel::KModel;
     static KModelNull* Create(const char* name) { return new KModelNull(name); }
+    int GetLook() const { return mLook; }
+    void SetLook(int look) { mLook = look; }
+
+private:
+    int mLook = 1;
 };
 
 /// A marker; its kind is 0 standard, 1 optical marker, 2 forward-kinematics effector, 3
@@ -194,6 +200,8 @@ public:
     using KModel::KModel;
 };
 
+/// A camera: where it is, what it looks at, its up direction (four components, the fourth 1)
+/// and its orthographic zoom.
 class KCamera : public KModel
 {
 public:
@@ -201,6 +209,35 @@ public:
     static const KClassDefinition ClassDefinition;
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
     using KModel::KModel;
+    void GetPosition(double v[4]) const { Copy(mPosition, v); }
+    void SetPosition(const double v[4]) { Copy(v, mPosition); }
+    void GetInterestPosition(double v[4]) const { Copy(mInterest, v); }
+    void SetInterestPosition(const double v[4]) { Copy(v, mInterest); }
+    void GetUpVector(double v[4]) const { Copy(mUp, v); }
+    void SetUpVector(const double v[4]) { Copy(v, mUp); }
+    double GetOrthoZoom() const { return mOrthoZoom; }
+    void SetOrthoZoom(double zoom) { mOrthoZoom = zoom; }
+
+private:
+    static void Copy(const double* from, double* to)
+    {
+        for (int i = 0; i < 4; ++i)
+            to[i] = from[i];
+    }
+    double mPosition[4] = {0, 0, 0, 1};
+    double mInterest[4] = {0, 0, 0, 1};
+    double mUp[4] = {0, 1, 0, 1};
+    double mOrthoZoom = 1.0;
+};
+
+/// A camera pair for stereo views.
+class KCameraStereo : public KCamera
+{
+public:
+    static int ClassId;
+    static const KClassDefinition ClassDefinition;
+    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
+    using KCamera::KCamera;
 };
 
 class KCameraSwitcher : public KModel
@@ -240,6 +277,22 @@ public:
     using KModel::KModel;
 };
 
+/// The geometry of a model; it may hold blend shapes.
+class KGeometry : public KObject
+{
+public:
+    static int ClassId;
+    static const KClassDefinition ClassDefinition;
+    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
+    using KObject::KObject;
+    int GetShapeCount() const { return mShapeCount; }
+    void SetShapeCount(int count) { mShapeCount = count; }
+
+private:
+    int mShapeCount = 0;
+};
+
+/// A model drawn from a geometry (not owned: the scene holds it).
 class KModelPolymesh : public KModel
 {
 public:
@@ -248,7 +301,20 @@ public:
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
     using KModel::KModel;
     static KModelPolymesh* Create(const char* name, int, bool) { return new KModelPolymesh(name); }
+    KGeometry* GetGeometry() const { return static_cast<KGeometry*>(mGeometry.HKPlug()); }
+    void SetGeometry(KGeometry* geometry) { mGeometry = geometry ? geometry->GetPlugHdl() : HdlKPlug(); }
+    /// Makes the shape properties of the geometry's shapes; counted.
+    void SetupPropertiesForShapes() { ++mShapeSetups; }
+    int GetShapeSetupCount() const { return mShapeSetups; }
+
+private:
+    HdlKPlug mGeometry;
+    int mShapeSetups = 0;
 };
+
+/// Whether a plug-in registered a custom storable model class.
+bool KModel_GetStoreableCustomModelReigstered();
+void KModel_SetStoreableCustomModelReigstered(bool registered);
 
 KModelMarker* KMarkerCreate(const char* name, bool);
 KModelMarker* KOpticalMarkerCreate(const char* name);
@@ -260,6 +326,7 @@ KLimbNode* KLimbNodeCreate(const char* name);
 KCamera* KCameraCreate(const char* name, bool, int, bool, bool);
 KCameraSwitcher* KCameraSwitcherCreate(const char* name);
 KLight* KLightCreate(const char* name);
+KModelOptical* KModelOpticalCreate(const char* name);
 
 // Selection over the models of the main scene.
 int KModel_GetSelectionCount();

@@ -18,6 +18,8 @@ enum EObjectFlag : uint32_t
     /// Made by the host itself (default shader, folders, producer cameras): reused by name,
     /// never merged.
     kObjectSystem = 0x20,
+    /// A model of a class a plug-in registered as a custom storable model.
+    kObjectCustomStorableModel = 0x100000,
 };
 
 /// The cache a class keeps for FastFindPropertyByName: property names to their index.
@@ -48,6 +50,9 @@ public:
     const char* GetObjectName() const { return mName.Buffer(); }
     void SetObjectName(const char* name) { mName = name; }
     const char* GetObjectNamespace() const { return mNamespace.Buffer(); }
+
+    /// The object as the host's interface.
+    IObject* GetHIObject() { return this; }
 
     uint32_t GetObjectFlags() const { return mFlags; }
     void SetObjectFlags(uint32_t bits, bool on) { mFlags = on ? mFlags | bits : mFlags & ~bits; }

@@ -46,6 +46,14 @@ enum EHostClassId : int
     kClassIdApplyManagerRule,
     kClassIdObjectFilter,
     kClassIdCharacter,
+    kClassIdCameraStereo,
+    kClassIdGeometry,
+    kClassIdPointCacheFile,
+    kClassIdVideo,
+    kClassIdVideoClip,
+    kClassIdVideoLive,
+    kClassIdDevice,
+    kClassIdGenericPose,
 };
 
 /// What the host keeps of any object it is given: interface lookup and destruction.

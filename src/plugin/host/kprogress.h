@@ -21,6 +21,11 @@ public:
     int GetStepCount() const { return mStepCount; }
     int GetStepsDone() const { return mStepsDone; }
     const char* GetCaption() const { return mCaption.Buffer(); }
+    /// The status text and the percentage shown under the caption.
+    void SetText(const char* text) { mText = text; }
+    const char* GetText() const { return mText.Buffer(); }
+    void SetPercent(int percent) { mPercent = percent; }
+    int GetPercent() const { return mPercent; }
     /// Idle, without caption or steps.
     void Reset();
 
@@ -29,6 +34,8 @@ private:
     int mStepCount = 0;
     int mStepsDone = 0;
     KString mCaption;
+    KString mText;
+    int mPercent = 0;
 };
 
 /// The global progress; the argument asks for the main one.

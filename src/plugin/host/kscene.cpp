@@ -128,6 +128,7 @@ KFCurveNode* KTake::GetAnimationNode(KProperty* property, int layerId, bool crea
     if (!create)
         return nullptr;
     KFCurveNode* node = NewAnimationNode(*property);
+    node->SetOwnLayerId(layerId);
     nodes[key] = node;
     return node;
 }
@@ -196,4 +197,10 @@ KCore& KCore::TheOne()
 {
     static KCore core;
     return core;
+}
+
+void BCORE_LayerGetFCurveNodes(int layerId, std::vector<KFCurveNode*>& nodes, void*)
+{
+    if (KTake* take = KCore::TheOne().GetScene().GetCurrentTake(true))
+        take->GetLayerFCurveNodes(layerId, nodes);
 }

@@ -59,6 +59,9 @@ public:
 
     KString GetTakeName() const { return GetObjectFullName(); }
     void SetTakeName(const char* name) { SetObjectFullName(name); }
+    /// The name the take had in the file it came from.
+    const KString& GetStoreRetrieveName() const { return mStoreRetrieveName; }
+    void SetStoreRetrieveName(const char* name) { mStoreRetrieveName = name; }
     const KString& GetComments() const { return mComments; }
     void SetComments(const char* comments) { mComments = comments; }
     KTimeSpan GetLocalTimeSpan() const { return mLocalSpan; }
@@ -88,6 +91,7 @@ public:
     void GetLayerFCurveNodes(int layerId, std::vector<KFCurveNode*>& nodes) const;
 
 private:
+    KString mStoreRetrieveName;
     KString mComments;
     KTimeSpan mLocalSpan;
     KTimeSpan mReferenceSpan;
@@ -141,5 +145,8 @@ public:
 private:
     KScene mScene;
 };
+
+/// The curve nodes of every animated property of the layer in the current take.
+void BCORE_LayerGetFCurveNodes(int layerId, std::vector<KFCurveNode*>& nodes, void* reserved);
 
 #endif

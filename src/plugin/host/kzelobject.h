@@ -105,6 +105,9 @@ class IKStorable : public IObject
 public:
     virtual bool ZelStore(IZelObject* bridge, int kind) = 0;
     virtual bool ZelRetrieve(IZelObject* bridge, int kind) = 0;
+    /// The names by which Object_Create makes the object again ("ZelStorable/<type>", sub-type).
+    virtual KString GetStorableTypeName() const { return KString(); }
+    virtual KString GetStorableSubTypeName() const { return KString(); }
 };
 
 /// A new bridge for the entity (which may be null); deleted through its destructor.

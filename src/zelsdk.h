@@ -266,9 +266,15 @@
 #include "formats/mesh/kzelreaderdxf.h"
 #include "formats/mesh/kzelwriterdxf.h"
 
+// 3DS
+#include "formats/mesh/3ds/krenamingstrategy3ds.h"
+#include "formats/mesh/3ds/kzelreader3ds.h"
+#include "formats/mesh/3ds/kzelwriter3ds.h"
+
 // Native scene format
 #include "formats/native/kzelwriterzel6.h"
 #include "formats/native/kzelwriterzel7.h"
+#include "formats/native/kzelreaderzel7.h"
 
 // Motion-capture file formats
 #include "formats/motion/kzelasfscene.h"
@@ -337,6 +343,7 @@
 // Assets, previews, images, UI definitions and localization
 #include "assets/kzellocalization.h"
 #include "assets/kzellocalizationmanager.h"
+#include "assets/kzellocalizationbuilder.h"
 #include "assets/pipes/kzelnamedpipe.h"
 #include "assets/pipes/kzelmessageserializer.h"
 #include "assets/pipes/kzelpipeforwarder.h"
@@ -357,6 +364,7 @@
 #include "assets/kzeluiwidgetdefinition.h"
 #include "assets/kzeluitree.h"
 #include "assets/kzeluinode.h"
+#include "assets/kzeldependency.h"
 #include "assets/kzeluiinstance.h"
 #include "assets/kzeluibuilder.h"
 #include "assets/kzeluidefinitionbuilder.h"

@@ -2,10 +2,13 @@
 #define ZEL_ASSETS_KZELIMAGEWIDGETPREVIEWGENERATOR_H
 
 #include "assets/kzelthumbnailgenerator.h"
+#include "core/kstring.h"
+#include "object/kzeltypedproperty.h"
 
 namespace zelsdk_2012_0 {
 
-/// Makes the previews of image widgets.
+/// The base of the generators of image-widget previews; the concrete ones come from outside
+/// the SDK.
 class KZelImageWidgetPreviewGenerator : public KZelThumbnailGenerator
 {
 public:
@@ -17,13 +20,21 @@ public:
     /// program sets it before the first manager is created.
     inline static kZelPlugConstructor SdkManagerCreate = nullptr;
 
+    /// Null unless a concrete class was put in the class's place.
+    static KZelImageWidgetPreviewGenerator* Create(KZelSdkManager* manager, const char* name);
+
     kZelClassId GetClassId() const override { return ClassId; }
+
+    /// The name of the target's property that the image widget shows; "" by default.
+    KZelTypedProperty<KString> TargetProperty;
 
 protected:
     KZelImageWidgetPreviewGenerator(KZelSdkManager& manager, const char* name)
         : KZelThumbnailGenerator(manager, name)
     {
     }
+
+    bool ConstructProperties(bool forceSet) override;
 };
 
 } // namespace zelsdk_2012_0

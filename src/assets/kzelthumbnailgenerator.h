@@ -17,13 +17,18 @@ public:
     /// program sets it before the first manager is created.
     inline static kZelPlugConstructor SdkManagerCreate = nullptr;
 
+    /// Null unless a concrete class was put in the class's place.
+    static KZelThumbnailGenerator* Create(KZelSdkManager* manager, const char* name);
+
     kZelClassId GetClassId() const override { return ClassId; }
 
 protected:
     KZelThumbnailGenerator(KZelSdkManager& manager, const char* name) : KZelPreviewGenerator(manager, name) {}
 };
 
-/// Makes the thumbnail generators.
+/// Makes object thumbnail generators for the objects that have a "thumbnail" property. The
+/// SDK registers it nowhere: a program registers one with the preview manager for the
+/// classes it wants thumbnails of.
 class KZelThumbnailGeneratorFactory : public KZelPreviewGeneratorFactory
 {
 public:
@@ -31,6 +36,15 @@ public:
     static const KZelPreviewDescriptor smThumbnailPreview;
 
     ~KZelThumbnailGeneratorFactory() override;
+
+    /// The descriptor is smThumbnailPreview and the object has a property named exactly
+    /// "thumbnail".
+    bool CanGeneratePreviewFor(const KZelObject* object, KZelPreviewDescriptor descriptor) override;
+
+protected:
+    /// A new unnamed KZelObjectThumbnailGenerator in the object's manager.
+    KZelPreviewGenerator* CreateSpecificPreviewGenerator(const KZelObject* object,
+                                                         KZelPreviewDescriptor descriptor) override;
 };
 
 } // namespace zelsdk_2012_0

@@ -3,6 +3,7 @@
 #include "core/kzelmemoryallocator.h"
 
 #include <new>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -27,13 +28,20 @@ KZelUINode* KZelUIInstance::FindNode(const KString& name) const
 
 KZelUINode* KZelUIInstance::RecursiveFindNode(KZelUINode* start, const KString& name)
 {
-    const KArrayTemplate<KZelUINode*>& children = start->GetChildren();
-    for (int i = 0; i < children.GetCount(); ++i) {
-        KZelUINode* child = children[i];
-        if (child->GetName() == name)
-            return child;
-        if (KZelUINode* found = RecursiveFindNode(child, name))
-            return found;
+    // Pre-order below start, with a stack of our own: a tree may be deeper than the thread's.
+    std::vector<KZelUINode*> pending;
+    const auto pushChildren = [&pending](const KZelUINode* node) {
+        const KArrayTemplate<KZelUINode*>& children = node->GetChildren();
+        for (int i = children.GetCount() - 1; i >= 0; --i)
+            pending.push_back(children[i]);
+    };
+    pushChildren(start);
+    while (!pending.empty()) {
+        KZelUINode* node = pending.back();
+        pending.pop_back();
+        if (node->GetName() == name)
+            return node;
+        pushChildren(node);
     }
     return nullptr;
 }

@@ -1,26 +1,20 @@
 #ifndef ZEL_ASSETS_KZELUIOBJECT_H
 #define ZEL_ASSETS_KZELUIOBJECT_H
 
+#include "manager/kzelobjectclass.h"
 #include "object/kzelobject.h"
 
 namespace zelsdk_2012_0 {
 
-/// The base of the objects of UI definitions.
-class KZelUIObject : public KZelObject
+/// The base of the objects of UI definitions: their attributes are string properties and
+/// their nested objects are sources of their root property.
+class KZelUIObject : public KZelObjectClass<KZelUIObject, KZelObject>
 {
-public:
-    /// Invalid until the first manager registers the class; invalid again after the last
-    /// manager is gone.
-    inline static kZelClassId ClassId;
-    /// The creator the class is registered with. Nothing in the SDK sets it, so the class
-    /// is registered without one and creating it by its class id makes nothing, unless a
-    /// program sets it before the first manager is created.
-    inline static kZelPlugConstructor SdkManagerCreate = nullptr;
-
-    kZelClassId GetClassId() const override { return ClassId; }
-
 protected:
-    KZelUIObject(KZelSdkManager& manager, const char* name) : KZelObject(manager, name) {}
+    friend class KZelObjectClass<KZelUIObject, KZelObject>;
+    KZelUIObject(KZelSdkManager& manager, const char* name) : KZelObjectClass<KZelUIObject, KZelObject>(manager, name)
+    {
+    }
 };
 
 } // namespace zelsdk_2012_0

@@ -567,6 +567,18 @@ void KZel::CacheSize(unsigned int kilobytes)
 
 bool KZel::IsPasswordProtected() const { return mImpl && mImpl->mPasswordProtected; }
 bool KZel::GetHaveLoadedEmbededFile() const { return mImpl && mImpl->mHaveLoadedEmbeddedFile; }
+
+int64_t KZel::GetFileLength()
+{
+    if (!mImpl || !mImpl->mBaseFile || !mImpl->mBaseFile->IsOpened())
+        return -1;
+    KChainedFile& file = *mImpl->mBaseFile;
+    const long position = file.GetPosition();
+    file.Seek(kSeekEnd, 0);
+    const long end = file.GetPosition();
+    file.SetPosition(position);
+    return end < 0 ? -1 : static_cast<int64_t>(end);
+}
 bool KZel::Zel7Support() const { return mImpl && mImpl->mZel7Support; }
 
 void KZel::Zel7Support(bool support)

@@ -63,6 +63,17 @@ public:
     /// names unchanged, when the media file is found nowhere.
     virtual bool FieldReadEmbeddedFile(KString& fileName, KString& relativeFileName, const char* extractFolder,
                                        bool* isFileCreated = nullptr);
+    /// A new file, made exclusively for an embedded file of that name in folder by the rule
+    /// of FieldReadEmbeddedFile: only the plain name counts, a name this project used or that
+    /// is taken on disk goes to the next free "n/" subfolder, and no link is followed. Null,
+    /// with target empty, when the name is not plain or nothing can be made there; the caller
+    /// closes the file.
+    std::FILE* CreateEmbeddedFile(const KString& folder, const KString& name, KString& target);
+    /// The user's own folder under the temporary folder (mode 0700), made on first use; empty
+    /// when it cannot be made.
+    KString GetPrivateMediaFolder();
+    /// The length of the file being read, in bytes; -1 without one.
+    int64_t GetFileLength();
     KZel(const KZel&) = delete;
     KZel& operator=(const KZel&) = delete;
 

@@ -320,6 +320,24 @@ bool KZel::WriteEmbeddedContent(std::FILE* target)
     return std::fflush(target) == 0;
 }
 
+std::FILE* KZel::CreateEmbeddedFile(const KString& folder, const KString& name, KString& target)
+{
+    target.Empty();
+    if (!mImpl || folder.IsEmpty())
+        return nullptr;
+    const KString base = ExtractFileName(name);
+    if (!IsPlainName(base))
+        return nullptr;
+    std::FILE* file = CreateEmbeddedTarget(WithSeparator(folder), base, target);
+    if (file)
+        mImpl->mEmbeddedNames.Add(target, 0);
+    else
+        target.Empty();
+    return file;
+}
+
+KString KZel::GetPrivateMediaFolder() { return mImpl ? PrivateTemporaryFolder() : KString(); }
+
 bool KZel::FieldReadEmbeddedFile(KString& fileName, KString& relativeFileName, const char* extractFolder,
                                  bool* isFileCreated)
 {

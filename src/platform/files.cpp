@@ -99,6 +99,8 @@ bool GetFileStatus(const char* path, FileStatus& status, bool followLinks)
     status.ownerId = static_cast<uint32_t>(raw.st_uid);
     status.groupId = static_cast<uint32_t>(raw.st_gid);
     status.created = static_cast<int64_t>(raw.st_ctim.tv_sec);
+    status.device = static_cast<uint64_t>(raw.st_dev);
+    status.inode = static_cast<uint64_t>(raw.st_ino);
     struct statx extended;
     if (statx(AT_FDCWD, path, followLinks ? 0 : AT_SYMLINK_NOFOLLOW, STATX_BTIME, &extended) == 0 &&
         (extended.stx_mask & STATX_BTIME))

@@ -43,6 +43,9 @@ struct FileStatus
     uint32_t ownerId = 0;
     uint32_t groupId = 0;
     int64_t created = 0; ///< birth time where the file system records it, else the last status change
+    /// Together they name the file itself, whatever path and links lead to it.
+    uint64_t device = 0;
+    uint64_t inode = 0;
 };
 
 /// The longest path the system takes, in bytes with the terminator.

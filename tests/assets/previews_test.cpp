@@ -52,6 +52,9 @@ public:
     explicit Generator(KZelSdkManager& manager) : KZelThumbnailGenerator(manager, "generator") {}
     using KZelThumbnailGenerator::SpecificDestroyPreview;
     using KZelThumbnailGenerator::SpecificReleasePreview;
+
+protected:
+    KZelObject* GeneratePreview(AbortCallback*) override { return nullptr; }
 };
 
 TEST_F(ManagerTest, BaseGeneratorDestroysOnlyWhenThePreviewIsDone)

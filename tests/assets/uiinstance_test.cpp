@@ -28,6 +28,7 @@ public:
         gDisposed.push_back(GetName().Buffer());
         delete this;
     }
+    void OnBuild(const KZelUINode&) override {}
 };
 
 class View : public KZelUIView

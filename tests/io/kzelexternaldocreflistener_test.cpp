@@ -1,3 +1,4 @@
+#include "../support/fixturelibraries.h"
 #include "../support/managerfixture.h"
 #include "../support/scratchfolder.h"
 
@@ -14,6 +15,8 @@
 #include "scene/kzelscene.h"
 
 #include <gtest/gtest.h>
+
+#include "probe.h"
 
 #include <memory>
 #include <sstream>
@@ -277,6 +280,26 @@ TEST_F(ListenerTest, LibraryIsAReferenceProjectUntilUnloaded)
     mListener->UnloadExternalDocuments();
     EXPECT_FALSE(xrefs.HasXRefProject("Lib"));
     EXPECT_EQ(Find("Lib"), nullptr);
+}
+
+TEST_F(ListenerTest, SystemLibraryIsHandedToThePlugInsToPopulate)
+{
+    ScratchFolder plugins;
+    zeltest::CopyFixtureLibrary("plugin_a", plugins / "plugin_a.so");
+    zelfixture::Forget();
+    ASSERT_TRUE(mManager->LoadPlugin((plugins / "plugin_a.so").c_str()));
+    WriteBytes(mFolder / "sys.zref", "name Sys\nsystem\n");
+    WriteBytes(mFolder / "user.zref", "name User\n");
+    ReadMain("ref Sys|Library||sys.zref\nref User|Library||user.zref\n");
+
+    EXPECT_EQ(zelfixture::Count("populate:PluginA:Sys:system"), 1);
+    EXPECT_EQ(zelfixture::Count("populate:PluginA:User:user"), 0) << "user libraries are not populated";
+    int populated = 0;
+    for (const std::string& note : zelfixture::Notes())
+        populated += note.rfind("populate:", 0) == 0;
+    EXPECT_EQ(populated, 1);
+    mListener->UnloadExternalDocuments();
+    mManager->UnloadPlugins();
 }
 
 TEST_F(ListenerTest, TouchedFileIsNoticedAtOnceAndByTheNextLookup)

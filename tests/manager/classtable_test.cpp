@@ -286,7 +286,7 @@ const Row kTable[] = {
      "", "", "KZelPreviewGenerator::", false, false},
     {&KZelObjectThumbnailGenerator::ClassId, "KZelObjectThumbnailGenerator", "KZelThumbnailGenerator",
      "", "", "KZelPreviewGenerator::", false, true},
-    {&KZelUIObject::ClassId, "KZelUIObject", "KZelObject", "KZelUIObject", "", "KZelUIObject::", true, false},
+    {&KZelUIObject::ClassId, "KZelUIObject", "KZelObject", "KZelUIObject", "", "KZelUIObject::", true, true},
     {&KZelUIDefinition::ClassId, "KZelUIDefinition", "KZelUIObject",
      "KZelUIDefinition", "", "KZelUIDefinition::", true, true},
     {&KZelUIWidgetDefinition::ClassId, "KZelUIWidgetDefinition", "KZelUIObject",

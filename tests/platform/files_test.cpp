@@ -107,6 +107,29 @@ TEST(PlatformFilesTest, OwnersCreationTimesAccessAndLinks)
     EXPECT_EQ(kMaxPathBytes, 4096u);
 }
 
+TEST(PlatformFilesTest, DeviceAndInodeNameTheFileBehindEveryPath)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "f";
+    WriteBytes(path, "abc");
+    WriteBytes(folder / "twin", "abc");
+    std::filesystem::create_symlink(path, folder / "link");
+    std::filesystem::create_hard_link(path, folder / "hard");
+    FileStatus file, link, linkItself, hard, twin;
+    ASSERT_TRUE(GetFileStatus(path.c_str(), file));
+    ASSERT_TRUE(GetFileStatus((folder / "link").c_str(), link));
+    ASSERT_TRUE(GetFileStatus((folder / "link").c_str(), linkItself, false));
+    ASSERT_TRUE(GetFileStatus((folder / "hard").c_str(), hard));
+    ASSERT_TRUE(GetFileStatus((folder / "twin").c_str(), twin));
+    EXPECT_NE(file.inode, 0u);
+    EXPECT_EQ(link.device, file.device);
+    EXPECT_EQ(link.inode, file.inode);
+    EXPECT_EQ(hard.inode, file.inode);
+    EXPECT_NE(linkItself.inode, file.inode) << "the link is a file of its own";
+    EXPECT_EQ(twin.device, file.device);
+    EXPECT_NE(twin.inode, file.inode) << "equal content is not the same file";
+}
+
 TEST(PlatformFilesTest, FormattingIgnoresTheProcessLocale)
 {
     zeltest::DecimalCommaLocale comma;

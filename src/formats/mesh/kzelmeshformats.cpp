@@ -1,7 +1,8 @@
-// The OBJ and DXF readers and writers take their places among the built-in formats when the
-// library loads.
+// The OBJ, DXF and 3DS readers and the OBJ and DXF writers take their places among the
+// built-in formats when the library loads (the 3DS writer is not registered).
 
 #include "core/kzelmemoryallocator.h"
+#include "formats/mesh/3ds/kzelreader3ds.h"
 #include "formats/mesh/kzelreaderdxf.h"
 #include "formats/mesh/kzelreaderobj.h"
 #include "formats/mesh/kzelwriterdxf.h"
@@ -29,6 +30,7 @@ KZelWriter* MakeWriter(KZelSdkManager& manager, int id)
     KZelBuiltInFormats::sWriterObj = &MakeWriter<KZelWriterObj>;
     KZelBuiltInFormats::sReaderDxf = &MakeReader<KZelReaderDxf>;
     KZelBuiltInFormats::sWriterDxf = &MakeWriter<KZelWriterDxf>;
+    KZelBuiltInFormats::sReader3DS = &MakeReader<KZelReader3DS>;
     return true;
 }();
 

@@ -1,0 +1,40 @@
+// 3DS files: the input is written to a scratch folder and read into a new scene with every
+// import option on. A read answers, a failed read says why, every polygon corner names a
+// control point of its mesh, and every node's parents lead to the root.
+
+#include "fuzzinput.h"
+
+#include "manager/kzelsdkmanager.h"
+#include "support/read3dschecks.h"
+#include "support/scratchfolder.h"
+
+#include <memory>
+
+using namespace zelsdk_2012_0;
+
+namespace {
+
+/// One manager for the whole run, destroyed before the process-wide tables go.
+struct Session
+{
+    Session() : mManager(KZelSdkManager::Create()), mRead(new zeltest::Read3dsSession(*mManager, mFolder.Path())) {}
+    ~Session()
+    {
+        mRead.reset();
+        mManager->Destroy();
+    }
+    zeltest::ScratchFolder mFolder;
+    KZelSdkManager* mManager;
+    std::unique_ptr<zeltest::Read3dsSession> mRead;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Session session;
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const std::string broken = zeltest::Broken3dsReadPromise(*session.mRead, input);
+    zelfuzz::Check(broken.empty(), broken);
+    return 0;
+}

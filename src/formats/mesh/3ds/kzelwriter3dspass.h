@@ -1,0 +1,70 @@
+#ifndef ZEL_FORMATS_MESH_3DS_KZELWRITER3DSPASS_H
+#define ZEL_FORMATS_MESH_3DS_KZELWRITER3DSPASS_H
+// Internal: not part of the interface.
+
+// What one 3DS export holds from FileCreate to the end of Write: the toolkit's file and
+// database, the take it reads, and why it stopped.
+
+#include "formats/mesh/3ds/kzelwriter3ds.h"
+
+#include <string>
+#include <vector>
+
+namespace zelsdk_2012_0 {
+
+struct chunkdb3ds;
+struct ftkfile3ds;
+struct scenesettings3ds;
+
+struct KZelWriter3DS::KPass
+{
+    KPass() = default;
+    KPass(const KPass&) = delete;
+    KPass& operator=(const KPass&) = delete;
+    /// Drops a file not yet written and frees the database.
+    ~KPass();
+
+    /// Whether the file is still open in the calling thread's table.
+    bool FileIsHere() const;
+    /// Closes the file without letting it replace the old one.
+    void DiscardFile();
+
+    ftkfile3ds* mFile = nullptr;
+    chunkdb3ds* mDatabase = nullptr;
+    scenesettings3ds* mSettings = nullptr;
+    KZelScene* mScene = nullptr;
+    KZelNode* mRootNode = nullptr;
+    KZelAnimStack* mStack = nullptr;
+    KZelAnimLayer* mLayer = nullptr;
+    bool mStopped = false;
+    std::string mRefusal;
+};
+
+/// A value as the file stores it; a negative zero (as the axis changes make of 0) is written as 0.
+inline float FileFloat(double value)
+{
+    return static_cast<float>(value) + 0.0f;
+}
+
+/// Curves a record's tracks read: the layer's own, and curves made for the record (constant
+/// curves, converted copies), which go with the set.
+class KCurveSet3DS
+{
+public:
+    KCurveSet3DS() = default;
+    KCurveSet3DS(const KCurveSet3DS&) = delete;
+    KCurveSet3DS& operator=(const KCurveSet3DS&) = delete;
+    ~KCurveSet3DS();
+
+    /// A curve of one key at time 0 holding the value; null when it cannot be made.
+    KFCurve* Constant(double value);
+    /// A curve the set takes over.
+    KFCurve* Own(KFCurve* curve);
+
+private:
+    std::vector<KFCurve*> mOwned;
+};
+
+} // namespace zelsdk_2012_0
+
+#endif

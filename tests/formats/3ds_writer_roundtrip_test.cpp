@@ -1,0 +1,227 @@
+// Scenes written by the 3DS writer and read back by the 3DS reader, and the exact bytes of the
+// smallest scene.
+
+#include "3ds_writer_support.h"
+
+#include "animation/kfcurve.h"
+#include "geometry/kzelfiletexture.h"
+#include "scene/kzeltakeinfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace zelsdk_2012_0;
+using namespace ftk3dstest;
+
+namespace {
+
+using Writer3dsRoundTripTest = Writer3dsTest;
+
+/// The chunk tree of a file as lines of "id length" indented by depth; for messages.
+std::string ChunkTree(const std::string& bytes, size_t begin = 0, size_t end = std::string::npos, int depth = 0)
+{
+    end = std::min(end, bytes.size());
+    std::string text;
+    size_t at = begin;
+    while (at + 6 <= end) {
+        const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])); };
+        const uint32_t id = byte(at) | byte(at + 1) << 8;
+        const uint32_t length = byte(at + 2) | byte(at + 3) << 8 | byte(at + 4) << 16 | byte(at + 5) << 24;
+        char line[64];
+        std::snprintf(line, sizeof(line), "%*s%04X %u\n", 2 * depth, "", id, length);
+        text += line;
+        if (length < 6 || at + length > end)
+            break;
+        // Containers whose children start right after the header.
+        const bool container = id == M3DMAGIC || id == MDATA || id == KFDATA || id == N_TRI_OBJECT ||
+                               id == OBJECT_NODE_TAG || id == AMBIENT_LIGHT;
+        if (container)
+            text += ChunkTree(bytes, at + 6, at + length, depth + 1);
+        at += length;
+    }
+    return text;
+}
+
+float Channel(KZelTypedProperty<zelVectorTemplate3<double>>& property, KZelAnimLayer* layer, const char* channel,
+              int frame)
+{
+    KTime time;
+    time.SetTime(0, 0, 0, frame, 0, KTime::eTimeMode30);
+    KZelAnimCurve* curve = layer ? property.GetCurve<KZelAnimCurve>(layer, channel, false) : nullptr;
+    const int index = channel[0] - 'X';
+    return curve ? curve->Evaluate(time) : static_cast<float>(property.Get()[index]);
+}
+
+} // namespace
+
+TEST_F(Writer3dsRoundTripTest, OneTriangleWritesTheChunksOfItsScene)
+{
+    AddTriangle("Tri");
+    ASSERT_TRUE(Write().mOk);
+    const std::string written = zeltest::ReadBytes(Path("out.3ds"));
+
+    std::string identity;
+    for (float value : {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f})
+        identity += F32(value);
+    const float grey = 0.0f;
+    const std::string mesh =
+        Chunk(NAMED_OBJECT,
+              Str("Tri") +
+                  Chunk(N_TRI_OBJECT,
+                        Chunk(POINT_ARRAY, U16(3) + Point(0, 0, 0) + Point(1, 0, 0) + Point(0, 0, 1)) +
+                            Chunk(TEX_VERTS, U16(3) + F32(0) + F32(0) + F32(0) + F32(0) + F32(0) + F32(0)) +
+                            Chunk(POINT_FLAG_ARRAY, U16(3) + U16(0) + U16(0) + U16(0)) + Chunk(MESH_MATRIX, identity) +
+                            Chunk(MESH_COLOR, U8(0)) +
+                            Chunk(FACE_ARRAY, U16(1) + U16(0) + U16(1) + U16(2) + U16(7) + Chunk(SMOOTH_GROUP, U32(1)))) +
+                  Chunk(OBJ_FAST, ""));
+    const std::string mdata =
+        Chunk(MDATA, Chunk(MESH_VERSION, U32(3)) + Chunk(MASTER_SCALE, F32(1)) + Chunk(LO_SHADOW_BIAS, F32(1)) +
+                         Chunk(SHADOW_MAP_SIZE, U16(500)) + Chunk(SHADOW_FILTER, F32(3)) + Chunk(RAY_BIAS, F32(3)) +
+                         Chunk(O_CONSTS, Point(0, 0, 0)) +
+                         Chunk(AMBIENT_LIGHT, Chunk(COLOR_F, Point(grey, grey, grey)) +
+                                                  Chunk(LIN_COLOR_F, Point(grey, grey, grey))) +
+                         mesh);
+    // One key per track at frame 0, spline flags 7 and their three zeros.
+    const std::string key = U32(0) + U16(7) + F32(0) + F32(0) + F32(0);
+    const std::string node = Chunk(
+        OBJECT_NODE_TAG, Chunk(NODE_ID, U16(0)) +
+                             Chunk(NODE_HDR, Str("Tri") + U16(0) + U16(0) + U16(0xFFFF)) + Chunk(PIVOT, Point(0, 0, 0)) +
+                             Track(POS_TRACK_TAG, 1, key + Point(0, 0, 0)) +
+                             Track(ROT_TRACK_TAG, 1, key + F32(0) + F32(-1) + F32(0) + F32(0)) +
+                             Track(SCL_TRACK_TAG, 1, key + Point(1, 1, 1)));
+    KTime hundred;
+    hundred.SetTime(0, 0, 0, 100, 0, KTime::eTimeModeDefault);
+    const std::string kfdata =
+        Chunk(KFDATA, Chunk(KFHDR, U16(5) + Str("") + U32(static_cast<uint32_t>(hundred.GetFrame(true)))) +
+                          Chunk(KFCURTIME, U32(0)) + node);
+    const std::string expected = Chunk(M3DMAGIC, Chunk(M3D_VERSION, U32(3)) + mdata + kfdata);
+    EXPECT_EQ(written, expected) << "written:\n" << ChunkTree(written) << "expected:\n" << ChunkTree(expected);
+}
+
+TEST_F(Writer3dsRoundTripTest, AWrittenSceneReadsBackAsItWas)
+{
+    const std::string textureFile = Path("maps.bmp");
+    zeltest::WriteBytes(textureFile, "BM");
+    KZelAnimLayer* layer = AddTake();
+
+    // A textured mesh with a material, moving and turning.
+    KZelNode* box = AddMesh("Box",
+                            {KZelVector4(0, 0, 0), KZelVector4(2, 0, 0), KZelVector4(2, 1, 0), KZelVector4(0, 1, 0.5),
+                             KZelVector4(1, 3, -1)},
+                            {{0, 1, 2, 3}, {1, 4, 2}});
+    KZelMesh* mesh = box->GetMesh();
+    mesh->InitTextureUV(0);
+    mesh->InitTextureUVIndices(KZelLayerElement::eByVertice);
+    for (int i = 0; i < 5; ++i)
+        mesh->AddTextureUV(KZelVector2(0.25 * i, 1.0 - 0.125 * i));
+    KZelFileTexture* texture = KZelFileTexture::Create(mScene, "maps");
+    texture->SetFileName(textureFile.c_str());
+    mesh->InitTextureIndices(KZelLayerElement::eAllSame, KZelLayerElement::eDiffuseTextures);
+    mesh->AT(texture, 0, KZelLayerElement::eDiffuseTextures);
+    KZelSurfacePhong* red = KZelSurfacePhong::Create(mScene, "Red");
+    red->GetDiffuseColor().Set(zelVectorTemplate3<double>(204.0 / 255.0, 51.0 / 255.0, 0.0));
+    red->GetAmbientColor().Set(zelVectorTemplate3<double>(0.0, 0.0, 102.0 / 255.0));
+    red->GetShininess().Set(1024.0);
+    box->AddMaterial(red);
+    mesh->InitMaterialIndices(KZelLayerElement::eAllSame);
+    ASSERT_NO_FATAL_FAILURE(Animate(box->LclTranslation, layer, "X", {{0, 1.0f}, {20, 5.0f}}));
+    ASSERT_NO_FATAL_FAILURE(Animate(box->LclTranslation, layer, "Y", {{0, 2.0f}, {20, -2.0f}}));
+    ASSERT_NO_FATAL_FAILURE(Animate(box->LclRotation, layer, "Y", {{0, 10.0f}, {20, 70.0f}}));
+    box->LclScaling.Set(zelVectorTemplate3<double>(1.0, 2.0, 1.5));
+
+    // A spot light aiming at a mesh, and a camera without target.
+    KZelLight* light = KZelLight::Create(mScene, "");
+    light->LightType.Set(KZelLight::eSpotLight);
+    light->ConeAngle.Set(35.0);
+    light->Color.Set(zelVectorTemplate3<double>(1.0, 0.5, 0.25));
+    KZelNode* spot = AddNode("Spot", light);
+    spot->LclTranslation.Set(zelVectorTemplate3<double>(0, 10, 0));
+    KZelNode* aim = AddTriangle("Aim");
+    aim->LclTranslation.Set(zelVectorTemplate3<double>(3, 0, 4));
+    spot->SetTarget(aim);
+    KZelCamera* camera = KZelCamera::Create(mScene, "");
+    camera->SetApertureMode(KZelCamera::eHORIZONTAL);
+    camera->FieldOfView.Set(50.0);
+    KZelNode* cam = AddNode("Cam", camera);
+    ASSERT_NO_FATAL_FAILURE(Animate(cam->LclTranslation, layer, "Z", {{0, 0.0f}, {10, 30.0f}}));
+
+    SetExportOption("Rescaling", true);
+    const WriteOutcome written = Write();
+    ASSERT_TRUE(written.mOk) << written.mErrorText;
+    SetOption("Rescaling", true);
+    KZelScene* back = KZelScene::Create(mManager, "back");
+    const ReadOutcome read = ReadPath(Path("out.3ds"), back);
+    ASSERT_TRUE(read.mOk) << read.mErrorText;
+
+    // Names, points and faces.
+    KZelNode* box2 = back->FindNodeByName("Box");
+    ASSERT_NE(box2, nullptr);
+    KZelMesh* mesh2 = box2->GetMesh();
+    ASSERT_NE(mesh2, nullptr);
+    ASSERT_EQ(mesh2->GetControlPointsCount(), 5);
+    for (int i = 0; i < 5; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(mesh2->GetControlPointAt(i)[c], mesh->GetControlPointAt(i)[c], 1e-5) << i << " " << c;
+    ASSERT_EQ(mesh2->GetPolygonCount(), 3) << "the quad as two triangles";
+    EXPECT_EQ(mesh2->GetPolygonVertex(2, 0), 1);
+    EXPECT_EQ(mesh2->GetPolygonVertex(2, 1), 4);
+    EXPECT_EQ(mesh2->GetPolygonVertex(2, 2), 2);
+    for (const char* name : {"Spot", "Spot.Target", "Cam", "Cam.Target", "Aim"})
+        EXPECT_NE(back->FindNodeByName(name), nullptr) << name;
+
+    // The material, under the name of its texture combination, and its texture.
+    ASSERT_EQ(box2->GetMaterialCount(), 1);
+    KZelSurfacePhong* red2 = dynamic_cast<KZelSurfacePhong*>(box2->GetMaterial(0));
+    ASSERT_NE(red2, nullptr);
+    EXPECT_STREQ(red2->GetName(), "1.Mat0Tex0");
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(red2->GetDiffuseColor().Get()[c], red->GetDiffuseColor().Get()[c], 1e-6);
+        EXPECT_NEAR(red2->GetAmbientColor().Get()[c], red->GetAmbientColor().Get()[c], 1e-6);
+    }
+    EXPECT_DOUBLE_EQ(red2->GetShininess().Get(), 1024.0);
+    const KZelProperty diffuse = red2->FindProperty(KZelSurfaceMaterial::sDiffuse);
+    ASSERT_EQ(diffuse.GetSrcObjectCount(KZelFileTexture::ClassId), 1);
+    auto* texture2 = static_cast<KZelFileTexture*>(diffuse.GetSrcObject(KZelFileTexture::ClassId, 0));
+    EXPECT_STREQ(texture2->GetFileName(), textureFile.c_str());
+    KZelLayerElementUV* uvs = mesh2->GetLayer(0)->GetUVs(KZelLayerElement::eDiffuseTextures);
+    ASSERT_NE(uvs, nullptr);
+    EXPECT_EQ(uvs->GetDirectArray().GetAt(mesh2->GetTextureUVIndex(2, 1)), KZelVector2(1.0, 0.5));
+
+    // Keys at every sampled frame.
+    KZelObject* stack = back->GetSrcObject(KZelAnimStack::ClassId, 0);
+    ASSERT_NE(stack, nullptr);
+    auto* layer2 = static_cast<KZelAnimLayer*>(stack->GetSrcObject(KZelAnimLayer::ClassId, 0));
+    for (int frame = 0; frame <= 20; ++frame) {
+        SCOPED_TRACE(frame);
+        for (const char* channel : {"X", "Y", "Z"}) {
+            EXPECT_NEAR(Channel(box2->LclTranslation, layer2, channel, frame), Channel(box->LclTranslation, layer, channel, frame),
+                        1e-4);
+            EXPECT_NEAR(Channel(box2->LclRotation, layer2, channel, frame), Channel(box->LclRotation, layer, channel, frame),
+                        1e-3);
+            EXPECT_NEAR(Channel(box2->LclScaling, layer2, channel, frame), Channel(box->LclScaling, layer, channel, frame),
+                        1e-5);
+        }
+    }
+    KZelAnimCurve* x = box2->LclTranslation.GetCurve<KZelAnimCurve>(layer2, "X", false);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->KeyGetCount(), 21);
+    KZelNode* cam2 = back->FindNodeByName("Cam");
+    for (int frame = 0; frame <= 10; ++frame)
+        EXPECT_NEAR(Channel(cam2->LclTranslation, layer2, "Z", frame), 3.0f * frame, 1e-4) << frame;
+
+    // The lights and the camera.
+    KZelNode* spot2 = back->FindNodeByName("Spot");
+    ASSERT_NE(spot2->GetLight(), nullptr);
+    EXPECT_EQ(spot2->GetLight()->LightType.Get(), KZelLight::eSpotLight);
+    EXPECT_NEAR(spot2->GetLight()->ConeAngle.Get(), 35.0, 1e-5);
+    EXPECT_EQ(spot2->GetLight()->Color.Get(), zelVectorTemplate3<double>(1.0, 0.5, 0.25));
+    const zelVectorTemplate3<double> target = back->FindNodeByName("Spot.Target")->LclTranslation.Get();
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(target[c], aim->LclTranslation.Get()[c], 1e-4);
+    ASSERT_NE(cam2->GetCamera(), nullptr);
+    EXPECT_NEAR(cam2->GetCamera()->FieldOfView.Get(), 50.0, 1e-4);
+}

@@ -275,6 +275,8 @@
 #include "formats/native/kzelwriterzel6.h"
 #include "formats/native/kzelwriterzel7.h"
 #include "formats/native/kzelreaderzel7.h"
+#include "formats/native/kzelreaderzel.h"
+#include "formats/native/kzelwriterzel.h"
 
 // Motion-capture file formats
 #include "formats/motion/kzelasfscene.h"

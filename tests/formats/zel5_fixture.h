@@ -42,7 +42,8 @@ inline std::vector<char> Chars(const std::string& text)
 
 /// A file of that version (major, minor and revision as the engine numbers them: 5801 is
 /// 5.8.1) holding the records the test writes; summary, when given, fills an extension
-/// section after the main one (binary files only).
+/// section after the main one (binary files only). Binary files repeat their version at the
+/// end of each section: only ASCII ones take a version other than 5800.
 inline std::string Make5(const std::string& path, int version, const std::function<void(KZel&)>& records,
                          bool binary = true, const std::function<void(KZel&)>& summary = nullptr)
 {
@@ -59,7 +60,7 @@ inline std::string Make5(const std::string& path, int version, const std::functi
         }
     }
     zel.ProjectClose();
-    if (version != 5800)
+    if (version != 5800 && !binary)
         SetFileVersion(path, version);
     return path;
 }

@@ -67,7 +67,7 @@ TEST_F(Zel5Test, EachVersionReadsInItsLayout)
 TEST_F(Zel5Test, OnlyDefinedTypesAreReadAndTheSceneModelIsTheRoot)
 {
     const auto file = [&](std::initializer_list<const char*> types) {
-        return Make5(Path("defined.zel"), 5801, [&](KZel& zel) {
+        return Make5(Path("defined.zel"), 5800, [&](KZel& zel) {
             WriteDefinitions(zel, types);
             WriteBlock(zel, "Objects", [&] {
                 WriteObject(zel, "GenericNode", "GenericNode::Helper", "");
@@ -205,7 +205,7 @@ int PoseDepth(KZelScene* scene)
 TEST_F(Zel5Test, EmbeddedPosesReadUpToEightDeepAndADeeperOneIsDropped)
 {
     std::unique_ptr<KZelReaderZel> reader = MakeReader();
-    ASSERT_TRUE(Read5(Make5(Path("three.zel"), 5801, [](KZel& zel) { NestedPoses(zel, 3); }), reader.get()));
+    ASSERT_TRUE(Read5(Make5(Path("three.zel"), 5800, [](KZel& zel) { NestedPoses(zel, 3); }), reader.get()));
     EXPECT_EQ(PoseDepth(mRead), 3);
     EXPECT_EQ(mRead->GetGenericNodeCount(), 1);
     EXPECT_LT(mReadError, 0);
@@ -214,7 +214,7 @@ TEST_F(Zel5Test, EmbeddedPosesReadUpToEightDeepAndADeeperOneIsDropped)
     // The ninth fails: that pose is destroyed, the read goes on and says what was left out.
     ImportOption("Model", true);
     ImportOption("Material", false);
-    ASSERT_TRUE(Read5(Make5(Path("deep.zel"), 5801, [](KZel& zel) { NestedPoses(zel, 12); }), reader.get()));
+    ASSERT_TRUE(Read5(Make5(Path("deep.zel"), 5800, [](KZel& zel) { NestedPoses(zel, 12); }), reader.get()));
     EXPECT_EQ(PoseDepth(mRead), 8);
     EXPECT_EQ(mRead->GetGenericNodeCount(), 1);
     EXPECT_EQ(mReadError, KZelReader::eFileCorrupted);

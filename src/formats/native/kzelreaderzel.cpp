@@ -278,6 +278,10 @@ bool KZelReaderZelImpl::MainRead(KZelScene& scene, KZel* fieldEngine)
             result = zel.ProjectOpenMainSection();
             if (result)
                 ChooseLayout();
+            else if (zel.GetLastErrorID() >= 0)
+                mError.SetLastError(KZelReader::eFileCorrupted, zel.GetLastErrorString());
+            else
+                mError.SetLastErrorID(KZelReader::eFileCorrupted);
             passwordTest = result && !embedded;
         } else if (!embedded) {
             zel.FieldReadResetPosition();

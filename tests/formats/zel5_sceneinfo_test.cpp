@@ -8,9 +8,12 @@
 
 #include "formats/native/kzelzel5sections.h"
 #include "scene/kzeldocumentinfo.h"
+#include "scene/kzeltakeinfo.h"
 #include "scene/kzelthumbnail.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -167,6 +170,32 @@ TEST_F(Zel5Test, SceneInformationAndThumbnailsRoundTripThroughTheSummary)
     ASSERT_TRUE(Read5(Path("scene.zel")));
     ASSERT_NE(mRead->GetDocumentInfo(), nullptr);
     EXPECT_STREQ(mRead->GetDocumentInfo()->mTitle.Buffer(), "Title");
+}
+
+TEST_F(Zel5Test, ATakeThumbnailGoesIntoTheVersion6TakeAndBothSummaries)
+{
+    ASSERT_TRUE(mScene->CreateAnimStack("Run"));
+    KZelTakeInfo info;
+    info.mName = "Run";
+    info.SetTakeThumbnail(MakeThumbnail(mManager, KZelThumbnail::e64x64, 0));
+    ASSERT_TRUE(mScene->SetTakeInfo(info));
+    const std::string text = Write(mScene, kAscii);
+    ASSERT_TRUE(mWritten);
+    const std::vector<std::string> take = zel6writertest::Block(text, "Take: \"Run\"");
+    EXPECT_EQ(std::count_if(take.begin(), take.end(),
+                            [](const std::string& line) { return line.rfind("Thumbnail:", 0) == 0; }),
+              1);
+    for (const bool sixth : {true, false}) {
+        SCOPED_TRACE(sixth);
+        ReadBack file(sixth ? Write(mScene, kBinary) : Write5(mScene));
+        KZel& zel = file.Zel();
+        zel.ProjectCloseSection();
+        ASSERT_TRUE(zel.ProjectOpenExtensionSection(zel.ProjectGetExtensionSectionCount() - 1));
+        ASSERT_TRUE(file.Enter({"Summary", "Takes", "Take", "Thumbnail"}));
+        EXPECT_EQ(zel.FieldReadI("Size", 0), 64);
+        ASSERT_TRUE(zel.FieldReadBegin("ImageData"));
+        EXPECT_EQ(zel.FieldReadGetCount(), 12288);
+    }
 }
 
 TEST_F(Zel5Test, Version6ThumbnailObjectsWriteNothingWithoutASize)

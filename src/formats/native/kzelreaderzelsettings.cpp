@@ -56,6 +56,15 @@ KTime::ETimeMode ReadTimeMode(KZel& zel, KTime::ETimeMode fallback)
     return KTime_GetTimeModeFromOldValue(zel.FieldReadI("TimeMode", static_cast<int>(fallback)));
 }
 
+/// A stored number of one of the settings' enumerations: a value outside it keeps the
+/// fallback (such a value is no mode at all).
+template <typename E>
+E ReadEnum(KZel& zel, const char* name, E fallback, int last)
+{
+    const int value = zel.FieldReadI(name, static_cast<int>(fallback));
+    return value >= 0 && value <= last ? static_cast<E>(value) : fallback;
+}
+
 KZelColor ReadColor(KZel& zel, const char* name, double alpha, bool keepAlpha)
 {
     double values[4] = {0.0, 0.0, 0.0, 0.0};
@@ -120,7 +129,8 @@ void KZelReaderZelImpl::ReadFogOptions()
     if (zel.FieldReadBlockBegin()) {
         KZelGlobalLightSettings& light = mScene->GlobalLightSettings();
         light.SetFogEnable(zel.FieldReadB("FlogEnable", false));
-        light.SetFogMode(static_cast<KZelGlobalLightSettings::EFogMode>(zel.FieldReadI("FogMode", 0)));
+        light.SetFogMode(ReadEnum(zel, "FogMode", KZelGlobalLightSettings::eLINEAR,
+                                  KZelGlobalLightSettings::eSQUAREROOT_EXPONENTIAL));
         light.SetFogDensity(zel.FieldReadD("FogDensity", 0.0));
         light.SetFogStart(zel.FieldReadD("FogStart", 0.0));
         light.SetFogEnd(zel.FieldReadD("FogEnd", 0.0));
@@ -174,10 +184,9 @@ void KZelReaderZelImpl::ReadTimeSettings()
         const KTime::ETimeMode mode = ReadTimeMode(zel, settings.GetTimeMode());
         settings.SetTimeMode(mode);
         time.SetTimeMode(mode);
-        time.SetTimeProtocol(
-            static_cast<KTime::ETimeProtocol>(zel.FieldReadI("TimeFormat", static_cast<int>(time.GetTimeProtocol()))));
-        time.SetSnapOnFrameMode(static_cast<KZelGlobalTimeSettings::ESnapOnFrameMode>(
-            zel.FieldReadI("SnapOnFrames", static_cast<int>(time.GetSnapOnFrameMode()))));
+        time.SetTimeProtocol(ReadEnum(zel, "TimeFormat", time.GetTimeProtocol(), KTime::eTimeProtocolDefault));
+        time.SetSnapOnFrameMode(ReadEnum(zel, "SnapOnFrames", time.GetSnapOnFrameMode(),
+                                         KZelGlobalTimeSettings::eSNAP_PLAY_ON_FRAME));
         ReadTimeMarkers(zel, time);
         zel.FieldReadBlockEnd();
     }
@@ -196,8 +205,8 @@ void KZelReaderZelImpl::ReadRendererSetting()
         const KString name = MapProducerCameraName(KString(zel.FieldReadS("DefaultCamera", current.Buffer())));
         settings.SetDefaultCamera(name.Buffer());
         cameras.SetDefaultCamera(name.Buffer());
-        cameras.SetDefaultViewingMode(static_cast<KZelGlobalCameraSettings::EViewingMode>(
-            zel.FieldReadI("DefaultViewingMode", static_cast<int>(cameras.GetDefaultViewingMode()))));
+        cameras.SetDefaultViewingMode(ReadEnum(zel, "DefaultViewingMode", cameras.GetDefaultViewingMode(),
+                                               KZelGlobalCameraSettings::eMODELS_ONLY));
         zel.FieldReadBlockEnd();
     }
     zel.FieldReadEnd();
@@ -216,8 +225,8 @@ void KZelReaderZelImpl::ReadLegacySettings()
             const KString current(cameras.GetDefaultCamera());
             const KString name = MapProducerCameraName(KString(zel.FieldReadS("DefaultCamera", current.Buffer())));
             cameras.SetDefaultCamera(name.Buffer());
-            cameras.SetDefaultViewingMode(static_cast<KZelGlobalCameraSettings::EViewingMode>(
-                zel.FieldReadI("DefaultViewingMode", static_cast<int>(cameras.GetDefaultViewingMode()))));
+            cameras.SetDefaultViewingMode(ReadEnum(zel, "DefaultViewingMode", cameras.GetDefaultViewingMode(),
+                                                   KZelGlobalCameraSettings::eMODELS_ONLY));
             zel.FieldReadBlockEnd();
         }
         zel.FieldReadEnd();
@@ -250,10 +259,9 @@ void KZelReaderZelImpl::ReadLegacySettings()
             zel.FieldReadEnd();
         }
         time.SetTimeMode(ReadTimeMode(zel, time.GetTimeMode()));
-        time.SetTimeProtocol(
-            static_cast<KTime::ETimeProtocol>(zel.FieldReadI("TimeFormat", static_cast<int>(time.GetTimeProtocol()))));
-        time.SetSnapOnFrameMode(static_cast<KZelGlobalTimeSettings::ESnapOnFrameMode>(
-            zel.FieldReadI("SnapOnFrames", static_cast<int>(time.GetSnapOnFrameMode()))));
+        time.SetTimeProtocol(ReadEnum(zel, "TimeFormat", time.GetTimeProtocol(), KTime::eTimeProtocolDefault));
+        time.SetSnapOnFrameMode(ReadEnum(zel, "SnapOnFrames", time.GetSnapOnFrameMode(),
+                                         KZelGlobalTimeSettings::eSNAP_PLAY_ON_FRAME));
         ReadTimeMarkers(zel, time);
         zel.FieldReadBlockEnd();
     }

@@ -357,6 +357,9 @@ namespace {
 bool ReadNested(KZelSdkManager& manager, KZelIOSettings* settings, KZel& zel, KZelScene& poseScene, KError* error,
                 bool setLayout)
 {
+    // A newer file's reader starts a chain of nested documents here.
+    if (tEmbeddedDepth == 0)
+        tTooDeep = false;
     if (tEmbeddedDepth >= kMaxEmbeddedDepth) {
         tTooDeep = true;
         if (error)

@@ -277,6 +277,8 @@
 #include "formats/native/kzelreaderzel6.h"
 #include "formats/native/kzelwriterzel7.h"
 #include "formats/native/kzelreaderzel7.h"
+#include "formats/native/kzelreaderzel.h"
+#include "formats/native/kzelwriterzel.h"
 
 // Motion-capture file formats
 #include "formats/motion/kzelasfscene.h"

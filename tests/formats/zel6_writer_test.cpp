@@ -53,7 +53,7 @@ TEST_F(Zel6WriterTest, AnEmptySceneInEveryFormHasEverySection)
         ASSERT_TRUE(mExporter->Export(mScene)) << mExporter->GetLastErrorString();
         const std::string bytes = ReadBytes(path);
         EXPECT_EQ(Count(bytes, banner), form == 1 ? 1 : 0);
-        EXPECT_EQ(Count(bytes, std::string(66, '-')), form == 1 ? 5 : 0);
+        EXPECT_EQ(Count(bytes, std::string(66, '-')), form == 1 ? 6 : 0);
 
         ReadBack file(bytes);
         KZel& zel = file.Zel();
@@ -91,7 +91,8 @@ TEST_F(Zel6WriterTest, ADocumentThatIsNotASceneHasItsModelsAndNoSummary)
     ASSERT_TRUE(mWritten) << mErrorId;
     EXPECT_EQ(Count(text, "Name: \"Parts\""), 1);
     const std::vector<std::string> objects = TopLines(Block(text, "Objects:"));
-    EXPECT_EQ(objects, (std::vector<std::string>{"SceneInfo: \"\", \"\" {", "Model: \"Model::Bolt\", \"Null\" {",
+    EXPECT_EQ(objects, (std::vector<std::string>{"SceneInfo: \"SceneInfo::GlobalInfo\", \"UserData\" {",
+                                                 "Model: \"Model::Bolt\", \"Null\" {",
                                                  "Model: \"Model::Nut\", \"Null\" {"}));
     EXPECT_EQ(TopLines(Block(text, "Connections:")),
               std::vector<std::string>{"Connect: \"OO\", \"Model::Nut\", \"Model::Bolt\""});

@@ -64,71 +64,58 @@ uint64_t ToUnsigned64(double value)
 /// The options a version-5 write of a pose's scene leaves out.
 const char* const kPoseSceneOptions[] = {"Model", "Material", "Texture", "Shape", "Gobo",
                                          "Pivot", "Animation", "Global_Settings", "EMBEDDED"};
-constexpr char kZelOptionGroup[] = "Export|AdvOptGrp|Zel";
-
-/// Switches the pose-scene options off for its life and gives each its old state back when it
-/// goes: its value, or no option at all when there was none.
-class PoseSceneOptions
-{
-public:
-    explicit PoseSceneOptions(KZelIOSettings& settings) : mSettings(settings)
-    {
-        for (const char* name : kPoseSceneOptions) {
-            const KString path = KString(kZelOptionGroup) + "|" + name;
-            if (settings.GetProperty(path.Buffer()).IsValid()) {
-                mKept.push_back({path, settings.GetBoolProp(path.Buffer(), true)});
-                settings.SetBoolProp(path.Buffer(), false);
-                continue;
-            }
-            KZelProperty made = KZelProperty::Create(Group(), DTBool, name);
-            const bool off = false;
-            made.Set(&off, eZelTypeBool, false);
-            if (!mGroupMade)
-                mMade.push_back(made);
-        }
-    }
-    ~PoseSceneOptions()
-    {
-        for (const Kept& kept : mKept)
-            mSettings.SetBoolProp(kept.mPath.Buffer(), kept.mValue);
-        for (auto made = mMade.rbegin(); made != mMade.rend(); ++made)
-            made->DestroyRecursively();
-    }
-    PoseSceneOptions(const PoseSceneOptions&) = delete;
-    PoseSceneOptions& operator=(const PoseSceneOptions&) = delete;
-
-private:
-    struct Kept
-    {
-        KString mPath;
-        bool mValue;
-    };
-
-    /// "Export|AdvOptGrp|Zel", made where missing; the topmost part made goes with all it
-    /// holds when the options go.
-    KZelProperty Group()
-    {
-        KZelProperty parent = mSettings.GetProperty("IOSRoot");
-        for (const char* part : {"Export", "AdvOptGrp", "Zel"}) {
-            KZelProperty child = parent.Find(part);
-            if (!child.IsValid()) {
-                child = KZelProperty::Create(parent, DTString, part);
-                if (!mGroupMade)
-                    mMade.push_back(child);
-                mGroupMade = true;
-            }
-            parent = child;
-        }
-        return parent;
-    }
-
-    KZelIOSettings& mSettings;
-    std::vector<Kept> mKept;
-    std::vector<KZelProperty> mMade;
-    bool mGroupMade = false;
-};
+const char* const kZelOptionGroup[] = {"Export", "AdvOptGrp", "Zel"};
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------
+// Options switched off for a nested document
+
+KZelSwitchedOffOptions::KZelSwitchedOffOptions(KZelIOSettings& settings, std::initializer_list<const char*> group,
+                                               std::initializer_list<const char*> names)
+    : mSettings(settings), mGroup(group)
+{
+    KString prefix;
+    for (const char* part : mGroup)
+        prefix += KString(part) + "|";
+    for (const char* name : names) {
+        const KString path = prefix + name;
+        if (settings.GetProperty(path.Buffer()).IsValid()) {
+            mKept.push_back({path, settings.GetBoolProp(path.Buffer(), true)});
+            settings.SetBoolProp(path.Buffer(), false);
+            continue;
+        }
+        KZelProperty made = KZelProperty::Create(Group(), DTBool, name);
+        const bool off = false;
+        made.Set(&off, eZelTypeBool, false);
+        if (!mGroupMade)
+            mMade.push_back(made);
+    }
+}
+
+KZelSwitchedOffOptions::~KZelSwitchedOffOptions()
+{
+    for (const Kept& kept : mKept)
+        mSettings.SetBoolProp(kept.mPath.Buffer(), kept.mValue);
+    for (auto made = mMade.rbegin(); made != mMade.rend(); ++made)
+        made->DestroyRecursively();
+}
+
+KZelProperty KZelSwitchedOffOptions::Group()
+{
+    KZelProperty parent = mSettings.GetProperty("IOSRoot");
+    for (const char* part : mGroup) {
+        KZelProperty child = parent.Find(part);
+        if (!child.IsValid()) {
+            child = KZelProperty::Create(parent, DTString, part);
+            if (!mGroupMade)
+                mMade.push_back(child);
+            mGroupMade = true;
+        }
+        parent = child;
+    }
+    return parent;
+}
 
 // ---------------------------------------------------------------------------------------
 // Type definitions and references
@@ -503,7 +490,10 @@ bool KZelWritePoseScene(KZelSdkManager& manager, KZelIOSettings* settings, KZel&
     bool written = false;
     if (exporter) {
         exporter->SetIOSettings(settings);
-        PoseSceneOptions options(*settings);
+        KZelSwitchedOffOptions options(*settings, {kZelOptionGroup[0], kZelOptionGroup[1], kZelOptionGroup[2]},
+                                       {kPoseSceneOptions[0], kPoseSceneOptions[1], kPoseSceneOptions[2],
+                                        kPoseSceneOptions[3], kPoseSceneOptions[4], kPoseSceneOptions[5],
+                                        kPoseSceneOptions[6], kPoseSceneOptions[7], kPoseSceneOptions[8]});
         const bool before = zel.IsBeforeVersion6();
         zel.SetIsBeforeVersion6(true);
         written = exporter->Export(&poseScene, &zel);

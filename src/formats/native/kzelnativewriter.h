@@ -4,7 +4,9 @@
 
 #include "core/kstring.h"
 #include "manager/kzelclassid.h"
+#include "object/kzelproperty.h"
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -117,6 +119,34 @@ bool KZelPropertyHasLimits(const KZelProperty& property);
 /// minimum and maximum, each in the value's limit type (integers truncated toward zero and
 /// saturated, not-a-number 0). Blobs are written as KZelWriteBinaryData does.
 void KZelWritePropertyValue(KZel& zel, const KZelProperty& property, const double* limits);
+
+/// Switches boolean options of one group off for its life and gives each its old state back
+/// when it goes: its value, or no option at all when there was none (the group parts it had
+/// to make go too). The nested documents' readers and writers run under it.
+class KZelSwitchedOffOptions
+{
+public:
+    KZelSwitchedOffOptions(KZelIOSettings& settings, std::initializer_list<const char*> group,
+                           std::initializer_list<const char*> names);
+    ~KZelSwitchedOffOptions();
+    KZelSwitchedOffOptions(const KZelSwitchedOffOptions&) = delete;
+    KZelSwitchedOffOptions& operator=(const KZelSwitchedOffOptions&) = delete;
+
+private:
+    struct Kept
+    {
+        KString mPath;
+        bool mValue;
+    };
+    /// The group, made where missing; the topmost part made goes with all it holds.
+    KZelProperty Group();
+
+    KZelIOSettings& mSettings;
+    std::vector<const char*> mGroup;
+    std::vector<Kept> mKept;
+    std::vector<KZelProperty> mMade;
+    bool mGroupMade = false;
+};
 
 /// The pose's scene as an embedded document at the current place of zel, by the version-5
 /// writer: the options it must leave out (model, material, texture, shape, gobo, pivot,

@@ -7,6 +7,7 @@
 #include "fileio/kzel.h"
 #include "formats/native/kzelwriterzel6.h"
 #include "formats/native/kzelwriterzel6impl.h"
+#include "formats/native/kzelzel5sections.h"
 #include "geometry/kzelboundary.h"
 #include "geometry/kzelcluster.h"
 #include "geometry/kzelfiletexture.h"
@@ -40,6 +41,8 @@
 #include "shading/kzelbindingoperator.h"
 #include "shading/kzelbindingtable.h"
 #include "shading/kzelimplementation.h"
+
+#include <algorithm>
 
 namespace zelsdk_2012_0 {
 
@@ -80,6 +83,107 @@ bool WriteGlobalSettings(KZelWriterZel6Impl& writer, KZelObject& settings)
 typedef KZel6RecordFamilies R;
 typedef KZelWriterZel6Impl W;
 
+/// A thumbnail in the version-6 form: the version-5 content, then the object's property
+/// block and flags, still inside the block.
+bool WriteThumbnailSection(W& writer, KZelObject& object)
+{
+    KZelThumbnail* thumbnail = KZelCheckedCast<KZelThumbnail>(&object);
+    if (!thumbnail || thumbnail->GetSize() == KZelThumbnail::eNOT_SET)
+        return false;
+    KZel& zel = *writer.mZel;
+    zel.FieldWriteBegin("Thumbnail");
+    zel.FieldWriteBlockBegin();
+    KZel5WriteThumbnailContent(zel, *thumbnail);
+    writer.WriteObjectProperties(*thumbnail);
+    zel.FieldWriteBlockEnd();
+    zel.FieldWriteEnd();
+    return true;
+}
+
+/// Same format, size and bytes: a thumbnail that refers to such a one need not repeat them.
+bool SameImage(const KZelThumbnail& left, const KZelThumbnail& right)
+{
+    if (left.GetDataFormat() != right.GetDataFormat() || left.GetSize() != right.GetSize())
+        return false;
+    const unsigned long bytes = left.GetSizeInBytes();
+    if (bytes != right.GetSizeInBytes())
+        return false;
+    const unsigned char* a = left.GetThumbnailImage();
+    const unsigned char* b = right.GetThumbnailImage();
+    if (!a || !b)
+        return a == b;
+    return std::equal(a, a + bytes, b);
+}
+
+/// One "Thumbnail" object; a thumbnail without an image size writes nothing and fails.
+bool WriteThumbnailObject(W& writer, KZelObject& object)
+{
+    KZelThumbnail* thumbnail = KZelCheckedCast<KZelThumbnail>(&object);
+    if (!thumbnail || thumbnail->GetSize() == KZelThumbnail::eNOT_SET)
+        return false;
+    KZel& zel = *writer.mZel;
+    const bool header = writer.WriteObjectHeader(*thumbnail, "Thumbnail");
+    zel.FieldWriteBlockBegin();
+    const KZelThumbnail* referenced = KZelCheckedCast<KZelThumbnail>(thumbnail->GetReferenceTo());
+    if (referenced && SameImage(*thumbnail, *referenced)) {
+        zel.FieldWriteI("Version", 100);
+    } else {
+        KZel5WriteThumbnailContent(zel, *thumbnail);
+    }
+    writer.WriteObjectProperties(*thumbnail);
+    zel.FieldWriteBlockEnd();
+    zel.FieldWriteEnd();
+    return header;
+}
+
+/// The document information: the version-5 content with the scene thumbnail in the
+/// version-6 form, then its property block and flags.
+bool WriteSceneInfo(W& writer, KZelObject& object)
+{
+    KZelDocumentInfo* info = KZelCheckedCast<KZelDocumentInfo>(&object);
+    if (!info)
+        return false;
+    KZel& zel = *writer.mZel;
+    zel.FieldWriteBegin("SceneInfo");
+    zel.FieldWriteS("SceneInfo::GlobalInfo");
+    zel.FieldWriteS("UserData");
+    zel.FieldWriteBlockBegin();
+    zel.FieldWriteS("Type", "UserData");
+    zel.FieldWriteI("Version", 100);
+    if (KZelThumbnail* thumbnail = info->GetSceneThumbnail())
+        WriteThumbnailSection(writer, *thumbnail);
+    zel.FieldWriteBegin("MetaData");
+    zel.FieldWriteBlockBegin();
+    zel.FieldWriteI("Version", 100);
+    zel.FieldWriteS("Title", info->mTitle);
+    zel.FieldWriteS("Subject", info->mSubject);
+    zel.FieldWriteS("Author", info->mAuthor);
+    zel.FieldWriteS("Keywords", info->mKeywords);
+    zel.FieldWriteS("Revision", info->mRevision);
+    zel.FieldWriteS("Comment", info->mComment);
+    zel.FieldWriteBlockEnd();
+    zel.FieldWriteEnd();
+    writer.WriteObjectProperties(*info);
+    zel.FieldWriteBlockEnd();
+    zel.FieldWriteEnd();
+    return true;
+}
+
+/// The settings the version-5 reader reads from a version-6 file, inside "Version5".
+bool WriteVersion5Block(W& writer, KZelDocument& document)
+{
+    KZelScene* scene = KZelCheckedCast<KZelScene>(&document);
+    if (!scene)
+        return false;
+    KZel& zel = *writer.mZel;
+    KZel5WriteAmbientRenderSettings(zel, *scene);
+    KZel5WriteFogOptions(zel, *scene);
+    KZel5WriteShadowPlanes(zel, *scene);
+    KZel5WriteTimeSettings6(zel, *scene);
+    KZel5WriteRendererSetting(zel, *scene);
+    return true;
+}
+
 // Every member writer of a family as a record writer.
 template <bool (W::*Member)(KZelObject&)>
 bool Record(W& writer, KZelObject& object)
@@ -97,14 +201,13 @@ constexpr char kDocument[] = "Document";
 constexpr char kCollection[] = "Collection";
 constexpr char kGenericNode[] = "GenericNode";
 
-// In the order of EFamily. The scene information and the thumbnails of documents are the
-// version-5 settings' writers: until they come, those records hold the property block alone.
+// In the order of EFamily.
 const KZel6RecordFamily kFamilies[] = {
     {&KZelDocument::ClassId, "Document", &Versioned<kDocument>, false, false},
     {&KZelGeometryWeightedMap::ClassId, "GeometryWeightedMap", &Record<&W::WriteGeometryWeightedMap>, false, false},
     {&KZelGenericNode::ClassId, "GenericNode", &Versioned<kGenericNode>, false, false},
     {&KZelContainer::ClassId, "Container", &Record<&W::WriteContainer>, false, false},
-    {&KZelDocumentInfo::ClassId, "SceneInfo", nullptr, false, false},
+    {&KZelDocumentInfo::ClassId, "SceneInfo", &WriteSceneInfo, false, false},
     {&KZelPose::ClassId, "Pose", &Record<&W::WritePose>, false, false},
     {&KZelSelectionNode::ClassId, "SelectionNode", &Record<&W::WriteSelectionNode>, false, false},
     {&KZelSelectionSet::ClassId, "Collection", &Record<&W::WriteSelectionSet>, false, false},
@@ -120,7 +223,7 @@ const KZel6RecordFamily kFamilies[] = {
     {&KZelImplementation::ClassId, "Implementation", &Record<&W::WriteImplementation>, true, false},
     {&KZelBindingTable::ClassId, "BindingTable", &Record<&W::WriteBindingTable>, false, false},
     {&KZelBindingOperator::ClassId, "BindingOperator", &Record<&W::WriteBindingOperator>, false, false},
-    {&KZelThumbnail::ClassId, "Thumbnail", nullptr, true, false},
+    {&KZelThumbnail::ClassId, "Thumbnail", &WriteThumbnailObject, true, false},
     {&KZelCharacterPose::ClassId, "Pose", &WriteCharacterPose, false, false},
     {&KZelControlSetPlug::ClassId, "ControlSetPlug", &Record<&W::WriteControlSetPlug>, false, false},
     {&KZelConstraint::ClassId, "Constraint", &Record<&W::WriteConstraint>, false, false},
@@ -169,10 +272,8 @@ KZel6AttributeBody KZel6RecordFamilies::AttributeBody(int attributeType)
 
 KZel6SectionWriter KZel6RecordFamilies::Takes() { return &WriteTakesSection; }
 
-// The settings of the "Version5" block, the summary's scene information and the take
-// thumbnails are the version-5 settings' writers, still to come.
-KZel6SectionWriter KZel6RecordFamilies::Version5Block() { return nullptr; }
-KZel6RecordWriter KZel6RecordFamilies::SummarySceneInfo() { return nullptr; }
-KZel6RecordWriter KZel6RecordFamilies::TakeThumbnail() { return nullptr; }
+KZel6SectionWriter KZel6RecordFamilies::Version5Block() { return &WriteVersion5Block; }
+KZel6RecordWriter KZel6RecordFamilies::SummarySceneInfo() { return &WriteSceneInfo; }
+KZel6RecordWriter KZel6RecordFamilies::TakeThumbnail() { return &WriteThumbnailSection; }
 
 } // namespace zelsdk_2012_0

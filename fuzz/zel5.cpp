@@ -1,0 +1,38 @@
+// Arbitrary bytes read as a version-5 scene file, binary or ASCII, in either layout, into a
+// scene: an open and a read either succeed or say why, the bytes stay as they were, nested
+// documents give their options back, and the scene read can be destroyed.
+
+#include "fuzzinput.h"
+
+#include "manager/kzelsdkmanager.h"
+#include "support/zel5readcheck.h"
+
+#include <memory>
+#include <string>
+
+using namespace zelsdk_2012_0;
+
+namespace {
+
+/// One manager for the whole run, given back at its end.
+struct Session
+{
+    Session() : mManager(KZelSdkManager::Create()), mCheck(new zeltest::Zel5ReadCheck(*mManager)) {}
+    ~Session()
+    {
+        mCheck.reset();
+        mManager->Destroy();
+    }
+    KZelSdkManager* mManager;
+    std::unique_ptr<zeltest::Zel5ReadCheck> mCheck;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Session session;
+    const std::string broken = session.mCheck->Run(std::string(reinterpret_cast<const char*>(data), size));
+    zelfuzz::Check(broken.empty(), broken);
+    return 0;
+}

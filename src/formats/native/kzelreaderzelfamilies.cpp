@@ -1,0 +1,69 @@
+// Where the version-5 reader's frame reaches the section readers of the object families:
+// the object table of the version-6 layout and the steps of the main read. A null entry is
+// a section not read (its objects are not made).
+
+#include "formats/native/kzelreaderzelimpl.h"
+
+namespace zelsdk_2012_0 {
+
+namespace {
+
+struct ObjectRow
+{
+    const char* mType;
+    const char* mSubType; ///< null: any
+    KZel5ObjectReader mRead;
+};
+
+// Rows with a null reader leave their block unread: materials, textures and videos,
+// skins and clusters, bind and rest poses, characters, constraints and control-set plugs.
+const ObjectRow kObjects[] = {
+    {"SceneInfo", nullptr, &KZel5ReadSceneInfoObject},
+    {"Model", nullptr, &KZel5ReadModelObject},
+    {"Material", nullptr, nullptr},
+    {"Texture", nullptr, nullptr},
+    {"Video", nullptr, nullptr},
+    {"Deformer", "Skin", nullptr},
+    {"Deformer", "Cluster", nullptr},
+    {"Pose", "CharacterPose", &KZel5ReadCharacterPoseObject},
+    {"Pose", "BindPose", nullptr},
+    {"Pose", "RestPose", nullptr},
+    {"GenericNode", nullptr, &KZel5ReadGenericNodeObject},
+    {"Constraint", "Character", nullptr},
+    {"Constraint", "Position From Positions", nullptr},
+    {"Constraint", "Rotation From Rotations", nullptr},
+    {"Constraint", "Scale From Scales", nullptr},
+    {"Constraint", "Parent-Child", nullptr},
+    {"Constraint", "Single Chain IK", nullptr},
+    {"Constraint", "Aim", nullptr},
+    {"ControlSetPlug", "ControlSetPlug", nullptr},
+};
+
+} // namespace
+
+KZel5ObjectReader KZel5ReadSections::Object(const KString& type, const KString& subType)
+{
+    for (const ObjectRow& row : kObjects) {
+        if (type == row.mType && (!row.mSubType || subType == row.mSubType))
+            return row.mRead;
+    }
+    return nullptr;
+}
+
+// The model, camera, link, media, gobo, character, pose, connection, take and switcher
+// sections are read by their own Parts' readers, still to come.
+KZel5ModelReader KZel5ReadSections::ModelSection() { return nullptr; }
+KZel5CameraReader KZel5ReadSections::ProducerCamera() { return nullptr; }
+KZel5ReadStep KZel5ReadSections::Switcher() { return nullptr; }
+KZel5ReadStep KZel5ReadSections::ClusterLinks() { return nullptr; }
+KZel5ReadStep KZel5ReadSections::MergeDuplicates() { return nullptr; }
+KZel5ReadStep KZel5ReadSections::Media() { return nullptr; }
+KZel5ReadStep KZel5ReadSections::Gobos() { return nullptr; }
+KZel5ReadStep KZel5ReadSections::Characters() { return nullptr; }
+KZel5ReadStep KZel5ReadSections::SceneGenericPersistence() { return nullptr; }
+KZel5ReadStep KZel5ReadSections::Connections() { return nullptr; }
+KZel5ReadStep KZel5ReadSections::Takes() { return nullptr; }
+KZel5ReadStep KZel5ReadSections::TakeInfos() { return nullptr; }
+KZel5ReadStep KZel5ReadSections::CameraSwitcherIndices() { return nullptr; }
+
+} // namespace zelsdk_2012_0

@@ -1,0 +1,104 @@
+// Broken and hostile files given to the version-5 reader: each read answers clearly, leaves
+// the bytes as they were and a scene that can be destroyed. The fuzz target's seeds and every
+// input that once broke a promise are replayed here.
+
+#include "zel5_fixture.h"
+
+#include "../support/regressions.h"
+#include "../support/zel5readcheck.h"
+
+#include "scene/kzelgloballightsettings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+using namespace zel5test;
+
+TEST_F(ManagerTest, Zel5ReaderKeepsItsPromisesOnSeedsAndRegressions)
+{
+    Zel5ReadCheck check(*mManager);
+    std::vector<RegressionInput> inputs = RegressionInputs("formats", "zel5");
+    const std::filesystem::path seeds = std::filesystem::path(ZEL_SOURCE_DIR) / ".." / "fuzz" / "corpus" / "zel5";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(seeds, error)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        inputs.push_back({entry.path().filename().string(),
+                          std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())});
+    }
+    EXPECT_GE(inputs.size(), 4u);
+    for (const RegressionInput& input : inputs)
+        EXPECT_EQ(check.Run(input.mBytes), "") << input.mName;
+}
+
+TEST_F(Zel5Test, EmptyAndTruncatedFilesAnswerClearly)
+{
+    AddNode("Cube");
+    mScene->GlobalLightSettings().AddShadowPlane(KZelGlobalLightSettings::KZelShadowPlane());
+    Zel5ReadCheck check(*mManager);
+    EXPECT_EQ(check.Run(""), "");
+    for (const int mode : {kBinary, kAscii}) {
+        const std::string bytes = Write5(mScene, mode, mode == kBinary ? "cut.zel" : "cut-text.zel");
+        ASSERT_FALSE(bytes.empty());
+        const size_t step = bytes.size() / 60 + 1;
+        for (size_t length = 0; length < bytes.size(); length += length < 64 ? 1 : step)
+            ASSERT_EQ(check.Run(bytes.substr(0, length)), "") << "mode " << mode << ", " << length << " bytes";
+    }
+}
+
+TEST_F(Zel5Test, HostileCountsAndNestingAreBounded)
+{
+    Zel5ReadCheck check(*mManager);
+    // Counts no file holds, and shadow planes promised but missing.
+    const std::string counts = Make5(Path("counts.zel"), 5800, [](KZel& zel) {
+        WriteBlock(zel, "ShadowPlanes", [&] { zel.FieldWriteI("Count", 2000000000); });
+    }, true, [](KZel& zel) {
+        WriteBlock(zel, "Summary", [&] {
+            WriteBlock(zel, "ContentCount", [&] {
+                zel.FieldWriteI("Model", -5);
+                zel.FieldWriteI("Media", 2147483647);
+            });
+        });
+    });
+    std::unique_ptr<KZelReaderZel> reader = MakeReader();
+    ASSERT_TRUE(Read5(counts, reader.get()));
+    EXPECT_EQ(ImportInt("Model_Count"), 0);
+    EXPECT_EQ(ImportInt("Media_Count"), 2147483647);
+    EXPECT_EQ(mRead->GlobalLightSettings().GetShadowPlaneCount(), 0);
+    reader->FileClose();
+
+    // Pose documents nested a thousand deep: the engine or the depth cap stops them.
+    for (const bool binary : {true, false}) {
+        const std::string deep = Make5(Path(binary ? "deep.zel" : "deep-text.zel"), 5800, [](KZel& zel) {
+            std::function<void(int)> nest = [&](int depth) {
+                WriteDefinitions(zel, {"Pose"});
+                WriteBlock(zel, "Objects", [&] {
+                    if (depth > 0)
+                        WriteObject(zel, "Pose", "Pose::Level", "CharacterPose", [&] { nest(depth - 1); });
+                });
+            };
+            nest(1000);
+        }, binary);
+        EXPECT_EQ(check.Run(ReadBytes(deep)), "") << binary;
+    }
+}
+
+TEST_F(Zel5Test, AVersion6FileReadsInTheVersion6Layout)
+{
+    AddNode("Cube");
+    Write(mScene, kBinary);
+    ASSERT_TRUE(mWritten);
+    std::unique_ptr<KZelReaderZel> reader = MakeReader();
+    ASSERT_TRUE(Read5(Path("scene.zel"), reader.get()));
+    int major = 0, minor = 0, revision = 0;
+    reader->GetVersion(major, minor, revision);
+    EXPECT_EQ(major, 6);
+    EXPECT_NE(reader->GetImpl()->mObjectMap.Find(KString("Model::Cube")), nullptr);
+}
+
+} // namespace

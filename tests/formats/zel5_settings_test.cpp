@@ -161,8 +161,9 @@ TEST_F(Zel5SettingsTest, OldValuesOfTheSettingsAreUnderstood)
         mRead->GlobalLightSettings().AddShadowPlane(KZelGlobalLightSettings::KZelShadowPlane());
         ASSERT_TRUE(Read5(path));
         EXPECT_EQ(mRead->GlobalTimeSettings().GetTimeMode(), c.mExpected);
-        if (c.mExpected == KTime::eTimeModeCustom)
+        if (c.mExpected == KTime::eTimeModeCustom) {
             EXPECT_DOUBLE_EQ(KTime_GetFrameRate(KTime::eTimeModeCustom), 12.5);
+        }
         EXPECT_STREQ(mRead->GlobalCameraSettings().GetDefaultCamera(), "Producer Perspective");
         // A count of 0 adds no plane, and the flags stay as the defaults left them.
         EXPECT_EQ(mRead->GlobalLightSettings().GetShadowPlaneCount(), 0);

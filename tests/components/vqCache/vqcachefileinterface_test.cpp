@@ -46,8 +46,9 @@ void WriteCache(const std::string& folder, int oneFilePerFrame, const std::vecto
         ASSERT_TRUE(cache.BeginWrite(t));
         ASSERT_TRUE(cache.WriteData(0, t, PointsAt(t).data(), 2));
         const float weight = static_cast<float>(t);
-        if (i % 2 == 0 || i + 1 == times.size())
+        if (i % 2 == 0 || i + 1 == times.size()) {
             ASSERT_TRUE(cache.WriteData(1, t, &weight, 1));
+        }
         ASSERT_TRUE(cache.EndWrite());
     }
     ASSERT_TRUE(cache.Close());

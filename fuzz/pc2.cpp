@@ -10,14 +10,27 @@
 
 #include <string>
 
+using namespace zelsdk_2012_0;
+
+namespace {
+
+/// One manager for the whole run, destroyed before the process-wide tables go.
+struct Session
+{
+    Session() : mManager(KZelSdkManager::Create()) {}
+    ~Session() { mManager->Destroy(); }
+    KZelSdkManager* mManager;
+    zeltest::ScratchFolder mFolder;
+};
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    using namespace zelsdk_2012_0;
-    static zeltest::ScratchFolder folder;
-    static KZelSdkManager* manager = KZelSdkManager::Create();
-    zelfuzz::Check(manager != nullptr, "no manager");
+    static Session session;
     const std::string broken =
-        zeltest::Pc2PromiseBroken(*manager, std::string(reinterpret_cast<const char*>(data), size), folder.Path());
+        zeltest::Pc2PromiseBroken(*session.mManager, std::string(reinterpret_cast<const char*>(data), size),
+                                  session.mFolder.Path());
     zelfuzz::Check(broken.empty(), broken);
     return 0;
 }

@@ -200,6 +200,12 @@ void vqCacheFileAccessor::RunReadAhead()
         if (mReadAheadIO == io)
             mReadAheadIO = nullptr;
     }
+    {
+        // A thread that ends on its own (no IO) is not left marked as running for readers.
+        OptionalLock lock(mStateMutex);
+        if (mGeneration == generation)
+            mReadAheadRunning = false;
+    }
     if (io)
         io->Close();
     delete io;

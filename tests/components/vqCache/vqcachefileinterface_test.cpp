@@ -327,6 +327,30 @@ TEST(vqCacheFileInterfaceConcurrency, QueriesBesideTheThreadAreSafe)
     EXPECT_EQ(values, PointsAt(5000));
 }
 
+TEST(vqCacheFileInterfaceConcurrency, AVerboseThreadPrintsHowFullTheBufferIs)
+{
+    ScratchFolder folder;
+    WriteCache(folder.Path(), 1, {0, 250, 500, 750});
+    zeltest::AccessorHandle accessor = zeltest::OpenCacheForRead(folder.Path(), "cloth", false);
+    ASSERT_TRUE(accessor);
+    accessor->SetBufferSize(4);
+    ASSERT_TRUE(accessor->startMultiThreadRead(true));
+    // Stopped before any reader moved: the thread has loaded nothing, and the step is taken here.
+    ASSERT_TRUE(accessor->StopMultiThreadRead());
+    for (int i = 0; i < 20000 && accessor->GetReferenceCount() > 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(accessor->GetReferenceCount(), 1);
+    // Around 250 the list is 250, 500, 750 and 0; the first two are in memory.
+    accessor->SetCurrentTime(250);
+    ASSERT_TRUE(accessor->BufferTime(250, {}, accessor->GetFileIO()));
+    ASSERT_TRUE(accessor->BufferTime(500, {}, accessor->GetFileIO()));
+    int t = 0;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(accessor->FindTimeToBuffer(t));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "cacheBuffer 50% full\n");
+    EXPECT_EQ(t, 750);
+}
+
 TEST(vqCacheFileInterfaceConcurrency, TheThreadHoldsTheAccessorUntilItEnds)
 {
     ScratchFolder folder;

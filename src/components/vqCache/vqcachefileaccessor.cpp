@@ -330,6 +330,9 @@ bool vqCacheFileAccessor::GetChannelSamplingRate(unsigned index, int& rate) cons
 
 bool vqCacheFileAccessor::SetChannelSamplingType(unsigned index, int type)
 {
+    vqThread::MutexLock lock(mBufferMutex);
+    if (mBufferMutex)
+        lock.Acquire();
     vqCacheChannel* channel = GetChannel(index);
     if (!channel)
         return false;
@@ -340,6 +343,9 @@ bool vqCacheFileAccessor::SetChannelSamplingType(unsigned index, int type)
 
 void vqCacheFileAccessor::MarkIrregular(unsigned index)
 {
+    vqThread::MutexLock lock(mBufferMutex);
+    if (mBufferMutex)
+        lock.Acquire();
     mChannels[index]->SetSamplingType(kCacheIrregular);
     mTimesScanned[index] = false;
 }
@@ -377,6 +383,10 @@ void vqCacheFileAccessor::ClampTimeRanges(int start, int end)
 
 bool vqCacheFileAccessor::LoadAllChannelTimes()
 {
+    // Time lists change only under the buffer mutex once the read-ahead made it.
+    vqThread::MutexLock lock(mBufferMutex);
+    if (mBufferMutex)
+        lock.Acquire();
     std::vector<int> fileTimes;
     bool listed = false;
     for (unsigned i = 0; i < GetChannelCount(); ++i) {
@@ -399,6 +409,9 @@ bool vqCacheFileAccessor::LoadAllChannelTimes()
 
 bool vqCacheFileAccessor::LoadChannelTimes(unsigned index)
 {
+    vqThread::MutexLock lock(mBufferMutex);
+    if (mBufferMutex)
+        lock.Acquire();
     const vqCacheChannel* channel = GetChannel(index);
     if (!channel)
         return false;

@@ -186,7 +186,41 @@ public:
 
     void SetCurrentTime(int t);
     bool GetCurrentTime(int& t);
-    unsigned GetBufferSize() const { return mBufferSize; }
+
+    // Read-ahead: a thread of the accessor keeps every channel's buffer filled with the
+    // readers' current time, the times with data after it and the one before, through an IO
+    // of its own; exact reads then come from the buffers, waiting for the thread when needed.
+    // A read of a time the thread cannot load fails. Time lists are settled before the thread
+    // starts; while it runs they change only under the buffer mutex.
+
+    /// False when the thread runs already or cannot be started (then nothing runs).
+    bool startMultiThreadRead(bool verbose);
+    /// Asks the thread to end after its current step; false when it did not run.
+    bool StopMultiThreadRead();
+    bool IsMultiThreadReading() const;
+    unsigned GetBufferSize() const;
+    /// Sizes below 3 are ignored.
+    void SetBufferSize(unsigned size);
+    /// Takes a tenth (at least one) off the buffer size, never below 3.
+    void ShrinkBuffer();
+    /// The thread's step: the first listed time around the current one at which a channel
+    /// has data but no buffered sample (times whose load failed are passed over).
+    bool FindTimeToBuffer(int& t);
+    /// Loads time t through the read-ahead IO, keeping the current time's list.
+    bool BufferTimeAhead(int t);
+    /// The thread's body; argument is the accessor, which it holds a reference to.
+    static void ReadAheadThread(void* accessor);
+    /// GetChannelPointCount under the buffer mutex while the thread runs.
+    bool GetChannelPointCountLocked(unsigned index, int t, unsigned& count);
+    void WaitForReadAheadWork();
+    void PostDataReady();
+    vqThread::Mutex* GetBufferMutex() const { return mBufferMutex; }
+    /// Stores the IO the thread reads through (not owned by the field; the thread deletes it).
+    void SetReadAheadIO(vqCacheFileIO* io);
+    /// Closes and deletes the IO in the field and clears it.
+    void DeleteReadAheadIO();
+    /// The holders: the owner, and the thread while it runs.
+    int GetReferenceCount() const;
 
 protected:
     vqCacheFileAccessor();
@@ -213,6 +247,16 @@ private:
     bool SmallestStart(int& start) const;
     bool NextTimeAnyChannel(int t, int& next) const;
     bool PreviousTimeAnyChannel(int t, int& previous) const;
+    /// The buffer list of t; the thread never rescans time lists (loadTimes false).
+    void CollectBufferTimes(int t, std::vector<int>& times, bool loadTimes);
+    bool BufferTimeAhead(int t, vqCacheFileIO* io);
+    /// Exact read while the thread runs: from the buffer, waiting for the thread to load t.
+    bool ReadBufferedAhead(vqCacheChannel& channel, int t, int count, void** data, int& countOut);
+    /// Whether the thread failed to load t since a reader last asked for it; the buffer mutex is held.
+    bool IsUnloadable(int t) const;
+    void ForgetUnloadable(int t);
+    bool IsRunning() const;
+    void RunReadAhead();
 
     vqCacheFileIO* mFileIO = nullptr;
     vqCacheFileIO* mReadAheadIO = nullptr;
@@ -238,6 +282,11 @@ private:
     vqThread::Mutex* mStateMutex = nullptr;
     vqThread::Mutex* mTimeMutex = nullptr;
     vqThread::Mutex* mBufferMutex = nullptr;
+    bool mVerbose = false;
+    /// Starts of the thread; a thread whose start is not the latest ends.
+    unsigned mGeneration = 0;
+    /// Times the thread could not load (buffer mutex).
+    std::vector<int> mUnloadableTimes;
 };
 
 } // namespace zelsdk_2012_0

@@ -159,9 +159,12 @@ bool vqCacheFileAccessor::ReadSample(unsigned index, int t, int count, void** da
         countOut = points;
         return true;
     }
-    if (mMultiChannelFetching || mReadAheadRunning) {
+    const bool readingAhead = IsMultiThreadReading();
+    if (mMultiChannelFetching || readingAhead) {
         if (!channel->HasDataAt(t))
             return false;
+        if (readingAhead)
+            return ReadBufferedAhead(*channel, t, count, data, countOut);
         const bool copied = channel->CopySample(*data, count, t);
         SetCurrentTime(t);
         if (!copied) {
@@ -245,7 +248,9 @@ bool vqCacheFileAccessor::BufferTime(int t, const std::vector<int>& keepTimes, v
     return buffered;
 }
 
-void vqCacheFileAccessor::CollectBufferTimes(int t, std::vector<int>& times)
+void vqCacheFileAccessor::CollectBufferTimes(int t, std::vector<int>& times) { CollectBufferTimes(t, times, true); }
+
+void vqCacheFileAccessor::CollectBufferTimes(int t, std::vector<int>& times, bool loadTimes)
 {
     times.clear();
     if (mBufferSize < 3)
@@ -253,7 +258,8 @@ void vqCacheFileAccessor::CollectBufferTimes(int t, std::vector<int>& times)
     times.push_back(t);
     int last = t;
     for (unsigned i = 0; i + 2 < mBufferSize; ++i) {
-        LoadAllChannelTimes();
+        if (loadTimes)
+            LoadAllChannelTimes();
         if (!NextTimeAnyChannel(last, last))
             break;
         times.push_back(last);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -20,6 +21,9 @@ constexpr size_t kWriteBufferCapacity = 0x500000;
 constexpr size_t kWriteBufferSpare = 256;
 
 FlList gOpenFiles = {nullptr, nullptr, nullptr};
+// Files are opened and closed from more than one thread (a cache's read-ahead thread beside
+// its reader): the list of open files is changed only under this lock.
+std::mutex gOpenFilesLock;
 
 /// An errno the caller had survives the library's successful stream calls.
 class ErrnoKeeper
@@ -151,7 +155,10 @@ FlFile* NewRecord(const char* name, const char* mode, size_t total, uint32_t fla
     file->current = &file->top;
     FlInitList(&file->blocks);
     FlInitList(&file->records);
-    FlAddTail(&gOpenFiles, &file->node);
+    {
+        std::lock_guard<std::mutex> lock(gOpenFilesLock);
+        FlAddTail(&gOpenFiles, &file->node);
+    }
     return file;
 }
 
@@ -164,7 +171,10 @@ void FreeRecord(FlFile* file)
     file->foundFolder = nullptr;
     FlClearList(&file->records);
     FlClearList(&file->blocks);
-    FlReleaseNode(&file->node);
+    {
+        std::lock_guard<std::mutex> lock(gOpenFilesLock);
+        FlReleaseNode(&file->node);
+    }
     ZelSdkFree(file);
 }
 

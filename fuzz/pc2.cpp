@@ -1,0 +1,36 @@
+// PC2 point-cache files from outside: the input is opened as the PC2 file of a cache, every
+// sample is read, and the file is converted to a multi-file cache in a scratch folder
+// (tests/support/pc2checks.h).
+
+#include "fuzzinput.h"
+
+#include "manager/kzelsdkmanager.h"
+#include "support/pc2checks.h"
+#include "support/scratchfolder.h"
+
+#include <string>
+
+using namespace zelsdk_2012_0;
+
+namespace {
+
+/// One manager for the whole run, destroyed before the process-wide tables go.
+struct Session
+{
+    Session() : mManager(KZelSdkManager::Create()) {}
+    ~Session() { mManager->Destroy(); }
+    KZelSdkManager* mManager;
+    zeltest::ScratchFolder mFolder;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Session session;
+    const std::string broken =
+        zeltest::Pc2PromiseBroken(*session.mManager, std::string(reinterpret_cast<const char*>(data), size),
+                                  session.mFolder.Path());
+    zelfuzz::Check(broken.empty(), broken);
+    return 0;
+}

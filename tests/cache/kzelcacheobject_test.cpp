@@ -122,8 +122,9 @@ TEST_F(KZelCacheTest, KTimeBecomesCacheTicksTowardZero)
     for (const auto& c : cases) {
         int ticks = 0;
         EXPECT_EQ(KZelCache::TimeToTicks(KTime(c.mTime), ticks), c.mFits) << c.mTime;
-        if (c.mFits)
+        if (c.mFits) {
             EXPECT_EQ(ticks, c.mTicks) << c.mTime;
+        }
     }
     EXPECT_EQ(KZelCache::TicksToTime(-1).Get(), -7697693);
 }

@@ -379,5 +379,6 @@
 #include "assets/kzeluidefinitionbuilder.h"
 #include "assets/kzelassetreader.h"
 #include "assets/kzelassetwriter.h"
+#include "assets/builder/kzelassetbuilder.h"
 
 #endif

@@ -14,7 +14,9 @@
 #include "shading/kzelbindingtable.h"
 #include "shading/kzelimplementation.h"
 #include "probe.h"
+#include "support/assetdescriptionchecks.h"
 #include "support/assetdescriptiondtd.h"
+#include "support/regressions.h"
 #include "support/managerfixture.h"
 #include "support/scratchfolder.h"
 
@@ -462,6 +464,20 @@ TEST_F(AssetBuilderTest, WritingStampsTheLibraryAndWritesItsLocalization)
     EXPECT_TRUE(fs::exists(path)) << mLog.All();
     const std::string localization = ReadBytes(mFolder / "out/lib.zlm/ZELASSET-en.xlf");
     EXPECT_NE(localization.find("Oak wood"), std::string::npos) << mLog.All() << localization;
+}
+
+TEST_F(AssetBuilderTest, FuzzInputsKeepThePromises)
+{
+    ScratchFolder session;
+    zeltest::PrepareAssetDescriptionFolder(session.Path());
+    std::vector<zeltest::RegressionInput> inputs = zeltest::RegressionInputs("assets", "assetdescription");
+    const fs::path seeds = fs::path(ZEL_SOURCE_DIR) / ".." / "fuzz" / "corpus" / "assetdescription";
+    for (const auto& entry : fs::directory_iterator(seeds))
+        inputs.push_back({entry.path().filename().string(), ReadBytes(entry.path().string())});
+    ASSERT_GE(inputs.size(), 5u);
+    for (const zeltest::RegressionInput& input : inputs)
+        EXPECT_EQ(zeltest::CheckAssetDescription(*mManager, session.Path(), input.mBytes), "") << input.mName;
+    EXPECT_GE(mLog.CountContaining("is outside the library folder"), 4) << mLog.All();
 }
 
 /// Lets the group write the folder for as long as it lives: the loader refuses what it holds.

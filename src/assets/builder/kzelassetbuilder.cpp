@@ -7,6 +7,7 @@
 #include "assets/kzellibrary.h"
 #include "assets/kzeluidefinition.h"
 #include "assets/kzeluiimporter.h"
+#include "assets/kzeluiwidgetdefinition.h"
 #include "core/kpath.h"
 #include "core/kzelmemoryallocator.h"
 #include "core/xmlhelper.h"
@@ -20,6 +21,8 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -104,13 +107,56 @@ KZelAssetBuilder::Impl::Impl(KZelSdkManager& manager) : mManager(&manager)
 
 KZelAssetBuilder::Impl::~Impl()
 {
-    if (mLibrary)
+    if (mLibrary) {
+        DestroyContents();
         mLibrary->Destroy();
+    }
     for (xmlDoc* document : mDocuments)
         xmlFreeDoc(document);
     mDocuments.clear();
     if (mParserContext)
         xmlFreeParserCtxt(mParserContext);
+}
+
+void KZelAssetBuilder::Impl::DestroyContents()
+{
+    // Objects of a document stay with the manager when the document goes; what the build made
+    // belongs to the library alone. UI widgets are made outside it, below their definitions.
+    std::vector<KZelObject*> doomed;
+    for (int i = 0; i < mManager->GetObjectCount(); ++i) {
+        KZelObject* object = mManager->GetObject(i);
+        if (object && object != mLibrary && object->GetDocument() == mLibrary)
+            doomed.push_back(object);
+    }
+    std::vector<KZelObject*> widgets;
+    std::unordered_set<KZelObject*> seen;
+    for (KZelObject* object : doomed) {
+        if (!object->Is(KZelUIDefinition::ClassId))
+            continue;
+        std::vector<KZelObject*> pending{object};
+        while (!pending.empty()) {
+            KZelObject* owner = pending.back();
+            pending.pop_back();
+            const int count = owner->GetSrcObjectCount(KZelUIWidgetDefinition::ClassId);
+            for (int i = 0; i < count; ++i) {
+                KZelObject* widget = owner->GetSrcObject(KZelUIWidgetDefinition::ClassId, i);
+                if (widget && widget->GetDocument() == nullptr && seen.insert(widget).second) {
+                    widgets.push_back(widget);
+                    pending.push_back(widget);
+                }
+            }
+        }
+    }
+    doomed.insert(doomed.begin(), widgets.begin(), widgets.end());
+    // Destroying one object may take others: each is looked up again before it goes.
+    std::unordered_set<KZelObject*> alive;
+    for (KZelObject* object : doomed) {
+        alive.clear();
+        for (int i = 0; i < mManager->GetObjectCount(); ++i)
+            alive.insert(mManager->GetObject(i));
+        if (alive.count(object))
+            object->Destroy();
+    }
 }
 
 KZelAssetBuilder::KZelAssetBuilder(KZelSdkManager& manager) : mImpl(nullptr)
@@ -221,12 +267,31 @@ KString KZelAssetBuilder::Impl::InFolder(const char* file) const
     return MakeFullPath(mFolder.Buffer(), file ? file : "");
 }
 
+bool KZelAssetBuilder::Impl::InLibraryFolder(const KString& path) const
+{
+    // Before createMaterials there is no folder to keep to: documents are then the caller's.
+    if (mBasePath.IsEmpty())
+        return true;
+    std::error_code code;
+    const std::filesystem::path base = std::filesystem::canonical(std::filesystem::path(mBasePath.Buffer()), code);
+    if (code)
+        return false;
+    std::string inside = base.string();
+    if (inside.empty() || inside.back() != '/')
+        inside += '/';
+    return CanonicalPath(path).compare(0, inside.size(), inside) == 0;
+}
+
 xmlNode* KZelAssetBuilder::Impl::openDocument(const char* file)
 {
     if (mErrorState.mFailed || !file)
         return nullptr;
     const KString folder = mFolder;
     const KString path = InFolder(file);
+    if (!InLibraryFolder(path)) {
+        reportError("File %s is outside the library folder %s: it is not read", path.Buffer(), mBasePath.Buffer());
+        return nullptr;
+    }
     KString reason;
     xmlNode* root = nullptr;
     if (mParserContext) {
@@ -292,7 +357,10 @@ bool KZelAssetBuilder::Impl::internal_createMaterials(const KString& folder, con
     mFolder = KCleanPath(folder.Buffer());
     const std::string canonical = CanonicalPath(InFolder(file));
     bool result = false;
-    if (mIncludeDepth >= kMaxIncludeDepth) {
+    if (!InLibraryFolder(InFolder(file))) {
+        reportError("File %s is outside the library folder %s: it is not read", InFolder(file).Buffer(),
+                    mBasePath.Buffer());
+    } else if (mIncludeDepth >= kMaxIncludeDepth) {
         reportError("Includes nested deeper than 256 documents: %s is not read", InFolder(file).Buffer());
     } else if (!mDescriptions.insert(canonical).second) {
         // An include cycle, or a document included twice: its assets are already pending.
@@ -380,8 +448,12 @@ void KZelAssetBuilder::Impl::readUIDescription(xmlNode* element)
         KZelUIImporter* importer = KZelUIImporter::Create(mManager, "UIImporter");
         if (!importer)
             continue;
-        const KString value = XmlHelper::getStringProp(child, "val");
-        KZelUIDefinition* definition = importer->ImportUIDefinitionFromXML(InFolder(value.Buffer()).Buffer(), nullptr);
+        const KString path = InFolder(XmlHelper::getStringProp(child, "val").Buffer());
+        KZelUIDefinition* definition = nullptr;
+        if (InLibraryFolder(path))
+            definition = importer->ImportUIDefinitionFromXML(path.Buffer(), mLibrary);
+        else
+            reportError("File %s is outside the library folder %s: it is not read", path.Buffer(), mBasePath.Buffer());
         if (definition) {
             definition->SetName(XmlHelper::getStringProp(child, "name", "UNKNOWN").Buffer());
             mLibrary->GetRootProperty().ConnectSrcObject(definition);

@@ -40,6 +40,9 @@ struct KZelAssetBuilder::Impl
     explicit Impl(KZelSdkManager& manager);
     ~Impl();
 
+    /// Destroys what the build made in the library, and the UI widgets of its definitions.
+    void DestroyContents();
+
     // Documents and reports (asset builder).
     void reportError(const char* format, const char* first = nullptr, const char* second = nullptr) const;
     static void ReportParserError(void* state, const xmlError* error);
@@ -53,6 +56,8 @@ struct KZelAssetBuilder::Impl
     KZelCollection* RootCollection();
     /// The file as the tracked folder sees it.
     KString InFolder(const char* file) const;
+    /// Whether the path, links followed, lies inside the folder given to createMaterials.
+    bool InLibraryFolder(const KString& path) const;
 
     // Validation.
     void accumulateAsset(xmlNode* element);

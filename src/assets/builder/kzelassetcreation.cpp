@@ -393,7 +393,7 @@ bool KZelAssetBuilder::Impl::createAsset(xmlNode* element, KZelObject*& out)
             if (!importer)
                 continue;
             if (KZelUIDefinition* definition =
-                    importer->ImportUIDefinitionFromXML(child, Value(child, "val").Buffer(), nullptr))
+                    importer->ImportUIDefinitionFromXML(child, Value(child, "val").Buffer(), mLibrary))
                 object->GetRootProperty().ConnectSrcObject(definition);
             importer->Destroy();
         }

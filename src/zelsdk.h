@@ -381,5 +381,6 @@
 #include "assets/kzeluidefinitionbuilder.h"
 #include "assets/kzelassetreader.h"
 #include "assets/kzelassetwriter.h"
+#include "assets/builder/kzelassetbuilder.h"
 
 #endif

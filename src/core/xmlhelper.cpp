@@ -2,9 +2,13 @@
 
 #include "core/kutf.h"
 #include "core/kzelmemoryallocator.h"
+#include "platform/files.h"
 #include "platform/replacefile.h"
 
 #include <libxml/hash.h>
+#include <libxml/SAX2.h>
+#include <libxml/parserInternals.h>
+#include <libxml/valid.h>
 
 #include <algorithm>
 #include <charconv>
@@ -12,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <string>
@@ -157,6 +162,162 @@ bool HasOwnChildren(const xmlNode* node)
     return node->type != XML_ENTITY_REF_NODE && node->type != XML_ENTITY_DECL && node->type != XML_DTD_NODE;
 }
 
+// ---------------------------------------------------------------------------------------
+// Validated description documents
+
+// A DTD is a small text; anything larger is no DTD a library would ship.
+constexpr size_t kMaxDtdBytes = 4u << 20;
+
+// The read in progress on this thread: the parser calls back with no way to carry more than
+// its own context, which is the caller's.
+struct ValidationRecord
+{
+    XmlHelper::ErrorReport mReport;
+    void* mUserData;
+    bool mFailed;
+};
+thread_local ValidationRecord* tValidation = nullptr;
+
+void ForwardError(void*, xmlErrorPtr error)
+{
+    ValidationRecord* record = tValidation;
+    if (!record || !error)
+        return;
+    if (error->level >= XML_ERR_ERROR)
+        record->mFailed = true;
+    if (!record->mReport)
+        return;
+    // Validity is checked once the document is read: the parser's position is its end, the
+    // element's own line is the one to report.
+    const xmlNode* node = static_cast<const xmlNode*>(error->node);
+    if (error->domain == XML_FROM_VALID && node && node->type == XML_ELEMENT_NODE && node->line > 0) {
+        xmlError located = *error;
+        located.line = node->line;
+        if (node->doc && node->doc->URL)
+            located.file = const_cast<char*>(reinterpret_cast<const char*>(node->doc->URL));
+        record->mReport(record->mUserData, &located);
+        return;
+    }
+    record->mReport(record->mUserData, error);
+}
+
+void RaiseError(const char* file, int line, const std::string& message)
+{
+    xmlError error;
+    std::memset(&error, 0, sizeof error);
+    error.domain = XML_FROM_VALID;
+    error.code = XML_ERR_EXT_SUBSET_NOT_FINISHED;
+    error.level = XML_ERR_ERROR;
+    error.message = const_cast<char*>(message.c_str());
+    error.file = const_cast<char*>(file);
+    error.line = line;
+    ForwardError(nullptr, &error);
+}
+
+// Parameter entities of the DTD's own text are its macros; one naming another file would be
+// read from anywhere, so it is not found.
+xmlEntity* InternalParameterEntity(void* context, const xmlChar* name)
+{
+    xmlEntity* entity = xmlSAX2GetParameterEntity(context, name);
+    return entity && entity->etype == XML_EXTERNAL_PARAMETER_ENTITY ? nullptr : entity;
+}
+
+/// The DTD file the system identifier names inside the folder, or the reason it is refused.
+bool ContainedDtdPath(const std::string& folder, const std::string& system, std::string& path, std::string& reason)
+{
+    namespace fs = std::filesystem;
+    reason = "The DTD \"" + system + "\" is not a file of the document's folder \"" + folder + "\"";
+    if (system.empty() || system.front() == '/' || system.find_first_of(":\\") != std::string::npos)
+        return false;
+    for (const fs::path& part : fs::path(system))
+        if (part == "..")
+            return false;
+    std::error_code code;
+    const fs::path base = fs::canonical(fs::path(folder), code);
+    if (code)
+        return false;
+    const fs::path file = fs::canonical(base / fs::path(system), code);
+    if (code)
+        return false;
+    const std::string baseText = base.string() + (base.string().back() == '/' ? "" : "/");
+    if (file.string().compare(0, baseText.size(), baseText) != 0)
+        return false;
+    path = file.string();
+    return true;
+}
+
+bool ReadSmallFile(const std::string& path, std::string& bytes)
+{
+    std::FILE* file = platform::OpenRegularFile(path.c_str());
+    if (!file)
+        return false;
+    char block[8192];
+    size_t count = 0;
+    bool ok = true;
+    while ((count = std::fread(block, 1, sizeof block, file)) > 0) {
+        if (bytes.size() + count > kMaxDtdBytes) {
+            ok = false;
+            break;
+        }
+        bytes.append(block, count);
+    }
+    ok = ok && !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+/// Loads the DTD the document names and validates the document against it; false on any
+/// refusal or invalidity (each already reported).
+bool ValidateAgainstOwnDtd(xmlParserCtxt* context, xmlDoc* document, const char* folder)
+{
+    const char* file = document->URL ? reinterpret_cast<const char*>(document->URL) : "";
+    const xmlDtd* declared = document->intSubset;
+    const int line = 1;
+    if (!declared || !declared->SystemID) {
+        RaiseError(file, line, std::string("No document type names the DTD of \"") + file + "\"");
+        return false;
+    }
+    std::string path;
+    std::string reason;
+    if (!ContainedDtdPath(folder, reinterpret_cast<const char*>(declared->SystemID), path, reason)) {
+        RaiseError(file, line, reason);
+        return false;
+    }
+    std::string bytes;
+    if (!ReadSmallFile(path, bytes) || bytes.size() > static_cast<size_t>(INT_MAX)) {
+        RaiseError(file, line, "Cannot read the DTD \"" + path + "\"");
+        return false;
+    }
+    xmlSAXHandler handler;
+    xmlSAXVersion(&handler, 2);
+    handler.serror = ForwardError;
+    handler.error = nullptr;
+    handler.warning = nullptr;
+    handler.fatalError = nullptr;
+    handler.getParameterEntity = InternalParameterEntity;
+    xmlParserInputBuffer* input =
+        xmlParserInputBufferCreateMem(bytes.data(), static_cast<int>(bytes.size()), XML_CHAR_ENCODING_NONE);
+    if (!input) {
+        RaiseError(file, line, "Cannot read the DTD \"" + path + "\"");
+        return false;
+    }
+    xmlDtd* dtd = nullptr;
+    {
+        ScopedSilentGenericErrors silent;
+        dtd = xmlIOParseDTD(&handler, input, XML_CHAR_ENCODING_NONE);
+    }
+    if (!dtd) {
+        RaiseError(file, line, "The DTD \"" + path + "\" is not well formed");
+        return false;
+    }
+    if (document->extSubset)
+        xmlFreeDtd(document->extSubset);
+    document->extSubset = dtd;
+    // The context's own validity record reports through its structured handler.
+    ScopedSilentGenericErrors silent;
+    return xmlValidateDocument(&context->vctxt, document) == 1;
+}
+
 } // namespace
 
 xmlNode* XmlHelper::getFileRootNode(const char* path, int options, xmlParserCtxt* context, KString* error)
@@ -199,6 +360,42 @@ xmlNode* XmlHelper::getMemoryRootNode(const char* data, size_t size, const char*
     return RootOf(context, error, what.Buffer(), [&](xmlParserCtxt* used) {
         return xmlCtxtReadMemory(used, data, static_cast<int>(size), name, nullptr, SafeOptions(options));
     });
+}
+
+xmlNode* XmlHelper::getValidatedFileRootNode(const char* path, const char* folder, xmlParserCtxt* context,
+                                             ErrorReport report, void* userData, KString* error)
+{
+    if (!path || !folder || !context || !context->sax) {
+        if (error)
+            *error = KString("Cannot read file ") + (path ? path : "(null)");
+        return nullptr;
+    }
+    InitializeOnce();
+    ValidationRecord record{report, userData, false};
+    ValidationRecord* outer = tValidation;
+    tValidation = &record;
+    const xmlStructuredErrorFunc former = context->sax->serror;
+    context->sax->serror = ForwardError;
+    xmlNode* root = getFileRootNode(path, 0, context, error);
+    if (root && !ValidateAgainstOwnDtd(context, root->doc, folder))
+        record.mFailed = true;
+    if (!root && !record.mFailed) {
+        // A file that cannot be opened reaches the handler only as a warning, if at all.
+        KString reason;
+        if (!error) {
+            reason = KString("Cannot read file ") + path;
+        }
+        RaiseError(path, 0, (error ? *error : reason).Buffer());
+    }
+    context->sax->serror = former;
+    tValidation = outer;
+    if (root && record.mFailed) {
+        if (error)
+            *error = KString("Cannot read file ") + path + ": the document is not valid";
+        freeXmlDoc(root);
+        return nullptr;
+    }
+    return root;
 }
 
 bool XmlHelper::declaresEntities(const xmlDoc* document)

@@ -29,6 +29,18 @@ public:
     /// file itself. The name only labels errors.
     static xmlNode* getMemoryRootNode(const char* data, size_t size, const char* name, int options = 0,
                                       xmlParserCtxt* context = nullptr, KString* error = nullptr);
+    /// Receives each message of a validated read: parser warnings and errors, validity errors
+    /// and the refusals of the DTD loader, with file and line where they are known.
+    typedef void (*ErrorReport)(void* userData, const xmlError* error);
+    /// Reads a description document and validates it against the DTD its document type names.
+    /// The DTD is the one exception to refusing DTDs: it is read only from inside folder (the
+    /// document's own), never from the network, never through ".." or a link leading out, and
+    /// never with an external parameter entity; entities are still not substituted. Every
+    /// message goes to report through the context (the caller's, which keeps no handler of
+    /// ours afterwards); null when the document is not well formed, names no usable DTD or is
+    /// not valid. Warnings keep the document.
+    static xmlNode* getValidatedFileRootNode(const char* path, const char* folder, xmlParserCtxt* context,
+                                             ErrorReport report, void* userData, KString* error = nullptr);
     /// Whether the document's type declares entities (general or parameter ones).
     static bool declaresEntities(const xmlDoc* document);
     static void freeXmlDoc(xmlDoc* document);

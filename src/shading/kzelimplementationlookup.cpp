@@ -100,7 +100,8 @@ void AddSemanticEntry(KZelBindingTableBase& table, const xmlNode* element, const
     entry.SetSource(Attribute(element, "source").Buffer());
 }
 
-void ReadTable(KZelSdkManager& manager, KZelBindingTable& table, const xmlNode* element)
+void ReadTable(KZelSdkManager& manager, KZelBindingTable& table, const xmlNode* element,
+               const KZelImplementationBlockOptions& options)
 {
     for (const xmlNode* child = element->children; child; child = child->next) {
         if (IsElement(child, "map_interface")) {
@@ -112,7 +113,9 @@ void ReadTable(KZelSdkManager& manager, KZelBindingTable& table, const xmlNode* 
         } else if (IsElement(child, "desc") || IsElement(child, "code")) {
             const bool desc = IsElement(child, "desc");
             if (XmlHelper::hasProp(child, "val")) {
-                const KString locations = ResolveLocations(manager, Attribute(child, "val"));
+                const KString value = Attribute(child, "val");
+                const KString locations = options.mResolve ? options.mResolve(child, value, options.mResolveData)
+                                                           : ResolveLocations(manager, value);
                 (desc ? table.DescRelativeURL : table.CodeRelativeURL).Set(locations);
                 (desc ? table.DescAbsoluteURL : table.CodeAbsoluteURL).Set(locations);
             }
@@ -229,13 +232,22 @@ const KZelImplementation* LookUp(const KZelObject& object, const char* name)
 
 KZelImplementation* KZelReadImplementationBlock(KZelSdkManager& manager, const xmlNode* element)
 {
+    return KZelReadImplementationBlock(manager, element, KZelImplementationBlockOptions());
+}
+
+KZelImplementation* KZelReadImplementationBlock(KZelSdkManager& manager, const xmlNode* element,
+                                                const KZelImplementationBlockOptions& options)
+{
     if (!element)
         return nullptr;
     const KString render = Attribute(element, "render");
-    KZelImplementation* implementation = KZelImplementation::Create(&manager, render.Buffer());
+    const char* name = options.mName ? options.mName : render.Buffer();
+    KZelImplementation* implementation = options.mContainer ? KZelImplementation::Create(options.mContainer, name)
+                                                            : KZelImplementation::Create(&manager, name);
     if (!implementation)
         return nullptr;
-    implementation->SetRenderName(render.Buffer());
+    if (!options.mName)
+        implementation->SetRenderName(render.Buffer());
     for (const xmlNode* child = element->children; child; child = child->next) {
         if (IsElement(child, "language")) {
             implementation->Language.Set(Attribute(child, "name"));
@@ -251,7 +263,7 @@ KZelImplementation* KZelReadImplementationBlock(KZelSdkManager& manager, const x
             KZelBindingTable* table = implementation->AddNewTable(Attribute(child, "name").Buffer(),
                                                                    Attribute(child, "target", "default").Buffer());
             if (table)
-                ReadTable(manager, *table, child);
+                ReadTable(manager, *table, child, options);
         } else if (IsElement(child, "operator")) {
             KZelBindingOperator* op = implementation->AddNewBindingOperator(Attribute(child, "name").Buffer(),
                                                                            Attribute(child, "function").Buffer());

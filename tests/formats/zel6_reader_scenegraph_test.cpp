@@ -14,6 +14,8 @@
 #include "io/kzeleventreferenceddocument.h"
 #include "object/kzeltypedproperty.h"
 #include "scene/kzelcamera.h"
+#include "scene/kzelcamerastereo.h"
+#include "formats/native/kzelzel6lastcamera.h"
 #include "scene/kzelcameraswitcher.h"
 #include "scene/kzelcharacter.h"
 #include "scene/kzellight.h"
@@ -29,6 +31,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -844,6 +848,84 @@ TEST_F(Zel6SceneGraphTest, SelectionNodesReadTheirArraysByName)
         EXPECT_EQ(bare->mVertexIndices.GetCount(), 0);
         EXPECT_NE(Member(*read, KZelSelectionSet::ClassId, "Set"), nullptr);
         read->Destroy();
+    }
+}
+
+/// A camera model: the legacy position in the record, another one in the property block.
+void WriteCameraModel(KZel& zel, const char* name, double legacy, double block)
+{
+    WriteObject6(zel, "Model", name, "Camera", [&] {
+        Write3(zel, "Position", legacy, legacy, legacy);
+        WriteBlock(zel, "Properties70", [&] {
+            WriteProperty(zel, "Position", "Vector", "", "A",
+                          [&] { zel.FieldWriteD(block), zel.FieldWriteD(block), zel.FieldWriteD(block); });
+        });
+    });
+}
+
+TEST_F(Zel6SceneGraphTest, ProducerCamerasKeepTheVectorsOfTheirOwnRecordAndTheProcessKeepsNone)
+{
+    const KZelVector4 before = gZel6LastCamera.mPosition;
+    for (const bool binary : {false, true}) {
+        KZelScene* read = ReadFile([](KZel& zel) {
+            WriteDefinitions6(zel, {"Model"});
+            WriteObjects6(zel, [&] {
+                WriteCameraModel(zel, "Model::Producer Top", 5.0, 9.0);
+                WriteCameraModel(zel, "Model::Shot", 2.0, 3.0);
+            });
+        }, binary, "producers");
+        ASSERT_TRUE(mRead) << mReader->GetLastErrorString();
+        EXPECT_EQ(read->GlobalCameraSettings().GetCameraProducerTop()->Position.Get(),
+                  zelVectorTemplate3<double>(5.0, 5.0, 5.0));
+        EXPECT_EQ(Node(read, "Shot")->GetCamera()->Position.Get(), zelVectorTemplate3<double>(3.0, 3.0, 3.0))
+            << "only producer cameras go back";
+        EXPECT_EQ(mReader->GetImpl()->mLastCamera.mPosition[0], 2.0);
+        read->Destroy();
+    }
+    EXPECT_EQ(gZel6LastCamera.mPosition[0], before[0]) << "no reader writes the load-time vectors";
+}
+
+TEST_F(Zel6SceneGraphTest, APrecompositionFileIsExtractedUnderItsPlainNameOnly)
+{
+    const std::string content = Path("content.bin");
+    std::ofstream(content, std::ios::binary) << "precomposed";
+    // The media folder of the scene file read.
+    const std::string media = Path("stereo.zlm");
+    const std::string absolute = Path("absolute.bin");
+    for (const std::string& name : {std::string("../escape.bin"), absolute}) {
+        SCOPED_TRACE(name);
+        KZelScene* read = ReadFile([&](KZel& zel) {
+            WriteDefinitions6(zel, {"Model"});
+            WriteObjects6(zel, [&] {
+                WriteObject6(zel, "Model", "Model::Rig", "CameraStereo", [&] {
+                    WriteBlock(zel, "Properties70", [&] {
+                        WriteProperty(zel, "PrecompFileName", "KString", "", "",
+                                      [&] { zel.FieldWriteS(name.c_str()); });
+                        WriteProperty(zel, "RelativePrecompFileName", "KString", "", "",
+                                      [&] { zel.FieldWriteS(name.c_str()); });
+                    });
+                    zel.FieldWriteBegin("PrecompFileContent");
+                    zel.FieldWriteEmbeddedFile(KString(content.c_str()), KString(name.c_str()));
+                    zel.FieldWriteEnd();
+                });
+            });
+        }, true, "stereo");
+        ASSERT_TRUE(mRead) << mReader->GetLastErrorString();
+        EXPECT_FALSE(std::filesystem::exists(mFolder / "escape.bin"));
+        EXPECT_FALSE(std::filesystem::exists(absolute));
+        const std::string plain = name == absolute ? "absolute.bin" : "escape.bin";
+        bool found = false;
+        if (std::filesystem::exists(media)) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(media))
+                found = found || entry.path().filename() == plain;
+        }
+        EXPECT_TRUE(found) << "extracted inside the media folder";
+        // The camera keeps the names of its property block.
+        KZelCameraStereo* stereo = KZelCheckedCast<KZelCameraStereo>(Node(read, "Rig")->GetNodeAttribute());
+        ASSERT_NE(stereo, nullptr);
+        EXPECT_STREQ(stereo->PrecompFileName.Get().Buffer(), name.c_str());
+        read->Destroy();
+        mReader.reset();
     }
 }
 

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -643,12 +644,15 @@ TEST_F(Zel6SceneGraphTest, ReferencesAreAnnouncedAndListed)
         }
         std::vector<std::string> heard;
     };
+    // A reader that opened what is announced would wait here for ever.
+    const std::string fifo = Path("lib.zel");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const bool binary : {false, true}) {
         const std::string path = MakeFile6(Path(binary ? "references.zel" : "references-text.zel"), [&](KZel& zel) {
             zel.FieldWriteBegin("References");
             zel.FieldWriteBlockBegin();
             zel.FieldWriteBegin("FilePathUrl");
-            zel.FieldWriteS("../elsewhere/lib.zel");
+            zel.FieldWriteS(fifo.c_str());
             zel.FieldWriteBlockBegin();
             zel.FieldWriteS("ObjectType", "Library");
             chain(zel, {"a", "b", "c"});
@@ -675,7 +679,7 @@ TEST_F(Zel6SceneGraphTest, ReferencesAreAnnouncedAndListed)
         EXPECT_TRUE(KZel6SceneGraph::ReadReferences(impl, *read, references));
         impl.mZel = own;
         zel.ProjectClose();
-        EXPECT_EQ(listener.heard, std::vector<std::string>{"c|Library|a::b|../elsewhere/lib.zel"});
+        EXPECT_EQ(listener.heard, std::vector<std::string>{"c|Library|a::b|" + fifo});
         ASSERT_EQ(references.GetCount(), 2) << "a reference without block is not recorded";
         EXPECT_TRUE(references.GetEntry(0).mExternal);
         EXPECT_FALSE(references.GetEntry(1).mExternal);
@@ -725,8 +729,9 @@ TEST_F(Zel6SceneGraphTest, ARecordReferringToALoadedObjectClonesIt)
             zel.FieldWriteEnd();
             zel.FieldWriteBlockEnd();
             zel.FieldWriteEnd();
-            WriteDefinitions6(zel, {"Model"});
+            WriteDefinitions6(zel, {"NodeAttribute", "Model"});
             WriteObjects6(zel, [&] {
+                WriteObject6(zel, "NodeAttribute", "NodeAttribute::Headed", "Null", [] {}, "Ref1");
                 WriteObject6(zel, "Model", "Model::Copy", "Null", [&] {
                     zel.FieldWriteS("NodeAttributeRefTo", "Ref1");
                     zel.FieldWriteS("NodeAttributeName", "NodeAttribute::Copied");
@@ -741,6 +746,10 @@ TEST_F(Zel6SceneGraphTest, ARecordReferringToALoadedObjectClonesIt)
         EXPECT_EQ(copied->GetReferenceTo(), source);
         EXPECT_EQ(copied->Size.Get(), 33.0);
         EXPECT_STREQ(copied->GetName(), "Copied");
+        KZelNull* headed = KZelCheckedCast<KZelNull>(Member(*read, KZelNull::ClassId, "Headed"));
+        ASSERT_NE(headed, nullptr) << "a \"ReferenceTo\" header clones too";
+        EXPECT_EQ(headed->GetReferenceTo(), source);
+        EXPECT_EQ(headed->Size.Get(), 33.0);
         read->Destroy();
         mReader.reset();
     }

@@ -67,6 +67,8 @@ TEST_F(Zel6FrameTest, ScenesOfTheWriterReadBackEqual)
     // The hierarchy comes with the connections' reader; the importer names the file read.
     options.mIgnoredObjects = {"KZelNode::RootNode"};
     options.mIgnoredProperties = {"SrcDocumentUrl"};
+    // A node without attribute is written as a "Null" model, which reads back with a null.
+    options.mIgnoredClasses.insert("KZelNull");
     for (const int mode : {kAscii, kBinary}) {
         const std::string path = WriteTwoNodes(mode, mode == kAscii ? "two-text.zel" : "two.zel");
         KZelScene* read = Import(path);

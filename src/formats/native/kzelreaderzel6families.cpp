@@ -9,6 +9,7 @@
 #include "fileio/kzel.h"
 #include "formats/native/kzelreaderzel6.h"
 #include "formats/native/kzelreaderzel6impl.h"
+#include "formats/native/kzelreaderzel6scenegraph.h"
 #include "formats/native/kzelreaderzel7impl.h"
 #include "geometry/kzelboundary.h"
 #include "geometry/kzelcluster.h"
@@ -84,12 +85,6 @@ KZelObject* MakeModel(Reader& reader, const Record& record)
     if (node)
         reader.mNodeSet.Add(record.mName.Buffer(), static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node)));
     return node;
-}
-
-/// The attribute class the sub-type names, until the attribute records' own reader is placed.
-KZelObject* MakeNodeAttribute(Reader& reader, const Record& record)
-{
-    return reader.MakeGeneric(record, KZel7ClassFamily::eAttribute);
 }
 
 KZelObject* MakePose(Reader& reader, const Record& record)
@@ -180,9 +175,6 @@ bool ReadGenericNode(Reader& reader, KZelObject& object, const Record& record)
 // ---------------------------------------------------------------------------------------
 // The creation table, in the order its rows are tried. Rows whose record reader is still to
 // come read the property block and flags alone (null content):
-// - #66: Model (model record and its attribute), NodeAttribute (attribute by type), Pose
-//   (bind/rest pose nodes), Constraint "Character" (character record), SelectionNode,
-//   Collection "SelectionSet".
 // - #67: Geometry Mesh, Subdiv, Nurb, NurbsSurface, Patch, NurbsCurve, TrimNurbsSurface,
 //   Boundary; Deformer Skin, Cluster, VertexCacheDeformer; Constraint (constraint record).
 // - #68: SceneInfo (document information), Material (the material maker: until then the record
@@ -192,8 +184,9 @@ bool ReadGenericNode(Reader& reader, KZelObject& object, const Record& record)
 const KZel6ReadFamily kObjects[] = {
     {"PluginParameters", nullptr, S::eAnyDocument, nullptr, nullptr, &ReadPluginParameters, nullptr, R::eNone, false},
     {"SceneInfo", nullptr, S::eAnyDocument, nullptr, nullptr, &ReadSceneInfo, nullptr, R::eNone, false},
-    {"Model", nullptr, S::eAnyDocument, nullptr, nullptr, &MakeModel, nullptr, R::eRegisterAndConnect, false},
-    {"NodeAttribute", nullptr, S::eAnyDocument, nullptr, nullptr, &MakeNodeAttribute, nullptr,
+    {"Model", nullptr, S::eAnyDocument, nullptr, nullptr, &MakeModel, &KZel6SceneGraph::ReadModel,
+     R::eRegisterAndConnect, false},
+    {"NodeAttribute", nullptr, S::eAnyDocument, nullptr, nullptr, &KZel6SceneGraph::MakeNodeAttribute, nullptr,
      R::eRegisterAndConnect, false},
     {"Geometry", "Mesh", S::eAnyDocument, &KZelMesh::ClassId, nullptr, nullptr, nullptr, R::eRegisterAsGeometry,
      false},
@@ -226,15 +219,17 @@ const KZel6ReadFamily kObjects[] = {
      &ReadPlain, R::eRegisterAndConnect, false},
     {"Deformer", nullptr, S::eSceneElseSkip, nullptr, nullptr, nullptr, nullptr, R::eRegisterAndConnect, false},
     {"Pose", "CharacterPose", S::eSceneElseSkip, nullptr, nullptr, &MakeCharacterPose, nullptr, R::eNone, false},
-    {"Pose", "BindPose", S::eSceneElseSkip, nullptr, nullptr, &MakePose, nullptr, R::eAddPose, true},
-    {"Pose", "RestPose", S::eSceneElseSkip, nullptr, nullptr, &MakePose, nullptr, R::eAddPose, true},
+    {"Pose", "BindPose", S::eSceneElseSkip, nullptr, nullptr, &MakePose, &KZel6SceneGraph::ReadPose, R::eAddPose,
+     true},
+    {"Pose", "RestPose", S::eSceneElseSkip, nullptr, nullptr, &MakePose, &KZel6SceneGraph::ReadPose, R::eAddPose,
+     true},
     {"Pose", nullptr, S::eSceneElseSkip, nullptr, nullptr, &Skip, nullptr, R::eNone, false},
     {"Container", nullptr, S::eSceneElseLater, &KZelContainer::ClassId, nullptr, nullptr, nullptr,
      R::eRegisterAndConnect, false},
     {"GenericNode", nullptr, S::eSceneElseLater, nullptr, nullptr, &MakeGenericNode, &ReadGenericNode, R::eRegister,
      false},
-    {"Constraint", "Character", S::eSceneElseLater, nullptr, nullptr, &MakeCharacter, nullptr,
-     R::eRegisterAndConnect, false},
+    {"Constraint", "Character", S::eSceneElseLater, nullptr, nullptr, &MakeCharacter,
+     &KZel6SceneGraph::ReadCharacter, R::eRegisterAndConnect, false},
     {"Constraint", nullptr, S::eSceneElseLater, nullptr, nullptr, &MakeConstraint, nullptr, R::eRegisterAndConnect,
      true},
     {"ControlSetPlug", "ControlSetPlug", S::eSceneElseLater, nullptr, nullptr, &MakeControlSetPlug, &ReadPlain,
@@ -251,10 +246,10 @@ const KZel6ReadFamily kObjects[] = {
      R::eRegisterAndConnect, false},
     {"BindingOperator", nullptr, S::eAnyDocument, &KZelBindingOperator::ClassId, nullptr, nullptr, nullptr,
      R::eRegisterAndConnect, false},
-    {"SelectionNode", nullptr, S::eAnyDocument, &KZelSelectionNode::ClassId, nullptr, nullptr, nullptr,
-     R::eRegisterAndConnect, false},
-    {"Collection", "SelectionSet", S::eAnyDocument, &KZelSelectionSet::ClassId, nullptr, nullptr, nullptr,
-     R::eRegisterAndConnect, false},
+    {"SelectionNode", nullptr, S::eAnyDocument, &KZelSelectionNode::ClassId, nullptr, nullptr,
+     &KZel6SceneGraph::ReadSelectionNode, R::eRegisterAndConnect, false},
+    {"Collection", "SelectionSet", S::eAnyDocument, &KZelSelectionSet::ClassId, nullptr, nullptr,
+     &KZel6SceneGraph::ReadSelectionSet, R::eRegisterAndConnect, false},
     {"Collection", nullptr, S::eAnyDocument, &KZelCollection::ClassId, nullptr, nullptr, &ReadPlain,
      R::eRegisterAndConnect, false},
     {"Document", nullptr, S::eAnyDocument, &KZelDocument::ClassId, nullptr, nullptr, &ReadPlain,
@@ -277,10 +272,10 @@ const KZel6ReadFamily* KZel6ReadFamilies::Objects(int& count)
     return kObjects;
 }
 
-// Sections and steps still to come: #66 the references section and the connections; #68 the
+// Sections and steps still to come: #68 the
 // "Switcher" block, the "Version5" settings, takes, media names, document information, take
 // thumbnails and the global-settings record; #67 and #68 the scene fix-ups.
-KZel6ReferencesReader KZel6ReadFamilies::References() { return nullptr; }
+KZel6ReferencesReader KZel6ReadFamilies::References() { return &KZel6SceneGraph::ReadReferences; }
 KZel6SceneStep KZel6ReadFamilies::SwitcherBlock() { return nullptr; }
 
 const KZel6SceneStep* KZel6ReadFamilies::LegacySettings(int& count)
@@ -289,7 +284,7 @@ const KZel6SceneStep* KZel6ReadFamilies::LegacySettings(int& count)
     return nullptr;
 }
 
-KZel6DocumentStep KZel6ReadFamilies::Connections() { return nullptr; }
+KZel6DocumentStep KZel6ReadFamilies::Connections() { return &KZel6SceneGraph::ReadConnections; }
 KZel6DocumentStep KZel6ReadFamilies::Takes() { return nullptr; }
 KZel6DocumentStep KZel6ReadFamilies::MediaNames() { return nullptr; }
 
@@ -303,5 +298,8 @@ KZel6SceneStep KZel6ReadFamilies::LayeredTextureFixUp() { return nullptr; }
 KZel6SceneInfoReader KZel6ReadFamilies::SceneInfo() { return nullptr; }
 KZel6ThumbnailReader KZel6ReadFamilies::TakeThumbnail() { return nullptr; }
 KZel6GlobalSettingsReader KZel6ReadFamilies::GlobalSettings() { return nullptr; }
+
+// #67: the mesh, NURB and patch records of attributes made inside model records.
+KZel6RecordReader KZel6AttributeGeometryReader(const KString&) { return nullptr; }
 
 } // namespace zelsdk_2012_0

@@ -7,6 +7,7 @@
 #include "core/kset.h"
 #include "core/kstring.h"
 #include "core/ktime.h"
+#include "formats/native/kzelzel6lastcamera.h"
 #include "manager/kzelclassid.h"
 #include "scene/kzelaxissystem.h"
 #include "scene/kzelsystemunit.h"
@@ -310,6 +311,9 @@ public:
     KZelScene* mScene = nullptr;
     /// Run-time classes registered by this read.
     int mRuntimeClasses = 0;
+    /// The vectors of the last camera record this reader read, from the load-time values on;
+    /// the producer cameras' legacy vectors come back from them.
+    KZelZel6LastCamera mLastCamera = gZel6LastCamera;
 };
 
 } // namespace zelsdk_2012_0

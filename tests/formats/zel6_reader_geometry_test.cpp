@@ -16,6 +16,7 @@
 #include "geometry/kzelmesh.h"
 #include "geometry/kzelnurb.h"
 #include "geometry/kzelnurbscurve.h"
+#include "geometry/kzelnurbsgrid.h"
 #include "geometry/kzelnurbssurface.h"
 #include "geometry/kzelpatch.h"
 #include "geometry/kzelshape.h"
@@ -951,6 +952,23 @@ TEST_F(Zel6GeometryTest, WrittenGeometryReadsBackEqual)
     patch->SetVCapped(true, false);
     mScene->AddGeometry(patch);
 
+    KZelNurb* nurb = KZelNurb::Create(mManager, "Nurb");
+    KZelNurbsSurface* surface = KZelNurbsSurface::Create(mManager, "Surface");
+    nurb->SetOrder(2, 2);
+    nurb->InitControlPoints(2, KZelNurb::eOpen, 2, KZelNurb::eOpen);
+    surface->SetOrder(2, 2);
+    surface->InitControlPoints(2, KZelNurbsSurface::eOpen, 2, KZelNurbsSurface::eOpen);
+    for (KZelNurbsGrid* grid : {static_cast<KZelNurbsGrid*>(nurb), static_cast<KZelNurbsGrid*>(surface)}) {
+        for (int i = 0; i < 4; ++i)
+            grid->SetControlPointAt(KZelVector4(i, 2.0 * i, 0.5, 1.0 + i), i);
+        for (int i = 0; i < 4; ++i) {
+            grid->GetUKnotVector()[i] = knots[i];
+            grid->GetVKnotVector()[i] = knots[i];
+        }
+        mScene->AddGeometry(grid);
+    }
+    surface->SetFlipNormals(true);
+
     for (int mode : {kAscii, kBinary}) {
         SCOPED_TRACE(mode == kAscii ? "ascii" : "binary");
         const std::string name = mode == kAscii ? "geometry-text.zel" : "geometry.zel";
@@ -972,10 +990,172 @@ TEST_F(Zel6GeometryTest, WrittenGeometryReadsBackEqual)
         EXPECT_EQ(patchBack->GetPatchVType(), KZelPatch::eCardinal);
         EXPECT_TRUE(patchBack->GetVCappedBottom());
         EXPECT_EQ(patchBack->GetControlPointAt(3)[1], 8.0);
+        for (const char* gridName : {"Nurb", "Surface"}) {
+            SCOPED_TRACE(gridName);
+            auto* grid = KZelCheckedCast<KZelNurbsGrid>(Member(*read, KZelGeometry::ClassId, gridName));
+            ASSERT_NE(grid, nullptr);
+            ASSERT_EQ(grid->GetControlPointsCount(), 4);
+            EXPECT_EQ(grid->GetControlPointAt(3)[1], 6.0);
+            EXPECT_EQ(grid->GetControlPointAt(3)[3], 4.0);
+            EXPECT_EQ(grid->GetUKnotVector()[2], 1.0);
+            EXPECT_EQ(grid->GetVKnotCount(), 4);
+        }
+        EXPECT_TRUE(KZelCheckedCast<KZelNurbsSurface>(Member(*read, KZelNurbsSurface::ClassId, "Surface"))->GetFlipNormals());
         SceneCompareOptions options;
         options.mIgnoredProperties = {"SrcDocumentUrl"};
         EXPECT_EQ(SceneComparer(options).Compare(*mScene, *read), std::vector<std::string>());
         read->Destroy();
+    }
+}
+
+} // namespace
+
+namespace {
+
+/// Geometry records of every kind, "Layer" records out of order, shapes, "Link" records,
+/// deformers and a NaN coordinate: what a version-6 file of the older layouts holds.
+void EveryKind(KZel& zel)
+{
+    WriteDefinitions6(zel, {"Model", "Geometry", "Deformer", "Constraint"});
+    WriteObjects6(zel, [&] {
+        WriteObject6(zel, "Model", "Model::Bone", "Null");
+        WriteObject6(zel, "Geometry", "Geometry::Everything", "Mesh", [&] {
+            zel.FieldWriteI("Smoothness", 2);
+            Doubles(zel, "Vertices", {0, 0, 0, 1, 0, 0, 1, 1, std::nan(""), 0, 1, 0});
+            Ints(zel, "PolygonVertexIndex", {0, 1, -3, 2, 3, -1});
+            const char* const plain[] = {"LayerElementMaterial", "LayerElementPolygonGroup", "LayerElementVisibility",
+                                         "LayerElementEdgeCrease", "LayerElementVertexCrease", "LayerElementHole"};
+            const char* const values[] = {"Materials", "PolygonGroup", "Visibility", "EdgeCrease", "VertexCrease", "Hole"};
+            for (int k = 0; k < 6; ++k)
+                Element(zel, plain[k], 0, 101, "ByPolygon", "IndexToDirect", [&] { Ints(zel, values[k], {0, 1}); });
+            Element(zel, "LayerElementNormal", 1, 101, "ByVertice", "IndexToDirect", [&] {
+                Doubles(zel, "Normals", {0, 0, 1, 0, 1, 0});
+                Ints(zel, "NormalsIndex", {0, 1, 5, -1});
+            });
+            Element(zel, "LayerElementBinormal", 0, 101, "ByVertice", "Direct", [&] { Doubles(zel, "Binormals", {1, 0, 0}); });
+            Element(zel, "LayerElementTangent", 0, 101, "ByVertice", "Direct", [&] { Doubles(zel, "Tangents", {1, 0, 0}); });
+            Element(zel, "LayerElementColor", 0, 101, "ByPolygonVertex", "IndexToDirect", [&] {
+                Doubles(zel, "Colors", {1, 0, 0, 1});
+                Ints(zel, "ColorIndex", {0, 0, 0, 0, 0, 0});
+            });
+            Element(zel, "LayerElementSmoothing", 0, 102, "ByPolygon", "Direct", [&] { Ints(zel, "Smoothing", {1, 0}); });
+            Element(zel, "LayerElementUV", 0, 101, "ByPolygonVertex", "IndexToDirect", [&] {
+                Doubles(zel, "UV", {0, 0, 1, 1});
+                Ints(zel, "UVIndex", {0, 1, 0, 1, 0, 9});
+            });
+            Element(zel, "LayerElementBumpTextures", 0, 101, "AllSame", "IndexToDirect", [&] {
+                zel.FieldWriteC("BlendMode", "Hardlight\t");
+                Ints(zel, "TextureId", {0});
+            });
+            zel.FieldWriteBegin("LayerElementUserData");
+            zel.FieldWriteI(0);
+            zel.FieldWriteBlockBegin();
+            zel.FieldWriteBegin("UserDataArray");
+            zel.FieldWriteBlockBegin();
+            zel.FieldWriteS("UserDataType", DTInteger.GetName());
+            zel.FieldWriteS("UserDataName", "Count");
+            Ints(zel, "UserData", {1, 2, 3, 4});
+            zel.FieldWriteBlockEnd();
+            zel.FieldWriteEnd();
+            zel.FieldWriteBlockEnd();
+            zel.FieldWriteEnd();
+            Layer(zel, 1, {{"LayerElementNormal", 1}, {"LayerElementBumpTextures", 0}, {"LayerElementUV", 0}});
+            Layer(zel, 0,
+                  {{"LayerElementMaterial", 0}, {"LayerElementPolygonGroup", 0}, {"LayerElementVisibility", 0},
+                   {"LayerElementEdgeCrease", 0}, {"LayerElementVertexCrease", 0}, {"LayerElementHole", 0},
+                   {"LayerElementBinormal", 0}, {"LayerElementTangent", 0}, {"LayerElementColor", 0},
+                   {"LayerElementSmoothing", 0}, {"LayerElementUserData", 0}});
+            zel.FieldWriteBegin("Link");
+            zel.FieldWriteS("Model::Bone");
+            zel.FieldWriteBlockBegin();
+            Ints(zel, "Indexes", {0, 1});
+            Doubles(zel, "Weights", {1, 0.5});
+            zel.FieldWriteBlockEnd();
+            zel.FieldWriteEnd();
+            zel.FieldWriteBegin("Shape");
+            zel.FieldWriteS("Shape::Face.Smile");
+            zel.FieldWriteBlockBegin();
+            Ints(zel, "Indexes", {1, 3});
+            Doubles(zel, "Vertices", {0, 1, 0, 0, 0, 1});
+            Doubles(zel, "Normals", {0, 1, 0, 0, 0, 1});
+            zel.FieldWriteBlockEnd();
+            zel.FieldWriteEnd();
+        });
+        WriteObject6(zel, "Geometry", "Geometry::Sheet", "Nurb", [&] {
+            Ints(zel, "NurbOrder", {2, 2});
+            Texts(zel, "Form", {"Open", "Closed"});
+            Ints(zel, "Dimensions", {2, 2});
+            Doubles(zel, "Points", std::vector<double>(16, 1.0));
+            Ints(zel, "MultiplicityU", {1, 1});
+            Ints(zel, "MultiplicityV", {1, 1});
+            Doubles(zel, "KnotVectorU", {0, 0, 1, 1});
+            Doubles(zel, "KnotVectorV", {0, 0, 1, 1, 2});
+        });
+        WriteObject6(zel, "Geometry", "Geometry::Quilt", "Patch", [&] {
+            Texts(zel, "PatchType", {"Bezier", "BSpline"});
+            Ints(zel, "Dimensions", {1, 2});
+            Doubles(zel, "Points", {1, 2, 3, 4, 5, 6});
+        });
+        WriteObject6(zel, "Geometry", "Geometry::Wire", "NurbsCurve", [&] {
+            zel.FieldWriteI("Order", 2);
+            zel.FieldWriteC("Form", "Open");
+            Doubles(zel, "Points", {0, 0, 0, 1, 1, 1, 1, 1});
+            Doubles(zel, "KnotVector", {0, 0, 1, 1});
+        });
+        WriteObject6(zel, "Geometry", "Geometry::Smooth", "Subdiv", [&] { zel.FieldWriteI("LevelCount", 2); });
+        WriteObject6(zel, "Deformer", "Deformer::Skin", "Skin", [&] { zel.FieldWriteD("Link_DeformAcuracy", 25); });
+        WriteObject6(zel, "Deformer", "SubDeformer::Part", "Cluster", [&] {
+            zel.FieldWriteC("Mode", "Total1");
+            Ints(zel, "Indexes", {0});
+            Doubles(zel, "Weights", {1});
+        });
+    });
+}
+
+TEST_F(Zel6GeometryTest, EveryKindOfRecordReads)
+{
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "ascii");
+        KZelScene* scene = Import(MakeFile6(Path(binary ? "every.zel" : "every-text.zel"), EveryKind, binary));
+        ASSERT_TRUE(mImported);
+        KZelMesh* mesh = KZelCheckedCast<KZelMesh>(Member(*scene, KZelMesh::ClassId, "Everything"));
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_TRUE(std::isnan(mesh->GetControlPointAt(2)[2]));
+        ASSERT_EQ(mesh->GetLayerCount(), 2);
+        // Materials are re-indexed against the node's materials after the read: a mesh of no
+        // node keeps none.
+        for (int type = E::eBinormal; type <= E::eVisibility; ++type) {
+            if (type != E::eUVSet && type != E::eMaterial) {
+                EXPECT_NE(mesh->GetLayer(0)->GetLayerElementOfType(E::ELayerElementType(type)), nullptr) << type;
+            }
+        }
+        // Index arrays are stored as read; their users check them.
+        EXPECT_EQ(IndexesOf(mesh->GetLayer(1)->GetNormals()), (std::vector<int>{0, 1, 5, -1}));
+        EXPECT_EQ(mesh->GetLayer(1)->GetTextures(E::eBumpTextures)->GetBlendMode(), 17);
+        EXPECT_EQ(mesh->GetDeformerCount(KZelDeformer::eSkin), 1);
+        EXPECT_EQ(mesh->GetDeformerCount(KZelDeformer::eBlendShape), 1);
+        auto* skin = static_cast<KZelSkin*>(mesh->GetDeformer(0, KZelDeformer::eSkin));
+        ASSERT_NE(skin->GetCluster(0)->GetLink(), nullptr);
+        auto* nurb = KZelCheckedCast<KZelNurb>(Member(*scene, KZelNurb::ClassId, "Sheet"));
+        ASSERT_NE(nurb, nullptr);
+        EXPECT_EQ(nurb->GetNurbVType(), KZelNurb::eClosed);
+        EXPECT_EQ(nurb->GetControlPointsCount(), 4);
+        auto* patch = KZelCheckedCast<KZelPatch>(Member(*scene, KZelPatch::ClassId, "Quilt"));
+        ASSERT_NE(patch, nullptr);
+        EXPECT_EQ(patch->GetPatchVType(), KZelPatch::eBSpline);
+        auto* curve = KZelCheckedCast<KZelNurbsCurve>(Member(*scene, KZelNurbsCurve::ClassId, "Wire"));
+        ASSERT_NE(curve, nullptr);
+        EXPECT_EQ(curve->GetKnotCount(), 4);
+        auto* subdiv = KZelCheckedCast<KZelSubdiv>(Member(*scene, KZelSubdiv::ClassId, "Smooth"));
+        ASSERT_NE(subdiv, nullptr);
+        EXPECT_EQ(subdiv->GetLevelCount(), 2);
+        auto* deformSkin = KZelCheckedCast<KZelSkin>(Member(*scene, KZelSkin::ClassId, "Skin"));
+        ASSERT_NE(deformSkin, nullptr);
+        EXPECT_EQ(deformSkin->GetDeformAccuracy(), 25.0);
+        auto* part = KZelCheckedCast<KZelCluster>(Member(*scene, KZelCluster::ClassId, "Part"));
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->GetLinkMode(), KZelCluster::eTotalOne);
+        scene->Destroy();
     }
 }
 

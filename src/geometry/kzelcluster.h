@@ -43,6 +43,12 @@ public:
     void SetAssociateModel(KZelNode* node);
     KZelNode* GetAssociateModel() const;
 
+    /// The names of the link and associate model as a file gave them, for a reader that
+    /// finds the nodes later; SetLink and SetAssociateModel keep their nodes' names here.
+    void SetLinkName(const char* name) { mLinkName = name ? name : ""; }
+    const KString& GetLinkName() const { return mLinkName; }
+    void SetAssociateModelName(const char* name) { mAssociateModelName = name ? name : ""; }
+    const KString& GetAssociateModelName() const { return mAssociateModelName; }
     void SetUserData(KString userDataId, KString userData);
     KString GetUserDataID() const { return mUserDataId; }
     KString GetUserData() const { return mUserData; }

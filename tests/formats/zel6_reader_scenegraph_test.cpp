@@ -208,6 +208,45 @@ TEST_F(Zel6SceneGraphTest, ScenesOfTheWriterReadBackEqual)
     }
 }
 
+TEST_F(Zel6SceneGraphTest, MeshesOfModelsReadBackWithTheirPointsPolygonsAndEdges)
+{
+    KZelNode* node = AddNode("Box");
+    KZelMesh* mesh = KZelMesh::Create(mScene, "BoxMesh");
+    mesh->InitControlPoints(4);
+    for (int i = 0; i < 4; ++i)
+        mesh->SetControlPointAt(KZelVector4(i, i * 2.0, 0.5, 1.0), i);
+    mesh->BeginPolygon();
+    for (int corner : {0, 1, 2, 3})
+        mesh->AddPolygon(corner);
+    mesh->EndPolygon();
+    mesh->SetMeshEdgeCount(2);
+    mesh->SetMeshEdge(0, 0);
+    mesh->SetMeshEdge(1, 2);
+    node->SetNodeAttribute(mesh);
+
+    for (const int mode : {kAscii, kBinary}) {
+        const char* name = mode == kAscii ? "mesh-text.zel" : "mesh.zel";
+        Write(mScene, mode, "ZEL201000", name);
+        ASSERT_TRUE(mWritten) << mErrorId;
+        KZelScene* read = Import(Path(name));
+        ASSERT_TRUE(mImported) << mImporter->GetLastErrorString();
+        SceneCompareOptions options;
+        options.mIgnoredProperties = {"SrcDocumentUrl"};
+        EXPECT_EQ(SceneComparer::Join(SceneComparer(options).Compare(*mScene, *read)), "") << mode;
+        ASSERT_NE(read->FindNodeByName("Box"), nullptr);
+        KZelMesh* readMesh = read->FindNodeByName("Box")->GetMesh();
+        ASSERT_NE(readMesh, nullptr);
+        ASSERT_EQ(readMesh->GetControlPointsCount(), 4);
+        EXPECT_EQ(readMesh->GetControlPointAt(3)[1], 6.0);
+        ASSERT_EQ(readMesh->GetPolygonCount(), 1);
+        EXPECT_EQ(readMesh->GetPolygonSize(0), 4);
+        EXPECT_EQ(readMesh->GetPolygonVertex(0, 2), 2);
+        ASSERT_EQ(readMesh->GetMeshEdgeCount(), 2);
+        EXPECT_EQ(readMesh->GetMeshEdge(1), 2);
+        read->Destroy();
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Models
 

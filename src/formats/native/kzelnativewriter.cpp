@@ -264,6 +264,38 @@ const char* KZelPatchTypeName(int type)
     return type >= 0 && type < 5 ? kNames[type] : nullptr;
 }
 
+namespace {
+
+int WordIndexNoCase(const char* const* words, int count, const char* name)
+{
+    for (int i = 0; name && i < count; ++i) {
+        if (KString(words[i]).CompareNoCase(name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+int KZelNurbFormFromName(const char* name)
+{
+    static const char* const kWords[] = {"Periodic", "Closed", "Open"};
+    return WordIndexNoCase(kWords, 3, name);
+}
+
+int KZelNurbsCurveFormFromName(const char* name)
+{
+    static const char* const kWords[] = {"Open", "Closed", "Periodic"};
+    return WordIndexNoCase(kWords, 3, name);
+}
+
+int KZelPatchTypeFromName(const char* name)
+{
+    static const char* const kWords[] = {"Bezier", "BezierQuadric", "Cardinal", "BSpline"};
+    const int type = WordIndexNoCase(kWords, 4, name);
+    return type < 0 ? 4 : type;
+}
+
 void KZelWriteComment(KZel& zel, const KString& text)
 {
     // A line break would end the comment and leave the rest to be read as records.

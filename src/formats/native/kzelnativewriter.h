@@ -96,6 +96,14 @@ const char* KZelNurbsCurveFormName(int form);
 /// A patch type: "Bezier", "BezierQuadric", "Cardinal", "BSpline", "Linear"; null for any
 /// other value, which names nothing.
 const char* KZelPatchTypeName(int type);
+/// The words read back, without regard to case. A NURBS form: "Periodic" 0, "Closed" 1,
+/// "Open" 2; -1 for any other word.
+int KZelNurbFormFromName(const char* name);
+/// A NURBS curve's form: "Open" 0, "Closed" 1, "Periodic" 2; -1 for any other word.
+int KZelNurbsCurveFormFromName(const char* name);
+/// A patch type: "Bezier" 0, "BezierQuadric" 1, "Cardinal" 2, "BSpline" 3; 4 for any other
+/// word ("Linear" included).
+int KZelPatchTypeFromName(const char* name);
 
 /// A comment line of an ASCII file; line breaks in the text become blanks.
 void KZelWriteComment(KZel& zel, const KString& text);

@@ -8,6 +8,7 @@
 #include "cache/kzelcache.h"
 #include "fileio/kzel.h"
 #include "formats/native/kzelreaderzel6.h"
+#include "formats/native/kzelreaderzel6geometry.h"
 #include "formats/native/kzelreaderzel6impl.h"
 #include "formats/native/kzelreaderzel6scenegraph.h"
 #include "formats/native/kzelreaderzel7impl.h"
@@ -173,10 +174,57 @@ bool ReadGenericNode(Reader& reader, KZelObject& object, const Record& record)
 }
 
 // ---------------------------------------------------------------------------------------
+// Geometry and deformer records
+
+/// The property block, then the geometry's own fields; the records whose layout puts the
+/// block among their fields read it there.
+bool ReadGeometryRecord(Reader& reader, KZelObject& object, const Record&)
+{
+    KZelNodeAttribute* attribute = KZelCheckedCast<KZelNodeAttribute>(&object);
+    const int type = attribute ? attribute->GetAttributeType() : KZelNodeAttribute::eAttributeUnidentified;
+    if (type != KZelNodeAttribute::eAttributeNurbsSurface && type != KZelNodeAttribute::eAttributeNurbsCurve &&
+        type != KZelNodeAttribute::eAttributeBoundary)
+        reader.ReadObjectProperties(&object);
+    if (attribute)
+        KZel6Geometry::ReadGeometryContent(reader, *attribute);
+    return true;
+}
+
+bool ReadModelGeometry(Reader& reader, KZelObject& object, const Record&)
+{
+    if (KZelNodeAttribute* attribute = KZelCheckedCast<KZelNodeAttribute>(&object))
+        KZel6Geometry::ReadGeometryContent(reader, *attribute);
+    return true;
+}
+
+bool ReadSkinRecord(Reader& reader, KZelObject& object, const Record&)
+{
+    if (KZelSkin* skin = KZelCheckedCast<KZelSkin>(&object))
+        return KZel6Geometry::ReadDeformerSkin(reader, *skin);
+    return reader.ReadObjectProperties(&object);
+}
+
+bool ReadClusterRecord(Reader& reader, KZelObject& object, const Record&)
+{
+    if (KZelCluster* cluster = KZelCheckedCast<KZelCluster>(&object))
+        return KZel6Geometry::ReadCluster(reader, *cluster);
+    return reader.ReadObjectProperties(&object);
+}
+
+/// A constraint that answers false is destroyed by its row.
+bool ReadConstraintRecord(Reader& reader, KZelObject& object, const Record&)
+{
+    if (KZelConstraint* constraint = KZelCheckedCast<KZelConstraint>(&object))
+        return KZel6Geometry::ReadConstraint(reader, *constraint);
+    if (!reader.BoolOption("Constraint", true))
+        return false;
+    reader.ReadObjectProperties(&object);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
 // The creation table, in the order its rows are tried. Rows whose record reader is still to
 // come read the property block and flags alone (null content):
-// - #67: Geometry Mesh, Subdiv, Nurb, NurbsSurface, Patch, NurbsCurve, TrimNurbsSurface,
-//   Boundary; Deformer Skin, Cluster, VertexCacheDeformer; Constraint (constraint record).
 // - #68: SceneInfo (document information), Material (the material maker: until then the record
 //   makes nothing), Texture, Thumbnail, Video, Pose "CharacterPose" (pose scene), Container,
 //   Cache, BindingTable, BindingOperator, LayeredTexture.
@@ -188,21 +236,21 @@ const KZel6ReadFamily kObjects[] = {
      R::eRegisterAndConnect, false},
     {"NodeAttribute", nullptr, S::eAnyDocument, nullptr, nullptr, &KZel6SceneGraph::MakeNodeAttribute, nullptr,
      R::eRegisterAndConnect, false},
-    {"Geometry", "Mesh", S::eAnyDocument, &KZelMesh::ClassId, nullptr, nullptr, nullptr, R::eRegisterAsGeometry,
-     false},
-    {"Geometry", "Subdiv", S::eAnyDocument, &KZelSubdiv::ClassId, nullptr, nullptr, nullptr, R::eRegisterAsGeometry,
-     false},
-    {"Geometry", "Nurb", S::eAnyDocument, &KZelNurb::ClassId, nullptr, nullptr, nullptr, R::eRegisterAsGeometry,
-     false},
-    {"Geometry", "NurbsSurface", S::eAnyDocument, &KZelNurbsSurface::ClassId, nullptr, nullptr, nullptr,
+    {"Geometry", "Mesh", S::eAnyDocument, &KZelMesh::ClassId, nullptr, nullptr, &ReadGeometryRecord,
      R::eRegisterAsGeometry, false},
-    {"Geometry", "Patch", S::eAnyDocument, &KZelPatch::ClassId, nullptr, nullptr, nullptr, R::eRegisterAsGeometry,
-     false},
-    {"Geometry", "NurbsCurve", S::eAnyDocument, &KZelNurbsCurve::ClassId, nullptr, nullptr, nullptr,
+    {"Geometry", "Subdiv", S::eAnyDocument, &KZelSubdiv::ClassId, nullptr, nullptr, &ReadGeometryRecord,
      R::eRegisterAsGeometry, false},
-    {"Geometry", "TrimNurbsSurface", S::eAnyDocument, &KZelTrimNurbsSurface::ClassId, nullptr, nullptr, nullptr,
+    {"Geometry", "Nurb", S::eAnyDocument, &KZelNurb::ClassId, nullptr, nullptr, &ReadGeometryRecord,
      R::eRegisterAsGeometry, false},
-    {"Geometry", "Boundary", S::eAnyDocument, &KZelBoundary::ClassId, nullptr, nullptr, nullptr,
+    {"Geometry", "NurbsSurface", S::eAnyDocument, &KZelNurbsSurface::ClassId, nullptr, nullptr, &ReadGeometryRecord,
+     R::eRegisterAsGeometry, false},
+    {"Geometry", "Patch", S::eAnyDocument, &KZelPatch::ClassId, nullptr, nullptr, &ReadGeometryRecord,
+     R::eRegisterAsGeometry, false},
+    {"Geometry", "NurbsCurve", S::eAnyDocument, &KZelNurbsCurve::ClassId, nullptr, nullptr, &ReadGeometryRecord,
+     R::eRegisterAsGeometry, false},
+    {"Geometry", "TrimNurbsSurface", S::eAnyDocument, &KZelTrimNurbsSurface::ClassId, nullptr, nullptr, &ReadGeometryRecord,
+     R::eRegisterAsGeometry, false},
+    {"Geometry", "Boundary", S::eAnyDocument, &KZelBoundary::ClassId, nullptr, nullptr, &ReadGeometryRecord,
      R::eRegisterAsGeometry, false},
     {"Geometry", nullptr, S::eAnyDocument, nullptr, nullptr, nullptr, nullptr, R::eRegisterAndConnect, false},
     {"Material", nullptr, S::eAnyDocument, nullptr, nullptr, &Skip, nullptr, R::eRegisterAndConnect, false},
@@ -211,9 +259,9 @@ const KZel6ReadFamily kObjects[] = {
     {"Thumbnail", nullptr, S::eAnyDocument, &KZelThumbnail::ClassId, nullptr, nullptr, nullptr,
      R::eRegisterAndConnect, false},
     {"Video", nullptr, S::eAnyDocument, &KZelVideo::ClassId, nullptr, nullptr, nullptr, R::eRegisterAndConnect, false},
-    {"Deformer", "Skin", S::eSceneElseSkip, &KZelSkin::ClassId, nullptr, nullptr, nullptr, R::eRegisterAndConnect,
-     false},
-    {"Deformer", "Cluster", S::eSceneElseSkip, &KZelCluster::ClassId, nullptr, nullptr, nullptr,
+    {"Deformer", "Skin", S::eSceneElseSkip, &KZelSkin::ClassId, nullptr, nullptr, &ReadSkinRecord,
+     R::eRegisterAndConnect, false},
+    {"Deformer", "Cluster", S::eSceneElseSkip, &KZelCluster::ClassId, nullptr, nullptr, &ReadClusterRecord,
      R::eRegisterAndConnect, false},
     {"Deformer", "VertexCacheDeformer", S::eSceneElseSkip, &KZelVertexCacheDeformer::ClassId, nullptr, nullptr,
      &ReadPlain, R::eRegisterAndConnect, false},
@@ -230,8 +278,8 @@ const KZel6ReadFamily kObjects[] = {
      false},
     {"Constraint", "Character", S::eSceneElseLater, nullptr, nullptr, &MakeCharacter,
      &KZel6SceneGraph::ReadCharacter, R::eRegisterAndConnect, false},
-    {"Constraint", nullptr, S::eSceneElseLater, nullptr, nullptr, &MakeConstraint, nullptr, R::eRegisterAndConnect,
-     true},
+    {"Constraint", nullptr, S::eSceneElseLater, nullptr, nullptr, &MakeConstraint, &ReadConstraintRecord,
+     R::eRegisterAndConnect, true},
     {"ControlSetPlug", "ControlSetPlug", S::eSceneElseLater, nullptr, nullptr, &MakeControlSetPlug, &ReadPlain,
      R::eRegister, false},
     {"ControlSetPlug", nullptr, S::eSceneElseLater, nullptr, nullptr, &Skip, nullptr, R::eNone, false},
@@ -274,7 +322,7 @@ const KZel6ReadFamily* KZel6ReadFamilies::Objects(int& count)
 
 // Sections and steps still to come: #68 the
 // "Switcher" block, the "Version5" settings, takes, media names, document information, take
-// thumbnails and the global-settings record; #67 and #68 the scene fix-ups.
+// thumbnails and the global-settings record; #68 the switcher and blend-shape fix-ups.
 KZel6ReferencesReader KZel6ReadFamilies::References() { return &KZel6SceneGraph::ReadReferences; }
 KZel6SceneStep KZel6ReadFamilies::SwitcherBlock() { return nullptr; }
 
@@ -290,8 +338,10 @@ KZel6DocumentStep KZel6ReadFamilies::MediaNames() { return nullptr; }
 
 const KZel6SceneStep* KZel6ReadFamilies::FixUps(int& count)
 {
-    count = 0;
-    return nullptr;
+    static const KZel6SceneStep kSteps[] = {&KZel6Geometry::RebuildTrimSurfaceRegions,
+                                            &KZel6Geometry::ConnectSubdivMeshes, &KZel6Geometry::ResolveLegacyLinks};
+    count = static_cast<int>(sizeof(kSteps) / sizeof(kSteps[0]));
+    return kSteps;
 }
 
 KZel6SceneStep KZel6ReadFamilies::LayeredTextureFixUp() { return nullptr; }
@@ -299,7 +349,7 @@ KZel6SceneInfoReader KZel6ReadFamilies::SceneInfo() { return nullptr; }
 KZel6ThumbnailReader KZel6ReadFamilies::TakeThumbnail() { return nullptr; }
 KZel6GlobalSettingsReader KZel6ReadFamilies::GlobalSettings() { return nullptr; }
 
-// #67: the mesh, NURB and patch records of attributes made inside model records.
-KZel6RecordReader KZel6AttributeGeometryReader(const KString&) { return nullptr; }
+// Inside a model record the property block is the node's: the attribute reads its fields only.
+KZel6RecordReader KZel6AttributeGeometryReader(const KString&) { return &ReadModelGeometry; }
 
 } // namespace zelsdk_2012_0

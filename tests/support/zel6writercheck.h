@@ -21,9 +21,11 @@
 // that keys the mesh's node, through a time warp.
 //
 // The mesh and what it brings are made and destroyed by each run; besides the promises above,
-// the mesh keeps its layer elements, their modes and values, and no object stays behind. (The
-// preparation indexes material and texture elements to their node's lists, for good: an index
-// mode of theirs may come back as index-to-direct.)
+// the mesh keeps its layer elements, their modes and values, and no object stays behind. (For
+// the older export versions, "ZEL201000" and "ZEL200611" here, the preparation moves textures
+// onto layer elements and indexes material and texture elements to their node's lists, and
+// that stays: an index mode of theirs may come back as index-to-direct. "ZEL200900v7" leaves
+// every mode as it was.)
 
 #include "zelreadall.h"
 
@@ -100,7 +102,8 @@ public:
         const int objectsBefore = mManager.GetObjectCount();
         std::vector<KZelObject*> made;
         KZelMesh* mesh = (mode & 8) ? MakeMesh(input, at, made) : nullptr;
-        const std::string elementsBefore = mesh ? Elements(*mesh) : std::string();
+        const bool reindexes = (mode & 2) == 0;
+        const std::string elementsBefore = mesh ? Elements(*mesh, reindexes) : std::string();
         std::vector<KZelNode*> nodes;
         while (at < input.size() && nodes.size() < 8) {
             KZelNode* node = KZelNode::Create(scene, Field(input, at).c_str());
@@ -150,7 +153,7 @@ public:
             broken = ReadBack(file, names, binary);
         if (broken.empty() && Flags(nodes) != flags)
             broken = "the properties carry their flags again";
-        if (broken.empty() && mesh && Elements(*mesh) != elementsBefore)
+        if (broken.empty() && mesh && Elements(*mesh, reindexes) != elementsBefore)
             broken = "the mesh keeps its layer elements";
         for (KZelNode* node : nodes)
             node->Destroy();
@@ -336,8 +339,9 @@ private:
         }
     }
 
-    /// The mesh's layer elements as text: slot, modes and values.
-    static std::string Elements(zelsdk_2012_0::KZelMesh& mesh)
+    /// The mesh's layer elements as text: slot, modes and values; with reindexed, material
+    /// and texture elements only as direct or not.
+    static std::string Elements(zelsdk_2012_0::KZelMesh& mesh, bool reindexed)
     {
         using namespace zelsdk_2012_0;
         typedef KZelLayerElement E;
@@ -350,7 +354,8 @@ private:
                         layer ? layer->GetLayerElementOfType(static_cast<E::ELayerElementType>(type), uv) : nullptr;
                     if (!element)
                         continue;
-                    const bool shading = type == E::eMaterial || type >= E::LAYERELEMENT_TYPE_TEXTURE_START_INDEX;
+                    const bool shading =
+                        reindexed && (type == E::eMaterial || type >= E::LAYERELEMENT_TYPE_TEXTURE_START_INDEX);
                     const int reference = shading && element->GetReferenceMode() != E::eDirect
                                               ? static_cast<int>(E::eIndexToDirect)
                                               : static_cast<int>(element->GetReferenceMode());

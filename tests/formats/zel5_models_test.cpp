@@ -12,6 +12,7 @@
 #include "scene/kzelnull.h"
 #include "scene/kzelopticalreference.h"
 #include "scene/kzelskeleton.h"
+#include "formats/native/kzelzel5properties.h"
 
 #include <gtest/gtest.h>
 
@@ -397,6 +398,51 @@ TEST_F(Zel5ModelTest, PropertyBlocksAndConnectionsOfTheVersion6Layout)
     EXPECT_TRUE(b->Show.Get()); // version 99: ignored
     EXPECT_EQ(a->GetRootProperty().GetSrcObjectCount(KZelNode::ClassId), 1);
     EXPECT_EQ(b->GetRootProperty().GetSrcObjectCount(KZelNode::ClassId), 0);
+}
+
+TEST_F(Zel5ModelTest, OldModelVersionsAreMarkedForTheInheritFix)
+{
+    ASSERT_TRUE(ReadRecords([](KZel& zel) {
+        Model(zel, "Model::Old", [&] { zel.FieldWriteI("Version", 231); });
+        Model(zel, "Model::New", [&] { zel.FieldWriteI("Version", 232); });
+        Model(zel, "Model::None", [] {});
+    }));
+    EXPECT_TRUE(Found("Old")->mLegacyModelVersion);
+    EXPECT_FALSE(Found("New")->mLegacyModelVersion);
+    EXPECT_TRUE(Found("None")->mLegacyModelVersion);
+}
+
+TEST_F(Zel5ModelTest, APropertyBlockAssignsTwoFieldsOfOneNameInOrder)
+{
+    KZelNode* node = AddNode("N");
+    KZelNull* null = KZelNull::Create(mScene, "");
+    node->SetNodeAttribute(null);
+    null->Size.Set(2.0);
+    KZelProperty own = KZelProperty::Create(node, DTDouble, "Size", "");
+    ASSERT_TRUE(own.IsValid());
+    const double one = 1.0;
+    own.Set(&one, eZelTypeDouble);
+    const std::string path = Layout6(
+        Path("twice.zel"),
+        [&](KZel& zel) { WriteObject(zel, "Model", "Model::N", "Null", [&] {
+            zel.FieldWriteS("Type", "Null");
+            KZel5WritePropertyBlock(zel, *node);
+        }); },
+        [](KZel&) {});
+    // Into a node shaped like the written one, its values changed.
+    KZelNode* target = AddNode("Target");
+    KZelNull* targetNull = KZelNull::Create(mScene, "");
+    target->SetNodeAttribute(targetNull);
+    KZelProperty targetOwn = KZelProperty::Create(target, DTDouble, "Size", "");
+    ReadBack file(ReadBytes(path));
+    ASSERT_TRUE(file.Enter({"Objects", "Model"}));
+    file.Zel().SetIsBeforeVersion6(false);
+    KZel5ReadPropertyBlock(file.Zel(), *target);
+    double value = 0;
+    targetOwn.Get(&value, eZelTypeDouble);
+    EXPECT_EQ(value, 1.0);
+    EXPECT_EQ(targetNull->Size.Get(), 2.0);
+    file.Leave();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "geometry/kzelmesh.h"
 #include "object/kzeldatatype.h"
 #include "scene/kzelcamera.h"
+#include "scene/kzellight.h"
 #include "scene/kzellimitsutilities.h"
 #include "scene/kzelmarker.h"
 #include "scene/kzelnull.h"
@@ -443,6 +444,53 @@ TEST_F(Zel5ModelTest, APropertyBlockAssignsTwoFieldsOfOneNameInOrder)
     EXPECT_EQ(value, 1.0);
     EXPECT_EQ(targetNull->Size.Get(), 2.0);
     file.Leave();
+}
+
+TEST_F(Zel5ModelTest, LightsKeepTheirFieldsByTheirVersion)
+{
+    KZelNode* spot = AddNode("Spot");
+    KZelLight* light = KZelLight::Create(mScene, "");
+    light->LightType.Set(KZelLight::eSpotLight);
+    light->ConeAngle.Set(33.0);
+    light->Color.Set(zelVectorTemplate3<double>(0, 0, 1));
+    spot->SetNodeAttribute(light);
+    ReadBack file(Write5(mScene));
+    ASSERT_TRUE(file.Enter({"Model"}));
+    EXPECT_EQ(file.Zel().FieldReadI("GeometryVersion", 0), 123);
+    file.Leave();
+    ASSERT_TRUE(Read5(Path("five.zel")));
+    KZelLight* read = Found("Spot")->GetLight();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->LightType.Get(), KZelLight::eSpotLight);
+    EXPECT_EQ(read->ConeAngle.Get(), 33.0);
+    EXPECT_EQ(read->Color.Get()[2], 1.0);
+
+    mRead->Clear();
+    KZelLight* fresh = KZelLight::Create(mRead, "");
+    const zelVectorTemplate3<double> colour = fresh->Color.Get();
+    const double intensity = fresh->Intensity.Get();
+    ASSERT_NE(intensity, 0.0);
+    ASSERT_TRUE(ReadRecords([](KZel& zel) {
+        auto light = [&](const char* name, int version) {
+            Model(zel, name, [&] {
+                zel.FieldWriteS("Type", "Light");
+                zel.FieldWriteI("LightTypeVersion", version);
+                const double red[3] = {1, 0, 0};
+                zel.FieldWrite3D("Color", red);
+            });
+        };
+        light("Model::Old", 201);
+        light("Model::New", 202);
+    }));
+    KZelLight* old = Found("Old")->GetLight();
+    KZelLight* current = Found("New")->GetLight();
+    ASSERT_TRUE(old && current);
+    EXPECT_EQ(old->Color.Get()[0], colour[0]);
+    EXPECT_EQ(old->Intensity.Get(), intensity);
+    EXPECT_EQ(old->LightType.Get(), KZelLight::ePointLight);
+    EXPECT_TRUE(old->CastLight.Get());
+    EXPECT_EQ(current->Color.Get()[0], 1.0);
+    EXPECT_EQ(current->Intensity.Get(), 0.0);
 }
 
 } // namespace

@@ -239,6 +239,24 @@ void ReadSkeleton(KZel& zel, KZelSkeleton& skeleton)
     }
 }
 
+void ReadLight(KZel& zel, KZelLight& light)
+{
+    if (zel.FieldReadI("LightTypeVersion", 0) > 201) {
+        if (zel.FieldGetInstanceCount("Color") > 0) {
+            const zelVectorTemplate3<double> current = light.Color.Get();
+            double rgb[3];
+            const double defaults[3] = {current[0], current[1], current[2]};
+            zel.FieldRead3D("Color", rgb, defaults);
+            light.Color.Set(zelVectorTemplate3<double>(rgb[0], rgb[1], rgb[2]));
+        }
+        light.Intensity.Set(zel.FieldReadD("Intensity", 0.0));
+        light.ConeAngle.Set(zel.FieldReadD("ConeAngle", 0.0));
+        light.Fog.Set(zel.FieldReadD("Fog", 0.0));
+    }
+    light.LightType.Set(static_cast<KZelLight::ELightType>(zel.FieldReadI("LightType", 0)));
+    light.CastLight.Set(zel.FieldReadI("CastLight", 1) != 0);
+}
+
 void ReadNodeAttribute(KZelReaderZelImpl& reader, KZelNode& node)
 {
     KZel& zel = *reader.mZel;
@@ -282,7 +300,10 @@ void ReadNodeAttribute(KZelReaderZelImpl& reader, KZelNode& node)
     } else if (type == "Patch") {
         attribute = KZelPatch::Create(manager, "");
     } else if (type == "Light") {
-        attribute = KZelLight::Create(manager, "");
+        KZelLight* light = KZelLight::Create(manager, "");
+        if (light)
+            ReadLight(zel, *light);
+        attribute = light;
     } else if (type == "Camera") {
         attribute = KZelCamera::Create(manager, "");
     } else if (type == "CameraSwitcher") {

@@ -6,6 +6,7 @@
 #include "formats/native/kzelwriterzelimpl.h"
 #include "formats/native/kzelzel5properties.h"
 #include "object/kzeldatatype.h"
+#include "scene/kzellight.h"
 #include "scene/kzellimitsutilities.h"
 #include "scene/kzelmarker.h"
 #include "scene/kzelnode.h"
@@ -181,6 +182,22 @@ bool WriteSkeleton(KZel& zel, KZelSkeleton& skeleton)
     return true;
 }
 
+void WriteLight(KZel& zel, KZelLight& light)
+{
+    zel.FieldWriteS("Type", "Light");
+    WriteTypeFlags(zel, {"Light"});
+    zel.FieldWriteI("GeometryVersion", 123);
+    zel.FieldWriteI("LightTypeVersion", 202);
+    zel.FieldWriteI("LightType", static_cast<int>(light.LightType.Get()));
+    zel.FieldWriteI("CastLight", light.CastLight.Get() ? 1 : 0);
+    const zelVectorTemplate3<double> colour = light.Color.Get();
+    const double rgb[3] = {colour[0], colour[1], colour[2]};
+    zel.FieldWrite3D("Color", rgb);
+    zel.FieldWriteD("Intensity", light.Intensity.Get());
+    zel.FieldWriteD("ConeAngle", light.ConeAngle.Get());
+    zel.FieldWriteD("Fog", light.Fog.Get());
+}
+
 void WriteNodeAttribute(KZelWriterZelImpl& writer, KZelNode& node)
 {
     KZel& zel = *writer.mZel;
@@ -209,7 +226,7 @@ void WriteNodeAttribute(KZelWriterZelImpl& writer, KZelNode& node)
         zel.FieldWriteS("Type", "Camera");
         break;
     case A::eAttributeLight:
-        zel.FieldWriteS("Type", "Light");
+        WriteLight(zel, *static_cast<KZelLight*>(attribute));
         break;
     case A::eAttributeCameraSwitcher:
         break;

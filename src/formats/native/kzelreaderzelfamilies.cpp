@@ -50,9 +50,9 @@ KZel5ObjectReader KZel5ReadSections::Object(const KString& type, const KString& 
     return nullptr;
 }
 
-// The model, camera, link, media, gobo, character, pose, connection, take and switcher
-// sections are read by their own Parts' readers, still to come.
-KZel5ModelReader KZel5ReadSections::ModelSection() { return nullptr; }
+// The model sections and the connections are read in kzelreaderzelmodels.cpp. The camera,
+// link, media, gobo, character, pose, take and switcher sections are read by their own
+// readers, still to come.
 KZel5CameraReader KZel5ReadSections::ProducerCamera() { return nullptr; }
 KZel5ReadStep KZel5ReadSections::Switcher() { return nullptr; }
 KZel5ReadStep KZel5ReadSections::ClusterLinks() { return nullptr; }
@@ -61,7 +61,6 @@ KZel5ReadStep KZel5ReadSections::Media() { return nullptr; }
 KZel5ReadStep KZel5ReadSections::Gobos() { return nullptr; }
 KZel5ReadStep KZel5ReadSections::Characters() { return nullptr; }
 KZel5ReadStep KZel5ReadSections::SceneGenericPersistence() { return nullptr; }
-KZel5ReadStep KZel5ReadSections::Connections() { return nullptr; }
 KZel5ReadStep KZel5ReadSections::Takes() { return nullptr; }
 KZel5ReadStep KZel5ReadSections::TakeInfos() { return nullptr; }
 KZel5ReadStep KZel5ReadSections::CameraSwitcherIndices() { return nullptr; }

@@ -5,12 +5,11 @@
 
 namespace zelsdk_2012_0 {
 
-// The media, switcher, model, take, gobo, character, pose and constraint sections, and the
+// The models are written in kzelwriterzelmodels.cpp. The media, switcher, take, gobo, character, pose and constraint sections, and the
 // producer cameras' model and camera fields, are written by their own Parts' writers, still
 // to come.
 KZel5MediaWriter KZel5WriteSections::Media() { return nullptr; }
 KZel5WriteStep KZel5WriteSections::Switcher() { return nullptr; }
-KZel5WriteStep KZel5WriteSections::Models() { return nullptr; }
 KZel5WriteStep KZel5WriteSections::Takes() { return nullptr; }
 KZel5WriteStep KZel5WriteSections::Gobos() { return nullptr; }
 KZel5WriteStep KZel5WriteSections::Characters() { return nullptr; }

@@ -1,0 +1,445 @@
+// The version-5 reader's model blocks: display flags, limits, pivots, targets, children, the
+// attribute chosen by "Type" (nulls, markers, skeletons, optical references), and the
+// "Connections" of the version-6 layout.
+
+#include "fileio/kzel.h"
+#include "formats/native/kzelreaderzelimpl.h"
+#include "formats/native/kzelzel5properties.h"
+#include "geometry/kzelmesh.h"
+#include "geometry/kzelnurb.h"
+#include "geometry/kzelpatch.h"
+#include "object/kzeldatatype.h"
+#include "scene/kzelcamera.h"
+#include "scene/kzelcameraswitcher.h"
+#include "scene/kzellight.h"
+#include "scene/kzellimitsutilities.h"
+#include "scene/kzelmarker.h"
+#include "scene/kzelnode.h"
+#include "scene/kzelnull.h"
+#include "scene/kzelopticalreference.h"
+#include "scene/kzelskeleton.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace zelsdk_2012_0 {
+
+namespace {
+
+typedef KZelLimitsUtilities L;
+
+bool EqualsNoCase(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b) {
+        if ((*a | 0x20) != (*b | 0x20) || ((*a | 0x20) < 'a' || (*a | 0x20) > 'z') != ((*b | 0x20) < 'a' || (*b | 0x20) > 'z'))
+            return false;
+    }
+    return *a == *b;
+}
+
+KZelVector4 Read3(KZel& zel, const char* name, const KZelVector4& fallback)
+{
+    double values[3];
+    const double defaults[3] = {fallback[0], fallback[1], fallback[2]};
+    zel.FieldRead3D(name, values, defaults);
+    return KZelVector4(values[0], values[1], values[2]);
+}
+
+void SetDouble(KZelProperty& property, double value) { property.Set(&value, eZelTypeDouble); }
+
+void ReadLimits(KZel& zel, KZelNode& node)
+{
+    if (!zel.FieldReadBegin("Limits"))
+        return;
+    if (zel.FieldReadBlockBegin()) {
+        L limits(&node.GetLimits());
+        const char* const kLetters[3] = {"T", "R", "S"};
+        for (int type = 0; type < 3; ++type) {
+            const L::ELimitType t = static_cast<L::ELimitType>(type);
+            const KString prefix(kLetters[type]);
+            limits.SetAuto(t, zel.FieldReadI((prefix + "Auto").Buffer(), 1) != 0);
+            limits.SetEnable(t, zel.FieldReadI((prefix + "Enable").Buffer(), 0) != 0);
+            const double neutral = type == 2 ? 1.0 : 0.0;
+            const KZelVector4 value(zel.FieldReadD((prefix + "XDefault").Buffer(), neutral),
+                                    zel.FieldReadD((prefix + "YDefault").Buffer(), neutral),
+                                    zel.FieldReadD((prefix + "ZDefault").Buffer(), neutral));
+            limits.SetDefault(t, value);
+            if (type == 2)
+                limits.SetMax(t, value);
+        }
+        const int rotationType = zel.FieldReadI("RType", 1);
+        limits.SetRotationType(rotationType == 0 ? L::eRotationSpheric : L::eRotationEuler);
+        zel.FieldReadI("RClampType", 0);
+        limits.SetRotationAxis(KZelVector4(zel.FieldReadD("RXAxis", 0.0), zel.FieldReadD("RYAxis", 0.0),
+                                           zel.FieldReadD("RZAxis", 0.0)));
+        limits.SetAxisLength(zel.FieldReadD("AxisLen", 1.0));
+        zel.FieldReadBlockEnd();
+    }
+    zel.FieldReadEnd();
+}
+
+void ReadPivotSet(KZel& zel, KZelNode& node, const char* name, KZelNode::EPivotSet set)
+{
+    if (!zel.FieldReadBegin(name))
+        return;
+    if (zel.FieldReadBlockBegin()) {
+        if (zel.FieldGetInstanceCount("PivotEnabled") > 0)
+            node.SetPivotState(set, zel.FieldReadI("PivotEnabled", 0) != 0 ? KZelNode::ePivotActive
+                                                                           : KZelNode::ePivotInactive);
+        auto vector = [&zel](const char* field, auto apply) {
+            if (zel.FieldGetInstanceCount(field) > 0)
+                apply(Read3(zel, field, KZelVector4()));
+        };
+        vector("TranslationOffset", [&](const KZelVector4& v) { node.SetRotationOffset(set, v); });
+        vector("RotationPivot", [&](const KZelVector4& v) { node.SetRotationPivot(set, v); });
+        vector("PreRotation", [&](const KZelVector4& v) { node.SetPreRotation(set, v); });
+        vector("PostRotation", [&](const KZelVector4& v) { node.SetPostRotation(set, v); });
+        vector("ScalingPivot", [&](const KZelVector4& v) { node.SetScalingPivot(set, v); });
+        zel.FieldReadBlockEnd();
+    }
+    zel.FieldReadEnd();
+}
+
+void ReadPivots(KZel& zel, KZelNode& node)
+{
+    if (!zel.FieldReadBegin("Pivots"))
+        return;
+    if (zel.FieldReadBlockBegin()) {
+        zel.FieldReadI("Version", 0);
+        ReadPivotSet(zel, node, "Package", KZelNode::eSourcePivot);
+        ReadPivotSet(zel, node, "File", KZelNode::eDestinationPivot);
+        zel.FieldReadBlockEnd();
+    }
+    zel.FieldReadEnd();
+}
+
+/// Opens the model's "Properties" block; false (nothing open) when there is none.
+bool OpenProperties(KZel& zel)
+{
+    if (!zel.FieldReadBegin("Properties", 0))
+        return false;
+    if (zel.FieldReadBlockBegin())
+        return true;
+    zel.FieldReadEnd();
+    return false;
+}
+
+void CloseProperties(KZel& zel)
+{
+    zel.FieldReadBlockEnd();
+    zel.FieldReadEnd();
+}
+
+void ReadSizeInto(KZel& zel, KZelProperty& size)
+{
+    if (zel.FieldGetInstanceCount("Size") > 0)
+        SetDouble(size, zel.FieldReadD("Size", 0.0));
+}
+
+void ReadNull(KZel& zel, KZelNull& null)
+{
+    if (!OpenProperties(zel))
+        return;
+    ReadSizeInto(zel, null.Size);
+    CloseProperties(zel);
+}
+
+/// The "Color" channel's component defaults, for markers stored without "Properties".
+void ReadChannelColor(KZel& zel, double rgb[3])
+{
+    const int count = zel.FieldGetInstanceCount("Channel");
+    for (int i = 0; i < count; ++i) {
+        if (!zel.FieldReadBegin("Channel"))
+            continue;
+        if (KZelObject::StripPrefix(zel.FieldReadS()) != "Color" || !zel.FieldReadBlockBegin()) {
+            zel.FieldReadEnd();
+            continue;
+        }
+        const int inner = zel.FieldGetInstanceCount("Channel");
+        for (int k = 0; k < inner; ++k) {
+            if (!zel.FieldReadBegin("Channel"))
+                continue;
+            const KString axis = KZelObject::StripPrefix(zel.FieldReadS());
+            const int component = axis == "X" ? 0 : axis == "Y" ? 1 : axis == "Z" ? 2 : -1;
+            if (component >= 0 && zel.FieldReadBlockBegin()) {
+                rgb[component] = zel.FieldReadD("Default", rgb[component]);
+                zel.FieldReadBlockEnd();
+            }
+            zel.FieldReadEnd();
+        }
+        zel.FieldReadBlockEnd();
+        zel.FieldReadEnd();
+        break;
+    }
+    zel.FieldReadResetPosition();
+}
+
+void AddReachProperty(KZelMarker& marker, const KZelDataType& type, const char* name)
+{
+    if (marker.FindProperty(name, true).IsValid())
+        return;
+    KZelProperty property = KZelProperty::Create(&marker, type, name, "");
+    if (property.IsValid())
+        property.ModifyFlag(ZelPropertyFlags::eZelAnimatable, true);
+}
+
+void ReadMarker(KZel& zel, KZelMarker& marker)
+{
+    const zelVectorTemplate3<double> current = marker.Color.Get();
+    double rgb[3] = {current[0], current[1], current[2]};
+    if (OpenProperties(zel)) {
+        const int look = zel.FieldReadI("Look", static_cast<int>(marker.Look.Get()));
+        marker.Look.Set(static_cast<KZelMarker::ELook>(look));
+        SetDouble(marker.Size, zel.FieldReadD("Size", marker.Size.Get()));
+        if (zel.FieldGetInstanceCount("Color") > 0) {
+            const double defaults[3] = {rgb[0], rgb[1], rgb[2]};
+            zel.FieldRead3D("Color", rgb, defaults);
+        }
+        if (zel.FieldGetInstanceCount("IKPivot") > 0) {
+            const zelVectorTemplate3<double> pivot = marker.IKPivot.Get();
+            double values[3];
+            const double defaults[3] = {pivot[0], pivot[1], pivot[2]};
+            zel.FieldRead3D("IKPivot", values, defaults);
+            marker.IKPivot.Set(zelVectorTemplate3<double>(values[0], values[1], values[2]));
+        }
+        marker.ShowLabel.Set(zel.FieldReadI("ShowLabel", marker.ShowLabel.Get() ? 1 : 0) != 0);
+        CloseProperties(zel);
+    } else {
+        ReadChannelColor(zel, rgb);
+    }
+    marker.Color.Set(zelVectorTemplate3<double>(rgb[0], rgb[1], rgb[2]));
+    if (marker.GetType() == KZelMarker::eMarkerIKEffector) {
+        marker.SetDefaultIKReachTranslation(zel.FieldReadD("IKReachTranslation", 0.0));
+        marker.SetDefaultIKReachRotation(zel.FieldReadD("IKReachRotation", 0.0));
+        AddReachProperty(marker, DTIKReachTranslation, "IK Reach Translation");
+        AddReachProperty(marker, DTIKReachRotation, "IK Reach Rotation");
+    }
+}
+
+void ReadSkeleton(KZel& zel, KZelSkeleton& skeleton)
+{
+    const KZelSkeleton::ESkeletonType type = skeleton.GetSkeletonType();
+    if (type == KZelSkeleton::eSkeletonEffector)
+        return;
+    if (type == KZelSkeleton::eSkeletonLimb && zel.FieldGetInstanceCount("LimbLength") > 0)
+        SetDouble(skeleton.LimbLength, zel.FieldReadD("LimbLength", 0.0));
+    if (OpenProperties(zel)) {
+        ReadSizeInto(zel, skeleton.Size);
+        if (type != KZelSkeleton::eSkeletonRoot && zel.FieldGetInstanceCount("Color") > 0) {
+            double rgb[3];
+            const KZelColor current = skeleton.GetLimbNodeColor();
+            const double defaults[3] = {current[0], current[1], current[2]};
+            zel.FieldRead3D("Color", rgb, defaults);
+            skeleton.SetLimbNodeColor(KZelColor(rgb[0], rgb[1], rgb[2]));
+        }
+        CloseProperties(zel);
+    } else if (type == KZelSkeleton::eSkeletonLimbNode && zel.FieldGetInstanceCount("Size") > 0) {
+        // Old files held a limb node's size in hundredths.
+        SetDouble(skeleton.Size, zel.FieldReadD("Size", 0.0) * 100.0);
+    }
+}
+
+void ReadLight(KZel& zel, KZelLight& light)
+{
+    if (zel.FieldReadI("LightTypeVersion", 0) > 201) {
+        if (zel.FieldGetInstanceCount("Color") > 0) {
+            const zelVectorTemplate3<double> current = light.Color.Get();
+            double rgb[3];
+            const double defaults[3] = {current[0], current[1], current[2]};
+            zel.FieldRead3D("Color", rgb, defaults);
+            light.Color.Set(zelVectorTemplate3<double>(rgb[0], rgb[1], rgb[2]));
+        }
+        light.Intensity.Set(zel.FieldReadD("Intensity", 0.0));
+        light.ConeAngle.Set(zel.FieldReadD("ConeAngle", 0.0));
+        light.Fog.Set(zel.FieldReadD("Fog", 0.0));
+    }
+    light.LightType.Set(static_cast<KZelLight::ELightType>(zel.FieldReadI("LightType", 0)));
+    light.CastLight.Set(zel.FieldReadI("CastLight", 1) != 0);
+}
+
+void ReadNodeAttribute(KZelReaderZelImpl& reader, KZelNode& node)
+{
+    KZel& zel = *reader.mZel;
+    KZelSdkManager* manager = &reader.mManager;
+    const bool typed = zel.FieldGetInstanceCount("Type") > 0;
+    const KString type(zel.FieldReadS("Type", ""));
+    KZelNodeAttribute* attribute = nullptr;
+    bool userProperties = true;
+    if (!typed) {
+        // Meshes are the one kind stored without a "Type"; their own fields are read by the
+        // mesh reader.
+        attribute = KZelMesh::Create(manager, "");
+    } else if (type == "Null") {
+        KZelNull* null = KZelNull::Create(manager, "");
+        if (null)
+            ReadNull(zel, *null);
+        attribute = null;
+    } else if (type == "Marker" || type == "OpticalMarker" || type == "IKEffector" || type == "FKEffector") {
+        KZelMarker* marker = KZelMarker::Create(manager, "");
+        if (marker) {
+            marker->SetType(type == "Marker"          ? KZelMarker::eMarkerStandard
+                            : type == "OpticalMarker" ? KZelMarker::eMarkerOptical
+                            : type == "IKEffector"    ? KZelMarker::eMarkerIKEffector
+                                                      : KZelMarker::eMarkerFKEffector);
+            node.SetNodeAttribute(marker);
+            ReadMarker(zel, *marker);
+        }
+        attribute = marker;
+    } else if (type == "Root" || type == "Limb" || type == "LimbNode" || type == "Effector") {
+        KZelSkeleton* skeleton = KZelSkeleton::Create(manager, "");
+        if (skeleton) {
+            skeleton->SetSkeletonType(type == "Root"       ? KZelSkeleton::eSkeletonRoot
+                                      : type == "Limb"     ? KZelSkeleton::eSkeletonLimb
+                                      : type == "LimbNode" ? KZelSkeleton::eSkeletonLimbNode
+                                                           : KZelSkeleton::eSkeletonEffector);
+            ReadSkeleton(zel, *skeleton);
+        }
+        attribute = skeleton;
+    } else if (type == "Nurb") {
+        attribute = KZelNurb::Create(manager, "");
+    } else if (type == "Patch") {
+        attribute = KZelPatch::Create(manager, "");
+    } else if (type == "Light") {
+        KZelLight* light = KZelLight::Create(manager, "");
+        if (light)
+            ReadLight(zel, *light);
+        attribute = light;
+    } else if (type == "Camera") {
+        attribute = KZelCamera::Create(manager, "");
+    } else if (type == "CameraSwitcher") {
+        attribute = KZelCameraSwitcher::Create(manager, "");
+        userProperties = false;
+    } else if (type == "Optical") {
+        attribute = KZelOpticalReference::Create(manager, "");
+    } else {
+        userProperties = false;
+    }
+    if (attribute && node.GetNodeAttribute() != attribute)
+        node.SetNodeAttribute(attribute);
+    if (userProperties)
+        KZel5ReadUserProperties(zel, reader.mManager, node);
+    reader.mModelTextures.Clear();
+}
+
+bool ReadNode(KZelReaderZelImpl& reader, KZelNode& node)
+{
+    KZel& zel = *reader.mZel;
+    if (zel.FieldReadI("Version", 100) < 232)
+        node.mLegacyModelVersion = true;
+
+    node.SetVisibility(true);
+    node.Show.Set(true);
+    if (zel.FieldGetInstanceCount("Hidden") > 0 && EqualsNoCase(zel.FieldReadS("Hidden", ""), "True")) {
+        node.SetVisibility(false);
+        node.Show.Set(false);
+    }
+    node.SetShadingMode(static_cast<KZelNode::EShadingMode>(0));
+    if (zel.FieldGetInstanceCount("Shading") > 0) {
+        const char* letter = std::strchr("WFYTU", zel.FieldReadCH("Shading", '\0'));
+        if (letter && *letter)
+            node.SetShadingMode(static_cast<KZelNode::EShadingMode>(letter - "WFYTU" + 1));
+    }
+    const KString culling(zel.FieldReadS("Culling", ""));
+    node.SetCullingMode(culling == "CullingOnCCW" ? KZelNode::eCullingOnCCW
+                        : culling == "CullingOnCW" ? KZelNode::eCullingOnCW
+                                                   : KZelNode::eCullingOff);
+
+    const uint64_t self = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&node));
+    if (zel.FieldGetInstanceCount("LookAtModel") > 0)
+        reader.mLookAtTargetNames.Add(KZelObject::StripPrefix(zel.FieldReadS("LookAtModel", "")).Buffer(), self);
+    node.SetPostTargetRotation(Read3(zel, "PostTargetRotation", KZelVector4()));
+    node.SetTargetUpVector(Read3(zel, "UpTargetRotation", KZelVector4()));
+    if (zel.FieldGetInstanceCount("UpVectorModel") > 0)
+        reader.mUpVectorTargetNames.Add(KZelObject::StripPrefix(zel.FieldReadS("UpVectorModel", "")).Buffer(), self);
+
+    if (zel.FieldReadBegin("Children")) {
+        const int values = zel.FieldReadGetCount();
+        for (int i = 0; i < values; ++i) {
+            const KString name = KZelObject::StripPrefix(zel.FieldReadS());
+            if (name.IsEmpty())
+                break;
+            node.AddChildName(name.Buffer());
+        }
+        zel.FieldReadEnd();
+    }
+
+    ReadNodeAttribute(reader, node);
+
+    if (zel.IsBeforeVersion6()) {
+        ReadLimits(zel, node);
+        if (reader.BoolOption("Pivot", true))
+            ReadPivots(zel, node);
+    } else {
+        KZel5ReadPropertyBlock(zel, node);
+        node.UpdatePivotsAndLimitsFromProperties();
+    }
+    node.SetMultiLayer(zel.FieldReadI("MultiLayer", 1) != 0);
+    node.SetMultiTakeMode(static_cast<KZelNode::EMultiTakeMode>(zel.FieldReadI("MultiTake", 0)));
+    return true;
+}
+
+KZelObject* Lookup(KZelReaderZelImpl& reader, const KString& name)
+{
+    const auto* record = reader.mObjectMap.Find(name);
+    return record ? record->GetValue() : nullptr;
+}
+
+bool ReadConnections(KZelReaderZelImpl& reader)
+{
+    KZel& zel = *reader.mZel;
+    if (zel.IsBeforeVersion6() || !zel.FieldReadBegin("Connections"))
+        return true;
+    if (zel.FieldReadBlockBegin()) {
+        const int count = zel.FieldGetInstanceCount("Connect");
+        for (int i = 0; i < count; ++i) {
+            if (!zel.FieldReadBegin("Connect"))
+                continue;
+            const KString kind(zel.FieldReadS());
+            KZelObject* source = nullptr;
+            KZelObject* destination = nullptr;
+            KZelProperty sourceProperty;
+            KZelProperty destinationProperty;
+            if (kind == "OO") {
+                source = Lookup(reader, KString(zel.FieldReadS()));
+                destination = Lookup(reader, KString(zel.FieldReadS()));
+            } else if (kind == "PO") {
+                source = Lookup(reader, KString(zel.FieldReadS()));
+                if (source) {
+                    sourceProperty = source->FindProperty(zel.FieldReadS(), true);
+                    if (!sourceProperty.IsValid())
+                        source = nullptr;
+                }
+                destination = Lookup(reader, KString(zel.FieldReadS()));
+            } else if (kind == "OP") {
+                source = Lookup(reader, KString(zel.FieldReadS()));
+                destination = Lookup(reader, KString(zel.FieldReadS()));
+                if (destination) {
+                    destinationProperty = destination->FindProperty(zel.FieldReadS(), true);
+                    if (!destinationProperty.IsValid())
+                        destination = nullptr;
+                }
+            }
+            if (source && destination) {
+                KZelProperty target = destinationProperty.IsValid() ? destinationProperty
+                                                                    : destination->GetRootProperty();
+                if (sourceProperty.IsValid()) {
+                    if (!target.IsConnectedSrcProperty(sourceProperty))
+                        target.ConnectSrcProperty(sourceProperty);
+                } else if (!target.IsConnectedSrcObject(source)) {
+                    target.ConnectSrcObject(source);
+                }
+            }
+            zel.FieldReadEnd();
+        }
+        zel.FieldReadBlockEnd();
+    }
+    zel.FieldReadEnd();
+    return true;
+}
+
+} // namespace
+
+KZel5ModelReader KZel5ReadSections::ModelSection() { return &ReadNode; }
+KZel5ReadStep KZel5ReadSections::Connections() { return &ReadConnections; }
+
+} // namespace zelsdk_2012_0

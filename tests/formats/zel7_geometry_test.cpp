@@ -8,6 +8,7 @@
 #include "geometry/kzellayer.h"
 #include "geometry/kzellayerelement.h"
 #include "geometry/kzelmesh.h"
+#include "geometry/kzelpatch.h"
 #include "geometry/kzelsurfacematerial.h"
 #include "math/kzelxmatrix.h"
 #include "scene/kzelnode.h"
@@ -446,6 +447,82 @@ TEST_F(Zel7GeometryFileTest, UnknownUserDataColumnsSkipTheElement)
     ASSERT_NE(data, nullptr);
     ASSERT_EQ(data->GetDirectArrayCount(), 1);
     EXPECT_EQ(data->GetDirectArrayVoid(0)->GetCount(), 2);
+}
+
+TEST_F(Zel7GeometryTest, PatchesWriteTheirTypeWordsAndRoundTrip)
+{
+    KZelPatch* patch = KZelPatch::Create(mScene, "Patch");
+    patch->InitControlPoints(4, KZelPatch::eBSpline, 4, KZelPatch::eCardinal);
+    patch->SetControlPointAt(KZelVector4(1.0, 2.0, 3.0, 1.0), 5);
+    patch->SetClosed(true, false);
+    patch->SetVCapped(false, true);
+    AddNode("PatchNode")->SetNodeAttribute(patch);
+    const std::string bytes = Write(mScene, kBinary, "ZEL201200", "patch.zel");
+    {
+        ReadBack back(bytes);
+        ASSERT_TRUE(back.Enter({"Objects", "Geometry"}));
+        ASSERT_TRUE(back.Zel().FieldReadBegin("PatchType"));
+        EXPECT_EQ(back.Zel().FieldReadGetCount(), 2);
+        EXPECT_STREQ(back.Zel().FieldReadC(), "BSpline");
+        EXPECT_STREQ(back.Zel().FieldReadC(), "Cardinal");
+        back.Zel().FieldReadEnd();
+        ASSERT_TRUE(back.Zel().FieldReadBegin("Closed"));
+        EXPECT_EQ(back.Zel().FieldReadI(), 1);
+        EXPECT_EQ(back.Zel().FieldReadI(), 0);
+    }
+    KZelScene* read = Import(Path("patch.zel"));
+    ASSERT_EQ(read->GetSrcObjectCount(KZelPatch::ClassId), 1);
+    auto* p = static_cast<KZelPatch*>(read->GetSrcObject(KZelPatch::ClassId, 0));
+    EXPECT_EQ(p->GetPatchUType(), KZelPatch::eBSpline);
+    EXPECT_EQ(p->GetPatchVType(), KZelPatch::eCardinal);
+    EXPECT_TRUE(p->GetUClosed());
+    EXPECT_FALSE(p->GetVClosed());
+    EXPECT_TRUE(p->GetVCappedTop());
+    ASSERT_EQ(p->GetControlPointsCount(), 16);
+    EXPECT_EQ(p->GetControlPointAt(5)[2], 3.0);
+}
+
+TEST_F(Zel7GeometryFileTest, APatchTakesTheWholePointsItIsGiven)
+{
+    const std::string path = MakeFile(Path("patch10.zel"), [&](KZel& zel) {
+        WriteSceneDocument(zel);
+        WriteDefinitions(zel, {"Geometry"});
+        zel.FieldWriteBegin("Objects");
+        zel.FieldWriteBlockBegin();
+        WriteObject(zel, "Geometry", 1, "Geometry::P", "Patch", [&] {
+            zel.FieldWriteBegin("Dimensions");
+            zel.FieldWriteI(2);
+            zel.FieldWriteI(3);
+            zel.FieldWriteEnd();
+            Doubles(zel, "Points", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+        });
+        WriteObject(zel, "Geometry", 2, "Geometry::Huge", "Patch", [&] {
+            zel.FieldWriteBegin("Dimensions");
+            zel.FieldWriteI(65536);
+            zel.FieldWriteI(65536);
+            zel.FieldWriteEnd();
+        });
+        zel.FieldWriteBlockEnd();
+        zel.FieldWriteEnd();
+    });
+    KZelScene* read = Import(path);
+    ASSERT_TRUE(mImported);
+    ASSERT_EQ(read->GetSrcObjectCount(KZelPatch::ClassId), 2);
+    for (int i = 0; i < 2; ++i) {
+        auto* p = static_cast<KZelPatch*>(read->GetSrcObject(KZelPatch::ClassId, i));
+        if (std::strcmp(p->GetName(), "Huge") == 0) {
+            EXPECT_EQ(p->GetControlPointsCount(), 0) << "65536 x 65536 points are not made from a small file";
+            continue;
+        }
+        EXPECT_EQ(p->GetPatchUType(), KZelPatch::eLinear);
+        ASSERT_EQ(p->GetControlPointsCount(), 6);
+        EXPECT_EQ(p->GetControlPointAt(2)[2], 9.0);
+        EXPECT_EQ(p->GetControlPointAt(2)[3], 1.0);
+        for (int k = 3; k < 6; ++k) {
+            EXPECT_EQ(p->GetControlPointAt(k)[0], 0.0);
+            EXPECT_EQ(p->GetControlPointAt(k)[3], 1.0);
+        }
+    }
 }
 
 } // namespace

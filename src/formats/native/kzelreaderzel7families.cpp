@@ -69,6 +69,7 @@ namespace zelsdk_2012_0 {
 
 // The geometry records' readers (kzelreaderzel7geometry.cpp).
 bool KZel7ReadMesh(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadPatch(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
 
 namespace {
 
@@ -362,7 +363,7 @@ const KZel7ReadFamily kObjects[] = {
      R::eRegisterAndConnect, false},
     {"Geometry", "NurbsSurface", S::eAnyDocument, nullptr, &KZelNurbsSurface::ClassId, nullptr, nullptr, nullptr,
      R::eRegisterAndConnect, false},
-    {"Geometry", "Patch", S::eAnyDocument, nullptr, &KZelPatch::ClassId, nullptr, nullptr, nullptr,
+    {"Geometry", "Patch", S::eAnyDocument, nullptr, &KZelPatch::ClassId, nullptr, nullptr, &KZel7ReadPatch,
      R::eRegisterAndConnect, false},
     {"Geometry", "NurbsCurve", S::eAnyDocument, nullptr, &KZelNurbsCurve::ClassId, nullptr, nullptr, nullptr,
      R::eRegisterAndConnect, false},

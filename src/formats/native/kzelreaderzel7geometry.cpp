@@ -9,10 +9,13 @@
 #include "geometry/kzellayercontainer.h"
 #include "geometry/kzellayerelement.h"
 #include "geometry/kzelmesh.h"
+#include "geometry/kzelpatch.h"
 #include "manager/kzelsdkmanager.h"
 #include "object/kzeldatatype.h"
 
+#include <cstdint>
 #include <cstring>
+#include <strings.h>
 #include <map>
 #include <vector>
 
@@ -662,6 +665,91 @@ bool KZel7ReadMesh(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Re
     }
 
     KZel7ReadLayers(reader, *mesh);
+    return true;
+}
+
+namespace {
+
+/// Line and patch type words, without regard to case; any other word is 4.
+int PatchType(const char* word)
+{
+    static const char* const kWords[] = {"Bezier", "BezierQuadric", "Cardinal", "BSpline"};
+    for (int i = 0; word && i < 4; ++i) {
+        if (strcasecmp(word, kWords[i]) == 0)
+            return i;
+    }
+    return 4;
+}
+
+} // namespace
+
+bool KZel7ReadPatch(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record&)
+{
+    KZelPatch* patch = KZelCheckedCast<KZelPatch>(&object);
+    if (!patch)
+        return KZel7PropertiesOnly(reader, object, KZel7Record());
+    KZel& zel = *reader.mZel;
+    zel.FieldReadI("PatchVersion", 100);
+    reader.ReadObjectProperties(patch);
+    int types[2] = {4, 4};
+    if (zel.FieldReadBegin("PatchType")) {
+        for (int i = 0; i < 2 && zel.FieldReadGetRemain() > 0; ++i)
+            types[i] = PatchType(zel.FieldReadC());
+        zel.FieldReadEnd();
+    }
+    if (zel.FieldReadBegin("Dimensions")) {
+        const int u = zel.FieldReadGetRemain() > 0 ? zel.FieldReadI() : 0;
+        const int v = zel.FieldReadGetRemain() > 0 ? zel.FieldReadI() : 0;
+        zel.FieldReadEnd();
+        // The count must fit an int, and what the file does not hold comes from the read's
+        // allowance for announced sizes.
+        const int64_t points = static_cast<int64_t>(u) * v;
+        if (u > 0 && v > 0 && points <= INT32_MAX &&
+            reader.TakeZeroFill(points * static_cast<int64_t>(sizeof(KZelVector4)))) {
+            patch->InitControlPoints(u, static_cast<KZelPatch::EPatchType>(types[0]), v,
+                                     static_cast<KZelPatch::EPatchType>(types[1]));
+        } else if (u != 0 || v != 0) {
+            reader.mError.SetLastError(0, "Index out of range (invalid data).");
+        }
+    }
+    if (zel.FieldReadBegin("SurfaceDisplay")) {
+        const int mode = zel.FieldReadGetRemain() > 0 ? zel.FieldReadI() : 0;
+        const int u = zel.FieldReadGetRemain() > 0 ? zel.FieldReadI() : 0;
+        const int v = zel.FieldReadGetRemain() > 0 ? zel.FieldReadI() : 0;
+        zel.FieldReadEnd();
+        patch->SetSurfaceMode(static_cast<KZelGeometry::ESurfaceMode>(mode));
+        patch->SetStep(u, v);
+    }
+    if (zel.FieldReadBegin("Step")) {
+        const int u = zel.FieldReadGetRemain() > 0 ? zel.FieldReadI() : 0;
+        const int v = zel.FieldReadGetRemain() > 0 ? zel.FieldReadI() : 0;
+        zel.FieldReadEnd();
+        patch->SetStep(u, v);
+    }
+    auto pair = [&](const char* name, void (KZelPatch::*set)(bool, bool)) {
+        if (!zel.FieldReadBegin(name))
+            return;
+        const int a = zel.FieldReadGetRemain() > 0 ? zel.FieldReadI() : 0;
+        const int b = zel.FieldReadGetRemain() > 0 ? zel.FieldReadI() : 0;
+        zel.FieldReadEnd();
+        (patch->*set)(a != 0, b != 0);
+    };
+    pair("Closed", &KZelPatch::SetClosed);
+    pair("UCapped", &KZelPatch::SetUCapped);
+    pair("VCapped", &KZelPatch::SetVCapped);
+    if (zel.FieldReadBegin("Points")) {
+        int count = 0;
+        const double* values = zel.FieldReadArrayD(count);
+        const int total = patch->GetControlPointsCount();
+        KZelVector4* points = patch->GetControlPoints();
+        const int read = values ? count / 3 : 0;
+        for (int i = 0; points && i < total; ++i) {
+            points[i] = i < read ? KZelVector4(values[3 * i], values[3 * i + 1], values[3 * i + 2], 1.0)
+                                 : KZelVector4(0.0, 0.0, 0.0, 1.0);
+        }
+        zel.FieldReadEnd();
+    }
+    KZel7ReadLayers(reader, *patch);
     return true;
 }
 

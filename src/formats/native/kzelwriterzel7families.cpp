@@ -42,6 +42,7 @@ bool KZel7CurveWithoutKeys(KZelWriterZel7Impl& writer, KZelObject& object);
 bool KZel7AnimStackContent(KZelWriterZel7Impl& writer, KZelObject& object);
 // The geometry records' writers (kzelwriterzel7geometry.cpp).
 bool KZel7MeshContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7PatchContent(KZelWriterZel7Impl& writer, KZelObject& object);
 
 namespace {
 
@@ -114,7 +115,7 @@ const KZel7AttributeFamily kNodeAttributes[] = {
     {KZelNodeAttribute::eAttributeSkeleton, nullptr, nullptr},
     {KZelNodeAttribute::eAttributeMesh, &KZel7MeshContent, nullptr},
     {KZelNodeAttribute::eAttributeNurb, nullptr, nullptr},
-    {KZelNodeAttribute::eAttributePatch, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributePatch, &KZel7PatchContent, nullptr},
     {KZelNodeAttribute::eAttributeCamera, nullptr, nullptr},
     {KZelNodeAttribute::eAttributeCameraStereo, nullptr, nullptr},
     {KZelNodeAttribute::eAttributeCameraSwitcher, nullptr, nullptr},

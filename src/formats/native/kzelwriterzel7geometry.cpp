@@ -7,6 +7,7 @@
 #include "geometry/kzellayer.h"
 #include "geometry/kzellayerelement.h"
 #include "geometry/kzelmesh.h"
+#include "geometry/kzelpatch.h"
 #include "geometry/kzeltexture.h"
 #include "math/kzelxmatrix.h"
 #include "scene/kzelnode.h"
@@ -523,6 +524,58 @@ bool KZel7MeshContent(KZelWriterZel7Impl& writer, KZelObject& object)
     }
     writer.WriteArrayField("Edges", mesh->GetMeshEdgeCount(), mesh->GetMeshEdges());
     return KZel7WriteGeometryContent(writer, *mesh);
+}
+
+namespace {
+
+/// One patch type word into the open field; a type outside the table writes none.
+void WritePatchTypeWord(KZel& zel, int type)
+{
+    static const char* const kWords[] = {"Bezier", "BezierQuadric", "Cardinal", "BSpline", "Linear"};
+    if (type >= 0 && type < 5)
+        zel.FieldWriteC(kWords[type]);
+}
+
+} // namespace
+
+bool KZel7PatchContent(KZelWriterZel7Impl& writer, KZelObject& object)
+{
+    KZelPatch* patch = KZelCheckedCast<KZelPatch>(&object);
+    if (!patch || patch->GetControlPointsCount() <= 0)
+        return true;
+    KZel& zel = *writer.mZel;
+    zel.FieldWriteI("PatchVersion", 100);
+    zel.FieldWriteBegin("SurfaceDisplay");
+    zel.FieldWriteI(patch->GetSurfaceMode());
+    zel.FieldWriteI(patch->GetUStep());
+    zel.FieldWriteI(patch->GetVStep());
+    zel.FieldWriteEnd();
+    zel.FieldWriteBegin("PatchType");
+    WritePatchTypeWord(zel, patch->GetPatchUType());
+    WritePatchTypeWord(zel, patch->GetPatchVType());
+    zel.FieldWriteEnd();
+    zel.FieldWriteBegin("Dimensions");
+    zel.FieldWriteI(patch->GetUCount());
+    zel.FieldWriteI(patch->GetVCount());
+    zel.FieldWriteEnd();
+    zel.FieldWriteBegin("Step");
+    zel.FieldWriteI(patch->GetUStep());
+    zel.FieldWriteI(patch->GetVStep());
+    zel.FieldWriteEnd();
+    zel.FieldWriteBegin("Closed");
+    zel.FieldWriteI(patch->GetUClosed() ? 1 : 0);
+    zel.FieldWriteI(patch->GetVClosed() ? 1 : 0);
+    zel.FieldWriteEnd();
+    zel.FieldWriteBegin("UCapped");
+    zel.FieldWriteI(patch->GetUCappedBottom() ? 1 : 0);
+    zel.FieldWriteI(patch->GetUCappedTop() ? 1 : 0);
+    zel.FieldWriteEnd();
+    zel.FieldWriteBegin("VCapped");
+    zel.FieldWriteI(patch->GetVCappedBottom() ? 1 : 0);
+    zel.FieldWriteI(patch->GetVCappedTop() ? 1 : 0);
+    zel.FieldWriteEnd();
+    KZel7WriteControlPoints(writer, "Points", *patch, false);
+    return KZel7WriteGeometryContent(writer, *patch);
 }
 
 } // namespace zelsdk_2012_0

@@ -67,6 +67,10 @@
 
 namespace zelsdk_2012_0 {
 
+// The geometry records' readers (kzelreaderzel7geometry.cpp).
+bool KZel7ReadMesh(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadPatch(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+
 namespace {
 
 typedef KZelReaderZel7Impl Reader;
@@ -353,13 +357,13 @@ const KZel7ReadFamily kObjects[] = {
     {"NodeAttribute", nullptr, S::eAnyDocument, nullptr, nullptr, nullptr, &MakeNodeAttribute, &NothingMore,
      R::eRegisterAndConnect, false},
     // Content to come: the geometry records.
-    {"Geometry", "Mesh", S::eAnyDocument, nullptr, &KZelMesh::ClassId, nullptr, nullptr, nullptr,
+    {"Geometry", "Mesh", S::eAnyDocument, nullptr, &KZelMesh::ClassId, nullptr, nullptr, &KZel7ReadMesh,
      R::eRegisterAndConnect, false},
     {"Geometry", "Nurb", S::eAnyDocument, nullptr, &KZelNurb::ClassId, nullptr, nullptr, nullptr,
      R::eRegisterAndConnect, false},
     {"Geometry", "NurbsSurface", S::eAnyDocument, nullptr, &KZelNurbsSurface::ClassId, nullptr, nullptr, nullptr,
      R::eRegisterAndConnect, false},
-    {"Geometry", "Patch", S::eAnyDocument, nullptr, &KZelPatch::ClassId, nullptr, nullptr, nullptr,
+    {"Geometry", "Patch", S::eAnyDocument, nullptr, &KZelPatch::ClassId, nullptr, nullptr, &KZel7ReadPatch,
      R::eRegisterAndConnect, false},
     {"Geometry", "NurbsCurve", S::eAnyDocument, nullptr, &KZelNurbsCurve::ClassId, nullptr, nullptr, nullptr,
      R::eRegisterAndConnect, false},

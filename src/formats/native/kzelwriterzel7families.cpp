@@ -40,6 +40,9 @@ namespace zelsdk_2012_0 {
 bool KZel7AnimCurveContent(KZelWriterZel7Impl& writer, KZelObject& object);
 bool KZel7CurveWithoutKeys(KZelWriterZel7Impl& writer, KZelObject& object);
 bool KZel7AnimStackContent(KZelWriterZel7Impl& writer, KZelObject& object);
+// The geometry records' writers (kzelwriterzel7geometry.cpp).
+bool KZel7MeshContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7PatchContent(KZelWriterZel7Impl& writer, KZelObject& object);
 
 namespace {
 
@@ -110,9 +113,9 @@ const KZel7AttributeFamily kNodeAttributes[] = {
     {KZelNodeAttribute::eAttributeNull, nullptr, nullptr},
     {KZelNodeAttribute::eAttributeMarker, nullptr, nullptr},
     {KZelNodeAttribute::eAttributeSkeleton, nullptr, nullptr},
-    {KZelNodeAttribute::eAttributeMesh, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributeMesh, &KZel7MeshContent, nullptr},
     {KZelNodeAttribute::eAttributeNurb, nullptr, nullptr},
-    {KZelNodeAttribute::eAttributePatch, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributePatch, &KZel7PatchContent, nullptr},
     {KZelNodeAttribute::eAttributeCamera, nullptr, nullptr},
     {KZelNodeAttribute::eAttributeCameraStereo, nullptr, nullptr},
     {KZelNodeAttribute::eAttributeCameraSwitcher, nullptr, nullptr},

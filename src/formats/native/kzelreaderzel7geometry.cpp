@@ -1,0 +1,756 @@
+// The version-7 reader's mesh content and the layer elements every geometry carries: the
+// element records of each kind, found by the number they carry, and the "Layer" directory
+// that places them.
+
+#include "fileio/kzel.h"
+#include "formats/native/kzelreaderzel7impl.h"
+#include "geometry/kzelgeometry.h"
+#include "geometry/kzellayer.h"
+#include "geometry/kzellayercontainer.h"
+#include "geometry/kzellayerelement.h"
+#include "geometry/kzelmesh.h"
+#include "geometry/kzelpatch.h"
+#include "manager/kzelsdkmanager.h"
+#include "object/kzeldatatype.h"
+
+#include <cstdint>
+#include <cstring>
+#include <strings.h>
+#include <map>
+#include <vector>
+
+namespace zelsdk_2012_0 {
+
+namespace {
+
+typedef KZelLayerElement E;
+
+const char* const kBlendWords[] = {
+    "Translucent", "Add",        "Modulate",    "Modulate2",    "Over",        "Normal",      "Dissolve",
+    "Darken",      "Colorburn",  "Linearburn",  "Darkercolor",  "Lighten",     "Screen\t",    "Colordodge",
+    "Lineardodge", "Lightercolor", "Softlight", "Hardlight\t",  "Vividlight",  "Linearlight", "Pinlight",
+    "Hardmix",     "Difference", "Exclusion",   "Subtract",     "Divide",      "Hue",         "Saturation",
+    "Color",       "Luminosity", "MaxBlend"};
+
+/// The element records of one kind, by the number each carries (the first of a number holds).
+typedef std::map<int, KZelLayerElement*> KNumbered;
+
+/// An index the file gives that its array does not hold: skipped, and told as reader error 0.
+void BadIndex(KZelReaderZel7Impl& reader)
+{
+    reader.mError.SetLastError(0, "Index out of range (invalid data).");
+}
+
+/// Fills a layer-element array with the values of the current field's array.
+template <typename T>
+int ReadInto(KZel& zel, KZelLayerElementArrayTemplate<T>& array)
+{
+    int count = 0;
+    const T* values = zel.FieldReadArray(count, static_cast<const T*>(nullptr));
+    if (count <= 0 || !values)
+        return 0;
+    array.Resize(count);
+    if (T* block = array.GetLocked(KZelLayerElementArray::eWriteLock)) {
+        std::memcpy(static_cast<void*>(block), values, sizeof(T) * static_cast<size_t>(count));
+        array.Release(&block);
+    }
+    return count;
+}
+
+/// The named field's int array into the index array; 0 without the field.
+int ReadIndices(KZel& zel, const char* name, KZelLayerElementArrayTemplate<int>& array)
+{
+    if (!zel.FieldReadBegin(name))
+        return 0;
+    const int count = ReadInto(zel, array);
+    zel.FieldReadEnd();
+    return count;
+}
+
+/// The named field's doubles, `size` per item, into a direct array of items with at least
+/// that many components (a trailing partial item is dropped; other components stay 0).
+template <typename T>
+void ReadTuples(KZel& zel, const char* name, int size, KZelLayerElementArrayTemplate<T>& array)
+{
+    if (!zel.FieldReadBegin(name))
+        return;
+    int count = 0;
+    const double* values = zel.FieldReadArrayD(count);
+    const int items = values ? count / size : 0;
+    if (items > 0) {
+        array.Resize(items);
+        if (T* block = array.GetLocked(KZelLayerElementArray::eWriteLock)) {
+            for (int i = 0; i < items; ++i) {
+                T item;
+                for (int c = 0; c < size; ++c)
+                    item[c] = values[static_cast<size_t>(i) * size + c];
+                block[i] = item;
+            }
+            array.Release(&block);
+        }
+    }
+    zel.FieldReadEnd();
+}
+
+template <typename T, typename A>
+void ReadValues(KZel& zel, const char* name, A& array)
+{
+    if (!zel.FieldReadBegin(name))
+        return;
+    ReadInto<T>(zel, array);
+    zel.FieldReadEnd();
+}
+
+int MappingMode(const char* word)
+{
+    static const char* const kWords[] = {"ByVertice", "ByPolygonVertex", "ByPolygon", "ByEdge", "AllSame"};
+    for (int i = 0; i < 5; ++i) {
+        if (word && std::strcmp(word, kWords[i]) == 0)
+            return i + 1;
+    }
+    return E::eNoMappingInformation;
+}
+
+int ReferenceMode(const char* word)
+{
+    if (word && std::strcmp(word, "Index") == 0)
+        return E::eIndex;
+    if (word && std::strcmp(word, "IndexToDirect") == 0)
+        return E::eIndexToDirect;
+    return E::eDirect;
+}
+
+/// The blend mode of a word; "Translucent", the word of mode 0, reads back as 0.
+int BlendMode(const char* word)
+{
+    for (int i = 0; word && i < static_cast<int>(sizeof kBlendWords / sizeof kBlendWords[0]); ++i) {
+        if (std::strcmp(word, kBlendWords[i]) == 0)
+            return i;
+    }
+    return KZelLayerElementTexture::eNormal;
+}
+
+/// What one kind's records hold beyond the common fields.
+enum class Kind
+{
+    eMaterial,
+    eVector,
+    eColor,
+    ePolygonGroup,
+    eSmoothing,
+    eVisibility,
+    eCrease,
+    eHole,
+    eTexture,
+    eUV
+};
+
+struct KindInfo
+{
+    Kind mKind;
+    /// The values and index fields, where the kind has them.
+    const char* mValues;
+    const char* mIndices;
+};
+
+class LayerReader
+{
+public:
+    LayerReader(KZelReaderZel7Impl& reader, KZelLayerContainer& geometry)
+        : mReader(reader), mZel(*reader.mZel), mGeometry(geometry)
+    {
+    }
+
+    void Read()
+    {
+        ReadKind(Word(E::eMaterial), {Kind::eMaterial, "Materials", nullptr}, mMaterials);
+        ReadKind(Word(E::eNormal), {Kind::eVector, "Normals", "NormalsIndex"}, mNormals);
+        ReadKind(Word(E::eBinormal), {Kind::eVector, "Binormals", "BinormalsIndex"}, mBinormals);
+        ReadKind(Word(E::eTangent), {Kind::eVector, "Tangents", "TangentsIndex"}, mTangents);
+        ReadKind(Word(E::eVertexColor), {Kind::eColor, "Colors", "ColorIndex"}, mColors);
+        ReadKind(Word(E::ePolygonGroup), {Kind::ePolygonGroup, "PolygonGroup", nullptr}, mGroups);
+        ReadKind(Word(E::eSmoothing), {Kind::eSmoothing, "Smoothing", nullptr}, mSmoothing);
+        ReadUserData();
+        ReadKind(Word(E::eVisibility), {Kind::eVisibility, "Visibility", nullptr}, mVisibility);
+        ReadKind(Word(E::eEdgeCrease), {Kind::eCrease, "EdgeCrease", nullptr}, mEdgeCreases);
+        ReadKind(Word(E::eVertexCrease), {Kind::eCrease, "VertexCrease", nullptr}, mVertexCreases);
+        ReadKind(Word(E::eHole), {Kind::eHole, "Hole", nullptr}, mHoles);
+        for (int c = 0; c < kChannels; ++c) {
+            ReadKind(E::TEXTURE_NAMES[c], {Kind::eTexture, "TextureId", nullptr}, mTextures[c]);
+            ReadKind(E::TEXTURE_UV_NAMES[c], {Kind::eUV, "UV", "UVIndex"}, mUVs[c]);
+        }
+        ReadDirectory();
+    }
+
+private:
+    static constexpr int kChannels = E::LAYERELEMENT_TYPE_TEXTURE_END_INDEX - E::LAYERELEMENT_TYPE_TEXTURE_START_INDEX + 1;
+
+    static const char* Word(E::ELayerElementType type) { return E::NON_TEXTURE_NAMES[type - 1]; }
+
+    KZelLayerElement* Make(Kind kind, const char* word)
+    {
+        KZelLayerContainer* g = &mGeometry;
+        switch (kind) {
+        case Kind::eMaterial:
+            return KZelLayerElementMaterial::Create(g, "");
+        case Kind::eVector:
+            if (std::strcmp(word, Word(E::eNormal)) == 0)
+                return KZelLayerElementNormal::Create(g, "");
+            if (std::strcmp(word, Word(E::eBinormal)) == 0)
+                return KZelLayerElementBinormal::Create(g, "");
+            return KZelLayerElementTangent::Create(g, "");
+        case Kind::eColor:
+            return KZelLayerElementVertexColor::Create(g, "");
+        case Kind::ePolygonGroup:
+            return KZelLayerElementPolygonGroup::Create(g, "");
+        case Kind::eSmoothing:
+            return KZelLayerElementSmoothing::Create(g, "");
+        case Kind::eVisibility:
+            return KZelLayerElementVisibility::Create(g, "");
+        case Kind::eCrease:
+            return KZelLayerElementCrease::Create(g, "");
+        case Kind::eHole:
+            return KZelLayerElementHole::Create(g, "");
+        case Kind::eTexture:
+            return KZelLayerElementTexture::Create(g, "");
+        case Kind::eUV:
+            return KZelLayerElementUV::Create(g, "");
+        }
+        return nullptr;
+    }
+
+    void ReadKind(const char* word, const KindInfo& info, KNumbered& found)
+    {
+        const int records = mZel.FieldGetInstanceCount(word);
+        for (int r = 0; r < records; ++r) {
+            if (!mZel.FieldReadBegin(word, r))
+                continue;
+            KZelLayerElement* element = Make(info.mKind, word);
+            if (!element) {
+                mZel.FieldReadEnd();
+                continue;
+            }
+            const int number = mZel.FieldReadGetRemain() > 0 ? mZel.FieldReadI() : 0;
+            if (mZel.FieldReadBlockBegin()) {
+                ReadElement(*element, info);
+                mZel.FieldReadBlockEnd();
+            }
+            mZel.FieldReadEnd();
+            found.emplace(number, element);
+        }
+    }
+
+    void ReadElement(KZelLayerElement& element, const KindInfo& info)
+    {
+        const int version = mZel.FieldReadI("Version", 0);
+        const bool anyVersion = info.mKind == Kind::eCrease || info.mKind == Kind::eHole;
+        if (anyVersion || version >= 101)
+            element.SetName(KZelObject::StripPrefix(mZel.FieldReadS("Name", "")));
+        element.SetMappingMode(static_cast<E::EMappingMode>(MappingMode(mZel.FieldReadC("MappingInformationType", ""))));
+        const int reference = ReferenceMode(mZel.FieldReadC("ReferenceInformationType", ""));
+        const bool directOnly =
+            info.mKind == Kind::eSmoothing || info.mKind == Kind::eCrease || info.mKind == Kind::eHole;
+        if (!directOnly)
+            element.SetReferenceMode(static_cast<E::EReferenceMode>(reference));
+        const bool indexed = reference == E::eIndex || reference == E::eIndexToDirect;
+
+        switch (info.mKind) {
+        case Kind::eMaterial:
+            ReadIndices(mZel, info.mValues, static_cast<KZelLayerElementMaterial&>(element).GetIndexArray());
+            break;
+        case Kind::eVector: {
+            auto& vectors = static_cast<KZelLayerElementTemplate<KZelVector4>&>(element);
+            ReadTuples(mZel, info.mValues, 3, vectors.GetDirectArray());
+            if (indexed)
+                ReadIndices(mZel, info.mIndices, vectors.GetIndexArray());
+            break;
+        }
+        case Kind::eColor: {
+            auto& colors = static_cast<KZelLayerElementVertexColor&>(element);
+            ReadTuples(mZel, info.mValues, 4, colors.GetDirectArray());
+            if (reference == E::eIndexToDirect)
+                ReadIndices(mZel, info.mIndices, colors.GetIndexArray());
+            break;
+        }
+        case Kind::eUV: {
+            auto& uvs = static_cast<KZelLayerElementUV&>(element);
+            ReadTuples(mZel, info.mValues, 2, uvs.GetDirectArray());
+            if (reference == E::eIndexToDirect)
+                ReadIndices(mZel, info.mIndices, uvs.GetIndexArray());
+            break;
+        }
+        case Kind::ePolygonGroup:
+            ReadIndices(mZel, info.mValues, static_cast<KZelLayerElementPolygonGroup&>(element).GetIndexArray());
+            break;
+        case Kind::eSmoothing: {
+            auto& smoothing = static_cast<KZelLayerElementSmoothing&>(element).GetDirectArray();
+            if (!mZel.FieldReadBegin(info.mValues))
+                break;
+            if (version >= 102) {
+                ReadInto(mZel, smoothing);
+            } else {
+                int count = 0;
+                const bool* values = mZel.FieldReadArrayB(count);
+                for (int i = 0; values && i < count; ++i)
+                    smoothing.Add(values[i] ? 1 : 0);
+            }
+            mZel.FieldReadEnd();
+            break;
+        }
+        case Kind::eVisibility:
+            ReadValues<bool>(mZel, info.mValues, static_cast<KZelLayerElementVisibility&>(element).GetDirectArray());
+            break;
+        case Kind::eCrease:
+            ReadValues<double>(mZel, info.mValues, static_cast<KZelLayerElementCrease&>(element).GetDirectArray());
+            break;
+        case Kind::eHole:
+            ReadValues<bool>(mZel, info.mValues, static_cast<KZelLayerElementHole&>(element).GetDirectArray());
+            break;
+        case Kind::eTexture: {
+            auto& texture = static_cast<KZelLayerElementTexture&>(element);
+            texture.SetBlendMode(
+                static_cast<KZelLayerElementTexture::EBlendMode>(BlendMode(mZel.FieldReadC("BlendMode", ""))));
+            const double alpha = mZel.FieldReadD("TextureAlpha", 0.0);
+            texture.SetAlpha(alpha > 1.0 ? 1.0 : alpha < 0.0 ? 0.0 : alpha);
+            if (indexed)
+                ReadIndices(mZel, info.mValues, texture.GetIndexArray());
+            break;
+        }
+        }
+    }
+
+    void ReadUserData()
+    {
+        const char* word = Word(E::eUserData);
+        const int records = mZel.FieldGetInstanceCount(word);
+        KZelSdkManager* manager = mGeometry.GetZelSdkManager();
+        for (int r = 0; r < records && manager; ++r) {
+            if (!mZel.FieldReadBegin(word, r))
+                continue;
+            const int number = mZel.FieldReadGetRemain() > 0 ? mZel.FieldReadI() : 0;
+            if (mZel.FieldReadBlockBegin()) {
+                if (KZelLayerElement* element = ReadUserDataElement(*manager))
+                    mUserData.emplace(number, element);
+                mZel.FieldReadBlockEnd();
+            }
+            mZel.FieldReadEnd();
+        }
+    }
+
+    KZelLayerElement* ReadUserDataElement(KZelSdkManager& manager)
+    {
+        const int id = mZel.FieldReadI("UserDataId", 0);
+        KArrayTemplate<KZelDataType> types;
+        std::vector<KString> names;
+        const int columns = mZel.FieldGetInstanceCount("UserDataArray");
+        for (int j = 0; j < columns; ++j) {
+            if (!mZel.FieldReadBegin("UserDataArray", j))
+                return nullptr;
+            KString name;
+            KString typeName;
+            if (mZel.FieldReadBlockBegin()) {
+                name = mZel.FieldReadS("UserDataName", "");
+                typeName = mZel.FieldReadS("UserDataType", "");
+                mZel.FieldReadBlockEnd();
+            }
+            mZel.FieldReadEnd();
+            const KZelDataType& type = manager.GetZelDataTypeFromName(typeName.Buffer());
+            const EZelType t = type.GetType();
+            // Columns of other types hold nothing the file could give: the element is passed over.
+            if (t != eZelTypeBool && t != eZelTypeInt && t != eZelTypeFloat && t != eZelTypeDouble)
+                return nullptr;
+            types.Add(type);
+            names.push_back(name);
+        }
+        KArrayTemplate<const char*> namePointers;
+        for (const KString& name : names)
+            namePointers.Add(name.Buffer());
+        KZelLayerElementUserData* element = KZelLayerElementUserData::Create(&mGeometry, "", id, types, namePointers);
+        if (!element)
+            return nullptr;
+        if (mZel.FieldReadI("Version", 0) > 100)
+            element->SetName(KZelObject::StripPrefix(mZel.FieldReadS("Name", "")));
+        element->SetMappingMode(static_cast<E::EMappingMode>(MappingMode(mZel.FieldReadC("MappingInformationType", ""))));
+        const int reference = ReferenceMode(mZel.FieldReadC("ReferenceInformationType", ""));
+        element->SetReferenceMode(static_cast<E::EReferenceMode>(reference));
+        for (int j = 0; j < columns; ++j) {
+            int count = 0;
+            if (mZel.FieldReadBegin("UserDataArray", j) && mZel.FieldReadBlockBegin()) {
+                KZelLayerElementArray* array = element->GetDirectArrayVoid(j);
+                if (array && mZel.FieldReadBegin("UserData")) {
+                    count = ReadColumn(*array, types[j].GetType());
+                    mZel.FieldReadEnd();
+                }
+                mZel.FieldReadBlockEnd();
+            }
+            mZel.FieldReadEnd();
+            element->ResizeAllDirectArrays(count);
+        }
+        if (reference == E::eIndexToDirect)
+            ReadIndices(mZel, "UserDataIndex", element->GetIndexArray());
+        return element;
+    }
+
+    int ReadColumn(KZelLayerElementArray& array, EZelType type)
+    {
+        int count = 0;
+        const void* values = nullptr;
+        switch (type) {
+        case eZelTypeBool:
+            values = mZel.FieldReadArrayB(count);
+            break;
+        case eZelTypeInt:
+            values = mZel.FieldReadArrayI(count);
+            break;
+        case eZelTypeFloat:
+            values = mZel.FieldReadArrayF(count);
+            break;
+        case eZelTypeDouble:
+            values = mZel.FieldReadArrayD(count);
+            break;
+        default:
+            return 0;
+        }
+        if (!values || count <= 0)
+            return 0;
+        array.Resize(count);
+        const size_t size = type == eZelTypeBool ? sizeof(bool) : type == eZelTypeDouble ? sizeof(double) : 4;
+        const auto* bytes = static_cast<const unsigned char*>(values);
+        for (int i = 0; i < count; ++i)
+            array.SetAt(i, bytes + size * static_cast<size_t>(i), type);
+        return count;
+    }
+
+    static KZelLayerElement* Find(const KNumbered& found, int number)
+    {
+        const auto it = found.find(number);
+        return it != found.end() ? it->second : nullptr;
+    }
+
+    void ReadDirectory()
+    {
+        const int layers = mZel.FieldGetInstanceCount("Layer");
+        for (int l = 0; l < layers; ++l) {
+            if (!mZel.FieldReadBegin("Layer", l))
+                continue;
+            const int index = mZel.FieldReadGetRemain() > 0 ? mZel.FieldReadI() : 0;
+            if (mZel.FieldReadBlockBegin()) {
+                if (index >= 0 && !mGeometry.GetLayer(index))
+                    mGeometry.CreateLayer();
+                // A file that skips a layer leaves its entries without a layer.
+                if (KZelLayer* layer = index >= 0 ? mGeometry.GetLayer(index) : nullptr) {
+                    const int entries = mZel.FieldGetInstanceCount("LayerElement");
+                    for (int e = 0; e < entries; ++e) {
+                        if (!mZel.FieldReadBegin("LayerElement", e))
+                            continue;
+                        if (mZel.FieldReadBlockBegin()) {
+                            const KString type = mZel.FieldReadC("Type", "");
+                            const int typed = mZel.FieldReadI("TypedIndex", 0);
+                            Place(*layer, type, typed);
+                            mZel.FieldReadBlockEnd();
+                        }
+                        mZel.FieldReadEnd();
+                    }
+                }
+                mZel.FieldReadBlockEnd();
+            }
+            mZel.FieldReadEnd();
+        }
+    }
+
+    void Place(KZelLayer& layer, const KString& type, int number)
+    {
+        const char* t = type.Buffer();
+        auto is = [&](E::ELayerElementType kind) { return std::strcmp(t, Word(kind)) == 0; };
+        if (is(E::eMaterial)) {
+            auto* element = static_cast<KZelLayerElementMaterial*>(Find(mMaterials, number));
+            if (!element && number == 0) {
+                element = KZelLayerElementMaterial::Create(&mGeometry, "");
+                if (element)
+                    element->SetMappingMode(E::eAllSame);
+            }
+            if (element)
+                layer.SetMaterials(element);
+            return;
+        }
+        if (KZelLayerElement* element = nullptr; is(E::eNormal)) {
+            if ((element = Find(mNormals, number)) != nullptr)
+                layer.SetNormals(static_cast<KZelLayerElementNormal*>(element));
+            return;
+        }
+        struct Entry
+        {
+            E::ELayerElementType mType;
+            KNumbered* mFound;
+        };
+        const Entry entries[] = {{E::eBinormal, &mBinormals},       {E::eTangent, &mTangents},
+                                 {E::eVertexColor, &mColors},       {E::ePolygonGroup, &mGroups},
+                                 {E::eSmoothing, &mSmoothing},      {E::eUserData, &mUserData},
+                                 {E::eVisibility, &mVisibility},    {E::eEdgeCrease, &mEdgeCreases},
+                                 {E::eVertexCrease, &mVertexCreases}, {E::eHole, &mHoles}};
+        for (const Entry& entry : entries) {
+            if (!is(entry.mType))
+                continue;
+            KZelLayerElement* element = Find(*entry.mFound, number);
+            if (!element)
+                return;
+            switch (entry.mType) {
+            case E::eBinormal:
+                layer.SetBinormals(static_cast<KZelLayerElementBinormal*>(element));
+                break;
+            case E::eTangent:
+                layer.SetTangents(static_cast<KZelLayerElementTangent*>(element));
+                break;
+            case E::eVertexColor:
+                layer.SetVertexColors(static_cast<KZelLayerElementVertexColor*>(element));
+                break;
+            case E::ePolygonGroup:
+                layer.SetPolygonGroups(static_cast<KZelLayerElementPolygonGroup*>(element));
+                break;
+            case E::eSmoothing:
+                layer.SetSmoothing(static_cast<KZelLayerElementSmoothing*>(element));
+                break;
+            case E::eUserData:
+                layer.SetUserData(static_cast<KZelLayerElementUserData*>(element));
+                break;
+            case E::eVisibility:
+                layer.SetVisibility(static_cast<KZelLayerElementVisibility*>(element));
+                break;
+            case E::eEdgeCrease:
+                layer.SetEdgeCrease(static_cast<KZelLayerElementCrease*>(element));
+                break;
+            case E::eVertexCrease:
+                layer.SetVertexCrease(static_cast<KZelLayerElementCrease*>(element));
+                break;
+            default:
+                layer.SetHole(static_cast<KZelLayerElementHole*>(element));
+                break;
+            }
+            return;
+        }
+        for (int c = 0; c < kChannels; ++c) {
+            const auto channel = static_cast<E::ELayerElementType>(E::LAYERELEMENT_TYPE_TEXTURE_START_INDEX + c);
+            if (std::strcmp(t, E::TEXTURE_NAMES[c]) == 0) {
+                auto* element = static_cast<KZelLayerElementTexture*>(Find(mTextures[c], number));
+                if (!element && number == 0) {
+                    element = KZelLayerElementTexture::Create(&mGeometry, "");
+                    if (element)
+                        element->SetMappingMode(E::eAllSame);
+                }
+                if (element)
+                    layer.SetTextures(channel, element);
+                return;
+            }
+            if (std::strcmp(t, E::TEXTURE_UV_NAMES[c]) == 0) {
+                if (auto* element = static_cast<KZelLayerElementUV*>(Find(mUVs[c], number)))
+                    layer.SetUVs(element, channel);
+                return;
+            }
+        }
+        // An unknown type is passed over.
+    }
+
+    KZelReaderZel7Impl& mReader;
+    KZel& mZel;
+    KZelLayerContainer& mGeometry;
+    KNumbered mMaterials, mNormals, mBinormals, mTangents, mColors, mGroups, mSmoothing, mUserData, mVisibility,
+        mEdgeCreases, mVertexCreases, mHoles;
+    KNumbered mTextures[kChannels];
+    KNumbered mUVs[kChannels];
+};
+
+} // namespace
+
+bool KZel7ReadLayers(KZelReaderZel7Impl& reader, KZelLayerContainer& geometry)
+{
+    LayerReader(reader, geometry).Read();
+    return true;
+}
+
+/// "Vertices" (three doubles a point) or "Points" (four): whole points only, bits kept as
+/// the file holds them.
+int KZel7ReadControlPoints(KZelReaderZel7Impl& reader, KZelGeometryBase& geometry, const char* name, int size)
+{
+    KZel& zel = *reader.mZel;
+    if (!zel.FieldReadBegin(name))
+        return -1;
+    int count = 0;
+    const double* values = zel.FieldReadArrayD(count);
+    const int points = values ? count / size : 0;
+    if (points > 0) {
+        geometry.InitControlPoints(points);
+        KZelVector4* target = geometry.GetControlPoints();
+        for (int i = 0; target && i < points; ++i) {
+            KZelVector4 point(0.0, 0.0, 0.0, 1.0);
+            for (int c = 0; c < size; ++c)
+                point[c] = values[static_cast<size_t>(i) * size + c];
+            target[i] = point;
+        }
+    }
+    zel.FieldReadEnd();
+    return count;
+}
+
+bool KZel7ReadMesh(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record&)
+{
+    KZelMesh* mesh = KZelCheckedCast<KZelMesh>(&object);
+    if (!mesh)
+        return KZel7PropertiesOnly(reader, object, KZel7Record());
+    KZel& zel = *reader.mZel;
+    zel.FieldReadI("GeometryVersion", 0);
+    reader.ReadObjectProperties(mesh);
+
+    if (zel.FieldReadBegin("Smoothness")) {
+        zel.FieldReadEnd();
+        mesh->SetMeshSmoothness(static_cast<KZelMesh::EMeshSmoothness>(zel.FieldReadI("Smoothness", 0)));
+        if (zel.FieldReadBegin("PreviewDivisionLevels")) {
+            zel.FieldReadEnd();
+            mesh->SetMeshPreviewDivisionLevels(zel.FieldReadI("PreviewDivisionLevels", 0));
+        }
+        if (zel.FieldReadBegin("RenderDivisionLevels")) {
+            zel.FieldReadEnd();
+            mesh->SetMeshRenderDivisionLevels(zel.FieldReadI("RenderDivisionLevels", 0));
+        }
+        mesh->SetDisplaySubdivisions(zel.FieldReadB("DisplaySubdivisions", mesh->GetDisplaySubdivisions()));
+        mesh->SetBoundaryRule(
+            static_cast<KZelMesh::EBoundaryRule>(zel.FieldReadI("BoundaryRule", mesh->GetBoundaryRule())));
+        mesh->SetPreserveBorders(zel.FieldReadB("PreserveBorders", mesh->GetPreserveBorders()));
+        mesh->SetPreserveHardEdges(zel.FieldReadB("PreserveHardEdges", mesh->GetPreserveHardEdges()));
+        mesh->SetPropagateEdgeHardness(zel.FieldReadB("PropagateEdgeHardness", mesh->GetPropagateEdgeHardness()));
+    }
+
+    KZel7ReadControlPoints(reader, *mesh, "Vertices", 3);
+    const int points = mesh->GetControlPointsCount();
+
+    if (zel.FieldReadBegin("PolygonVertexIndex")) {
+        int count = 0;
+        const int* values = zel.FieldReadArrayI(count);
+        bool open = false;
+        bool bad = false;
+        for (int i = 0; values && i < count; ++i) {
+            const int v = values[i];
+            const int point = v < 0 ? ~v : v;
+            if (point < points) {
+                if (!open)
+                    mesh->BeginPolygon(-1, -1, -1, true);
+                open = true;
+                mesh->AddPolygon(point, -1);
+            } else {
+                bad = true;
+            }
+            // A negative value ends its polygon, even when its point was refused.
+            if (v < 0 && open) {
+                mesh->EndPolygon();
+                open = false;
+            }
+        }
+        // Values after the last negative one end the polygon they began.
+        if (open)
+            mesh->EndPolygon();
+        if (bad)
+            BadIndex(reader);
+        zel.FieldReadEnd();
+    }
+
+    if (zel.FieldReadBegin("Edges")) {
+        int count = 0;
+        const int* values = zel.FieldReadArrayI(count);
+        if (values && count > 0) {
+            mesh->SetMeshEdgeCount(count);
+            const int edges = mesh->GetMeshEdgeCount();
+            for (int i = 0; i < count && i < edges; ++i)
+                mesh->SetMeshEdge(i, values[i]);
+        }
+        zel.FieldReadEnd();
+    }
+
+    KZel7ReadLayers(reader, *mesh);
+    return true;
+}
+
+namespace {
+
+/// Line and patch type words, without regard to case; any other word is 4.
+int PatchType(const char* word)
+{
+    static const char* const kWords[] = {"Bezier", "BezierQuadric", "Cardinal", "BSpline"};
+    for (int i = 0; word && i < 4; ++i) {
+        if (strcasecmp(word, kWords[i]) == 0)
+            return i;
+    }
+    return 4;
+}
+
+} // namespace
+
+bool KZel7ReadPatch(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record&)
+{
+    KZelPatch* patch = KZelCheckedCast<KZelPatch>(&object);
+    if (!patch)
+        return KZel7PropertiesOnly(reader, object, KZel7Record());
+    KZel& zel = *reader.mZel;
+    zel.FieldReadI("PatchVersion", 100);
+    reader.ReadObjectProperties(patch);
+    int types[2] = {4, 4};
+    if (zel.FieldReadBegin("PatchType")) {
+        for (int i = 0; i < 2 && zel.FieldReadGetRemain() > 0; ++i)
+            types[i] = PatchType(zel.FieldReadC());
+        zel.FieldReadEnd();
+    }
+    if (zel.FieldReadBegin("Dimensions")) {
+        const int u = zel.FieldReadGetRemain() > 0 ? zel.FieldReadI() : 0;
+        const int v = zel.FieldReadGetRemain() > 0 ? zel.FieldReadI() : 0;
+        zel.FieldReadEnd();
+        // The count must fit an int, and what the file does not hold comes from the read's
+        // allowance for announced sizes.
+        const int64_t points = static_cast<int64_t>(u) * v;
+        if (u > 0 && v > 0 && points <= INT32_MAX &&
+            reader.TakeZeroFill(points * static_cast<int64_t>(sizeof(KZelVector4)))) {
+            patch->InitControlPoints(u, static_cast<KZelPatch::EPatchType>(types[0]), v,
+                                     static_cast<KZelPatch::EPatchType>(types[1]));
+        } else if (u != 0 || v != 0) {
+            reader.mError.SetLastError(0, "Index out of range (invalid data).");
+        }
+    }
+    if (zel.FieldReadBegin("SurfaceDisplay")) {
+        const int mode = zel.FieldReadGetRemain() > 0 ? zel.FieldReadI() : 0;
+        const int u = zel.FieldReadGetRemain() > 0 ? zel.FieldReadI() : 0;
+        const int v = zel.FieldReadGetRemain() > 0 ? zel.FieldReadI() : 0;
+        zel.FieldReadEnd();
+        patch->SetSurfaceMode(static_cast<KZelGeometry::ESurfaceMode>(mode));
+        patch->SetStep(u, v);
+    }
+    if (zel.FieldReadBegin("Step")) {
+        const int u = zel.FieldReadGetRemain() > 0 ? zel.FieldReadI() : 0;
+        const int v = zel.FieldReadGetRemain() > 0 ? zel.FieldReadI() : 0;
+        zel.FieldReadEnd();
+        patch->SetStep(u, v);
+    }
+    auto pair = [&](const char* name, void (KZelPatch::*set)(bool, bool)) {
+        if (!zel.FieldReadBegin(name))
+            return;
+        const int a = zel.FieldReadGetRemain() > 0 ? zel.FieldReadI() : 0;
+        const int b = zel.FieldReadGetRemain() > 0 ? zel.FieldReadI() : 0;
+        zel.FieldReadEnd();
+        (patch->*set)(a != 0, b != 0);
+    };
+    pair("Closed", &KZelPatch::SetClosed);
+    pair("UCapped", &KZelPatch::SetUCapped);
+    pair("VCapped", &KZelPatch::SetVCapped);
+    if (zel.FieldReadBegin("Points")) {
+        int count = 0;
+        const double* values = zel.FieldReadArrayD(count);
+        const int total = patch->GetControlPointsCount();
+        KZelVector4* points = patch->GetControlPoints();
+        const int read = values ? count / 3 : 0;
+        for (int i = 0; points && i < total; ++i) {
+            points[i] = i < read ? KZelVector4(values[3 * i], values[3 * i + 1], values[3 * i + 2], 1.0)
+                                 : KZelVector4(0.0, 0.0, 0.0, 1.0);
+        }
+        zel.FieldReadEnd();
+    }
+    KZel7ReadLayers(reader, *patch);
+    return true;
+}
+
+} // namespace zelsdk_2012_0

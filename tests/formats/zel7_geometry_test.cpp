@@ -1,0 +1,528 @@
+// Meshes and their layer elements written by the version-7 writer and read back: the
+// polygon index list, the point arrays, every element kind in its reference modes, the
+// records' numbers and the directory that places them, and the checks on bad indices.
+
+#include "zel7_reader_fixture.h"
+
+#include "geometry/kzelfiletexture.h"
+#include "geometry/kzellayer.h"
+#include "geometry/kzellayerelement.h"
+#include "geometry/kzelmesh.h"
+#include "geometry/kzelpatch.h"
+#include "geometry/kzelsurfacematerial.h"
+#include "math/kzelxmatrix.h"
+#include "scene/kzelnode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zel7readertest;
+typedef KZelLayerElement E;
+
+class Zel7GeometryTest : public Zel7ReaderTest
+{
+protected:
+    /// A triangle (0, 1, 2) and a quad (2, 1, 3, 4) over five points, on a node.
+    KZelMesh* MakeMesh(const char* name = "Mesh")
+    {
+        KZelMesh* mesh = KZelMesh::Create(mScene, name);
+        mesh->InitControlPoints(5);
+        for (int i = 0; i < 5; ++i)
+            mesh->SetControlPointAt(KZelVector4(i, i * 2.0, -i, 1.0), i);
+        const int polygons[][4] = {{0, 1, 2, -1}, {2, 1, 3, 4}};
+        for (const auto& polygon : polygons) {
+            mesh->BeginPolygon();
+            for (int v : polygon) {
+                if (v >= 0)
+                    mesh->AddPolygon(v);
+            }
+            mesh->EndPolygon();
+        }
+        KZelNode* node = AddNode("MeshNode");
+        node->SetNodeAttribute(mesh);
+        return mesh;
+    }
+
+    /// The ints of a record inside the first "Geometry" object of the file.
+    std::vector<int> GeometryInts(const std::string& bytes, const std::vector<std::string>& path)
+    {
+        ReadBack back(bytes);
+        std::vector<int> values;
+        std::vector<std::string> blocks = {"Objects", "Geometry"};
+        blocks.insert(blocks.end(), path.begin(), path.end() - 1);
+        if (!back.Enter(blocks) || !back.Zel().FieldReadBegin(path.back().c_str()))
+            return {-999};
+        int count = 0;
+        const int* array = back.Zel().FieldReadArrayI(count);
+        for (int i = 0; array && i < count; ++i)
+            values.push_back(array[i]);
+        return values;
+    }
+
+    bool GeometryHas(const std::string& bytes, const char* record)
+    {
+        ReadBack back(bytes);
+        return back.Enter({"Objects", "Geometry"}) && back.Zel().FieldReadBegin(record);
+    }
+
+    KZelMesh* ReadMesh(KZelScene* read, const char* name = "Mesh")
+    {
+        for (int i = 0; read && i < read->GetSrcObjectCount(KZelMesh::ClassId); ++i) {
+            auto* mesh = static_cast<KZelMesh*>(read->GetSrcObject(KZelMesh::ClassId, i));
+            if (std::strcmp(mesh->GetName(), name) == 0)
+                return mesh;
+        }
+        return nullptr;
+    }
+
+    KZelMesh* WriteAndRead(int mode, const char* file = "mesh.zel")
+    {
+        Write(mScene, mode, "ZEL201200", file);
+        EXPECT_TRUE(mWritten);
+        return ReadMesh(Import(Path(file)));
+    }
+};
+
+TEST_F(Zel7GeometryTest, PolygonsAreWrittenWithTheirLastCornerComplementedAndReadBack)
+{
+    MakeMesh();
+    for (int mode : {kAscii, kBinary}) {
+        const std::string file = "poly" + std::to_string(mode) + ".zel";
+        const std::string bytes = Write(mScene, mode, "ZEL201200", file.c_str());
+        EXPECT_EQ(GeometryInts(bytes, {"PolygonVertexIndex"}), (std::vector<int>{0, 1, -3, 2, 1, 3, -5}));
+        KZelMesh* read = ReadMesh(Import(Path(file.c_str())));
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->GetPolygonCount(), 2);
+        EXPECT_EQ(read->GetPolygonSize(0), 3);
+        EXPECT_EQ(read->GetPolygonSize(1), 4);
+        const int expected[] = {0, 1, 2, 2, 1, 3, 4};
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_EQ(read->GetPolygonVertices()[i], expected[i]);
+        }
+        ASSERT_EQ(read->GetControlPointsCount(), 5);
+        EXPECT_EQ(read->GetControlPointAt(4)[1], 8.0);
+        EXPECT_EQ(read->GetControlPointAt(4)[2], -4.0);
+    }
+}
+
+TEST_F(Zel7GeometryTest, AMeshWithoutPointsWritesNoContent)
+{
+    KZelMesh* mesh = KZelMesh::Create(mScene, "Empty");
+    AddNode("EmptyNode")->SetNodeAttribute(mesh);
+    const std::string bytes = Write(mScene, kAscii);
+    EXPECT_FALSE(GeometryHas(bytes, "GeometryVersion"));
+    EXPECT_FALSE(GeometryHas(bytes, "Vertices"));
+}
+
+TEST_F(Zel7GeometryTest, APivotMovesTheWrittenPointsButNotTheMesh)
+{
+    KZelMesh* mesh = MakeMesh();
+    KZelXMatrix pivot;
+    pivot.SetT(KZelVector4(10.0, 0.0, 0.0));
+    mesh->SetPivot(pivot);
+    const std::string bytes = Write(mScene, kBinary);
+    ReadBack back(bytes);
+    ASSERT_TRUE(back.Enter({"Objects", "Geometry"}));
+    ASSERT_TRUE(back.Zel().FieldReadBegin("Vertices"));
+    int count = 0;
+    const double* values = back.Zel().FieldReadArrayD(count);
+    ASSERT_EQ(count, 15);
+    EXPECT_EQ(values[3], 11.0);
+    EXPECT_EQ(mesh->GetControlPointAt(1)[0], 1.0);
+}
+
+TEST_F(Zel7GeometryTest, NanCoordinatesKeepTheirBits)
+{
+    KZelMesh* mesh = MakeMesh();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    mesh->SetControlPointAt(KZelVector4(nan, 1.0, 2.0, 1.0), 0);
+    KZelMesh* read = WriteAndRead(kBinary);
+    ASSERT_NE(read, nullptr);
+    const double value = read->GetControlPointAt(0)[0];
+    EXPECT_EQ(std::memcmp(&value, &nan, sizeof nan), 0);
+}
+
+// One table over the kinds and modes: each element goes into layer 0 of its own mesh, is
+// written and read back, and must come back with its modes and values.
+struct ElementCase
+{
+    const char* mName;
+    E::EReferenceMode mReference;
+    E::EMappingMode mMapping;
+    /// The index record the file must hold, or null for none.
+    const char* mIndexRecord;
+};
+
+TEST_F(Zel7GeometryTest, NormalsUVsAndColorsRoundTripInTheirModes)
+{
+    const ElementCase cases[] = {
+        {"direct", E::eDirect, E::eByVertice, nullptr},
+        {"indexToDirect", E::eIndexToDirect, E::eByPolygonVertex, "NormalsIndex"},
+    };
+    for (const ElementCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        ASSERT_NO_FATAL_FAILURE(TearDown());
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+        KZelMesh* mesh = MakeMesh();
+        mesh->CreateLayer();
+        KZelLayerElementNormal* normals = KZelLayerElementNormal::Create(mesh, "N");
+        normals->SetMappingMode(c.mMapping);
+        normals->SetReferenceMode(c.mReference);
+        normals->GetDirectArray().Add(KZelVector4(0.0, 1.0, 0.0, 0.0));
+        normals->GetDirectArray().Add(KZelVector4(0.0, 0.0, 1.0, 0.0));
+        if (c.mReference != E::eDirect) {
+            for (int i = 0; i < 7; ++i)
+                normals->GetIndexArray().Add(i % 2);
+        }
+        mesh->GetLayer(0)->SetNormals(normals);
+        KZelLayerElementUV* uvs = KZelLayerElementUV::Create(mesh, "map1");
+        uvs->SetMappingMode(E::eByPolygonVertex);
+        uvs->SetReferenceMode(E::eIndexToDirect);
+        uvs->GetDirectArray().Add(KZelVector2(0.25, 0.75));
+        for (int i = 0; i < 7; ++i)
+            uvs->GetIndexArray().Add(0);
+        mesh->GetLayer(0)->SetUVs(uvs, E::eDiffuseTextures);
+        KZelLayerElementVertexColor* colors = KZelLayerElementVertexColor::Create(mesh, "");
+        colors->SetMappingMode(E::eByVertice);
+        colors->GetDirectArray().Add(KZelColor(0.1, 0.2, 0.3, 0.4));
+        mesh->GetLayer(0)->SetVertexColors(colors);
+
+        const std::string bytes = Write(mScene, kBinary, "ZEL201200", "layers.zel");
+        EXPECT_EQ(GeometryHas(bytes, "LayerElementNormal"), true);
+        {
+            ReadBack back(bytes);
+            ASSERT_TRUE(back.Enter({"Objects", "Geometry", "LayerElementNormal"}));
+            EXPECT_EQ(back.Zel().FieldReadBegin("NormalsIndex"), c.mIndexRecord != nullptr);
+        }
+        KZelMesh* read = ReadMesh(Import(Path("layers.zel")));
+        ASSERT_NE(read, nullptr);
+        ASSERT_GE(read->GetLayerCount(), 1);
+        const KZelLayerElementNormal* n = read->GetLayer(0)->GetNormals();
+        ASSERT_NE(n, nullptr);
+        EXPECT_STREQ(n->GetName(), "N");
+        EXPECT_EQ(n->GetMappingMode(), c.mMapping);
+        EXPECT_EQ(n->GetReferenceMode(), c.mReference);
+        ASSERT_EQ(n->GetDirectArray().GetCount(), 2);
+        EXPECT_EQ(n->GetDirectArray().GetAt(1)[2], 1.0);
+        EXPECT_EQ(n->GetIndexArray().GetCount(), c.mReference == E::eDirect ? 0 : 7);
+        const KZelLayerElementUV* u = read->GetLayer(0)->GetUVs(E::eDiffuseTextures);
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(u->GetDirectArray().GetAt(0)[1], 0.75);
+        EXPECT_EQ(u->GetIndexArray().GetCount(), 7);
+        const KZelLayerElementVertexColor* col = read->GetLayer(0)->GetVertexColors();
+        ASSERT_NE(col, nullptr);
+        EXPECT_EQ(col->GetDirectArray().GetAt(0)[3], 0.4);
+    }
+}
+
+TEST_F(Zel7GeometryTest, DirectPolygonGroupsHaveNoRecordButAnEntryAndAllSameMaterialsWriteOneValue)
+{
+    KZelMesh* mesh = MakeMesh();
+    mesh->CreateLayer();
+    KZelLayerElementPolygonGroup* groups = KZelLayerElementPolygonGroup::Create(mesh, "");
+    groups->SetMappingMode(E::eByPolygon);
+    mesh->GetLayer(0)->SetPolygonGroups(groups);
+    KZelLayerElementMaterial* materials = KZelLayerElementMaterial::Create(mesh, "");
+    materials->SetMappingMode(E::eAllSame);
+    materials->SetReferenceMode(E::eIndexToDirect);
+    materials->GetIndexArray().Add(3);
+    materials->GetIndexArray().Add(5);
+    mesh->GetLayer(0)->SetMaterials(materials);
+    const std::string bytes = Write(mScene, kAscii);
+    EXPECT_FALSE(GeometryHas(bytes, "LayerElementPolygonGroup"));
+    EXPECT_EQ(GeometryInts(bytes, {"LayerElementMaterial", "Materials"}), std::vector<int>{3});
+    ReadBack back(bytes);
+    ASSERT_TRUE(back.Enter({"Objects", "Geometry", "Layer", "LayerElement#1"}));
+    EXPECT_STREQ(back.Zel().FieldReadC("Type", ""), "LayerElementPolygonGroup");
+    EXPECT_EQ(back.Zel().FieldReadI("TypedIndex", -1), 0);
+}
+
+TEST_F(Zel7GeometryTest, TextureIdsNameTheNodesTexturesAndBlendWordsRoundTrip)
+{
+    KZelMesh* mesh = MakeMesh();
+    KZelNode* node = mesh->GetNode(0);
+    KZelTexture* a = KZelFileTexture::Create(mScene, "A");
+    KZelTexture* b = KZelFileTexture::Create(mScene, "B");
+    node->ConnectSrcObject(a);
+    node->ConnectSrcObject(b);
+    mesh->CreateLayer();
+    KZelLayerElementTexture* textures = KZelLayerElementTexture::Create(mesh, "");
+    textures->SetMappingMode(E::eByPolygon);
+    textures->SetReferenceMode(E::eIndexToDirect);
+    textures->SetBlendMode(KZelLayerElementTexture::eScreen);
+    textures->SetAlpha(0.5);
+    textures->GetDirectArray().Add(b);
+    textures->GetDirectArray().Add(a);
+    for (int id : {0, -1, 1})
+        textures->GetIndexArray().Add(id);
+    mesh->GetLayer(0)->SetTextures(E::eDiffuseTextures, textures);
+    const std::string bytes = Write(mScene, kBinary, "ZEL201200", "textures.zel");
+    EXPECT_EQ(GeometryInts(bytes, {"LayerElementTexture", "TextureId"}), (std::vector<int>{1, -1, 0}));
+    {
+        ReadBack back(bytes);
+        ASSERT_TRUE(back.Enter({"Objects", "Geometry", "LayerElementTexture"}));
+        EXPECT_STREQ(back.Zel().FieldReadC("BlendMode", ""), "Screen\t");
+    }
+    KZelMesh* read = ReadMesh(Import(Path("textures.zel")));
+    ASSERT_NE(read, nullptr);
+    const KZelLayerElementTexture* t = read->GetLayer(0)->GetTextures(E::eDiffuseTextures);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetBlendMode(), KZelLayerElementTexture::eScreen);
+    EXPECT_EQ(t->GetAlpha(), 0.5);
+}
+
+// Hand-written geometry records, read by the reader alone.
+class Zel7GeometryFileTest : public Zel7GeometryTest
+{
+protected:
+    KZelMesh* ReadGeometry(const std::function<void(KZel&)>& content, bool binary = false)
+    {
+        const std::string path = MakeFile(Path(binary ? "hand.bin.zel" : "hand.zel"), [&](KZel& zel) {
+            WriteSceneDocument(zel);
+            WriteDefinitions(zel, {"Geometry"});
+            zel.FieldWriteBegin("Objects");
+            zel.FieldWriteBlockBegin();
+            WriteObject(zel, "Geometry", 1, "Geometry::Mesh", "Mesh", [&] { content(zel); });
+            zel.FieldWriteBlockEnd();
+            zel.FieldWriteEnd();
+        }, binary);
+        KZelScene* read = Import(path);
+        EXPECT_TRUE(mImported) << mImporter->GetLastErrorString();
+        return ReadMesh(read);
+    }
+
+    static void Doubles(KZel& zel, const char* name, const std::vector<double>& values)
+    {
+        zel.FieldWriteBegin(name);
+        zel.FieldWriteArrayD(static_cast<int>(values.size()), values.data());
+        zel.FieldWriteEnd();
+    }
+    static void Ints(KZel& zel, const char* name, const std::vector<int>& values)
+    {
+        zel.FieldWriteBegin(name);
+        zel.FieldWriteArrayI(static_cast<int>(values.size()), values.data());
+        zel.FieldWriteEnd();
+    }
+    /// An element record: number, then the common fields and the caller's.
+    static void Element(KZel& zel, const char* word, int number, const char* mapping, const char* reference,
+                        const std::function<void()>& more = [] {})
+    {
+        zel.FieldWriteBegin(word);
+        zel.FieldWriteI(number);
+        zel.FieldWriteBlockBegin();
+        zel.FieldWriteI("Version", 101);
+        zel.FieldWriteS("Name", "");
+        zel.FieldWriteC("MappingInformationType", mapping);
+        zel.FieldWriteC("ReferenceInformationType", reference);
+        more();
+        zel.FieldWriteBlockEnd();
+        zel.FieldWriteEnd();
+    }
+    static void Layer(KZel& zel, int index, const std::vector<std::pair<const char*, int>>& entries)
+    {
+        zel.FieldWriteBegin("Layer");
+        zel.FieldWriteI(index);
+        zel.FieldWriteBlockBegin();
+        zel.FieldWriteI("Version", 100);
+        for (const auto& entry : entries) {
+            zel.FieldWriteBegin("LayerElement");
+            zel.FieldWriteBlockBegin();
+            zel.FieldWriteC("Type", entry.first);
+            zel.FieldWriteI("TypedIndex", entry.second);
+            zel.FieldWriteBlockEnd();
+            zel.FieldWriteEnd();
+        }
+        zel.FieldWriteBlockEnd();
+        zel.FieldWriteEnd();
+    }
+};
+
+TEST_F(Zel7GeometryFileTest, RecordsArePlacedByTheirNumbers)
+{
+    KZelMesh* mesh = ReadGeometry([](KZel& zel) {
+        Doubles(zel, "Vertices", {0, 0, 0, 1, 0, 0, 0, 1, 0});
+        Ints(zel, "PolygonVertexIndex", {0, 1, -3});
+        // The record numbered 0 is gone: the one numbered 1 is layer 1's.
+        Element(zel, "LayerElementMaterial", 1, "AllSame", "IndexToDirect", [&] { Ints(zel, "Materials", {7}); });
+        Layer(zel, 0, {{"LayerElementMaterial", 0}});
+        Layer(zel, 1, {{"LayerElementMaterial", 1}});
+    });
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->GetLayerCount(), 2);
+    const KZelLayerElementMaterial* second = mesh->GetLayer(1)->GetMaterials();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetIndexArray().GetAt(0), 7);
+    const KZelLayerElementMaterial* first = mesh->GetLayer(0)->GetMaterials();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->GetMappingMode(), E::eAllSame);
+    EXPECT_EQ(first->GetReferenceMode(), E::eDirect);
+}
+
+TEST_F(Zel7GeometryFileTest, WordsAndValuesAsRead)
+{
+    struct Case
+    {
+        const char* mMapping;
+        const char* mBlend;
+        double mAlpha;
+        int mExpectedMapping;
+        int mExpectedBlend;
+        double mExpectedAlpha;
+    };
+    const Case cases[] = {
+        {"ByVertices", "Screen", 1.5, E::eNoMappingInformation, KZelLayerElementTexture::eNormal, 1.0},
+        {"ByVertice", "Hardlight\t", -0.2, E::eByVertice, KZelLayerElementTexture::eHardLight, 0.0},
+        {"AllSame", "Translucent", 0.3, E::eAllSame, KZelLayerElementTexture::eTranslucent, 0.3},
+        {"ByPolygon", "NoSuchWord", 0.3, E::eByPolygon, KZelLayerElementTexture::eNormal, 0.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mBlend);
+        KZelMesh* mesh = ReadGeometry([&](KZel& zel) {
+            Element(zel, "LayerElementTexture", 0, c.mMapping, "IndexToDirect", [&] {
+                zel.FieldWriteC("BlendMode", c.mBlend);
+                zel.FieldWriteD("TextureAlpha", c.mAlpha);
+            });
+            Layer(zel, 0, {{"LayerElementTexture", 0}});
+        });
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->GetLayerCount(), 1);
+        const KZelLayerElementTexture* t = mesh->GetLayer(0)->GetTextures(E::eDiffuseTextures);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->GetMappingMode(), c.mExpectedMapping);
+        EXPECT_EQ(t->GetBlendMode(), c.mExpectedBlend);
+        EXPECT_EQ(t->GetAlpha(), c.mExpectedAlpha);
+    }
+}
+
+TEST_F(Zel7GeometryFileTest, BadPolygonIndicesAreSkippedAndTold)
+{
+    for (bool binary : {false, true}) {
+        KZelMesh* mesh = ReadGeometry([](KZel& zel) {
+            Doubles(zel, "Vertices", {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 7, 8});
+            // 4 is the point count; INT_MIN complements to INT_MAX; a trailing polygon stays open.
+            Ints(zel, "PolygonVertexIndex", {0, 1, 4, -3, 3, std::numeric_limits<int>::min(), 2, 1});
+        }, binary);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->GetControlPointsCount(), 4) << "a trailing partial point is dropped";
+        ASSERT_EQ(mesh->GetPolygonCount(), 3);
+        EXPECT_EQ(mesh->GetPolygonSize(0), 3);
+        EXPECT_EQ(mesh->GetPolygonSize(1), 1);
+        EXPECT_EQ(mesh->GetPolygonSize(2), 2);
+        // The reader tells the refused entries as its error 0; the read succeeds.
+        std::unique_ptr<KZelReaderZel7> reader = MakeReader();
+        ASSERT_TRUE(Open(*reader, Path(binary ? "hand.bin.zel" : "hand.zel")));
+        EXPECT_TRUE(reader->Read(KZelScene::Create(mManager, "Again")));
+        EXPECT_EQ(reader->GetLastErrorID(), 0);
+    }
+}
+
+TEST_F(Zel7GeometryFileTest, UnknownUserDataColumnsSkipTheElement)
+{
+    KZelMesh* mesh = ReadGeometry([](KZel& zel) {
+        for (const char* type : {"KString", "Number"}) {
+            Element(zel, "LayerElementUserData", 0, "ByVertice", "Direct", [&] {
+                zel.FieldWriteI("UserDataId", 4);
+                zel.FieldWriteBegin("UserDataArray");
+                zel.FieldWriteBlockBegin();
+                zel.FieldWriteS("UserDataType", type);
+                zel.FieldWriteS("UserDataName", "col");
+                Doubles(zel, "UserData", {1.5, 2.5});
+                zel.FieldWriteBlockEnd();
+                zel.FieldWriteEnd();
+            });
+        }
+        Layer(zel, 0, {{"LayerElementUserData", 0}});
+    });
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->GetLayerCount(), 1);
+    const KZelLayerElementUserData* data = mesh->GetLayer(0)->GetUserData();
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->GetDirectArrayCount(), 1);
+    EXPECT_EQ(data->GetDirectArrayVoid(0)->GetCount(), 2);
+}
+
+TEST_F(Zel7GeometryTest, PatchesWriteTheirTypeWordsAndRoundTrip)
+{
+    KZelPatch* patch = KZelPatch::Create(mScene, "Patch");
+    patch->InitControlPoints(4, KZelPatch::eBSpline, 4, KZelPatch::eCardinal);
+    patch->SetControlPointAt(KZelVector4(1.0, 2.0, 3.0, 1.0), 5);
+    patch->SetClosed(true, false);
+    patch->SetVCapped(false, true);
+    AddNode("PatchNode")->SetNodeAttribute(patch);
+    const std::string bytes = Write(mScene, kBinary, "ZEL201200", "patch.zel");
+    {
+        ReadBack back(bytes);
+        ASSERT_TRUE(back.Enter({"Objects", "Geometry"}));
+        ASSERT_TRUE(back.Zel().FieldReadBegin("PatchType"));
+        EXPECT_EQ(back.Zel().FieldReadGetCount(), 2);
+        EXPECT_STREQ(back.Zel().FieldReadC(), "BSpline");
+        EXPECT_STREQ(back.Zel().FieldReadC(), "Cardinal");
+        back.Zel().FieldReadEnd();
+        ASSERT_TRUE(back.Zel().FieldReadBegin("Closed"));
+        EXPECT_EQ(back.Zel().FieldReadI(), 1);
+        EXPECT_EQ(back.Zel().FieldReadI(), 0);
+    }
+    KZelScene* read = Import(Path("patch.zel"));
+    ASSERT_EQ(read->GetSrcObjectCount(KZelPatch::ClassId), 1);
+    auto* p = static_cast<KZelPatch*>(read->GetSrcObject(KZelPatch::ClassId, 0));
+    EXPECT_EQ(p->GetPatchUType(), KZelPatch::eBSpline);
+    EXPECT_EQ(p->GetPatchVType(), KZelPatch::eCardinal);
+    EXPECT_TRUE(p->GetUClosed());
+    EXPECT_FALSE(p->GetVClosed());
+    EXPECT_TRUE(p->GetVCappedTop());
+    ASSERT_EQ(p->GetControlPointsCount(), 16);
+    EXPECT_EQ(p->GetControlPointAt(5)[2], 3.0);
+}
+
+TEST_F(Zel7GeometryFileTest, APatchTakesTheWholePointsItIsGiven)
+{
+    const std::string path = MakeFile(Path("patch10.zel"), [&](KZel& zel) {
+        WriteSceneDocument(zel);
+        WriteDefinitions(zel, {"Geometry"});
+        zel.FieldWriteBegin("Objects");
+        zel.FieldWriteBlockBegin();
+        WriteObject(zel, "Geometry", 1, "Geometry::P", "Patch", [&] {
+            zel.FieldWriteBegin("Dimensions");
+            zel.FieldWriteI(2);
+            zel.FieldWriteI(3);
+            zel.FieldWriteEnd();
+            Doubles(zel, "Points", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+        });
+        WriteObject(zel, "Geometry", 2, "Geometry::Huge", "Patch", [&] {
+            zel.FieldWriteBegin("Dimensions");
+            zel.FieldWriteI(65536);
+            zel.FieldWriteI(65536);
+            zel.FieldWriteEnd();
+        });
+        zel.FieldWriteBlockEnd();
+        zel.FieldWriteEnd();
+    });
+    KZelScene* read = Import(path);
+    ASSERT_TRUE(mImported);
+    ASSERT_EQ(read->GetSrcObjectCount(KZelPatch::ClassId), 2);
+    for (int i = 0; i < 2; ++i) {
+        auto* p = static_cast<KZelPatch*>(read->GetSrcObject(KZelPatch::ClassId, i));
+        if (std::strcmp(p->GetName(), "Huge") == 0) {
+            EXPECT_EQ(p->GetControlPointsCount(), 0) << "65536 x 65536 points are not made from a small file";
+            continue;
+        }
+        EXPECT_EQ(p->GetPatchUType(), KZelPatch::eLinear);
+        ASSERT_EQ(p->GetControlPointsCount(), 6);
+        EXPECT_EQ(p->GetControlPointAt(2)[2], 9.0);
+        EXPECT_EQ(p->GetControlPointAt(2)[3], 1.0);
+        for (int k = 3; k < 6; ++k) {
+            EXPECT_EQ(p->GetControlPointAt(k)[0], 0.0);
+            EXPECT_EQ(p->GetControlPointAt(k)[3], 1.0);
+        }
+    }
+}
+
+} // namespace

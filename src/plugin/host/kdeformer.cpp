@@ -1,0 +1,31 @@
+#include "plugin/host/kdeformer.h"
+
+#include "plugin/host/kdatatype.h"
+#include "plugin/host/kfilepath.h"
+#include "plugin/host/kproperty.h"
+
+KPointCacheFile::KPointCacheFile(const char* fullName)
+    : KObject(fullName),
+      mFileName(PropertyCreate("FileName", KDataTypeString::DataType, 0)),
+      mChannelCount(PropertyCreate("ChannelCount", KDataTypeInteger::DataType, 0)),
+      mStart(PropertyCreate("Start", KDataTypeTime::DataType, 0)),
+      mStop(PropertyCreate("Stop", KDataTypeTime::DataType, 0)),
+      mSpeed(PropertyCreate("Speed", KDataTypeNumber::DataType, 0)),
+      mOffset(PropertyCreate("Offset", KDataTypeTime::DataType, 0)),
+      mFreeRunning(PropertyCreate("FreeRunning", KDataTypeBool::DataType, 0)),
+      mLoop(PropertyCreate("Loop", KDataTypeBool::DataType, 0))
+{
+    mSpeed->SetDouble(1.0);
+}
+
+void KPointCacheFile::SetFolder(KString folder)
+{
+    mFolder = folder;
+    mParentFolder = ExtractDirectory(folder.Buffer());
+}
+
+KString KPointCacheFile::GetCacheFileName() const { return mFileName->GetString(); }
+
+void KPointCacheFile::CacheFileNameSet(const char* path) { mFileName->SetString(path ? path : ""); }
+
+void KPointCacheFile::FreeRunningSet(bool on) { mFreeRunning->SetInt(on ? 1 : 0); }

@@ -1,6 +1,9 @@
 #include "plugin/kpointcachemanagerzelimp.h"
 
+#include "plugin/zelamsdkmanager.h"
 #include "plugin/zelamstatics.h"
+
+#include <atomic>
 
 int KPointCacheManagerZelImp::ClassId = 0;
 const KClassDefinition KPointCacheManagerZelImp::ClassDefinition(KPointCacheManagerZelImp::ClassId,
@@ -18,4 +21,28 @@ KPropertyLookupMap& KPointCacheManagerZelImp::PropertyLookupMap()
 KPointCacheManagerZelImp::KPointCacheManagerZelImp(const char* name) : KPointCacheManager(name)
 {
     ZelAM_SetUpLoadTimeStatics();
+}
+
+KPointCacheManagerZelImp::~KPointCacheManagerZelImp() { Destruct(); }
+
+zelsdk_2012_0::KZelScene* KPointCacheManagerZelImp::GetSdkScene()
+{
+    if (!mSdkScene)
+        mSdkScene = ZelAM_CreateSdkScene();
+    return mSdkScene;
+}
+
+namespace {
+std::atomic<int> gSceneGeneration{0};
+}
+
+int KPointCacheManagerZelImp::GetSdkSceneGeneration() { return gSceneGeneration.load(); }
+
+void KPointCacheManagerZelImp::Destruct()
+{
+    if (mSdkScene) {
+        ZelAM_DestroySdkScene(mSdkScene);
+        ++gSceneGeneration;
+    }
+    mSdkScene = nullptr;
 }

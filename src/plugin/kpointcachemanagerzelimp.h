@@ -4,6 +4,10 @@
 
 #include "plugin/host/kdeformer.h"
 
+namespace zelsdk_2012_0 {
+class KZelScene;
+}
+
 /// The plug-in's point-cache manager; entered in the host's class system at load, it answers
 /// the host's class queries from its statics.
 class KPointCacheManagerZelImp : public KPointCacheManager
@@ -17,6 +21,17 @@ public:
     static KPropertyLookupMap& PropertyLookupMap();
 
     explicit KPointCacheManagerZelImp(const char* name);
+    /// Destroys the SDK scene with every cache made in it.
+    ~KPointCacheManagerZelImp() override;
+    KPointCacheManagerZelImp(const KPointCacheManagerZelImp&) = delete;
+    KPointCacheManagerZelImp& operator=(const KPointCacheManagerZelImp&) = delete;
+
+    /// The SDK scene that holds the caches of the plug-in's cache files, made on first use.
+    zelsdk_2012_0::KZelScene* GetSdkScene();
+    /// Destroys the SDK scene (and its caches); a later GetSdkScene makes a new one.
+    void Destruct();
+    /// Counts the SDK scenes destroyed in this process: a cache made under another count is gone.
+    static int GetSdkSceneGeneration();
 
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
     int GetClassInstanceCount() const override { return InstanceCount; }
@@ -24,6 +39,9 @@ public:
     {
         return KObject::FastFindPropertyByName(name, PropertyLookupMap());
     }
+
+private:
+    zelsdk_2012_0::KZelScene* mSdkScene = nullptr;
 };
 
 #endif

@@ -29,3 +29,25 @@ KString KPointCacheFile::GetCacheFileName() const { return mFileName->GetString(
 void KPointCacheFile::CacheFileNameSet(const char* path) { mFileName->SetString(path ? path : ""); }
 
 void KPointCacheFile::FreeRunningSet(bool on) { mFreeRunning->SetInt(on ? 1 : 0); }
+
+namespace {
+KPointCacheManager* gPointCacheManager = nullptr;
+}
+
+KPointCacheManager::KPointCacheManager(const char* fullName)
+    : KObject(fullName ? fullName : ""),
+      mOneFilePerFrame(PropertyCreate("OneFilePerFrame", KDataTypeBool::DataType, 0))
+{
+}
+
+KPointCacheManager::~KPointCacheManager()
+{
+    if (gPointCacheManager == this)
+        gPointCacheManager = nullptr;
+}
+
+KPointCacheManager* KPointCacheManager::TheOne() { return gPointCacheManager; }
+
+void KPointCacheManager::SetTheOne(KPointCacheManager* manager) { gPointCacheManager = manager; }
+
+bool KPointCacheManager::GetOneFilePerFrame() const { return mOneFilePerFrame->GetInt() != 0; }

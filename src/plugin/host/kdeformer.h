@@ -97,7 +97,20 @@ public:
     static int ClassId;
     static const KClassDefinition ClassDefinition;
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
-    using KObject::KObject;
+    explicit KPointCacheManager(const char* fullName = "");
+    ~KPointCacheManager() override;
+
+    /// The manager the host made through the bridge factory; null before it made one.
+    static KPointCacheManager* TheOne();
+    /// The host hands over (or, with null, withdraws) its manager; a destroyed manager withdraws itself.
+    static void SetTheOne(KPointCacheManager* manager);
+
+    /// Recorded caches use one data file per frame.
+    bool GetOneFilePerFrame() const;
+    KProperty* GetOneFilePerFrameProperty() const { return mOneFilePerFrame; }
+
+private:
+    KProperty* mOneFilePerFrame;
 };
 
 #endif

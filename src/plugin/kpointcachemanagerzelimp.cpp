@@ -1,5 +1,8 @@
 #include "plugin/kpointcachemanagerzelimp.h"
 
+#include "plugin/host/kentity.h"
+#include "plugin/host/kfilepath.h"
+#include "plugin/host/kobjectregistry.h"
 #include "plugin/zelamsdkmanager.h"
 #include "plugin/zelamstatics.h"
 
@@ -45,4 +48,44 @@ void KPointCacheManagerZelImp::Destruct()
         ++gSceneGeneration;
     }
     mSdkScene = nullptr;
+}
+
+KPointCacheFile* KPointCacheManagerZelImp::LoadCacheFile(const char* path, KString* message, bool connect)
+{
+    const char* text = path ? path : "";
+    // The path is an argument of the message, never its format.
+    if (!FileExist(text)) {
+        if (message)
+            *message = KString("File ") + text + ": Unable to open";
+        return nullptr;
+    }
+    const KString name = ExtractFileName(text, false);
+    KEntity* entity = KEntity_GetMain();
+    const int count = entity ? entity->ObjectGetCount(KPointCacheFile::ClassId) : 0;
+    for (int index = 0; index < count; ++index) {
+        auto* existing = static_cast<KPointCacheFile*>(entity->ObjectGet(KPointCacheFile::ClassId, index));
+        if (existing && ExtractFileName(existing->GetCacheFileName().Buffer(), false) == name) {
+            if (message)
+                *message = KString("File ") + text + " (or same name point cache file) is already imported!";
+            return nullptr;
+        }
+    }
+    IObject* created = Object_Create("ZelStorable/Cache", "Default", nullptr, name.Buffer(), nullptr, 0);
+    auto* file = dynamic_cast<KPointCacheFile*>(created);
+    if (!file) {
+        if (created)
+            created->Destroy();
+        return nullptr;
+    }
+    file->SetObjectFullName(name.Buffer());
+    file->SetFolder(ExtractDirectoryFromFilePath(text));
+    file->CacheFileNameSet(text);
+    file->Open(0);
+    if (!file->IsOpen()) {
+        file->Destroy();
+        return nullptr;
+    }
+    if (connect && entity)
+        entity->ObjectAdd(file);
+    return file;
 }

@@ -30,6 +30,11 @@ public:
     zelsdk_2012_0::KZelScene* GetSdkScene();
     /// Destroys the SDK scene (and its caches); a later GetSdkScene makes a new one.
     void Destruct();
+    /// Makes, opens and returns a cache file for the file at path (taken by the main entity
+    /// when connect is set, else the caller's); null with the reason in message (when given):
+    /// a missing file, or a cache of the same base name already in the scene. A file that exists
+    /// but does not open gives null and no message.
+    KPointCacheFile* LoadCacheFile(const char* path, KString* message, bool connect);
     /// Counts the SDK scenes destroyed in this process: a cache made under another count is gone.
     static int GetSdkSceneGeneration();
 

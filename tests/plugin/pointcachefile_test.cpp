@@ -4,6 +4,7 @@
 
 #include "cache/kzelcache.h"
 #include "plugin/host/kdeformer.h"
+#include "plugin/host/kentity.h"
 #include "plugin/host/kobjectregistry.h"
 #include "plugin/host/kproperty.h"
 #include "plugin/kpointcachefileimplementation.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -276,4 +278,44 @@ TEST_F(PointCacheFileConcurrency, EightThreadsReadTheirOwnCaches)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
+}
+
+TEST_F(PointCacheFileTest, LoadingRefusesMissingFilesAndSecondCachesOfOneBaseName)
+{
+    ZelAM_RegisterPointCacheObjects();
+    WriteCache("run");
+    KString message;
+    const std::string missing = mFolder / "gone.xml";
+    EXPECT_EQ(mManager->LoadCacheFile(missing.c_str(), &message, true), nullptr);
+    EXPECT_EQ(std::string(message.Buffer()), "File " + missing + ": Unable to open");
+    // A path holding a format directive stays text.
+    message = "";
+    EXPECT_EQ(mManager->LoadCacheFile("/tmp/%s%n%d.xml", &message, true), nullptr);
+    EXPECT_STREQ(message.Buffer(), "File /tmp/%s%n%d.xml: Unable to open");
+
+    KPointCacheFile* loaded = mManager->LoadCacheFile((mFolder / "run.xml").c_str(), &message, true);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->IsOpen());
+    EXPECT_STREQ(loaded->GetObjectFullName().Buffer(), "run");
+    EXPECT_STREQ(loaded->GetFolder().Buffer(), mFolder.Path().c_str());
+    EXPECT_EQ(KEntity_GetMain()->ObjectGetCount(KPointCacheFile::ClassId), 1);
+
+    // A PC2 file of the same base name from another folder counts as the same cache.
+    zeltest::ScratchFolder other;
+    const std::string pc2 = other / "run.pc2";
+    std::FILE* stream = std::fopen(pc2.c_str(), "wb");
+    ASSERT_NE(stream, nullptr);
+    std::fputs("not a cache", stream);
+    std::fclose(stream);
+    message = "";
+    EXPECT_EQ(mManager->LoadCacheFile(pc2.c_str(), &message, true), nullptr);
+    EXPECT_EQ(std::string(message.Buffer()), "File " + pc2 + " (or same name point cache file) is already imported!");
+
+    // A file that is there but opens as no cache gives nothing and no message.
+    const std::string junk = other / "junk.pc2";
+    std::filesystem::copy_file(pc2, junk);
+    message = "";
+    EXPECT_EQ(mManager->LoadCacheFile(junk.c_str(), &message, true), nullptr);
+    EXPECT_STREQ(message.Buffer(), "");
+    EXPECT_EQ(KEntity_GetMain()->ObjectGetCount(KPointCacheFile::ClassId), 1);
 }

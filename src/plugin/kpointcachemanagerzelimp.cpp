@@ -2,7 +2,10 @@
 
 #include "plugin/host/kentity.h"
 #include "plugin/host/kfilepath.h"
+#include "plugin/host/kmodel.h"
 #include "plugin/host/kobjectregistry.h"
+#include "plugin/host/kproperty.h"
+#include "plugin/host/kundomanager.h"
 #include "plugin/zelamsdkmanager.h"
 #include "plugin/zelamstatics.h"
 
@@ -88,4 +91,28 @@ KPointCacheFile* KPointCacheManagerZelImp::LoadCacheFile(const char* path, KStri
     if (connect && entity)
         entity->ObjectAdd(file);
     return file;
+}
+
+void KPointCacheManagerZelImp::EnableCache(bool enable)
+{
+    bool begun = false;
+    const int selected = KModel_GetSelectionCount();
+    for (int index = 0; index < selected; ++index) {
+        KModel* mesh = KModel_GetSelectedModel(index);
+        if (!mesh || !mesh->Is(KModelPolymesh::ClassId))
+            continue;
+        const int count = mesh->ObjectGetCount(KDeformerPointCache::ClassId);
+        for (int d = 0; d < count; ++d) {
+            auto* deformer = static_cast<KDeformerPointCache*>(mesh->ObjectGet(KDeformerPointCache::ClassId, d));
+            if (!deformer || (deformer->GetActiveProperty()->GetInt() != 0) == enable)
+                continue;
+            if (!begun) {
+                KUndoManager::TheOne().TransactionBegin(enable ? "Enable Point Cache" : "Disable Point Cache");
+                begun = true;
+            }
+            deformer->GetActiveProperty()->SetInt(enable ? 1 : 0);
+        }
+    }
+    if (begun)
+        KUndoManager::TheOne().TransactionEnd();
 }

@@ -35,6 +35,9 @@ public:
     /// a missing file, or a cache of the same base name already in the scene. A file that exists
     /// but does not open gives null and no message.
     KPointCacheFile* LoadCacheFile(const char* path, KString* message, bool connect);
+    /// Switches the point-cache deformers of the selected meshes on or off, in one undo
+    /// transaction "Enable Point Cache" / "Disable Point Cache"; none when nothing changes.
+    void EnableCache(bool enable);
     /// Counts the SDK scenes destroyed in this process: a cache made under another count is gone.
     static int GetSdkSceneGeneration();
 

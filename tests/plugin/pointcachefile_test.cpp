@@ -5,8 +5,10 @@
 #include "cache/kzelcache.h"
 #include "plugin/host/kdeformer.h"
 #include "plugin/host/kentity.h"
+#include "plugin/host/kmodel.h"
 #include "plugin/host/kobjectregistry.h"
 #include "plugin/host/kproperty.h"
+#include "plugin/host/kundomanager.h"
 #include "plugin/kpointcachefileimplementation.h"
 #include "plugin/kpointcachemanagerzelimp.h"
 #include "plugin/zelamentry.h"
@@ -318,4 +320,46 @@ TEST_F(PointCacheFileTest, LoadingRefusesMissingFilesAndSecondCachesOfOneBaseNam
     EXPECT_EQ(mManager->LoadCacheFile(junk.c_str(), &message, true), nullptr);
     EXPECT_STREQ(message.Buffer(), "");
     EXPECT_EQ(KEntity_GetMain()->ObjectGetCount(KPointCacheFile::ClassId), 1);
+}
+
+TEST_F(PointCacheFileTest, EnablingAndDisablingAreOneTransactionAndNoneWithoutChange)
+{
+    KEntity* entity = KEntity_GetMain();
+    std::vector<KDeformerPointCache*> deformers;
+    for (const char* name : {"Body", "Cloth"}) {
+        auto* mesh = new KModelPolymesh(name);
+        entity->ObjectAdd(mesh);
+        mesh->SetSelected(true);
+        for (int i = 0; i < 2; ++i) {
+            deformers.push_back(new KDeformerPointCache(""));
+            entity->ObjectAdd(deformers.back());
+            mesh->ConnectSrc(deformers.back());
+        }
+    }
+    auto* unselected = new KModelPolymesh("Hidden");
+    entity->ObjectAdd(unselected);
+    auto* untouched = new KDeformerPointCache("");
+    entity->ObjectAdd(untouched);
+    unselected->ConnectSrc(untouched);
+    auto active = [](const KDeformerPointCache* deformer) { return deformer->GetActiveProperty()->GetInt() != 0; };
+
+    KUndoManager& undo = KUndoManager::TheOne();
+    undo.Clear();
+    mManager->EnableCache(true); // all are on already
+    EXPECT_EQ(undo.GetCount(), 0);
+    mManager->EnableCache(false);
+    ASSERT_EQ(undo.GetCount(), 1);
+    EXPECT_STREQ(undo.GetName(0), "Disable Point Cache");
+    for (const KDeformerPointCache* deformer : deformers) {
+        EXPECT_FALSE(active(deformer));
+    }
+    EXPECT_TRUE(active(untouched));
+    deformers[1]->GetActiveProperty()->SetInt(1);
+    mManager->EnableCache(true);
+    ASSERT_EQ(undo.GetCount(), 2);
+    EXPECT_STREQ(undo.GetName(1), "Enable Point Cache");
+    for (const KDeformerPointCache* deformer : deformers) {
+        EXPECT_TRUE(active(deformer));
+    }
+    undo.Clear();
 }

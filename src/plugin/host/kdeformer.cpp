@@ -4,6 +4,12 @@
 #include "plugin/host/kfilepath.h"
 #include "plugin/host/kproperty.h"
 
+KDeformerPointCache::KDeformerPointCache(const char* fullName)
+    : KDeformer(fullName), mActive(PropertyCreate("Active", KDataTypeBool::DataType, 0))
+{
+    mActive->SetInt(1);
+}
+
 KPointCacheFile::KPointCacheFile(const char* fullName)
     : KObject(fullName),
       mFileName(PropertyCreate("FileName", KDataTypeString::DataType, 0)),

@@ -22,9 +22,14 @@ public:
     static int ClassId;
     static const KClassDefinition ClassDefinition;
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
-    using KDeformer::KDeformer;
+    explicit KDeformerPointCache(const char* fullName = "");
     /// A new deformer without a name, in no scene yet.
     static KDeformerPointCache* Create() { return new KDeformerPointCache(""); }
+    /// Whether the deformer plays its cache; on when made.
+    KProperty* GetActiveProperty() const { return mActive; }
+
+private:
+    KProperty* mActive;
 };
 
 /// A point-cache file as the host's deformers play it. The host keeps its folder, its flags

@@ -250,6 +250,12 @@ TEST_F(PointCacheFileTest, TheRegisteredFactoryMakesNamedFilesThatImportedCaches
     file->SetFolder(KString(mFolder.Path().c_str()));
     file->CacheFileNameSet("run.xml");
     EXPECT_TRUE(file->Open(0));
+
+    IObject* bridge = Object_Create("ZelBridge", "PointCacheManager", nullptr, "x", nullptr, 0);
+    std::unique_ptr<KPointCacheManagerZelImp> manager(dynamic_cast<KPointCacheManagerZelImp*>(bridge));
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->Is(KPointCacheManager::ClassId));
+    EXPECT_STREQ(manager->GetObjectFullName().Buffer(), "");
 }
 
 TEST_F(PointCacheFileConcurrency, EightThreadsReadTheirOwnCaches)

@@ -4,6 +4,10 @@
 
 #include "plugin/host/kdeformer.h"
 
+namespace zelsdk_2012_0 {
+class KZelScene;
+}
+
 /// The plug-in's point-cache manager; entered in the host's class system at load, it answers
 /// the host's class queries from its statics.
 class KPointCacheManagerZelImp : public KPointCacheManager
@@ -17,6 +21,25 @@ public:
     static KPropertyLookupMap& PropertyLookupMap();
 
     explicit KPointCacheManagerZelImp(const char* name);
+    /// Destroys the SDK scene with every cache made in it.
+    ~KPointCacheManagerZelImp() override;
+    KPointCacheManagerZelImp(const KPointCacheManagerZelImp&) = delete;
+    KPointCacheManagerZelImp& operator=(const KPointCacheManagerZelImp&) = delete;
+
+    /// The SDK scene that holds the caches of the plug-in's cache files, made on first use.
+    zelsdk_2012_0::KZelScene* GetSdkScene();
+    /// Destroys the SDK scene (and its caches); a later GetSdkScene makes a new one.
+    void Destruct();
+    /// Makes, opens and returns a cache file for the file at path (taken by the main entity
+    /// when connect is set, else the caller's); null with the reason in message (when given):
+    /// a missing file, or a cache of the same base name already in the scene. A file that exists
+    /// but does not open gives null and no message.
+    KPointCacheFile* LoadCacheFile(const char* path, KString* message, bool connect);
+    /// Switches the point-cache deformers of the selected meshes on or off, in one undo
+    /// transaction "Enable Point Cache" / "Disable Point Cache"; none when nothing changes.
+    void EnableCache(bool enable);
+    /// Counts the SDK scenes destroyed in this process: a cache made under another count is gone.
+    static int GetSdkSceneGeneration();
 
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
     int GetClassInstanceCount() const override { return InstanceCount; }
@@ -24,6 +47,9 @@ public:
     {
         return KObject::FastFindPropertyByName(name, PropertyLookupMap());
     }
+
+private:
+    zelsdk_2012_0::KZelScene* mSdkScene = nullptr;
 };
 
 #endif

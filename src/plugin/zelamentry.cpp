@@ -1,4 +1,6 @@
 #include "plugin/zelamentry.h"
+#include "plugin/kpointcachefileimplementation.h"
+#include "plugin/kpointcachemanagerzelimp.h"
 
 #include "plugin/host/kdeformer.h"
 #include "plugin/host/klib.h"
@@ -80,9 +82,17 @@ IObject* ZelAM_CreateVertexCacheDeformer(IObject*, char* name, void*)
     return deformer->IQuery(0, 0);
 }
 
-IObject* ZelAM_CreateVertexCacheFile(IObject*, char*, void*) { return nullptr; }
+IObject* ZelAM_CreateVertexCacheFile(IObject*, char* name, void*)
+{
+    auto* file = new KPointCacheFileImplementation();
+    file->SetObjectFullName(name ? name : "");
+    return file->IQuery(0, 0);
+}
 
-IObject* ZelAM_CreatePointCacheManager(IObject*, char*, void*) { return nullptr; }
+IObject* ZelAM_CreatePointCacheManager(IObject*, char*, void*)
+{
+    return (new KPointCacheManagerZelImp(nullptr))->IQuery(0, 0);
+}
 
 IObject* ZelAM_CreateDeformerPointCacheRule(IObject*, char*, void*) { return nullptr; }
 

@@ -54,6 +54,12 @@ void ZelAM::ConvertCache(KObject*& hostObject, sdk::KZelObject*& sdkObject, int 
     auto* file = dynamic_cast<KPointCacheFile*>(created);
     if (created && !file)
         created->Destroy();
+    if (file && sdkObject && sdkObject->Is(sdk::KZelCache::ClassId)) {
+        sdk::KString relative, absolute;
+        static_cast<sdk::KZelCache*>(sdkObject)->GetCacheFileName(relative, absolute);
+        file->SetFolder(ExtractDirectoryFromFilePath(absolute.Buffer()));
+        file->CacheFileNameSet(absolute.Buffer());
+    }
     hostObject = file;
 }
 

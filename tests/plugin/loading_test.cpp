@@ -125,7 +125,7 @@ TEST_F(PluginLoading, TheDeformerFactoryNamesEachNewDeformerWithTheNameGiven)
 TEST_F(PluginLoading, TheFactoriesOfObjectsNotYetMadeAnswerNull)
 {
     DllMain(nullptr, kLibraryProcessAttach, nullptr);
-    for (const ExpectedRow* row : {&kRows[1], &kRows[3], &kRows[4], &kRows[5], &kRows[6]})
+    for (const ExpectedRow* row : {&kRows[1], &kRows[5], &kRows[6]})
         EXPECT_EQ(Object_Create(row->mPath, row->mName, nullptr, "x", nullptr, 0), nullptr) << row->mPath;
 }
 

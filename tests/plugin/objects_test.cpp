@@ -530,6 +530,33 @@ TEST_F(PluginObjectConversion, CachesAndCacheDeformersCrossWithTheirNames)
     EXPECT_EQ(back, nullptr);
 }
 
+static IObject* MakeBareCacheFile(IObject*, char* name, void*) { return new KPointCacheFile(name); }
+
+TEST_F(PluginObjectConversion, ImportedCacheFilesLookInTheFolderOfTheAbsoluteName)
+{
+    ASSERT_TRUE(Object_Register("ZelStorable/Cache", "Default", "Vertex Cache File", MakeBareCacheFile, true, nullptr,
+                                nullptr));
+    sdk::KZelCache* cache = sdk::KZelCache::Create(Scene(), "Run");
+    cache->SetCacheFileName("caches/Run.xml", "/shots/010/caches/Run.xml");
+    sdk::KZelObject* sdkObject = cache;
+    KObject* back = nullptr;
+    mPlugin.ConvertCache(back, sdkObject, 0);
+    auto* file = dynamic_cast<KPointCacheFile*>(Keep(back));
+    ASSERT_NE(file, nullptr);
+    EXPECT_STREQ(file->GetObjectFullName().Buffer(), "Run");
+    EXPECT_STREQ(file->GetCacheFileName().Buffer(), "/shots/010/caches/Run.xml");
+    EXPECT_STREQ(file->GetFolder().Buffer(), "/shots/010/caches");
+    EXPECT_STREQ(file->GetParentFolder().Buffer(), "/shots/010");
+
+    // A cache that never had a file name gives an empty folder and name, not a stale one.
+    sdk::KZelObject* unnamed = sdk::KZelCache::Create(Scene(), "Bare");
+    mPlugin.ConvertCache(back, unnamed, 0);
+    file = dynamic_cast<KPointCacheFile*>(Keep(back));
+    ASSERT_NE(file, nullptr);
+    EXPECT_STREQ(file->GetCacheFileName().Buffer(), "");
+    EXPECT_STREQ(file->GetFolder().Buffer(), "");
+}
+
 // --- Storable type names ----------------------------------------------------------------------
 
 TEST_F(PluginObjectConversion, NodesAreNamedByTheirAttributesAndOtherObjectsByTheirClasses)

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <vector>
 
@@ -67,17 +68,24 @@ void BM_KFCurveEvaluate(benchmark::State& state)
         const int64_t first = keys.mTimes.front();
         const int64_t step = (keys.mTimes.back() - first) / kEvaluations;
         double curveSeconds = 0.0, hermiteSeconds = 0.0, largestDifference = 0.0;
+        // Processor time as well: steadier than wall time on a loaded machine.
+        double curveClock = 0.0, hermiteClock = 0.0;
         for (auto _ : state) {
             double curveSum = 0.0, hermiteSum = 0.0;
+            const std::clock_t clockStart = std::clock();
             auto start = std::chrono::steady_clock::now();
             int hint = 0;
             for (int i = 0; i < kEvaluations; ++i)
                 curveSum += curve.Evaluate(KTime(first + i * step), &hint);
             auto middle = std::chrono::steady_clock::now();
+            const std::clock_t clockMiddle = std::clock();
             int segment = 0;
             for (int i = 0; i < kEvaluations; ++i)
                 hermiteSum += Hermite(keys, first + i * step, segment);
             auto end = std::chrono::steady_clock::now();
+            const std::clock_t clockEnd = std::clock();
+            curveClock += double(clockMiddle - clockStart);
+            hermiteClock += double(clockEnd - clockMiddle);
             benchmark::DoNotOptimize(curveSum);
             benchmark::DoNotOptimize(hermiteSum);
             curveSeconds += std::chrono::duration<double>(middle - start).count();
@@ -88,6 +96,7 @@ void BM_KFCurveEvaluate(benchmark::State& state)
         state.counters["curve_ns"] = curveSeconds / runs * 1e9;
         state.counters["hermite_ns"] = hermiteSeconds / runs * 1e9;
         state.counters["ratio"] = curveSeconds / hermiteSeconds;
+        state.counters["cpu_ratio"] = curveClock / hermiteClock;
         state.counters["mean_diff"] = largestDifference;
     }
     manager->Destroy();

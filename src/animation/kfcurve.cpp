@@ -425,7 +425,8 @@ KFCurve::KFCurve()
       mKeyModifyDepth(0), mFCurveKeysList(nullptr), mFCurveKeyCount(0), mFCurveKeySize(0),
       mFCurveLastBlockIndex(-1), mPreExtrapolation(KFCURVE_EXTRAPOLATION_CONST), mPreExtrapolationCount(0),
       mPostExtrapolation(KFCURVE_EXTRAPOLATION_CONST), mPostExtrapolationCount(0), mWasData(0),
-      mLastSearchIndex(0), mCandidateTime(kTimeInfinite), mCandidateValue(0.0f), mSegmentCache(nullptr)
+      mLastSearchIndex(0), mCandidateTime(kTimeInfinite), mCandidateValue(0.0f), mSegmentCache(nullptr),
+      mKeyStamp(1), mExposure(0)
 {
     mColor[0] = mColor[1] = mColor[2] = 1.0f;
     mEvent.Clear();
@@ -436,7 +437,9 @@ KFCurve::~KFCurve()
     KeyClear();
     CallbackEnable(true);
     CallbackAddEvent(KFCURVEEVENT_DESTROY, -1);
-    ZelSdkFree(mSegmentCache);
+    if (mExposure)
+        EndExposure();
+    ReleaseSegmentCache();
 }
 
 void KFCurve::Destroy(int)
@@ -571,6 +574,8 @@ void KFCurve::KeyModifyEnd()
         --mKeyModifyDepth;
     if (mKeyModifyDepth > 0)
         return;
+    if (mExposure == 1)
+        EndExposure();
     const int type = mEvent.GetType();
     if (!IsLocked() && (mFlags & kOptimizeEnabled) && mEvent.GetEventCount() >= 1 &&
         mFCurveKeyCount > mKeyAttrOptimizeThreshold && (type & (0x800 | 0x8000)))

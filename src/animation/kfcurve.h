@@ -418,7 +418,12 @@ public:
     bool KeyIsLeftTangeantVelocity(int index) const;
     float KeyGetRightTangeantVelocity(int index) const;
     float KeyGetLeftTangeantVelocity(int index) const;
-    KPriFCurveKey** GetPriFCurveKeysList() const { return mFCurveKeysList; }
+    /// The key storage itself: writes through it are seen by evaluation (see InternalPriKeyGetPtr).
+    KPriFCurveKey** GetPriFCurveKeysList() const
+    {
+        Expose();
+        return mFCurveKeysList;
+    }
 
     // Changing one key. Out-of-range indexes change nothing.
     void KeySetValue(int index, float value);
@@ -624,8 +629,23 @@ public:
     void IncrementUpdateId(int amount);
     /// Adds to the pending event and delivers it at once when callbacks are enabled.
     void CallbackAddEvent(int type, int index);
-    KPriFCurveKey* InternalPriKeyGetPtr(int index) const { return KeyPtr(index); }
-    KPriFCurveKeyAttr* InternalPriKeyAttrGetPtr(int index) const { return KeyPtr(index)->mAttr; }
+    /// Writable records. Evaluation checks every kept segment against the keys while a pointer
+    /// handed out here may still be written: one taken inside a KeyModifyBegin / KeyModifyEnd
+    /// bracket until the outermost KeyModifyEnd, one taken outside a bracket for the curve's
+    /// life. A record may be shared with other curves; a pointer is not written after its
+    /// curve is destroyed.
+    KPriFCurveKey* InternalPriKeyGetPtr(int index) const
+    {
+        Expose();
+        return KeyPtr(index);
+    }
+    KPriFCurveKeyAttr* InternalPriKeyAttrGetPtr(int index)
+    {
+        Expose();
+        return ReadKey(index)->mAttr;
+    }
+    /// Read only: hands out nothing writable.
+    const KPriFCurveKeyAttr* InternalPriKeyAttrGetPtr(int index) const { return KeyPtr(index)->mAttr; }
     /// Maps an index counted over the keys and their repetitions to a key index; zone 0 before
     /// everything, 1 the pre repetitions, 2 the keys, 3 the post repetitions, 4 after.
     int MapIndexAll(int indexAll, int& zone) const;
@@ -672,6 +692,19 @@ private:
     {
         return mFCurveKeysList[index / KEY_BLOCK_COUNT] + index % KEY_BLOCK_COUNT;
     }
+    /// The writable access of changing members: every use counts as a change of the keys.
+    KPriFCurveKey* KeyPtr(int index)
+    {
+        ++mKeyStamp;
+        return ReadKey(index);
+    }
+    const KPriFCurveKey* ReadKey(int index) const { return KeyPtr(index); }
+    KPriFCurveKey* ReadKey(int index) { return static_cast<const KFCurve*>(this)->KeyPtr(index); }
+    /// Marks the keys as writable from outside (see InternalPriKeyGetPtr).
+    void Expose() const;
+    /// Ends a bracket's or the curve's own exposure.
+    void EndExposure();
+    void ReleaseSegmentCache();
     const KPriFCurveKeyAttr& Attr(int index) const { return *KeyPtr(index)->mAttr; }
     unsigned Flags(int index) const { return KeyPtr(index)->mAttr->mFlags; }
     float Value(int index) const { return KeyPtr(index)->mValue; }
@@ -736,8 +769,14 @@ private:
     void ComputeSegment(int i, kfcurve_detail::CubicSegment& segment);
     void ComputeTangents(int i, kfcurve_detail::CubicSegment& segment);
     bool EvaluateKept(KTime time, int* last, float& value);
+    /// EvaluateKept's segment i through the checked slots.
+    bool EvaluateSlot(int i, int next, int64_t start, KTime time, int* hint, float& value);
     /// Whether a kept segment's inputs are still those of the keys.
     bool Holds(const kfcurve_detail::SegmentCacheSlot& slot) const;
+    /// Whether the keys can be trusted unchanged while the change stamp is.
+    bool Trusted() const;
+    /// Keeps the segment's control points in the segment table.
+    void KeepSegment(int i, const kfcurve_detail::CubicSegment& segment);
     float RightDerivative(int index);
     float LeftDerivative(int index);
     float RightAuto(int index, bool applyClamp);
@@ -776,8 +815,16 @@ private:
     KFCurveEvent mEvent;
     KArrayTemplate<Callback> mCallbackFunctions;
     KArrayTemplate<void*> mCallbackObjects;
-    // Made on the first cubic evaluation; checked against the keys on every use.
+    // Made on the first cubic evaluation. Its table is valid while the change stamp is, and
+    // used only while no key of any curve is exposed; its slots are checked on every use.
     kfcurve_detail::SegmentCache* mSegmentCache;
+    // Moved by every writable access to the keys.
+    uint64_t mKeyStamp;
+    // 0 keys not handed out, 1 handed out inside a bracket, 2 for the curve's life.
+    mutable int mExposure;
+    // Curves whose keys are exposed, and exposures that ended, in the process.
+    static std::atomic<int64_t> smExposedCurves;
+    static std::atomic<uint64_t> smExposureEnds;
 };
 
 /// Allocates and constructs a curve; null when the heap refuses.

@@ -5,6 +5,8 @@
 #include "animation/kfcurveattr.h"
 #include "core/kzelmemoryallocator.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -53,9 +55,32 @@ struct SegmentCacheSlot
     CubicSegment mSegment;
 };
 
+/// A segment of the table: valid while its stamp is the curve's change stamp.
+struct SegmentEntry
+{
+    uint64_t mStamp;
+    double mSpan;
+    float mP1;
+    float mP2;
+    float mRightWeight;
+    float mLeftWeight;
+    bool mWeighted;
+    bool mTcb;
+    bool mTcbMode;
+    // The segment lies within the first and last keys' times: so does every time in it.
+    bool mInside;
+};
+
+/// The slots serve while keys are exposed (their inputs compared on every use); the table, one
+/// entry per segment, while none is: then every change of the keys moves the curve's stamp.
 struct SegmentCache
 {
     SegmentCacheSlot mSlots[kSegmentSlots];
+    SegmentEntry* mTable = nullptr;
+    int mTableSize = 0;
+    // The key count and the count of ended exposures the table was filled under.
+    int mTableKeys = 0;
+    uint64_t mTableEnds = 0;
 };
 
 static_assert(sizeof(KPriFCurveKey) % sizeof(uint64_t) == 0, "key records are whole words");
@@ -210,31 +235,101 @@ double KFCurve::KeyFindAll(KTime time, int* last)
 // The search's first step from the hint and a kept cubic segment: what Find and EvaluateAt would
 // compute, without recomputing the segment's tangents. False when the time is not one step from
 // the hint inside a kept segment, or lands on a key.
-bool KFCurve::EvaluateKept(KTime time, int* last, float& value)
+inline __attribute__((always_inline)) bool KFCurve::EvaluateKept(KTime time, int* last, float& value)
 {
     const int n = mFCurveKeyCount;
     int* hint = last ? last : &mLastSearchIndex;
     const int c = *hint < 0 ? 0 : (*hint >= n ? n - 1 : *hint);
     const int64_t t = time.Get();
-    const int64_t at = Time(c).Get();
+    KPriFCurveKey* const* blocks = mFCurveKeysList;
+    // Indexes here are never negative: unsigned division is the cheaper one.
+    const unsigned block = static_cast<unsigned>(c) / KEY_BLOCK_COUNT;
+    // The walk follows the key's place in its block, so that only a block change reads the list.
+    int place = static_cast<int>(static_cast<unsigned>(c) - block * KEY_BLOCK_COUNT);
+    const KPriFCurveKey* at = blocks[block] + place;
     int i;
     int next;
-    if (t > at) {
-        if (c >= n - 1 || t > Time(c + 1).Get())
-            return false;
-        i = c;
-        next = c + 1;
+    const KPriFCurveKey* from;
+    const KPriFCurveKey* to;
+    // Find's walk, a few keys at most: a longer one is left to Find.
+    constexpr int kSteps = 3;
+    if (t > at->mTime.Get()) {
+        int k = c;
+        from = at;
+        for (;;) {
+            if (k >= n - 1)
+                return false;
+            if (++place < KEY_BLOCK_COUNT) {
+                to = from + 1;
+            } else {
+                to = ReadKey(k + 1);
+                place = 0;
+            }
+            if (to->mTime.Get() >= t)
+                break;
+            if (++k - c > kSteps)
+                return false;
+            from = to;
+        }
+        i = k;
+        next = k + 1;
     } else {
-        if (t == at || c == 0 || t < Time(c - 1).Get())
+        if (t == at->mTime.Get())
             return false;
-        i = c - 1;
-        next = c - 1;
+        int k = c;
+        to = at;
+        for (;;) {
+            if (k == 0)
+                return false;
+            if (place-- > 0) {
+                from = to - 1;
+            } else {
+                from = ReadKey(k - 1);
+                place = KEY_BLOCK_COUNT - 1;
+            }
+            if (t >= from->mTime.Get())
+                break;
+            if (c - --k > kSteps)
+                return false;
+            to = from;
+        }
+        i = k - 1;
+        next = k - 1;
     }
+    const int64_t start = from->mTime.Get();
+    const SegmentCache& cache = *mSegmentCache;
+    if (__builtin_expect(Trusted(), 1)) {
+        if (i >= cache.mTableSize || cache.mTableKeys != n)
+            return false;
+        const SegmentEntry& entry = cache.mTable[i];
+        if (entry.mStamp != mKeyStamp || !entry.mInside ||
+            (entry.mTcb && entry.mTcbMode != KFCURVE_GetTCB4051EvalMode()))
+            return false;
+        const double index = i + SecondsBetween(KTime(start), time) / entry.mSpan;
+        if (!(index > i && index < i + 1))
+            return false;
+        *hint = next;
+        const double u = index - i;
+        const float vi = from->mValue;
+        const float vj = to->mValue;
+        value = entry.mWeighted ? Bezier(vi, entry.mP1, entry.mP2, vj,
+                                         WeightedTime(static_cast<float>(u), entry.mRightWeight, entry.mLeftWeight))
+                                : Bezier(vi, entry.mP1, entry.mP2, vj, u);
+        return true;
+    }
+    // Keys out of order can put the time outside the keys: extrapolation, not this segment.
+    if (t < Time(0).Get() || t > Time(n - 1).Get())
+        return false;
+    return EvaluateSlot(i, next, start, time, hint, value);
+}
+
+bool KFCurve::EvaluateSlot(int i, int next, int64_t start, KTime time, int* hint, float& value)
+{
     const SegmentCacheSlot& slot = mSegmentCache->mSlots[i % kSegmentSlots];
     if (slot.mIndex != i)
         return false;
-    const double index = i + SecondsBetween(Time(i), time) / slot.mSpan;
-    if (!(index > i && index < i + 1) || t < Time(0).Get() || t > Time(n - 1).Get() || !Holds(slot))
+    const double index = i + SecondsBetween(KTime(start), time) / slot.mSpan;
+    if (!(index > i && index < i + 1) || !Holds(slot))
         return false;
     *hint = next;
     const CubicSegment& segment = slot.mSegment;
@@ -395,6 +490,90 @@ inline bool KFCurve::Holds(const SegmentCacheSlot& slot) const
     return true;
 }
 
+std::atomic<int64_t> KFCurve::smExposedCurves{0};
+std::atomic<uint64_t> KFCurve::smExposureEnds{0};
+
+void KFCurve::Expose() const
+{
+    const int level = mKeyModifyDepth > 0 ? 1 : 2;
+    if (mExposure == 0)
+        smExposedCurves.fetch_add(1);
+    if (level > mExposure)
+        mExposure = level;
+}
+
+void KFCurve::EndExposure()
+{
+    // Writes made through the pointers moved nothing: nothing kept before is trusted again,
+    // here or in a curve sharing a record.
+    mExposure = 0;
+    ++mKeyStamp;
+    smExposureEnds.fetch_add(1);
+    smExposedCurves.fetch_sub(1);
+}
+
+void KFCurve::ReleaseSegmentCache()
+{
+    if (!mSegmentCache)
+        return;
+    ZelSdkFree(mSegmentCache->mTable);
+    ZelSdkFree(mSegmentCache);
+    mSegmentCache = nullptr;
+}
+
+inline bool KFCurve::Trusted() const
+{
+    return smExposedCurves.load(std::memory_order_relaxed) == 0 &&
+           mSegmentCache->mTableEnds == smExposureEnds.load(std::memory_order_relaxed);
+}
+
+void KFCurve::KeepSegment(int i, const CubicSegment& segment)
+{
+    SegmentCache& cache = *mSegmentCache;
+    const int n = mFCurveKeyCount;
+    const uint64_t ends = smExposureEnds.load(std::memory_order_relaxed);
+    if (cache.mTableKeys != n || cache.mTableEnds != ends) {
+        ++mKeyStamp;
+        cache.mTableKeys = n;
+        cache.mTableEnds = ends;
+    }
+    if (cache.mTableSize < n - 1) {
+        // Grown by half again, so that keys added one at a time between evaluations do not
+        // copy the table each time.
+        const int64_t wanted = std::max<int64_t>(n - 1, cache.mTableSize + static_cast<int64_t>(cache.mTableSize) / 2);
+        const int size = static_cast<int>(std::min<int64_t>(wanted, 0x7FFFFFFF / sizeof(SegmentEntry)));
+        if (size < n - 1)
+            return;
+        void* block = ZelSdkMalloc(sizeof(SegmentEntry) * static_cast<size_t>(size));
+        if (!block)
+            return;
+        std::memset(block, 0, sizeof(SegmentEntry) * static_cast<size_t>(size));
+        ZelSdkFree(cache.mTable);
+        cache.mTable = static_cast<SegmentEntry*>(block);
+        cache.mTableSize = size;
+    }
+    const int first = i > 0 ? i - 1 : 0;
+    const int last = i + 2 < n ? i + 2 : n - 1;
+    bool tcb = false;
+    for (int k = first; k <= last; ++k) {
+        const KPriFCurveKeyAttr* attr = ReadKey(k)->mAttr;
+        if (!attr)
+            return;
+        tcb = tcb || IsTCB(attr->mFlags);
+    }
+    SegmentEntry& entry = cache.mTable[i];
+    entry.mSpan = SecondsBetween(Time(i), Time(i + 1));
+    entry.mP1 = segment.mP1;
+    entry.mP2 = segment.mP2;
+    entry.mWeighted = segment.mWeighted;
+    entry.mRightWeight = segment.mRightWeight;
+    entry.mLeftWeight = segment.mLeftWeight;
+    entry.mTcb = tcb;
+    entry.mTcbMode = tcb && KFCURVE_GetTCB4051EvalMode();
+    entry.mInside = Time(0) <= Time(i) && Time(i + 1) <= Time(n - 1);
+    entry.mStamp = mKeyStamp;
+}
+
 const CubicSegment& KFCurve::Segment(int i, CubicSegment& scratch)
 {
     if (!mSegmentCache) {
@@ -403,6 +582,24 @@ const CubicSegment& KFCurve::Segment(int i, CubicSegment& scratch)
     }
     if (!mSegmentCache) {
         ComputeSegment(i, scratch);
+        return scratch;
+    }
+    if (smExposedCurves.load(std::memory_order_relaxed) == 0) {
+        const SegmentCache& cache = *mSegmentCache;
+        if (Trusted() && i < cache.mTableSize && cache.mTableKeys == mFCurveKeyCount) {
+            const SegmentEntry& entry = cache.mTable[i];
+            if (entry.mStamp == mKeyStamp && (!entry.mTcb || entry.mTcbMode == KFCURVE_GetTCB4051EvalMode())) {
+                scratch.mP1 = entry.mP1;
+                scratch.mP2 = entry.mP2;
+                scratch.mWeighted = entry.mWeighted;
+                scratch.mRightWeight = entry.mRightWeight;
+                scratch.mLeftWeight = entry.mLeftWeight;
+                return scratch;
+            }
+        }
+        // The tangents only: the table keeps no de Casteljau differences.
+        ComputeTangents(i, scratch);
+        KeepSegment(i, scratch);
         return scratch;
     }
     SegmentCacheSlot& slot = mSegmentCache->mSlots[i % kSegmentSlots];
@@ -415,7 +612,7 @@ const CubicSegment& KFCurve::Segment(int i, CubicSegment& scratch)
     const int last = i + 2 < n ? i + 2 : n - 1;
     bool tcb = false;
     for (int k = first; k <= last; ++k) {
-        const KPriFCurveKey& key = *KeyPtr(k);
+        const KPriFCurveKey& key = *ReadKey(k);
         if (!key.mAttr) {
             ComputeSegment(i, scratch);
             return scratch;

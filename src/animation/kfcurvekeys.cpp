@@ -965,7 +965,7 @@ bool KFCurve::KeySet(int index, KFCurve* source, int sourceIndex)
     ClearCandidate();
     if (index < 0 || index >= kMaxKeyCount || !source || !source->HasRecord(sourceIndex))
         return false;
-    const KPriFCurveKey from = *source->KeyPtr(sourceIndex);
+    const KPriFCurveKey from = *source->ReadKey(sourceIndex);
     if (!OrderAllows(index, from.mTime))
         return false;
     if (index < mFCurveKeyCount) {
@@ -1046,7 +1046,7 @@ int KFCurve::KeyAdd(KTime time, KFCurve* source, int sourceIndex, int* last)
 {
     if (!source || !source->HasRecord(sourceIndex) || !InitBuffers(mFCurveKeyCount + 1))
         return -1;
-    const KPriFCurveKey from = *source->KeyPtr(sourceIndex);
+    const KPriFCurveKey from = *source->ReadKey(sourceIndex);
     ClearCandidate();
     double found = 0.0;
     if (mFCurveKeyCount > 0) {
@@ -1089,7 +1089,7 @@ int KFCurve::KeyAppend(KTime time, KFCurve* source, int sourceIndex)
         return -1;
     if (mFCurveKeyCount > 0 && time < Time(mFCurveKeyCount - 1))
         return -1;
-    const KPriFCurveKey from = *source->KeyPtr(sourceIndex);
+    const KPriFCurveKey from = *source->ReadKey(sourceIndex);
     if (!InitBuffers(mFCurveKeyCount + 1))
         return -1;
     const int index = mFCurveKeyCount;
@@ -1233,7 +1233,7 @@ bool KFCurve::CopyFrom(KFCurve& source, bool withKeys)
             const int n = source.mFCurveKeyCount;
             for (int first = 0; first < n; first += KEY_BLOCK_COUNT) {
                 const int keys = std::min(KEY_BLOCK_COUNT, n - first);
-                std::memcpy(KeyPtr(first), source.KeyPtr(first), static_cast<size_t>(keys) * sizeof(KPriFCurveKey));
+                std::memcpy(KeyPtr(first), source.ReadKey(first), static_cast<size_t>(keys) * sizeof(KPriFCurveKey));
             }
             mFCurveKeyCount = n;
             for (int i = 0; i < n; ++i)

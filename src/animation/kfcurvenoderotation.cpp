@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zelsdk_2012_0 {
 
@@ -135,7 +136,7 @@ struct KFCurveNode::Rotation
 
     double U() const { return mF[0] - mA[0]; }
 
-    unsigned XFlags(int index) const { return mCurve[0]->InternalPriKeyAttrGetPtr(index)->mFlags; }
+    unsigned XFlags(int index) const { return std::as_const(*mCurve[0]).InternalPriKeyAttrGetPtr(index)->mFlags; }
 
     void Slerp(double* q) { KgeQuaternionSlerp(q, mQ[1], mQ[2], U()); }
 

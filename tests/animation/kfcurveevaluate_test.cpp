@@ -170,7 +170,16 @@ struct KeyChange
 {
     const char* name;
     std::function<void(KFCurve&)> change;
+    // Changes made through a second curve that lives until the curve is sampled again.
+    std::function<void(KFCurve&, KFCurve&)> changeWithOther = nullptr;
 };
+
+void EvaluateAll(KFCurve& curve)
+{
+    int hint = 0;
+    for (int step = 0; step <= 220; ++step)
+        curve.Evaluate(Seconds(step * 0.05), &hint);
+}
 
 const KeyChange kKeyChanges[] = {
     {"value written into a key", [](KFCurve& c) { c.InternalPriKeyGetPtr(3)->mValue += 1.5f; }},
@@ -190,6 +199,73 @@ const KeyChange kKeyChanges[] = {
     {"KeySetRightTangeantWeight", [](KFCurve& c) { c.KeySetRightTangeantWeight(6, 0.8f); }},
     {"KeySetTCB", [](KFCurve& c) { c.KeySetTCB(8, Seconds(8), 2.0f, 0.3f, -0.2f, 0.5f); }},
     {"TCB evaluation mode", [](KFCurve&) { KFCURVE_SetTCB4051EvalMode(true); }},
+    {"key pointer taken before an evaluation, written after it",
+     [](KFCurve& c) {
+         KPriFCurveKey* key = c.InternalPriKeyGetPtr(3);
+         EvaluateAll(c);
+         key->mValue += 1.5f;
+     }},
+    {"record pointer taken before an evaluation, written after it",
+     [](KFCurve& c) {
+         KPriFCurveKeyAttr* record = c.InternalPriKeyAttrGetPtr(1);
+         EvaluateAll(c);
+         record->mData[0] = -3.0f;
+     }},
+    {"block list written", [](KFCurve& c) { c.GetPriFCurveKeysList()[0][2].mValue = 9.0f; }},
+    {"block list taken before an evaluation, written after it",
+     [](KFCurve& c) {
+         KPriFCurveKey** blocks = c.GetPriFCurveKeysList();
+         EvaluateAll(c);
+         blocks[0][6].mTime = Seconds(6.4);
+     }},
+    {"written inside a bracket after an evaluation",
+     [](KFCurve& c) {
+         c.KeyModifyBegin();
+         KPriFCurveKey* key = c.InternalPriKeyGetPtr(4);
+         EvaluateAll(c);
+         key->mValue *= 2.0f;
+         EvaluateAll(c);
+         c.InternalPriKeyAttrGetPtr(1)->mData[0] = 5.0f;
+         c.KeyModifyEnd();
+     }},
+    {"nested brackets",
+     [](KFCurve& c) {
+         c.KeyModifyBegin();
+         KPriFCurveKey* key = c.InternalPriKeyGetPtr(2);
+         c.KeySetValue(7, 1.0f); // a bracket of its own inside
+         EvaluateAll(c);
+         key->mValue -= 3.0f;
+         c.KeyModifyEnd();
+     }},
+    {"record shared with another curve written through it", nullptr,
+     [](KFCurve& c, KFCurve& other) {
+         ASSERT_TRUE(other.KeySet(0, &c, 6));
+         EvaluateAll(c);
+         other.InternalPriKeyAttrGetPtr(0)->mWeight[0] = 8000;
+     }},
+    {"shared record written in the other curve's bracket", nullptr,
+     [](KFCurve& c, KFCurve& other) {
+         ASSERT_TRUE(other.KeySet(0, &c, 1));
+         EvaluateAll(c);
+         other.KeyModifyBegin();
+         other.InternalPriKeyAttrGetPtr(0)->mData[0] = -6.0f;
+         other.KeyModifyEnd();
+     }},
+    {"KeyMove", [](KFCurve& c) { c.KeyMove(5, Seconds(5.5)); }},
+    {"KeySetTime", [](KFCurve& c) { c.KeySetTime(3, Seconds(2.6)); }},
+    {"KeySetInterpolation", [](KFCurve& c) { c.KeySetInterpolation(2, KFCURVE_INTERPOLATION_LINEAR); }},
+    {"KeyMultTangeant", [](KFCurve& c) { c.KeyMultTangeant(1, 3.0f); }},
+    {"KeySetLeftDerivative", [](KFCurve& c) { c.KeySetLeftDerivative(1, -2.0f); }},
+    {"KeyScaleValue", [](KFCurve& c) { c.KeyScaleValue(false, 0.5f); }},
+    {"Delete", [](KFCurve& c) { c.Delete(2, 3); }},
+    {"KeyAppendFast", [](KFCurve& c) { c.KeyAppendFast(Seconds(12), 5.0f); }},
+    {"CopyFrom", [](KFCurve& c) {
+         KFCurve source;
+         source.KeyAppendFast(Seconds(0.5), 1.0f);
+         source.KeyAppendFast(Seconds(4), 2.0f);
+         source.KeyAppendFast(Seconds(9), -1.0f);
+         ASSERT_TRUE(c.CopyFrom(source));
+     }},
 };
 
 class SegmentCache : public CurveTest, public ::testing::WithParamInterface<KeyChange>
@@ -225,7 +301,11 @@ TEST_P(SegmentCache, SeesEveryKeyChange)
 {
     Build(mCurve);
     const std::vector<float> before = Sampled(mCurve);
-    GetParam().change(mCurve);
+    KFCurve other;
+    if (GetParam().change)
+        GetParam().change(mCurve);
+    else
+        GetParam().changeWithOther(mCurve, other);
     const std::vector<float> after = Sampled(mCurve);
     KFCurve fresh;
     ASSERT_TRUE(fresh.CopyFrom(mCurve));

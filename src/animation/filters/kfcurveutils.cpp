@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -33,7 +34,7 @@ unsigned Flags(KFCurve& curve, int index)
 {
     if (index < 0 || index >= curve.KeyGetCount())
         return 0u;
-    const KPriFCurveKeyAttr* attr = curve.InternalPriKeyAttrGetPtr(index);
+    const KPriFCurveKeyAttr* attr = std::as_const(curve).InternalPriKeyAttrGetPtr(index);
     return attr ? attr->mFlags : 0u;
 }
 
@@ -146,7 +147,7 @@ void Sample(KFCurve& source, KFCurve& destination, KTime start, KTime stop, KTim
 /// Sets a key's flags, giving it its own record first.
 void SetKeyFlags(KFCurve& curve, int index, unsigned flags)
 {
-    const KPriFCurveKeyAttr* attr = curve.InternalPriKeyAttrGetPtr(index);
+    const KPriFCurveKeyAttr* attr = std::as_const(curve).InternalPriKeyAttrGetPtr(index);
     if (!attr || attr->mFlags == flags || !curve.KeyAttrSeparate(index))
         return;
     curve.InternalPriKeyAttrGetPtr(index)->mFlags = flags;

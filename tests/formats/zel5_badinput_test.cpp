@@ -11,9 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -24,13 +21,7 @@ TEST_F(ManagerTest, Zel5ReaderKeepsItsPromisesOnSeedsAndRegressions)
 {
     Zel5ReadCheck check(*mManager);
     std::vector<RegressionInput> inputs = RegressionInputs("formats", "zel5");
-    const std::filesystem::path seeds = std::filesystem::path(ZEL_SOURCE_DIR) / ".." / "fuzz" / "corpus" / "zel5";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(seeds, error)) {
-        std::ifstream file(entry.path(), std::ios::binary);
-        inputs.push_back({entry.path().filename().string(),
-                          std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())});
-    }
+    AddSeedInputs(inputs, "zel5");
     EXPECT_GE(inputs.size(), 4u);
     for (const RegressionInput& input : inputs)
         EXPECT_EQ(check.Run(input.mBytes), "") << input.mName;

@@ -16,8 +16,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -60,13 +58,7 @@ TEST_F(ManagerTest, Zel6ReaderKeepsItsPromisesOnSeedsAndRegressions)
 {
     Zel6ReadCheck check(*mManager);
     std::vector<RegressionInput> inputs = RegressionInputs("formats", "zel6");
-    const std::filesystem::path seeds = std::filesystem::path(ZEL_SOURCE_DIR) / ".." / "fuzz" / "corpus" / "zel6";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(seeds, error)) {
-        std::ifstream file(entry.path(), std::ios::binary);
-        inputs.push_back({entry.path().filename().string(),
-                          std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())});
-    }
+    AddSeedInputs(inputs, "zel6");
     EXPECT_GE(inputs.size(), 4u);
     for (const RegressionInput& input : inputs)
         EXPECT_EQ(check.Run(input.mBytes), "") << input.mName;

@@ -6,10 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 namespace {
 
 using namespace zeltest;
@@ -18,13 +14,7 @@ TEST_F(ManagerTest, Zel6WriterKeepsItsPromisesOnSeedsAndRegressions)
 {
     Zel6WriterCheck check(*mManager);
     std::vector<RegressionInput> inputs = RegressionInputs("formats", "zel6writer");
-    const std::filesystem::path seeds = std::filesystem::path(ZEL_SOURCE_DIR) / ".." / "fuzz" / "corpus" / "zel6writer";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(seeds, error)) {
-        std::ifstream file(entry.path(), std::ios::binary);
-        inputs.push_back({entry.path().filename().string(),
-                          std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())});
-    }
+    AddSeedInputs(inputs, "zel6writer");
     EXPECT_GE(inputs.size(), 4u);
     for (const RegressionInput& input : inputs)
         EXPECT_EQ(check.Run(input.mBytes), "") << input.mName;

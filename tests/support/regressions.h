@@ -37,6 +37,19 @@ inline std::vector<RegressionInput> RegressionInputs(const char* folder, const c
     return inputs;
 }
 
+/// The fuzz target's seeds in fuzz/corpus/<target>/, added after the inputs given, in the
+/// order the folder lists them.
+inline void AddSeedInputs(std::vector<RegressionInput>& inputs, const char* target)
+{
+    const std::filesystem::path seeds = std::filesystem::path(ZEL_SOURCE_DIR) / ".." / "fuzz" / "corpus" / target;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(seeds, error)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        inputs.push_back({entry.path().filename().string(),
+                          std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())});
+    }
+}
+
 } // namespace zeltest
 
 #endif

@@ -36,32 +36,6 @@ bool IsPrintable(const KString& text)
     return true;
 }
 
-/// A referenced object a record may stand on: never a document, which could be the very one
-/// being read.
-KZelObject* CloneSource(const KZel6Record& record)
-{
-    KZelObject* source = record.mReferenced;
-    return source && !KZelCheckedCast<KZelDocument>(source) ? source : nullptr;
-}
-
-/// The source itself when its content can be neither found loaded nor loaded, else a clone
-/// named after the record; null when no clone of the class comes.
-KZelObject* CloneOrSelf(KZelObject& source, const KZel6Record& record, const kZelClassId* classId)
-{
-    if (!source.ContentIsLoaded() && source.ContentLoad() == 0)
-        return &source;
-    KZelObject* clone = source.Clone(KZelObject::eZelCloneReference, nullptr);
-    if (clone && classId && !clone->Is(*classId)) {
-        clone->Destroy();
-        clone = nullptr;
-    }
-    if (clone) {
-        clone->SetInitialName(record.mName.Buffer());
-        clone->SetName(record.mName.Buffer());
-    }
-    return clone;
-}
-
 } // namespace
 
 bool KZel6PropertiesOnly(KZelReaderZel6Impl& reader, KZelObject& object, const KZel6Record&)
@@ -287,9 +261,9 @@ KZelObject* KZelReaderZel6Impl::CreateOrCloneFromReference(const kZelClassId& cl
 {
     if (!classId.IsValid())
         return nullptr;
-    KZelObject* source = CloneSource(record);
+    KZelObject* source = KZel7CloneSource(record.mReferenced);
     if (source && source->Is(classId)) {
-        if (KZelObject* made = CloneOrSelf(*source, record, &classId)) {
+        if (KZelObject* made = KZel7CloneOrSelf(*source, record.mName, &classId)) {
             ApplyPropertyTemplate(made);
             return made;
         }
@@ -309,9 +283,9 @@ KZelObject* KZelReaderZel6Impl::MakeGeneric(const KZel6Record& record, KZel7Clas
     const kZelClassId classId = ClassIdForStoredType(record.mType, record.mSubType, &mManager, family, mRuntimeClasses);
     if (!classId.IsValid())
         return nullptr;
-    KZelObject* source = CloneSource(record);
+    KZelObject* source = KZel7CloneSource(record.mReferenced);
     if (source && source->Is(classId)) {
-        if (KZelObject* made = CloneOrSelf(*source, record, nullptr)) {
+        if (KZelObject* made = KZel7CloneOrSelf(*source, record.mName, nullptr)) {
             ApplyPropertyTemplate(made);
             return made;
         }

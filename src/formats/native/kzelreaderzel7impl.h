@@ -187,6 +187,14 @@ struct KZel7ReadFamilies
 /// Whether a file may make objects of the class for a record of the family.
 bool KZel7IsClassOfFamily(const kZelClassId& classId, KZel7ClassFamily family);
 
+/// A referenced object a record may stand on: never a document, which could be the very one
+/// being read.
+KZelObject* KZel7CloneSource(KZelObject* referenced);
+
+/// The source itself when its content can be neither found loaded nor loaded, else a clone
+/// named after the record; null when no clone (of the class, when one is given) comes.
+KZelObject* KZel7CloneOrSelf(KZelObject& source, const KString& name, const kZelClassId* classId);
+
 /// The property records alone: the content of a family whose own reader is still to come.
 bool KZel7PropertiesOnly(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
 

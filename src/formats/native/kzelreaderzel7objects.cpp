@@ -93,19 +93,12 @@ void KZelReaderZel7Impl::ForgetDestroyedObjects()
 // ---------------------------------------------------------------------------------------
 // Making objects
 
-namespace {
-
-/// A referenced object that a record may stand on: never a document, which could be the very
-/// one being read.
-KZelObject* CloneSource(const KZel7Record& record)
+KZelObject* KZel7CloneSource(KZelObject* referenced)
 {
-    KZelObject* source = record.mReferenced;
-    return source && !KZelCheckedCast<KZelDocument>(source) ? source : nullptr;
+    return referenced && !KZelCheckedCast<KZelDocument>(referenced) ? referenced : nullptr;
 }
 
-/// The source itself when its content cannot be loaded, else a clone named after the record;
-/// null when no clone comes.
-KZelObject* CloneOrSelf(KZelObject& source, const KZel7Record& record, const kZelClassId* classId)
+KZelObject* KZel7CloneOrSelf(KZelObject& source, const KString& name, const kZelClassId* classId)
 {
     if (!source.ContentIsLoaded() && source.ContentLoad() == 0)
         return &source;
@@ -115,22 +108,20 @@ KZelObject* CloneOrSelf(KZelObject& source, const KZel7Record& record, const kZe
         clone = nullptr;
     }
     if (clone) {
-        clone->SetInitialName(record.mName.Buffer());
-        clone->SetName(record.mName.Buffer());
+        clone->SetInitialName(name.Buffer());
+        clone->SetName(name.Buffer());
     }
     return clone;
 }
-
-} // namespace
 
 KZelObject* KZelReaderZel7Impl::CreateOrClone(const kZelClassId& classId, const char* classNameHint,
                                               const KZel7Record& record)
 {
     if (!classId.IsValid())
         return nullptr;
-    KZelObject* source = CloneSource(record);
+    KZelObject* source = KZel7CloneSource(record.mReferenced);
     if (source && source->Is(classId)) {
-        if (KZelObject* made = CloneOrSelf(*source, record, &classId)) {
+        if (KZelObject* made = KZel7CloneOrSelf(*source, record.mName, &classId)) {
             ApplyPropertyTemplate(made);
             return made;
         }
@@ -151,9 +142,9 @@ KZelObject* KZelReaderZel7Impl::MakeGeneric(const KZel7Record& record, KZel7Clas
     const kZelClassId classId = FindOrRegisterClass(record.mType, record.mSubType, family);
     if (!classId.IsValid())
         return nullptr;
-    KZelObject* source = CloneSource(record);
+    KZelObject* source = KZel7CloneSource(record.mReferenced);
     if (source && KZel7IsClassOfFamily(source->GetRuntimeClassId(), KZel7ClassFamily::eObject)) {
-        if (KZelObject* made = CloneOrSelf(*source, record, nullptr)) {
+        if (KZelObject* made = KZel7CloneOrSelf(*source, record.mName, nullptr)) {
             ApplyPropertyTemplate(made);
             return made;
         }

@@ -7,6 +7,7 @@
 #include "core/kzelprogress.h"
 #include "fileio/kzel.h"
 #include "formats/native/kzelbinarytarget.h"
+#include "formats/native/kzelpropertyvalue.h"
 #include "formats/native/kzelreaderzel7impl.h"
 #include "io/kzelreader.h"
 #include "io/kzelstatistics.h"
@@ -58,80 +59,13 @@ void Store(KZelProperty& property, const T& value, EZelType type)
 /// The value of the record, by the property's own type.
 void ReadValue(KZelReaderZel7Impl& reader, KZel& zel, KZelProperty& property, EZelType type)
 {
-    switch (type) {
-    case eZelTypeChar:
-        Store(property, zel.FieldReadByte(), type);
-        break;
-    case eZelTypeUChar:
-        Store(property, zel.FieldReadUByte(), type);
-        break;
-    case eZelTypeShort:
-        Store(property, zel.FieldReadShort(), type);
-        break;
-    case eZelTypeUShort:
-        Store(property, zel.FieldReadUShort(), type);
-        break;
-    case eZelTypeUInt:
-        Store(property, zel.FieldReadUI(), type);
-        break;
-    case eZelTypeInt64:
-        Store(property, zel.FieldReadLL(), type);
-        break;
-    case eZelTypeUInt64:
-        Store(property, zel.FieldReadULL(), type);
-        break;
-    case eZelTypeHalfFloat:
-        Store(property, zelHalfFloat(zel.FieldReadF()), type);
-        break;
-    case eZelTypeBool:
-        Store(property, zel.FieldReadB(), type);
-        break;
-    case eZelTypeInt:
-    case eZelTypeEnum:
-        Store(property, zel.FieldReadI(), eZelTypeInt);
-        break;
-    case eZelTypeFloat:
-        Store(property, zel.FieldReadF(), type);
-        break;
-    case eZelTypeDouble:
-        Store(property, zel.FieldReadD(), type);
-        break;
-    case eZelTypeDouble2:
-    case eZelTypeDouble3:
-    case eZelTypeDouble4:
-    case eZelTypeDouble44: {
-        double values[16] = {};
-        zel.FieldReadDn(values, type == eZelTypeDouble44 ? 16u : static_cast<unsigned int>(type - eZelTypeDouble2 + 2));
-        property.Set(values, type, true);
-        break;
+    if (type != eZelTypeBlob) {
+        ReadPropertyValue(zel, property, type);
+        return;
     }
-    case eZelTypeString:
-        Store(property, KString(zel.FieldReadS()), type);
-        break;
-    case eZelTypeTime:
-        Store(property, zel.FieldReadT(), type);
-        break;
-    case eZelTypeBlob: {
-        KZelBinaryBlobTarget target;
-        if (reader.ReadBinaryData(target))
-            Store(property, target.GetBlob(), type);
-        break;
-    }
-    case eZelTypeDistance: {
-        const float value = zel.FieldReadF();
-        Store(property, zelDistance(value, zel.FieldReadS()), type);
-        break;
-    }
-    case eZelTypeDateTime: {
-        const KString text(zel.FieldReadS());
-        zelDateTime date;
-        if (!text.IsEmpty() && date.fromString(text.Buffer()))
-            Store(property, date, type);
-        break;
-    }
-    default:
-        break; // references are connections; the other types carry no value
-    }
+    KZelBinaryBlobTarget target;
+    if (reader.ReadBinaryData(target))
+        Store(property, target.GetBlob(), type);
 }
 
 template <typename T>

@@ -1,4 +1,5 @@
 #include "plugin/zelamentry.h"
+#include "plugin/kamrdeformerpointcache.h"
 #include "plugin/kpointcachefileimplementation.h"
 #include "plugin/kpointcachemanagerzelimp.h"
 
@@ -94,6 +95,12 @@ IObject* ZelAM_CreatePointCacheManager(IObject*, char*, void*)
     return (new KPointCacheManagerZelImp(nullptr))->IQuery(0, 0);
 }
 
-IObject* ZelAM_CreateDeformerPointCacheRule(IObject*, char*, void*) { return nullptr; }
+IObject* ZelAM_CreateDeformerPointCacheRule(IObject*, char*, void*)
+{
+    return (new KAMRDeformerPointCache(""))->IQuery(0, 0);
+}
 
-IObject* ZelAM_CreateDeformerPointCacheFilter(IObject*, char*, void*) { return nullptr; }
+IObject* ZelAM_CreateDeformerPointCacheFilter(IObject*, char*, void*)
+{
+    return (new KtObjectFilterDeformer("Deformer"))->IQuery(0, 0);
+}

@@ -125,8 +125,22 @@ TEST_F(PluginLoading, TheDeformerFactoryNamesEachNewDeformerWithTheNameGiven)
 TEST_F(PluginLoading, TheFactoriesOfObjectsNotYetMadeAnswerNull)
 {
     DllMain(nullptr, kLibraryProcessAttach, nullptr);
-    for (const ExpectedRow* row : {&kRows[1], &kRows[5], &kRows[6]})
-        EXPECT_EQ(Object_Create(row->mPath, row->mName, nullptr, "x", nullptr, 0), nullptr) << row->mPath;
+    EXPECT_EQ(Object_Create(kRows[1].mPath, kRows[1].mName, nullptr, "x", nullptr, 0), nullptr);
+}
+
+TEST_F(PluginLoading, TheBrowsingFactoriesMakeTheRuleAndTheDeformerFilter)
+{
+    DllMain(nullptr, kLibraryProcessAttach, nullptr);
+    IObject* rule = Object_Create(kRows[5].mPath, kRows[5].mName, nullptr, "x", nullptr, 0);
+    IObject* filter = Object_Create(kRows[6].mPath, kRows[6].mName, nullptr, "x", nullptr, 0);
+    ASSERT_NE(rule, nullptr);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_NE(dynamic_cast<KAMRDeformerPointCache*>(rule), nullptr);
+    auto* deformerFilter = dynamic_cast<KtObjectFilterDeformer*>(filter);
+    ASSERT_NE(deformerFilter, nullptr);
+    EXPECT_STREQ(deformerFilter->GetObjectName(), "Deformer");
+    rule->Destroy();
+    filter->Destroy();
 }
 
 TEST_F(PluginLoading, TheFourHostClassesAnswerFromTheIdsTheClassSystemGave)

@@ -4,11 +4,13 @@
 
 #include "cache/kzelcache.h"
 #include "plugin/host/kdeformer.h"
+#include "plugin/host/knavigator.h"
 #include "plugin/host/kentity.h"
 #include "plugin/host/kmodel.h"
 #include "plugin/host/kobjectregistry.h"
 #include "plugin/host/kproperty.h"
 #include "plugin/host/kundomanager.h"
+#include "plugin/kamrdeformerpointcache.h"
 #include "plugin/kpointcachefileimplementation.h"
 #include "plugin/kpointcachemanagerzelimp.h"
 #include "plugin/zelamentry.h"
@@ -368,4 +370,167 @@ TEST_F(PointCacheFileTest, EnablingAndDisablingAreOneTransactionAndNoneWithoutCh
         EXPECT_TRUE(active(deformer));
     }
     undo.Clear();
+}
+
+namespace {
+
+KModelPolymesh* SceneMesh(const char* name)
+{
+    KModelPolymesh* mesh = KModelPolymesh::Create(name, 0, true);
+    KEntity_GetMain()->ObjectAdd(mesh);
+    return mesh;
+}
+
+} // namespace
+
+TEST_F(PointCacheFileTest, ACacheFileDroppedFromDiskLoadsOnceAndSelectsTheMeshes)
+{
+    ZelAM_RegisterPointCacheObjects();
+    WriteCache("run");
+    KAMRDeformerPointCache rule("rule");
+    KModelPolymesh* left = SceneMesh("left");
+    KModelPolymesh* right = SceneMesh("right");
+    KFileObject dropped((mFolder / "run.xml").c_str());
+    ASSERT_TRUE(rule.IsApplyPossible(&dropped));
+
+    std::vector<KObject*> created;
+    EXPECT_TRUE(rule.ApplyOptions(nullptr, &dropped, {left, right}, nullptr, created, 0));
+    ASSERT_EQ(created.size(), 1u);
+    ASSERT_TRUE(created[0]->Is(KPointCacheFile::ClassId));
+    EXPECT_TRUE(static_cast<KPointCacheFile*>(created[0])->IsOpen());
+    EXPECT_EQ(KEntity_GetMain()->ObjectGetCount(KPointCacheFile::ClassId), 0);
+    KApplyManager& apply = KApplyManager::TheOne();
+    ASSERT_EQ(apply.GetSelectedCount(), 2);
+    EXPECT_EQ(apply.GetSelected(0), left);
+    EXPECT_EQ(apply.GetSelected(1), right);
+    EXPECT_FALSE(apply.GetNoMeshTarget());
+    KEntity_GetMain()->ObjectAdd(created[0]);
+
+    // The same base name again: accepted, nothing made, no selection.
+    apply.Reset();
+    std::vector<KObject*> again;
+    EXPECT_TRUE(rule.ApplyOptions(nullptr, &dropped, {left}, nullptr, again, 0));
+    EXPECT_TRUE(again.empty());
+    EXPECT_EQ(apply.GetSelectedCount(), 0);
+
+    // A file on no mesh marks the drop as meeting none; a deformer is no file.
+    WriteCache("walk");
+    KFileObject walk((mFolder / "walk.xml").c_str());
+    std::vector<KObject*> alone;
+    EXPECT_TRUE(rule.ApplyOptions(nullptr, &walk, {}, nullptr, alone, 0));
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_TRUE(apply.GetNoMeshTarget());
+    KEntity_GetMain()->ObjectAdd(alone[0]);
+    KDeformerPointCache deformer("d");
+    std::vector<KObject*> none;
+    EXPECT_FALSE(rule.ApplyOptions(nullptr, &deformer, {left}, nullptr, none, 0));
+}
+
+TEST_F(PointCacheFileTest, ACacheFileDroppedOnAMeshReplacesItsDeformer)
+{
+    KAMRDeformerPointCache rule("rule");
+    KEntity* entity = KEntity_GetMain();
+    KModelPolymesh* mesh = SceneMesh("mesh");
+    KDeformerPointCache* old = KDeformerPointCache::Create();
+    entity->ObjectAdd(old);
+    mesh->ConnectSrc(old);
+    auto* file = new KPointCacheFile("run");
+
+    ASSERT_TRUE(rule.Apply(0, file, {mesh}, nullptr));
+    EXPECT_TRUE(entity->IsConnectedSrc(file));
+    EXPECT_FALSE(mesh->IsConnectedSrc(old));
+    ASSERT_EQ(entity->ObjectGetCount(KDeformerPointCache::ClassId), 2);
+    auto* made = static_cast<KDeformerPointCache*>(mesh->ObjectGet(KDeformerPointCache::ClassId, 0));
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, old);
+    EXPECT_TRUE(made->IsConnectedSrc(file));
+    EXPECT_TRUE(entity->IsConnectedSrc(made));
+    EXPECT_EQ(mesh->ObjectGetCount(KDeformerPointCache::ClassId), 1);
+
+    // The old deformer dropped back takes its mesh again; unapplied, the mesh has none.
+    EXPECT_TRUE(rule.Apply(0, old, {mesh}, nullptr));
+    EXPECT_TRUE(mesh->IsConnectedSrc(old));
+    EXPECT_FALSE(mesh->IsConnectedSrc(made));
+    EXPECT_TRUE(rule.Unapply(old, mesh));
+    EXPECT_EQ(mesh->ObjectGetCount(KDeformerPointCache::ClassId), 0);
+    EXPECT_FALSE(rule.Unapply(mesh, old));
+}
+
+TEST_F(PointCacheFileTest, ADeformerDroppedOnALightChangesNothing)
+{
+    KAMRDeformerPointCache rule("rule");
+    KEntity* entity = KEntity_GetMain();
+    auto* light = new KLight("light");
+    entity->ObjectAdd(light);
+    KDeformerPointCache* deformer = KDeformerPointCache::Create();
+    entity->ObjectAdd(deformer);
+
+    EXPECT_FALSE(rule.Apply(0, deformer, {light}, nullptr));
+    EXPECT_EQ(light->GetSrcCount(), 0);
+    EXPECT_EQ(entity->ObjectGetCount(KDeformerPointCache::ClassId), 1);
+    EXPECT_TRUE(rule.Replace(deformer, light));
+    EXPECT_EQ(light->GetSrcCount(), 0);
+    EXPECT_FALSE(rule.Replace(light, deformer));
+    EXPECT_FALSE(rule.Apply(0, light, {}, nullptr));
+    EXPECT_FALSE(rule.IsApplyPossible(light));
+    EXPECT_FALSE(rule.IsApplyPossible(nullptr));
+}
+
+TEST_F(PointCacheFileTest, DuplicatingADeformerKeepsItsNameStateAndEntity)
+{
+    KAMRDeformerPointCache rule("rule");
+    KEntity* entity = KEntity_GetMain();
+    auto* deformer = new KDeformerPointCache("ns:skin");
+    deformer->GetActiveProperty()->SetInt(0);
+    entity->ObjectAdd(deformer);
+    KModelPolymesh* mesh = SceneMesh("mesh");
+
+    EXPECT_FALSE(rule.IsDuplicatePossible({mesh}));
+    EXPECT_TRUE(rule.IsDuplicatePossible({mesh, deformer}));
+    EXPECT_EQ(rule.Duplicate(mesh), nullptr);
+    KObject* clone = rule.Duplicate(deformer);
+    ASSERT_NE(clone, nullptr);
+    ASSERT_TRUE(clone->Is(KDeformerPointCache::ClassId));
+    EXPECT_NE(clone, deformer);
+    EXPECT_STREQ(clone->GetObjectName(), "skin");
+    EXPECT_EQ(static_cast<KDeformerPointCache*>(clone)->GetActiveProperty()->GetInt(), 0);
+    EXPECT_TRUE(entity->IsConnectedSrc(clone));
+}
+
+TEST_F(PointCacheFileTest, TheBrowserShowsDeformersAndFilesWithTheirIcons)
+{
+    KtObjectFilterDeformer filter("Deformer");
+    KDeformerPointCache deformer("d");
+    KPointCacheFile file("f");
+    KModelPolymesh mesh("m");
+    KBrowsingNode deformerNode{{&deformer}};
+    KBrowsingNode fileNode{{&file}};
+    KBrowsingNode meshNode{{&mesh}};
+    KBrowsingNode empty;
+
+    ASSERT_NE(filter.GetImage(), nullptr);
+    ASSERT_NE(filter.GetDeformerImage(), nullptr);
+    ASSERT_NE(filter.GetFileImage(), nullptr);
+    EXPECT_NE(filter.GetDeformerImage(), filter.GetFileImage());
+    EXPECT_EQ(filter.GetNodeImage(&deformerNode), filter.GetDeformerImage());
+    EXPECT_EQ(filter.GetNodeImage(&fileNode), filter.GetFileImage());
+    for (const KBrowsingNode* node : std::vector<const KBrowsingNode*>{&meshNode, &empty, nullptr}) {
+        EXPECT_EQ(filter.GetNodeImage(node), filter.GetImage());
+    }
+
+    EXPECT_TRUE(filter.IsValid(&deformer));
+    EXPECT_TRUE(filter.IsValid(&file));
+    EXPECT_FALSE(filter.IsValid(&mesh));
+    EXPECT_FALSE(filter.IsValid(nullptr));
+    EXPECT_TRUE(filter.IsValidUnderFilter(&deformerNode, &file));
+    EXPECT_FALSE(filter.IsValidUnderFilter(&deformerNode, &mesh));
+    EXPECT_FALSE(filter.IsValidUnderFilter(&fileNode, &file));
+    EXPECT_FALSE(filter.IsValidUnderFilter(&empty, &file));
+    EXPECT_FALSE(filter.ReservedFilterQuery());
+
+    // Released images are forgotten; a second release is harmless.
+    filter.Destruct();
+    EXPECT_EQ(filter.GetDeformerImage(), nullptr);
+    EXPECT_EQ(filter.GetNodeImage(&deformerNode), nullptr);
+    filter.Destruct();
 }

@@ -8,6 +8,7 @@
 #include "plugin/host/klib.h"
 #include "plugin/host/kmergemanager.h"
 #include "plugin/host/kmodel.h"
+#include "plugin/host/knavigator.h"
 #include "plugin/host/kobjectregistry.h"
 #include "plugin/host/kprofiler.h"
 #include "plugin/host/kprogress.h"
@@ -31,6 +32,7 @@ void KHost_Reset()
     Object_GetMergeManager()->Clear();
     KGetGlobalProgress(true)->Reset();
     KDialogScript::Clear();
+    KApplyManager::TheOne().Reset();
     VNSDK2012::CXReleaseComponents();
     KLib_SetLoadingWithPlugin(false);
     KLib_SetPluginNativeIO(false);

@@ -1,5 +1,7 @@
 #include "plugin/host/kcharacter.h"
 #include "plugin/host/kdeformer.h"
+#include "plugin/host/kentity.h"
+#include "plugin/host/kimage.h"
 #include "plugin/host/kmotionfile.h"
 #include "plugin/host/knavigator.h"
 
@@ -32,3 +34,46 @@ const KClassDefinition KtObjectFilter::ClassDefinition(KtObjectFilter::ClassId, 
 int KCharacter::ClassId = kClassIdCharacter;
 const KClassDefinition KCharacter::ClassDefinition(KCharacter::ClassId, "KCharacter", &KObject::ClassDefinition,
                                                    nullptr, sizeof(KCharacter));
+
+int KFileObject::ClassId = kClassIdFileObject;
+const KClassDefinition KFileObject::ClassDefinition(KFileObject::ClassId, "KFileObject", &KObject::ClassDefinition,
+                                                    nullptr, sizeof(KFileObject));
+
+KApplyManager& KApplyManager::TheOne()
+{
+    static KApplyManager manager;
+    return manager;
+}
+
+KObject* KApplyManager::GetSelected(int index) const
+{
+    return index >= 0 && index < GetSelectedCount() ? mSelected[static_cast<size_t>(index)] : nullptr;
+}
+
+void KApplyManager::Reset()
+{
+    mSelected.clear();
+    mNoMeshTarget = false;
+}
+
+KEntity* KApplyManagerRule::GetEntity() const { return mEntity ? mEntity : KEntity_GetMain(); }
+
+KImage* KReadSystemImage(const char* path)
+{
+    if (!path || !*path)
+        return nullptr;
+    KImage* image = KImageCreate();
+    image->Init(16, 16, 2);
+    return image;
+}
+
+KtObjectFilter::KtObjectFilter(const char* imagePath, const char* name) : KObject(name),
+    mImage(KReadSystemImage(imagePath))
+{
+}
+
+KtObjectFilter::~KtObjectFilter()
+{
+    if (mImage)
+        mImage->Destroy();
+}

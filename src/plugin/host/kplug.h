@@ -54,6 +54,7 @@ enum EHostClassId : int
     kClassIdVideoLive,
     kClassIdDevice,
     kClassIdGenericPose,
+    kClassIdFileObject,
 };
 
 /// What the host keeps of any object it is given: interface lookup and destruction.

@@ -162,7 +162,10 @@ TEST_F(Zel7LayoutTest, PluginParametersCountAsOneMoreType)
     const std::string text = Write(mScene);
     const size_t objects = text.find("\nObjects:");
     ASSERT_NE(objects, std::string::npos);
-    EXPECT_EQ(Write(mScene).substr(objects), text.substr(objects));
+    // The header holds the time of writing, whose width varies: compare from each file's own section.
+    const std::string again = Write(mScene);
+    ASSERT_NE(again.find("\nObjects:"), std::string::npos);
+    EXPECT_EQ(again.substr(again.find("\nObjects:")), text.substr(objects));
     EXPECT_EQ(Count(text, "PluginParameters: 2, \"PluginA\""), 1) << "the scene is 1";
 }
 

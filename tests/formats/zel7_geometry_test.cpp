@@ -8,6 +8,8 @@
 #include "geometry/kzellayer.h"
 #include "geometry/kzellayerelement.h"
 #include "geometry/kzelmesh.h"
+#include "geometry/kzelnurb.h"
+#include "geometry/kzelnurbssurface.h"
 #include "geometry/kzelpatch.h"
 #include "geometry/kzelsurfacematerial.h"
 #include "math/kzelxmatrix.h"
@@ -521,6 +523,210 @@ TEST_F(Zel7GeometryFileTest, APatchTakesTheWholePointsItIsGiven)
         for (int k = 3; k < 6; ++k) {
             EXPECT_EQ(p->GetControlPointAt(k)[0], 0.0);
             EXPECT_EQ(p->GetControlPointAt(k)[3], 1.0);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// NURBS and NURBS surfaces
+
+/// A 4 x 3 grid of order 3 x 2, periodic in U and open in V, with weights other than 1.
+template <typename Surface>
+Surface* MakeGrid(KZelScene* scene, const char* name)
+{
+    Surface* surface = Surface::Create(scene, name);
+    surface->SetOrder(3, 2);
+    surface->InitControlPoints(4, Surface::ePeriodic, 3, Surface::eOpen);
+    for (int i = 0; i < 12; ++i)
+        surface->SetControlPointAt(KZelVector4(i, 2.0 * i, -i, 0.5 + i), i);
+    for (int i = 0; i < surface->GetUKnotCount(); ++i)
+        surface->GetUKnotVector()[i] = i - 2.0;
+    for (int i = 0; i < surface->GetVKnotCount(); ++i)
+        surface->GetVKnotVector()[i] = i < 2 ? 0.0 : i < 3 ? 0.5 : 1.0;
+    return surface;
+}
+
+template <typename Surface>
+void ExpectSameGrid(const Surface& read, const Surface& written)
+{
+    EXPECT_EQ(read.GetUOrder(), 3);
+    EXPECT_EQ(read.GetVOrder(), 2);
+    EXPECT_EQ(read.GetNurbUType(), Surface::ePeriodic);
+    EXPECT_EQ(read.GetNurbVType(), Surface::eOpen);
+    ASSERT_EQ(read.GetControlPointsCount(), 12);
+    for (int i = 0; i < 12; ++i) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(read.GetControlPointAt(i)[c], written.GetControlPointAt(i)[c]) << i << "," << c;
+        }
+    }
+    ASSERT_EQ(read.GetUKnotCount(), written.GetUKnotCount());
+    ASSERT_EQ(read.GetVKnotCount(), written.GetVKnotCount());
+    for (int i = 0; i < read.GetUKnotCount(); ++i) {
+        EXPECT_EQ(read.GetUKnotVector()[i], written.GetUKnotVector()[i]);
+    }
+    for (int i = 0; i < read.GetVKnotCount(); ++i) {
+        EXPECT_EQ(read.GetVKnotVector()[i], written.GetVKnotVector()[i]);
+    }
+}
+
+TEST_F(Zel7GeometryTest, NurbsAndNurbsSurfacesRoundTrip)
+{
+    KZelNurb* nurb = MakeGrid<KZelNurb>(mScene, "Nurb");
+    nurb->GetUMultiplicityVector()[1] = 2;
+    nurb->GetVMultiplicityVector()[2] = 3;
+    AddNode("NurbNode")->SetNodeAttribute(nurb);
+    KZelNurbsSurface* surface = MakeGrid<KZelNurbsSurface>(mScene, "Surface");
+    surface->SetFlipNormals(true);
+    AddNode("SurfaceNode")->SetNodeAttribute(surface);
+    for (int mode : {kAscii, kBinary}) {
+        const std::string bytes = Write(mScene, mode, "ZEL201200", "nurbs.zel");
+        {
+            ReadBack back(bytes);
+            ASSERT_TRUE(back.Enter({"Objects", "Geometry"}));
+            ASSERT_TRUE(back.Zel().FieldReadBegin("Form"));
+            EXPECT_STREQ(back.Zel().FieldReadC(), "Periodic");
+            EXPECT_STREQ(back.Zel().FieldReadC(), "Open");
+            back.Zel().FieldReadEnd();
+            ASSERT_TRUE(back.Zel().FieldReadBegin("Points"));
+            int count = 0;
+            back.Zel().FieldReadArrayD(count);
+            EXPECT_EQ(count, 48) << "four doubles a point";
+        }
+        KZelScene* read = Import(Path("nurbs.zel"));
+        ASSERT_EQ(read->GetSrcObjectCount(KZelNurb::ClassId), 1);
+        ASSERT_EQ(read->GetSrcObjectCount(KZelNurbsSurface::ClassId), 1);
+        auto* n = static_cast<KZelNurb*>(read->GetSrcObject(KZelNurb::ClassId, 0));
+        ExpectSameGrid(*n, *nurb);
+        EXPECT_EQ(n->GetUMultiplicityVector()[1], 2);
+        EXPECT_EQ(n->GetVMultiplicityVector()[2], 3);
+        auto* s = static_cast<KZelNurbsSurface*>(read->GetSrcObject(KZelNurbsSurface::ClassId, 0));
+        ExpectSameGrid(*s, *surface);
+        EXPECT_TRUE(s->GetFlipNormals());
+    }
+}
+
+TEST_F(Zel7GeometryTest, AFlippedNurbsIsWrittenFromACopyThatGoesAfterwards)
+{
+    KZelNurb* nurb = MakeGrid<KZelNurb>(mScene, "Nurb");
+    nurb->SetApplyFlipUV(true);
+    AddNode("NurbNode")->SetNodeAttribute(nurb);
+    const int objects = mScene->GetSrcObjectCount();
+    const std::string bytes = Write(mScene, kAscii, "ZEL201200", "flip.zel");
+    EXPECT_EQ(mScene->GetSrcObjectCount(), objects) << "the copy is destroyed after the write";
+    EXPECT_EQ(nurb->GetUCount(), 4);
+    EXPECT_EQ(nurb->GetControlPointAt(1)[0], 1.0);
+    ReadBack back(bytes);
+    ASSERT_TRUE(back.Enter({"Objects", "Geometry"}));
+    ASSERT_TRUE(back.Zel().FieldReadBegin("Dimensions"));
+    EXPECT_EQ(back.Zel().FieldReadI(), 3) << "U and V trade places in the flipped copy";
+    EXPECT_EQ(back.Zel().FieldReadI(), 4);
+}
+
+class Zel7NurbsFileTest : public Zel7GeometryFileTest
+{
+protected:
+    /// A file of one "Geometry" of the sub-type; the reader's last error after reading it.
+    int ReadOne(const char* subType, const std::function<void(KZel&)>& content, KZelScene*& read)
+    {
+        const std::string path = MakeFile(Path("nurb.zel"), [&](KZel& zel) {
+            WriteSceneDocument(zel);
+            WriteDefinitions(zel, {"Geometry"});
+            zel.FieldWriteBegin("Objects");
+            zel.FieldWriteBlockBegin();
+            WriteObject(zel, "Geometry", 1, "Geometry::N", subType, [&] { content(zel); });
+            zel.FieldWriteBlockEnd();
+            zel.FieldWriteEnd();
+        });
+        std::unique_ptr<KZelReaderZel7> reader = MakeReader();
+        read = KZelScene::Create(mManager, "Read");
+        EXPECT_TRUE(Open(*reader, path));
+        EXPECT_TRUE(reader->Read(read)) << "a bad NURBS does not fail the read";
+        return reader->GetLastErrorID();
+    }
+    static void Two(KZel& zel, const char* name, int a, int b)
+    {
+        zel.FieldWriteBegin(name);
+        zel.FieldWriteI(a);
+        zel.FieldWriteI(b);
+        zel.FieldWriteEnd();
+    }
+    static void Words(KZel& zel, const char* u, const char* v)
+    {
+        zel.FieldWriteBegin("Form");
+        zel.FieldWriteC(u);
+        zel.FieldWriteC(v);
+        zel.FieldWriteEnd();
+    }
+    /// Points of the given count, every weight the given one.
+    static std::vector<double> Points(int count, double weight)
+    {
+        std::vector<double> values;
+        for (int i = 0; i < count; ++i)
+            values.insert(values.end(), {double(i), 0.0, 1.0, weight});
+        return values;
+    }
+};
+
+TEST_F(Zel7NurbsFileTest, FormsWeightsAndCountsAsRead)
+{
+    struct Case
+    {
+        const char* what;
+        const char* subType;
+        int version;
+        const char* form;
+        int u, v;
+        int order;
+        int pointValues;
+        double weight;
+        int knotsU;
+        int error;       // the reader's last error, -1 for none
+        int points;      // control points the object holds after the read
+        int formRead;    // U form read, -1 unchecked
+    };
+    const Case cases[] = {
+        {"Closed at version 100", "Nurb", 100, "Closed", 2, 2, 2, 16, 1.0, -1, -1, 4, 0},
+        {"Closed at version 101", "Nurb", 101, "CLOSED", 2, 2, 2, 16, 1.0, -1, -1, 4, 1},
+        {"Closed of a surface", "NurbsSurface", 100, "Closed", 2, 2, 2, 16, 1.0, -1, -1, 4, 1},
+        {"unknown form word", "Nurb", 200, "Twisted", 2, 2, 2, 16, 1.0, -1, 0, 4, 0},
+        {"47 values for 4 x 3", "Nurb", 200, "Open", 4, 3, 2, 47, 1.0, -1, 1, 0, -1},
+        {"65536 x 65536 on 8 points", "Nurb", 200, "Open", 65536, 65536, 2, 32, 1.0, -1, 1, 0, -1},
+        {"negative count", "NurbsSurface", 100, "Open", -2, 2, 2, 16, 1.0, -1, 1, 0, -1},
+        {"weight 0.00001", "Nurb", 200, "Open", 2, 2, 2, 16, 0.00001, -1, 2, 4, -1},
+        {"weight 0.000011", "Nurb", 200, "Open", 2, 2, 2, 16, 0.000011, -1, -1, 4, -1},
+        {"weight NaN", "Nurb", 200, "Open", 2, 2, 2, 16, std::nan(""), -1, 2, 4, -1},
+        // An order past what the knots hold sizes nothing.
+        {"order 2^30 of a NURBS", "Nurb", 200, "Open", 2, 2, 1 << 30, 16, 1.0, -1, 5, 0, -1},
+        {"order 2^30 of a surface", "NurbsSurface", 100, "Open", 2, 2, 1 << 30, 16, 1.0, -1, 3, 0, -1},
+        {"U knots one short", "Nurb", 200, "Open", 2, 2, 2, 16, 1.0, 3, 5, 4, -1},
+        {"surface U knots one long", "NurbsSurface", 100, "Open", 2, 2, 2, 16, 1.0, 5, 3, 4, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool nurb = std::strcmp(c.subType, "Nurb") == 0;
+        KZelScene* read = nullptr;
+        const int error = ReadOne(c.subType, [&](KZel& zel) {
+            zel.FieldWriteI(nurb ? "NurbVersion" : "NurbsSurfaceVersion", c.version);
+            Two(zel, nurb ? "NurbOrder" : "NurbsSurfaceOrder", c.order, c.order);
+            Two(zel, "Dimensions", c.u, c.v);
+            Words(zel, c.form, c.form);
+            std::vector<double> points = Points(c.pointValues / 4 + 1, c.weight);
+            points.resize(static_cast<size_t>(c.pointValues));
+            Doubles(zel, "Points", points);
+            // 2 points of order 2: open 4 knots, closed and periodic 5.
+            const size_t knots = c.formRead == 0 || c.formRead == 1 ? 5 : 4;
+            Doubles(zel, "KnotVectorU", std::vector<double>(c.knotsU >= 0 ? size_t(c.knotsU) : knots, 0.0));
+            Doubles(zel, "KnotVectorV", std::vector<double>(knots, 0.0));
+        }, read);
+        EXPECT_EQ(error, c.error);
+        KZelNurbsGrid* grid = nurb ? static_cast<KZelNurbsGrid*>(read->GetSrcObject(KZelNurb::ClassId, 0))
+                                   : static_cast<KZelNurbsGrid*>(read->GetSrcObject(KZelNurbsSurface::ClassId, 0));
+        ASSERT_NE(grid, nullptr) << "the object is kept";
+        EXPECT_EQ(grid->GetControlPointsCount(), c.points);
+        if (c.formRead >= 0) {
+            const int form = nurb ? int(static_cast<KZelNurb*>(grid)->GetNurbUType())
+                                  : int(static_cast<KZelNurbsSurface*>(grid)->GetNurbUType());
+            EXPECT_EQ(form, c.formRead);
         }
     }
 }

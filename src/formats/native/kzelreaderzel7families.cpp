@@ -70,6 +70,8 @@ namespace zelsdk_2012_0 {
 // The geometry records' readers (kzelreaderzel7geometry.cpp).
 bool KZel7ReadMesh(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
 bool KZel7ReadPatch(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadNurb(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadNurbsSurface(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
 
 namespace {
 
@@ -359,9 +361,10 @@ const KZel7ReadFamily kObjects[] = {
     // Content to come: the geometry records.
     {"Geometry", "Mesh", S::eAnyDocument, nullptr, &KZelMesh::ClassId, nullptr, nullptr, &KZel7ReadMesh,
      R::eRegisterAndConnect, false},
-    {"Geometry", "Nurb", S::eAnyDocument, nullptr, &KZelNurb::ClassId, nullptr, nullptr, nullptr,
+    {"Geometry", "Nurb", S::eAnyDocument, nullptr, &KZelNurb::ClassId, nullptr, nullptr, &KZel7ReadNurb,
      R::eRegisterAndConnect, false},
-    {"Geometry", "NurbsSurface", S::eAnyDocument, nullptr, &KZelNurbsSurface::ClassId, nullptr, nullptr, nullptr,
+    {"Geometry", "NurbsSurface", S::eAnyDocument, nullptr, &KZelNurbsSurface::ClassId, nullptr, nullptr,
+     &KZel7ReadNurbsSurface,
      R::eRegisterAndConnect, false},
     {"Geometry", "Patch", S::eAnyDocument, nullptr, &KZelPatch::ClassId, nullptr, nullptr, &KZel7ReadPatch,
      R::eRegisterAndConnect, false},

@@ -8,14 +8,20 @@
 #include "geometry/kzellayer.h"
 #include "geometry/kzellayercontainer.h"
 #include "geometry/kzellayerelement.h"
+#include "formats/native/kzelnativewriter.h"
 #include "geometry/kzelmesh.h"
+#include "geometry/kzelnurb.h"
+#include "geometry/kzelnurbssurface.h"
+#include "geometry/kzelnurbsutils.h"
 #include "geometry/kzelpatch.h"
 #include "manager/kzelsdkmanager.h"
 #include "object/kzeldatatype.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <strings.h>
+#include <type_traits>
 #include <map>
 #include <vector>
 
@@ -668,20 +674,6 @@ bool KZel7ReadMesh(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Re
     return true;
 }
 
-namespace {
-
-/// Line and patch type words, without regard to case; any other word is 4.
-int PatchType(const char* word)
-{
-    static const char* const kWords[] = {"Bezier", "BezierQuadric", "Cardinal", "BSpline"};
-    for (int i = 0; word && i < 4; ++i) {
-        if (strcasecmp(word, kWords[i]) == 0)
-            return i;
-    }
-    return 4;
-}
-
-} // namespace
 
 bool KZel7ReadPatch(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record&)
 {
@@ -694,7 +686,7 @@ bool KZel7ReadPatch(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7R
     int types[2] = {4, 4};
     if (zel.FieldReadBegin("PatchType")) {
         for (int i = 0; i < 2 && zel.FieldReadGetRemain() > 0; ++i)
-            types[i] = PatchType(zel.FieldReadC());
+            types[i] = KZelPatchTypeFromName(zel.FieldReadC());
         zel.FieldReadEnd();
     }
     if (zel.FieldReadBegin("Dimensions")) {
@@ -751,6 +743,197 @@ bool KZel7ReadPatch(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7R
     }
     KZel7ReadLayers(reader, *patch);
     return true;
+}
+
+namespace {
+
+const char* const kPointsError = "Control point definition error (wrong number of data).";
+const char* const kWeightError = "Weight of control point must be greater than 0 (invalid data).";
+const char* const kUKnotError = "U knot vector definition error (wrong number of data).";
+const char* const kVKnotError = "V knot vector definition error (wrong number of data).";
+
+/// The field engine's error with its text, and the reader's own number.
+void Fail(KZelReaderZel7Impl& reader, int readerNumber, int engineNumber, const char* text)
+{
+    reader.mZel->GetError().SetLastError(engineNumber, text);
+    reader.mError.SetLastErrorID(readerNumber);
+}
+
+/// The doubles of a field's array (its first record, which the read proper still finds);
+/// 0 without the field.
+int ArrayLength(KZel& zel, const char* name)
+{
+    if (!zel.FieldReadBegin(name, 0))
+        return 0;
+    int count = 0;
+    // No FieldReadEnd: it would move the cursor past the record that the read proper needs.
+    const double* values = zel.FieldReadArrayD(count);
+    return values ? count : 0;
+}
+
+/// Up to count ints of a field into values; false without the field.
+bool ReadInts(KZel& zel, const char* name, int* values, int count)
+{
+    if (!zel.FieldReadBegin(name))
+        return false;
+    for (int i = 0; i < count && zel.FieldReadGetRemain() > 0; ++i)
+        values[i] = zel.FieldReadI();
+    zel.FieldReadEnd();
+    return true;
+}
+
+/// What a NURBS and a NURBS surface share, version through "Points"; nurb picks the NURBS's
+/// reading of "Closed" and its error numbers. refused: the grid was not made.
+template <typename Surface>
+bool ReadGrid(KZelReaderZel7Impl& reader, Surface& surface, const char* versionField, const char* orderField,
+              bool nurb, bool& refused)
+{
+    KZel& zel = *reader.mZel;
+    bool ok = true;
+    const int version = zel.FieldReadI(versionField, 0);
+    reader.ReadObjectProperties(&surface);
+    int order[2] = {0, 0};
+    if (ReadInts(zel, orderField, order, 2))
+        surface.SetOrder(static_cast<unsigned>(order[0]), static_cast<unsigned>(order[1]));
+    // The NURBS read "Closed" as periodic before version 101; the surface always as closed.
+    const int closed = !nurb || version > 100 ? 1 : 0;
+    int forms[2] = {0, 0};
+    if (zel.FieldReadBegin("Form")) {
+        for (int i = 0; i < 2 && zel.FieldReadGetRemain() > 0; ++i) {
+            const int form = KZelNurbFormFromName(zel.FieldReadC());
+            if (form < 0) {
+                Fail(reader, 0, 10, "Type of nurb unknown (invalid data).");
+                ok = false;
+            }
+            forms[i] = form < 0 ? 0 : form == 1 ? closed : form;
+        }
+        zel.FieldReadEnd();
+    }
+    int display[3] = {0, 0, 0};
+    if (ReadInts(zel, "SurfaceDisplay", display, 3)) {
+        surface.SetSurfaceMode(static_cast<KZelGeometry::ESurfaceMode>(display[0]));
+        surface.SetStep(display[1], display[2]);
+    }
+    int step[2] = {0, 0};
+    if (ReadInts(zel, "Step", step, 2))
+        surface.SetStep(step[0], step[1]);
+
+    // The grid and its knots are sized only when the file holds their values: points past
+    // "Points", or knots past both their own field and "Points" (an order past any count),
+    // are refused before anything is made.
+    int dimensions[2] = {0, 0};
+    refused = false;
+    if (ReadInts(zel, "Dimensions", dimensions, 2)) {
+        const int u = dimensions[0], v = dimensions[1];
+        const int64_t points = ArrayLength(zel, "Points");
+        const int uKnots = ZelNurbsKnotCount(std::max(u, 0), surface.GetUOrder(), ZelSurfaceForm(forms[0]));
+        const int vKnots = ZelNurbsKnotCount(std::max(v, 0), surface.GetVOrder(), ZelSurfaceForm(forms[1]));
+        refused = true;
+        if (u < 0 || v < 0 || int64_t(u) * v * 4 != points) {
+            Fail(reader, 1, 9, kPointsError);
+        } else if (uKnots < 0 || uKnots > std::max<int64_t>(ArrayLength(zel, "KnotVectorU"), points)) {
+            Fail(reader, nurb ? 5 : 3, 9, kUKnotError);
+        } else if (vKnots < 0 || vKnots > std::max<int64_t>(ArrayLength(zel, "KnotVectorV"), points)) {
+            Fail(reader, nurb ? 6 : 4, 9, kVKnotError);
+        } else {
+            refused = false;
+            surface.InitControlPoints(u, static_cast<typename Surface::ENurbType>(forms[0]), v,
+                                      static_cast<typename Surface::ENurbType>(forms[1]));
+        }
+        ok = ok && !refused;
+    }
+
+    // A refused grid has said what was wrong; its points are not read.
+    if (!refused && zel.FieldReadBegin("Points")) {
+        int count = 0;
+        const double* values = zel.FieldReadArrayD(count);
+        const int total = surface.GetControlPointsCount();
+        KZelVector4* points = surface.GetControlPoints();
+        if (int64_t(count) != int64_t(surface.GetUCount()) * surface.GetVCount() * 4 || (total > 0 && !points) ||
+            (count > 0 && !values)) {
+            Fail(reader, 1, 9, kPointsError);
+            ok = false;
+        } else {
+            for (int i = 0; i < total; ++i) {
+                const double* value = values + static_cast<size_t>(i) * 4;
+                // A weight that is not a number is no weight above the limit either.
+                if (!(value[3] > 0.00001)) {
+                    Fail(reader, 2, 10, kWeightError);
+                    ok = false;
+                }
+                points[i] = KZelVector4(value[0], value[1], value[2], value[3]);
+            }
+        }
+        zel.FieldReadEnd();
+    }
+    return ok;
+}
+
+/// An int or double vector that must hold exactly count values; copied only then.
+template <typename T>
+bool ReadVector(KZelReaderZel7Impl& reader, const char* field, T* target, int count, int number, const char* text)
+{
+    KZel& zel = *reader.mZel;
+    if (!zel.FieldReadBegin(field))
+        return true;
+    int present = 0;
+    const T* values = nullptr;
+    if constexpr (std::is_same<T, int>::value)
+        values = zel.FieldReadArrayI(present);
+    else
+        values = zel.FieldReadArrayD(present);
+    const bool ok = present == count && (count == 0 || (values && target));
+    if (ok)
+        std::copy(values, values + count, target);
+    else
+        Fail(reader, number, 9, text);
+    zel.FieldReadEnd();
+    return ok;
+}
+
+} // namespace
+
+bool KZel7ReadNurb(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record&)
+{
+    KZelNurb* nurb = KZelCheckedCast<KZelNurb>(&object);
+    if (!nurb)
+        return KZel7PropertiesOnly(reader, object, KZel7Record());
+    bool refused = false;
+    bool ok = ReadGrid(reader, *nurb, "NurbVersion", "NurbOrder", true, refused);
+    // A refused grid has told its fault; its vectors would only repeat it.
+    ok = (refused || ReadVector(reader, "MultiplicityU", nurb->GetUMultiplicityVector(), nurb->GetUCount(), 3,
+                                "Multiplicity U definition error (wrong number of data).")) &&
+         ok;
+    ok = (refused || ReadVector(reader, "MultiplicityV", nurb->GetVMultiplicityVector(), nurb->GetVCount(), 4,
+                                "Multiplicity V definition error (wrong number of data).")) &&
+         ok;
+    ok = (refused || ReadVector(reader, "KnotVectorU", nurb->GetUKnotVector(), nurb->GetUKnotCount(), 5,
+                                kUKnotError)) &&
+         ok;
+    ok = (refused || ReadVector(reader, "KnotVectorV", nurb->GetVKnotVector(), nurb->GetVKnotCount(), 6,
+                                kVKnotError)) &&
+         ok;
+    KZel7ReadLayers(reader, *nurb);
+    return ok;
+}
+
+bool KZel7ReadNurbsSurface(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record&)
+{
+    KZelNurbsSurface* surface = KZelCheckedCast<KZelNurbsSurface>(&object);
+    if (!surface)
+        return KZel7PropertiesOnly(reader, object, KZel7Record());
+    bool refused = false;
+    bool ok = ReadGrid(reader, *surface, "NurbsSurfaceVersion", "NurbsSurfaceOrder", false, refused);
+    ok = (refused || ReadVector(reader, "KnotVectorU", surface->GetUKnotVector(), surface->GetUKnotCount(), 3,
+                                kUKnotError)) &&
+         ok;
+    ok = (refused || ReadVector(reader, "KnotVectorV", surface->GetVKnotVector(), surface->GetVKnotCount(), 4,
+                                kVKnotError)) &&
+         ok;
+    surface->SetFlipNormals(reader.mZel->FieldReadI("FlipNormals", 0) != 0);
+    KZel7ReadLayers(reader, *surface);
+    reader.ReadObjectProperties(surface);
+    return ok;
 }
 
 } // namespace zelsdk_2012_0

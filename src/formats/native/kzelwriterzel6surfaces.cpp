@@ -91,24 +91,6 @@ void WriteForms(KZel& zel, int uForm, int vForm)
     zel.FieldWriteEnd();
 }
 
-/// A flipped copy is connected to the surface's node: it goes, and so do the curves on
-/// surface its copy made, so that nothing of it stays behind.
-void DestroyFlippedCopy(KZelGeometry* copy)
-{
-    if (!copy)
-        return;
-    std::vector<KZelObject*> curves;
-    if (KZelNurbsSurface* surface = KZelCheckedCast<KZelNurbsSurface>(copy)) {
-        for (int i = 0; i < surface->GetCurveOnSurfaceCount(); ++i)
-            curves.push_back(surface->GetCurveOnSurface(i));
-    }
-    copy->Destroy();
-    for (KZelObject* curve : curves) {
-        if (curve)
-            curve->Destroy();
-    }
-}
-
 /// x, y and z of the point through the pivot.
 KZelVector4 Through(const KZelXMatrix& pivot, const KZelVector4& point) { return pivot.MultT(point); }
 
@@ -126,6 +108,24 @@ const KZelLayerElementNormal* FirstNormals(const KZelGeometryBase& geometry)
 
 } // namespace
 
+/// A flipped copy is connected to the surface's node: it goes, and so do the curves on
+/// surface its copy made, so that nothing of it stays behind.
+void KZelDestroyFlippedCopy(KZelGeometry* copy)
+{
+    if (!copy)
+        return;
+    std::vector<KZelObject*> curves;
+    if (KZelNurbsSurface* surface = KZelCheckedCast<KZelNurbsSurface>(copy)) {
+        for (int i = 0; i < surface->GetCurveOnSurfaceCount(); ++i)
+            curves.push_back(surface->GetCurveOnSurface(i));
+    }
+    copy->Destroy();
+    for (KZelObject* curve : curves) {
+        if (curve)
+            curve->Destroy();
+    }
+}
+
 bool KZelWriterZel6Impl::WriteNurb(KZelNurb& source)
 {
     KZelNurb* copy = nullptr;
@@ -135,7 +135,7 @@ bool KZelWriterZel6Impl::WriteNurb(KZelNurb& source)
     }
     KZelNurb& nurb = copy ? *copy : source;
     if (nurb.GetControlPointsCount() <= 0) {
-        DestroyFlippedCopy(copy);
+        KZelDestroyFlippedCopy(copy);
         return true;
     }
     KZel& zel = *mZel;
@@ -151,7 +151,7 @@ bool KZelWriterZel6Impl::WriteNurb(KZelNurb& source)
     WriteDoubles(zel, "KnotVectorU", nurb.GetUKnotVector(), nurb.GetUKnotCount());
     WriteDoubles(zel, "KnotVectorV", nurb.GetVKnotVector(), nurb.GetVKnotCount());
     WriteGeometryLayers(nurb);
-    DestroyFlippedCopy(copy);
+    KZelDestroyFlippedCopy(copy);
     return true;
 }
 
@@ -164,7 +164,7 @@ bool KZelWriterZel6Impl::WriteNurbsSurface(KZelNurbsSurface& source)
     }
     KZelNurbsSurface& surface = copy ? *copy : source;
     if (surface.GetControlPointsCount() <= 0) {
-        DestroyFlippedCopy(copy);
+        KZelDestroyFlippedCopy(copy);
         return true;
     }
     KZel& zel = *mZel;
@@ -180,7 +180,7 @@ bool KZelWriterZel6Impl::WriteNurbsSurface(KZelNurbsSurface& source)
     WriteDoubles(zel, "KnotVectorV", surface.GetVKnotVector(), surface.GetVKnotCount());
     WriteGeometryLayers(surface);
     zel.FieldWriteB("FlipNormals", surface.GetFlipNormals());
-    DestroyFlippedCopy(copy);
+    KZelDestroyFlippedCopy(copy);
     return true;
 }
 

@@ -43,6 +43,8 @@ bool KZel7AnimStackContent(KZelWriterZel7Impl& writer, KZelObject& object);
 // The geometry records' writers (kzelwriterzel7geometry.cpp).
 bool KZel7MeshContent(KZelWriterZel7Impl& writer, KZelObject& object);
 bool KZel7PatchContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7NurbContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7NurbsSurfaceContent(KZelWriterZel7Impl& writer, KZelObject& object);
 
 namespace {
 
@@ -114,7 +116,7 @@ const KZel7AttributeFamily kNodeAttributes[] = {
     {KZelNodeAttribute::eAttributeMarker, nullptr, nullptr},
     {KZelNodeAttribute::eAttributeSkeleton, nullptr, nullptr},
     {KZelNodeAttribute::eAttributeMesh, &KZel7MeshContent, nullptr},
-    {KZelNodeAttribute::eAttributeNurb, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributeNurb, &KZel7NurbContent, nullptr},
     {KZelNodeAttribute::eAttributePatch, &KZel7PatchContent, nullptr},
     {KZelNodeAttribute::eAttributeCamera, nullptr, nullptr},
     {KZelNodeAttribute::eAttributeCameraStereo, nullptr, nullptr},
@@ -123,7 +125,7 @@ const KZel7AttributeFamily kNodeAttributes[] = {
     {KZelNodeAttribute::eAttributeNurbsCurve, nullptr, nullptr},
     {KZelNodeAttribute::eAttributeTrimNurbsSurface, nullptr, nullptr},
     {KZelNodeAttribute::eAttributeBoundary, nullptr, nullptr},
-    {KZelNodeAttribute::eAttributeNurbsSurface, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributeNurbsSurface, &KZel7NurbsSurfaceContent, nullptr},
     {KZelNodeAttribute::eAttributeShape, nullptr, nullptr},
     {KZelNodeAttribute::eAttributeLine, nullptr, nullptr},
     {KZelNodeAttribute::eAttributeLodGroup, nullptr, nullptr},

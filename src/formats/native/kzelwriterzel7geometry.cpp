@@ -3,15 +3,20 @@
 
 #include "fileio/kzel.h"
 #include "formats/native/kzelwriterzel7impl.h"
+#include "formats/native/kzelnativewriter.h"
+#include "geometry/conversion/kzelgeometryconverter.h"
 #include "geometry/kzelgeometry.h"
 #include "geometry/kzellayer.h"
 #include "geometry/kzellayerelement.h"
 #include "geometry/kzelmesh.h"
+#include "geometry/kzelnurb.h"
+#include "geometry/kzelnurbssurface.h"
 #include "geometry/kzelpatch.h"
 #include "geometry/kzeltexture.h"
 #include "math/kzelxmatrix.h"
 #include "scene/kzelnode.h"
 
+#include <initializer_list>
 #include <unordered_map>
 #include <vector>
 
@@ -531,9 +536,8 @@ namespace {
 /// One patch type word into the open field; a type outside the table writes none.
 void WritePatchTypeWord(KZel& zel, int type)
 {
-    static const char* const kWords[] = {"Bezier", "BezierQuadric", "Cardinal", "BSpline", "Linear"};
-    if (type >= 0 && type < 5)
-        zel.FieldWriteC(kWords[type]);
+    if (const char* word = KZelPatchTypeName(type))
+        zel.FieldWriteC(word);
 }
 
 } // namespace
@@ -577,5 +581,87 @@ bool KZel7PatchContent(KZelWriterZel7Impl& writer, KZelObject& object)
     KZel7WriteControlPoints(writer, "Points", *patch, false);
     return KZel7WriteGeometryContent(writer, *patch);
 }
+
+// Destroys a flipped copy together with what its copying made (version-6 writer).
+void KZelDestroyFlippedCopy(KZelGeometry* copy);
+
+namespace {
+
+void WriteInts(KZel& zel, const char* name, std::initializer_list<int> values)
+{
+    zel.FieldWriteBegin(name);
+    for (int value : values)
+        zel.FieldWriteI(value);
+    zel.FieldWriteEnd();
+}
+
+/// What a NURBS and a NURBS surface share, "SurfaceDisplay" through "Points".
+void WriteGrid(KZelWriterZel7Impl& writer, KZelNurbsGrid& grid, const char* orderField, int uForm, int vForm)
+{
+    KZel& zel = *writer.mZel;
+    WriteInts(zel, "SurfaceDisplay", {grid.GetSurfaceMode(), grid.GetUStep(), grid.GetVStep()});
+    WriteInts(zel, orderField, {grid.GetUOrder(), grid.GetVOrder()});
+    WriteInts(zel, "Dimensions", {grid.GetUCount(), grid.GetVCount()});
+    WriteInts(zel, "Step", {grid.GetUStep(), grid.GetVStep()});
+    zel.FieldWriteBegin("Form");
+    zel.FieldWriteC(KZelNurbFormName(uForm));
+    zel.FieldWriteC(KZelNurbFormName(vForm));
+    zel.FieldWriteEnd();
+    KZel7WriteControlPoints(writer, "Points", grid, true);
+}
+
+} // namespace
+
+bool KZel7NurbContent(KZelWriterZel7Impl& writer, KZelObject& object)
+{
+    KZelNurb* source = KZelCheckedCast<KZelNurb>(&object);
+    if (!source)
+        return true;
+    // A flip is written from a copy, so that the scene keeps its own surface.
+    KZelNurb* copy = nullptr;
+    if (source->GetApplyFlip()) {
+        KZelGeometryConverter converter(&writer.mManager);
+        copy = converter.FlipNurb(source, source->GetApplyFlipUV(), source->GetApplyFlipLinks());
+    }
+    KZelNurb& nurb = copy ? *copy : *source;
+    if (nurb.GetControlPointsCount() > 0) {
+        KZel& zel = *writer.mZel;
+        zel.FieldWriteI("NurbVersion", 200);
+        WriteGrid(writer, nurb, "NurbOrder", nurb.GetNurbUType(), nurb.GetNurbVType());
+        writer.WriteArrayField("MultiplicityU", nurb.GetUCount(), nurb.GetUMultiplicityVector());
+        writer.WriteArrayField("MultiplicityV", nurb.GetVCount(), nurb.GetVMultiplicityVector());
+        writer.WriteArrayField("KnotVectorU", nurb.GetUKnotCount(), nurb.GetUKnotVector());
+        writer.WriteArrayField("KnotVectorV", nurb.GetVKnotCount(), nurb.GetVKnotVector());
+        KZel7WriteGeometryContent(writer, nurb);
+    }
+    KZelDestroyFlippedCopy(copy);
+    return true;
+}
+
+bool KZel7NurbsSurfaceContent(KZelWriterZel7Impl& writer, KZelObject& object)
+{
+    KZelNurbsSurface* source = KZelCheckedCast<KZelNurbsSurface>(&object);
+    if (!source)
+        return true;
+    KZelNurbsSurface* copy = nullptr;
+    if (source->GetApplyFlip()) {
+        KZelGeometryConverter converter(&writer.mManager);
+        copy = converter.FlipNurbsSurface(source, source->GetApplyFlipUV(), source->GetApplyFlipLinks());
+    }
+    KZelNurbsSurface& surface = copy ? *copy : *source;
+    if (surface.GetControlPointsCount() > 0) {
+        KZel& zel = *writer.mZel;
+        zel.FieldWriteC("Type", "NurbsSurface");
+        zel.FieldWriteI("NurbsSurfaceVersion", 100);
+        WriteGrid(writer, surface, "NurbsSurfaceOrder", surface.GetNurbUType(), surface.GetNurbVType());
+        writer.WriteArrayField("KnotVectorU", surface.GetUKnotCount(), surface.GetUKnotVector());
+        writer.WriteArrayField("KnotVectorV", surface.GetVKnotCount(), surface.GetVKnotVector());
+        KZel7WriteGeometryContent(writer, surface);
+        zel.FieldWriteI("FlipNormals", surface.GetFlipNormals() ? 1 : 0);
+    }
+    KZelDestroyFlippedCopy(copy);
+    return true;
+}
+
 
 } // namespace zelsdk_2012_0

@@ -7,6 +7,8 @@
 #include "geometry/kzelmesh.h"
 #include "object/kzeldatatype.h"
 #include "scene/kzelcamera.h"
+#include "scene/kzelcameraswitcher.h"
+#include "scene/kzelglobalcamerasettings.h"
 #include "scene/kzellight.h"
 #include "scene/kzellimitsutilities.h"
 #include "scene/kzelmarker.h"
@@ -491,6 +493,189 @@ TEST_F(Zel5ModelTest, LightsKeepTheirFieldsByTheirVersion)
     EXPECT_TRUE(old->CastLight.Get());
     EXPECT_EQ(current->Color.Get()[0], 1.0);
     EXPECT_EQ(current->Intensity.Get(), 0.0);
+}
+
+TEST_F(Zel5ModelTest, ACameraOfThisWriterRoundTrips)
+{
+    KZelNode* node = AddNode("Cam");
+    KZelCamera* camera = KZelCamera::Create(mScene, "");
+    node->SetNodeAttribute(camera);
+    camera->SetFormat(KZelCamera::eHD);
+    camera->SetApertureFormat(KZelCamera::eIMAX);
+    camera->FocalLength.Set(50.0);
+    camera->ProjectionType.Set(KZelCamera::eORTHOGONAL);
+    camera->FitImage.Set(true);
+    camera->Center.Set(false);
+    camera->KeepRatio.Set(false);
+    camera->Crop.Set(true);
+    camera->UseRealTimeDOFAndAA.Set(true);
+    camera->FrameSamplingCount.Set(7);
+    camera->SetBackgroundMediaName("Plate");
+    camera->InterestPosition.Set(zelVectorTemplate3<double>(1, 2, 3));
+
+    ReadBack file(Write5(mScene));
+    ASSERT_TRUE(file.Enter({"Model"}));
+    KZel& zel = file.Zel();
+    EXPECT_STREQ(zel.FieldReadS("Type", ""), "Camera");
+    EXPECT_EQ(zel.FieldGetInstanceCount("Version"), 2);
+    EXPECT_STREQ(zel.FieldReadS("FormatName", ""), "HD");
+    EXPECT_STREQ(zel.FieldReadS("ApertureFormat", ""), "Imax");
+    EXPECT_EQ(zel.FieldReadI("DisplayMode", -1), 9);
+    file.Leave();
+
+    ASSERT_TRUE(Read5(Path("five.zel")));
+    KZelCamera* read = Found("Cam")->GetCamera();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetFormat(), KZelCamera::eHD);
+    EXPECT_EQ(read->GetApertureFormat(), KZelCamera::eIMAX);
+    EXPECT_EQ(read->FocalLength.Get(), 50.0);
+    EXPECT_EQ(read->ProjectionType.Get(), KZelCamera::eORTHOGONAL);
+    EXPECT_TRUE(read->FitImage.Get());
+    EXPECT_FALSE(read->Center.Get());
+    EXPECT_FALSE(read->KeepRatio.Get());
+    EXPECT_TRUE(read->Crop.Get());
+    EXPECT_TRUE(read->UseRealTimeDOFAndAA.Get());
+    EXPECT_EQ(read->FrameSamplingCount.Get(), 7);
+    EXPECT_STREQ(read->GetBackgroundMediaName(), "Plate");
+    EXPECT_EQ(read->InterestPosition.Get()[2], 3.0);
+}
+
+TEST_F(Zel5ModelTest, OldCameraFieldsReadByTheCameraVersion)
+{
+    KZelCamera* fresh = KZelCamera::Create(mRead, "");
+    const double focal = fresh->FocalLength.Get();
+    ASSERT_TRUE(ReadRecords([](KZel& zel) {
+        Model(zel, "Model::V209", [&] {
+            zel.FieldWriteS("Type", "Camera");
+            zel.FieldWriteI("Version", 209);
+            zel.FieldWriteD("Aperture", 40.0);
+            zel.FieldWriteD("FocalLength", 99.0);
+            zel.FieldWriteS("FormatName", "640 x 480");
+            zel.FieldWriteS("ApertureFormat", "");
+            zel.FieldWriteI("DisplayMode", 9);
+        });
+        Model(zel, "Model::V116", [&] {
+            zel.FieldWriteS("Type", "Camera");
+            zel.FieldWriteI("Version", 116);
+            zel.FieldWriteI("AspectType", 2);
+            zel.FieldWriteI("AspectW", 640);
+            zel.FieldWriteI("AspectH", 480);
+            zel.FieldWriteS("FormatName", "640x480");
+            zel.FieldWriteS("ApertureFormat", "Custom");
+            zel.FieldWriteBegin("CameraAndLens");
+            zel.FieldWriteBlockBegin();
+            zel.FieldWriteI("UseOverSamplingTime", 0);
+            zel.FieldWriteBlockEnd();
+            zel.FieldWriteEnd();
+        });
+    }));
+    KZelCamera* v209 = Found("V209")->GetCamera();
+    KZelCamera* v116 = Found("V116")->GetCamera();
+    ASSERT_TRUE(v209 && v116);
+    EXPECT_EQ(v209->FieldOfView.Get(), 40.0);
+    EXPECT_EQ(v209->FocalLength.Get(), focal);
+    EXPECT_EQ(v209->GetFormat(), KZelCamera::eCUSTOM_FORMAT);
+    EXPECT_EQ(v209->GetApertureFormat(), KZelCamera::e35MM_TV_PROJECTION);
+    EXPECT_TRUE(v209->FitImage.Get());
+    EXPECT_FALSE(v209->Center.Get());
+    EXPECT_FALSE(v209->KeepRatio.Get());
+    EXPECT_TRUE(v209->Crop.Get());
+    EXPECT_FALSE(v209->UseRealTimeDOFAndAA.Get());
+    EXPECT_EQ(v209->OrthoZoom.Get(), 1.0);
+    EXPECT_EQ(v209->FrameColor.Get()[1], 0.3);
+
+    EXPECT_EQ(v116->GetFormat(), KZelCamera::e640x480);
+    EXPECT_EQ(v116->GetApertureFormat(), KZelCamera::eCUSTOM_APERTURE_FORMAT);
+    EXPECT_FALSE(v116->FitImage.Get());
+    EXPECT_TRUE(v116->Center.Get());
+    EXPECT_TRUE(v116->KeepRatio.Get());
+    EXPECT_FALSE(v116->Crop.Get());
+    EXPECT_TRUE(v116->UseRealTimeDOFAndAA.Get());
+}
+
+TEST_F(Zel5ModelTest, OldIntegerAspectSizes)
+{
+    ASSERT_TRUE(ReadRecords([](KZel& zel) {
+        Model(zel, "Model::V116", [&] {
+            zel.FieldWriteS("Type", "Camera");
+            zel.FieldWriteI("Version", 116);
+            zel.FieldWriteI("AspectType", 2);
+            zel.FieldWriteI("AspectW", 640);
+            zel.FieldWriteI("AspectH", 480);
+        });
+    }));
+    KZelCamera* camera = Found("V116")->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->AspectWidth.Get(), 640.0);
+    EXPECT_EQ(camera->AspectHeight.Get(), 480.0);
+}
+
+TEST_F(Zel5ModelTest, SwitchersAndTheSwitcherSection)
+{
+    // No cameras: no section.
+    AddNode("Plain");
+    {
+        ReadBack file(Write5(mScene, kBinary, "none.zel"));
+        EXPECT_FALSE(file.Enter({"Switcher"}));
+    }
+    KZelNode* cam = AddNode("Cam");
+    KZelCamera* camera = KZelCamera::Create(mScene, "Cam");
+    cam->SetNodeAttribute(camera);
+    KZelNode* holder = AddNode("Holder");
+    KZelCameraSwitcher* switcher = KZelCameraSwitcher::Create(mScene, "");
+    switcher->SetDefaultCameraIndex(2);
+    holder->SetNodeAttribute(switcher);
+    ReadBack file(Write5(mScene));
+    ASSERT_TRUE(file.Enter({"Switcher"}));
+    KZel& zel = file.Zel();
+    EXPECT_EQ(zel.FieldGetInstanceCount("CameraId"), 0);
+    ASSERT_TRUE(zel.FieldReadBegin("CameraIndexName"));
+    bool listed = false;
+    for (int i = zel.FieldReadGetCount(); i > 0; --i) {
+        if (KString(zel.FieldReadS()) == camera->GetNameWithNameSpacePrefix())
+            listed = true;
+    }
+    zel.FieldReadEnd();
+    EXPECT_TRUE(listed);
+    file.Leave();
+
+    // A switcher on a node of the hierarchy has no "Type" and so comes back a mesh.
+    ASSERT_TRUE(Read5(Path("five.zel")));
+    EXPECT_NE(Found("Holder")->GetMesh(), nullptr);
+
+    ASSERT_TRUE(ReadRecords([](KZel& zel) {
+        Model(zel, "Model::Switch", [&] {
+            zel.FieldWriteS("Type", "CameraSwitcher");
+            zel.FieldWriteI("CameraId", 3);
+            zel.FieldWriteBegin("CameraIndexName");
+            zel.FieldWriteS("Model::A");
+            zel.FieldWriteS("B");
+            zel.FieldWriteEnd();
+        });
+    }));
+    KZelCameraSwitcher* read = Found("Switch")->GetCameraSwitcher();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetDefaultCameraIndex(), 3);
+    ASSERT_EQ(read->GetCameraNameCount(), 2u);
+    EXPECT_STREQ(read->GetCameraName(0), "A");
+    EXPECT_STREQ(read->GetCameraName(1), "B");
+}
+
+TEST_F(Zel5ModelTest, ProducerCamerasKeepTheirCameraFields)
+{
+    KZelCamera* top = mScene->GlobalCameraSettings().GetCameraProducerTop();
+    ASSERT_NE(top, nullptr);
+    // Its block holds the node's "Version" before the camera's: the camera's one decides.
+    top->FocalLength.Set(77.0);
+    top->AspectWidth.Set(320.5);
+    top->SetNearPlane(3.0);
+    ASSERT_FALSE(Write5(mScene).empty());
+    ASSERT_TRUE(Read5(Path("five.zel")));
+    KZelCamera* read = mRead->GlobalCameraSettings().GetCameraProducerTop();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->FocalLength.Get(), 77.0);
+    EXPECT_EQ(read->GetNearPlane(), 3.0);
+    EXPECT_EQ(read->AspectWidth.Get(), 320.5);
 }
 
 } // namespace

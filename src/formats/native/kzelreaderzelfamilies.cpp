@@ -50,11 +50,9 @@ KZel5ObjectReader KZel5ReadSections::Object(const KString& type, const KString& 
     return nullptr;
 }
 
-// The model sections and the connections are read in kzelreaderzelmodels.cpp. The camera,
-// link, media, gobo, character, pose, take and switcher sections are read by their own
-// readers, still to come.
-KZel5CameraReader KZel5ReadSections::ProducerCamera() { return nullptr; }
-KZel5ReadStep KZel5ReadSections::Switcher() { return nullptr; }
+// The model sections, the producer cameras, the "Switcher" section and the connections are
+// read in kzelreaderzelmodels.cpp. The link, media, gobo, character, pose and take sections
+// are read by their own readers, still to come.
 KZel5ReadStep KZel5ReadSections::ClusterLinks() { return nullptr; }
 KZel5ReadStep KZel5ReadSections::MergeDuplicates() { return nullptr; }
 KZel5ReadStep KZel5ReadSections::Media() { return nullptr; }

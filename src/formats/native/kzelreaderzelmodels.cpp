@@ -1,5 +1,6 @@
 // The version-5 reader's model blocks: display flags, limits, pivots, targets, children, the
-// attribute chosen by "Type" (nulls, markers, skeletons, optical references), and the
+// attribute chosen by "Type" (nulls, markers, skeletons, lights, cameras, switchers, optical
+// references), the producer cameras' blocks, the "Switcher" section, and the
 // "Connections" of the version-6 layout.
 
 #include "fileio/kzel.h"
@@ -17,6 +18,7 @@
 #include "scene/kzelnode.h"
 #include "scene/kzelnull.h"
 #include "scene/kzelopticalreference.h"
+#include "scene/kzelscene.h"
 #include "scene/kzelskeleton.h"
 
 #include <cstdint>
@@ -257,6 +259,198 @@ void ReadLight(KZel& zel, KZelLight& light)
     light.CastLight.Set(zel.FieldReadI("CastLight", 1) != 0);
 }
 
+// Camera format and aperture names as the version-5 file stores them, by enum value.
+const char* const kCameraFormatNames[] = {"Custom", "D1 NTSC", "NTSC",    "PAL",     "D1 PAL",     "HD",
+                                          "640x480", "320x200", "320x240", "128x128", "Full Screen"};
+const char* const kApertureFormatNames[] = {"Custom",           "16mm Theatrical",    "Super 16mm",
+                                            "35mm Academy",     "35mm TV Projection", "35mm Full Aperture",
+                                            "35mm 1.85 Projection", "35mm Anamorphic", "70mm Projection",
+                                            "VistaVision",      "Dynavision",         "Imax"};
+
+template <typename T>
+void ReadEnumInto(KZel& zel, const char* name, int fallback, KZelTypedProperty<T>& property)
+{
+    property.Set(static_cast<T>(zel.FieldReadI(name, fallback)));
+}
+
+void ReadBoolInto(KZel& zel, const char* name, int fallback, KZelTypedProperty<bool>& property)
+{
+    property.Set(zel.FieldReadI(name, fallback) != 0);
+}
+
+void Read3Into(KZel& zel, const char* name, const zelVectorTemplate3<double>& fallback,
+               KZelTypedProperty<zelVectorTemplate3<double>>& property)
+{
+    double values[3];
+    const double defaults[3] = {fallback[0], fallback[1], fallback[2]};
+    zel.FieldRead3D(name, values, defaults);
+    property.Set(zelVectorTemplate3<double>(values[0], values[1], values[2]));
+}
+
+void Read3IfPresent(KZel& zel, const char* name, KZelTypedProperty<zelVectorTemplate3<double>>& property)
+{
+    if (zel.FieldGetInstanceCount(name) > 0)
+        Read3Into(zel, name, property.Get(), property);
+}
+
+void ReadDoubleIfPresent(KZel& zel, const char* name, KZelTypedProperty<double>& property)
+{
+    if (zel.FieldGetInstanceCount(name) > 0)
+        property.Set(zel.FieldReadD(name, property.Get()));
+}
+
+void ReadCameraAndLens(KZel& zel, KZelCamera& camera)
+{
+    if (zel.FieldReadBegin("DepthOfField")) {
+        camera.UseDepthOfField.Set(zel.FieldReadI() != 0);
+        camera.FocusSource.Set(static_cast<KZelCamera::ECameraFocusSource>(zel.FieldReadI()));
+        camera.FocusAngle.Set(zel.FieldReadD());
+        camera.FocusDistance.Set(zel.FieldReadD());
+        zel.FieldReadEnd();
+    }
+    if (zel.FieldReadBegin("Antialiasing")) {
+        camera.UseAntialiasing.Set(zel.FieldReadI() != 0);
+        camera.AntialiasingMethod.Set(static_cast<KZelCamera::ECameraAntialiasingMethod>(zel.FieldReadI()));
+        camera.AntialiasingIntensity.Set(zel.FieldReadD());
+        zel.FieldReadEnd();
+    }
+    if (zel.FieldReadBegin("OverSampling")) {
+        camera.FrameSamplingCount.Set(zel.FieldReadI());
+        camera.FrameSamplingType.Set(static_cast<KZelCamera::ECameraFrameSamplingType>(zel.FieldReadI()));
+        camera.UseAccumulationBuffer.Set(zel.FieldReadI() != 0);
+        zel.FieldReadEnd();
+    }
+    camera.UseRealTimeDOFAndAA.Set(zel.FieldReadI("UseOverSamplingTime", 1) == 0);
+}
+
+bool ReadCamera(KZelReaderZelImpl& reader, KZelCamera& camera)
+{
+    KZel& zel = *reader.mZel;
+    const bool before6 = zel.IsBeforeVersion6();
+    const int version = zel.FieldReadI("Version", 0);
+    Read3IfPresent(zel, "Position", camera.Position);
+    Read3IfPresent(zel, "Up", camera.UpVector);
+    Read3IfPresent(zel, "LookAt", camera.InterestPosition);
+    if (before6) {
+        camera.Roll.Set(zel.FieldReadD("Roll", 0.0));
+        ReadEnumInto(zel, "Type", 0, camera.ProjectionType);
+        int type = 0;
+        double width = 0.0, height = 0.0;
+        if (version < 117) {
+            height = zel.FieldReadI("AspectH", 0);
+            width = zel.FieldReadI("AspectW", 0);
+            type = zel.FieldReadI("AspectType", 0);
+        } else {
+            type = zel.FieldReadI("AspectType", 0);
+            width = zel.FieldReadD("AspectW", 0.0);
+            height = zel.FieldReadD("AspectH", 0.0);
+        }
+        camera.SetAspect(static_cast<KZelCamera::ECameraAspectRatioMode>(type), width, height);
+        camera.SetPixelRatio(zel.FieldReadD("PixelRatio", 1.0));
+        const KString format(zel.FieldReadS("FormatName", ""));
+        int formatIndex = 0;
+        for (int i = 1; i < 11; ++i) {
+            if (format == kCameraFormatNames[i])
+                formatIndex = i;
+        }
+        camera.SetFormat(static_cast<KZelCamera::ECameraFormat>(formatIndex));
+        ReadBoolInto(zel, "CameraLock", 0, camera.LockMode);
+
+        camera.SetApertureMode(static_cast<KZelCamera::ECameraApertureMode>(zel.FieldReadI("ApertureMode", 0)));
+        if (zel.FieldReadBegin("CameraAperture")) {
+            const double apertureWidth = zel.FieldReadD();
+            const double apertureHeight = zel.FieldReadD();
+            zel.FieldReadEnd();
+            camera.SetApertureWidth(apertureWidth);
+            camera.SetApertureHeight(apertureHeight);
+        }
+        camera.SetSqueezeRatio(zel.FieldReadD("SqueezeRatio", 0.0));
+        const KString aperture = KZelObject::StripPrefix(zel.FieldReadS("ApertureFormat", ""));
+        int apertureIndex = aperture.IsEmpty() ? 4 : 0;
+        for (int i = 1; i < 12; ++i) {
+            if (aperture == kApertureFormatNames[i])
+                apertureIndex = i;
+        }
+        camera.SetApertureFormat(static_cast<KZelCamera::ECameraApertureFormat>(apertureIndex));
+        camera.SetNearPlane(zel.FieldReadD("NearPlane", 10.0));
+        camera.SetFarPlane(zel.FieldReadD("FarPlane", 4000.0));
+        if (version >= 210)
+            camera.FocalLength.Set(zel.FieldReadD("FocalLength", 35.0));
+        else
+            camera.FieldOfView.Set(zel.FieldReadD("Aperture", 0.0));
+        ReadDoubleIfPresent(zel, "FieldOfViewXProperty", camera.FieldOfViewX);
+        ReadDoubleIfPresent(zel, "FieldOfViewYProperty", camera.FieldOfViewY);
+        ReadDoubleIfPresent(zel, "OpticalCenterXProperty", camera.OpticalCenterX);
+        ReadDoubleIfPresent(zel, "OpticalCenterYProperty", camera.OpticalCenterY);
+        ReadDoubleIfPresent(zel, "TurnTable", camera.TurnTable);
+
+        if (version < 200) {
+            if (zel.FieldGetInstanceCount("BackgroundTexture") > 0)
+                camera.SetBackgroundFileName(zel.FieldReadS("BackgroundTexture", ""));
+            if (zel.FieldGetInstanceCount("VideoClipTexture") > 0)
+                camera.SetBackgroundFileName(zel.FieldReadS("VideoClipTexture", ""));
+            const char* file = camera.GetBackgroundFileName();
+            if (file && *file)
+                reader.mBackgroundCameras.Add(file, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&camera)));
+        } else {
+            camera.SetBackgroundMediaName(zel.FieldReadS("Media", ""));
+        }
+
+        ReadEnumInto(zel, "ViewFrustumPlane", 2, camera.ViewFrustumBackPlaneMode);
+        ReadBoolInto(zel, "ForegroundTransparent", 1, camera.ShowFrontplate);
+        camera.BackgroundAlphaTreshold.Set(zel.FieldReadD("BackgroundTreshold", 0.5));
+        const int display = zel.FieldReadI("DisplayMode", 6);
+        camera.FitImage.Set((display & 1) != 0);
+        camera.Center.Set((display & 2) != 0);
+        camera.KeepRatio.Set((display & 4) != 0);
+        camera.Crop.Set((display & 8) != 0);
+        camera.BackPlaneDistance.Set(zel.FieldReadD("ViewFrustumPlaneDistance", 100.0));
+        ReadEnumInto(zel, "ViewFrustumPlaneDistanceMode", 0, camera.BackPlaneDistanceMode);
+
+        ReadBoolInto(zel, "ViewLookAt", 1, camera.ViewCameraToLookAt);
+        ReadBoolInto(zel, "ViewFrustum", 0, camera.ViewFrustumNearFarPlane);
+        ReadBoolInto(zel, "ShowGrid", 1, camera.ShowGrid);
+        ReadBoolInto(zel, "ShowAzimut", 1, camera.ShowAzimut);
+        ReadBoolInto(zel, "ShowName", 1, camera.ShowName);
+        ReadBoolInto(zel, "ShowTimeCode", 0, camera.ShowTimeCode);
+        ReadBoolInto(zel, "DisplaySafeArea", 0, camera.DisplaySafeArea);
+        ReadEnumInto(zel, "SafeAreaStyle", 1, camera.SafeAreaDisplayStyle);
+        ReadBoolInto(zel, "DisplaySafeAreaOnRender", 0, camera.DisplaySafeAreaOnRender);
+    }
+    ReadBoolInto(zel, "ShowInfoOnMoving", 1, camera.ShowInfoOnMoving);
+    ReadBoolInto(zel, "ShowAudio", 0, camera.ShowAudio);
+    if (before6)
+        Read3Into(zel, "BackGroundColor", zelVectorTemplate3<double>(0.0, 0.0, 0.0), camera.BackgroundColor);
+    Read3Into(zel, "AudioColor", zelVectorTemplate3<double>(0.0, 1.0, 0.0), camera.AudioColor);
+    camera.OrthoZoom.Set(zel.FieldReadD("CameraOrthoZoom", 1.0));
+    if (before6) {
+        ReadBoolInto(zel, "UseFrameColor", 0, camera.UseFrameColor);
+        Read3Into(zel, "FrameColor", zelVectorTemplate3<double>(0.3, 0.3, 0.3), camera.FrameColor);
+        if (zel.FieldReadBegin("CameraAndLens")) {
+            if (zel.FieldReadBlockBegin()) {
+                ReadCameraAndLens(zel, camera);
+                zel.FieldReadBlockEnd();
+            }
+            zel.FieldReadEnd();
+        }
+    }
+    return true;
+}
+
+void ReadCameraSwitcher(KZel& zel, KZelCameraSwitcher& switcher)
+{
+    switcher.SetDefaultCameraIndex(zel.FieldReadI("CameraId", 0));
+    switcher.ClearCameraNames();
+    if (zel.FieldReadBegin("CameraIndexName")) {
+        const int count = zel.FieldReadGetCount();
+        for (int i = 0; i < count; ++i) {
+            KString name = KZelObject::StripPrefix(zel.FieldReadS());
+            switcher.AddCameraName(name.Buffer());
+        }
+        zel.FieldReadEnd();
+    }
+}
+
 void ReadNodeAttribute(KZelReaderZelImpl& reader, KZelNode& node)
 {
     KZel& zel = *reader.mZel;
@@ -305,9 +499,17 @@ void ReadNodeAttribute(KZelReaderZelImpl& reader, KZelNode& node)
             ReadLight(zel, *light);
         attribute = light;
     } else if (type == "Camera") {
-        attribute = KZelCamera::Create(manager, "");
+        KZelCamera* camera = KZelCamera::Create(manager, "");
+        if (camera)
+            ReadCamera(reader, *camera);
+        attribute = camera;
     } else if (type == "CameraSwitcher") {
-        attribute = KZelCameraSwitcher::Create(manager, "");
+        KZelCameraSwitcher* switcher = KZelCameraSwitcher::Create(manager, "");
+        if (switcher) {
+            node.SetNodeAttribute(switcher);
+            ReadCameraSwitcher(zel, *switcher);
+        }
+        attribute = switcher;
         userProperties = false;
     } else if (type == "Optical") {
         attribute = KZelOpticalReference::Create(manager, "");
@@ -437,9 +639,36 @@ bool ReadConnections(KZelReaderZelImpl& reader)
     return true;
 }
 
+// A producer camera's block starts with its node's "Version" (194); the camera's own comes
+// second, and read first it would send every written camera through the oldest field forms.
+bool ReadProducerCamera(KZelReaderZelImpl& reader, KZelCamera& camera)
+{
+    KZel& zel = *reader.mZel;
+    if (zel.FieldGetInstanceCount("Version") > 1)
+        zel.FieldReadI("Version", 0);
+    return ReadCamera(reader, camera);
+}
+
+bool ReadSwitcherSection(KZelReaderZelImpl& reader)
+{
+    KZel& zel = *reader.mZel;
+    KZelCameraSwitcher* switcher = reader.mScene ? reader.mScene->GlobalCameraSettings().GetCameraSwitcher() : nullptr;
+    if (!zel.FieldReadBegin("Switcher"))
+        return true;
+    if (zel.FieldReadBlockBegin()) {
+        if (switcher)
+            ReadCameraSwitcher(zel, *switcher);
+        zel.FieldReadBlockEnd();
+    }
+    zel.FieldReadEnd();
+    return true;
+}
+
 } // namespace
 
 KZel5ModelReader KZel5ReadSections::ModelSection() { return &ReadNode; }
+KZel5CameraReader KZel5ReadSections::ProducerCamera() { return &ReadProducerCamera; }
+KZel5ReadStep KZel5ReadSections::Switcher() { return &ReadSwitcherSection; }
 KZel5ReadStep KZel5ReadSections::Connections() { return &ReadConnections; }
 
 } // namespace zelsdk_2012_0

@@ -5,16 +5,14 @@
 
 namespace zelsdk_2012_0 {
 
-// The models are written in kzelwriterzelmodels.cpp. The media, switcher, take, gobo, character, pose and constraint sections, and the
-// producer cameras' model and camera fields, are written by their own Parts' writers, still
-// to come.
+// The models, the producer cameras' fields and the "Switcher" section are written in
+// kzelwriterzelmodels.cpp. The media, take, gobo, character, pose and constraint sections are
+// written by their own writers, still to come.
 KZel5MediaWriter KZel5WriteSections::Media() { return nullptr; }
-KZel5WriteStep KZel5WriteSections::Switcher() { return nullptr; }
 KZel5WriteStep KZel5WriteSections::Takes() { return nullptr; }
 KZel5WriteStep KZel5WriteSections::Gobos() { return nullptr; }
 KZel5WriteStep KZel5WriteSections::Characters() { return nullptr; }
 KZel5WriteStep KZel5WriteSections::SceneGenericPersistence() { return nullptr; }
 KZel5WriteStep KZel5WriteSections::Constraints() { return nullptr; }
-KZel5CameraWriter KZel5WriteSections::ProducerCamera() { return nullptr; }
 
 } // namespace zelsdk_2012_0

@@ -1,11 +1,14 @@
 // The version-5 writer's "Model" sections: one per node below the root, each parent before
-// its children, with the node's display flags, limits, targets, attribute and children.
+// its children, with the node's display flags, limits, targets, attribute and children; the
+// producer cameras' blocks and the "Switcher" section share the node and camera writers.
 
 #include "animation/kzelanimcurvenode.h"
 #include "fileio/kzel.h"
 #include "formats/native/kzelwriterzelimpl.h"
 #include "formats/native/kzelzel5properties.h"
 #include "object/kzeldatatype.h"
+#include "scene/kzelcamera.h"
+#include "scene/kzelcameraswitcher.h"
 #include "scene/kzellight.h"
 #include "scene/kzellimitsutilities.h"
 #include "scene/kzelmarker.h"
@@ -198,6 +201,121 @@ void WriteLight(KZel& zel, KZelLight& light)
     zel.FieldWriteD("Fog", light.Fog.Get());
 }
 
+const char* const kCameraFormatNames[] = {"Custom", "D1 NTSC", "NTSC",    "PAL",     "D1 PAL",     "HD",
+                                          "640x480", "320x200", "320x240", "128x128", "Full Screen"};
+const char* const kApertureFormatNames[] = {"Custom",           "16mm Theatrical",    "Super 16mm",
+                                            "35mm Academy",     "35mm TV Projection", "35mm Full Aperture",
+                                            "35mm 1.85 Projection", "35mm Anamorphic", "70mm Projection",
+                                            "VistaVision",      "Dynavision",         "Imax"};
+
+void Write3Property(KZel& zel, const char* name, const KZelTypedProperty<zelVectorTemplate3<double>>& property)
+{
+    const zelVectorTemplate3<double> v = property.Get();
+    const double values[3] = {v[0], v[1], v[2]};
+    zel.FieldWrite3D(name, values);
+}
+
+int GetCameraDisplayMode(const KZelCamera& camera)
+{
+    return (camera.FitImage.Get() ? 1 : 0) + (camera.Center.Get() ? 2 : 0) + (camera.KeepRatio.Get() ? 4 : 0) +
+           (camera.Crop.Get() ? 8 : 0);
+}
+
+void WriteCamera(KZel& zel, KZelCamera& camera, bool omitType)
+{
+    if (!omitType)
+        zel.FieldWriteS("Type", "Camera");
+    WriteTypeFlags(zel, {"Camera"});
+    zel.FieldWriteI("Version", 220);
+    KZelNode* node = camera.GetNode(0);
+    zel.FieldWriteS("Name", node ? node->GetNameWithNameSpacePrefix() : KString());
+    Write3Property(zel, "Position", camera.Position);
+    Write3Property(zel, "Up", camera.UpVector);
+    Write3Property(zel, "LookAt", camera.InterestPosition);
+    zel.FieldWriteD("Roll", camera.Roll.Get());
+    zel.FieldWriteD("TurnTable", camera.TurnTable.Get());
+    zel.FieldWriteI("Type", static_cast<int>(camera.ProjectionType.Get()));
+    const int format = static_cast<int>(camera.GetFormat());
+    zel.FieldWriteS("FormatName", kCameraFormatNames[format >= 0 && format < 11 ? format : 0]);
+    zel.FieldWriteI("AspectType", static_cast<int>(camera.AspectRatioMode.Get()));
+    zel.FieldWriteD("AspectW", camera.AspectWidth.Get());
+    zel.FieldWriteD("AspectH", camera.AspectHeight.Get());
+    zel.FieldWriteD("PixelRatio", camera.GetPixelRatio());
+    zel.FieldWriteD("NearPlane", camera.NearPlane.Get());
+    zel.FieldWriteD("FarPlane", camera.FarPlane.Get());
+    zel.FieldWriteI("CameraLock", camera.LockMode.Get() ? 1 : 0);
+    const int aperture = static_cast<int>(camera.GetApertureFormat());
+    zel.FieldWriteS("ApertureFormat", kApertureFormatNames[aperture >= 0 && aperture < 12 ? aperture : 0]);
+    zel.FieldWriteI("ApertureMode", static_cast<int>(camera.GetApertureMode()));
+    zel.FieldWriteBegin("CameraAperture");
+    zel.FieldWriteD(camera.GetApertureWidth());
+    zel.FieldWriteD(camera.GetApertureHeight());
+    zel.FieldWriteEnd();
+    zel.FieldWriteD("SqueezeRatio", camera.GetSqueezeRatio());
+    zel.FieldWriteD("FocalLength", camera.FocalLength.Get());
+    zel.FieldWriteD("Aperture", camera.FieldOfView.Get());
+    zel.FieldWriteD("FieldOfViewXProperty", camera.FieldOfViewX.Get());
+    zel.FieldWriteD("FieldOfViewYProperty", camera.FieldOfViewY.Get());
+    zel.FieldWriteD("OpticalCenterXProperty", camera.OpticalCenterX.Get());
+    zel.FieldWriteD("OpticalCenterYProperty", camera.OpticalCenterY.Get());
+    const char* media = camera.GetBackgroundMediaName();
+    if (media && *media)
+        zel.FieldWriteS("Media", media);
+    zel.FieldWriteI("ViewFrustumPlane", static_cast<int>(camera.ViewFrustumBackPlaneMode.Get()));
+    zel.FieldWriteI("ForegroundTransparent", camera.ShowFrontplate.Get() ? 1 : 0);
+    zel.FieldWriteD("BackgroundTreshold", camera.BackgroundAlphaTreshold.Get());
+    zel.FieldWriteI("DisplayMode", GetCameraDisplayMode(camera));
+    zel.FieldWriteD("ViewFrustumPlaneDistance", camera.BackPlaneDistance.Get());
+    zel.FieldWriteI("ViewFrustumPlaneDistanceMode", static_cast<int>(camera.BackPlaneDistanceMode.Get()));
+    zel.FieldWriteI("ViewLookAt", camera.ViewCameraToLookAt.Get() ? 1 : 0);
+    zel.FieldWriteI("ViewFrustum", camera.ViewFrustumNearFarPlane.Get() ? 1 : 0);
+    zel.FieldWriteI("ShowGrid", camera.ShowGrid.Get() ? 1 : 0);
+    zel.FieldWriteI("ShowAzimut", camera.ShowAzimut.Get() ? 1 : 0);
+    zel.FieldWriteI("ShowName", camera.ShowName.Get() ? 1 : 0);
+    zel.FieldWriteI("ShowInfoOnMoving", camera.ShowInfoOnMoving.Get() ? 1 : 0);
+    zel.FieldWriteI("ShowTimeCode", camera.ShowTimeCode.Get() ? 1 : 0);
+    zel.FieldWriteI("DisplaySafeArea", camera.DisplaySafeArea.Get() ? 1 : 0);
+    zel.FieldWriteI("SafeAreaStyle", static_cast<int>(camera.SafeAreaDisplayStyle.Get()));
+    zel.FieldWriteI("DisplaySafeAreaOnRender", camera.DisplaySafeAreaOnRender.Get() ? 1 : 0);
+    zel.FieldWriteI("ShowAudio", camera.ShowAudio.Get() ? 1 : 0);
+    Write3Property(zel, "BackGroundColor", camera.BackgroundColor);
+    Write3Property(zel, "AudioColor", camera.AudioColor);
+    zel.FieldWriteI("UseFrameColor", camera.UseFrameColor.Get() ? 1 : 0);
+    Write3Property(zel, "FrameColor", camera.FrameColor);
+
+    zel.FieldWriteBegin("CameraAndLens");
+    zel.FieldWriteBlockBegin();
+    zel.FieldWriteBegin("DepthOfField");
+    zel.FieldWriteI(camera.UseDepthOfField.Get() ? 1 : 0);
+    zel.FieldWriteI(static_cast<int>(camera.FocusSource.Get()));
+    zel.FieldWriteD(camera.FocusAngle.Get());
+    zel.FieldWriteD(camera.FocusDistance.Get());
+    zel.FieldWriteEnd();
+    zel.FieldWriteBegin("Antialiasing");
+    zel.FieldWriteI(camera.UseAntialiasing.Get() ? 1 : 0);
+    zel.FieldWriteI(static_cast<int>(camera.AntialiasingMethod.Get()));
+    zel.FieldWriteD(camera.AntialiasingIntensity.Get());
+    zel.FieldWriteEnd();
+    zel.FieldWriteBegin("OverSampling");
+    zel.FieldWriteI(camera.FrameSamplingCount.Get());
+    zel.FieldWriteI(static_cast<int>(camera.FrameSamplingType.Get()));
+    zel.FieldWriteI(camera.UseAccumulationBuffer.Get() ? 1 : 0);
+    zel.FieldWriteEnd();
+    // Readers take 0 as "real time on", so the flag is stored inverted to survive a round trip.
+    zel.FieldWriteI("UseOverSamplingTime", camera.UseRealTimeDOFAndAA.Get() ? 0 : 1);
+    zel.FieldWriteBlockEnd();
+    zel.FieldWriteEnd();
+}
+
+void WriteCameraSwitcher(KZel& zel, KZelCameraSwitcher& switcher)
+{
+    zel.FieldWriteS("AnimationMode", "Global");
+    zel.FieldWriteI("Version", 100);
+    zel.FieldWriteS("Name", "Camera Switcher");
+    zel.FieldWriteI("CameraId", switcher.GetDefaultCameraIndex());
+    zel.FieldWriteI("CameraName", 100);
+}
+
 void WriteNodeAttribute(KZelWriterZelImpl& writer, KZelNode& node)
 {
     KZel& zel = *writer.mZel;
@@ -222,13 +340,14 @@ void WriteNodeAttribute(KZelWriterZelImpl& writer, KZelNode& node)
         WriteTypeFlags(zel, {"Marker"});
         break;
     case A::eAttributeCamera:
-        // The kind only: the camera's own fields belong to the camera writer, still to come.
-        zel.FieldWriteS("Type", "Camera");
+        WriteCamera(zel, *static_cast<KZelCamera*>(attribute), false);
         break;
     case A::eAttributeLight:
         WriteLight(zel, *static_cast<KZelLight*>(attribute));
         break;
     case A::eAttributeCameraSwitcher:
+        // No "Type": the kind is only known by the "Switcher" section.
+        WriteCameraSwitcher(zel, *static_cast<KZelCameraSwitcher*>(attribute));
         break;
     default:
         // Meshes, NURBS and patches are written by the geometry writers (still to come); with
@@ -239,21 +358,24 @@ void WriteNodeAttribute(KZelWriterZelImpl& writer, KZelNode& node)
     }
 }
 
-void WriteNode(KZelWriterZelImpl& writer, KZelNode& node)
+void WriteShowAndShading(KZel& zel, KZelNode& node)
 {
-    KZel& zel = *writer.mZel;
-    zel.FieldWriteI("Version", 194);
-    zel.FieldWriteI("MultiLayer", node.GetMultiLayer() ? 1 : 0);
-    zel.FieldWriteI("MultiTake", static_cast<int>(node.GetMultiTakeMode()));
     if (!node.GetVisibility())
         zel.FieldWriteS("Hidden", "True");
     const int shading = static_cast<int>(node.GetShadingMode());
     if (shading >= 1 && shading <= 5)
         zel.FieldWriteCH("Shading", "WFYTU"[shading - 1]);
+}
+
+void WriteCulling(KZel& zel, KZelNode& node)
+{
     zel.FieldWriteS("Culling", node.GetCullingMode() == KZelNode::eCullingOnCCW  ? "CullingOnCCW"
                                : node.GetCullingMode() == KZelNode::eCullingOnCW ? "CullingOnCW"
                                                                                  : "CullingOff");
-    WriteLimits(zel, node);
+}
+
+void WriteTargets(KZel& zel, KZelNode& node)
+{
     if (KZelNode* target = node.GetTarget()) {
         zel.FieldWriteS("LookAtModel", target->GetNameWithNameSpacePrefix());
         if (!(node.GetPostTargetRotation() == KZelVector4()))
@@ -263,11 +385,40 @@ void WriteNode(KZelWriterZelImpl& writer, KZelNode& node)
     }
     if (KZelNode* up = node.GetTargetUp())
         zel.FieldWriteS("UpVectorModel", up->GetNameWithNameSpacePrefix());
+}
+
+void WriteNode(KZelWriterZelImpl& writer, KZelNode& node)
+{
+    KZel& zel = *writer.mZel;
+    zel.FieldWriteI("Version", 194);
+    zel.FieldWriteI("MultiLayer", node.GetMultiLayer() ? 1 : 0);
+    zel.FieldWriteI("MultiTake", static_cast<int>(node.GetMultiTakeMode()));
+    WriteShowAndShading(zel, node);
+    WriteCulling(zel, node);
+    WriteLimits(zel, node);
+    WriteTargets(zel, node);
     WriteNodeAttribute(writer, node);
     if (!zel.IsBeforeVersion6()) {
         node.UpdatePropertiesFromPivotsAndLimits();
         KZel5WritePropertyBlock(zel, node);
     }
+}
+
+// A producer camera's block after "MultiTake"; the frame writes the block around it.
+bool WriteProducerCamera(KZelWriterZelImpl& writer, KZelNode& node)
+{
+    KZel& zel = *writer.mZel;
+    WriteShowAndShading(zel, node);
+    WriteLimits(zel, node);
+    WriteCulling(zel, node);
+    WriteTargets(zel, node);
+    if (!zel.IsBeforeVersion6()) {
+        node.UpdatePropertiesFromPivotsAndLimits();
+        KZel5WritePropertyBlock(zel, node);
+    }
+    if (KZelCamera* camera = node.GetCamera())
+        WriteCamera(zel, *camera, true);
+    return true;
 }
 
 void WriteModel(KZelWriterZelImpl& writer, KZelNode& node)
@@ -309,8 +460,33 @@ bool WriteModels(KZelWriterZelImpl& writer, KZelScene& scene)
     return true;
 }
 
+// The scene's switcher with the names of the document's cameras; nothing without cameras.
+bool WriteSwitcherSection(KZelWriterZelImpl& writer, KZelScene& scene)
+{
+    KZel& zel = *writer.mZel;
+    const int count = scene.GetSrcObjectCount(KZelCamera::ClassId);
+    if (count == 0)
+        return true;
+    zel.FieldWriteBegin("Switcher");
+    zel.FieldWriteBlockBegin();
+    KZelCameraSwitcher* switcher = scene.GlobalCameraSettings().GetCameraSwitcher();
+    if (KZelNode* node = switcher ? switcher->GetNode(0) : nullptr)
+        WriteNode(writer, *node);
+    zel.FieldWriteBegin("CameraIndexName");
+    for (int i = 0; i < count; ++i) {
+        KZelObject* camera = scene.GetSrcObject(KZelCamera::ClassId, i);
+        zel.FieldWriteS(camera ? camera->GetNameWithNameSpacePrefix() : KString());
+    }
+    zel.FieldWriteEnd();
+    zel.FieldWriteBlockEnd();
+    zel.FieldWriteEnd();
+    return true;
+}
+
 } // namespace
 
 KZel5WriteStep KZel5WriteSections::Models() { return &WriteModels; }
+KZel5WriteStep KZel5WriteSections::Switcher() { return &WriteSwitcherSection; }
+KZel5CameraWriter KZel5WriteSections::ProducerCamera() { return &WriteProducerCamera; }
 
 } // namespace zelsdk_2012_0

@@ -677,12 +677,12 @@ TEST_F(ColladaControllerWriterTest, AnimationsSkinsAndMorphsSurviveARoundTrip)
     for (size_t i = 0; i < curves.size(); ++i)
         ExpectSameKeys(curves[i].second, readCurves[i], curves[i].first);
 
-    KZelSkin* readSkin = SkinOf(readBody->GetMesh());
-    ASSERT_NE(readSkin, nullptr);
-    ASSERT_EQ(readSkin->GetClusterCount(), 2);
+    KZelSkin* skinRead = SkinOf(readBody->GetMesh());
+    ASSERT_NE(skinRead, nullptr);
+    ASSERT_EQ(skinRead->GetClusterCount(), 2);
     for (int c = 0; c < 2; ++c) {
         SCOPED_TRACE(c);
-        KZelCluster* cluster = readSkin->GetCluster(c);
+        KZelCluster* cluster = skinRead->GetCluster(c);
         EXPECT_STREQ(cluster->GetLink()->GetName(), clusters[c]->GetLink()->GetName());
         EXPECT_EQ(Indices(cluster), Indices(clusters[c]));
         EXPECT_EQ(Weights(cluster), Weights(clusters[c]));

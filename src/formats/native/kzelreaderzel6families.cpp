@@ -197,7 +197,7 @@ bool ReadModelGeometry(Reader& reader, KZelObject& object, const Record&)
     return true;
 }
 
-bool ReadSkinRecord(Reader& reader, KZelObject& object, const Record&)
+bool SkinRecordOf(Reader& reader, KZelObject& object, const Record&)
 {
     if (KZelSkin* skin = KZelCheckedCast<KZelSkin>(&object))
         return KZel6Geometry::ReadDeformerSkin(reader, *skin);
@@ -259,7 +259,7 @@ const KZel6ReadFamily kObjects[] = {
     {"Thumbnail", nullptr, S::eAnyDocument, &KZelThumbnail::ClassId, nullptr, nullptr, nullptr,
      R::eRegisterAndConnect, false},
     {"Video", nullptr, S::eAnyDocument, &KZelVideo::ClassId, nullptr, nullptr, nullptr, R::eRegisterAndConnect, false},
-    {"Deformer", "Skin", S::eSceneElseSkip, &KZelSkin::ClassId, nullptr, nullptr, &ReadSkinRecord,
+    {"Deformer", "Skin", S::eSceneElseSkip, &KZelSkin::ClassId, nullptr, nullptr, &SkinRecordOf,
      R::eRegisterAndConnect, false},
     {"Deformer", "Cluster", S::eSceneElseSkip, &KZelCluster::ClassId, nullptr, nullptr, &ReadClusterRecord,
      R::eRegisterAndConnect, false},

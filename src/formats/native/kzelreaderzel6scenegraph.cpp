@@ -172,7 +172,7 @@ void ReadLightRecord(Reader& reader, KZelLight& light)
 }
 
 /// "Size" and, with colour, "Color" of the "Properties" block.
-void ReadSkeletonProperties(KZel& zel, KZelSkeleton& skeleton, bool withColour)
+void SkeletonPropertiesOf(KZel& zel, KZelSkeleton& skeleton, bool withColour)
 {
     if (!zel.FieldReadBegin("Properties"))
         return;
@@ -187,18 +187,18 @@ void ReadSkeletonProperties(KZel& zel, KZelSkeleton& skeleton, bool withColour)
     zel.FieldReadEnd();
 }
 
-void ReadSkeletonRecord(Reader& reader, KZelSkeleton& skeleton, const KString& type)
+void SkeletonRecordOf(Reader& reader, KZelSkeleton& skeleton, const KString& type)
 {
     KZel& zel = *reader.mZel;
     if (type == "Root") {
-        ReadSkeletonProperties(zel, skeleton, false);
+        SkeletonPropertiesOf(zel, skeleton, false);
     } else if (type == "Limb") {
         if (zel.FieldGetInstanceCount("LimbLength") > 0)
             skeleton.LimbLength.Set(zel.FieldReadD("LimbLength", 0.0));
-        ReadSkeletonProperties(zel, skeleton, true);
+        SkeletonPropertiesOf(zel, skeleton, true);
     } else if (type == "LimbNode") {
         if (zel.FieldGetInstanceCount("Properties") > 0)
-            ReadSkeletonProperties(zel, skeleton, true);
+            SkeletonPropertiesOf(zel, skeleton, true);
         else if (zel.FieldGetInstanceCount("Size") > 0)
             // Older limb nodes keep their size in hundredths.
             skeleton.Size.Set(zel.FieldReadD("Size", 0.0) * 100.0);
@@ -556,7 +556,7 @@ KZelNodeAttribute* KZel6SceneGraph::CreateNodeAttribute(Reader& reader, const KS
     case Legacy::eSkeleton:
         if (KZelSkeleton* skeleton = KZelCheckedCast<KZelSkeleton>(attribute)) {
             skeleton->SetSkeletonType(static_cast<KZelSkeleton::ESkeletonType>(row->mSubType));
-            ReadSkeletonRecord(reader, *skeleton, type);
+            SkeletonRecordOf(reader, *skeleton, type);
         }
         break;
     case Legacy::eGeometry:

@@ -218,7 +218,7 @@ void ReadMarker(KZel& zel, KZelMarker& marker)
     }
 }
 
-void ReadSkeleton(KZel& zel, KZelSkeleton& skeleton)
+void SkeletonFieldsOf(KZel& zel, KZelSkeleton& skeleton)
 {
     const KZelSkeleton::ESkeletonType type = skeleton.GetSkeletonType();
     if (type == KZelSkeleton::eSkeletonEffector)
@@ -486,7 +486,7 @@ void ReadNodeAttribute(KZelReaderZelImpl& reader, KZelNode& node)
                                       : type == "Limb"     ? KZelSkeleton::eSkeletonLimb
                                       : type == "LimbNode" ? KZelSkeleton::eSkeletonLimbNode
                                                            : KZelSkeleton::eSkeletonEffector);
-            ReadSkeleton(zel, *skeleton);
+            SkeletonFieldsOf(zel, *skeleton);
         }
         attribute = skeleton;
     } else if (type == "Nurb") {

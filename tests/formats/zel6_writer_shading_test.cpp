@@ -343,9 +343,9 @@ TEST_F(Zel6ShadingTest, BindingTablesFillTheirRelativeLocationAndEmbedTheirDescr
     table->DescAbsoluteURL.Set(KString(description.c_str()));
     KZelBindingTableEntry& entry = table->AddNewEntry();
     entry.SetSource("Color");
-    entry.SetEntryType("FbxPropertyEntry", true);
+    entry.SetEntryType("KZelPropertyEntry", true);
     entry.SetDestination("diffuse");
-    entry.SetEntryType("FbxSemanticEntry", false);
+    entry.SetEntryType("ZelSemanticEntry", false);
     Option("EMBEDDED", true);
 
     const std::string bytes = Write(mScene, kBinary);
@@ -357,9 +357,9 @@ TEST_F(Zel6ShadingTest, BindingTablesFillTheirRelativeLocationAndEmbedTheirDescr
     EXPECT_EQ(zel.FieldGetInstanceCount("Version"), 2);
     ASSERT_TRUE(zel.FieldReadBegin("Entry"));
     EXPECT_STREQ(zel.FieldReadS(), "Color");
-    EXPECT_STREQ(zel.FieldReadS(), "FbxPropertyEntry");
+    EXPECT_STREQ(zel.FieldReadS(), "KZelPropertyEntry");
     EXPECT_STREQ(zel.FieldReadS(), "diffuse");
-    EXPECT_STREQ(zel.FieldReadS(), "FbxSemanticEntry");
+    EXPECT_STREQ(zel.FieldReadS(), "ZelSemanticEntry");
     zel.FieldReadEnd();
     ASSERT_TRUE(file.Enter({"File"}));
     EXPECT_STREQ(zel.FieldReadS("RelativeFilename", ""), "shader.xml");

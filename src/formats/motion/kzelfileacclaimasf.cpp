@@ -181,7 +181,7 @@ bool KZelFileAcclaimAsf::Read(KZelAsfScene* scene, bool removeDummies, bool tInO
             read = mScene->mRoot ? ReadHierarchy() : !Error("Hierarchy before the root section\n");
             break;
         case eSkin:
-            ReadSkin();
+            ParseSkin();
             break;
         default:
             Warning("Ignoring unknown keyword (:%s)\n", static_cast<char*>(*this));
@@ -545,7 +545,7 @@ bool KZelFileAcclaimAsf::ReadHierarchyLine()
     return true;
 }
 
-bool KZelFileAcclaimAsf::ReadSkin()
+bool KZelFileAcclaimAsf::ParseSkin()
 {
     // Skin files are not used; a section keyword is never taken for one of their names.
     SkipToSection();

@@ -38,7 +38,7 @@ public:
     /// True at the end of the file too.
     bool ReadHierarchy();
     /// Always true.
-    bool ReadSkin();
+    bool ParseSkin();
 
     void WriteRoot();
     void WriteBoneData();

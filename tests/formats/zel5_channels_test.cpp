@@ -199,8 +199,12 @@ TEST_F(Zel5ChannelTest, AnimatedListsBeginWithTheTransformsAndDescribeUserProper
     speed.ModifyFlag(ZelPropertyFlags::eZelUser, true);
     speed.ModifyFlag(ZelPropertyFlags::eZelAnimatable, true);
     speed.SetLimits(-1.0, 5.0);
+    const double fast = 3.5;
+    speed.Set(&fast, eZelTypeDouble);
     KZelProperty free = KZelProperty::Create(node, DTDouble3, "Free (double)", "");
     free.ModifyFlag(ZelPropertyFlags::eZelUser, true);
+    const zelVectorTemplate3<double> where(1, 2, 3);
+    free.Set(&where, eZelTypeDouble3);
     Key(node->Visibility, Layer(), 1.0f);
 
     ReadBack file(Write5(mScene));
@@ -219,6 +223,7 @@ TEST_F(Zel5ChannelTest, AnimatedListsBeginWithTheTransformsAndDescribeUserProper
     EXPECT_STREQ(zel.FieldReadS("Name", ""), "Speed");
     EXPECT_STREQ(zel.FieldReadS("Type", ""), DTDouble.GetName());
     EXPECT_STREQ(zel.FieldReadS("Label", ""), "How fast");
+    EXPECT_EQ(zel.FieldReadD("Value", 0.0), 3.5);
     EXPECT_EQ(zel.FieldReadD("Min", 0.0), -1.0);
     EXPECT_EQ(zel.FieldReadD("Max", 0.0), 5.0);
     file.Leave();
@@ -234,6 +239,11 @@ TEST_F(Zel5ChannelTest, AnimatedListsBeginWithTheTransformsAndDescribeUserProper
     EXPECT_TRUE(back.GetFlag(ZelPropertyFlags::eZelUser));
     EXPECT_EQ(back.GetLabel(false), KString("How fast"));
     EXPECT_EQ(back.GetMaxLimit(), 5.0);
+    // Values travel too, which the model section alone would otherwise lose.
+    double value = 0;
+    back.Get(&value, eZelTypeDouble);
+    EXPECT_EQ(value, 3.5);
+    EXPECT_EQ(Vector(Found("N")->FindProperty("Free (double)")), where);
 }
 
 TEST_F(Zel5ChannelTest, AttributeChannelsAreListedForTheFirstKindOnly)

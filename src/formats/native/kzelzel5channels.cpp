@@ -183,6 +183,44 @@ void CopyCurve(KZelAnimCurveNode& curveNode, unsigned int channel, KFCurve& sour
     curve->SetPostExtrapolationCount(source.GetPostExtrapolationCount());
 }
 
+/// "Value" in the form the "UserProperty" reader takes back; nothing for other types.
+void WriteUserValue(KZel& zel, const KZelProperty& property)
+{
+    const KZelDataType type = property.GetPropertyDataType();
+    const EZelType valueType = type.GetType();
+    if (type == DTColor3 || type == DTColor4 || valueType == eZelTypeDouble3 || valueType == eZelTypeDouble4) {
+        zelVectorTemplate3<double> value;
+        if (property.Get(&value, eZelTypeDouble3)) {
+            const double values[3] = {value[0], value[1], value[2]};
+            zel.FieldWrite3D("Value", values);
+        }
+        return;
+    }
+    switch (valueType) {
+    case eZelTypeBool: {
+        bool value = false;
+        if (property.Get(&value, eZelTypeBool))
+            zel.FieldWriteB("Value", value);
+        break;
+    }
+    case eZelTypeInt: {
+        int value = 0;
+        if (property.Get(&value, eZelTypeInt))
+            zel.FieldWriteI("Value", value);
+        break;
+    }
+    case eZelTypeFloat:
+    case eZelTypeDouble: {
+        double value = 0;
+        if (property.Get(&value, eZelTypeDouble))
+            zel.FieldWriteD("Value", value);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 KString KZel5StripTypeSuffix(const char* name)
@@ -273,6 +311,7 @@ void KZel5WriteAnimatedPropertyLists(KZel& zel, KZelNode& node)
         zel.FieldWriteS("Name", KZel5StripTypeSuffix(p.GetCStrName()).Buffer());
         zel.FieldWriteS("Type", p.GetPropertyDataType().GetName());
         zel.FieldWriteS("Label", p.GetLabel(false).Buffer());
+        WriteUserValue(zel, p);
         const double infinity = std::numeric_limits<double>::infinity();
         if (p.HasMinLimit() && p.GetMinLimit() > -infinity)
             zel.FieldWriteD("Min", p.GetMinLimit());

@@ -310,7 +310,7 @@ TEST_F(Zel5ChannelTest, StoredDefaultsSetThePropertiesOfAModelWithoutCurveNodes)
             StoreChannel(zel, Channel("Visibility", {}, 0.25));
             StoreChannel(zel, Channel("Three", {1, 2, 3}));
             StoreChannel(zel, Channel("Five", {1, 2, 3, 4, 5}));
-            StoreChannel(zel, Channel("Short", {9, 9}));
+            StoreChannel(zel, Channel("Short", {9}));
             // A user property's channel carries its full name.
             StoreChannel(zel, Channel("Single (Number)", {8}));
         });
@@ -322,8 +322,10 @@ TEST_F(Zel5ChannelTest, StoredDefaultsSetThePropertiesOfAModelWithoutCurveNodes)
     EXPECT_EQ(Vector(node->LclRotation), zelVectorTemplate3<double>(0, 0, 0));
     EXPECT_EQ(node->Visibility.Get(), 0.25);
     EXPECT_EQ(Vector(node->FindProperty("Three")), zelVectorTemplate3<double>(1, 2, 3));
-    // Five stored children fit no value type: nothing is set.
+    // Five stored children fit no value type, one is fewer than the property's three:
+    // nothing is set.
     EXPECT_EQ(Vector(node->FindProperty("Five")), zelVectorTemplate3<double>(0, 0, 0));
+    EXPECT_EQ(Vector(node->FindProperty("Short")), zelVectorTemplate3<double>(0, 0, 0));
     double single = 0;
     KZelProperty singleProperty = node->FindProperty("Single (Number)");
     ASSERT_TRUE(singleProperty.IsValid());

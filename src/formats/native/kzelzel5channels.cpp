@@ -166,6 +166,23 @@ bool SetValues(KZelProperty& property, const std::vector<double>& v)
     }
 }
 
+/// The channels of the property's value: one per component of a vector or matrix, else one.
+int ComponentCount(const KZelProperty& property)
+{
+    switch (property.GetPropertyDataType().GetType()) {
+    case eZelTypeDouble2:
+        return 2;
+    case eZelTypeDouble3:
+        return 3;
+    case eZelTypeDouble4:
+        return 4;
+    case eZelTypeDouble44:
+        return 16;
+    default:
+        return 1;
+    }
+}
+
 /// The curve node's curve of that channel (made when missing) becomes a copy of source.
 void CopyCurve(KZelAnimCurveNode& curveNode, unsigned int channel, KFCurve& source)
 {
@@ -343,6 +360,8 @@ void KZel5ApplyChannelToProperty(KFCurveNode& tree, KZelProperty& property, bool
     }
     const int children = found->GetCount();
     const int count = curveNode ? static_cast<int>(curveNode->GetChannelsCount()) : children;
+    // Without a curve node the property's value says how many channels it has.
+    const int needed = curveNode ? count : ComponentCount(property);
 
     if (children > 0) {
         std::vector<double> values;
@@ -354,7 +373,7 @@ void KZel5ApplyChannelToProperty(KFCurveNode& tree, KZelProperty& property, bool
         }
         // Fewer usable stored channels than the property has: nothing is taken, so no
         // property is left half set.
-        if (static_cast<int>(values.size()) < count) {
+        if (static_cast<int>(values.size()) < count || children < needed) {
             if (made)
                 curveNode->Destroy();
             return;

@@ -263,6 +263,11 @@ TEST_F(Zel5ChannelTest, AttributeChannelsAreListedForTheFirstKindOnly)
              marker->SetType(KZelMarker::eMarkerOptical);
              return marker;
          }, "Occlusion", "Occlusion"},
+        {"IK", [&] {
+             KZelMarker* marker = KZelMarker::Create(mScene, "");
+             marker->SetType(KZelMarker::eMarkerIKEffector);
+             return marker;
+         }, "IK Reach Rotation", "IK Reach Rotation"},
         {"Switcher", [&] { return KZelCameraSwitcher::Create(mScene, ""); }, "Camera Index", nullptr},
     };
     KZelAnimLayer* layer = Layer();

@@ -390,6 +390,12 @@ TEST_F(Zel5ChannelTest, ATakeChannelCopiesKeyedCurvesOntoTheLayer)
     ASSERT_EQ(copied->KeyGetCount(), 2);
     EXPECT_EQ(copied->KeyGetValue(1), 4.0f);
     EXPECT_EQ(copied->GetPostExtrapolation(), KZelAnimCurve::eRepetition);
+    // The unkeyed channels evaluate at the stored defaults, the keyed one by its curve.
+    double evaluated[3] = {0, 0, 0};
+    curveNode->Evaluate(evaluated, KTime(46186158000));
+    EXPECT_EQ(evaluated[0], 1.0);
+    EXPECT_EQ(evaluated[1], 4.0);
+    EXPECT_EQ(evaluated[2], 3.0);
     EXPECT_EQ(node->Visibility.Get(), 0.0);
     // Two stored children for three scaling channels: nothing set, no curve node left.
     EXPECT_EQ(Vector(node->LclScaling), zelVectorTemplate3<double>(1, 1, 1));

@@ -18,6 +18,7 @@
 #include "object/zeltypes.h"
 #include "scene/kzelmarker.h"
 #include "scene/kzelnode.h"
+#include "scene/kzelconversionutils.h"
 #include "scene/kzelnodeattribute.h"
 #include "scene/kzelscene.h"
 
@@ -181,6 +182,14 @@ int ComponentCount(const KZelProperty& property)
     default:
         return 1;
     }
+}
+
+/// A curve node made before the property took its stored value would otherwise evaluate
+/// its unkeyed channels at the old value.
+void SetChannelDefault(KZelAnimCurveNode& curveNode, unsigned int channel, double value)
+{
+    KZelProperty property = zelconversion::Channel(curveNode, channel);
+    zelconversion::SetChannelValue(property, value);
 }
 
 /// The curve node's curve of that channel (made when missing) becomes a copy of source.
@@ -383,6 +392,7 @@ void KZel5ApplyChannelToProperty(KFCurveNode& tree, KZelProperty& property, bool
                 KFCurve* curve = found->Get(i)->FCurveGet();
                 if (curve->KeyGetCount() > 0)
                     CopyCurve(*curveNode, static_cast<unsigned int>(i), *curve);
+                SetChannelDefault(*curveNode, static_cast<unsigned int>(i), values[static_cast<size_t>(i)]);
             }
         }
         SetValues(property, values);
@@ -395,6 +405,8 @@ void KZel5ApplyChannelToProperty(KFCurveNode& tree, KZelProperty& property, bool
     property.Set(&value, eZelTypeDouble);
     if (curveNode && curve->KeyGetCount() > 0)
         CopyCurve(*curveNode, 0, *curve);
+    if (curveNode)
+        SetChannelDefault(*curveNode, 0, value);
 }
 
 void KZel5ReadObjectChannels(KZel& zel, KZelObject& object, bool defaultsOnly, KZelAnimLayer* layer)

@@ -50,10 +50,9 @@ KZel5ObjectReader KZel5ReadSections::Object(const KString& type, const KString& 
     return nullptr;
 }
 
-// The model sections, the producer cameras, the "Switcher" section and the connections are
-// read in kzelreaderzelmodels.cpp. The link, media, gobo, character, pose and take sections
+// The model sections, the producer cameras, the "Switcher" section, the connections, the
+// cluster links and the switcher's camera indices are read in kzelreaderzelmodels.cpp. The link, media, gobo, character, pose and take sections
 // are read by their own readers, still to come.
-KZel5ReadStep KZel5ReadSections::ClusterLinks() { return nullptr; }
 KZel5ReadStep KZel5ReadSections::MergeDuplicates() { return nullptr; }
 KZel5ReadStep KZel5ReadSections::Media() { return nullptr; }
 KZel5ReadStep KZel5ReadSections::Gobos() { return nullptr; }
@@ -61,6 +60,5 @@ KZel5ReadStep KZel5ReadSections::Characters() { return nullptr; }
 KZel5ReadStep KZel5ReadSections::SceneGenericPersistence() { return nullptr; }
 KZel5ReadStep KZel5ReadSections::Takes() { return nullptr; }
 KZel5ReadStep KZel5ReadSections::TakeInfos() { return nullptr; }
-KZel5ReadStep KZel5ReadSections::CameraSwitcherIndices() { return nullptr; }
 
 } // namespace zelsdk_2012_0

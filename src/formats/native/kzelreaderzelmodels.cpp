@@ -1,14 +1,23 @@
 // The version-5 reader's model blocks: display flags, limits, pivots, targets, children, the
 // attribute chosen by "Type" (nulls, markers, skeletons, lights, cameras, switchers, optical
-// references), the producer cameras' blocks, the "Switcher" section, and the
-// "Connections" of the version-6 layout.
+// references), the channel defaults, the producer cameras' blocks, the "Switcher" section,
+// the "Connections" of the version-6 layout, the clusters' links and the switcher's camera
+// indices.
 
+#include "animation/kfcurve.h"
+#include "animation/kzelanimcurve.h"
+#include "animation/kzelanimcurvenode.h"
+#include "animation/kzelanimlayer.h"
+#include "animation/kzelanimstack.h"
 #include "fileio/kzel.h"
 #include "formats/native/kzelreaderzelimpl.h"
+#include "formats/native/kzelzel5channels.h"
 #include "formats/native/kzelzel5properties.h"
+#include "geometry/kzelcluster.h"
 #include "geometry/kzelmesh.h"
 #include "geometry/kzelnurb.h"
 #include "geometry/kzelpatch.h"
+#include "geometry/kzelskin.h"
 #include "object/kzeldatatype.h"
 #include "scene/kzelcamera.h"
 #include "scene/kzelcameraswitcher.h"
@@ -23,6 +32,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -577,6 +587,9 @@ bool ReadNode(KZelReaderZelImpl& reader, KZelNode& node)
     }
     node.SetMultiLayer(zel.FieldReadI("MultiLayer", 1) != 0);
     node.SetMultiTakeMode(static_cast<KZelNode::EMultiTakeMode>(zel.FieldReadI("MultiTake", 0)));
+    // The stored defaults; the marker reader may have walked the "Channel" records already.
+    zel.FieldReadResetPosition();
+    KZel5ReadObjectChannels(zel, node, true);
     return true;
 }
 
@@ -664,8 +677,118 @@ bool ReadSwitcherSection(KZelReaderZelImpl& reader)
     return true;
 }
 
+/// The clusters of each node's first skin find the models they recorded by name.
+bool ReadClusterLinks(KZelReaderZelImpl& reader)
+{
+    KZelNode* root = reader.mScene ? reader.mScene->GetRootNode() : nullptr;
+    if (!root)
+        return true;
+    auto find = [root](const KString& name) { return root->FindChild(name.Buffer(), true, false); };
+    // Each node before its children, on a stack of its own: hierarchies from files can be deep.
+    std::vector<KZelNode*> pending{root};
+    while (!pending.empty()) {
+        KZelNode* node = pending.back();
+        pending.pop_back();
+        for (int i = node->GetChildCount() - 1; i >= 0; --i) {
+            if (KZelNode* child = node->GetChild(i))
+                pending.push_back(child);
+        }
+        KZelGeometry* geometry = node->GetGeometry();
+        KZelDeformer* deformer = geometry ? geometry->GetDeformer(0, KZelDeformer::eSkin) : nullptr;
+        if (!deformer)
+            continue;
+        KZelSkin* skin = static_cast<KZelSkin*>(deformer);
+        for (int i = 0; i < skin->GetClusterCount(); ++i) {
+            KZelCluster* cluster = skin->GetCluster(i);
+            if (!cluster)
+                continue;
+            // Copies: setting a link records its node's name over the recorded one.
+            const KString linkName = cluster->GetLinkName();
+            const KString associateName = cluster->GetAssociateModelName();
+            if (KZelNode* link = find(linkName))
+                cluster->SetLink(link);
+            if (!associateName.IsEmpty()) {
+                if (KZelNode* associate = find(associateName))
+                    cluster->SetAssociateModel(associate);
+            }
+        }
+    }
+    return true;
+}
+
+/// A camera's name for the switcher: its own, else its first node's.
+KString CameraName(KZelCamera& camera)
+{
+    const char* own = camera.GetName();
+    if (own && *own)
+        return KString(own);
+    KZelNode* node = camera.GetNode(0);
+    return node ? KString(node->GetName()) : KString();
+}
+
+void RemapValue(KFCurve& curve, int key, const std::vector<int>& table)
+{
+    const float value = key < 0 ? curve.GetValue() : curve.KeyGetValue(key);
+    // Truncated toward zero; values no int holds match nothing.
+    if (!(value >= 1.0f && value < static_cast<float>(table.size()) + 1.0f))
+        return;
+    const int position = static_cast<int>(value);
+    const int camera = table[static_cast<size_t>(position - 1)];
+    if (camera < 0)
+        return;
+    if (key < 0)
+        curve.SetValue(static_cast<float>(camera));
+    else
+        curve.KeySetValue(key, static_cast<float>(camera));
+}
+
+/// The switcher's camera-index curves held positions in its own name list; afterwards they
+/// hold positions in the scene's list of cameras (both counted from 1).
+bool RemapCameraSwitcherIndices(KZelReaderZelImpl& reader)
+{
+    KZelScene* scene = reader.mScene;
+    KZelCameraSwitcher* settings = scene ? scene->GlobalCameraSettings().GetCameraSwitcher() : nullptr;
+    KZelNode* node = settings ? settings->GetNode(0) : nullptr;
+    KZelCameraSwitcher* switcher = node ? node->GetCameraSwitcher() : nullptr;
+    if (!switcher)
+        return true;
+    const unsigned int count = switcher->GetCameraNameCount();
+    if (count == 0)
+        return true;
+    std::vector<KString> cameras;
+    for (int k = 0; k < scene->GetSrcObjectCount(KZelCamera::ClassId); ++k) {
+        KZelCamera* camera = static_cast<KZelCamera*>(scene->GetSrcObject(KZelCamera::ClassId, k));
+        cameras.push_back(camera ? CameraName(*camera) : KString());
+    }
+    std::vector<int> table(count, -1);
+    for (unsigned int j = 0; j < count; ++j) {
+        const char* name = switcher->GetCameraName(j);
+        for (size_t k = 0; name && k < cameras.size(); ++k) {
+            if (cameras[k] == name) {
+                table[j] = static_cast<int>(k) + 1;
+                break;
+            }
+        }
+    }
+    for (int s = 0; s < scene->GetSrcObjectCount(KZelAnimStack::ClassId); ++s) {
+        KZelObject* stack = scene->GetSrcObject(KZelAnimStack::ClassId, s);
+        KZelAnimLayer* layer = stack ? static_cast<KZelAnimLayer*>(stack->GetSrcObject(KZelAnimLayer::ClassId, 0)) : nullptr;
+        KZelAnimCurveNode* curveNode = layer ? switcher->CameraIndex.GetCurveNode(layer, false) : nullptr;
+        KZelAnimCurve* animCurve = curveNode ? curveNode->GetCurve(0) : nullptr;
+        KFCurve* curve = animCurve ? animCurve->GetKFCurve() : nullptr;
+        if (!curve)
+            continue;
+        RemapValue(*curve, -1, table);
+        for (int key = 0; key < curve->KeyGetCount(); ++key)
+            RemapValue(*curve, key, table);
+    }
+    return true;
+}
+
 } // namespace
 
+KZel5ReadStep KZel5ReadSections::ClusterLinks() { return &ReadClusterLinks; }
+KZel5ReadStep KZel5ReadSections::CameraSwitcherIndices() { return &RemapCameraSwitcherIndices; }
 KZel5ModelReader KZel5ReadSections::ModelSection() { return &ReadNode; }
 KZel5CameraReader KZel5ReadSections::ProducerCamera() { return &ReadProducerCamera; }
 KZel5ReadStep KZel5ReadSections::Switcher() { return &ReadSwitcherSection; }

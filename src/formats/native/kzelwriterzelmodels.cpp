@@ -5,6 +5,7 @@
 #include "animation/kzelanimcurvenode.h"
 #include "fileio/kzel.h"
 #include "formats/native/kzelwriterzelimpl.h"
+#include "formats/native/kzelzel5channels.h"
 #include "formats/native/kzelzel5properties.h"
 #include "object/kzeldatatype.h"
 #include "scene/kzelcamera.h"
@@ -397,6 +398,7 @@ void WriteNode(KZelWriterZelImpl& writer, KZelNode& node)
     WriteCulling(zel, node);
     WriteLimits(zel, node);
     WriteTargets(zel, node);
+    KZel5WriteAnimatedPropertyLists(zel, node);
     WriteNodeAttribute(writer, node);
     if (!zel.IsBeforeVersion6()) {
         node.UpdatePropertiesFromPivotsAndLimits();
@@ -416,6 +418,7 @@ bool WriteProducerCamera(KZelWriterZelImpl& writer, KZelNode& node)
         node.UpdatePropertiesFromPivotsAndLimits();
         KZel5WritePropertyBlock(zel, node);
     }
+    KZel5WriteAnimatedPropertyLists(zel, node);
     if (KZelCamera* camera = node.GetCamera())
         WriteCamera(zel, *camera, true);
     return true;
@@ -428,6 +431,7 @@ void WriteModel(KZelWriterZelImpl& writer, KZelNode& node)
     zel.FieldWriteS(node.GetNameWithNameSpacePrefix());
     zel.FieldWriteBlockBegin();
     WriteNode(writer, node);
+    KZel5WriteModelChannels(zel, node);
     if (node.GetChildCount() > 0) {
         zel.FieldWriteBegin("Children");
         for (int i = 0; i < node.GetChildCount(); ++i)

@@ -1,0 +1,423 @@
+// The channel records of version-5 files. A model section carries the default values of its
+// node's transform, visibility and attribute properties as curve-engine "Channel" records,
+// lists its animated channels by name and describes its user properties; takes carry the
+// animated channels themselves, which come back onto the properties through the same
+// application step.
+
+#include "formats/native/kzelzel5channels.h"
+
+#include "animation/kfcurve.h"
+#include "animation/kfcurvenode.h"
+#include "animation/kzelanimcurve.h"
+#include "animation/kzelanimcurvenode.h"
+#include "core/kzelsceneutility.h"
+#include "fileio/kzel.h"
+#include "object/kdatatype.h"
+#include "object/kzeldatatype.h"
+#include "object/kzelproperty.h"
+#include "object/zeltypes.h"
+#include "scene/kzelmarker.h"
+#include "scene/kzelnode.h"
+#include "scene/kzelconversionutils.h"
+#include "scene/kzelnodeattribute.h"
+#include "scene/kzelscene.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace zelsdk_2012_0 {
+
+namespace {
+
+/// Destroys a curve-engine tree made here; nothing for null.
+struct TreeDeleter
+{
+    void operator()(KFCurveNode* node) const
+    {
+        if (node)
+            node->Destroy();
+    }
+};
+typedef std::unique_ptr<KFCurveNode, TreeDeleter> Tree;
+
+/// The typed curve nodes a model section's records are built on, and their curve-engine
+/// trees lent to a temporary tree. Everything goes again when it ends: saving leaves the
+/// scene's objects as they were.
+class ChannelCollector
+{
+public:
+    explicit ChannelCollector(KZelScene& scene) : mScene(scene) {}
+    ~ChannelCollector()
+    {
+        // The lent trees leave their parents before anything is destroyed.
+        for (const Lent& lent : mLent) {
+            const int index = lent.mParent->Find(lent.mNode);
+            if (index >= 0)
+                lent.mParent->Remove(index);
+        }
+        for (KZelAnimCurveNode* node : mCurveNodes) {
+            node->ReleaseKFCurveNode();
+            node->Destroy();
+        }
+    }
+    ChannelCollector(const ChannelCollector&) = delete;
+    ChannelCollector& operator=(const ChannelCollector&) = delete;
+
+    /// The property's current value as a curve-engine tree under parent.
+    void Add(KZelProperty property, KFCurveNode& parent)
+    {
+        if (!property.IsValid())
+            return;
+        KZelAnimCurveNode* node = KZelAnimCurveNode::CreateTypedCurveNode(property, &mScene);
+        if (!node)
+            return;
+        mCurveNodes.push_back(node);
+        if (KFCurveNode* tree = node->GetKFCurveNode()) {
+            parent.Add(tree);
+            mLent.push_back({&parent, tree});
+        }
+    }
+
+private:
+    struct Lent
+    {
+        KFCurveNode* mParent;
+        KFCurveNode* mNode;
+    };
+    KZelScene& mScene;
+    std::vector<KZelAnimCurveNode*> mCurveNodes;
+    std::vector<Lent> mLent;
+};
+
+KFCurve::ZelStoreVersionID StoreVersion(const KZel& zel)
+{
+    return zel.IsBeforeVersion6() ? KFCurve::eZelStoreVersion4004 : KFCurve::eZelStoreVersion4005;
+}
+
+/// Some property of the object of that data type's name is animated by a curve node holding
+/// at least one curve.
+bool HasCurveFor(const KZelObject* object, const KDataType* type)
+{
+    if (!object || !type)
+        return false;
+    for (KZelProperty p = object->GetFirstProperty(); p.IsValid(); p = object->GetNextProperty(p)) {
+        if (std::strcmp(p.GetPropertyDataType().GetName(), type->GetName()) != 0)
+            continue;
+        for (int i = 0; i < p.GetSrcObjectCount(KZelAnimCurveNode::ClassId); ++i) {
+            KZelAnimCurveNode* node = static_cast<KZelAnimCurveNode*>(p.GetSrcObject(KZelAnimCurveNode::ClassId, i));
+            for (unsigned int c = 0; node && c < node->GetChannelsCount(); ++c) {
+                if (node->GetCurveCount(c) > 0)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+/// A curve for the data type on the node, or on its attribute (which holds the marker's own
+/// properties).
+bool NodeHasCurveFor(KZelNode& node, const KDataType* type)
+{
+    return HasCurveFor(&node, type) || HasCurveFor(node.GetNodeAttribute(), type);
+}
+
+/// A colour channel of the node's property, or else of its attribute's, has keys.
+bool ColorAnimated(KZelNode& node, const char* property)
+{
+    for (KZelObject* owner : {static_cast<KZelObject*>(&node), static_cast<KZelObject*>(node.GetNodeAttribute())}) {
+        for (const char* channel : {"X", "Y", "Z"}) {
+            if (owner && IsChannelAnimated(owner, property, channel))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool IsUserProperty(const KZelProperty& property) { return property.GetFlag(ZelPropertyFlags::eZelUser); }
+
+/// The property's value from n doubles; false (nothing set) for another count.
+bool SetValues(KZelProperty& property, const std::vector<double>& v)
+{
+    switch (v.size()) {
+    case 1:
+        return property.Set(&v[0], eZelTypeDouble);
+    case 2: {
+        const zelVectorTemplate2<double> value(v[0], v[1]);
+        return property.Set(&value, eZelTypeDouble2);
+    }
+    case 3: {
+        const zelVectorTemplate3<double> value(v[0], v[1], v[2]);
+        return property.Set(&value, eZelTypeDouble3);
+    }
+    case 4: {
+        const zelVectorTemplate4<double> value(v[0], v[1], v[2], v[3]);
+        return property.Set(&value, eZelTypeDouble4);
+    }
+    case 16: {
+        zelDouble44 value;
+        for (int row = 0; row < 4; ++row)
+            value[row] = zelVectorTemplate4<double>(v[row * 4], v[row * 4 + 1], v[row * 4 + 2], v[row * 4 + 3]);
+        return property.Set(&value, eZelTypeDouble44);
+    }
+    default:
+        return false;
+    }
+}
+
+/// The channels of the property's value: one per component of a vector or matrix, else one.
+int ComponentCount(const KZelProperty& property)
+{
+    switch (property.GetPropertyDataType().GetType()) {
+    case eZelTypeDouble2:
+        return 2;
+    case eZelTypeDouble3:
+        return 3;
+    case eZelTypeDouble4:
+        return 4;
+    case eZelTypeDouble44:
+        return 16;
+    default:
+        return 1;
+    }
+}
+
+/// A curve node made before the property took its stored value would otherwise evaluate
+/// its unkeyed channels at the old value.
+void SetChannelDefault(KZelAnimCurveNode& curveNode, unsigned int channel, double value)
+{
+    KZelProperty property = zelconversion::Channel(curveNode, channel);
+    zelconversion::SetChannelValue(property, value);
+}
+
+/// The curve node's curve of that channel (made when missing) becomes a copy of source.
+void CopyCurve(KZelAnimCurveNode& curveNode, unsigned int channel, KFCurve& source)
+{
+    KZelAnimCurve* curve = curveNode.GetCurve(channel);
+    if (!curve)
+        curve = curveNode.CreateCurve(curveNode.GetName(), channel);
+    KFCurve* target = curve ? curve->GetKFCurve() : nullptr;
+    if (!target)
+        return;
+    target->CopyFrom(source, true);
+    // The curve object keeps its own extrapolation and hands it to the function curve.
+    curve->SetPreExtrapolation(static_cast<KZelAnimCurve::EExtrapolationType>(source.GetPreExtrapolation()));
+    curve->SetPreExtrapolationCount(source.GetPreExtrapolationCount());
+    curve->SetPostExtrapolation(static_cast<KZelAnimCurve::EExtrapolationType>(source.GetPostExtrapolation()));
+    curve->SetPostExtrapolationCount(source.GetPostExtrapolationCount());
+}
+
+/// "Value" in the form the "UserProperty" reader takes back; nothing for other types.
+void WriteUserValue(KZel& zel, const KZelProperty& property)
+{
+    const KZelDataType type = property.GetPropertyDataType();
+    const EZelType valueType = type.GetType();
+    if (type == DTColor3 || type == DTColor4 || valueType == eZelTypeDouble3 || valueType == eZelTypeDouble4) {
+        zelVectorTemplate3<double> value;
+        if (property.Get(&value, eZelTypeDouble3)) {
+            const double values[3] = {value[0], value[1], value[2]};
+            zel.FieldWrite3D("Value", values);
+        }
+        return;
+    }
+    switch (valueType) {
+    case eZelTypeBool: {
+        bool value = false;
+        if (property.Get(&value, eZelTypeBool))
+            zel.FieldWriteB("Value", value);
+        break;
+    }
+    case eZelTypeInt: {
+        int value = 0;
+        if (property.Get(&value, eZelTypeInt))
+            zel.FieldWriteI("Value", value);
+        break;
+    }
+    case eZelTypeFloat:
+    case eZelTypeDouble: {
+        double value = 0;
+        if (property.Get(&value, eZelTypeDouble))
+            zel.FieldWriteD("Value", value);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+KString KZel5StripTypeSuffix(const char* name)
+{
+    KString result(name ? name : "");
+    for (const KZelDataType* type : {&DTBool, &DTDouble, &DTColor3, &DTInteger, &DTDouble3}) {
+        const KString suffix = KString(" (") + type->GetName() + ")";
+        const size_t length = result.GetLen();
+        const size_t cut = suffix.GetLen();
+        if (length >= cut && std::strcmp(result.Buffer() + length - cut, suffix.Buffer()) == 0)
+            return result.Left(length - cut);
+    }
+    return result;
+}
+
+void KZel5WriteModelChannels(KZel& zel, KZelNode& node)
+{
+    KZelScene* scene = node.GetScene();
+    if (!scene)
+        return;
+    Tree temp(KFCurveNodeCreate("temp"));
+    KFCurveNode* transform = KFCurveNodeCreate("Transform");
+    if (!temp || !transform) {
+        if (transform)
+            transform->Destroy();
+        return;
+    }
+    temp->Add(transform);
+    ChannelCollector collector(*scene);
+    for (const char* name : {"Lcl Translation", "Lcl Rotation", "Lcl Scaling"})
+        collector.Add(node.FindProperty(name), *transform);
+    collector.Add(node.FindProperty("Visibility"), *temp);
+    if (KZelNodeAttribute* attribute = node.GetNodeAttribute()) {
+        for (KZelProperty p = attribute->GetFirstProperty(); p.IsValid(); p = attribute->GetNextProperty(p))
+            collector.Add(p, *temp);
+    }
+    for (int i = 0; i < temp->GetCount(); ++i)
+        temp->Get(i)->ZelStore(&zel, true, true, true, "Channel", true, StoreVersion(zel));
+}
+
+void KZel5WriteAnimatedPropertyLists(KZel& zel, KZelNode& node)
+{
+    std::vector<KString> internal = {"mTranslationProperty", "mRotationProperty", "mScalingProperty"};
+    std::vector<KString> names = {"Lcl Translation", "Lcl Rotation", "Lcl Scaling"};
+    auto add = [&](const char* internalName, const char* name) {
+        internal.push_back(internalName);
+        names.push_back(name);
+    };
+    if (NodeHasCurveFor(node, KDataTypeVisibility::DataType))
+        add("mVisibilityProperty", "Visibility");
+    // Only the first kind the node has is looked at: light, switcher, camera, marker.
+    if (node.GetLight()) {
+        if (ColorAnimated(node, "Color"))
+            add("mLightColor", "Color");
+    } else if (node.GetCameraSwitcher()) {
+    } else if (node.GetCamera()) {
+        if (ColorAnimated(node, "BackgroundColor"))
+            add("mBackColorProperty", "BackgroundColor");
+    } else if (KZelMarker* marker = node.GetMarker()) {
+        if (marker->GetType() == KZelMarker::eMarkerOptical && NodeHasCurveFor(node, KDataTypeOcclusion::DataType))
+            add("Occlusion", "Occlusion");
+        if (marker->GetType() == KZelMarker::eMarkerIKEffector) {
+            if (NodeHasCurveFor(node, KDataTypeIKReachTranslation::DataType))
+                add("IK Reach Translation", "IK Reach Translation");
+            if (NodeHasCurveFor(node, KDataTypeIKReachRotation::DataType))
+                add("IK Reach Rotation", "IK Reach Rotation");
+        }
+    }
+    for (KZelProperty p = node.GetFirstProperty(); p.IsValid(); p = node.GetNextProperty(p)) {
+        if (IsUserProperty(p)) {
+            const KString name = KZel5StripTypeSuffix(p.GetCStrName());
+            internal.push_back(name);
+            names.push_back(name);
+        }
+    }
+    for (const std::vector<KString>* list : {&internal, &names}) {
+        zel.FieldWriteBegin(list == &internal ? "AnimatedProperty" : "Animated");
+        for (const KString& value : *list)
+            zel.FieldWriteS(value.Buffer());
+        zel.FieldWriteEnd();
+    }
+
+    for (KZelProperty p = node.GetFirstProperty(); p.IsValid(); p = node.GetNextProperty(p)) {
+        if (!IsUserProperty(p))
+            continue;
+        zel.FieldWriteBegin("UserProperty");
+        zel.FieldWriteBlockBegin();
+        zel.FieldWriteS("Name", KZel5StripTypeSuffix(p.GetCStrName()).Buffer());
+        zel.FieldWriteS("Type", p.GetPropertyDataType().GetName());
+        zel.FieldWriteS("Label", p.GetLabel(false).Buffer());
+        WriteUserValue(zel, p);
+        const double infinity = std::numeric_limits<double>::infinity();
+        if (p.HasMinLimit() && p.GetMinLimit() > -infinity)
+            zel.FieldWriteD("Min", p.GetMinLimit());
+        if (p.HasMaxLimit() && p.GetMaxLimit() < infinity)
+            zel.FieldWriteD("Max", p.GetMaxLimit());
+        zel.FieldWriteBlockEnd();
+        zel.FieldWriteEnd();
+    }
+}
+
+void KZel5ApplyChannelToProperty(KFCurveNode& tree, KZelProperty& property, bool defaultsOnly, KZelAnimLayer* layer)
+{
+    if (!property.IsValid())
+        return;
+    const KString propertyName = property.GetName();
+    const char* name = KZelAnimCurveNode::CurveNodeNameFrom(propertyName.Buffer());
+    KFCurveNode* found = *name ? tree.FindRecursive(name) : nullptr;
+    if (!found)
+        return;
+
+    KZelAnimCurveNode* curveNode = nullptr;
+    bool made = false;
+    if (!defaultsOnly && layer) {
+        curveNode = property.GetCurveNode(layer, false);
+        if (!curveNode) {
+            curveNode = property.GetCurveNode(layer, true);
+            made = curveNode != nullptr;
+        }
+    }
+    const int children = found->GetCount();
+    const int count = curveNode ? static_cast<int>(curveNode->GetChannelsCount()) : children;
+    // Without a curve node the property's value says how many channels it has.
+    const int needed = curveNode ? count : ComponentCount(property);
+
+    if (children > 0) {
+        std::vector<double> values;
+        for (int i = 0; i < count && i < children; ++i) {
+            KFCurve* curve = found->Get(i)->FCurveGet();
+            if (!curve)
+                break;
+            values.push_back(curve->GetValue());
+        }
+        // Fewer usable stored channels than the property has: nothing is taken, so no
+        // property is left half set.
+        if (static_cast<int>(values.size()) < count || children < needed) {
+            if (made)
+                curveNode->Destroy();
+            return;
+        }
+        if (curveNode) {
+            for (int i = 0; i < count; ++i) {
+                KFCurve* curve = found->Get(i)->FCurveGet();
+                if (curve->KeyGetCount() > 0)
+                    CopyCurve(*curveNode, static_cast<unsigned int>(i), *curve);
+                SetChannelDefault(*curveNode, static_cast<unsigned int>(i), values[static_cast<size_t>(i)]);
+            }
+        }
+        SetValues(property, values);
+        return;
+    }
+    KFCurve* curve = found->FCurveGet();
+    if (!curve)
+        return;
+    const double value = curve->GetValue();
+    property.Set(&value, eZelTypeDouble);
+    if (curveNode && curve->KeyGetCount() > 0)
+        CopyCurve(*curveNode, 0, *curve);
+    if (curveNode)
+        SetChannelDefault(*curveNode, 0, value);
+}
+
+void KZel5ReadObjectChannels(KZel& zel, KZelObject& object, bool defaultsOnly, KZelAnimLayer* layer)
+{
+    Tree temp(KFCurveNodeCreate("temp"));
+    if (!temp)
+        return;
+    while (KFCurveNodeCreate(&zel, temp.get(), defaultsOnly, true, false)) {
+    }
+    for (KZelProperty p = object.GetFirstProperty(); p.IsValid(); p = object.GetNextProperty(p))
+        KZel5ApplyChannelToProperty(*temp, p, defaultsOnly, layer);
+}
+
+} // namespace zelsdk_2012_0

@@ -26,6 +26,11 @@ public:
     KPointCacheManagerZelImp(const KPointCacheManagerZelImp&) = delete;
     KPointCacheManagerZelImp& operator=(const KPointCacheManagerZelImp&) = delete;
 
+    /// Deletes the manager when the host made it with new (kObjectAllocatedByNew), else only
+    /// runs Destruct.
+    void Destroy(int reserved);
+    using KPlug::Destroy;
+
     /// The SDK scene that holds the caches of the plug-in's cache files, made on first use.
     zelsdk_2012_0::KZelScene* GetSdkScene();
     /// Destroys the SDK scene (and its caches); a later GetSdkScene makes a new one.
@@ -35,6 +40,15 @@ public:
     /// a missing file, or a cache of the same base name already in the scene. A file that exists
     /// but does not open gives null and no message.
     KPointCacheFile* LoadCacheFile(const char* path, KString* message, bool connect);
+    /// Asks for cache files ("*.xml;*.pc2", starting at path, else at the last folder used) and
+    /// loads them, last chosen first, into the main entity; several only when list is given,
+    /// which then receives every file loaded. One error box per file that fails. The folder of
+    /// the first chosen file becomes the last folder used. The file loaded last, or null.
+    KPointCacheFile* ImportCache(const char* path, KGenericObjectList* list);
+    KPointCacheFile* ImportOneCache(const char* path) { return ImportCache(path, nullptr); }
+    /// Deletes every point-cache deformer of the selected meshes in one undo transaction
+    /// "Delete Point Cache"; none when there is nothing to delete.
+    void DeleteCache();
     /// Switches the point-cache deformers of the selected meshes on or off, in one undo
     /// transaction "Enable Point Cache" / "Disable Point Cache"; none when nothing changes.
     void EnableCache(bool enable);

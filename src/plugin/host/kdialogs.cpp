@@ -137,13 +137,23 @@ bool KtFilePopup::Show()
     for (const Filter& filter : mFilters)
         call.mChoices.push_back(filter.mLabel);
     call.mFilter = mFilterIndex;
+    call.mMultiple = mMultiple;
     mChosen.Empty();
+    mChosenFiles.clear();
     if (!KDialogScript::Answer(call) || call.mAnswer == 0)
         return false;
     mChosen = call.mPath;
+    mChosenFiles = call.mPaths;
+    if (mChosenFiles.empty())
+        mChosenFiles.push_back(mChosen);
     if (call.mFilter >= 0 && call.mFilter < GetFilterCount())
         mFilterIndex = call.mFilter;
     return true;
+}
+
+const char* KtFilePopup::GetFullFileName(int index) const
+{
+    return index >= 0 && index < GetFileCount() ? mChosenFiles[static_cast<size_t>(index)].Buffer() : nullptr;
 }
 
 KString KtFilePopup::GetPath() const

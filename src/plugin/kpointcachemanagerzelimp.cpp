@@ -57,6 +57,7 @@ int KPointCacheManagerZelImp::GetSdkSceneGeneration() { return gSceneGeneration.
 
 void KPointCacheManagerZelImp::Destruct()
 {
+    DropRecords();
     if (mSdkScene) {
         ZelAM_DestroySdkScene(mSdkScene);
         ++gSceneGeneration;

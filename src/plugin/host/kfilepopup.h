@@ -73,4 +73,23 @@ private:
 
 KtFilePopup* KtFilePopupCreate();
 
+/// The host's folder dialog; it takes its answers as a file pop-up does (the path chosen is
+/// the folder).
+class KtDirectoryPopup
+{
+public:
+    void SetCaption(const char* caption) { mCaption = caption; }
+    void SetPath(const char* folder) { mFolder = folder; }
+    /// True when the user accepted a folder.
+    bool Show();
+    const KString& GetPath() const { return mFolder; }
+    void Destroy() { delete this; }
+
+private:
+    KString mCaption;
+    KString mFolder;
+};
+
+KtDirectoryPopup* KtDirectoryPopupCreate();
+
 #endif

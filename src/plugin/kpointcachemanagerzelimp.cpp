@@ -57,6 +57,8 @@ int KPointCacheManagerZelImp::GetSdkSceneGeneration() { return gSceneGeneration.
 
 void KPointCacheManagerZelImp::Destruct()
 {
+    // A preparation still waiting would call a manager that is gone.
+    KTimingManager::TheOne().UnregisterCallback(kPrepareCallbackId, this, PrepareCallback);
     DropRecords();
     if (mSdkScene) {
         ZelAM_DestroySdkScene(mSdkScene);

@@ -135,6 +135,7 @@ public:
     }
 
 private:
+    static void PrepareCallback(void* manager);
     /// Closes and destroys every recording cache and forgets the records.
     void DropRecords();
     void WriteSample(zelsdk_2012_0::KZelCache* cache, KPointCacheRecord& record, KTime time);
@@ -154,7 +155,6 @@ private:
     bool mRecording = false;
     int mInterval = 1;
     bool mMultiChannel = false;
-    bool mMultiChannelFailed = false;
     std::vector<KString> mReports;
 };
 

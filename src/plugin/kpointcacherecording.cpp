@@ -50,8 +50,6 @@ std::string CleanFileName(std::string name)
 
 sdk::KTime SdkTime(KTime time) { return sdk::KTime(time.Get()); }
 
-void PrepareThunk(void* manager) { static_cast<KPointCacheManagerZelImp*>(manager)->PrepareRecordingCaches(); }
-
 /// The mesh's transform times the inverse of its recording offset, whose three axis rows are
 /// taken as orthogonal (as the host makes them).
 KgeAMatrix RecordingMatrix(const KgeAMatrix& transform, const KgeAMatrix& offset)
@@ -108,6 +106,11 @@ int Interval(const KPointCacheManager& manager)
 }
 
 } // namespace
+
+void KPointCacheManagerZelImp::PrepareCallback(void* manager)
+{
+    static_cast<KPointCacheManagerZelImp*>(manager)->PrepareRecordingCaches();
+}
 
 KPointCacheRecord::KPointCacheRecord(KModelPolymesh* mesh)
     : mMesh(mesh ? mesh->GetPlugHdl() : HdlKPlug()), mLower{kLargest, kLargest, kLargest},
@@ -218,7 +221,7 @@ bool KPointCacheManagerZelImp::StartRecording()
         mRecordFileNames[mesh] = name;
     }
     if (result) {
-        KTimingManager::TheOne().RegisterCallback(kPrepareCallbackId, this, PrepareThunk, 0x7fffffff);
+        KTimingManager::TheOne().RegisterCallback(kPrepareCallbackId, this, PrepareCallback, 0x7fffffff);
     }
     return result;
 }
@@ -237,13 +240,12 @@ void KPointCacheManagerZelImp::DropRecords()
         mMultiChannelCache->Destroy(false, false);
         mMultiChannelCache = nullptr;
     }
-    mMultiChannelFailed = false;
     mRecording = mStartPending = mFinishPending = false;
 }
 
 void KPointCacheManagerZelImp::PrepareRecordingCaches()
 {
-    KTimingManager::TheOne().UnregisterCallback(kPrepareCallbackId, this, PrepareThunk);
+    KTimingManager::TheOne().UnregisterCallback(kPrepareCallbackId, this, PrepareCallback);
     // Caches prepared for a recording whose playback never ran are dropped, not attached to
     // a later one.
     if (!mRecording && !mFinishPending)
@@ -275,7 +277,6 @@ void KPointCacheManagerZelImp::PrepareRecordingCaches()
                 Report(KString("Point cache file '") + mMultiChannelFileName.Buffer() + "' cannot be written.");
                 mMultiChannelCache->Destroy(false, false);
                 mMultiChannelCache = nullptr;
-                mMultiChannelFailed = true;
             } else {
                 record.mPositionsChannel = mMultiChannelCache->GetChannelIndex(base.c_str());
             }
@@ -483,7 +484,6 @@ void KPointCacheManagerZelImp::FinishRecording()
         }
     }
     AttachRecords();
-    mMultiChannelFailed = false;
     ShowReports();
 }
 

@@ -384,6 +384,10 @@ TEST_F(PointCacheRecordingTest, FoldersQuestionsAndCancelsDecideWhetherRecording
     mManager->SetSaveFolder("");
     ASSERT_TRUE(mManager->StartRecording()); // from the last folder used, without a dialog
     EXPECT_STREQ(mManager->GetSaveFolder().Buffer(), mSave.Path().c_str());
+    EXPECT_EQ(KTimingManager::TheOne().GetCallbackCount(), 1);
+    // A manager that goes away leaves no preparation behind.
+    mManager->Destruct();
+    EXPECT_EQ(KTimingManager::TheOne().GetCallbackCount(), 0);
 
     // An existing file: "Cancel" stops and the remembered answer goes back to "New Name";
     // "Overwrite" keeps the name and is remembered.
@@ -410,4 +414,19 @@ TEST_F(PointCacheRecordingTest, FoldersQuestionsAndCancelsDecideWhetherRecording
                                                       dontAsk)
                               .Buffer()),
               mSave / "a_b_______c_0.xml");
+}
+
+TEST_F(PointCacheRecordingTest, CachesOfARecordingNeverPlayedAreDroppedNotAttachedLater)
+{
+    KModelPolymesh* body = Mesh("Body");
+    ASSERT_TRUE(mManager->StartRecording());
+    KTimingManager::TheOne().CallCallbacks(); // prepared, but the transport never plays
+    EXPECT_EQ(mManager->GetRecordCount(), 1);
+    ASSERT_TRUE(mManager->StartRecording());
+    Arm();
+    EXPECT_EQ(mManager->GetRecordCount(), 1);
+    Frame(0, {{body, Vertices(2, 1.0f)}});
+    Stop();
+    EXPECT_EQ(KEntity_GetMain()->ObjectGetCount(KPointCacheFile::ClassId), 1);
+    EXPECT_EQ(body->ObjectGetCount(KDeformerPointCache::ClassId), 1);
 }

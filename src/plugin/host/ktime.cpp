@@ -57,6 +57,7 @@ void KTimingManager::Reset() { *this = KTimingManager(); }
 
 void KTimingManager::RegisterCallback(int id, void* object, Callback function, int order)
 {
+    UnregisterCallback(id, object, function);
     const Registered entry{id, object, function, order};
     const auto place = std::upper_bound(mCallbacks.begin(), mCallbacks.end(), entry,
                                         [](const Registered& a, const Registered& b) { return a.mOrder < b.mOrder; });

@@ -81,7 +81,8 @@ public:
 
     /// A function the player calls with its object at its next round of callbacks.
     typedef void (*Callback)(void* object);
-    /// Registers a callback under an id; callbacks run by rising order value.
+    /// Registers a callback under an id (once: registering it again only changes its order);
+    /// callbacks run by rising order value.
     void RegisterCallback(int id, void* object, Callback function, int order);
     /// Removes the callback of that id, object and function; false when none was registered.
     bool UnregisterCallback(int id, void* object, Callback function);

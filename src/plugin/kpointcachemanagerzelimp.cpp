@@ -1,6 +1,9 @@
 #include "plugin/kpointcachemanagerzelimp.h"
 
+#include "plugin/host/kconfigfile.h"
 #include "plugin/host/kentity.h"
+#include "plugin/host/kfilepopup.h"
+#include "plugin/host/kmessagehandler.h"
 #include "plugin/host/kfilepath.h"
 #include "plugin/host/kmodel.h"
 #include "plugin/host/kobjectregistry.h"
@@ -31,6 +34,14 @@ KPointCacheManagerZelImp::KPointCacheManagerZelImp(const char* name) : KPointCac
 
 KPointCacheManagerZelImp::~KPointCacheManagerZelImp() { Destruct(); }
 
+void KPointCacheManagerZelImp::Destroy(int)
+{
+    if (GetObjectFlags() & kObjectAllocatedByNew)
+        delete this;
+    else
+        Destruct();
+}
+
 zelsdk_2012_0::KZelScene* KPointCacheManagerZelImp::GetSdkScene()
 {
     if (!mSdkScene)
@@ -46,6 +57,9 @@ int KPointCacheManagerZelImp::GetSdkSceneGeneration() { return gSceneGeneration.
 
 void KPointCacheManagerZelImp::Destruct()
 {
+    // A preparation still waiting would call a manager that is gone.
+    KTimingManager::TheOne().UnregisterCallback(kPrepareCallbackId, this, PrepareCallback);
+    DropRecords();
     if (mSdkScene) {
         ZelAM_DestroySdkScene(mSdkScene);
         ++gSceneGeneration;
@@ -93,6 +107,58 @@ KPointCacheFile* KPointCacheManagerZelImp::LoadCacheFile(const char* path, KStri
     return file;
 }
 
+KPointCacheFile* KPointCacheManagerZelImp::ImportCache(const char* path, KGenericObjectList* list)
+{
+    KConfigFile history("@History.txt", true);
+    const KString start = path ? KString(path) : history.Get("PointCache", "LastPath", "");
+    KtFilePopup* dialog = KtFilePopupCreate();
+    dialog->SetPath(ExtractDirectory(start.Buffer()).Buffer());
+    dialog->SetFileName(ExtractFileName(start.Buffer(), true).Buffer());
+    const char* pattern = "*.xml;*.pc2";
+    dialog->AddFilter((KString("All Supported Formats (") + pattern + ")").Buffer(), pattern, 0);
+    dialog->SetCaption("Import Point Cache");
+    dialog->SetMultipleSelection(list != nullptr);
+    KPointCacheFile* last = nullptr;
+    if (dialog->Show()) {
+        for (int index = dialog->GetFileCount() - 1; index >= 0; --index) {
+            const char* chosen = dialog->GetFullFileName(index);
+            KString message;
+            last = LoadCacheFile(chosen, &message, true);
+            if (last && list)
+                list->InternalAdd(last);
+            if (!last) {
+                const KString title = KString("Error loading point cache : ") + chosen;
+                KtDisplayMessage(title.Buffer(), message.Buffer(), "Ok", nullptr, nullptr, 0, 0);
+            }
+        }
+        if (dialog->GetFileCount() > 0)
+            history.Set("PointCache", "LastPath", ExtractDirectory(dialog->GetFullFileName(0)).Buffer());
+    }
+    dialog->Destroy();
+    return last;
+}
+
+void KPointCacheManagerZelImp::DeleteCache()
+{
+    KUndoManager& undo = KUndoManager::TheOne();
+    bool begun = false;
+    const int selected = KModel_GetSelectionCount();
+    for (int index = 0; index < selected; ++index) {
+        KModel* mesh = KModel_GetSelectedModel(index);
+        if (!mesh || !mesh->Is(KModelPolymesh::ClassId))
+            continue;
+        for (int d = mesh->ObjectGetCount(KDeformerPointCache::ClassId) - 1; d >= 0; --d) {
+            if (!begun) {
+                undo.TransactionBegin("Delete Point Cache");
+                begun = true;
+            }
+            undo.UndoableDelete(mesh->ObjectGet(KDeformerPointCache::ClassId, d));
+        }
+    }
+    if (begun)
+        undo.TransactionEnd();
+}
+
 void KPointCacheManagerZelImp::EnableCache(bool enable)
 {
     bool begun = false;
@@ -110,6 +176,7 @@ void KPointCacheManagerZelImp::EnableCache(bool enable)
                 KUndoManager::TheOne().TransactionBegin(enable ? "Enable Point Cache" : "Disable Point Cache");
                 begun = true;
             }
+            KUndoManager::TheOne().UndoStack_AddProperty(deformer->GetActiveProperty(), 0);
             deformer->GetActiveProperty()->SetInt(enable ? 1 : 0);
         }
     }

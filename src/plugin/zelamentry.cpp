@@ -92,7 +92,9 @@ IObject* ZelAM_CreateVertexCacheFile(IObject*, char* name, void*)
 
 IObject* ZelAM_CreatePointCacheManager(IObject*, char*, void*)
 {
-    return (new KPointCacheManagerZelImp(nullptr))->IQuery(0, 0);
+    auto* manager = new KPointCacheManagerZelImp(nullptr);
+    manager->SetObjectFlags(kObjectAllocatedByNew, true);
+    return manager->IQuery(0, 0);
 }
 
 IObject* ZelAM_CreateDeformerPointCacheRule(IObject*, char*, void*)

@@ -3,6 +3,7 @@
 #include "hostfixture.h"
 
 #include "cache/kzelcache.h"
+#include "plugin/host/kconfigfile.h"
 #include "plugin/host/kdeformer.h"
 #include "plugin/host/knavigator.h"
 #include "plugin/host/kentity.h"
@@ -533,4 +534,161 @@ TEST_F(PointCacheFileTest, TheBrowserShowsDeformersAndFilesWithTheirIcons)
     EXPECT_EQ(filter.GetDeformerImage(), nullptr);
     EXPECT_EQ(filter.GetNodeImage(&deformerNode), nullptr);
     filter.Destruct();
+}
+
+namespace {
+
+KString LastPath()
+{
+    return KConfigFile("@History.txt", false).Get("PointCache", "LastPath", "");
+}
+
+} // namespace
+
+TEST_F(PointCacheFileTest, ImportingSeveralFilesLoadsTheLastChosenFirstWithOneErrorBoxPerFailure)
+{
+    ZelAM_RegisterPointCacheObjects();
+    zeltest::ScratchFolder first;
+    zeltest::ScratchFolder second;
+    WriteCache("run");
+    WriteCache("walk");
+    std::filesystem::copy_file(mFolder / "run.xml", first / "run.xml");
+    const std::string missing = second / "gone.xml";
+    // Chosen: run from another folder, a missing file, run, walk. Walk and run load first; the
+    // second run then counts as imported already.
+    const std::vector<KString> chosen{KString((first / "run.xml").c_str()), KString(missing.c_str()),
+                                      KString((mFolder / "run.xml").c_str()), KString((mFolder / "walk.xml").c_str())};
+    KDialogScript::AnswerFiles(chosen);
+    KDialogScript::AnswerMessage(1);
+    KDialogScript::AnswerMessage(1);
+    KGenericObjectList list;
+    KPointCacheFile* last = mManager->ImportCache((mFolder / "start.xml").c_str(), &list);
+
+    EXPECT_EQ(last, nullptr); // the first chosen was refused, and it came last
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_STREQ(list[0]->GetObjectFullName().Buffer(), "walk");
+    EXPECT_STREQ(list[1]->GetObjectFullName().Buffer(), "run");
+    EXPECT_STREQ(static_cast<KPointCacheFile*>(list[1])->GetFolder().Buffer(), mFolder.Path().c_str());
+    EXPECT_EQ(KEntity_GetMain()->ObjectGetCount(KPointCacheFile::ClassId), 2);
+
+    ASSERT_EQ(KDialogScript::GetCallCount(), 3);
+    const KDialogCall* dialog = KDialogScript::GetCall(0);
+    EXPECT_STREQ(dialog->mTitle.Buffer(), "Import Point Cache");
+    EXPECT_EQ(dialog->mText.Buffer(), mFolder / "start.xml");
+    EXPECT_TRUE(dialog->mMultiple);
+    ASSERT_EQ(dialog->mChoices.size(), 1u);
+    EXPECT_STREQ(dialog->mChoices[0].Buffer(), "All Supported Formats (*.xml;*.pc2)");
+    const KDialogCall* missingBox = KDialogScript::GetCall(1);
+    EXPECT_EQ(std::string(missingBox->mTitle.Buffer()), "Error loading point cache : " + missing);
+    EXPECT_EQ(std::string(missingBox->mText.Buffer()), "File " + missing + ": Unable to open");
+    ASSERT_EQ(missingBox->mChoices.size(), 1u);
+    EXPECT_STREQ(missingBox->mChoices[0].Buffer(), "Ok");
+    const KDialogCall* importedBox = KDialogScript::GetCall(2);
+    EXPECT_EQ(std::string(importedBox->mTitle.Buffer()), "Error loading point cache : " + (first / "run.xml"));
+    EXPECT_NE(std::string(importedBox->mText.Buffer()).find("is already imported!"), std::string::npos);
+
+    EXPECT_STREQ(LastPath().Buffer(), first.Path().c_str());
+}
+
+TEST_F(PointCacheFileTest, ImportingOneFileOffersOneAndStartsAtTheLastFolder)
+{
+    ZelAM_RegisterPointCacheObjects();
+    WriteCache("run");
+    WriteCache("walk");
+    ASSERT_TRUE(KConfigFile("@History.txt", true).Set("PointCache", "LastPath", mFolder.Path().c_str()));
+
+    // A cancelled dialog imports nothing and keeps the last folder.
+    KDialogScript::CancelFile();
+    EXPECT_EQ(mManager->ImportOneCache(nullptr), nullptr);
+    EXPECT_EQ(KDialogScript::GetCall(0)->mText.Buffer(), mFolder.Path());
+    EXPECT_STREQ(LastPath().Buffer(), mFolder.Path().c_str());
+
+    // Offered one file, the user's second pick is not taken.
+    zeltest::ScratchFolder other;
+    KDialogScript::AnswerFiles({KString((mFolder / "run.xml").c_str()), KString((mFolder / "walk.xml").c_str())});
+    KPointCacheFile* file = mManager->ImportOneCache(nullptr);
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(KDialogScript::GetCall(1)->mMultiple);
+    EXPECT_STREQ(file->GetObjectFullName().Buffer(), "run");
+    EXPECT_TRUE(file->IsOpen());
+    EXPECT_EQ(KEntity_GetMain()->ObjectGetCount(KPointCacheFile::ClassId), 1);
+
+    // A file that is there but no cache: an error box with an empty text.
+    const std::string junk = other / "junk.xml";
+    std::FILE* stream = std::fopen(junk.c_str(), "wb");
+    ASSERT_NE(stream, nullptr);
+    std::fputs("<no", stream);
+    std::fclose(stream);
+    KDialogScript::AnswerFile(junk.c_str());
+    KDialogScript::AnswerMessage(1);
+    EXPECT_EQ(mManager->ImportOneCache(junk.c_str()), nullptr);
+    EXPECT_STREQ(KDialogScript::GetCall(3)->mText.Buffer(), "");
+    EXPECT_STREQ(LastPath().Buffer(), other.Path().c_str());
+}
+
+TEST_F(PointCacheFileTest, DeletingRemovesEveryDeformerOfTheSelectedMeshesInOneTransaction)
+{
+    KEntity* entity = KEntity_GetMain();
+    KModelPolymesh* body = SceneMesh("Body");
+    body->SetSelected(true);
+    for (const char* name : {"d0", "d1", "d2"}) {
+        KDeformerPointCache* deformer = KDeformerPointCache::Create();
+        deformer->SetObjectFullName(name);
+        entity->ObjectAdd(deformer);
+        body->ConnectSrc(deformer);
+    }
+    KModelPolymesh* bare = SceneMesh("Bare");
+    bare->SetSelected(true);
+    auto* light = new KLight("Lamp");
+    entity->ObjectAdd(light);
+    light->SetSelected(true);
+    KDeformerPointCache* onLight = KDeformerPointCache::Create();
+    entity->ObjectAdd(onLight);
+    light->ConnectSrc(onLight);
+    KModelPolymesh* other = SceneMesh("Other");
+    KDeformerPointCache* kept = KDeformerPointCache::Create();
+    entity->ObjectAdd(kept);
+    other->ConnectSrc(kept);
+
+    KUndoManager& undo = KUndoManager::TheOne();
+    undo.Clear();
+    mManager->DeleteCache();
+    ASSERT_EQ(undo.GetCount(), 1);
+    EXPECT_STREQ(undo.GetName(0), "Delete Point Cache");
+    ASSERT_EQ(undo.GetOperationCount(), 3);
+    const char* order[] = {"d2", "d1", "d0"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(undo.GetOperation(i)->mKind.Buffer(), "Delete");
+        EXPECT_STREQ(undo.GetOperation(i)->mObject.Buffer(), order[i]);
+        EXPECT_EQ(undo.GetOperation(i)->mTransaction, 0);
+    }
+    EXPECT_EQ(body->ObjectGetCount(KDeformerPointCache::ClassId), 0);
+    EXPECT_EQ(entity->ObjectGetCount(KDeformerPointCache::ClassId), 2);
+    EXPECT_TRUE(light->IsConnectedSrc(onLight));
+    EXPECT_TRUE(other->IsConnectedSrc(kept));
+
+    // Nothing left to delete: no transaction.
+    mManager->DeleteCache();
+    EXPECT_EQ(undo.GetCount(), 1);
+    undo.Clear();
+}
+
+TEST_F(PointCacheFileTest, DestroyingDeletesOnlyAManagerMadeWithNew)
+{
+    ZelAM_RegisterPointCacheObjects();
+    mManager->GetSdkScene();
+    const int generation = KPointCacheManagerZelImp::GetSdkSceneGeneration();
+    mManager->Destroy(0);
+    EXPECT_EQ(KPointCacheManagerZelImp::GetSdkSceneGeneration(), generation + 1);
+    EXPECT_EQ(KPointCacheManager::TheOne(), mManager.get());
+
+    IObject* bridge = Object_Create("ZelBridge", "PointCacheManager", nullptr, "x", nullptr, 0);
+    auto* made = dynamic_cast<KPointCacheManagerZelImp*>(bridge);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->GetObjectFlags() & kObjectAllocatedByNew);
+    KPointCacheManager::SetTheOne(made);
+    made->GetSdkScene();
+    made->Destroy(0);
+    EXPECT_EQ(KPointCacheManagerZelImp::GetSdkSceneGeneration(), generation + 2);
+    EXPECT_EQ(KPointCacheManager::TheOne(), nullptr);
 }

@@ -5,6 +5,10 @@
 #include "plugin/host/kobject.h"
 #include "plugin/host/ktime.h"
 
+#include <vector>
+
+class KEvaluateInfo;
+
 /// A host deformer of a model's geometry.
 class KDeformer : public KObject
 {
@@ -27,9 +31,12 @@ public:
     static KDeformerPointCache* Create() { return new KDeformerPointCache(""); }
     /// Whether the deformer plays its cache; on when made.
     KProperty* GetActiveProperty() const { return mActive; }
+    /// The channel of its cache file that the deformer plays ("ChannelIndex", 0 when made).
+    KProperty* GetChannelIndexProperty() const { return mChannelIndex; }
 
 private:
     KProperty* mActive;
+    KProperty* mChannelIndex;
 };
 
 /// A point-cache file as the host's deformers play it. The host keeps its folder, its flags
@@ -114,8 +121,41 @@ public:
     bool GetOneFilePerFrame() const;
     KProperty* GetOneFilePerFrameProperty() const { return mOneFilePerFrame; }
 
+    // Recording settings, shown to the user as properties: the bools "RecordInWorldSpace",
+    // "CreateNewModels", "KeepDeformationFlag", "AlwaysAskSaveFolder", "RecordNormals",
+    // "RecordBoundingBox", "MultiChannelFile" and "OneFilePerFrame" (all off when made), the int
+    // "RecordingInterval" (1) and the string "SaveFolder" (empty).
+    /// A bool setting of that name; false for any other name.
+    bool GetSetting(const char* name) const;
+    void SetSetting(const char* name, bool on);
+    int GetRecordingInterval() const;
+    void SetRecordingInterval(int interval);
+    KString GetSaveFolder() const;
+    void SetSaveFolder(const char* folder);
+    /// The meshes to record, in order; an object gone since answers null.
+    int GetModelsToRecordCount() const { return static_cast<int>(mModelsToRecord.size()); }
+    KObject* GetModelToRecord(int index) const;
+    void AddModelToRecord(KObject* model);
+    void ClearModelsToRecord() { mModelsToRecord.clear(); }
+    /// The first object of the new models' parent list; null for none or once gone.
+    KObject* GetNewModelsParent() const { return static_cast<KObject*>(mNewModelsParent.HKPlug()); }
+    void SetNewModelsParent(KObject* parent) { mNewModelsParent = parent ? parent->GetPlugHdl() : HdlKPlug(); }
+    /// Whether a mesh is listed to record.
+    bool SomethingToRecord() const;
+
+    // What the host's transport and evaluation call; a plug-in's manager records.
+    virtual void PreparePlay() {}
+    virtual void PostStop() {}
+    virtual bool StartRecording() { return false; }
+    virtual void UpdateRecording() {}
+    virtual bool CaptureModelTransform(KObject*, const KEvaluateInfo*) { return true; }
+    /// Points and normals: count vertices of four floats (x, y, z, w).
+    virtual KObject* CaptureDeformedPoints(KObject* object, const float*, const float*, int) { return object; }
+
 private:
     KProperty* mOneFilePerFrame;
+    std::vector<HdlKPlug> mModelsToRecord;
+    HdlKPlug mNewModelsParent;
 };
 
 #endif

@@ -52,6 +52,21 @@ int KtDisplayMessage(const char* title, const char* text, const char* button1, c
     return ShowMessage(title, text, button1, button2, button3);
 }
 
+int KtDisplayMessageWithCheckBox(const char* title, const char* text, const char* button1, const char* button2,
+                                 const char* button3, const char* checkBox, bool& checked)
+{
+    KDialogCall call(KDialogKind::eMessage, title, text);
+    for (const char* button : {button1, button2, button3}) {
+        if (button)
+            call.mChoices.emplace_back(button);
+    }
+    call.mCheckBox = checkBox ? checkBox : "";
+    call.mChecked = checked;
+    if (KDialogScript::Answer(call))
+        checked = call.mChecked;
+    return call.mAnswer;
+}
+
 void KProgress::Begin(const char* name)
 {
     mRunning = true;
@@ -137,13 +152,23 @@ bool KtFilePopup::Show()
     for (const Filter& filter : mFilters)
         call.mChoices.push_back(filter.mLabel);
     call.mFilter = mFilterIndex;
+    call.mMultiple = mMultiple;
     mChosen.Empty();
+    mChosenFiles.clear();
     if (!KDialogScript::Answer(call) || call.mAnswer == 0)
         return false;
     mChosen = call.mPath;
+    mChosenFiles = call.mPaths;
+    if (mChosenFiles.empty())
+        mChosenFiles.push_back(mChosen);
     if (call.mFilter >= 0 && call.mFilter < GetFilterCount())
         mFilterIndex = call.mFilter;
     return true;
+}
+
+const char* KtFilePopup::GetFullFileName(int index) const
+{
+    return index >= 0 && index < GetFileCount() ? mChosenFiles[static_cast<size_t>(index)].Buffer() : nullptr;
 }
 
 KString KtFilePopup::GetPath() const
@@ -159,6 +184,17 @@ KString KtFilePopup::GetFileName() const
 }
 
 KtFilePopup* KtFilePopupCreate() { return new KtFilePopup; }
+
+bool KtDirectoryPopup::Show()
+{
+    KDialogCall call(KDialogKind::eFilePopup, mCaption, mFolder);
+    if (!KDialogScript::Answer(call) || call.mAnswer == 0)
+        return false;
+    mFolder = call.mPath;
+    return true;
+}
+
+KtDirectoryPopup* KtDirectoryPopupCreate() { return new KtDirectoryPopup; }
 
 KtFormKZelOptionsBase* CreateFormOptions(int context, const char* title, bool, bool)
 {

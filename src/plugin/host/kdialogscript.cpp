@@ -28,10 +28,11 @@ void Push(const KDialogAnswer& answer)
 
 } // namespace
 
-void KDialogScript::AnswerMessage(int button)
+void KDialogScript::AnswerMessage(int button, bool checked)
 {
     KDialogAnswer answer(KDialogKind::eMessage);
     answer.mButton = button;
+    answer.mChecked = checked;
     Push(answer);
 }
 
@@ -40,7 +41,18 @@ void KDialogScript::AnswerFile(const char* path, int filter)
     KDialogAnswer answer(KDialogKind::eFilePopup);
     answer.mAccept = true;
     answer.mPath = path;
+    answer.mPaths.emplace_back(path);
     answer.mFilter = filter;
+    Push(answer);
+}
+
+void KDialogScript::AnswerFiles(const std::vector<KString>& paths)
+{
+    KDialogAnswer answer(KDialogKind::eFilePopup);
+    answer.mAccept = !paths.empty();
+    if (!paths.empty())
+        answer.mPath = paths.front();
+    answer.mPaths = paths;
     Push(answer);
 }
 
@@ -102,6 +114,12 @@ bool KDialogScript::Answer(KDialogCall& call)
             call.mAnswered = true;
             call.mAnswer = call.mKind == KDialogKind::eMessage ? answer.mButton : (answer.mAccept ? 1 : 0);
             call.mPath = answer.mPath;
+            if (call.mKind == KDialogKind::eFilePopup) {
+                call.mPaths = answer.mPaths;
+                if (!call.mMultiple && call.mPaths.size() > 1)
+                    call.mPaths.resize(1);
+            }
+            call.mChecked = answer.mChecked;
             if (answer.mFilter >= 0)
                 call.mFilter = answer.mFilter;
         } else {

@@ -39,8 +39,14 @@ struct KDialogCall
     bool mAnswered = false;
     /// The button chosen (from 1), or for a file pop-up or a form 1 accepted and 0 not.
     int mAnswer = 0;
-    /// A file pop-up's chosen path.
+    /// A file pop-up's chosen path (the first chosen of several).
     KString mPath;
+    /// A file pop-up's chosen paths in the order chosen; whether it offered several.
+    std::vector<KString> mPaths;
+    bool mMultiple = false;
+    /// A message's check box, when it has one: its label (empty for none) and whether it was ticked.
+    KString mCheckBox;
+    bool mChecked = false;
     /// A file pop-up's filter: the one shown first, and the one chosen.
     int mFilter = 0;
 };
@@ -54,6 +60,9 @@ struct KDialogAnswer
     int mButton = 0;
     bool mAccept = false;
     KString mPath;
+    /// Every path chosen, mPath first.
+    std::vector<KString> mPaths;
+    bool mChecked = false;
     /// The filter a file pop-up's user chooses; -1 keeps the one shown.
     int mFilter = -1;
 };
@@ -64,11 +73,15 @@ class KDialogScript
 public:
     typedef void (*UnansweredHandler)(const KDialogCall& call);
 
-    /// The next message answers with the button (from 1).
-    static void AnswerMessage(int button);
+    /// The next message answers with the button (from 1) and, when it has a check box, leaves
+    /// it ticked or not.
+    static void AnswerMessage(int button, bool checked = false);
     /// The next file pop-up is accepted with the path, and the filter of that index chosen
     /// (-1 keeps the one shown).
     static void AnswerFile(const char* path, int filter = -1);
+    /// The next file pop-up is accepted with these paths in the order chosen; a pop-up that
+    /// offers one file takes the first.
+    static void AnswerFiles(const std::vector<KString>& paths);
     /// The next file pop-up is cancelled.
     static void CancelFile();
     /// The next form is accepted or cancelled.

@@ -20,4 +20,5 @@ KString ExtractDirectory(const char* path) { return Host(sdk::ExtractDirectory(p
 KString ExtractDirectoryFromFilePath(const char* path) { return Host(sdk::ExtractDirectoryFromFilePath(path)); }
 KString MakeFullPath(const char* folder, const char* name) { return Host(sdk::MakeFullPath(folder, name)); }
 bool FileExist(const char* path) { return sdk::FileExist(path); }
+bool KDirectoryExist(const char* path) { return path && sdk::KDirectoryExist(path); }
 KString KGetCurrentDirectory() { return Host(sdk::KGetCurrentDirectory()); }

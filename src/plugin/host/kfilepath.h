@@ -19,6 +19,8 @@ KString ExtractDirectoryFromFilePath(const char* path);
 KString MakeFullPath(const char* folder, const char* name);
 /// Whether a file is there (a folder is not a file).
 bool FileExist(const char* path);
+/// Whether a folder is there.
+bool KDirectoryExist(const char* path);
 KString KGetCurrentDirectory();
 
 #endif

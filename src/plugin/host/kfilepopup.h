@@ -37,10 +37,17 @@ public:
     void SetMode(EMode mode) { mMode = mode; }
     EMode GetMode() const { return mMode; }
     void SetCaption(const char* caption) { mCaption = caption; }
+    /// Whether the user may choose several files at once; off when made.
+    void SetMultipleSelection(bool multiple) { mMultiple = multiple; }
+    bool IsMultipleSelection() const { return mMultiple; }
     /// Shows the dialog; true when the user accepted a file.
     bool Show();
-    /// The accepted file's full path, folder and name.
+    /// The accepted file's full path, folder and name (the first chosen of several).
     const char* GetFullFileName() const { return mChosen.Buffer(); }
+    /// The files accepted, in the order chosen: one at most without multiple selection.
+    int GetFileCount() const { return static_cast<int>(mChosenFiles.size()); }
+    /// Null outside 0 to count - 1.
+    const char* GetFullFileName(int index) const;
     KString GetPath() const;
     KString GetFileName() const;
     void Destroy() { delete this; }
@@ -59,9 +66,30 @@ private:
     std::vector<unsigned char> mUserData;
     EMode mMode = eOpen;
     KString mCaption;
+    bool mMultiple = false;
     KString mChosen;
+    std::vector<KString> mChosenFiles;
 };
 
 KtFilePopup* KtFilePopupCreate();
+
+/// The host's folder dialog; it takes its answers as a file pop-up does (the path chosen is
+/// the folder).
+class KtDirectoryPopup
+{
+public:
+    void SetCaption(const char* caption) { mCaption = caption; }
+    void SetPath(const char* folder) { mFolder = folder; }
+    /// True when the user accepted a folder.
+    bool Show();
+    const KString& GetPath() const { return mFolder; }
+    void Destroy() { delete this; }
+
+private:
+    KString mCaption;
+    KString mFolder;
+};
+
+KtDirectoryPopup* KtDirectoryPopupCreate();
 
 #endif

@@ -15,6 +15,10 @@ public:
 };
 
 KMessageHandler* GetMainMessageHandler();
+/// A message with a check box labelled checkBox, whose state comes back in checked; the button
+/// chosen (from 1).
+int KtDisplayMessageWithCheckBox(const char* title, const char* text, const char* button1, const char* button2,
+                                 const char* button3, const char* checkBox, bool& checked);
 int KtDisplayMessage(const char* title, const char* text, const char* button1, const char* button2, const char* button3,
                      int, int);
 

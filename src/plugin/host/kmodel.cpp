@@ -2,6 +2,7 @@
 
 #include "math/kzelxmatrix.h"
 #include "plugin/host/kdatatype.h"
+#include "plugin/host/kdeformer.h"
 #include "plugin/host/kentity.h"
 #include "plugin/host/kproperty.h"
 
@@ -214,6 +215,35 @@ void KTransformNode::GetTransformMatrix(KgeAMatrix& matrix, bool global) const
     KgeAMatrix parent;
     mParent->GetTransformMatrix(parent, true);
     ToHost(FromHost(parent) * local, matrix);
+}
+
+bool KModelPolymesh::ModelHasPointCacheDeformer() const { return ObjectGetCount(KDeformerPointCache::ClassId) > 0; }
+
+KModelPolymesh* KModelPolymesh::Clone(const char* name) const
+{
+    auto* clone = new KModelPolymesh(name);
+    clone->SetGeometry(GetGeometry());
+    double v[3];
+    GetLclTranslation(v);
+    clone->SetLclTranslation(v);
+    GetLclRotation(v);
+    clone->SetLclRotation(v);
+    GetLclScaling(v);
+    clone->SetLclScaling(v);
+    return clone;
+}
+
+void KModelPolymesh::CopyGeometry(const KModelPolymesh& from)
+{
+    const KGeometry* source = from.GetGeometry();
+    if (!source) {
+        SetGeometry(nullptr);
+        return;
+    }
+    auto* copy = new KGeometry(source->GetObjectFullName().Buffer());
+    copy->SetShapeCount(source->GetShapeCount());
+    KEntity_GetMain()->ObjectAdd(copy);
+    SetGeometry(copy);
 }
 
 KModelMarker* KMarkerCreate(const char* name, bool) { return new KModelMarker(name, 0); }

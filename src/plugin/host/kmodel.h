@@ -129,10 +129,17 @@ public:
     void SetSelected(bool selected) { mSelected = selected; }
     bool IsShown() const { return mShown; }
     void SetShown(bool shown) { mShown = shown; }
+    /// Whether the user may pick it in a viewer, and move it there.
+    bool IsPickable() const { return mPickable; }
+    void SetPickable(bool pickable) { mPickable = pickable; }
+    bool IsTransformable() const { return mTransformable; }
+    void SetTransformable(bool transformable) { mTransformable = transformable; }
 
 private:
     bool mSelected = false;
     bool mShown = true;
+    bool mPickable = false;
+    bool mTransformable = false;
 };
 
 // The host's model classes. Each creator answers a new model named with the given text, not
@@ -307,9 +314,26 @@ public:
     void SetupPropertiesForShapes() { ++mShapeSetups; }
     int GetShapeSetupCount() const { return mShapeSetups; }
 
+    // Point caches.
+    /// The transform the mesh had when a point-cache recording of it began; identity when cleared.
+    const KgeAMatrix& GetPointCacheRecordingOffsetMatrix() const { return mRecordingOffset; }
+    void SetPointCacheRecordingOffsetMatrix(const KgeAMatrix& offset) { mRecordingOffset = offset; }
+    void ClearPointCacheRecordingOffsetMatrix() { mRecordingOffset = KgeAMatrix(); }
+    /// Whether a point-cache deformer deforms the mesh.
+    bool ModelHasPointCacheDeformer() const;
+    /// Whether the mesh plays its point-cache deformers; on when made.
+    void ModelSetPointCacheDeformationFlag(bool on) { mPointCacheDeformation = on; }
+    bool ModelGetPointCacheDeformationFlag() const { return mPointCacheDeformation; }
+    /// A new mesh of that name with the same geometry and local transform, in no scene yet.
+    KModelPolymesh* Clone(const char* name) const;
+    /// Gives the mesh a copy of the other mesh's geometry, which the main scene holds.
+    void CopyGeometry(const KModelPolymesh& from);
+
 private:
     HdlKPlug mGeometry;
     int mShapeSetups = 0;
+    KgeAMatrix mRecordingOffset;
+    bool mPointCacheDeformation = true;
 };
 
 /// Whether a plug-in registered a custom storable model class.

@@ -18,6 +18,8 @@ enum EObjectFlag : uint32_t
     /// Made by the host itself (default shader, folders, producer cameras): reused by name,
     /// never merged.
     kObjectSystem = 0x20,
+    /// Made with new, so that destroying it deletes it.
+    kObjectAllocatedByNew = 0x40,
     /// A model of a class a plug-in registered as a custom storable model.
     kObjectCustomStorableModel = 0x100000,
 };

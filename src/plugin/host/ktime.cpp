@@ -2,6 +2,9 @@
 
 #include "core/ktime.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 int sGlobalMode = 6; // 30 frames a second until the scene says otherwise
@@ -13,6 +16,13 @@ bool KTimeSpan::IsFinite() const
 {
     return mStart.Get() != KTime::kInfinite && mStart.Get() != KTime::kMinusInfinite &&
            mStop.Get() != KTime::kInfinite && mStop.Get() != KTime::kMinusInfinite;
+}
+
+int64_t KTime::GetFrame() const
+{
+    // The small allowance keeps a time computed from a frame in that frame despite rounding.
+    const double frames = static_cast<double>(mTime) * KTime_GetFrameRate(0) / static_cast<double>(kOneSecond);
+    return static_cast<int64_t>(std::floor(frames + 1e-6));
 }
 
 int KTime_GetGlobalTimeMode() { return sGlobalMode; }
@@ -44,5 +54,38 @@ KTimingManager& KTimingManager::TheOne()
 }
 
 void KTimingManager::Reset() { *this = KTimingManager(); }
+
+void KTimingManager::RegisterCallback(int id, void* object, Callback function, int order)
+{
+    UnregisterCallback(id, object, function);
+    const Registered entry{id, object, function, order};
+    const auto place = std::upper_bound(mCallbacks.begin(), mCallbacks.end(), entry,
+                                        [](const Registered& a, const Registered& b) { return a.mOrder < b.mOrder; });
+    mCallbacks.insert(place, entry);
+}
+
+bool KTimingManager::UnregisterCallback(int id, void* object, Callback function)
+{
+    const auto found = std::find_if(mCallbacks.begin(), mCallbacks.end(), [&](const Registered& entry) {
+        return entry.mId == id && entry.mObject == object && entry.mFunction == function;
+    });
+    if (found == mCallbacks.end())
+        return false;
+    mCallbacks.erase(found);
+    return true;
+}
+
+void KTimingManager::CallCallbacks()
+{
+    // A callback may unregister itself or others: each runs only while still registered.
+    const std::vector<Registered> round = mCallbacks;
+    for (const Registered& entry : round) {
+        const bool registered = std::any_of(mCallbacks.begin(), mCallbacks.end(), [&](const Registered& e) {
+            return e.mId == entry.mId && e.mObject == entry.mObject && e.mFunction == entry.mFunction;
+        });
+        if (registered)
+            entry.mFunction(entry.mObject);
+    }
+}
 
 KTimingManager* BCore_GetTimingManager() { return &KTimingManager::TheOne(); }

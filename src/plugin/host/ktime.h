@@ -3,6 +3,7 @@
 // Internal: not part of the interface.
 
 #include <cstdint>
+#include <vector>
 
 // The host's time: the same 64-bit tick count as the SDK's (46,186,158,000 ticks a second),
 // its time modes (the SDK's codes 1 to 14) and its timing manager.
@@ -20,6 +21,8 @@ public:
     void Set(int64_t ticks) { mTime = ticks; }
     double GetSecondDouble() const { return static_cast<double>(mTime) / static_cast<double>(kOneSecond); }
     void SetSecondDouble(double seconds) { mTime = static_cast<int64_t>(seconds * static_cast<double>(kOneSecond)); }
+    /// The frame the time falls in at the global frame rate (rounded down).
+    int64_t GetFrame() const;
 
     bool operator==(const KTime& other) const { return mTime == other.mTime; }
     bool operator!=(const KTime& other) const { return mTime != other.mTime; }
@@ -59,11 +62,33 @@ double KTime_GetFrameRate(int mode);
 /// The host core's form of KTime_SetGlobalTimeMode.
 void BCore_SetGlobalTimeMode(int mode, double frameRate);
 
+/// What an evaluation of the scene is for: here, its time.
+class KEvaluateInfo
+{
+public:
+    explicit KEvaluateInfo(KTime time = KTime()) : mTime(time) {}
+    KTime GetTime() const { return mTime; }
+
+private:
+    KTime mTime;
+};
+
 /// The player: its time limits and where it stands.
 class KTimingManager
 {
 public:
     static KTimingManager& TheOne();
+
+    /// A function the player calls with its object at its next round of callbacks.
+    typedef void (*Callback)(void* object);
+    /// Registers a callback under an id (once: registering it again only changes its order);
+    /// callbacks run by rising order value.
+    void RegisterCallback(int id, void* object, Callback function, int order);
+    /// Removes the callback of that id, object and function; false when none was registered.
+    bool UnregisterCallback(int id, void* object, Callback function);
+    int GetCallbackCount() const { return static_cast<int>(mCallbacks.size()); }
+    /// Calls the callbacks registered now (those a callback registers wait for the next round).
+    void CallCallbacks();
 
     /// Limit changes between these two count as one.
     void BeginTimeLimitsTransaction() { ++mTransactions; }
@@ -89,6 +114,14 @@ private:
     bool mPlaying = false;
     bool mRecording = false;
     int mTransactions = 0;
+    struct Registered
+    {
+        int mId;
+        void* mObject;
+        Callback mFunction;
+        int mOrder;
+    };
+    std::vector<Registered> mCallbacks;
 };
 
 /// The timing manager of the host core.

@@ -3,6 +3,7 @@
 #include "plugin/host/kconfigfile.h"
 #include "plugin/host/kdatatype.h"
 #include "plugin/host/kmergemanager.h"
+#include "plugin/host/kproperty.h"
 #include "plugin/host/kscene.h"
 #include "plugin/host/kundomanager.h"
 
@@ -231,5 +232,57 @@ const char* KUndoManager::GetName(int index) const
 void KUndoManager::Clear()
 {
     mNames.clear();
+    mOperations.clear();
     mDepth = 0;
+}
+
+void KUndoManager::Record(const char* kind, const KPlug* plug)
+{
+    KString name;
+    if (const auto* object = dynamic_cast<const KObject*>(plug))
+        name = object->GetObjectFullName();
+    else if (const auto* property = dynamic_cast<const KProperty*>(plug))
+        name = property->GetName();
+    mOperations.push_back(Operation{kind, name, mDepth > 0 ? GetCount() - 1 : -1});
+}
+
+void KUndoManager::UndoableDelete(KObject* object)
+{
+    if (!object)
+        return;
+    Record("Delete", object);
+    object->Destroy();
+}
+
+void KUndoManager::UndoableCreate(KObject* object)
+{
+    if (object)
+        Record("Create", object);
+}
+
+bool KUndoManager::UndoableConnect(KPlug* source, KPlug* destination)
+{
+    if (!destination || !destination->ConnectSrc(source))
+        return false;
+    Record("Connect", source);
+    return true;
+}
+
+bool KUndoManager::UndoableDisconnect(KPlug* source, KPlug* destination)
+{
+    if (!destination || !destination->DisconnectSrc(source))
+        return false;
+    Record("Disconnect", source);
+    return true;
+}
+
+void KUndoManager::UndoStack_AddProperty(KPlug* property, int)
+{
+    if (property)
+        Record("Property", property);
+}
+
+const KUndoManager::Operation* KUndoManager::GetOperation(int index) const
+{
+    return index >= 0 && index < GetOperationCount() ? &mOperations[static_cast<size_t>(index)] : nullptr;
 }

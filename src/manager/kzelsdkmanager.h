@@ -287,6 +287,7 @@ private:
         eKindCount
     };
     friend class KZelPlug;
+    friend class KZelObject; // class defaults are guarded by the process lock
     static const kZelClassId* KindClass(int kind);
     static bool IsOfKind(const KZelObject* object, int kind);
     /// Every entry of an object being destroyed goes (or, while a scene is being destroyed,

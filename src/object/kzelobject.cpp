@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace zelsdk_2012_0 {
@@ -120,6 +121,10 @@ void KZelObject::Construct(const KZelPlug* from) { Construct(dynamic_cast<const 
 
 void KZelObject::Construct(const KZelObject* from)
 {
+    // The class defaults are shared by the objects of every manager: a class root is built
+    // by the first instance, filled by its construction and dropped with the last one. The
+    // process lock guards them, since constructions read the process tables under it too.
+    std::lock_guard<std::recursive_mutex> guard(KZelSdkManager::ProcessLock());
     const kZelClassId classId = GetClassId();
     KZelProperty classRoot = GetClassRootProperty();
     classId.ClassInstanceIncRef();
@@ -212,15 +217,18 @@ void KZelObject::Release()
     mData->mUserData = nullptr;
     mData->mUserDataCount = 0;
 
-    KZelPropertyHandle root = mRootProperty.GetPropertyHandle();
-    root.Destroy();
-    mRootProperty = KZelProperty();
+    {
+        std::lock_guard<std::recursive_mutex> guard(KZelSdkManager::ProcessLock());
+        KZelPropertyHandle root = mRootProperty.GetPropertyHandle();
+        root.Destroy();
+        mRootProperty = KZelProperty();
 
-    const kZelClassId classId = GetClassId();
-    if (classId.ClassInstanceDecRef() == 0) {
-        if (KZelPropertyHandle* slot = classId.GetRootClassDefaultPropertyHandle()) {
-            slot->Destroy();
-            *slot = KZelPropertyHandle();
+        const kZelClassId classId = GetClassId();
+        if (classId.ClassInstanceDecRef() == 0) {
+            if (KZelPropertyHandle* slot = classId.GetRootClassDefaultPropertyHandle()) {
+                slot->Destroy();
+                *slot = KZelPropertyHandle();
+            }
         }
     }
     mData->~KZelObjectData();

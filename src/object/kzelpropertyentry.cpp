@@ -166,12 +166,27 @@ bool KZelPropertyInfo::GetMinMax(eValueIndex index, void* value, EZelType valueT
     return HasMinMax(index) && zelConvert(value, valueType, mMinMaxValue[index], mMinMaxType);
 }
 
+// A class default's info is shared by the objects of every manager, and each construction
+// sets its limits again: setting the value already held writes nothing, so objects on other
+// threads read their limits safely.
+bool KZelPropertyInfo::SetExistingLimit(void* limit, const void* value, EZelType valueType)
+{
+    void* converted = zelCreate(mMinMaxType);
+    if (!converted)
+        return zelConvert(limit, mMinMaxType, value, valueType);
+    bool done = zelConvert(converted, mMinMaxType, value, valueType);
+    if (done && !zelIsEqual(limit, converted, mMinMaxType))
+        done = zelConvert(limit, mMinMaxType, converted, mMinMaxType);
+    zelDestroy(mMinMaxType, converted);
+    return done;
+}
+
 bool KZelPropertyInfo::SetMinMax(eValueIndex index, const void* value, EZelType valueType)
 {
     if (index < 0 || index >= eZelIndexCount)
         return false;
     if (mMinMaxValue[index])
-        return zelConvert(mMinMaxValue[index], mMinMaxType, value, valueType);
+        return SetExistingLimit(mMinMaxValue[index], value, valueType);
     // Limits are made as values of the type, so texts, blobs and distances are sound too;
     // every limit keeps the type the first one was made with.
     bool anyLimit = false;
@@ -445,8 +460,10 @@ KZelPropertyIdGenerator* KZelPropertyIdGenerator::Create()
 
 void KZelPropertyIdGenerator::DecRef()
 {
-    if (--mRefCount <= 0)
+    if (mRefCount.fetch_sub(1, std::memory_order_acq_rel) <= 1) {
+        this->~KZelPropertyIdGenerator();
         ZelSdkFree(this);
+    }
 }
 
 } // namespace zelsdk_2012_0

@@ -5,6 +5,7 @@
 #include "object/kzelconnectionpoint.h"
 #include "object/zeltypes.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace zelsdk_2012_0 {
@@ -152,6 +153,7 @@ private:
     static KZelPropertyInfo* New(const KZelStringSymbol& name, EZelType type, KZelPropertyPage* typePage);
     bool IsEnum() const { return GetType() == eZelTypeEnum; }
     KStringList* GetOrCreateEnumList();
+    bool SetExistingLimit(void* limit, const void* value, EZelType valueType);
 
     int mRefCount;
     KZelStringSymbol mName;
@@ -312,21 +314,23 @@ public:
     /// A counter holding one reference; null when memory runs out.
     static KZelPropertyIdGenerator* Create();
 
-    int GetNextId() const { return mNextId; }
-    int GetNextIdAndInc() { return mNextId++; }
-    void IncRef() { ++mRefCount; }
+    int GetNextId() const { return mNextId.load(std::memory_order_relaxed); }
+    int GetNextIdAndInc() { return mNextId.fetch_add(1, std::memory_order_relaxed); }
+    void IncRef() { mRefCount.fetch_add(1, std::memory_order_relaxed); }
     /// Frees the generator with its last reference.
     void DecRef();
 
-    unsigned int GetRevision() const { return mRevision; }
-    void Revise() { ++mRevision; }
+    unsigned int GetRevision() const { return mRevision.load(std::memory_order_relaxed); }
+    void Revise() { mRevision.fetch_add(1, std::memory_order_relaxed); }
 
 private:
     KZelPropertyIdGenerator() : mRefCount(0), mNextId(0), mRevision(0) {}
 
-    int mRefCount;
-    int mNextId;
-    unsigned int mRevision;
+    // A class default's family spans the objects of every manager, so its pages may add
+    // properties and come and go on several threads at once.
+    std::atomic<int> mRefCount;
+    std::atomic<int> mNextId;
+    std::atomic<unsigned int> mRevision;
 };
 
 } // namespace zelsdk_2012_0

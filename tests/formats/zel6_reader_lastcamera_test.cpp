@@ -49,6 +49,29 @@ std::string WriteProducers(const std::string& path, double legacy)
     }, true);
 }
 
+/// One read on a manager of its own, as a thread of an application does it; the producer
+/// camera's position, or NaN when the read failed.
+double ReadOwn(const std::string& path)
+{
+    KZelSdkManager* manager = KZelSdkManager::Create();
+    KZelIOSettings* settings = KZelIOSettings::Create(manager, "IOSRoot");
+    manager->FillCommonIOSettings(*settings, true);
+    manager->FillIOSettingsForReadersRegistered(*settings);
+    KZelImporter* importer = KZelImporter::Create(manager, "importer");
+    importer->SetIOSettings(settings);
+    KZelScene* scene = KZelScene::Create(manager, "Read");
+    double position = std::nan("");
+    {
+        KZelReaderZel6 reader(*manager, *importer, 0);
+        std::vector<char> name(path.begin(), path.end());
+        name.push_back('\0');
+        if (reader.FileOpen(name.data()) && reader.GetReadOptions(true) && reader.Read(scene))
+            position = scene->GlobalCameraSettings().GetCameraProducerFront()->Position.Get()[0];
+    }
+    manager->Destroy();
+    return position;
+}
+
 /// A manager of its own with what one read needs, as a thread of an application has it.
 struct OwnRead
 {
@@ -102,8 +125,7 @@ TEST_F(Zel6LastCameraConcurrency, TwoReadersKeepTheirOwnVectors)
     OwnRead two(WriteProducers(Path("two.zel"), 2.0));
     // The second read runs on its own thread, whole, between the first one's camera record and
     // the properties after it: with vectors shared by the process the first would take the
-    // second's. (The object core does not let two managers make objects at the same instant,
-    // so the two reads take turns.)
+    // second's.
     double positions[2] = {0.0, 0.0};
     gInTheMiddle = [&] {
         std::thread second([&] { positions[1] = two.Read(); });
@@ -119,6 +141,23 @@ TEST_F(Zel6LastCameraConcurrency, TwoReadersKeepTheirOwnVectors)
     EXPECT_EQ(positions[1], 2.0);
     EXPECT_EQ(gZel6LastCamera.mPosition[0], 0.0);
     one.mReader->SetProgressHandler(nullptr);
+}
+
+// Two whole reads, each with its manager, on two threads that overlap as they happen to.
+TEST_F(Zel6LastCameraConcurrency, TwoReadsOverlapFreely)
+{
+    const std::string paths[2] = {WriteProducers(Path("one.zel"), 1.0), WriteProducers(Path("two.zel"), 2.0)};
+    double positions[2] = {0.0, 0.0};
+    std::thread threads[2];
+    for (int i = 0; i < 2; ++i) {
+        threads[i] = std::thread([&, i] { positions[i] = ReadOwn(paths[i]); });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(positions[0], 1.0);
+    EXPECT_EQ(positions[1], 2.0);
+    EXPECT_EQ(gZel6LastCamera.mPosition[0], 0.0);
 }
 
 } // namespace

@@ -199,9 +199,6 @@ bool ReadGeometryRecord(Reader& reader, KZelObject& object, const Record&)
 
 bool ReadModelGeometry(Reader& reader, KZelObject& object, const Record&)
 {
-    // A switcher's record holds its camera names.
-    if (KZelCameraSwitcher* switcher = KZelCheckedCast<KZelCameraSwitcher>(&object))
-        return KZel6Content::ReadCameraSwitcherIndices(reader, *switcher);
     if (KZelNodeAttribute* attribute = KZelCheckedCast<KZelNodeAttribute>(&object))
         KZel6Geometry::ReadGeometryContent(reader, *attribute);
     return true;

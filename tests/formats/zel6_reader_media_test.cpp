@@ -12,6 +12,12 @@
 #include "animation/kfcurvenode.h"
 #include "cache/kzelcache.h"
 #include "fileio/kzel.h"
+#include "formats/native/kzelreaderzel6content.h"
+#include "formats/native/kzelreaderzel6impl.h"
+#include "geometry/kzelblendshape.h"
+#include "geometry/kzelblendshapechannel.h"
+#include "geometry/kzelmesh.h"
+#include "geometry/kzelshape.h"
 #include "geometry/kzelfiletexture.h"
 #include "geometry/kzelvideo.h"
 #include "object/kdatatype.h"
@@ -355,6 +361,41 @@ TEST_F(Zel6MediaTest, SwitcherIndicesCountTheScenesCameras)
         EXPECT_EQ(curve->KeyGetValue(1), 1.0f);
         EXPECT_EQ(curve->KeyGetValue(2), 3.0f);
     }
+}
+
+TEST_F(Zel6MediaTest, BlendShapeChannelsTakeTheValueAndAnimationOfTheirTargetsProperty)
+{
+    KZelMesh* mesh = KZelMesh::Create(mScene, "Face");
+    KZelBlendShape* blend = KZelBlendShape::Create(mScene, "Smile");
+    KZelBlendShapeChannel* channel = KZelBlendShapeChannel::Create(mScene, "Open");
+    KZelShape* target = KZelShape::Create(mScene, "Smile.Open");
+    ASSERT_TRUE(mesh && blend && channel && target);
+    ASSERT_GE(mesh->AddDeformer(blend), 0);
+    ASSERT_TRUE(blend->AddBlendShapeChannel(channel));
+    ASSERT_TRUE(channel->AddTargetShape(target, 100.0));
+    KZelProperty weight = KZelProperty::Create(mesh, DTDouble, "Smile.Open");
+    weight.ModifyFlag(ZelPropertyFlags::eZelAnimatable, true);
+    const double forty = 40.0;
+    weight.Set(&forty, eZelTypeDouble);
+    KZelAnimStack* stack = KZelAnimStack::Create(mScene, "Take");
+    KZelAnimLayer* layer = KZelAnimLayer::Create(stack, "Base");
+    KZelAnimCurveNode* node = weight.GetCurveNode(layer, true);
+    ASSERT_NE(node, nullptr);
+    KZelAnimCurve* curve = node->CreateCurve(node->GetName(), 0u);
+    ASSERT_NE(curve, nullptr);
+    curve->KeySetValue(curve->KeyAdd(KTime(0)), 10.0f);
+    curve->KeySetValue(curve->KeyAdd(KTime(1000)), 60.0f);
+
+    mReader = MakeReader();
+    KZel6Content::FixBlendShapeChannels(*mReader->GetImpl(), *mScene);
+    EXPECT_EQ(channel->DeformPercent.Get(), 40.0);
+    KZelAnimCurveNode* copied = channel->DeformPercent.GetCurveNode(layer, false);
+    ASSERT_NE(copied, nullptr);
+    KZelAnimCurve* keys = copied->GetCurve(0u);
+    ASSERT_NE(keys, nullptr);
+    ASSERT_EQ(keys->KeyGetCount(), 2);
+    EXPECT_EQ(keys->KeyGetValue(1), 60.0f);
+    EXPECT_EQ(keys->KeyGetTime(1).Get(), 1000);
 }
 
 } // namespace

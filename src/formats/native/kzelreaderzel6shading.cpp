@@ -591,10 +591,14 @@ bool KZel6Content::FixMediaFileNames(KZelReaderZel6Impl& reader, KZelDocument& d
         KZelFileTexture* texture = KZelCheckedCast<KZelFileTexture>(document.GetSrcObject(KZelFileTexture::ClassId, i));
         if (!texture)
             continue;
-        const KString cleaned = KZelCleanPath(texture->GetFileName());
-        texture->SetFileName(cleaned.Buffer());
-        if (KString(texture->GetRelativeFileName()).IsEmpty())
-            texture->SetRelativeFileName(KString(zel.GetRelativeFilePath(cleaned.Buffer())).Buffer());
+        const KString name(texture->GetFileName());
+        // A texture without a file keeps its empty names.
+        const KString cleaned = name.IsEmpty() ? name : KZelCleanPath(name.Buffer());
+        if (!cleaned.IsEmpty()) {
+            texture->SetFileName(cleaned.Buffer());
+            if (KString(texture->GetRelativeFileName()).IsEmpty())
+                texture->SetRelativeFileName(KString(zel.GetRelativeFilePath(cleaned.Buffer())).Buffer());
+        }
         fileNames.push_back(cleaned);
         mediaNames.push_back(texture->GetMediaName());
     }

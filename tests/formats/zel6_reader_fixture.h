@@ -13,6 +13,7 @@
 #include "formats/native/kzelreaderzel6.h"
 #include "io/kzelimporter.h"
 #include "manager/kzelsdkmanager.h"
+#include "scene/kzelglobalsettings.h"
 
 #include <functional>
 #include <memory>
@@ -121,6 +122,10 @@ protected:
         mImporter = KZelImporter::Create(mManager, "importer");
         ASSERT_NE(mImporter, nullptr);
         mImporter->SetIOSettings(mSettings);
+        // A file stores the frame rate a mode stands for, which reads back as that mode: the
+        // scenes written start with a concrete one.
+        if (mScene)
+            mScene->GetGlobalSettings().SetTimeMode(KTime::eTimeMode30);
     }
     void TearDown() override
     {

@@ -81,6 +81,7 @@ TEST_F(Zel6FrameTest, ScenesOfTheWriterReadBackEqual)
         EXPECT_TRUE(weight.GetFlag(ZelPropertyFlags::eZelUser));
         EXPECT_EQ(weight.GetMaxLimit(), 10.0);
         mScene->Clear();
+        mScene->GetGlobalSettings().SetTimeMode(KTime::eTimeMode30);
     }
 }
 

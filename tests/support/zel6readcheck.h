@@ -4,15 +4,18 @@
 // Reads arbitrary bytes as a version-6 scene file with the version-6 reader, the way the
 // importer drives it: open (from a stream), header options, read into a scene and into a plain
 // document, close. Whatever the bytes, an open and a read either succeed or say why, nothing is
-// written beside the input, and what the reads made can be destroyed. The reader's fuzz target
-// and the formats suite (replaying the inputs that once failed) check the same promises.
+// written beside the input or in the working folder (the read runs in an empty one of its own),
+// and what the reads made can be destroyed. The reader's fuzz target and the formats suite
+// (replaying the inputs that once failed) check the same promises.
 
 #include "zelreadcheck.h"
 
 #include "formats/native/kzelreaderzel6.h"
 #include "scene/kzeldocument.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace zeltest {
 
@@ -22,7 +25,21 @@ public:
     explicit Zel6ReadCheck(zelsdk_2012_0::KZelSdkManager& manager) : ZelReadCheck(manager) {}
 
     /// Empty when every promise held, else the first one broken.
-    std::string Run(const std::string& bytes) { return RunWith<zelsdk_2012_0::KZelReaderZel6>(bytes); }
+    std::string Run(const std::string& bytes)
+    {
+        // A name that escaped the extraction folder would land in the working folder.
+        std::error_code ignored;
+        const std::filesystem::path previous = std::filesystem::current_path(ignored);
+        std::filesystem::current_path(mWorking.Path(), ignored);
+        std::string broken = RunWith<zelsdk_2012_0::KZelReaderZel6>(bytes);
+        std::filesystem::current_path(previous, ignored);
+        for (const auto& entry : std::filesystem::directory_iterator(mWorking.Path(), ignored)) {
+            if (broken.empty())
+                broken = "nothing is written outside the extraction folder: " + entry.path().string();
+            std::filesystem::remove_all(entry.path(), ignored);
+        }
+        return broken;
+    }
 
 protected:
     std::string AfterRead(zelsdk_2012_0::KZelReader& reader) override
@@ -39,6 +56,9 @@ protected:
         document->Destroy();
         return broken;
     }
+
+private:
+    ScratchFolder mWorking;
 };
 
 } // namespace zeltest

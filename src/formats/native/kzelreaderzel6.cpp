@@ -526,6 +526,9 @@ bool KZelReaderZel6Impl::MainRead(KZelDocument* document, KZel* engine)
         manager->EmitPluginsEvent(KZelEventPreImport(document));
     DestroyTemplateObjects();
     mObjectMap.Clear();
+    // What an earlier read left names objects that may be gone.
+    mBlendModes.clear();
+    mCurrentLayer = nullptr;
     mRuntimeClasses = 0;
     mDocument = document;
     mScene = KZelCheckedCast<KZelScene>(document);

@@ -8,6 +8,7 @@
 #include "cache/kzelcache.h"
 #include "fileio/kzel.h"
 #include "formats/native/kzelreaderzel6.h"
+#include "formats/native/kzelreaderzel6content.h"
 #include "formats/native/kzelreaderzel6geometry.h"
 #include "formats/native/kzelreaderzel6impl.h"
 #include "formats/native/kzelreaderzel6scenegraph.h"
@@ -28,7 +29,9 @@
 #include "geometry/kzelvideo.h"
 #include "manager/kzelsdkmanager.h"
 #include "object/kzelcollection.h"
+#include "scene/kzelcameraswitcher.h"
 #include "scene/kzelcharacter.h"
+#include "scene/kzelcharacterpose.h"
 #include "scene/kzelconstraint.h"
 #include "scene/kzelcontainer.h"
 #include "scene/kzelcontrolsetplug.h"
@@ -71,14 +74,15 @@ KZelObject* ReadPluginParameters(Reader& reader, const Record& record)
     return nullptr;
 }
 
+/// The record's block holds the information; its sub-type is its type.
 KZelObject* ReadSceneInfo(Reader& reader, const Record& record)
 {
-    if (KZel6SceneInfoReader read = KZel6ReadFamilies::SceneInfo()) {
-        if (KZelDocumentInfo* info = read(reader))
-            record.mDocument->SetDocumentInfo(info);
-    }
+    if (KZelDocumentInfo* info = KZel6Content::ReadDocumentInfoRecord(reader, record.mSubType))
+        record.mDocument->SetDocumentInfo(info);
     return nullptr;
 }
+
+bool NothingMore(Reader&, KZelObject&, const Record&) { return true; }
 
 KZelObject* MakeModel(Reader& reader, const Record& record)
 {
@@ -96,12 +100,15 @@ KZelObject* MakePose(Reader& reader, const Record& record)
     return pose;
 }
 
-/// A character pose is no object of the document: its pose-scene record is read here, once
-/// its reader is placed (#68), and nothing is entered.
-KZelObject* MakeCharacterPose(Reader&, const Record& record)
+/// A character pose is kept by the scene, not entered: its embedded scene is read here, and a
+/// pose whose scene did not import goes again.
+KZelObject* MakeCharacterPose(Reader& reader, const Record& record)
 {
-    if (KZelScene* scene = SceneOf(record))
-        scene->CreateCharacterPose(record.mName.Buffer());
+    KZelScene* scene = SceneOf(record);
+    const int index = scene ? scene->CreateCharacterPose(record.mName.Buffer()) : -1;
+    KZelCharacterPose* pose = index < 0 ? nullptr : scene->GetCharacterPose(index);
+    if (pose && !KZel6Content::ReadPoseSceneRecord(reader, *pose))
+        scene->DestroyCharacterPose(index);
     return nullptr;
 }
 
@@ -223,11 +230,7 @@ bool ReadConstraintRecord(Reader& reader, KZelObject& object, const Record&)
 }
 
 // ---------------------------------------------------------------------------------------
-// The creation table, in the order its rows are tried. Rows whose record reader is still to
-// come read the property block and flags alone (null content):
-// - #68: SceneInfo (document information), Material (the material maker: until then the record
-//   makes nothing), Texture, Thumbnail, Video, Pose "CharacterPose" (pose scene), Container,
-//   Cache, BindingTable, BindingOperator, LayeredTexture.
+// The creation table, in the order its rows are tried.
 
 const KZel6ReadFamily kObjects[] = {
     {"PluginParameters", nullptr, S::eAnyDocument, nullptr, nullptr, &ReadPluginParameters, nullptr, R::eNone, false},
@@ -253,12 +256,14 @@ const KZel6ReadFamily kObjects[] = {
     {"Geometry", "Boundary", S::eAnyDocument, &KZelBoundary::ClassId, nullptr, nullptr, &ReadGeometryRecord,
      R::eRegisterAsGeometry, false},
     {"Geometry", nullptr, S::eAnyDocument, nullptr, nullptr, nullptr, nullptr, R::eRegisterAndConnect, false},
-    {"Material", nullptr, S::eAnyDocument, nullptr, nullptr, &Skip, nullptr, R::eRegisterAndConnect, false},
-    {"Texture", nullptr, S::eAnyDocument, &KZelFileTexture::ClassId, "BRXTTextureDefinition", nullptr, nullptr,
+    {"Material", nullptr, S::eAnyDocument, nullptr, nullptr, &KZel6Content::MakeMaterial, &NothingMore,
      R::eRegisterAndConnect, false},
-    {"Thumbnail", nullptr, S::eAnyDocument, &KZelThumbnail::ClassId, nullptr, nullptr, nullptr,
+    {"Texture", nullptr, S::eAnyDocument, &KZelFileTexture::ClassId, "BRXTTextureDefinition", nullptr,
+     &KZel6Content::ReadFileTexture, R::eRegisterAndConnect, false},
+    {"Thumbnail", nullptr, S::eAnyDocument, &KZelThumbnail::ClassId, nullptr, nullptr, &KZel6Content::ReadThumbnail,
      R::eRegisterAndConnect, false},
-    {"Video", nullptr, S::eAnyDocument, &KZelVideo::ClassId, nullptr, nullptr, nullptr, R::eRegisterAndConnect, false},
+    {"Video", nullptr, S::eAnyDocument, &KZelVideo::ClassId, nullptr, nullptr, &KZel6Content::ReadVideo,
+     R::eRegisterAndConnect, false},
     {"Deformer", "Skin", S::eSceneElseSkip, &KZelSkin::ClassId, nullptr, nullptr, &SkinRecordOf,
      R::eRegisterAndConnect, false},
     {"Deformer", "Cluster", S::eSceneElseSkip, &KZelCluster::ClassId, nullptr, nullptr, &ReadClusterRecord,
@@ -272,7 +277,7 @@ const KZel6ReadFamily kObjects[] = {
     {"Pose", "RestPose", S::eSceneElseSkip, nullptr, nullptr, &MakePose, &KZel6SceneGraph::ReadPose, R::eAddPose,
      true},
     {"Pose", nullptr, S::eSceneElseSkip, nullptr, nullptr, &Skip, nullptr, R::eNone, false},
-    {"Container", nullptr, S::eSceneElseLater, &KZelContainer::ClassId, nullptr, nullptr, nullptr,
+    {"Container", nullptr, S::eSceneElseLater, &KZelContainer::ClassId, nullptr, nullptr, &KZel6Content::ReadContainer,
      R::eRegisterAndConnect, false},
     {"GenericNode", nullptr, S::eSceneElseLater, nullptr, nullptr, &MakeGenericNode, &ReadGenericNode, R::eRegister,
      false},
@@ -283,16 +288,18 @@ const KZel6ReadFamily kObjects[] = {
     {"ControlSetPlug", "ControlSetPlug", S::eSceneElseLater, nullptr, nullptr, &MakeControlSetPlug, &ReadPlain,
      R::eRegister, false},
     {"ControlSetPlug", nullptr, S::eSceneElseLater, nullptr, nullptr, &Skip, nullptr, R::eNone, false},
-    {"Cache", nullptr, S::eSceneElseLater, &KZelCache::ClassId, nullptr, nullptr, nullptr, R::eRegisterAndConnect,
-     false},
+    {"Cache", nullptr, S::eSceneElseLater, &KZelCache::ClassId, nullptr, nullptr, &KZel6Content::ReadCache,
+     R::eRegisterAndConnect, false},
     {"GlobalSettings", nullptr, S::eSceneElseLater, nullptr, nullptr, &MakeGlobalSettings, nullptr, R::eNone, false},
     {"ExposureControl", nullptr, S::eAnyDocument, &KZelExposureControl::ClassId, nullptr, nullptr, &ReadPlain,
      R::eRegisterAndConnect, false},
     {"Implementation", nullptr, S::eAnyDocument, &KZelImplementation::ClassId, nullptr, nullptr, &ReadPlain,
      R::eRegisterAndConnect, false},
-    {"BindingTable", nullptr, S::eAnyDocument, &KZelBindingTable::ClassId, nullptr, nullptr, nullptr,
+    {"BindingTable", nullptr, S::eAnyDocument, &KZelBindingTable::ClassId, nullptr, nullptr,
+     &KZel6Content::ReadBindingTable,
      R::eRegisterAndConnect, false},
-    {"BindingOperator", nullptr, S::eAnyDocument, &KZelBindingOperator::ClassId, nullptr, nullptr, nullptr,
+    {"BindingOperator", nullptr, S::eAnyDocument, &KZelBindingOperator::ClassId, nullptr, nullptr,
+     &KZel6Content::ReadBindingOperator,
      R::eRegisterAndConnect, false},
     {"SelectionNode", nullptr, S::eAnyDocument, &KZelSelectionNode::ClassId, nullptr, nullptr,
      &KZel6SceneGraph::ReadSelectionNode, R::eRegisterAndConnect, false},
@@ -302,7 +309,8 @@ const KZel6ReadFamily kObjects[] = {
      R::eRegisterAndConnect, false},
     {"Document", nullptr, S::eAnyDocument, &KZelDocument::ClassId, nullptr, nullptr, &ReadPlain,
      R::eRegisterAndConnect, false},
-    {"LayeredTexture", nullptr, S::eAnyDocument, &KZelLayeredTexture::ClassId, nullptr, nullptr, nullptr,
+    {"LayeredTexture", nullptr, S::eAnyDocument, &KZelLayeredTexture::ClassId, nullptr, nullptr,
+     &KZel6Content::ReadLayeredTexture,
      R::eRegisterAndConnect, false},
     {"ObjectMetaData", nullptr, S::eAnyDocument, &KZelObjectMetaData::ClassId, nullptr, nullptr, nullptr,
      R::eRegisterAndConnect, false},
@@ -320,34 +328,35 @@ const KZel6ReadFamily* KZel6ReadFamilies::Objects(int& count)
     return kObjects;
 }
 
-// Sections and steps still to come: #68 the
-// "Switcher" block, the "Version5" settings, takes, media names, document information, take
-// thumbnails and the global-settings record; #68 the switcher and blend-shape fix-ups.
 KZel6ReferencesReader KZel6ReadFamilies::References() { return &KZel6SceneGraph::ReadReferences; }
-KZel6SceneStep KZel6ReadFamilies::SwitcherBlock() { return nullptr; }
+KZel6SceneStep KZel6ReadFamilies::SwitcherBlock() { return &KZel6Content::ReadSwitcherRecord; }
 
 const KZel6SceneStep* KZel6ReadFamilies::LegacySettings(int& count)
 {
-    count = 0;
-    return nullptr;
-}
-
-KZel6DocumentStep KZel6ReadFamilies::Connections() { return &KZel6SceneGraph::ReadConnections; }
-KZel6DocumentStep KZel6ReadFamilies::Takes() { return nullptr; }
-KZel6DocumentStep KZel6ReadFamilies::MediaNames() { return nullptr; }
-
-const KZel6SceneStep* KZel6ReadFamilies::FixUps(int& count)
-{
-    static const KZel6SceneStep kSteps[] = {&KZel6Geometry::RebuildTrimSurfaceRegions,
-                                            &KZel6Geometry::ConnectSubdivMeshes, &KZel6Geometry::ResolveLegacyLinks};
+    static const KZel6SceneStep kSteps[] = {&KZel6Content::ReadLightSettingsRecords, &KZel6Content::ReadSettingsRecord,
+                                            &KZel6Content::ReadRendererSettingRecord};
     count = static_cast<int>(sizeof(kSteps) / sizeof(kSteps[0]));
     return kSteps;
 }
 
-KZel6SceneStep KZel6ReadFamilies::LayeredTextureFixUp() { return nullptr; }
-KZel6SceneInfoReader KZel6ReadFamilies::SceneInfo() { return nullptr; }
-KZel6ThumbnailReader KZel6ReadFamilies::TakeThumbnail() { return nullptr; }
-KZel6GlobalSettingsReader KZel6ReadFamilies::GlobalSettings() { return nullptr; }
+KZel6DocumentStep KZel6ReadFamilies::Connections() { return &KZel6SceneGraph::ReadConnections; }
+KZel6DocumentStep KZel6ReadFamilies::Takes() { return &KZel6Content::ReadTakes; }
+KZel6DocumentStep KZel6ReadFamilies::MediaNames() { return &KZel6Content::FixMediaFileNames; }
+
+const KZel6SceneStep* KZel6ReadFamilies::FixUps(int& count)
+{
+    static const KZel6SceneStep kSteps[] = {&KZel6Content::FixCameraSwitcherIndices,
+                                            &KZel6Geometry::RebuildTrimSurfaceRegions,
+                                            &KZel6Geometry::ConnectSubdivMeshes, &KZel6Geometry::ResolveLegacyLinks,
+                                            &KZel6Content::FixBlendShapeChannels};
+    count = static_cast<int>(sizeof(kSteps) / sizeof(kSteps[0]));
+    return kSteps;
+}
+
+KZel6SceneStep KZel6ReadFamilies::LayeredTextureFixUp() { return &KZel6Content::FixLayeredTextureAlphas; }
+KZel6SceneInfoReader KZel6ReadFamilies::SceneInfo() { return &KZel6Content::ReadSceneInfoRecord; }
+KZel6ThumbnailReader KZel6ReadFamilies::TakeThumbnail() { return &KZel6Content::ReadThumbnailRecord; }
+KZel6GlobalSettingsReader KZel6ReadFamilies::GlobalSettings() { return &KZel6Content::ReadGlobalSettingsObject; }
 
 // Inside a model record the property block is the node's: the attribute reads its fields only.
 KZel6RecordReader KZel6AttributeGeometryReader(const KString&) { return &ReadModelGeometry; }

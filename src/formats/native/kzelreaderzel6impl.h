@@ -20,6 +20,7 @@ namespace zelsdk_2012_0 {
 class KError;
 class KFile;
 class KZel;
+class KZelAnimLayer;
 class KZelDocument;
 class KZelDocumentInfo;
 class KZelGlobalSettings;
@@ -314,6 +315,16 @@ public:
     /// The vectors of the last camera record this reader read, from the load-time values on;
     /// the producer cameras' legacy vectors come back from them.
     KZelZel6LastCamera mLastCamera = gZel6LastCamera;
+
+    // Takes and shading (kzelreaderzel6takes.cpp, kzelreaderzel6shading.cpp) -------------------
+
+    /// The layer the take being read fills.
+    KZelAnimLayer* mCurrentLayer = nullptr;
+    /// The time-warp nodes of the take being read, each with its identifier as reference;
+    /// each holds one reference of the reader's.
+    KSet mTimeWarpNodes;
+    /// The blend modes of the "BlendModes" records, applied once the textures are connected.
+    std::map<const KZelObject*, std::vector<int>> mBlendModes;
 };
 
 } // namespace zelsdk_2012_0

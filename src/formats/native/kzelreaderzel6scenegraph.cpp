@@ -3,6 +3,7 @@
 // selection nodes and sets, the "References" section and the "Connections" section.
 
 #include "formats/native/kzelreaderzel6scenegraph.h"
+#include "formats/native/kzelreaderzel6content.h"
 
 #include "fileio/kzel.h"
 #include "geometry/kzelmesh.h"
@@ -579,6 +580,9 @@ KZelNodeAttribute* KZel6SceneGraph::CreateNodeAttribute(Reader& reader, const KS
             if (KZelSkeleton* skeleton = KZelCheckedCast<KZelSkeleton>(attribute))
                 skeleton->SetSkeletonType(static_cast<KZelSkeleton::ESkeletonType>(row->mSubType));
         }
+        // A switcher's record holds its camera names.
+        if (KZelCameraSwitcher* switcher = KZelCheckedCast<KZelCameraSwitcher>(attribute))
+            KZel6Content::ReadCameraSwitcherIndices(reader, *switcher);
         break;
     }
     if (!fullName.IsEmpty())

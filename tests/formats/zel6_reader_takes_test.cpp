@@ -1,0 +1,409 @@
+// The version-6 reader's takes: the writer's takes read back key for key, channels onto the
+// properties of nodes, attributes and textures, layers, selection, stacks read before, the
+// import offset, layer names and time warps.
+
+#include "zel6_reader_fixture.h"
+
+#include "animation/kfcurve.h"
+#include "animation/kfcurvenode.h"
+#include "animation/kfcurveplot.h"
+#include "animation/kzelanimcurve.h"
+#include "animation/kzelanimcurvenode.h"
+#include "animation/kzelanimlayer.h"
+#include "animation/kzelanimstack.h"
+#include "fileio/kzel.h"
+#include "geometry/kzelfiletexture.h"
+#include "object/kdatatype.h"
+#include "object/kzeltypedproperty.h"
+#include "scene/kzellight.h"
+#include "scene/kzelnode.h"
+#include "scene/kzelnull.h"
+#include "scene/kzeltakeinfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace zel6readertest;
+
+typedef std::vector<std::pair<int64_t, float>> Keys;
+
+KTime Seconds(double seconds)
+{
+    KTime time;
+    time.SetSecondDouble(seconds);
+    return time;
+}
+
+/// Keys on one channel of the property in the layer, made with the curve node and curve.
+void KeyOn(KZelProperty property, KZelAnimLayer* layer, unsigned channel,
+           std::initializer_list<std::pair<double, float>> keys)
+{
+    KZelAnimCurveNode* node = property.GetCurveNode(layer, true);
+    ASSERT_NE(node, nullptr);
+    KZelAnimCurve* curve = node->GetCurve(channel);
+    if (!curve)
+        curve = node->CreateCurve(node->GetName(), channel);
+    ASSERT_NE(curve, nullptr);
+    for (const auto& key : keys) {
+        const int index = curve->KeyAdd(Seconds(key.first));
+        curve->KeySetValue(index, key.second);
+    }
+}
+
+/// The keys of one channel of the property in the layer; empty without a curve.
+Keys KeysOf(KZelProperty property, KZelAnimLayer* layer, unsigned channel)
+{
+    Keys keys;
+    KZelAnimCurveNode* node = property.IsValid() && layer ? property.GetCurveNode(layer, false) : nullptr;
+    KZelAnimCurve* curve = node ? node->GetCurve(channel) : nullptr;
+    for (int i = 0; curve && i < curve->KeyGetCount(); ++i)
+        keys.emplace_back(curve->KeyGetTime(i).Get(), curve->KeyGetValue(i));
+    return keys;
+}
+
+KZelAnimStack* StackOf(KZelDocument& document, const char* name)
+{
+    return KZelCheckedCast<KZelAnimStack>(document.FindSrcObject(KZelAnimStack::ClassId, name, 0));
+}
+
+KZelAnimLayer* LayerOf(KZelAnimStack* stack, int index = 0)
+{
+    return stack ? KZelCheckedCast<KZelAnimLayer>(stack->GetSrcObject(KZelAnimLayer::ClassId, index)) : nullptr;
+}
+
+/// A take's channel of that name stored by the curve engine: the first member keyed, and each
+/// further layer keyed with ten times its number.
+void StoreChannel(KZel& zel, const char* name, KDataType* type, std::initializer_list<std::pair<double, float>> keys,
+                  int layers = 0)
+{
+    KFCurveNode* node = FCurveNodeCreateFromDataType(type, name);
+    ASSERT_NE(node, nullptr);
+    // Each member gets a curve of its own where the node has none.
+    const auto first = [](KFCurveNode* of) {
+        for (int i = 0; i < of->GetCount(); ++i) {
+            if (!of->Get(i)->FCurveGet())
+                of->Get(i)->FCurveSet(KFCurveCreate(), true);
+        }
+        if (of->GetCount() == 0 && !of->FCurveGet())
+            of->FCurveSet(KFCurveCreate(), true);
+        return of->GetCount() > 0 ? of->Get(0)->FCurveGet() : of->FCurveGet();
+    };
+    for (const auto& key : keys) {
+        const int index = first(node)->KeyAdd(Seconds(key.first));
+        first(node)->KeySetValue(index, key.second);
+    }
+    for (int k = 1; k <= layers; ++k) {
+        node->CreateLayerAt(k);
+        KFCurve* curve = first(node->LayerGet(k));
+        const int index = curve->KeyAdd(Seconds(1.0));
+        curve->KeySetValue(index, 10.0f * k);
+    }
+    node->ZelStore(&zel, false, true, true, "Channel", true, KFCurve::eZelStoreVersion4005);
+    node->Destroy();
+}
+
+class Zel6TakesReadTest : public Zel6ReaderTest
+{
+protected:
+    void TearDown() override
+    {
+        mReader.reset();
+        Zel6ReaderTest::TearDown();
+    }
+
+    /// The scene of the round trips: a node keyed on its three transforms, a light keyed on its
+    /// intensity and a texture keyed on its alpha, in the take "Run".
+    void BuildAnimatedScene()
+    {
+        KZelAnimStack* stack = KZelAnimStack::Create(mScene, "Run");
+        KZelAnimLayer* layer = KZelAnimLayer::Create(stack, "Base");
+        KZelNode* mover = AddNode("Mover");
+        KeyOn(mover->LclTranslation, layer, 0, {{2.0, 1.5f}, {3.0, -4.0f}});
+        KeyOn(mover->LclRotation, layer, 1, {{2.5, 90.0f}});
+        KeyOn(mover->LclScaling, layer, 2, {{4.0, 2.0f}, {5.0, 0.5f}});
+        KZelNode* lamp = AddNode("Lamp");
+        KZelLight* light = KZelLight::Create(mScene, "LampLight");
+        lamp->SetNodeAttribute(light);
+        KeyOn(light->Intensity, layer, 0, {{2.0, 50.0f}, {6.0, 80.0f}});
+        KZelFileTexture* wood = KZelFileTexture::Create(mScene, "Wood");
+        KeyOn(wood->Alpha, layer, 0, {{3.0, 0.25f}});
+        mScene->ActiveAnimStackName.Set(KString("Run"));
+    }
+
+    /// The file opened by a reader of the test's own, its take infos changed by the test, read.
+    KZelScene* ReadWithTakes(const std::string& path, const std::function<void(KArrayTemplate<KZelTakeInfo*>&)>& change)
+    {
+        mReader = MakeReader();
+        if (!Open(*mReader, path))
+            return nullptr;
+        mReader->GetReadOptions(true);
+        change(*mReader->GetTakeInfo());
+        KZelScene* scene = KZelScene::Create(mManager, "Read");
+        mRead = mReader->Read(scene);
+        return scene;
+    }
+
+    KZelScene* ReadFile(const std::function<void(KZel&)>& records, bool binary, const std::string& name)
+    {
+        mReader = MakeReader();
+        const std::string path = MakeFile6(Path((name + (binary ? ".zel" : "-text.zel")).c_str()), records, binary);
+        return KZelCheckedCast<KZelScene>(ReadWith(*mReader, path));
+    }
+
+    std::unique_ptr<KZelReaderZel6> mReader;
+};
+
+/// The "Takes" section of one take named "Run" around the caller's records.
+void WriteTake(KZel& zel, const std::function<void()>& records, const char* name = "Run")
+{
+    zel.FieldWriteBegin("Takes");
+    zel.FieldWriteBlockBegin();
+    zel.FieldWriteS("Current", name);
+    zel.FieldWriteBegin("Take");
+    zel.FieldWriteS(name);
+    zel.FieldWriteBlockBegin();
+    zel.FieldWriteTS("LocalTime", KTimeSpan(KTime(0), Seconds(10.0)));
+    zel.FieldWriteTS("ReferenceTime", KTimeSpan(KTime(0), Seconds(10.0)));
+    records();
+    zel.FieldWriteBlockEnd();
+    zel.FieldWriteEnd();
+    zel.FieldWriteBlockEnd();
+    zel.FieldWriteEnd();
+}
+
+void WriteMover(KZel& zel, const std::function<void()>& objects = [] {})
+{
+    WriteDefinitions6(zel, {"Model"});
+    WriteObjects6(zel, [&] {
+        WriteObject6(zel, "Model", "Model::Mover", "Null");
+        objects();
+    });
+}
+
+/// A "Model" channel record of "Model::Mover" around the caller's channels.
+void WriteMoverChannels(KZel& zel, const std::function<void()>& channels)
+{
+    zel.FieldWriteBegin("Model");
+    zel.FieldWriteS("Model::Mover");
+    zel.FieldWriteBlockBegin();
+    channels();
+    zel.FieldWriteBlockEnd();
+    zel.FieldWriteEnd();
+}
+
+TEST_F(Zel6TakesReadTest, TheWritersTakesReadBackKeyForKey)
+{
+    BuildAnimatedScene();
+    KZelAnimLayer* base = LayerOf(StackOf(*mScene, "Run"));
+    KZelNode* mover = KZelCheckedCast<KZelNode>(Member(*mScene, KZelNode::ClassId, "Mover"));
+    KZelNode* lamp = KZelCheckedCast<KZelNode>(Member(*mScene, KZelNode::ClassId, "Lamp"));
+    KZelFileTexture* wood = KZelCheckedCast<KZelFileTexture>(Member(*mScene, KZelFileTexture::ClassId, "Wood"));
+    ASSERT_TRUE(mover && lamp && wood);
+    for (const int mode : {kAscii, kBinary}) {
+        SCOPED_TRACE(mode);
+        const std::string path = Path(mode == kAscii ? "run-text.zel" : "run.zel");
+        Write(mScene, mode, "ZEL201000", mode == kAscii ? "run-text.zel" : "run.zel");
+        ASSERT_TRUE(mWritten);
+        KZelScene* read = Import(path);
+        ASSERT_TRUE(mImported) << mImporter->GetLastErrorString();
+        KZelAnimStack* stack = StackOf(*read, "Run");
+        ASSERT_NE(stack, nullptr);
+        KZelAnimLayer* layer = LayerOf(stack);
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(std::string(read->ActiveAnimStackName.Get().Buffer()), "Run");
+        KZelNode* readMover = KZelCheckedCast<KZelNode>(Member(*read, KZelNode::ClassId, "Mover"));
+        KZelNode* readLamp = KZelCheckedCast<KZelNode>(Member(*read, KZelNode::ClassId, "Lamp"));
+        KZelFileTexture* readWood = KZelCheckedCast<KZelFileTexture>(Member(*read, KZelFileTexture::ClassId, "Wood"));
+        ASSERT_TRUE(readMover && readLamp && readWood);
+        // The "Transform" channel's T, R and S.
+        EXPECT_EQ(KeysOf(readMover->LclTranslation, layer, 0), KeysOf(mover->LclTranslation, base, 0));
+        EXPECT_EQ(KeysOf(readMover->LclRotation, layer, 1), KeysOf(mover->LclRotation, base, 1));
+        EXPECT_EQ(KeysOf(readMover->LclScaling, layer, 2), KeysOf(mover->LclScaling, base, 2));
+        EXPECT_EQ(KeysOf(readMover->LclTranslation, layer, 0).size(), 2u);
+        // The node has no "Intensity": its light has.
+        ASSERT_NE(readLamp->GetLight(), nullptr);
+        EXPECT_EQ(KeysOf(readLamp->GetLight()->Intensity, layer, 0), KeysOf(lamp->GetLight()->Intensity, base, 0));
+        EXPECT_EQ(KeysOf(readLamp->GetLight()->Intensity, layer, 0).size(), 2u);
+        // A "Texture::" record animates the texture itself.
+        EXPECT_EQ(KeysOf(readWood->Alpha, layer, 0), KeysOf(wood->Alpha, base, 0));
+        EXPECT_EQ(KeysOf(readWood->Alpha, layer, 0).size(), 1u);
+        // The document keeps the take's information.
+        EXPECT_NE(read->GetTakeInfo(KString("Run")), nullptr);
+    }
+}
+
+TEST_F(Zel6TakesReadTest, TheImportOffsetMovesEveryCurveOfTheStack)
+{
+    BuildAnimatedScene();
+    Write(mScene, kBinary, "ZEL201000", "offset.zel");
+    ASSERT_TRUE(mWritten);
+    const int64_t second = Seconds(1.0).Get();
+    const struct
+    {
+        int mKind;
+        double mOffset;
+        int64_t mShift;
+    } cases[] = {{0, 10.0, 8 * second}, {1, 10.0, 10 * second}, {0, 2.0, 0}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.mKind);
+        SCOPED_TRACE(test.mOffset);
+        KZelScene* read = ReadWithTakes(Path("offset.zel"), [&](KArrayTemplate<KZelTakeInfo*>& takes) {
+            ASSERT_EQ(takes.GetCount(), 1);
+            takes[0]->mImportOffset = Seconds(test.mOffset);
+            takes[0]->mImportOffsetType = test.mKind;
+        });
+        ASSERT_TRUE(read && mRead);
+        KZelAnimStack* stack = StackOf(*read, "Run");
+        KZelAnimLayer* layer = LayerOf(stack);
+        ASSERT_NE(layer, nullptr);
+        KZelNode* mover = KZelCheckedCast<KZelNode>(Member(*read, KZelNode::ClassId, "Mover"));
+        KZelFileTexture* wood = KZelCheckedCast<KZelFileTexture>(Member(*read, KZelFileTexture::ClassId, "Wood"));
+        ASSERT_TRUE(mover && wood);
+        EXPECT_EQ(KeysOf(mover->LclTranslation, layer, 0),
+                  (Keys{{2 * second + test.mShift, 1.5f}, {3 * second + test.mShift, -4.0f}}));
+        EXPECT_EQ(KeysOf(wood->Alpha, layer, 0), (Keys{{3 * second + test.mShift, 0.25f}}));
+        mReader.reset();
+    }
+}
+
+TEST_F(Zel6TakesReadTest, LayerNodesMakeTheLayersTheyNeed)
+{
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary);
+        KZelScene* read = ReadFile(
+            [&](KZel& zel) {
+                WriteMover(zel);
+                WriteTake(zel, [&] {
+                    WriteMoverChannels(zel, [&] {
+                        zel.FieldWriteBegin("Channel");
+                        zel.FieldWriteC("Transform");
+                        zel.FieldWriteBlockBegin();
+                        StoreChannel(zel, "T", KDataTypeLclTranslation::DataType, {{0.0, 1.0f}, {2.0, 3.0f}}, 2);
+                        zel.FieldWriteBlockEnd();
+                        zel.FieldWriteEnd();
+                    });
+                });
+            },
+            binary, "layers");
+        ASSERT_TRUE(read && mRead);
+        KZelAnimStack* stack = StackOf(*read, "Run");
+        ASSERT_NE(stack, nullptr);
+        ASSERT_EQ(stack->GetSrcObjectCount(KZelAnimLayer::ClassId), 3);
+        EXPECT_STREQ(LayerOf(stack, 0)->GetName(), "Layer0");
+        EXPECT_STREQ(LayerOf(stack, 1)->GetName(), "Layer1");
+        EXPECT_STREQ(LayerOf(stack, 2)->GetName(), "Layer2");
+        KZelNode* mover = KZelCheckedCast<KZelNode>(Member(*read, KZelNode::ClassId, "Mover"));
+        ASSERT_NE(mover, nullptr);
+        const int64_t second = Seconds(1.0).Get();
+        EXPECT_EQ(KeysOf(mover->LclTranslation, LayerOf(stack, 0), 0), (Keys{{0, 1.0f}, {2 * second, 3.0f}}));
+        EXPECT_EQ(KeysOf(mover->LclTranslation, LayerOf(stack, 1), 0), (Keys{{second, 10.0f}}));
+        EXPECT_EQ(KeysOf(mover->LclTranslation, LayerOf(stack, 2), 0), (Keys{{second, 20.0f}}));
+        mReader.reset();
+    }
+}
+
+TEST_F(Zel6TakesReadTest, ADeselectedTakeMakesNoStackAndAStackReadBeforeIsReused)
+{
+    BuildAnimatedScene();
+    Write(mScene, kAscii, "ZEL201000", "select.zel");
+    ASSERT_TRUE(mWritten);
+    KZelScene* read = ReadWithTakes(Path("select.zel"),
+                                    [](KArrayTemplate<KZelTakeInfo*>& takes) { takes[0]->mSelect = false; });
+    ASSERT_TRUE(read && mRead);
+    EXPECT_EQ(StackOf(*read, "Run"), nullptr);
+    mReader.reset();
+
+    // A stack of the take's name among the objects takes the take.
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary);
+        KZelScene* scene = ReadFile(
+            [&](KZel& zel) {
+                WriteMover(zel, [&] { WriteObject6(zel, "AnimationStack", "AnimStack::Run", ""); });
+                WriteTake(zel, [&] {
+                    WriteMoverChannels(zel, [&] {
+                        zel.FieldWriteBegin("Channel");
+                        zel.FieldWriteC("Transform");
+                        zel.FieldWriteBlockBegin();
+                        StoreChannel(zel, "S", KDataTypeLclScaling::DataType, {{1.0, 2.0f}});
+                        zel.FieldWriteBlockEnd();
+                        zel.FieldWriteEnd();
+                    });
+                });
+            },
+            binary, "reused");
+        ASSERT_TRUE(scene && mRead);
+        ASSERT_EQ(scene->GetSrcObjectCount(KZelAnimStack::ClassId), 1);
+        KZelAnimStack* stack = StackOf(*scene, "Run");
+        ASSERT_NE(stack, nullptr);
+        KZelNode* mover = KZelCheckedCast<KZelNode>(Member(*scene, KZelNode::ClassId, "Mover"));
+        ASSERT_NE(mover, nullptr);
+        EXPECT_EQ(KeysOf(mover->LclScaling, LayerOf(stack), 0), (Keys{{Seconds(1.0).Get(), 2.0f}}));
+        mReader.reset();
+    }
+}
+
+TEST_F(Zel6TakesReadTest, LayerNamesAndTimeWarpsOfATake)
+{
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary);
+        KZelScene* read = ReadFile(
+            [&](KZel& zel) {
+                WriteMover(zel);
+                WriteTake(zel, [&] {
+                    zel.FieldWriteBegin("LayerNames");
+                    zel.FieldWriteBlockBegin();
+                    zel.FieldWriteI("Version", 100);
+                    for (int i = 0; i < 2; ++i) {
+                        zel.FieldWriteBegin("LN");
+                        zel.FieldWriteI(i + 4);
+                        zel.FieldWriteS(i == 0 ? "Base" : "Over");
+                        zel.FieldWriteEnd();
+                    }
+                    zel.FieldWriteBlockEnd();
+                    zel.FieldWriteEnd();
+                    // Two warps under one id, one without a curve node: each that reads makes a curve.
+                    zel.FieldWriteBegin("TimeWarps");
+                    zel.FieldWriteBlockBegin();
+                    zel.FieldWriteI("Version", 100);
+                    for (int i = 0; i < 3; ++i) {
+                        zel.FieldWriteBegin("TW");
+                        zel.FieldWriteI(7);
+                        zel.FieldWriteBlockBegin();
+                        if (i < 2)
+                            StoreChannel(zel, "Warp", KDataTypeGet("Number"), {{0.0, 0.0f}, {1.0, 2.0f}});
+                        zel.FieldWriteBlockEnd();
+                        zel.FieldWriteEnd();
+                    }
+                    zel.FieldWriteBlockEnd();
+                    zel.FieldWriteEnd();
+                });
+            },
+            binary, "names");
+        ASSERT_TRUE(read && mRead);
+        KZelTakeInfo* info = read->GetTakeInfo(KString("Run"));
+        ASSERT_NE(info, nullptr);
+        ASSERT_EQ(info->mLayerInfoList.GetCount(), 2);
+        EXPECT_EQ(info->mLayerInfoList[1]->mId, 5);
+        EXPECT_EQ(std::string(info->mLayerInfoList[1]->mName.Buffer()), "Over");
+        EXPECT_EQ(info->mCurrentLayer, -1);
+        KSet* warps = read->GetTakeTimeWarpSet("Run");
+        ASSERT_NE(warps, nullptr);
+        ASSERT_EQ(warps->GetCount(), 2);
+        uint64_t item = 0;
+        EXPECT_EQ(warps->GetFromIndex(0, &item), 7u);
+        KZelAnimCurve* curve = KZelCheckedCast<KZelAnimCurve>(reinterpret_cast<KZelObject*>(item));
+        ASSERT_NE(curve, nullptr);
+        EXPECT_EQ(curve->KeyGetCount(), 2);
+        // The process-wide set is cleared once the take is read.
+        EXPECT_EQ(KFCurve_FindTWFromNickNumber(7), nullptr);
+        mReader.reset();
+    }
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include "animation/kzelanimcurvenode.h"
 #include "fileio/kzel.h"
 #include "formats/native/kzelwriterzelimpl.h"
+#include "formats/native/kzelzel5geometry.h"
 #include "formats/native/kzelzel5properties.h"
 #include "object/kzeldatatype.h"
 #include "scene/kzelcamera.h"
@@ -354,6 +355,8 @@ void WriteNodeAttribute(KZelWriterZelImpl& writer, KZelNode& node)
         // "Model" off every other kind is stood in for by a null.
         if (!models)
             WriteNull(zel, nullptr);
+        else
+            KZel5Geometry::WriteGeometry(writer, *attribute);
         break;
     }
 }
@@ -440,6 +443,7 @@ void WriteModel(KZelWriterZelImpl& writer, KZelNode& node)
 
 bool WriteModels(KZelWriterZelImpl& writer, KZelScene& scene)
 {
+    KZel5Shading::SurveyAnimatedChannels(writer, scene);
     KZelNode* root = scene.GetRootNode();
     if (!root)
         return true;

@@ -408,6 +408,37 @@ TEST_F(Zel5GeometryTest, PerPolygonTextureIdsListEachTextureOnce)
     EXPECT_EQ(uvs->GetDirectArray().GetCount(), 0);
 }
 
+TEST_F(Zel5GeometryTest, CompletionOfOldTextureLayersStopsAtTheModelsTextures)
+{
+    KZelMesh* mesh = ReadPartOf<KZelMesh>([](KZel& zel) {
+        Model(zel, "Model::M", [&] {
+            Doubles(zel, "Vertices", Grid(3));
+            Ints(zel, "PolygonVertexIndex", {0, 1, -3});
+            TextureRecord(zel, "Texture::a");
+            TextureRecord(zel, "Texture::b");
+            zel.FieldWriteS("TextureMode", "ByPolygon");
+            Ints(zel, "TextureId", {INT_MAX});
+            WriteBlock(zel, "GeometryLayer", [&] {
+                WriteBlock(zel, "LayerTextureInfo", [&] {
+                    zel.FieldWriteI("TextureMode", 2);
+                    zel.FieldWriteI("TextureId", 1);
+                });
+            });
+        });
+    });
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->GetLayerCount(), 2);
+    const KZelLayerElementTexture* first = mesh->GetLayer(0)->GetTextures(E::eDiffuseTextures);
+    ASSERT_NE(first, nullptr);
+    // The per-polygon index the mesh fields set up, then the bad id: none.
+    EXPECT_EQ(IntsOf(first->GetIndexArray()), (std::vector<int>{0, -1}));
+    EXPECT_EQ(mPartError, KZelReader::eFileCorrupted);
+    const KZelLayerElementTexture* second = mesh->GetLayer(1)->GetTextures(E::eDiffuseTextures);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->GetDirectArray().GetCount(), 1);
+    EXPECT_STREQ(second->GetDirectArray().GetAt(0)->GetName(), "b");
+}
+
 TEST_F(Zel5GeometryTest, ExtraTextureLayersGoIntoGeometryLayerRecords)
 {
     KZelMesh* mesh = AddQuadMesh("Mesh");
@@ -706,6 +737,12 @@ TEST_F(Zel5GeometryTest, EmbeddedClipsAreExtractedAndTexturesPointAtThem)
     mSettings->SetBoolProp("Export|AdvOptGrp|Zel|EMBEDDED", true);
     Write5(mScene, kBinary, "embedded.zel");
     ASSERT_TRUE(mWritten);
+
+    // An ASCII file never embeds.
+    ReadBack ascii(Write5(mScene, kAscii, "embedded-ascii.zel"));
+    ASSERT_TRUE(ascii.Enter({"Media", "Video", "Video"}));
+    EXPECT_EQ(ascii.Zel().FieldGetInstanceCount("Content"), 0);
+    ascii.Leave();
     std::remove(source.c_str());
 
     ASSERT_TRUE(Read5(Path("embedded.zel")));
@@ -714,6 +751,50 @@ TEST_F(Zel5GeometryTest, EmbeddedClipsAreExtractedAndTexturesPointAtThem)
     const std::string extracted = read->GetFileName();
     EXPECT_NE(extracted, source);
     EXPECT_EQ(ReadBytes(extracted), "pixels");
+}
+
+TEST_F(Zel5GeometryTest, EmbeddedClipNamesNeverLeaveTheMediaFolder)
+{
+    const char* const names[] = {"../escape.png", "/etc/passwd", "..", ""};
+    const std::string path = Make5(Path("hostile.zel"), 5800, [&](KZel& zel) {
+        Model(zel, "Model::M", [&] {
+            Doubles(zel, "Vertices", Grid(3));
+            for (int i = 0; i < 4; ++i) {
+                const std::string name = "Texture::t" + std::to_string(i);
+                const std::string media = "clip" + std::to_string(i);
+                TextureRecord(zel, name.c_str(), [&] { zel.FieldWriteS("Media", media.c_str()); });
+            }
+        });
+        WriteBlock(zel, "Media", [&] {
+            WriteBlock(zel, "Video", [&] {
+                for (int i = 0; i < 4; ++i) {
+                    zel.FieldWriteBegin("Video");
+                    zel.FieldWriteS(("clip" + std::to_string(i)).c_str());
+                    zel.FieldWriteBlockBegin();
+                    zel.FieldWriteS("Type", "Clip");
+                    zel.FieldWriteS("Filename", names[i]);
+                    zel.FieldWriteS("RelativeFilename", names[i]);
+                    zel.FieldWriteR("Content", "bytes", 5);
+                    zel.FieldWriteBlockEnd();
+                    zel.FieldWriteEnd();
+                }
+            });
+        });
+    });
+    const std::string before = ReadBytes("/etc/passwd");
+    ASSERT_TRUE(Read5(path));
+    EXPECT_EQ(ReadBytes("/etc/passwd"), before);
+    const std::string folder = Path("");
+    for (int i = 0; i < 2; ++i) {
+        KZelFileTexture* texture = KZelCheckedCast<KZelFileTexture>(mRead->GetTexture(("t" + std::to_string(i)).c_str()));
+        ASSERT_NE(texture, nullptr);
+        const std::string file = texture->GetFileName();
+        SCOPED_TRACE(file);
+        EXPECT_EQ(file.compare(0, folder.size(), folder), 0);
+        EXPECT_EQ(file.find(".."), std::string::npos);
+        EXPECT_EQ(ReadBytes(file), "bytes");
+    }
+    EXPECT_FALSE(KZelFileExist(Path("../escape.png").c_str()));
 }
 
 // ---------------------------------------------------------------------------------------

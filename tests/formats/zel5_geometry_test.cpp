@@ -586,7 +586,9 @@ TEST_F(Zel5GeometryTest, ShapesMoveTheListedPointsAndEqualTargetsWriteIndexZero)
     ASSERT_EQ(shape->GetControlPointsCount(), 6);
     for (int i = 0; i < 6; ++i) {
         const KZelVector4 base = mesh->GetControlPoints()[i];
-        const KZelVector4 expected = i == 2 ? base + KZelVector4(1, 0, 0, 0) : i == 5 ? base + KZelVector4(0, 2, 0, 0) : base;
+        const KZelVector4 expected = i == 2   ? base + KZelVector4(1, 0, 0, 0)
+                                     : i == 5 ? base + KZelVector4(0, 2, 0, 0)
+                                              : base;
         EXPECT_EQ(shape->GetControlPoints()[i], expected) << i;
     }
     // Index 99 and the extra offsets: damage, skipped.
@@ -786,7 +788,8 @@ TEST_F(Zel5GeometryTest, EmbeddedClipNamesNeverLeaveTheMediaFolder)
     EXPECT_EQ(ReadBytes("/etc/passwd"), before);
     const std::string folder = Path("");
     for (int i = 0; i < 2; ++i) {
-        KZelFileTexture* texture = KZelCheckedCast<KZelFileTexture>(mRead->GetTexture(("t" + std::to_string(i)).c_str()));
+        const std::string name = "t" + std::to_string(i);
+        KZelFileTexture* texture = KZelCheckedCast<KZelFileTexture>(mRead->GetTexture(name.c_str()));
         ASSERT_NE(texture, nullptr);
         const std::string file = texture->GetFileName();
         SCOPED_TRACE(file);

@@ -234,8 +234,9 @@ void ReadLayerTextureInfo(KZelReaderZelImpl& reader, KZelGeometryBase& container
                              : mode == 6 && mesh != nullptr ? E::eByPolygon
                                                             : E::eNoMappingInformation);
     const int blend = zel.FieldReadI("TextureBlendMode", 2);
-    textures->SetBlendMode(blend >= 0 && blend <= KZelLayerElementTexture::eMaxBlend ? static_cast<KZelLayerElementTexture::EBlendMode>(blend)
-                                                                : KZelLayerElementTexture::eTranslucent);
+    const bool knownBlend = blend >= 0 && blend <= KZelLayerElementTexture::eMaxBlend;
+    textures->SetBlendMode(knownBlend ? static_cast<KZelLayerElementTexture::EBlendMode>(blend)
+                                      : KZelLayerElementTexture::eTranslucent);
 
     KZelLayerElementArrayTemplate<KZelTexture*>& direct = textures->GetDirectArray();
     KZelLayerElementArrayTemplate<int>& indices = textures->GetIndexArray();
@@ -364,9 +365,10 @@ Header ReadHeader(KZel& zel, E& element)
     const int version = zel.FieldReadI("Version", 0);
     if (version > 100)
         element.SetName(KZelObject::StripPrefix(zel.FieldReadS("Name", "")).Buffer());
-    header.mMapping = static_cast<E::EMappingMode>(KZel5Geometry::MappingModeFromName(zel.FieldReadS("MappingInformationType", "")));
-    header.mReference =
-        static_cast<E::EReferenceMode>(KZel5Geometry::ReferenceModeFromName(zel.FieldReadS("ReferenceInformationType", "")));
+    const char* mapping = zel.FieldReadS("MappingInformationType", "");
+    header.mMapping = static_cast<E::EMappingMode>(KZel5Geometry::MappingModeFromName(mapping));
+    const char* reference = zel.FieldReadS("ReferenceInformationType", "");
+    header.mReference = static_cast<E::EReferenceMode>(KZel5Geometry::ReferenceModeFromName(reference));
     element.SetMappingMode(header.mMapping);
     element.SetReferenceMode(header.mReference);
     return header;
@@ -470,19 +472,21 @@ bool ReadLayerElements(KZelReaderZelImpl& reader, KZelLayerContainer& container)
                      ReadIndexArray(zel, "Materials", element.GetIndexArray());
                      return true;
                  });
-    ReadSections(reader, container, "LayerElementNormal", lists.mNormals, [&](KZelLayerElementNormal& element, const Header&) {
-        std::vector<double> values;
-        Doubles(zel, "Normals", values);
-        for (size_t i = 0; i + 2 < values.size(); i += 3)
-            element.GetDirectArray().Add(KZelVector4(values[i], values[i + 1], values[i + 2], 0.0));
-        return true;
-    });
+    ReadSections(reader, container, "LayerElementNormal", lists.mNormals,
+                 [&](KZelLayerElementNormal& element, const Header&) {
+                     std::vector<double> values;
+                     Doubles(zel, "Normals", values);
+                     for (size_t i = 0; i + 2 < values.size(); i += 3)
+                         element.GetDirectArray().Add(KZelVector4(values[i], values[i + 1], values[i + 2], 0.0));
+                     return true;
+                 });
     ReadSections(reader, container, "LayerElementColor", lists.mColors,
                  [&](KZelLayerElementVertexColor& element, const Header& header) {
                      std::vector<double> values;
                      Doubles(zel, "Colors", values);
                      for (size_t i = 0; i + 3 < values.size(); i += 4)
-                         element.GetDirectArray().Add(KZelColor(values[i], values[i + 1], values[i + 2], values[i + 3]));
+                         element.GetDirectArray().Add(
+                             KZelColor(values[i], values[i + 1], values[i + 2], values[i + 3]));
                      if (header.mReference == E::eIndexToDirect)
                          ReadIndexArray(zel, "ColorIndex", element.GetIndexArray());
                      return true;
@@ -503,22 +507,23 @@ bool ReadLayerElements(KZelReaderZelImpl& reader, KZelLayerContainer& container)
                      ReadIndexArray(zel, "TextureId", element.GetIndexArray());
                      return element.GetIndexArray().GetCount() > 0;
                  });
-    ReadSections(reader, container, "LayerElementUV", lists.mUVs, [&](KZelLayerElementUV& element, const Header& header) {
-        std::vector<double> values;
-        Doubles(zel, "UV", values);
-        for (size_t i = 0; i + 1 < values.size(); i += 2)
-            element.GetDirectArray().Add(KZelVector2(values[i], values[i + 1]));
-        if (header.mReference == E::eIndexToDirect)
-            ReadIndexArray(zel, "UVIndex", element.GetIndexArray());
-        return true;
-    });
+    ReadSections(reader, container, "LayerElementUV", lists.mUVs,
+                 [&](KZelLayerElementUV& element, const Header& header) {
+                     std::vector<double> values;
+                     Doubles(zel, "UV", values);
+                     for (size_t i = 0; i + 1 < values.size(); i += 2)
+                         element.GetDirectArray().Add(KZelVector2(values[i], values[i + 1]));
+                     if (header.mReference == E::eIndexToDirect)
+                         ReadIndexArray(zel, "UVIndex", element.GetIndexArray());
+                     return true;
+                 });
 
     // Records carry their layer's number: peers write them so, not always in order. A number
     // beyond what the records and sections could describe is damage, not a layer to make.
     const int layers = zel.FieldGetInstanceCount("Layer");
-    const int64_t limit = static_cast<int64_t>(layers) + static_cast<int64_t>(lists.mMaterials.size() + lists.mNormals.size() +
-                                                                              lists.mColors.size() + lists.mGroups.size() +
-                                                                              lists.mTextures.size() + lists.mUVs.size());
+    const size_t sections = lists.mMaterials.size() + lists.mNormals.size() + lists.mColors.size() +
+                            lists.mGroups.size() + lists.mTextures.size() + lists.mUVs.size();
+    const int64_t limit = static_cast<int64_t>(layers) + static_cast<int64_t>(sections);
     for (int l = 0; l < layers; ++l) {
         if (!zel.FieldReadBegin("Layer"))
             continue;
@@ -1022,7 +1027,8 @@ bool KZel5Geometry::ReadMesh(KZelReaderZelImpl& reader, KZelMesh& mesh)
         KZelLayerElementNormal* element = layer ? layer->GetNormals() : nullptr;
         if (element && element->GetDirectArray().GetCount() == n) {
             for (int i = 0; i < n; ++i)
-                element->GetDirectArray().SetAt(i, KZelVector4(normals[3 * i], normals[3 * i + 1], normals[3 * i + 2], 0.0));
+                element->GetDirectArray().SetAt(
+                    i, KZelVector4(normals[3 * i], normals[3 * i + 1], normals[3 * i + 2], 0.0));
         }
     }
     ReadPolygonGroups(reader, mesh);
@@ -1101,8 +1107,10 @@ bool KZel5Geometry::ReadNurb(KZelReaderZelImpl& reader, KZelNurb& nurb)
         int* mVector;
         const char* mError;
     } multiplicities[] = {
-        {"MultiplicityU", uCount, nurb.GetUMultiplicityVector(), "Multiplicity U definition error (wrong number of data)."},
-        {"MultiplicityV", vCount, nurb.GetVMultiplicityVector(), "Multiplicity V definition error (wrong number of data)."},
+        {"MultiplicityU", uCount, nurb.GetUMultiplicityVector(),
+         "Multiplicity U definition error (wrong number of data)."},
+        {"MultiplicityV", vCount, nurb.GetVMultiplicityVector(),
+         "Multiplicity V definition error (wrong number of data)."},
     };
     for (const auto& m : multiplicities) {
         std::vector<int> values;
@@ -1120,8 +1128,10 @@ bool KZel5Geometry::ReadNurb(KZelReaderZelImpl& reader, KZelNurb& nurb)
         double* mVector;
         const char* mError;
     } knots[] = {
-        {"KnotVectorU", nurb.GetUKnotCount(), nurb.GetUKnotVector(), "U knot vector definition error (wrong number of data)."},
-        {"KnotVectorV", nurb.GetVKnotCount(), nurb.GetVKnotVector(), "V knot vector definition error (wrong number of data)."},
+        {"KnotVectorU", nurb.GetUKnotCount(), nurb.GetUKnotVector(),
+         "U knot vector definition error (wrong number of data)."},
+        {"KnotVectorV", nurb.GetVKnotCount(), nurb.GetVKnotVector(),
+         "V knot vector definition error (wrong number of data)."},
     };
     for (const auto& k : knots) {
         std::vector<double> values;
@@ -1161,7 +1171,9 @@ bool KZel5Geometry::ReadPatch(KZelReaderZelImpl& reader, KZelPatch& patch)
     {
         const char* mField;
         void (KZelPatch::*mSet)(bool, bool);
-    } flags[] = {{"Closed", &KZelPatch::SetClosed}, {"UCapped", &KZelPatch::SetUCapped}, {"VCapped", &KZelPatch::SetVCapped}};
+    } flags[] = {{"Closed", &KZelPatch::SetClosed},
+                 {"UCapped", &KZelPatch::SetUCapped},
+                 {"VCapped", &KZelPatch::SetVCapped}};
     for (const auto& flag : flags) {
         if (zel.FieldReadBegin(flag.mField)) {
             const bool a = zel.FieldReadI() != 0;

@@ -162,7 +162,8 @@ void ReadTextureBlock(KZel& zel, KZelTexture& texture)
     texture.SetWrapMode(wrapU == 1 ? KZelTexture::eClamp : KZelTexture::eRepeat,
                         wrapV == 1 ? KZelTexture::eClamp : KZelTexture::eRepeat);
     const int blend = zel.FieldReadI("BlendMode", 0);
-    texture.SetBlendMode(blend >= 0 && blend <= 3 ? static_cast<KZelTexture::EBlendMode>(blend) : KZelTexture::eTranslucent);
+    texture.SetBlendMode(blend >= 0 && blend <= 3 ? static_cast<KZelTexture::EBlendMode>(blend)
+                                                  : KZelTexture::eTranslucent);
 }
 
 bool FieldIsBlock(KZel& zel)
@@ -511,7 +512,8 @@ void KZel5Shading::MergeDuplicateMaterials(KZelScene& scene)
             KZelLayerElementMaterial* element = geometry->GetLayer(l)->GetMaterials();
             if (!element)
                 continue;
-            KZelLayerElementArrayTemplate<KZelSurfaceMaterial*>& direct = static_cast<MaterialElement*>(element)->GetDirectArray();
+            KZelLayerElementArrayTemplate<KZelSurfaceMaterial*>& direct =
+                static_cast<MaterialElement*>(element)->GetDirectArray();
             for (int i = 0; i < direct.GetCount(); ++i) {
                 if (KZelSurfaceMaterial* keep = KeptFor(removed, kept, direct.GetAt(i)))
                     direct.SetAt(i, keep);

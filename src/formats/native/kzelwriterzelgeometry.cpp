@@ -106,7 +106,8 @@ bool WriteLayerTextureInfo(KZel& zel, KZelGeometryBase& container, int layerInde
         const int points = container.GetControlPointsCount();
         const int corners = mesh ? mesh->GetPolygonVertexCount() : -1;
         const E::EReferenceMode reference = uvs->GetReferenceMode();
-        const int through = reference == E::eIndexToDirect ? uvs->GetIndexArray().GetCount() : uvs->GetDirectArray().GetCount();
+        const int through =
+            reference == E::eIndexToDirect ? uvs->GetIndexArray().GetCount() : uvs->GetDirectArray().GetCount();
         int code = 0;
         if (reference == E::eDirect || reference == E::eIndexToDirect) {
             if (uvs->GetMappingMode() == E::eByVertice && through == points)
@@ -249,8 +250,9 @@ void WriteGeometryAttachments(KZelWriterZelImpl& writer, KZelGeometry& geometry,
     for (int l = 0; l < geometry.GetLayerCount(); ++l) {
         const int textures = geometry.GTC(static_cast<unsigned int>(l), kDiffuse);
         for (int t = 0; t < textures; ++t) {
-            if (KZelTexture* texture = static_cast<KZelTexture*>(geometry.GT(t, static_cast<unsigned int>(l), kDiffuse)))
-                KZel5Shading::WriteTexture(writer, *texture);
+            void* texture = geometry.GT(t, static_cast<unsigned int>(l), kDiffuse);
+            if (texture)
+                KZel5Shading::WriteTexture(writer, *static_cast<KZelTexture*>(texture));
         }
     }
     WriteShapes(zel, geometry);
@@ -277,7 +279,8 @@ void WriteMaterialAssignation(KZel& zel, KZelMesh& mesh)
     }
     const int materials = mesh.GMC(0, nullptr);
     KZelLayerElementArrayTemplate<int>* indices = nullptr;
-    const bool indexed = element && element->GetReferenceMode() != E::eDirect && mesh.GetMaterialIndices(&indices) && indices;
+    const bool indexed =
+        element && element->GetReferenceMode() != E::eDirect && mesh.GetMaterialIndices(&indices) && indices;
     zel.FieldWriteBegin("Materials");
     for (int i = 0; i < n; ++i) {
         if (materials == 0)
@@ -369,7 +372,8 @@ void WriteUVInformation(KZel& zel, KZelMesh& mesh)
 
 void WriteVertexColorInfo(KZel& zel, KZelMesh& mesh)
 {
-    const KZelLayerElementVertexColor* colors = FirstWith<KZelLayerElementVertexColor>(mesh, &KZelLayer::GetVertexColors);
+    const KZelLayerElementVertexColor* colors =
+        FirstWith<KZelLayerElementVertexColor>(mesh, &KZelLayer::GetVertexColors);
     if (!colors)
         return;
     const E::EReferenceMode reference = colors->GetReferenceMode();

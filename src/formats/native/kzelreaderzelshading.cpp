@@ -450,8 +450,18 @@ bool ReadMedia(KZelReaderZelImpl& reader)
 
 bool MergeDuplicates(KZelReaderZelImpl& reader)
 {
-    KZel5Shading::MergeDuplicateTextures(*reader.mScene);
-    KZel5Shading::MergeDuplicateMaterials(*reader.mScene);
+    KZel5Shading::Merged merged;
+    KZel5Shading::MergeDuplicateTextures(*reader.mScene, &merged);
+    KZel5Shading::MergeDuplicateMaterials(*reader.mScene, &merged);
+    // Connections read later find the removed objects' names: they reach the kept ones.
+    for (auto it = reader.mObjectMap.Begin(); it != reader.mObjectMap.End(); ++it) {
+        for (const auto& pair : merged) {
+            if (it->GetValue() == pair.first) {
+                it->GetValue() = pair.second;
+                break;
+            }
+        }
+    }
     return true;
 }
 
@@ -460,7 +470,7 @@ bool MergeDuplicates(KZelReaderZelImpl& reader)
 // ---------------------------------------------------------------------------------------
 // Duplicates
 
-void KZel5Shading::MergeDuplicateTextures(KZelScene& scene)
+void KZel5Shading::MergeDuplicateTextures(KZelScene& scene, Merged* merged)
 {
     std::vector<KZelFileTexture*> all;
     for (int i = 0; i < scene.GetTextureCount(); ++i)
@@ -487,13 +497,15 @@ void KZel5Shading::MergeDuplicateTextures(KZelScene& scene)
             }
         }
     }
-    for (KZelFileTexture* texture : removed) {
-        scene.RemoveTexture(texture);
-        texture->Destroy();
+    for (size_t i = 0; i < removed.size(); ++i) {
+        if (merged)
+            merged->emplace_back(removed[i], kept[i]);
+        scene.RemoveTexture(removed[i]);
+        removed[i]->Destroy();
     }
 }
 
-void KZel5Shading::MergeDuplicateMaterials(KZelScene& scene)
+void KZel5Shading::MergeDuplicateMaterials(KZelScene& scene, Merged* merged)
 {
     std::vector<KZelSurfaceMaterial*> all;
     for (int i = 0; i < scene.GetMaterialCount(); ++i)
@@ -520,9 +532,11 @@ void KZel5Shading::MergeDuplicateMaterials(KZelScene& scene)
             }
         }
     }
-    for (KZelSurfaceMaterial* material : removed) {
-        scene.RemoveMaterial(material);
-        material->Destroy();
+    for (size_t i = 0; i < removed.size(); ++i) {
+        if (merged)
+            merged->emplace_back(removed[i], kept[i]);
+        scene.RemoveMaterial(removed[i]);
+        removed[i]->Destroy();
     }
 }
 

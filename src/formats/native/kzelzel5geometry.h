@@ -4,10 +4,14 @@
 
 #include "core/kstring.h"
 
+#include <utility>
+#include <vector>
+
 namespace zelsdk_2012_0 {
 
 class KZel;
 class KZelMesh;
+class KZelObject;
 class KZelNodeAttribute;
 class KZelNurb;
 class KZelPatch;
@@ -50,9 +54,11 @@ struct KZel5Shading
     static bool ReadTextureObject(KZelReaderZelImpl& reader, const KZel5ObjectField& field);
     static bool ReadVideoObject(KZelReaderZelImpl& reader, const KZel5ObjectField& field);
     /// Textures, then materials, equal to an earlier one leave the scene; the layers that
-    /// held them hold the one kept.
-    static void MergeDuplicateTextures(KZelScene& scene);
-    static void MergeDuplicateMaterials(KZelScene& scene);
+    /// held them hold the one kept. merged, when given, receives each (removed, kept) pair:
+    /// the removed object is destroyed.
+    typedef std::vector<std::pair<KZelObject*, KZelObject*>> Merged;
+    static void MergeDuplicateTextures(KZelScene& scene, Merged* merged = nullptr);
+    static void MergeDuplicateMaterials(KZelScene& scene, Merged* merged = nullptr);
     /// The path of a media reference: the absolute name when its file exists, else the
     /// relative one when its file does, else the absolute name, else the relative one.
     static KString ResolveMediaFilePath(KZel& zel, const KString& absolute, const KString& relative);

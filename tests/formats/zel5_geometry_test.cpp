@@ -15,6 +15,7 @@
 #include "geometry/kzelpatch.h"
 #include "geometry/kzelshape.h"
 #include "geometry/kzelsurfacephong.h"
+#include "geometry/kzelvideo.h"
 #include "scene/kzelcamera.h"
 
 #include <gtest/gtest.h>
@@ -709,6 +710,45 @@ TEST_F(Zel5GeometryTest, MediaNamesAreSharedByFileAndCameraBackgroundsKeepTheirE
     EXPECT_EQ(read->GetCroppingTop(), 3);
     EXPECT_EQ(read->GetCroppingBottom(), 4);
     EXPECT_STREQ(read->GetFileName(), "/a/wood.tga");
+}
+
+TEST_F(Zel5GeometryTest, MaterialTextureAndVideoObjectsOfTheVersion6Layout)
+{
+    ASSERT_TRUE(Read5(Make5(Path("six.zel"), 5800, [](KZel& zel) {
+        WriteDefinitions(zel, {"Material", "Texture", "Video"});
+        WriteBlock(zel, "Objects", [&] {
+            WriteObject(zel, "Material", "Material::M", "", [&] {
+                zel.FieldWriteS("ShadingModel", "Lambert");
+                zel.FieldWriteI("MultiLayer", 1);
+            });
+            WriteObject(zel, "Texture", "Texture::T", "", [&] {
+                zel.FieldWriteS("TextureName", "Texture::T");
+                zel.FieldWriteS("FileName", "/x/t.png");
+                zel.FieldWriteS("Media", "Video::V");
+                Ints(zel, "Cropping", {1, 2, 3, 4});
+            });
+            WriteObject(zel, "Video", "Video::V", "Clip", [&] {
+                zel.FieldWriteI("UseMipMap", 1);
+                zel.FieldWriteI("Version", 101);
+                zel.FieldWriteS("OriginalFilename", "/x/original.png");
+                zel.FieldWriteS("RelativeFilename", "t.png");
+            });
+        });
+    })));
+    KZelSurfaceMaterial* material = mRead->GetMaterial("M");
+    ASSERT_NE(material, nullptr);
+    EXPECT_STREQ(material->GetShadingModel().Get().Buffer(), "lambert");
+    EXPECT_TRUE(material->GetMultiLayer().Get());
+    KZelFileTexture* texture = KZelCheckedCast<KZelFileTexture>(mRead->GetTexture("T"));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->GetFileName(), "/x/t.png");
+    EXPECT_EQ(texture->GetMediaName(), "V");
+    EXPECT_EQ(texture->GetCroppingBottom(), 4);
+    ASSERT_EQ(mRead->GetSrcObjectCount(KZelVideo::ClassId), 1);
+    KZelVideo* video = KZelCheckedCast<KZelVideo>(mRead->GetSrcObject(KZelVideo::ClassId, 0));
+    EXPECT_TRUE(video->ImageTextureGetMipMap());
+    EXPECT_STREQ(video->GetOriginalFilename(), "/x/original.png");
+    EXPECT_STREQ(video->GetRelativeFileName(), "t.png");
 }
 
 TEST_F(Zel5GeometryTest, MappingNamesAreCaseSensitive)

@@ -418,16 +418,27 @@ struct Lists
     std::vector<KZelLayerElementUV*> mUVs;
 };
 
+/// Element i of the list, unless a record attached it already: a layer owns what it holds,
+/// so one element in two places would be destroyed twice.
 template <typename Element>
-Element* At(const std::vector<Element*>& list, int i)
+Element* At(const std::vector<Element*>& list, int i, std::vector<const void*>& attached)
 {
-    return i >= 0 && static_cast<size_t>(i) < list.size() ? list[static_cast<size_t>(i)] : nullptr;
+    if (i < 0 || static_cast<size_t>(i) >= list.size())
+        return nullptr;
+    Element* element = list[static_cast<size_t>(i)];
+    for (const void* known : attached) {
+        if (known == element)
+            return nullptr;
+    }
+    attached.push_back(element);
+    return element;
 }
 
-void Attach(KZelLayerContainer& container, KZelLayer& layer, const KString& type, int i, const Lists& lists)
+void Attach(KZelLayerContainer& container, KZelLayer& layer, const KString& type, int i, const Lists& lists,
+            std::vector<const void*>& attached)
 {
     if (type == "LayerElementMaterial") {
-        KZelLayerElementMaterial* element = At(lists.mMaterials, i);
+        KZelLayerElementMaterial* element = At(lists.mMaterials, i, attached);
         if (!element && i == 0) {
             element = KZelLayerElementMaterial::Create(&container, "");
             if (element) {
@@ -438,16 +449,16 @@ void Attach(KZelLayerContainer& container, KZelLayer& layer, const KString& type
         if (element)
             layer.SetMaterials(element);
     } else if (type == "LayerElementNormal") {
-        if (KZelLayerElementNormal* element = At(lists.mNormals, i))
+        if (KZelLayerElementNormal* element = At(lists.mNormals, i, attached))
             layer.SetNormals(element);
     } else if (type == "LayerElementColor") {
-        if (KZelLayerElementVertexColor* element = At(lists.mColors, i))
+        if (KZelLayerElementVertexColor* element = At(lists.mColors, i, attached))
             layer.SetVertexColors(element);
     } else if (type == "LayerElementPolygonGroup") {
-        if (KZelLayerElementPolygonGroup* element = At(lists.mGroups, i))
+        if (KZelLayerElementPolygonGroup* element = At(lists.mGroups, i, attached))
             layer.SetPolygonGroups(element);
     } else if (type == "LayerElementTexture") {
-        KZelLayerElementTexture* element = At(lists.mTextures, i);
+        KZelLayerElementTexture* element = At(lists.mTextures, i, attached);
         if (!element && i == 0) {
             element = KZelLayerElementTexture::Create(&container, "");
             if (element) {
@@ -458,7 +469,7 @@ void Attach(KZelLayerContainer& container, KZelLayer& layer, const KString& type
         if (element)
             layer.SetTextures(kDiffuse, element);
     } else if (type == "LayerElementUV") {
-        if (KZelLayerElementUV* element = At(lists.mUVs, i))
+        if (KZelLayerElementUV* element = At(lists.mUVs, i, attached))
             layer.SetUVs(element, kDiffuse);
     }
 }
@@ -524,6 +535,7 @@ bool ReadLayerElements(KZelReaderZelImpl& reader, KZelLayerContainer& container)
     const size_t sections = lists.mMaterials.size() + lists.mNormals.size() + lists.mColors.size() +
                             lists.mGroups.size() + lists.mTextures.size() + lists.mUVs.size();
     const int64_t limit = static_cast<int64_t>(layers) + static_cast<int64_t>(sections);
+    std::vector<const void*> attached;
     for (int l = 0; l < layers; ++l) {
         if (!zel.FieldReadBegin("Layer"))
             continue;
@@ -543,7 +555,7 @@ bool ReadLayerElements(KZelReaderZelImpl& reader, KZelLayerContainer& container)
                     const KString type(zel.FieldReadS("Type", ""));
                     const int i = zel.FieldReadI("TypedIndex", 0);
                     if (layer)
-                        Attach(container, *layer, type, i, lists);
+                        Attach(container, *layer, type, i, lists, attached);
                     zel.FieldReadBlockEnd();
                 }
                 zel.FieldReadEnd();

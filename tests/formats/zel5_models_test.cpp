@@ -511,6 +511,8 @@ TEST_F(Zel5ModelTest, ACameraOfThisWriterRoundTrips)
     camera->UseRealTimeDOFAndAA.Set(true);
     camera->FrameSamplingCount.Set(7);
     camera->SetBackgroundMediaName("Plate");
+    // The media section names a background after its file.
+    camera->SetBackgroundFileName("/plates/Plate");
     camera->InterestPosition.Set(zelVectorTemplate3<double>(1, 2, 3));
 
     ReadBack file(Write5(mScene));

@@ -3,6 +3,7 @@
 // a section not read (its objects are not made).
 
 #include "formats/native/kzelreaderzelimpl.h"
+#include "formats/native/kzelzel5geometry.h"
 
 namespace zelsdk_2012_0 {
 
@@ -15,14 +16,14 @@ struct ObjectRow
     KZel5ObjectReader mRead;
 };
 
-// Rows with a null reader leave their block unread: materials, textures and videos,
+// Rows with a null reader leave their block unread:
 // skins and clusters, bind and rest poses, characters, constraints and control-set plugs.
 const ObjectRow kObjects[] = {
     {"SceneInfo", nullptr, &KZel5ReadSceneInfoObject},
     {"Model", nullptr, &KZel5ReadModelObject},
-    {"Material", nullptr, nullptr},
-    {"Texture", nullptr, nullptr},
-    {"Video", nullptr, nullptr},
+    {"Material", nullptr, &KZel5Shading::ReadMaterialObject},
+    {"Texture", nullptr, &KZel5Shading::ReadTextureObject},
+    {"Video", nullptr, &KZel5Shading::ReadVideoObject},
     {"Deformer", "Skin", nullptr},
     {"Deformer", "Cluster", nullptr},
     {"Pose", "CharacterPose", &KZel5ReadCharacterPoseObject},
@@ -51,10 +52,9 @@ KZel5ObjectReader KZel5ReadSections::Object(const KString& type, const KString& 
 }
 
 // The model sections, the producer cameras, the "Switcher" section, the connections, the
-// cluster links and the switcher's camera indices are read in kzelreaderzelmodels.cpp. The link, media, gobo, character, pose and take sections
-// are read by their own readers, still to come.
-KZel5ReadStep KZel5ReadSections::MergeDuplicates() { return nullptr; }
-KZel5ReadStep KZel5ReadSections::Media() { return nullptr; }
+// cluster links and the switcher's camera indices are read in kzelreaderzelmodels.cpp, the
+// media and the merge of duplicates in kzelreaderzelshading.cpp. The gobo, character, pose
+// and take sections are read by their own readers, still to come.
 KZel5ReadStep KZel5ReadSections::Gobos() { return nullptr; }
 KZel5ReadStep KZel5ReadSections::Characters() { return nullptr; }
 KZel5ReadStep KZel5ReadSections::SceneGenericPersistence() { return nullptr; }

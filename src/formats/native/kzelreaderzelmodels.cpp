@@ -12,6 +12,7 @@
 #include "fileio/kzel.h"
 #include "formats/native/kzelreaderzelimpl.h"
 #include "formats/native/kzelzel5channels.h"
+#include "formats/native/kzelzel5geometry.h"
 #include "formats/native/kzelzel5properties.h"
 #include "geometry/kzelcluster.h"
 #include "geometry/kzelmesh.h"
@@ -472,7 +473,12 @@ void ReadNodeAttribute(KZelReaderZelImpl& reader, KZelNode& node)
     if (!typed) {
         // Meshes are the one kind stored without a "Type"; their own fields are read by the
         // mesh reader.
-        attribute = KZelMesh::Create(manager, "");
+        KZelMesh* mesh = KZelMesh::Create(manager, "");
+        if (mesh) {
+            node.SetNodeAttribute(mesh);
+            KZel5Geometry::ReadMesh(reader, *mesh);
+        }
+        attribute = mesh;
     } else if (type == "Null") {
         KZelNull* null = KZelNull::Create(manager, "");
         if (null)
@@ -500,9 +506,19 @@ void ReadNodeAttribute(KZelReaderZelImpl& reader, KZelNode& node)
         }
         attribute = skeleton;
     } else if (type == "Nurb") {
-        attribute = KZelNurb::Create(manager, "");
+        KZelNurb* nurb = KZelNurb::Create(manager, "");
+        if (nurb) {
+            node.SetNodeAttribute(nurb);
+            KZel5Geometry::ReadNurb(reader, *nurb);
+        }
+        attribute = nurb;
     } else if (type == "Patch") {
-        attribute = KZelPatch::Create(manager, "");
+        KZelPatch* patch = KZelPatch::Create(manager, "");
+        if (patch) {
+            node.SetNodeAttribute(patch);
+            KZel5Geometry::ReadPatch(reader, *patch);
+        }
+        attribute = patch;
     } else if (type == "Light") {
         KZelLight* light = KZelLight::Create(manager, "");
         if (light)

@@ -8,7 +8,6 @@ namespace zelsdk_2012_0 {
 // The models, the producer cameras' fields and the "Switcher" section are written in
 // kzelwriterzelmodels.cpp. The media, take, gobo, character, pose and constraint sections are
 // written by their own writers, still to come.
-KZel5MediaWriter KZel5WriteSections::Media() { return nullptr; }
 KZel5WriteStep KZel5WriteSections::Takes() { return nullptr; }
 KZel5WriteStep KZel5WriteSections::Gobos() { return nullptr; }
 KZel5WriteStep KZel5WriteSections::Characters() { return nullptr; }

@@ -6,6 +6,7 @@
 #include "fileio/kzel.h"
 #include "formats/native/kzelwriterzelimpl.h"
 #include "formats/native/kzelzel5channels.h"
+#include "formats/native/kzelzel5geometry.h"
 #include "formats/native/kzelzel5properties.h"
 #include "object/kzeldatatype.h"
 #include "scene/kzelcamera.h"
@@ -355,6 +356,8 @@ void WriteNodeAttribute(KZelWriterZelImpl& writer, KZelNode& node)
         // "Model" off every other kind is stood in for by a null.
         if (!models)
             WriteNull(zel, nullptr);
+        else
+            KZel5Geometry::WriteGeometry(writer, *attribute);
         break;
     }
 }
@@ -444,6 +447,7 @@ void WriteModel(KZelWriterZelImpl& writer, KZelNode& node)
 
 bool WriteModels(KZelWriterZelImpl& writer, KZelScene& scene)
 {
+    KZel5Shading::SurveyAnimatedChannels(writer, scene);
     KZelNode* root = scene.GetRootNode();
     if (!root)
         return true;

@@ -293,6 +293,66 @@ TEST_F(Zel7DeformerTest, StoredShapeIndicesCompleteToTheWholeBase)
     EXPECT_EQ(First<KZelBlendShape>(read), nullptr);
 }
 
+/// Layer 0's normals of a geometry, made in the modes with the items and indices given.
+void SetNormals(KZelLayerContainer& geometry, E::EMappingMode mapping, E::EReferenceMode reference,
+                const std::vector<KZelVector4>& items, const std::vector<int>& indices = {})
+{
+    if (!geometry.GetLayer(0))
+        geometry.CreateLayer();
+    KZelLayerElementNormal* normals = KZelLayerElementNormal::Create(&geometry, "");
+    normals->SetMappingMode(mapping);
+    normals->SetReferenceMode(reference);
+    for (const KZelVector4& item : items)
+        normals->GetDirectArray().Add(item);
+    for (int index : indices)
+        normals->GetIndexArray().Add(index);
+    geometry.GetLayer(0)->SetNormals(normals);
+}
+
+TEST_F(Zel7DeformerTest, ShapeNormalsStoreTheirDisplacementsAndCompleteOnTheBase)
+{
+    KZelMesh* mesh = MakeMesh(4);
+    const std::vector<KZelVector4> up(4, KZelVector4(0.0, 0.0, 1.0, 1.0));
+    SetNormals(*mesh, E::eByVertice, E::eDirect, up);
+    KZelShape* shape = AddShape(*mesh);
+    std::vector<KZelVector4> tilted = up;
+    tilted[2] = KZelVector4(0.0, 1.0, 0.0, 1.0);
+    SetNormals(*shape, E::eByVertice, E::eDirect, tilted);
+    shape->SetControlPointAt(KZelVector4(2.0, 0.0, 5.0, 1.0), 2);
+    {
+        ReadBack back(Write(mScene, kAscii, "ZEL201200", "normals.zel"));
+        ASSERT_TRUE(EnterObject(back, "Geometry", "Shape"));
+        EXPECT_EQ(Ints(back.Zel(), "Indexes"), (std::vector<int>{2}));
+        EXPECT_EQ(Doubles(back.Zel(), "Normals"), (std::vector<double>{0, 1, -1}));
+    }
+    KZelShape* read = First<KZelShape>(Import(Path("normals.zel")));
+    ASSERT_TRUE(mImported);
+    ASSERT_NE(read, nullptr);
+    const KZelLayerElementNormal* normals = read->GetLayer(0) ? read->GetLayer(0)->GetNormals() : nullptr;
+    ASSERT_NE(normals, nullptr);
+    ASSERT_EQ(normals->GetDirectArray().GetCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const KZelVector4 n = normals->GetDirectArray().GetAt(i);
+        EXPECT_EQ(n[1], tilted[i][1]) << i;
+        EXPECT_EQ(n[2], tilted[i][2]) << i;
+    }
+}
+
+TEST_F(Zel7DeformerTest, APointNoPolygonVertexUsesGetsAZeroNormalDisplacement)
+{
+    KZelMesh* mesh = MakeMesh(5); // the quad uses points 0 to 3; point 4 is on its own
+    const std::vector<KZelVector4> base = {KZelVector4(0, 0, 1, 1), KZelVector4(1, 0, 0, 1)};
+    SetNormals(*mesh, E::eByPolygonVertex, E::eIndexToDirect, base, {0, 1, 0, 1});
+    KZelShape* shape = AddShape(*mesh);
+    SetNormals(*shape, E::eByPolygonVertex, E::eIndexToDirect, {base[0], KZelVector4(1, 0, 1, 1)}, {0, 1, 0, 1});
+    shape->SetControlPointAt(KZelVector4(1.0, 1.0, 0.0, 1.0), 1);
+    shape->SetControlPointAt(KZelVector4(4.0, 1.0, 0.0, 1.0), 4);
+    ReadBack back(Write(mScene, kBinary, "ZEL201200", "unused.zel"));
+    ASSERT_TRUE(EnterObject(back, "Geometry", "Shape"));
+    EXPECT_EQ(Ints(back.Zel(), "Indexes"), (std::vector<int>{1, 4}));
+    EXPECT_EQ(Doubles(back.Zel(), "Normals"), (std::vector<double>{0, 0, 1, 0, 0, 0}));
+}
+
 // ---------------------------------------------------------------------------------------
 // Skins and clusters
 
@@ -453,6 +513,61 @@ TEST_F(Zel7DeformerTest, AClusterStoresItsTransformUnderItsLinkAndReadsItBack)
     EXPECT_EQ(readCluster->GetControlPointWeights()[0], 0.5);
     ASSERT_NE(readCluster->GetLink(), nullptr);
     EXPECT_STREQ(readCluster->GetLink()->GetName(), "Bone");
+}
+
+TEST_F(Zel7DeformerTest, LinksInsideAGeometryBecomeASkinOfClusters)
+{
+    const KZelXMatrix t = Trs(1.0, 30.0, 2.0), l = Trs(-3.0, 45.0, 1.0), m = Trs(0.5, 10.0, 3.0);
+    const auto matrix = [](KZel& zel, const char* name, KZelXMatrix value) {
+        zel.FieldWriteBegin(name);
+        zel.FieldWriteArrayD(16, static_cast<double*>(value));
+        zel.FieldWriteEnd();
+    };
+    const auto file = [&](const char* name) {
+        return HandFile(name, {"Geometry"}, [&](KZel& zel) {
+            WriteObject(zel, "Geometry", 1, "Geometry::Mesh", "Mesh", [&] {
+                WriteDoubles(zel, "Vertices", {0, 0, 0, 1, 0, 0, 0, 1, 0});
+                zel.FieldWriteBegin("Link");
+                zel.FieldWriteS("Model::Bone");
+                zel.FieldWriteBlockBegin();
+                zel.FieldWriteC("Mode", "TOTAL1");
+                WriteInts(zel, "Indexes", {0, 2});
+                WriteDoubles(zel, "Weights", {0.5, 1.0});
+                matrix(zel, "Transform", t);
+                matrix(zel, "TransformLink", l);
+                zel.FieldWriteBegin("AssociateModel");
+                zel.FieldWriteS("Model::Other");
+                zel.FieldWriteBlockBegin();
+                matrix(zel, "Transform", m);
+                zel.FieldWriteBlockEnd();
+                zel.FieldWriteEnd();
+                zel.FieldWriteBlockEnd();
+                zel.FieldWriteEnd();
+            });
+        });
+    };
+    KZelScene* read = Import(file("links.zel"));
+    ASSERT_TRUE(mImported);
+    KZelMesh* mesh = First<KZelMesh>(read);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->GetDeformerCount(KZelDeformer::eSkin), 1);
+    KZelSkin* skin = static_cast<KZelSkin*>(mesh->GetDeformer(0, KZelDeformer::eSkin));
+    ASSERT_EQ(skin->GetClusterCount(), 1);
+    KZelCluster* cluster = skin->GetCluster(0);
+    EXPECT_STREQ(cluster->GetLinkName().Buffer(), "Bone");
+    EXPECT_STREQ(cluster->GetAssociateModelName().Buffer(), "Other");
+    EXPECT_EQ(cluster->GetLinkMode(), KZelCluster::eTotalOne);
+    ASSERT_EQ(cluster->GetControlPointIndicesCount(), 2);
+    EXPECT_EQ(cluster->GetControlPointWeights()[0], 0.5);
+    KZelXMatrix got;
+    EXPECT_TRUE(Near(cluster->GetTransformMatrix(got), l * t)) << "link x transform";
+    EXPECT_TRUE(Near(cluster->GetTransformAssociateModelMatrix(got), l * m));
+    EXPECT_EQ(First<KZelCluster>(read), cluster) << "the cluster belongs to the scene read";
+
+    ImportOption("Link", false);
+    mesh = First<KZelMesh>(Import(file("nolinks.zel")));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetDeformerCount(), 0);
 }
 
 TEST_F(Zel7DeformerTest, ClusterMatricesAsRead)
@@ -741,6 +856,7 @@ TEST_F(Zel7DeformerTest, CurvesBoundariesAndTrimmedSurfacesRoundTrip)
     ASSERT_NE(readTrim, nullptr);
     EXPECT_TRUE(readTrim->GetFlipNormals());
     EXPECT_NE(First<KZelBoundary>(read), nullptr);
+    EXPECT_EQ(readTrim->GetBoundaryCount(0), 1) << "regions are rebuilt after the connections";
 }
 
 // ---------------------------------------------------------------------------------------

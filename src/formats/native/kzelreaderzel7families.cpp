@@ -83,6 +83,7 @@ bool KZel7ReadBlendShapeChannel(KZelReaderZel7Impl& reader, KZelObject& object, 
 bool KZel7ReadCache(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
 bool KZel7ReadShape(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
 void KZel7CompleteBlendShapes(KZelReaderZel7Impl& reader, KZelScene& scene);
+void KZel7RebuildTrimmedSurfaceRegions(KZelReaderZel7Impl& reader, KZelScene& scene);
 
 namespace {
 
@@ -369,7 +370,6 @@ const KZel7ReadFamily kObjects[] = {
     {"Model", nullptr, S::eAnyDocument, nullptr, nullptr, nullptr, &MakeModel, nullptr, R::eRegisterAndConnect, false},
     {"NodeAttribute", nullptr, S::eAnyDocument, nullptr, nullptr, nullptr, &MakeNodeAttribute, &NothingMore,
      R::eRegisterAndConnect, false},
-    // Content to come: the geometry records.
     {"Geometry", "Mesh", S::eAnyDocument, nullptr, &KZelMesh::ClassId, nullptr, nullptr, &KZel7ReadMesh,
      R::eRegisterAndConnect, false},
     {"Geometry", "Nurb", S::eAnyDocument, nullptr, &KZelNurb::ClassId, nullptr, nullptr, &KZel7ReadNurb,
@@ -401,7 +401,6 @@ const KZel7ReadFamily kObjects[] = {
      R::eRegisterAndConnect, false},
     {"Container", nullptr, S::eSceneElseGeneric, nullptr, &KZelContainer::ClassId, nullptr, nullptr, nullptr,
      R::eRegisterAndConnect, false},
-    // Content to come: the deformer records.
     {"Deformer", "Skin", S::eSceneElseSkip, nullptr, &KZelSkin::ClassId, nullptr, nullptr, &KZel7ReadSkin,
      R::eRegisterAndConnect, false},
     {"Deformer", "Cluster", S::eSceneElseSkip, nullptr, &KZelCluster::ClassId, nullptr, nullptr, &KZel7ReadCluster,
@@ -505,7 +504,7 @@ const KZel7SceneStep kLegacySettings[] = {nullptr, nullptr, nullptr, nullptr, nu
 // The fix-ups after the embedded media that the families add, in their order: the
 // camera-switcher correction, the trimmed-surface regions, the blend-shape completion (with
 // the shape option), the layered-texture alphas of older files. All still to come.
-const KZel7SceneStep kFixUps[] = {nullptr, nullptr, &KZel7CompleteBlendShapes, nullptr};
+const KZel7SceneStep kFixUps[] = {nullptr, &KZel7RebuildTrimmedSurfaceRegions, &KZel7CompleteBlendShapes, nullptr};
 
 } // namespace
 

@@ -19,6 +19,7 @@
 #include "geometry/kzelpatch.h"
 #include "geometry/kzeltrimnurbssurface.h"
 #include "manager/kzelsdkmanager.h"
+#include "scene/kzelscene.h"
 #include "object/kzeldatatype.h"
 
 #include <algorithm>
@@ -1095,6 +1096,16 @@ bool KZel7ReadBoundary(KZelReaderZel7Impl& reader, KZelObject& object, const KZe
     reader.mZel->FieldReadI("BoundaryVersion", 0);
     reader.ReadObjectProperties(&object);
     return true;
+}
+
+/// Trimmed surfaces get their boundaries by connection: their regions are rebuilt once the
+/// connections are read.
+void KZel7RebuildTrimmedSurfaceRegions(KZelReaderZel7Impl&, KZelScene& scene)
+{
+    for (int i = 0; i < scene.GetSrcObjectCount(KZelTrimNurbsSurface::ClassId); ++i) {
+        if (auto* surface = KZelCheckedCast<KZelTrimNurbsSurface>(scene.GetSrcObject(KZelTrimNurbsSurface::ClassId, i)))
+            surface->RebuildRegions();
+    }
 }
 
 } // namespace zelsdk_2012_0

@@ -4,6 +4,10 @@
 
 #include "zel7_reader_fixture.h"
 
+#include "../support/regressions.h"
+#include "../support/zel7geometryinput.h"
+#include "../support/zel7readcheck.h"
+
 #include "cache/kzelcache.h"
 #include "core/kzelmemoryallocator.h"
 #include "core/kzelweightedmapping.h"
@@ -902,6 +906,37 @@ TEST_F(Zel7DeformerTest, ADirectMaterialElementIsWrittenIndexedAndStaysDirect)
     EXPECT_EQ(element->GetReferenceMode(), E::eDirect) << "the scene keeps its own element";
     ASSERT_EQ(element->GetDirectArray().GetCount(), 2);
     EXPECT_EQ(element->GetDirectArray().GetAt(0), b);
+}
+
+// ---------------------------------------------------------------------------------------
+// The geometry fuzz target's files
+
+TEST_F(Zel7DeformerTest, TheFuzzTargetsFilesReadTheirRecord)
+{
+    // A line seed: the kind byte, then the block.
+    const std::string block = std::string(1, '\x07') +
+                              "Points: *6 {\na: 0,0,0,1,0,0\n}\nPointsIndex: *2 {\na: 0,-2\n}\n";
+    const std::string path = Path("fuzzfile.zel");
+    std::ofstream(path, std::ios::binary) << zeltest::Zel7GeometryFile(block);
+    KZelScene* read = Import(path);
+    ASSERT_TRUE(mImported);
+    KZelLine* line = First<KZelLine>(read);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->GetControlPointsCount(), 2);
+    EXPECT_EQ(line->GetEndPointCount(), 1);
+    ASSERT_NE(line->GetNode(0), nullptr);
+    EXPECT_STREQ(line->GetNode(0)->GetName(), "Holder");
+}
+
+TEST_F(Zel7DeformerTest, GeometryRecordsKeepTheReadersPromisesOnSeedsAndRegressions)
+{
+    zeltest::Zel7ReadCheck check(*mManager);
+    std::vector<zeltest::RegressionInput> inputs = zeltest::RegressionInputs("formats", "zel7geometry");
+    zeltest::AddSeedInputs(inputs, "zel7geometry");
+    EXPECT_GE(inputs.size(), 15u);
+    for (const zeltest::RegressionInput& input : inputs) {
+        EXPECT_EQ(check.Run(zeltest::Zel7GeometryFile(input.mBytes)), "") << input.mName;
+    }
 }
 
 } // namespace

@@ -1037,13 +1037,15 @@ bool KZel7ReadNurbsCurve(KZelReaderZel7Impl& reader, KZelObject& object, const K
         form = word.CompareNoCase("Periodic") == 0 ? 2 : word.CompareNoCase("Closed") == 0 ? 1
                : word.CompareNoCase("Open") == 0   ? 0
                                                    : -2;
-        if (form == -2) {
-            Fail(reader, 0, 10, "Type of nurbs curve unknown (invalid data).");
-            return false;
-        }
     }
-    if (zel.FieldGetInstanceCount("Dimension") > 0)
-        curve->SetDimension(static_cast<KZelNurbsCurve::EDimension>(zel.FieldReadI("Dimension", curve->GetDimension())));
+    // A dimension the curve does not know is no dimension: the curve keeps its own.
+    const int dimension = zel.FieldReadI("Dimension", curve->GetDimension());
+    if (dimension == KZelNurbsCurve::e2D || dimension == KZelNurbsCurve::e3D)
+        curve->SetDimension(static_cast<KZelNurbsCurve::EDimension>(dimension));
+    if (form == -2) {
+        Fail(reader, 0, 10, "Type of nurbs curve unknown (invalid data).");
+        return false;
+    }
     // "Rational" needs no reading: the curve tells it from its weights.
     bool ok = true;
     if (zel.FieldReadBegin("Points")) {

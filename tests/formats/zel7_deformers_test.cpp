@@ -685,6 +685,52 @@ TEST_F(Zel7DeformerTest, AWeightedMapWritesOnlyTheSourcesWithRelations)
     EXPECT_EQ(zel.FieldReadD(), 1.0);
     EXPECT_EQ(zel.FieldReadI(), 1);
     EXPECT_EQ(zel.FieldReadD(), 0.25);
+
+    KZelGeometryWeightedMap* read = First<KZelGeometryWeightedMap>(Import(Path("map.zel")));
+    ASSERT_TRUE(mImported);
+    ASSERT_NE(read, nullptr);
+    const KZelWeightedMapping* values = read->GetValues();
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(values->GetElementCount(KZelWeightedMapping::eSource), 3);
+    EXPECT_EQ(values->GetElementCount(KZelWeightedMapping::eDestination), 2);
+    EXPECT_EQ(values->GetRelationCount(KZelWeightedMapping::eSource, 1), 0);
+    ASSERT_EQ(values->GetRelationCount(KZelWeightedMapping::eSource, 2), 2);
+    EXPECT_EQ(values->GetRelationIndex(KZelWeightedMapping::eSource, 2, 1), 1);
+    EXPECT_EQ(values->GetRelationCount(KZelWeightedMapping::eDestination, 1), 2);
+}
+
+TEST_F(Zel7DeformerTest, WeightedMapSizesAndIndicesAsRead)
+{
+    const auto map = [&](const char* name, int sources, int destinations, std::vector<double> relation) {
+        return HandFile(name, {"GeometryWeightedMap"}, [&](KZel& zel) {
+            WriteObject(zel, "GeometryWeightedMap", 1, "GeometryWeightedMap::Map", "", [&] {
+                zel.FieldWriteI("Version", 100);
+                zel.FieldWriteI("SourceCount", sources);
+                zel.FieldWriteI("DestinationCount", destinations);
+                zel.FieldWriteBegin("IndexMapping");
+                for (size_t i = 0; i < relation.size(); ++i) {
+                    if (i < 2 || i % 2 == 0)
+                        zel.FieldWriteI(static_cast<int>(relation[i]));
+                    else
+                        zel.FieldWriteD(relation[i]);
+                }
+                zel.FieldWriteEnd();
+            });
+        });
+    };
+    KZelScene* read = nullptr;
+    // Source 0, two relations: destination 1 (kept) and 5 (past the set, told).
+    EXPECT_EQ(ReadWithReader(map("outside.zel", 2, 2, {0, 2, 1, 0.5, 5, 0.5}), read), 0);
+    KZelGeometryWeightedMap* kept = First<KZelGeometryWeightedMap>(read);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(kept->GetValues(), nullptr);
+    EXPECT_EQ(kept->GetValues()->GetRelationCount(KZelWeightedMapping::eSource, 0), 1);
+
+    // Sizes no file of this length could hold make nothing.
+    EXPECT_EQ(ReadWithReader(map("huge.zel", INT32_MAX, INT32_MAX, {}), read), 0);
+    kept = First<KZelGeometryWeightedMap>(read);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->GetValues(), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------

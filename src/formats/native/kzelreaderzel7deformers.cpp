@@ -8,12 +8,15 @@
 #include "animation/kzelanimstack.h"
 #include "cache/kzelcache.h"
 #include "core/kpath.h"
+#include "core/kzelmemoryallocator.h"
+#include "core/kzelweightedmapping.h"
 #include "fileio/kzel.h"
 #include "formats/native/kzelreaderzel7impl.h"
 #include "geometry/kzelblendshape.h"
 #include "geometry/kzelblendshapechannel.h"
 #include "geometry/kzelcluster.h"
 #include "geometry/kzelgeometry.h"
+#include "geometry/kzelgeometryweightedmap.h"
 #include "geometry/kzellayer.h"
 #include "geometry/kzellayerelement.h"
 #include "geometry/kzelmesh.h"
@@ -317,6 +320,51 @@ bool KZel7ReadCache(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7R
     const KString candidate = KZelCleanPath((folder + "/" + relative).Buffer());
     if (platform::IsRegularFile(candidate.Buffer()))
         cache->SetCacheFileName(relative.Buffer(), candidate.Buffer());
+    return true;
+}
+
+/// The relations as written: the two set sizes, then each source's destinations and weights.
+bool KZel7ReadGeometryWeightedMap(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record&)
+{
+    KZel& zel = *reader.mZel;
+    zel.FieldReadI("Version", 100);
+    KZelGeometryWeightedMap* map = KZelCheckedCast<KZelGeometryWeightedMap>(&object);
+    if (!map)
+        return true;
+    const int sources = zel.FieldReadI("SourceCount", 0);
+    const int destinations = zel.FieldReadI("DestinationCount", 0);
+    // Every element has a list of its own: sizes the file cannot stand for are refused.
+    constexpr int64_t kElementBytes = 64;
+    if (sources < 0 || destinations < 0 ||
+        !reader.TakeZeroFill((int64_t(sources) + destinations) * kElementBytes)) {
+        BadIndex(reader);
+        return false;
+    }
+    KZelWeightedMapping* mapping = ZelSdkAllocObject<KZelWeightedMapping>(sources, destinations);
+    if (!mapping)
+        return false;
+    typedef KZelWeightedMapping M;
+    if (mapping->GetElementCount(M::eSource) != sources || mapping->GetElementCount(M::eDestination) != destinations) {
+        ZelSdkFreeObject(mapping);
+        return false;
+    }
+    bool bad = false;
+    for (int k = 0; k < zel.FieldGetInstanceCount("IndexMapping"); ++k) {
+        if (!zel.FieldReadBegin("IndexMapping", k))
+            continue;
+        const int source = zel.FieldReadGetRemain() > 0 ? zel.FieldReadI() : -1;
+        const int relations = zel.FieldReadGetRemain() > 0 ? zel.FieldReadI() : 0;
+        for (int r = 0; r < relations && zel.FieldReadGetRemain() >= 2; ++r) {
+            const int destination = zel.FieldReadI();
+            const double weight = zel.FieldReadD();
+            if (!mapping->Add(source, destination, weight))
+                bad = true;
+        }
+        zel.FieldReadEnd();
+    }
+    if (bad)
+        BadIndex(reader);
+    ZelSdkFreeObject(map->SetValues(mapping));
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "geometry/kzelboundary.h"
 #include "geometry/kzelcluster.h"
 #include "geometry/kzelfiletexture.h"
+#include "geometry/kzelgeometryweightedmap.h"
 #include "geometry/kzellayeredtexture.h"
 #include "geometry/kzelline.h"
 #include "geometry/kzelmesh.h"
@@ -82,6 +83,7 @@ bool KZel7ReadCluster(KZelReaderZel7Impl& reader, KZelObject& object, const KZel
 bool KZel7ReadBlendShapeChannel(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
 bool KZel7ReadCache(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
 bool KZel7ReadShape(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadGeometryWeightedMap(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
 void KZel7CompleteBlendShapes(KZelReaderZel7Impl& reader, KZelScene& scene);
 void KZel7RebuildTrimmedSurfaceRegions(KZelReaderZel7Impl& reader, KZelScene& scene);
 
@@ -434,6 +436,8 @@ const KZel7ReadFamily kObjects[] = {
     {"ControlSetPlug", nullptr, S::eSceneElseSkip, nullptr, nullptr, nullptr, &Skip, nullptr, R::eNone, false},
     {"Cache", nullptr, S::eSceneElseGeneric, nullptr, &KZelCache::ClassId, nullptr, nullptr, &KZel7ReadCache,
      R::eRegisterAndConnect, false},
+    {"GeometryWeightedMap", nullptr, S::eAnyDocument, nullptr, &KZelGeometryWeightedMap::ClassId, nullptr, nullptr,
+     &KZel7ReadGeometryWeightedMap, R::eRegisterAndConnect, false},
     {"GlobalSettings", nullptr, S::eSceneElseGeneric, nullptr, nullptr, nullptr, &MakeGlobalSettings,
      &ReadGlobalSettings, R::eNone, false},
     {"ExposureControl", nullptr, S::eAnyDocument, nullptr, &KZelExposureControl::ClassId, nullptr, nullptr,

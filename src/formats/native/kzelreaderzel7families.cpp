@@ -15,6 +15,7 @@
 #include "geometry/kzelboundary.h"
 #include "geometry/kzelcluster.h"
 #include "geometry/kzelfiletexture.h"
+#include "geometry/kzelgeometryweightedmap.h"
 #include "geometry/kzellayeredtexture.h"
 #include "geometry/kzelline.h"
 #include "geometry/kzelmesh.h"
@@ -72,6 +73,19 @@ bool KZel7ReadMesh(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Re
 bool KZel7ReadPatch(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
 bool KZel7ReadNurb(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
 bool KZel7ReadNurbsSurface(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadTrimNurbsSurface(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadLine(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadNurbsCurve(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadBoundary(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+// The deformer, cache and shape readers and the blend-shape completion (kzelreaderzel7deformers.cpp).
+bool KZel7ReadSkin(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadCluster(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadBlendShapeChannel(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadCache(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadShape(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadGeometryWeightedMap(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+void KZel7CompleteBlendShapes(KZelReaderZel7Impl& reader, KZelScene& scene);
+void KZel7RebuildTrimmedSurfaceRegions(KZelReaderZel7Impl& reader, KZelScene& scene);
 
 namespace {
 
@@ -358,7 +372,6 @@ const KZel7ReadFamily kObjects[] = {
     {"Model", nullptr, S::eAnyDocument, nullptr, nullptr, nullptr, &MakeModel, nullptr, R::eRegisterAndConnect, false},
     {"NodeAttribute", nullptr, S::eAnyDocument, nullptr, nullptr, nullptr, &MakeNodeAttribute, &NothingMore,
      R::eRegisterAndConnect, false},
-    // Content to come: the geometry records.
     {"Geometry", "Mesh", S::eAnyDocument, nullptr, &KZelMesh::ClassId, nullptr, nullptr, &KZel7ReadMesh,
      R::eRegisterAndConnect, false},
     {"Geometry", "Nurb", S::eAnyDocument, nullptr, &KZelNurb::ClassId, nullptr, nullptr, &KZel7ReadNurb,
@@ -368,15 +381,15 @@ const KZel7ReadFamily kObjects[] = {
      R::eRegisterAndConnect, false},
     {"Geometry", "Patch", S::eAnyDocument, nullptr, &KZelPatch::ClassId, nullptr, nullptr, &KZel7ReadPatch,
      R::eRegisterAndConnect, false},
-    {"Geometry", "NurbsCurve", S::eAnyDocument, nullptr, &KZelNurbsCurve::ClassId, nullptr, nullptr, nullptr,
-     R::eRegisterAndConnect, false},
+    {"Geometry", "NurbsCurve", S::eAnyDocument, nullptr, &KZelNurbsCurve::ClassId, nullptr, nullptr,
+     &KZel7ReadNurbsCurve, R::eRegisterAndConnect, false},
     {"Geometry", "TrimNurbsSurface", S::eAnyDocument, nullptr, &KZelTrimNurbsSurface::ClassId, nullptr, nullptr,
-     nullptr, R::eRegisterAndConnect, false},
-    {"Geometry", "Boundary", S::eAnyDocument, nullptr, &KZelBoundary::ClassId, nullptr, nullptr, nullptr,
+     &KZel7ReadTrimNurbsSurface, R::eRegisterAndConnect, false},
+    {"Geometry", "Boundary", S::eAnyDocument, nullptr, &KZelBoundary::ClassId, nullptr, nullptr, &KZel7ReadBoundary,
      R::eRegisterAndConnect, false},
-    {"Geometry", "Line", S::eAnyDocument, nullptr, &KZelLine::ClassId, nullptr, nullptr, nullptr,
+    {"Geometry", "Line", S::eAnyDocument, nullptr, &KZelLine::ClassId, nullptr, nullptr, &KZel7ReadLine,
      R::eRegisterAndConnect, false},
-    {"Geometry", "Shape", S::eAnyDocument, &ShapeOption, &KZelShape::ClassId, nullptr, nullptr, nullptr,
+    {"Geometry", "Shape", S::eAnyDocument, &ShapeOption, &KZelShape::ClassId, nullptr, nullptr, &KZel7ReadShape,
      R::eRegisterAndConnect, false},
     {"Geometry", nullptr, S::eAnyDocument, nullptr, nullptr, nullptr, nullptr, nullptr, R::eRegisterAndConnect, false},
     {"Material", nullptr, S::eAnyDocument, nullptr, nullptr, nullptr, &MakeMaterial, &NothingMore,
@@ -390,18 +403,17 @@ const KZel7ReadFamily kObjects[] = {
      R::eRegisterAndConnect, false},
     {"Container", nullptr, S::eSceneElseGeneric, nullptr, &KZelContainer::ClassId, nullptr, nullptr, nullptr,
      R::eRegisterAndConnect, false},
-    // Content to come: the deformer records.
-    {"Deformer", "Skin", S::eSceneElseSkip, nullptr, &KZelSkin::ClassId, nullptr, nullptr, nullptr,
+    {"Deformer", "Skin", S::eSceneElseSkip, nullptr, &KZelSkin::ClassId, nullptr, nullptr, &KZel7ReadSkin,
      R::eRegisterAndConnect, false},
-    {"Deformer", "Cluster", S::eSceneElseSkip, nullptr, &KZelCluster::ClassId, nullptr, nullptr, nullptr,
+    {"Deformer", "Cluster", S::eSceneElseSkip, nullptr, &KZelCluster::ClassId, nullptr, nullptr, &KZel7ReadCluster,
      R::eRegisterAndConnect, false},
     {"Deformer", "VertexCacheDeformer", S::eSceneElseSkip, nullptr, &KZelVertexCacheDeformer::ClassId, nullptr,
-     nullptr, nullptr, R::eRegisterAndConnect, false},
-    {"Deformer", "BlendShape", S::eSceneElseSkip, &ShapeOption, &KZelBlendShape::ClassId, nullptr, nullptr, nullptr,
-     R::eRegisterAndConnect, false},
+     nullptr, &ReadPlain, R::eRegisterAndConnect, false},
+    {"Deformer", "BlendShape", S::eSceneElseSkip, &ShapeOption, &KZelBlendShape::ClassId, nullptr, nullptr,
+     &ReadPlain, R::eRegisterAndConnect, false},
     {"Deformer", "BlendShape", S::eAnyDocument, nullptr, nullptr, nullptr, &Skip, nullptr, R::eNone, false},
     {"Deformer", "BlendShapeChannel", S::eSceneElseSkip, &ShapeOption, &KZelBlendShapeChannel::ClassId, nullptr,
-     nullptr, nullptr, R::eRegisterAndConnect, false},
+     nullptr, &KZel7ReadBlendShapeChannel, R::eRegisterAndConnect, false},
     {"Deformer", "BlendShapeChannel", S::eAnyDocument, nullptr, nullptr, nullptr, &Skip, nullptr, R::eNone, false},
     {"Deformer", nullptr, S::eSceneElseSkip, nullptr, nullptr, nullptr, nullptr, nullptr, R::eRegisterAndConnect,
      false},
@@ -422,8 +434,10 @@ const KZel7ReadFamily kObjects[] = {
     {"ControlSetPlug", "ControlSetPlug", S::eSceneElseGeneric, nullptr, nullptr, nullptr, &MakeControlSetPlug,
      &ReadPlain, R::eRegister, false},
     {"ControlSetPlug", nullptr, S::eSceneElseSkip, nullptr, nullptr, nullptr, &Skip, nullptr, R::eNone, false},
-    {"Cache", nullptr, S::eSceneElseGeneric, nullptr, &KZelCache::ClassId, nullptr, nullptr, nullptr,
+    {"Cache", nullptr, S::eSceneElseGeneric, nullptr, &KZelCache::ClassId, nullptr, nullptr, &KZel7ReadCache,
      R::eRegisterAndConnect, false},
+    {"GeometryWeightedMap", nullptr, S::eAnyDocument, nullptr, &KZelGeometryWeightedMap::ClassId, nullptr, nullptr,
+     &KZel7ReadGeometryWeightedMap, R::eRegisterAndConnect, false},
     {"GlobalSettings", nullptr, S::eSceneElseGeneric, nullptr, nullptr, nullptr, &MakeGlobalSettings,
      &ReadGlobalSettings, R::eNone, false},
     {"ExposureControl", nullptr, S::eAnyDocument, nullptr, &KZelExposureControl::ClassId, nullptr, nullptr,
@@ -494,7 +508,7 @@ const KZel7SceneStep kLegacySettings[] = {nullptr, nullptr, nullptr, nullptr, nu
 // The fix-ups after the embedded media that the families add, in their order: the
 // camera-switcher correction, the trimmed-surface regions, the blend-shape completion (with
 // the shape option), the layered-texture alphas of older files. All still to come.
-const KZel7SceneStep kFixUps[] = {nullptr, nullptr, nullptr, nullptr};
+const KZel7SceneStep kFixUps[] = {nullptr, &KZel7RebuildTrimmedSurfaceRegions, &KZel7CompleteBlendShapes, nullptr};
 
 } // namespace
 

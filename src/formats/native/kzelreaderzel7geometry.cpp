@@ -10,11 +10,16 @@
 #include "geometry/kzellayerelement.h"
 #include "formats/native/kzelnativewriter.h"
 #include "geometry/kzelmesh.h"
+#include "geometry/kzelboundary.h"
+#include "geometry/kzelline.h"
 #include "geometry/kzelnurb.h"
+#include "geometry/kzelnurbscurve.h"
 #include "geometry/kzelnurbssurface.h"
 #include "geometry/kzelnurbsutils.h"
 #include "geometry/kzelpatch.h"
+#include "geometry/kzeltrimnurbssurface.h"
 #include "manager/kzelsdkmanager.h"
+#include "scene/kzelscene.h"
 #include "object/kzeldatatype.h"
 
 #include <algorithm>
@@ -26,6 +31,9 @@
 #include <vector>
 
 namespace zelsdk_2012_0 {
+
+// The skin links and shapes older files nest in a geometry (kzelreaderzel7deformers.cpp).
+void KZel7ReadGeometryLinksAndShapes(KZelReaderZel7Impl& reader, KZelGeometry& geometry, KZelObject* container);
 
 namespace {
 
@@ -597,7 +605,7 @@ int KZel7ReadControlPoints(KZelReaderZel7Impl& reader, KZelGeometryBase& geometr
     return count;
 }
 
-bool KZel7ReadMesh(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record&)
+bool KZel7ReadMesh(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record)
 {
     KZelMesh* mesh = KZelCheckedCast<KZelMesh>(&object);
     if (!mesh)
@@ -671,11 +679,12 @@ bool KZel7ReadMesh(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Re
     }
 
     KZel7ReadLayers(reader, *mesh);
+    KZel7ReadGeometryLinksAndShapes(reader, *mesh, record.mContainer);
     return true;
 }
 
 
-bool KZel7ReadPatch(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record&)
+bool KZel7ReadPatch(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record)
 {
     KZelPatch* patch = KZelCheckedCast<KZelPatch>(&object);
     if (!patch)
@@ -742,6 +751,7 @@ bool KZel7ReadPatch(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7R
         zel.FieldReadEnd();
     }
     KZel7ReadLayers(reader, *patch);
+    KZel7ReadGeometryLinksAndShapes(reader, *patch, record.mContainer);
     return true;
 }
 
@@ -893,7 +903,7 @@ bool ReadVector(KZelReaderZel7Impl& reader, const char* field, T* target, int co
 
 } // namespace
 
-bool KZel7ReadNurb(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record&)
+bool KZel7ReadNurb(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record)
 {
     KZelNurb* nurb = KZelCheckedCast<KZelNurb>(&object);
     if (!nurb)
@@ -914,10 +924,11 @@ bool KZel7ReadNurb(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Re
                                 kVKnotError)) &&
          ok;
     KZel7ReadLayers(reader, *nurb);
+    KZel7ReadGeometryLinksAndShapes(reader, *nurb, record.mContainer);
     return ok;
 }
 
-bool KZel7ReadNurbsSurface(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record&)
+bool KZel7ReadNurbsSurface(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record)
 {
     KZelNurbsSurface* surface = KZelCheckedCast<KZelNurbsSurface>(&object);
     if (!surface)
@@ -932,8 +943,171 @@ bool KZel7ReadNurbsSurface(KZelReaderZel7Impl& reader, KZelObject& object, const
          ok;
     surface->SetFlipNormals(reader.mZel->FieldReadI("FlipNormals", 0) != 0);
     KZel7ReadLayers(reader, *surface);
+    KZel7ReadGeometryLinksAndShapes(reader, *surface, record.mContainer);
     reader.ReadObjectProperties(surface);
     return ok;
+}
+
+bool KZel7ReadTrimNurbsSurface(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record&)
+{
+    KZel& zel = *reader.mZel;
+    zel.FieldReadI("TrimmedNurbVersion", 0);
+    reader.ReadObjectProperties(&object);
+    KZelTrimNurbsSurface* surface = KZelCheckedCast<KZelTrimNurbsSurface>(&object);
+    if (!surface)
+        return true;
+    const bool flip = zel.FieldGetInstanceCount("FlipNormals") > 0;
+    if (flip)
+        surface->SetFlipNormals(zel.FieldReadB("FlipNormals", false));
+    KZel7ReadLayers(reader, *surface);
+    return flip;
+}
+
+bool KZel7ReadLine(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record&)
+{
+    KZel& zel = *reader.mZel;
+    KZelLine* line = KZelCheckedCast<KZelLine>(&object);
+    if (!line)
+        return KZel7PropertiesOnly(reader, object, KZel7Record());
+    zel.FieldReadI("LineVersion", 0);
+    if (zel.FieldReadBegin("Points")) {
+        int count = 0;
+        const double* values = zel.FieldReadArrayD(count);
+        if (count % 3 != 0 || (count > 0 && !values)) {
+            zel.FieldReadEnd();
+            Fail(reader, 3, 9, kPointsError);
+            reader.ReadObjectProperties(line);
+            return false;
+        }
+        const int points = count / 3;
+        // Growing keeps the points' weights; new points start at (0, 0, 0, 1).
+        KArrayTemplate<KZelVector4> kept;
+        const KZelVector4* old = line->GetControlPoints();
+        const int oldCount = line->GetControlPointsCount();
+        for (int i = 0; old && i < oldCount && i < points; ++i)
+            kept.Add(old[i]);
+        line->InitControlPoints(points);
+        KZelVector4* target = line->GetControlPoints();
+        for (int i = 0; target && i < points; ++i) {
+            const double weight = i < kept.GetCount() ? kept[i][3] : 1.0;
+            target[i] = KZelVector4(values[3 * i], values[3 * i + 1], values[3 * i + 2], weight);
+        }
+        zel.FieldReadEnd();
+    }
+    if (zel.FieldReadBegin("PointsIndex")) {
+        int count = 0;
+        const int* values = zel.FieldReadArrayI(count);
+        line->GetIndexArray()->Clear();
+        line->GetEndPointArray()->Clear();
+        const int points = line->GetControlPointsCount();
+        bool bad = false;
+        for (int i = 0; values && i < count; ++i) {
+            const int v = values[i];
+            const int point = v < 0 ? ~v : v;
+            if (point >= points) {
+                bad = true;
+                // Its polyline still ends here.
+                if (v < 0 && line->GetIndexArraySize() > 0)
+                    line->AddEndPoint(line->GetIndexArraySize() - 1);
+                continue;
+            }
+            line->AddPointIndex(point, v < 0);
+        }
+        if (bad)
+            BadIndex(reader);
+        zel.FieldReadEnd();
+    }
+    reader.ReadObjectProperties(line);
+    return true;
+}
+
+bool KZel7ReadNurbsCurve(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record&)
+{
+    KZel& zel = *reader.mZel;
+    KZelNurbsCurve* curve = KZelCheckedCast<KZelNurbsCurve>(&object);
+    if (!curve)
+        return KZel7PropertiesOnly(reader, object, KZel7Record());
+    zel.FieldReadI("NurbsCurveVersion", 0);
+    reader.ReadObjectProperties(curve);
+    if (zel.FieldGetInstanceCount("Order") > 0)
+        curve->SetOrder(zel.FieldReadI("Order", curve->GetOrder()));
+    int form = -1;
+    if (zel.FieldGetInstanceCount("Form") > 0) {
+        const KString word = zel.FieldReadC("Form", "");
+        form = word.CompareNoCase("Periodic") == 0 ? 2 : word.CompareNoCase("Closed") == 0 ? 1
+               : word.CompareNoCase("Open") == 0   ? 0
+                                                   : -2;
+    }
+    // A dimension the curve does not know is no dimension: the curve keeps its own.
+    const int dimension = zel.FieldReadI("Dimension", curve->GetDimension());
+    if (dimension == KZelNurbsCurve::e2D || dimension == KZelNurbsCurve::e3D)
+        curve->SetDimension(static_cast<KZelNurbsCurve::EDimension>(dimension));
+    if (form == -2) {
+        Fail(reader, 0, 10, "Type of nurbs curve unknown (invalid data).");
+        return false;
+    }
+    // "Rational" needs no reading: the curve tells it from its weights.
+    bool ok = true;
+    if (zel.FieldReadBegin("Points")) {
+        int count = 0;
+        const double* values = zel.FieldReadArrayD(count);
+        if (count % 4 != 0 || (count > 0 && !values)) {
+            zel.FieldReadEnd();
+            Fail(reader, 3, 9, kPointsError);
+            return false;
+        }
+        const int points = count / 4;
+        // The knots a curve derives from its points, order and form must fit what the file
+        // can hold before anything is sized.
+        const KZelNurbsCurve::EType type = form < 0 ? curve->GetType() : static_cast<KZelNurbsCurve::EType>(form);
+        const int knots = ZelNurbsKnotCount(points, curve->GetOrder(), ZelCurveForm(type));
+        if (knots < 0 || !reader.TakeZeroFill(int64_t(knots) * static_cast<int64_t>(sizeof(double)))) {
+            zel.FieldReadEnd();
+            Fail(reader, 2, 9, "Knot vector definition error (wrong number of data).");
+            return false;
+        }
+        curve->InitControlPoints(points, type);
+        KZelVector4* target = curve->GetControlPoints();
+        for (int i = 0; target && i < points; ++i) {
+            const double* value = values + static_cast<size_t>(i) * 4;
+            if (!(value[3] > 0.00001)) {
+                Fail(reader, 1, 10, kWeightError);
+                ok = false;
+            }
+            target[i] = KZelVector4(value[0], value[1], value[2], value[3]);
+        }
+        zel.FieldReadEnd();
+    }
+    if (ok && zel.FieldReadBegin("KnotVector")) {
+        int count = 0;
+        const double* values = zel.FieldReadArrayD(count);
+        double* knots = curve->GetKnotVector();
+        if (count == curve->GetKnotCount() && (count == 0 || (values && knots))) {
+            std::copy(values, values + count, knots);
+        } else {
+            Fail(reader, 2, 10, "Knot vector definition error (wrong number of data).");
+            ok = false;
+        }
+        zel.FieldReadEnd();
+    }
+    return ok;
+}
+
+bool KZel7ReadBoundary(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record&)
+{
+    reader.mZel->FieldReadI("BoundaryVersion", 0);
+    reader.ReadObjectProperties(&object);
+    return true;
+}
+
+/// Trimmed surfaces get their boundaries by connection: their regions are rebuilt once the
+/// connections are read.
+void KZel7RebuildTrimmedSurfaceRegions(KZelReaderZel7Impl&, KZelScene& scene)
+{
+    for (int i = 0; i < scene.GetSrcObjectCount(KZelTrimNurbsSurface::ClassId); ++i) {
+        if (auto* surface = KZelCheckedCast<KZelTrimNurbsSurface>(scene.GetSrcObject(KZelTrimNurbsSurface::ClassId, i)))
+            surface->RebuildRegions();
+    }
 }
 
 } // namespace zelsdk_2012_0

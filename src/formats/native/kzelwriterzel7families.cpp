@@ -45,6 +45,18 @@ bool KZel7MeshContent(KZelWriterZel7Impl& writer, KZelObject& object);
 bool KZel7PatchContent(KZelWriterZel7Impl& writer, KZelObject& object);
 bool KZel7NurbContent(KZelWriterZel7Impl& writer, KZelObject& object);
 bool KZel7NurbsSurfaceContent(KZelWriterZel7Impl& writer, KZelObject& object);
+// The deformer, cache, weighted-map and shape writers (kzelwriterzel7deformers.cpp).
+bool KZel7PlainDeformerContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7SkinContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7ClusterContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7BlendShapeChannelContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7GeometryWeightedMapContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7ShapeContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7NurbsCurveContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7LineContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7BoundaryContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7TrimNurbsSurfaceContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7GeometryWithoutModel(KZelWriterZel7Impl& writer, KZelObject& object);
 
 namespace {
 
@@ -61,14 +73,14 @@ const KZel7RecordFamily kSceneLists[] = {
     {&KZelGenericNode::ClassId, "GenericNode", nullptr, nullptr},
     {&KZelPose::ClassId, "Pose", nullptr, nullptr},
     {&KZelSurfaceMaterial::ClassId, "Material", nullptr, nullptr},
-    {&KZelSkin::ClassId, "Deformer", nullptr, nullptr},
-    {&KZelCluster::ClassId, "Deformer", nullptr, nullptr},
-    {&KZelVertexCacheDeformer::ClassId, "Deformer", nullptr, nullptr},
-    {&KZelBlendShape::ClassId, "Deformer", nullptr, nullptr},
-    {&KZelBlendShapeChannel::ClassId, "Deformer", nullptr, nullptr},
+    {&KZelSkin::ClassId, "Deformer", &KZel7SkinContent, nullptr},
+    {&KZelCluster::ClassId, "Deformer", &KZel7ClusterContent, nullptr},
+    {&KZelVertexCacheDeformer::ClassId, "Deformer", &KZel7PlainDeformerContent, nullptr},
+    {&KZelBlendShape::ClassId, "Deformer", &KZel7PlainDeformerContent, nullptr},
+    {&KZelBlendShapeChannel::ClassId, "Deformer", &KZel7BlendShapeChannelContent, nullptr},
     {&KZelVideo::ClassId, "Video", nullptr, nullptr},
     {&KZelFileTexture::ClassId, "Texture", nullptr, nullptr},
-    {&KZelCache::ClassId, "Cache", nullptr, nullptr},
+    {&KZelCache::ClassId, "Cache", &KZel7PlainDeformerContent, nullptr},
     {&KZelImplementation::ClassId, "Implementation", nullptr, nullptr},
     {&KZelBindingTable::ClassId, "BindingTable", nullptr, nullptr},
     {&KZelBindingOperator::ClassId, "BindingOperator", nullptr, nullptr},
@@ -94,8 +106,8 @@ const KZel7RecordFamily kDocumentLists[] = {
     {&KZelProceduralTexture::ClassId, "ProceduralTexture", nullptr, nullptr},
 };
 
-const KZel7RecordFamily kGeometryWeightedMaps = {&KZelGeometryWeightedMap::ClassId, "GeometryWeightedMap", nullptr,
-                                                 nullptr};
+const KZel7RecordFamily kGeometryWeightedMaps = {&KZelGeometryWeightedMap::ClassId, "GeometryWeightedMap",
+                                                 &KZel7GeometryWeightedMapContent, nullptr};
 const KZel7RecordFamily kModels = {&KZelNode::ClassId, "Model", nullptr, nullptr};
 const KZel7RecordFamily kControlSetPlugs = {&KZelControlSetPlug::ClassId, "ControlSetPlug", nullptr, nullptr};
 const KZel7RecordFamily kConstraints = {&KZelConstraint::ClassId, "Constraint", nullptr, nullptr};
@@ -115,19 +127,19 @@ const KZel7AttributeFamily kNodeAttributes[] = {
     {KZelNodeAttribute::eAttributeNull, nullptr, nullptr},
     {KZelNodeAttribute::eAttributeMarker, nullptr, nullptr},
     {KZelNodeAttribute::eAttributeSkeleton, nullptr, nullptr},
-    {KZelNodeAttribute::eAttributeMesh, &KZel7MeshContent, nullptr},
-    {KZelNodeAttribute::eAttributeNurb, &KZel7NurbContent, nullptr},
-    {KZelNodeAttribute::eAttributePatch, &KZel7PatchContent, nullptr},
+    {KZelNodeAttribute::eAttributeMesh, &KZel7MeshContent, &KZel7GeometryWithoutModel},
+    {KZelNodeAttribute::eAttributeNurb, &KZel7NurbContent, &KZel7GeometryWithoutModel},
+    {KZelNodeAttribute::eAttributePatch, &KZel7PatchContent, &KZel7GeometryWithoutModel},
     {KZelNodeAttribute::eAttributeCamera, nullptr, nullptr},
     {KZelNodeAttribute::eAttributeCameraStereo, nullptr, nullptr},
     {KZelNodeAttribute::eAttributeCameraSwitcher, nullptr, nullptr},
     {KZelNodeAttribute::eAttributeLight, nullptr, nullptr},
-    {KZelNodeAttribute::eAttributeNurbsCurve, nullptr, nullptr},
-    {KZelNodeAttribute::eAttributeTrimNurbsSurface, nullptr, nullptr},
-    {KZelNodeAttribute::eAttributeBoundary, nullptr, nullptr},
-    {KZelNodeAttribute::eAttributeNurbsSurface, &KZel7NurbsSurfaceContent, nullptr},
-    {KZelNodeAttribute::eAttributeShape, nullptr, nullptr},
-    {KZelNodeAttribute::eAttributeLine, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributeNurbsCurve, &KZel7NurbsCurveContent, &KZel7GeometryWithoutModel},
+    {KZelNodeAttribute::eAttributeTrimNurbsSurface, &KZel7TrimNurbsSurfaceContent, &KZel7GeometryWithoutModel},
+    {KZelNodeAttribute::eAttributeBoundary, &KZel7BoundaryContent, &KZel7GeometryWithoutModel},
+    {KZelNodeAttribute::eAttributeNurbsSurface, &KZel7NurbsSurfaceContent, &KZel7GeometryWithoutModel},
+    {KZelNodeAttribute::eAttributeShape, &KZel7ShapeContent, &KZel7GeometryWithoutModel},
+    {KZelNodeAttribute::eAttributeLine, &KZel7LineContent, &KZel7GeometryWithoutModel},
     {KZelNodeAttribute::eAttributeLodGroup, nullptr, nullptr},
     {KZelNodeAttribute::eAttributeCachedEffect, nullptr, nullptr},
 };

@@ -9,10 +9,14 @@
 #include "geometry/kzellayer.h"
 #include "geometry/kzellayerelement.h"
 #include "geometry/kzelmesh.h"
+#include "geometry/kzelboundary.h"
+#include "geometry/kzelline.h"
 #include "geometry/kzelnurb.h"
+#include "geometry/kzelnurbscurve.h"
 #include "geometry/kzelnurbssurface.h"
 #include "geometry/kzelpatch.h"
 #include "geometry/kzeltexture.h"
+#include "geometry/kzeltrimnurbssurface.h"
 #include "math/kzelxmatrix.h"
 #include "scene/kzelnode.h"
 
@@ -486,9 +490,14 @@ void KZel7WriteControlPoints(KZelWriterZel7Impl& writer, const char* name, const
     zel.FieldWriteEnd();
 }
 
+// The 7100 form's target shapes inside their geometry (kzelwriterzel7deformers.cpp).
+void KZel7WriteNestedShapes(KZelWriterZel7Impl& writer, KZelGeometry& geometry);
+
 bool KZel7WriteGeometryContent(KZelWriterZel7Impl& writer, KZelGeometry& geometry)
 {
     LayerRecords(writer, geometry).Write();
+    if (writer.IsVersion7100() && geometry.GetAttributeType() != KZelNodeAttribute::eAttributeTrimNurbsSurface)
+        KZel7WriteNestedShapes(writer, geometry);
     return true;
 }
 
@@ -663,5 +672,83 @@ bool KZel7NurbsSurfaceContent(KZelWriterZel7Impl& writer, KZelObject& object)
     return true;
 }
 
+
+bool KZel7NurbsCurveContent(KZelWriterZel7Impl& writer, KZelObject& object)
+{
+    KZelNurbsCurve* curve = KZelCheckedCast<KZelNurbsCurve>(&object);
+    if (!curve || curve->GetControlPointsCount() <= 0)
+        return true;
+    KZel7WriteGeometryContent(writer, *curve);
+    KZel& zel = *writer.mZel;
+    zel.FieldWriteC("Type", "NurbsCurve");
+    zel.FieldWriteI("NurbsCurveVersion", 100);
+    zel.FieldWriteI("Order", curve->GetOrder());
+    zel.FieldWriteI("Dimension", curve->GetDimension());
+    const int form = curve->GetType();
+    zel.FieldWriteC("Form", form == KZelNurbsCurve::eClosed ? "Closed" : form == KZelNurbsCurve::ePeriodic ? "Periodic" : "Open");
+    zel.FieldWriteB("Rational", curve->IsRational());
+    KZel7WriteControlPoints(writer, "Points", *curve, true);
+    writer.WriteArrayField("KnotVector", curve->GetKnotCount(), curve->GetKnotVector());
+    return true;
+}
+
+bool KZel7LineContent(KZelWriterZel7Impl& writer, KZelObject& object)
+{
+    KZelLine* line = KZelCheckedCast<KZelLine>(&object);
+    if (!line || line->GetControlPointsCount() <= 0)
+        return true;
+    KZel7WriteGeometryContent(writer, *line);
+    KZel& zel = *writer.mZel;
+    zel.FieldWriteC("Type", "Line");
+    zel.FieldWriteI("LineVersion", 100);
+    KZel7WriteControlPoints(writer, "Points", *line, false);
+    // A polyline's last index is stored complemented.
+    const KArrayTemplate<int>& indices = *line->GetIndexArray();
+    std::vector<int> values(indices.GetArray(), indices.GetArray() + indices.GetCount());
+    for (int j = 0; j < line->GetEndPointCount(); ++j) {
+        const int position = line->GetEndPointAt(j);
+        if (position >= 0 && position < static_cast<int>(values.size()) && values[position] >= 0)
+            values[position] = ~values[position];
+    }
+    writer.WriteArrayField("PointsIndex", static_cast<int>(values.size()), values.data());
+    return writer.WriteObjectCommon(*line);
+}
+
+bool KZel7BoundaryContent(KZelWriterZel7Impl& writer, KZelObject& object)
+{
+    KZelBoundary* boundary = KZelCheckedCast<KZelBoundary>(&object);
+    if (!boundary || boundary->GetCurveCount() <= 0)
+        return false;
+    KZel7WriteGeometryContent(writer, *boundary);
+    KZel& zel = *writer.mZel;
+    zel.FieldWriteC("Type", "Boundary");
+    zel.FieldWriteI("BoundaryVersion", 100);
+    return writer.WriteObjectCommon(*boundary);
+}
+
+bool KZel7TrimNurbsSurfaceContent(KZelWriterZel7Impl& writer, KZelObject& object)
+{
+    KZelTrimNurbsSurface* surface = KZelCheckedCast<KZelTrimNurbsSurface>(&object);
+    if (!surface || !surface->GetNurbsSurface() || surface->GetBoundaryCount(0) <= 0)
+        return false;
+    const KZelBoundary* first = surface->GetBoundary(0, 0);
+    if (!first || first->GetCurveCount() <= 0)
+        return false;
+    KZel& zel = *writer.mZel;
+    zel.FieldWriteI("TrimmedNurbVersion", 100);
+    zel.FieldWriteC("Type", "TrimNurbsSurface");
+    zel.FieldWriteB("FlipNormals", surface->GetFlipNormals());
+    return KZel7WriteGeometryContent(writer, *surface);
+}
+
+/// With the model option off a geometry's record keeps its place but says only "Null".
+bool KZel7GeometryWithoutModel(KZelWriterZel7Impl& writer, KZelObject&)
+{
+    KZel& zel = *writer.mZel;
+    zel.FieldWriteBegin("TypeFlags");
+    zel.FieldWriteC("Null");
+    zel.FieldWriteEnd();
+    return true;
+}
 
 } // namespace zelsdk_2012_0

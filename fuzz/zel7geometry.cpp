@@ -1,0 +1,42 @@
+// The block of one geometry, deformer or cache record of a version-7 scene file, the record's
+// kind chosen by the first byte: the file around it read into a scene keeps the reader's
+// promises (an open and a read succeed or say why, and what the read made can be destroyed),
+// whatever counts, indices, words and arrays the block holds.
+
+#include "fuzzinput.h"
+
+#include "manager/kzelsdkmanager.h"
+#include "support/zel7geometryinput.h"
+#include "support/zel7readcheck.h"
+
+#include <memory>
+#include <string>
+
+using namespace zelsdk_2012_0;
+
+namespace {
+
+/// One manager for the whole run, given back at its end.
+struct Session
+{
+    Session() : mManager(KZelSdkManager::Create()), mCheck(new zeltest::Zel7ReadCheck(*mManager)) {}
+    ~Session()
+    {
+        mCheck.reset();
+        mManager->Destroy();
+    }
+    KZelSdkManager* mManager;
+    std::unique_ptr<zeltest::Zel7ReadCheck> mCheck;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Session session;
+    const std::string file = zeltest::Zel7GeometryFile(std::string(reinterpret_cast<const char*>(data), size));
+    zelfuzz::Check(!file.empty(), "the file around the block is made");
+    const std::string broken = session.mCheck->Run(file);
+    zelfuzz::Check(broken.empty(), broken);
+    return 0;
+}

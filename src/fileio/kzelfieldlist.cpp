@@ -13,6 +13,10 @@
 #include <climits>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zelsdk_2012_0 {
 
 namespace {
@@ -89,6 +93,64 @@ void Unescape(char* text)
         }
         *out = 0;
     }
+}
+
+// Inside a nested block a refill only looks for quotes, braces, comments and blank pieces, and
+// only zero bytes and carriage returns change where pieces end: whole lines free of them all
+// change nothing but the position. Answers the start of the first line from position on that
+// holds one of those characters (a ';' anywhere counts), that is long enough to be read in
+// several pieces, or that is not finished before size; blankLine is set when a passed line
+// holds nothing but blanks.
+bool StopsPlainLines(unsigned char c) { return c == '"' || c == '{' || c == '}' || c == '\r' || c == 0 || c == ';'; }
+
+constexpr uint64_t kLongestPlainLine = 4096;
+
+uint64_t PlainLinesEnd(const char* bytes, uint64_t position, uint64_t size, bool& blankLine)
+{
+    uint64_t lineStart = position;
+    // A line ends at i: a long one stops the walk, a blank one is noted.
+    const auto lineEnd = [&](uint64_t i) {
+        if (i + 1 - lineStart > kLongestPlainLine)
+            return false;
+        uint64_t at = lineStart;
+        while (at < i && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\v' || bytes[at] == '\f'))
+            ++at;
+        blankLine = blankLine || at == i;
+        lineStart = i + 1;
+        return true;
+    };
+    uint64_t i = position;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    const __m128i carriage = _mm_set1_epi8('\r');
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i semicolon = _mm_set1_epi8(';');
+    const __m128i newline = _mm_set1_epi8('\n');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i stops = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, open)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(v, carriage))),
+            _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, semicolon)));
+        const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, newline)));
+        if (stop)
+            ends &= (stop & (0u - stop)) - 1; // the line ends before the first stop
+        for (; ends; ends &= ends - 1)
+            if (!lineEnd(i + static_cast<uint64_t>(__builtin_ctz(ends))))
+                return lineStart;
+        if (stop || i + 16 - lineStart > kLongestPlainLine)
+            return lineStart;
+    }
+#endif
+    for (; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (StopsPlainLines(c) || (c == '\n' && !lineEnd(i)))
+            return lineStart;
+    }
+    return lineStart;
 }
 
 } // namespace
@@ -700,6 +762,17 @@ bool KZelFieldList::ReadRefill()
     bool comment = false;
     char buffer[kLineBufferSize];
     do {
+        if (mUseText && depth > 0 && wholeLine) {
+            bool blankLine = false;
+            const uint64_t to = PlainLinesEnd(mText->Bytes(), mTextPosition, mText->Size(), blankLine);
+            if (to > mTextPosition) {
+                mTextPosition = to;
+                mExtentEnd = std::max(mExtentEnd, to);
+                readOn = readOn || blankLine;
+                comment = false;
+                continue;
+            }
+        }
         const char* line = nullptr;
         uint64_t read = 0;
         long noted = 0;

@@ -43,6 +43,9 @@ Magnitude ReadMagnitude(const char* text, uint64_t limit, const char* end = null
         ++text;
     if ((!end || text < end) && (*text == '+' || *text == '-'))
         m.negative = *text++ == '-';
+    // Nine digits stay below every limit.
+    for (int i = 0; i < 9 && (!end || text < end) && *text >= '0' && *text <= '9'; ++i, ++text)
+        m.value = m.value * 10 + static_cast<uint64_t>(*text - '0');
     for (; (!end || text < end) && *text >= '0' && *text <= '9'; ++text) {
         const uint64_t digit = static_cast<uint64_t>(*text - '0');
         if (m.overflow || m.value > (limit - digit) / 10) {

@@ -105,7 +105,7 @@ bool StopsPlainLines(unsigned char c) { return c == '"' || c == '{' || c == '}' 
 
 constexpr uint64_t kLongestPlainLine = 4096;
 
-uint64_t PlainLinesEnd(const char* bytes, uint64_t position, uint64_t size, bool& blankLine)
+uint64_t WalkPlainLines(const char* bytes, uint64_t position, uint64_t size, bool& blankLine)
 {
     uint64_t lineStart = position;
     // A line ends at i: a long one stops the walk, a blank one is noted.
@@ -303,6 +303,18 @@ KZelAsciiText::~KZelAsciiText()
     ZelSdkFree(mRefillText);
     if (mOwnsBytes)
         ZelSdkFree(mBytes);
+}
+
+uint64_t KZelAsciiText::PlainLinesEnd(uint64_t position, bool& blankLine)
+{
+    Walk& walk = mWalks[(position ^ (position >> 7)) % kWalks];
+    if (walk.from != position) {
+        walk.blankLine = false;
+        walk.to = WalkPlainLines(mBytes, position, mSize, walk.blankLine);
+        walk.from = position;
+    }
+    blankLine = walk.blankLine;
+    return walk.to;
 }
 
 const KZelAsciiText::Refill* KZelAsciiText::FindRefill(uint64_t start) const
@@ -764,7 +776,7 @@ bool KZelFieldList::ReadRefill()
     do {
         if (mUseText && depth > 0 && wholeLine) {
             bool blankLine = false;
-            const uint64_t to = PlainLinesEnd(mText->Bytes(), mTextPosition, mText->Size(), blankLine);
+            const uint64_t to = mText->PlainLinesEnd(mTextPosition, blankLine);
             if (to > mTextPosition) {
                 mTextPosition = to;
                 mExtentEnd = std::max(mExtentEnd, to);

@@ -45,6 +45,11 @@ public:
         uint64_t extentEnd = 0;
         bool blockEnded = false;
     };
+    /// From position, the start of the first line that a refill inside a nested block must read
+    /// piece by piece (see the list's refill), and whether a line of blanks lies before it. The
+    /// lists of nested blocks pass the same lines again: recent answers are kept.
+    uint64_t PlainLinesEnd(uint64_t position, bool& blankLine);
+
     /// Null when none was kept for start.
     const Refill* FindRefill(uint64_t start) const;
     /// Keeps a copy of a first refill when it is small.
@@ -54,6 +59,14 @@ public:
     static void operator delete(void* block) noexcept;
 
 private:
+    struct Walk
+    {
+        uint64_t from = UINT64_MAX;
+        uint64_t to = 0;
+        bool blankLine = false;
+    };
+    static constexpr int kWalks = 16;
+    Walk mWalks[kWalks];
     Refill mRefill;
     char* mRefillText;
     bool mHasRefill;

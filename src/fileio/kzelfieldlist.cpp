@@ -12,6 +12,7 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <typeinfo>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -302,7 +303,7 @@ KZelAsciiText::~KZelAsciiText()
 {
     ZelSdkFree(mRefillText);
     if (mOwnsBytes)
-        ZelSdkFree(mBytes);
+        ZelSdkFree(const_cast<char*>(mBytes));
 }
 
 uint64_t KZelAsciiText::PlainLinesEnd(uint64_t position, bool& blankLine)
@@ -359,22 +360,45 @@ bool KZelAsciiText::Load()
     mFile->Seek(kSeekEnd, 0);
     const long end = mFile->GetPosition();
     mFile->SetPosition(0);
-    if (end >= 0 && static_cast<uint64_t>(end) < SIZE_MAX) {
-        mBytes = static_cast<char*>(ZelSdkMalloc(static_cast<size_t>(end) + 1));
-        if (mBytes) {
+    if (end > 0 && MapFile(static_cast<uint64_t>(end))) {
+        mBytes = mMapping.Data();
+        mSize = mMapping.Size();
+        mState = 1;
+    } else if (end >= 0 && static_cast<uint64_t>(end) < SIZE_MAX) {
+        char* bytes = static_cast<char*>(ZelSdkMalloc(static_cast<size_t>(end) + 1));
+        if (bytes) {
+            mBytes = bytes;
             mOwnsBytes = true;
-            mSize = end > 0 ? mFile->Read(mBytes, static_cast<uint64_t>(end)) : 0;
+            mSize = end > 0 ? mFile->Read(bytes, static_cast<uint64_t>(end)) : 0;
             mState = mFile->GetPosition() == static_cast<long>(mSize) ? 1 : -1;
         }
     }
     mFile->SetPosition(position);
     if (mState < 0 && mOwnsBytes) {
-        ZelSdkFree(mBytes);
+        ZelSdkFree(const_cast<char*>(mBytes));
         mBytes = nullptr;
         mOwnsBytes = false;
         mSize = 0;
     }
     return mState > 0;
+}
+
+bool KZelAsciiText::MapFile(uint64_t size)
+{
+    // Only a file read through plain layers reads as the file on disk does; a file object of
+    // the caller's may read otherwise, so the first bytes and the size must also agree.
+    constexpr uint64_t kCompared = 65536;
+    if (typeid(*mFile) != typeid(KChainedFile) || !mMapping.Map(mFile->GetFullFileName().Buffer()))
+        return false;
+    bool same = mMapping.Size() == size;
+    const uint64_t compared = std::min(size, kCompared);
+    char* head = same ? static_cast<char*>(ZelSdkMalloc(static_cast<size_t>(compared))) : nullptr;
+    same = head && mFile->Read(head, compared) == compared && std::memcmp(head, mMapping.Data(), compared) == 0;
+    ZelSdkFree(head);
+    mFile->SetPosition(0);
+    if (!same)
+        mMapping.Unmap();
+    return same;
 }
 
 bool KZelAsciiText::Piece(uint64_t position, int size, const char*& text, uint64_t& length, uint64_t& next) const

@@ -1,9 +1,13 @@
-// ASCII values read quickly: decimal texts converted without the full conversion where that
-// gives the same double, array elements converted where they lie, and the lines inside nested
-// blocks passed over at once. Every result must be the one the full reading gives.
+// ASCII files read quickly: the file on disk mapped instead of read, decimal texts converted
+// without the full conversion where that gives the same double, array elements converted where
+// they lie, and the lines inside nested blocks passed over at once. Every result must be the one
+// the full reading gives.
 
+#include "core/kfile.h"
 #include "fileio/kzel.h"
 #include "fileio/kzelfield.h"
+
+#include "support/scratchfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +227,49 @@ TEST(KZelAsciiNumbers, LinesInsideBlocksReadAsBefore)
         }
         EXPECT_EQ(read, c.read);
     }
+}
+
+// A file object of the caller's whose name names another file than the one it reads.
+class RenamedFile : public KFile
+{
+public:
+    explicit RenamedFile(const std::string& name) : mName(name.c_str()) {}
+    const KString& GetFullFileName() override { return mName; }
+
+private:
+    KString mName;
+};
+
+TEST(KZelAsciiNumbers, FilesOnDiskReadAsTheirFileObjectsReadThem)
+{
+    zeltest::ScratchFolder folder;
+    const std::string named = folder / "named.zel";
+    const std::string read = folder / "read.zel";
+    const std::string records = "X: *3 {\na: 1.5,2.5,3.5\n} \n" + std::string(70000, ' ') + "\nLast: ";
+    zeltest::WriteBytes(named, "; ZEL 7.2.0 project file\n\nValue: 1\n" + records + "1\n");
+    zeltest::WriteBytes(read, "; ZEL 7.2.0 project file\n\nValue: 2\n" + records + "2\n");
+    {
+        KZel engine;
+        engine.Zel7Support(true);
+        ASSERT_TRUE(engine.ProjectOpen(named.c_str(), nullptr, false, true));
+        EXPECT_EQ(engine.FieldReadI("Value", 0), 1);
+        EXPECT_EQ(engine.FieldReadI("Last", 0), 1);
+        ASSERT_TRUE(engine.FieldReadBegin("X"));
+        int count = 0;
+        const double* values = engine.FieldReadArrayD(count);
+        ASSERT_EQ(count, 3);
+        EXPECT_EQ(values[2], 3.5);
+        engine.FieldReadEnd();
+    }
+    // Same size, other bytes: what the caller's file reads is what counts.
+    RenamedFile file(named);
+    ASSERT_TRUE(file.Open(read.c_str(), "rb"));
+    KZel engine;
+    engine.Zel7Support(true);
+    ASSERT_TRUE(engine.ProjectOpen(&file, nullptr, false, true));
+    EXPECT_EQ(engine.FieldReadI("Value", 0), 2);
+    EXPECT_EQ(engine.FieldReadI("Last", 0), 2);
+    engine.ProjectClose();
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 // of the same records in the same run: its ratio is the binary read's processor time over the
 // ASCII read's (the ASCII read rate of those records as a share of the binary one; the goal is
 // 0.25 or more; wall_ratio is the same in wall time), and its peak memory is given against the
-// text plus the values read.
+// text plus the values read (a file on disk is mapped: its text is not among the blocks counted).
 
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"
@@ -322,6 +322,10 @@ void ReadAscii(benchmark::State& state)
     if (!std::filesystem::exists(same))
         WriteFile(same, true, false, kTextShare);
     const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
+    // One untimed read of each first: the first large blocks a process touches cost it page
+    // faults that would fall on whichever read comes first.
+    ReadFile(path);
+    ReadFile(same);
     double peak = 0, seconds = 0, binarySeconds = 0, processor = 0, binaryProcessor = 0, values = 0;
     for (auto _ : state) {
         double read = 0;

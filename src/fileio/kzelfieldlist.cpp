@@ -129,8 +129,17 @@ uint64_t WalkPlainLines(const char* bytes, uint64_t position, uint64_t size, boo
     const __m128i zero = _mm_setzero_si128();
     const __m128i semicolon = _mm_set1_epi8(';');
     const __m128i newline = _mm_set1_epi8('\n');
+    // Commas, signs, points and digits, the text of most array lines, are looked at once.
+    const __m128i numberLow = _mm_set1_epi8(',');
+    const __m128i numberSpan = _mm_set1_epi8('9' - ',');
     for (; i + 16 <= size; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i shifted = _mm_sub_epi8(v, numberLow);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(shifted, numberSpan), shifted)) == 0xFFFF) {
+            if (i + 16 - lineStart > kLongestPlainLine)
+                return lineStart;
+            continue;
+        }
         const __m128i stops = _mm_or_si128(
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, open)),
                          _mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(v, carriage))),

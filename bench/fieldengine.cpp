@@ -20,6 +20,8 @@
 
 #include <zlib.h>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -322,8 +324,11 @@ void ReadAscii(benchmark::State& state)
     if (!std::filesystem::exists(same))
         WriteFile(same, true, false, kTextShare);
     const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
-    // One untimed read of each first: the first large blocks a process touches cost it page
-    // faults that would fall on whichever read comes first.
+    // The C heap keeps what it takes (it would otherwise hand blocks back to the system or not
+    // depending on the largest block either read freed last), and one untimed read of each goes
+    // first: page faults on fresh memory would fall on whichever read met them.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     ReadFile(path);
     ReadFile(same);
     double peak = 0, seconds = 0, binarySeconds = 0, processor = 0, binaryProcessor = 0, values = 0;

@@ -25,7 +25,8 @@ bool FileMapping::Map(const char* name)
     void* data = MAP_FAILED;
     if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
         static_cast<uint64_t>(status.st_size) <= SIZE_MAX)
-        data = ::mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
+        data = ::mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
+                      descriptor, 0);
     ::close(descriptor);
     if (data == MAP_FAILED)
         return false;

@@ -112,7 +112,8 @@ void ExpectConvertedAsTheFullConversion(const std::vector<std::string>& texts)
     const double* doubles = reader->FieldReadArrayD(count);
     ASSERT_EQ(count, static_cast<int>(elements.size()));
     for (int i = 0; i < count; ++i) {
-        EXPECT_EQ(Bits(doubles[i]), Bits(Reference(elements[static_cast<size_t>(i)]))) << elements[static_cast<size_t>(i)];
+        const std::string& text = elements[static_cast<size_t>(i)];
+        EXPECT_EQ(Bits(doubles[i]), Bits(Reference(text))) << text;
     }
     reader->FieldReadEnd();
     ASSERT_TRUE(reader->FieldReadBegin("X", 0));
@@ -158,10 +159,14 @@ TEST(KZelAsciiNumbers, RandomDecimalTextsReadAsTheFullConversion)
             digits.insert(0, static_cast<size_t>(pick(1, 5)), '0');
         std::string text = pick(0, 2) == 0 ? "-" : "";
         const int point = pick(-1, static_cast<int>(digits.size()));
-        text += point < 0 ? digits : digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
+        if (point < 0)
+            text += digits;
+        else
+            text += digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
         if (pick(0, 2) == 0) {
             const int exponent = pick(0, 3) == 0 ? pick(-250, 250) : pick(-30, 30);
-            text += (pick(0, 1) ? "e" : "E") + std::string(exponent >= 0 && pick(0, 1) ? "+" : "") + std::to_string(exponent);
+            const bool plus = exponent >= 0 && pick(0, 1);
+            text += (pick(0, 1) ? "e" : "E") + std::string(plus ? "+" : "") + std::to_string(exponent);
         }
         texts.push_back(text);
     }

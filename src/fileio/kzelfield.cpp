@@ -125,7 +125,10 @@ int64_t DecimalOrder(const char* text, const char* end)
 // full conversion does. False for anything else (more digits, larger powers, no digit at all,
 // an exponent without digits), which the full conversion reads. Answers the end of the number
 // read, or null.
-const char* FastDecimal(const char* p, const char* end, double& value)
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline const char* FastDecimal(const char* p, const char* end, double& value)
 {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -411,7 +414,7 @@ bool QuickTextArray(const char* text, const char* end, int32_t count, T* out)
                 static_cast<size_t>(stop - start) <= kQuickTokenLimit) {
                 ++taken;
                 textOnLine = true;
-                p = stop;
+                p = *stop == ',' ? stop + 1 : stop;
                 continue;
             }
         }

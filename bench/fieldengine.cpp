@@ -8,7 +8,7 @@
 // of the same records in the same run: its ratio is the binary read's processor time over the
 // ASCII read's (the ASCII read rate of those records as a share of the binary one; the goal is
 // 0.25 or more; wall_ratio is the same in wall time), and its peak memory is given against the
-// text plus the values read.
+// text plus the values read (a file on disk is mapped: its text is not among the blocks counted).
 
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"
@@ -19,6 +19,8 @@
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>
+
+#include <malloc.h>
 
 #include <atomic>
 #include <chrono>
@@ -322,6 +324,13 @@ void ReadAscii(benchmark::State& state)
     if (!std::filesystem::exists(same))
         WriteFile(same, true, false, kTextShare);
     const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
+    // The C heap keeps what it takes (it would otherwise hand blocks back to the system or not
+    // depending on the largest block either read freed last), and one untimed read of each goes
+    // first: page faults on fresh memory would fall on whichever read met them.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    ReadFile(path);
+    ReadFile(same);
     double peak = 0, seconds = 0, binarySeconds = 0, processor = 0, binaryProcessor = 0, values = 0;
     for (auto _ : state) {
         double read = 0;

@@ -35,14 +35,18 @@ struct Magnitude
     bool overflow = false; // the digits passed the limit; value is the limit
 };
 
-Magnitude ReadMagnitude(const char* text, uint64_t limit)
+// Reads up to end, or up to the first other character when end is null.
+Magnitude ReadMagnitude(const char* text, uint64_t limit, const char* end = nullptr)
 {
     Magnitude m;
-    while (IsBlank(static_cast<unsigned char>(*text)))
+    while ((!end || text < end) && IsBlank(static_cast<unsigned char>(*text)))
         ++text;
-    if (*text == '+' || *text == '-')
+    if ((!end || text < end) && (*text == '+' || *text == '-'))
         m.negative = *text++ == '-';
-    for (; *text >= '0' && *text <= '9'; ++text) {
+    // Nine digits stay below every limit.
+    for (int i = 0; i < 9 && (!end || text < end) && *text >= '0' && *text <= '9'; ++i, ++text)
+        m.value = m.value * 10 + static_cast<uint64_t>(*text - '0');
+    for (; (!end || text < end) && *text >= '0' && *text <= '9'; ++text) {
         const uint64_t digit = static_cast<uint64_t>(*text - '0');
         if (m.overflow || m.value > (limit - digit) / 10) {
             m.overflow = true;
@@ -55,46 +59,48 @@ Magnitude ReadMagnitude(const char* text, uint64_t limit)
 }
 
 // strtoul with a 32-bit unsigned long: a minus sign negates, a value out of range saturates.
-uint32_t TextToU32(const char* text)
+uint32_t U32From(const Magnitude& m)
 {
-    const Magnitude m = ReadMagnitude(text, UINT32_MAX);
     if (m.overflow)
         return UINT32_MAX;
     return m.negative ? static_cast<uint32_t>(0u - static_cast<uint32_t>(m.value)) : static_cast<uint32_t>(m.value);
 }
+uint32_t TextToU32(const char* text, const char* end = nullptr) { return U32From(ReadMagnitude(text, UINT32_MAX, end)); }
 
 // strtol with a 32-bit long, saturating; also the plain atoi.
-int32_t TextToI32(const char* text)
+int32_t I32From(const Magnitude& m)
 {
-    const Magnitude m = ReadMagnitude(text, static_cast<uint64_t>(INT32_MAX) + 1);
     if (m.negative)
         return m.value > static_cast<uint64_t>(INT32_MAX) ? INT32_MIN : -static_cast<int32_t>(m.value);
     return m.value > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(m.value);
 }
+constexpr uint64_t kI32Limit = static_cast<uint64_t>(INT32_MAX) + 1;
+int32_t TextToI32(const char* text, const char* end = nullptr) { return I32From(ReadMagnitude(text, kI32Limit, end)); }
 
-int64_t TextToI64(const char* text)
+int64_t I64From(const Magnitude& m)
 {
-    const Magnitude m = ReadMagnitude(text, static_cast<uint64_t>(INT64_MAX) + 1);
     if (m.negative)
         return m.value > static_cast<uint64_t>(INT64_MAX) ? INT64_MIN : -static_cast<int64_t>(m.value);
     return m.value > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(m.value);
 }
+constexpr uint64_t kI64Limit = static_cast<uint64_t>(INT64_MAX) + 1;
+int64_t TextToI64(const char* text, const char* end = nullptr) { return I64From(ReadMagnitude(text, kI64Limit, end)); }
 
-uint64_t TextToU64(const char* text)
+uint64_t U64From(const Magnitude& m)
 {
-    const Magnitude m = ReadMagnitude(text, UINT64_MAX);
     if (m.overflow)
         return UINT64_MAX;
     return m.negative ? 0u - m.value : m.value;
 }
+uint64_t TextToU64(const char* text, const char* end = nullptr) { return U64From(ReadMagnitude(text, UINT64_MAX, end)); }
 
 // The decimal order of a number whose digits are out of range: above 0 it overflowed.
-int64_t DecimalOrder(const char* text)
+int64_t DecimalOrder(const char* text, const char* end)
 {
     int64_t order = 0;
     bool leading = true;
     bool fraction = false;
-    for (; (*text >= '0' && *text <= '9') || *text == '.'; ++text) {
+    for (; text < end && ((*text >= '0' && *text <= '9') || *text == '.'); ++text) {
         if (*text == '.') {
             fraction = true;
         } else if (leading && *text == '0') {
@@ -106,32 +112,94 @@ int64_t DecimalOrder(const char* text)
                 ++order;
         }
     }
-    if (*text == 'e' || *text == 'E') {
-        const Magnitude exponent = ReadMagnitude(text + 1, static_cast<uint64_t>(INT32_MAX));
+    if (text < end && (*text == 'e' || *text == 'E')) {
+        const Magnitude exponent = ReadMagnitude(text + 1, static_cast<uint64_t>(INT32_MAX), end);
         order += exponent.negative ? -static_cast<int64_t>(exponent.value) : static_cast<int64_t>(exponent.value);
     }
     return order;
 }
 
-// atof: 0 when no number begins the text; an out-of-range magnitude gives an infinity or 0.
-double TextToDouble(const char* text)
+// Digits, a point and an exponent that read exactly as a 64-bit significand and a power of ten
+// (Clinger's fast path): when the significand stays within 2^53 and the power within 10^22,
+// both are exact doubles and one multiplication or division rounds the value exactly as a
+// full conversion does. False for anything else (more digits, larger powers, no digit at all,
+// an exponent without digits), which the full conversion reads. Answers the end of the number
+// read, or null.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline const char* FastDecimal(const char* p, const char* end, double& value)
 {
-    while (IsBlank(static_cast<unsigned char>(*text)))
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr uint64_t kExact = uint64_t(1) << 53;
+    constexpr int64_t kMostDigits = 19; // more could pass 2^64 (leading zeros included)
+    const auto digit = [&](const char* at) { return at < end && static_cast<unsigned char>(*at - '0') < 10; };
+    uint64_t significand = 0;
+    const char* const first = p;
+    for (; digit(p); ++p)
+        significand = significand * 10 + static_cast<unsigned char>(*p - '0');
+    int64_t digits = p - first;
+    int64_t exponent = 0;
+    if (p < end && *p == '.') {
+        const char* const fraction = ++p;
+        for (; digit(p); ++p)
+            significand = significand * 10 + static_cast<unsigned char>(*p - '0');
+        digits += p - fraction;
+        exponent = fraction - p;
+    }
+    if (digits == 0 || digits > kMostDigits)
+        return nullptr;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        bool negative = false;
+        if (q < end && (*q == '+' || *q == '-'))
+            negative = *q++ == '-';
+        if (!digit(q))
+            return nullptr;
+        int64_t power = 0;
+        for (; digit(q); ++q) {
+            if (power > 1000)
+                return nullptr;
+            power = power * 10 + (*q - '0');
+        }
+        exponent += negative ? -power : power;
+        p = q;
+    }
+    if (significand == 0) {
+        value = 0.0;
+        return exponent >= -22 && exponent <= 22 ? p : nullptr;
+    }
+    if (significand > kExact || exponent < -22 || exponent > 22)
+        return nullptr;
+    const double exact = static_cast<double>(significand);
+    value = exponent < 0 ? exact / kPowers[-exponent] : exact * kPowers[exponent];
+    return p;
+}
+
+// atof over the text up to end: 0 when no number begins it; an out-of-range magnitude gives an
+// infinity or 0.
+double TextToDouble(const char* text, const char* end)
+{
+    while (text < end && IsBlank(static_cast<unsigned char>(*text)))
         ++text;
     bool negative = false;
-    if (*text == '+' || *text == '-')
+    if (text < end && (*text == '+' || *text == '-'))
         negative = *text++ == '-';
-    if (*text == '+' || *text == '-')
+    if (text < end && (*text == '+' || *text == '-'))
         return 0.0; // a second sign
-    const char* end = text + std::strlen(text);
     double value = 0.0;
-    const auto result = std::from_chars(text, end, value, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range)
-        value = DecimalOrder(text) > 0 ? HUGE_VAL : 0.0;
-    else if (result.ec != std::errc())
-        value = 0.0;
+    if (!FastDecimal(text, end, value)) {
+        const auto result = std::from_chars(text, end, value, std::chars_format::general);
+        if (result.ec == std::errc::result_out_of_range)
+            value = DecimalOrder(text, end) > 0 ? HUGE_VAL : 0.0;
+        else if (result.ec != std::errc())
+            value = 0.0;
+    }
     return negative ? -value : value;
 }
+
+double TextToDouble(const char* text) { return TextToDouble(text, text + std::strlen(text)); }
 
 // The smallest magnitudes are flushed to zero: below 2^-125 for floats, 2^-1021 for doubles.
 // A binary exponent below m is a magnitude below 2^m.
@@ -181,18 +249,78 @@ void ReverseElements(unsigned char* bytes, uint64_t count, size_t size)
             std::swap(bytes[a], bytes[b]);
 }
 
-// An element of an ASCII array from its text.
-void Convert(const char* text, bool& out) { out = TextToU32(text) != 0; }
-void Convert(const char* text, unsigned char& out) { out = static_cast<unsigned char>(TextToI32(text)); }
-void Convert(const char* text, signed char& out) { out = static_cast<signed char>(TextToI32(text)); }
-void Convert(const char* text, short& out) { out = static_cast<short>(TextToI32(text)); }
-void Convert(const char* text, unsigned short& out) { out = static_cast<unsigned short>(TextToU32(text)); }
-void Convert(const char* text, int& out) { out = static_cast<int>(TextToU32(text)); }
-void Convert(const char* text, unsigned int& out) { out = TextToU32(text); }
-void Convert(const char* text, int64_t& out) { out = TextToI64(text); }
-void Convert(const char* text, uint64_t& out) { out = TextToU64(text); }
-void Convert(const char* text, float& out) { out = FlushedFloat(TextToDouble(text)); }
-void Convert(const char* text, double& out) { out = FlushedDouble(TextToDouble(text)); }
+// An element of an ASCII array from its text (up to end, or up to its zero byte). Integers are
+// read as the C function for their type reads them: with its limit, then narrowed.
+template <class T>
+struct IntegerRead;
+template <>
+struct IntegerRead<bool>
+{
+    static constexpr uint64_t kLimit = UINT32_MAX;
+    static bool From(const Magnitude& m) { return U32From(m) != 0; }
+};
+template <>
+struct IntegerRead<unsigned char>
+{
+    static constexpr uint64_t kLimit = kI32Limit;
+    static unsigned char From(const Magnitude& m) { return static_cast<unsigned char>(I32From(m)); }
+};
+template <>
+struct IntegerRead<signed char>
+{
+    static constexpr uint64_t kLimit = kI32Limit;
+    static signed char From(const Magnitude& m) { return static_cast<signed char>(I32From(m)); }
+};
+template <>
+struct IntegerRead<short>
+{
+    static constexpr uint64_t kLimit = kI32Limit;
+    static short From(const Magnitude& m) { return static_cast<short>(I32From(m)); }
+};
+template <>
+struct IntegerRead<unsigned short>
+{
+    static constexpr uint64_t kLimit = UINT32_MAX;
+    static unsigned short From(const Magnitude& m) { return static_cast<unsigned short>(U32From(m)); }
+};
+template <>
+struct IntegerRead<int>
+{
+    static constexpr uint64_t kLimit = UINT32_MAX;
+    static int From(const Magnitude& m) { return static_cast<int>(U32From(m)); }
+};
+template <>
+struct IntegerRead<unsigned int>
+{
+    static constexpr uint64_t kLimit = UINT32_MAX;
+    static unsigned int From(const Magnitude& m) { return U32From(m); }
+};
+template <>
+struct IntegerRead<int64_t>
+{
+    static constexpr uint64_t kLimit = kI64Limit;
+    static int64_t From(const Magnitude& m) { return I64From(m); }
+};
+template <>
+struct IntegerRead<uint64_t>
+{
+    static constexpr uint64_t kLimit = UINT64_MAX;
+    static uint64_t From(const Magnitude& m) { return U64From(m); }
+};
+
+template <class T>
+void Convert(const char* text, const char* end, T& out)
+{
+    out = IntegerRead<T>::From(ReadMagnitude(text, IntegerRead<T>::kLimit, end));
+}
+void Convert(const char* text, const char* end, float& out)
+{
+    out = FlushedFloat(end ? TextToDouble(text, end) : TextToDouble(text));
+}
+void Convert(const char* text, const char* end, double& out)
+{
+    out = FlushedDouble(end ? TextToDouble(text, end) : TextToDouble(text));
+}
 
 // The elements of an array block written the way the engine writes it: blanks and line ends,
 // "a:", the element texts separated by commas, blanks and line ends, and the closing brace with
@@ -206,6 +334,35 @@ bool QuickSpecial(unsigned char c)
     return c == 0 || c >= 128 || c == '"' || c == '{' || c == ';' || c == ':' || c == '@' || c == '&';
 }
 
+// A number read as an element of this type; decimals are never taken as integers, nor the
+// other way round.
+template <class T>
+void Take(double, T&)
+{
+}
+void Take(double value, float& out) { out = FlushedFloat(value); }
+void Take(double value, double& out) { out = FlushedDouble(value); }
+template <class T>
+void Take(const Magnitude& m, T& out)
+{
+    out = IntegerRead<T>::From(m);
+}
+
+struct NumberCharacters
+{
+    constexpr NumberCharacters() : is()
+    {
+        for (int c = '0'; c <= '9'; ++c)
+            is[c] = true;
+        is[static_cast<unsigned char>('.')] = is[static_cast<unsigned char>('e')] = true;
+        is[static_cast<unsigned char>('E')] = is[static_cast<unsigned char>('+')] = true;
+        is[static_cast<unsigned char>('-')] = true;
+    }
+    constexpr bool operator[](unsigned char c) const { return is[c]; }
+    bool is[256];
+};
+constexpr NumberCharacters kNumberCharacters;
+
 template <class T>
 bool QuickTextArray(const char* text, const char* end, int32_t count, T* out)
 {
@@ -217,7 +374,6 @@ bool QuickTextArray(const char* text, const char* end, int32_t count, T* out)
     p += 2;
     bool textOnLine = true;
     int32_t taken = 0;
-    char token[kQuickTokenLimit + 1];
     while (p < end) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c == '\n' || c == '\r') {
@@ -232,6 +388,45 @@ bool QuickTextArray(const char* text, const char* end, int32_t count, T* out)
         if (c == '}')
             return !textOnLine && taken == count;
         const char* start = p;
+        // Most elements are short numbers that end at a separator: read at once.
+        if (taken < count) {
+            const bool negative = c == '-';
+            const char* const digits = p + (negative || c == '+');
+            const char* stop = nullptr;
+            if constexpr (std::is_floating_point<T>::value) {
+                double value = 0.0;
+                stop = FastDecimal(digits, end, value);
+                if (stop)
+                    Take(negative ? -value : value, out[taken]);
+            } else {
+                // Nine digits stay below every limit.
+                Magnitude m;
+                m.negative = negative;
+                const char* at = digits;
+                for (; at < end && at - digits < 9 && static_cast<unsigned char>(*at - '0') < 10; ++at)
+                    m.value = m.value * 10 + static_cast<unsigned char>(*at - '0');
+                if (at < end && static_cast<unsigned char>(*at - '0') >= 10)
+                    stop = at;
+                if (stop)
+                    Take(m, out[taken]);
+            }
+            if (stop && stop < end && (*stop == ',' || *stop == '}' || IsBlank(static_cast<unsigned char>(*stop))) &&
+                static_cast<size_t>(stop - start) <= kQuickTokenLimit) {
+                ++taken;
+                textOnLine = true;
+                p = *stop == ',' ? stop + 1 : stop;
+                continue;
+            }
+        }
+        // Most elements hold only the characters of a number: their end is found at once.
+        while (p < end && kNumberCharacters[static_cast<unsigned char>(*p)])
+            ++p;
+        if (p < end && (*p == ',' || *p == '}' || IsBlank(static_cast<unsigned char>(*p))) &&
+            static_cast<size_t>(p - start) <= kQuickTokenLimit && taken < count) {
+            Convert(start, p, out[taken++]);
+            textOnLine = true;
+            continue;
+        }
         while (p < end) {
             const unsigned char t = static_cast<unsigned char>(*p);
             if (t == ',' || t == '}' || IsBlank(t))
@@ -243,9 +438,10 @@ bool QuickTextArray(const char* text, const char* end, int32_t count, T* out)
         const size_t length = static_cast<size_t>(p - start);
         if (length > kQuickTokenLimit || taken >= count)
             return false;
-        std::memcpy(token, start, length);
-        token[length] = 0;
-        Convert(token, out[taken++]);
+        // The element is read where it lies: the character that ended it is no part of a number.
+        if (p >= end)
+            return false;
+        Convert(start, p, out[taken++]);
         textOnLine = true;
     }
     return false;
@@ -715,7 +911,7 @@ bool KZelFieldInstance::TextArray(int index, KZelFieldList& list, KZelFieldArray
     if (!out)
         return false;
     for (int32_t i = 0; i < count; ++i)
-        Convert(values->Text(i), out[i]);
+        Convert(values->Text(i), nullptr, out[i]);
     array.mCount = count;
     array.mValues = out;
     return true;

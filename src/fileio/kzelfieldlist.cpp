@@ -12,6 +12,11 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <typeinfo>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zelsdk_2012_0 {
 
@@ -89,6 +94,73 @@ void Unescape(char* text)
         }
         *out = 0;
     }
+}
+
+// Inside a nested block a refill only looks for quotes, braces, comments and blank pieces, and
+// only zero bytes and carriage returns change where pieces end: whole lines free of them all
+// change nothing but the position. Answers the start of the first line from position on that
+// holds one of those characters (a ';' anywhere counts), that is long enough to be read in
+// several pieces, or that is not finished before size; blankLine is set when a passed line
+// holds nothing but blanks.
+bool StopsPlainLines(unsigned char c) { return c == '"' || c == '{' || c == '}' || c == '\r' || c == 0 || c == ';'; }
+
+constexpr uint64_t kLongestPlainLine = 4096;
+
+uint64_t WalkPlainLines(const char* bytes, uint64_t position, uint64_t size, bool& blankLine)
+{
+    uint64_t lineStart = position;
+    // A line ends at i: a long one stops the walk, a blank one is noted.
+    const auto lineEnd = [&](uint64_t i) {
+        if (i + 1 - lineStart > kLongestPlainLine)
+            return false;
+        uint64_t at = lineStart;
+        while (at < i && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\v' || bytes[at] == '\f'))
+            ++at;
+        blankLine = blankLine || at == i;
+        lineStart = i + 1;
+        return true;
+    };
+    uint64_t i = position;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    const __m128i carriage = _mm_set1_epi8('\r');
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i semicolon = _mm_set1_epi8(';');
+    const __m128i newline = _mm_set1_epi8('\n');
+    // Commas, signs, points and digits, the text of most array lines, are looked at once.
+    const __m128i numberLow = _mm_set1_epi8(',');
+    const __m128i numberSpan = _mm_set1_epi8('9' - ',');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i shifted = _mm_sub_epi8(v, numberLow);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(shifted, numberSpan), shifted)) == 0xFFFF) {
+            if (i + 16 - lineStart > kLongestPlainLine)
+                return lineStart;
+            continue;
+        }
+        const __m128i stops = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, open)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(v, carriage))),
+            _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, semicolon)));
+        const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, newline)));
+        if (stop)
+            ends &= (stop & (0u - stop)) - 1; // the line ends before the first stop
+        for (; ends; ends &= ends - 1)
+            if (!lineEnd(i + static_cast<uint64_t>(__builtin_ctz(ends))))
+                return lineStart;
+        if (stop || i + 16 - lineStart > kLongestPlainLine)
+            return lineStart;
+    }
+#endif
+    for (; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (StopsPlainLines(c) || (c == '\n' && !lineEnd(i)))
+            return lineStart;
+    }
+    return lineStart;
 }
 
 } // namespace
@@ -240,7 +312,19 @@ KZelAsciiText::~KZelAsciiText()
 {
     ZelSdkFree(mRefillText);
     if (mOwnsBytes)
-        ZelSdkFree(mBytes);
+        ZelSdkFree(const_cast<char*>(mBytes));
+}
+
+uint64_t KZelAsciiText::PlainLinesEnd(uint64_t position, bool& blankLine)
+{
+    Walk& walk = mWalks[(position ^ (position >> 7)) % kWalks];
+    if (walk.from != position) {
+        walk.blankLine = false;
+        walk.to = WalkPlainLines(mBytes, position, mSize, walk.blankLine);
+        walk.from = position;
+    }
+    blankLine = walk.blankLine;
+    return walk.to;
 }
 
 const KZelAsciiText::Refill* KZelAsciiText::FindRefill(uint64_t start) const
@@ -285,22 +369,45 @@ bool KZelAsciiText::Load()
     mFile->Seek(kSeekEnd, 0);
     const long end = mFile->GetPosition();
     mFile->SetPosition(0);
-    if (end >= 0 && static_cast<uint64_t>(end) < SIZE_MAX) {
-        mBytes = static_cast<char*>(ZelSdkMalloc(static_cast<size_t>(end) + 1));
-        if (mBytes) {
+    if (end > 0 && MapFile(static_cast<uint64_t>(end))) {
+        mBytes = mMapping.Data();
+        mSize = mMapping.Size();
+        mState = 1;
+    } else if (end >= 0 && static_cast<uint64_t>(end) < SIZE_MAX) {
+        char* bytes = static_cast<char*>(ZelSdkMalloc(static_cast<size_t>(end) + 1));
+        if (bytes) {
+            mBytes = bytes;
             mOwnsBytes = true;
-            mSize = end > 0 ? mFile->Read(mBytes, static_cast<uint64_t>(end)) : 0;
+            mSize = end > 0 ? mFile->Read(bytes, static_cast<uint64_t>(end)) : 0;
             mState = mFile->GetPosition() == static_cast<long>(mSize) ? 1 : -1;
         }
     }
     mFile->SetPosition(position);
     if (mState < 0 && mOwnsBytes) {
-        ZelSdkFree(mBytes);
+        ZelSdkFree(const_cast<char*>(mBytes));
         mBytes = nullptr;
         mOwnsBytes = false;
         mSize = 0;
     }
     return mState > 0;
+}
+
+bool KZelAsciiText::MapFile(uint64_t size)
+{
+    // Only a file read through plain layers reads as the file on disk does; a file object of
+    // the caller's may read otherwise, so the first bytes and the size must also agree.
+    constexpr uint64_t kCompared = 65536;
+    if (typeid(*mFile) != typeid(KChainedFile) || !mMapping.Map(mFile->GetFullFileName().Buffer()))
+        return false;
+    bool same = mMapping.Size() == size;
+    const uint64_t compared = std::min(size, kCompared);
+    char* head = same ? static_cast<char*>(ZelSdkMalloc(static_cast<size_t>(compared))) : nullptr;
+    same = head && mFile->Read(head, compared) == compared && std::memcmp(head, mMapping.Data(), compared) == 0;
+    ZelSdkFree(head);
+    mFile->SetPosition(0);
+    if (!same)
+        mMapping.Unmap();
+    return same;
 }
 
 bool KZelAsciiText::Piece(uint64_t position, int size, const char*& text, uint64_t& length, uint64_t& next) const
@@ -700,6 +807,17 @@ bool KZelFieldList::ReadRefill()
     bool comment = false;
     char buffer[kLineBufferSize];
     do {
+        if (mUseText && depth > 0 && wholeLine) {
+            bool blankLine = false;
+            const uint64_t to = mText->PlainLinesEnd(mTextPosition, blankLine);
+            if (to > mTextPosition) {
+                mTextPosition = to;
+                mExtentEnd = std::max(mExtentEnd, to);
+                readOn = readOn || blankLine;
+                comment = false;
+                continue;
+            }
+        }
         const char* line = nullptr;
         uint64_t read = 0;
         long noted = 0;

@@ -3,6 +3,7 @@
 // Internal: not part of the interface.
 
 #include "core/kset.h"
+#include "platform/filemapping.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,7 @@ class KZelField;
 /// The bytes of an ASCII scene file, taken from the file once and then handed to every list of
 /// that file piece by piece, as the file's own line reads would hand them out: nested blocks and
 /// array elements are not read from the file again. Over a memory file it reads the caller's
-/// block in place.
+/// block in place; a file on disk read through no layer of its own is mapped, when it can be.
 class KZelAsciiText
 {
 public:
@@ -45,6 +46,11 @@ public:
         uint64_t extentEnd = 0;
         bool blockEnded = false;
     };
+    /// From position, the start of the first line that a refill inside a nested block must read
+    /// piece by piece (see the list's refill), and whether a line of blanks lies before it. The
+    /// lists of nested blocks pass the same lines again: recent answers are kept.
+    uint64_t PlainLinesEnd(uint64_t position, bool& blankLine);
+
     /// Null when none was kept for start.
     const Refill* FindRefill(uint64_t start) const;
     /// Keeps a copy of a first refill when it is small.
@@ -54,11 +60,23 @@ public:
     static void operator delete(void* block) noexcept;
 
 private:
+    /// Maps the file on disk when it reads as the file does; size is the file's, read through it.
+    bool MapFile(uint64_t size);
+
+    struct Walk
+    {
+        uint64_t from = UINT64_MAX;
+        uint64_t to = 0;
+        bool blankLine = false;
+    };
+    static constexpr int kWalks = 16;
+    Walk mWalks[kWalks];
     Refill mRefill;
     char* mRefillText;
     bool mHasRefill;
     KChainedFile* mFile;
-    char* mBytes;
+    platform::FileMapping mMapping;
+    const char* mBytes;
     uint64_t mSize;
     bool mOwnsBytes;
     int mState; // 0 not loaded, 1 loaded, -1 not to be had

@@ -12,7 +12,6 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
-#include <typeinfo>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -369,11 +368,9 @@ bool KZelAsciiText::Load()
     mFile->Seek(kSeekEnd, 0);
     const long end = mFile->GetPosition();
     mFile->SetPosition(0);
-    if (end > 0 && MapFile(static_cast<uint64_t>(end))) {
-        mBytes = mMapping.Data();
-        mSize = mMapping.Size();
-        mState = 1;
-    } else if (end >= 0 && static_cast<uint64_t>(end) < SIZE_MAX) {
+    // The text is copied rather than mapped: a mapped file that another program shortens
+    // while it is read would end the reading program.
+    if (end >= 0 && static_cast<uint64_t>(end) < SIZE_MAX) {
         char* bytes = static_cast<char*>(ZelSdkMalloc(static_cast<size_t>(end) + 1));
         if (bytes) {
             mBytes = bytes;
@@ -390,24 +387,6 @@ bool KZelAsciiText::Load()
         mSize = 0;
     }
     return mState > 0;
-}
-
-bool KZelAsciiText::MapFile(uint64_t size)
-{
-    // Only a file read through plain layers reads as the file on disk does; a file object of
-    // the caller's may read otherwise, so the first bytes and the size must also agree.
-    constexpr uint64_t kCompared = 65536;
-    if (typeid(*mFile) != typeid(KChainedFile) || !mMapping.Map(mFile->GetFullFileName().Buffer()))
-        return false;
-    bool same = mMapping.Size() == size;
-    const uint64_t compared = std::min(size, kCompared);
-    char* head = same ? static_cast<char*>(ZelSdkMalloc(static_cast<size_t>(compared))) : nullptr;
-    same = head && mFile->Read(head, compared) == compared && std::memcmp(head, mMapping.Data(), compared) == 0;
-    ZelSdkFree(head);
-    mFile->SetPosition(0);
-    if (!same)
-        mMapping.Unmap();
-    return same;
 }
 
 bool KZelAsciiText::Piece(uint64_t position, int size, const char*& text, uint64_t& length, uint64_t& next) const

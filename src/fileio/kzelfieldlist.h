@@ -3,7 +3,6 @@
 // Internal: not part of the interface.
 
 #include "core/kset.h"
-#include "platform/filemapping.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -60,9 +59,6 @@ public:
     static void operator delete(void* block) noexcept;
 
 private:
-    /// Maps the file on disk when it reads as the file does; size is the file's, read through it.
-    bool MapFile(uint64_t size);
-
     struct Walk
     {
         uint64_t from = UINT64_MAX;
@@ -75,7 +71,6 @@ private:
     char* mRefillText;
     bool mHasRefill;
     KChainedFile* mFile;
-    platform::FileMapping mMapping;
     const char* mBytes;
     uint64_t mSize;
     bool mOwnsBytes;

@@ -45,6 +45,32 @@ bool KZel7MeshContent(KZelWriterZel7Impl& writer, KZelObject& object);
 bool KZel7PatchContent(KZelWriterZel7Impl& writer, KZelObject& object);
 bool KZel7NurbContent(KZelWriterZel7Impl& writer, KZelObject& object);
 bool KZel7NurbsSurfaceContent(KZelWriterZel7Impl& writer, KZelObject& object);
+// Models, attributes, poses, selections, constraints (kzelwriterzel7models.cpp).
+bool KZel7ModelContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7NullContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7NullWithoutAttribute(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7MarkerContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7SkeletonContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7CameraContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7StereoCameraContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7CameraSwitcherContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7LightContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7PoseContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7SelectionNodeContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7SelectionSetContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7ConstraintContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7ControlSetPlugContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7VersionedContent(KZelWriterZel7Impl& writer, KZelObject& object);
+// Shading records (kzelwriterzel7shading.cpp).
+bool KZel7MaterialContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7FileTextureContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7LayeredTextureContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7ProceduralTextureContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7VideoContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7ThumbnailContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7ThumbnailSkip(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7ContainerContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7BindingTableContent(KZelWriterZel7Impl& writer, KZelObject& object);
 
 namespace {
 
@@ -58,48 +84,48 @@ constexpr int Count(const KZel7RecordFamily (&)[N])
 // implementations and bindings: their content writers are still to come, so their records
 // hold the common content alone.
 const KZel7RecordFamily kSceneLists[] = {
-    {&KZelGenericNode::ClassId, "GenericNode", nullptr, nullptr},
-    {&KZelPose::ClassId, "Pose", nullptr, nullptr},
-    {&KZelSurfaceMaterial::ClassId, "Material", nullptr, nullptr},
+    {&KZelGenericNode::ClassId, "GenericNode", &KZel7VersionedContent, nullptr},
+    {&KZelPose::ClassId, "Pose", &KZel7PoseContent, nullptr},
+    {&KZelSurfaceMaterial::ClassId, "Material", &KZel7MaterialContent, nullptr},
     {&KZelSkin::ClassId, "Deformer", nullptr, nullptr},
     {&KZelCluster::ClassId, "Deformer", nullptr, nullptr},
     {&KZelVertexCacheDeformer::ClassId, "Deformer", nullptr, nullptr},
     {&KZelBlendShape::ClassId, "Deformer", nullptr, nullptr},
     {&KZelBlendShapeChannel::ClassId, "Deformer", nullptr, nullptr},
-    {&KZelVideo::ClassId, "Video", nullptr, nullptr},
-    {&KZelFileTexture::ClassId, "Texture", nullptr, nullptr},
+    {&KZelVideo::ClassId, "Video", &KZel7VideoContent, nullptr},
+    {&KZelFileTexture::ClassId, "Texture", &KZel7FileTextureContent, nullptr},
     {&KZelCache::ClassId, "Cache", nullptr, nullptr},
-    {&KZelImplementation::ClassId, "Implementation", nullptr, nullptr},
-    {&KZelBindingTable::ClassId, "BindingTable", nullptr, nullptr},
-    {&KZelBindingOperator::ClassId, "BindingOperator", nullptr, nullptr},
-    {&KZelLayeredTexture::ClassId, "LayeredTexture", nullptr, nullptr},
-    {&KZelProceduralTexture::ClassId, "ProceduralTexture", nullptr, nullptr},
+    {&KZelImplementation::ClassId, "Implementation", &KZel7VersionedContent, nullptr},
+    {&KZelBindingTable::ClassId, "BindingTable", &KZel7BindingTableContent, nullptr},
+    {&KZelBindingOperator::ClassId, "BindingOperator", &KZel7BindingTableContent, nullptr},
+    {&KZelLayeredTexture::ClassId, "LayeredTexture", &KZel7LayeredTextureContent, nullptr},
+    {&KZelProceduralTexture::ClassId, "ProceduralTexture", &KZel7ProceduralTextureContent, nullptr},
 };
 
 const KZel7RecordFamily kSceneListsAfterCharacters[] = {
-    {&KZelContainer::ClassId, "Container", nullptr, nullptr},
-    {&KZelSelectionNode::ClassId, "SelectionNode", nullptr, nullptr},
-    {&KZelSelectionSet::ClassId, "Collection", nullptr, nullptr},
-    {&KZelReference::ClassId, "SceneReference", nullptr, nullptr},
+    {&KZelContainer::ClassId, "Container", &KZel7ContainerContent, nullptr},
+    {&KZelSelectionNode::ClassId, "SelectionNode", &KZel7SelectionNodeContent, nullptr},
+    {&KZelSelectionSet::ClassId, "Collection", &KZel7SelectionSetContent, nullptr},
+    {&KZelReference::ClassId, "SceneReference", &KZel7VersionedContent, nullptr},
 };
 
 const KZel7RecordFamily kDocumentLists[] = {
-    {&KZelSurfaceMaterial::ClassId, "Material", nullptr, nullptr},
-    {&KZelVideo::ClassId, "Video", nullptr, nullptr},
-    {&KZelFileTexture::ClassId, "Texture", nullptr, nullptr},
-    {&KZelImplementation::ClassId, "Implementation", nullptr, nullptr},
-    {&KZelBindingTable::ClassId, "BindingTable", nullptr, nullptr},
-    {&KZelBindingOperator::ClassId, "BindingOperator", nullptr, nullptr},
-    {&KZelLayeredTexture::ClassId, "LayeredTexture", nullptr, nullptr},
-    {&KZelProceduralTexture::ClassId, "ProceduralTexture", nullptr, nullptr},
+    {&KZelSurfaceMaterial::ClassId, "Material", &KZel7MaterialContent, nullptr},
+    {&KZelVideo::ClassId, "Video", &KZel7VideoContent, nullptr},
+    {&KZelFileTexture::ClassId, "Texture", &KZel7FileTextureContent, nullptr},
+    {&KZelImplementation::ClassId, "Implementation", &KZel7VersionedContent, nullptr},
+    {&KZelBindingTable::ClassId, "BindingTable", &KZel7BindingTableContent, nullptr},
+    {&KZelBindingOperator::ClassId, "BindingOperator", &KZel7BindingTableContent, nullptr},
+    {&KZelLayeredTexture::ClassId, "LayeredTexture", &KZel7LayeredTextureContent, nullptr},
+    {&KZelProceduralTexture::ClassId, "ProceduralTexture", &KZel7ProceduralTextureContent, nullptr},
 };
 
 const KZel7RecordFamily kGeometryWeightedMaps = {&KZelGeometryWeightedMap::ClassId, "GeometryWeightedMap", nullptr,
                                                  nullptr};
-const KZel7RecordFamily kModels = {&KZelNode::ClassId, "Model", nullptr, nullptr};
-const KZel7RecordFamily kControlSetPlugs = {&KZelControlSetPlug::ClassId, "ControlSetPlug", nullptr, nullptr};
-const KZel7RecordFamily kConstraints = {&KZelConstraint::ClassId, "Constraint", nullptr, nullptr};
-const KZel7RecordFamily kThumbnails = {&KZelThumbnail::ClassId, "Thumbnail", nullptr, nullptr};
+const KZel7RecordFamily kModels = {&KZelNode::ClassId, "Model", &KZel7ModelContent, nullptr};
+const KZel7RecordFamily kControlSetPlugs = {&KZelControlSetPlug::ClassId, "ControlSetPlug", &KZel7ControlSetPlugContent, nullptr};
+const KZel7RecordFamily kConstraints = {&KZelConstraint::ClassId, "Constraint", &KZel7ConstraintContent, nullptr};
+const KZel7RecordFamily kThumbnails = {&KZelThumbnail::ClassId, "Thumbnail", &KZel7ThumbnailContent, &KZel7ThumbnailSkip};
 
 const KZel7RecordFamily kAnimation[] = {
     {&KZelAnimStack::ClassId, "AnimationStack", &KZel7AnimStackContent, nullptr},
@@ -112,16 +138,16 @@ const KZel7RecordFamily kAnimation[] = {
 // the model option on, and with it off. Nulls, markers, skeletons, cameras, lights, meshes,
 // NURBS, patches, curves, surfaces, boundaries, shapes and lines still lack their writers.
 const KZel7AttributeFamily kNodeAttributes[] = {
-    {KZelNodeAttribute::eAttributeNull, nullptr, nullptr},
-    {KZelNodeAttribute::eAttributeMarker, nullptr, nullptr},
-    {KZelNodeAttribute::eAttributeSkeleton, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributeNull, &KZel7NullContent, &KZel7NullContent},
+    {KZelNodeAttribute::eAttributeMarker, &KZel7MarkerContent, &KZel7MarkerContent},
+    {KZelNodeAttribute::eAttributeSkeleton, &KZel7SkeletonContent, &KZel7SkeletonContent},
     {KZelNodeAttribute::eAttributeMesh, &KZel7MeshContent, nullptr},
     {KZelNodeAttribute::eAttributeNurb, &KZel7NurbContent, nullptr},
     {KZelNodeAttribute::eAttributePatch, &KZel7PatchContent, nullptr},
-    {KZelNodeAttribute::eAttributeCamera, nullptr, nullptr},
-    {KZelNodeAttribute::eAttributeCameraStereo, nullptr, nullptr},
-    {KZelNodeAttribute::eAttributeCameraSwitcher, nullptr, nullptr},
-    {KZelNodeAttribute::eAttributeLight, nullptr, nullptr},
+    {KZelNodeAttribute::eAttributeCamera, &KZel7CameraContent, &KZel7CameraContent},
+    {KZelNodeAttribute::eAttributeCameraStereo, &KZel7StereoCameraContent, &KZel7NullWithoutAttribute},
+    {KZelNodeAttribute::eAttributeCameraSwitcher, &KZel7CameraSwitcherContent, &KZel7NullWithoutAttribute},
+    {KZelNodeAttribute::eAttributeLight, &KZel7LightContent, &KZel7LightContent},
     {KZelNodeAttribute::eAttributeNurbsCurve, nullptr, nullptr},
     {KZelNodeAttribute::eAttributeTrimNurbsSurface, nullptr, nullptr},
     {KZelNodeAttribute::eAttributeBoundary, nullptr, nullptr},

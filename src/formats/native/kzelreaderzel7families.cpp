@@ -95,6 +95,8 @@ bool KZel7ReadVideo(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7R
 bool KZel7ReadContainer(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
 bool KZel7ReadBindingTable(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
 void KZel7FixLayeredTextureAlphas(KZelReaderZel7Impl& reader, KZelScene& scene);
+void KZel7DropDerivedMaterialColours(KZelObject& material);
+void KZel7RebuildTrimmedSurfaceRegions(KZelReaderZel7Impl& reader, KZelScene& scene);
 // The "Version5" block (kzelreaderzel7legacy.cpp).
 void KZel7ReadAmbientRenderSettings(KZelReaderZel7Impl& reader, KZelScene& scene);
 void KZel7ReadFogOptions(KZelReaderZel7Impl& reader, KZelScene& scene);
@@ -288,8 +290,14 @@ KZelObject* MakeMaterial(Reader& reader, const KZel7Record& record)
             material->Destroy();
             material = nullptr;
         }
+        // The writer lowers the case: a class's own model keeps its spelling.
+        KString kept = model;
+        if (classId == KZelSurfacePhong::ClassId && model.CompareNoCase("Phong") == 0)
+            kept = "Phong";
+        else if (classId == KZelSurfaceLambert::ClassId && model.CompareNoCase("Lambert") == 0)
+            kept = "Lambert";
         if (material)
-            KZelTypedProperty<KString>(material->FindProperty(KZelSurfaceMaterial::sShadingModel)).Set(model);
+            KZelTypedProperty<KString>(material->FindProperty(KZelSurfaceMaterial::sShadingModel)).Set(kept);
     }
     if (!material)
         return nullptr;
@@ -298,6 +306,8 @@ KZelObject* MakeMaterial(Reader& reader, const KZel7Record& record)
     reader.ReadObjectProperties(material);
     if (version < 102 && material->Is(KZelSurfaceLambert::ClassId))
         ConvertOlderMaterial(*material);
+    else
+        KZel7DropDerivedMaterialColours(*material);
     return material;
 }
 
@@ -518,14 +528,15 @@ const KZel7AttributeReadFamily kNodeAttributes[] = {
 };
 
 // The legacy settings of the "Version5" block, in their order: ambient, fog, shadow planes,
-// time settings, renderer settings. All still to come.
+// time settings, renderer settings.
 const KZel7SceneStep kLegacySettings[] = {&KZel7ReadAmbientRenderSettings, &KZel7ReadFogOptions, &KZel7ReadShadowPlanes,
                                           &KZel7ReadTimeSettings, &KZel7ReadRendererSetting};
 
 // The fix-ups after the embedded media that the families add, in their order: the
 // camera-switcher correction, the trimmed-surface regions, the blend-shape completion (with
-// the shape option), the layered-texture alphas of older files. All still to come.
-const KZel7SceneStep kFixUps[] = {&KZel7FixCameraSwitcherIndex, nullptr, nullptr, &KZel7FixLayeredTextureAlphas};
+// the shape option, still to come), the layered-texture alphas of older files.
+const KZel7SceneStep kFixUps[] = {&KZel7FixCameraSwitcherIndex, &KZel7RebuildTrimmedSurfaceRegions, nullptr,
+                                   &KZel7FixLayeredTextureAlphas};
 
 } // namespace
 

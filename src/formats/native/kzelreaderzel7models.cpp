@@ -145,9 +145,10 @@ void ReadRotationSpace(KZel& zel, KZelCharacterLink& link)
 void ReadCharacterLink(KZel& zel, KZelCharacter& character, ECharacterNodeId id)
 {
     KZelCharacterLink link;
-    if (!character.GetCharacterLink(id, &link))
+    // The slot is filled before its node comes with the connections.
+    if (!character.GetCharacterLinkSlot(id, &link))
         return;
-    const KString name = KZelObject::StripPrefix(zel.FieldReadS("NAME", ""));
+    const KString name(zel.FieldReadS("NAME", ""));
     if (!name.IsEmpty()) {
         link.mName = name;
         if (link.mPropertyTemplateName.IsValid())

@@ -3,9 +3,11 @@
 // their embedded files, binding tables and binding operators.
 
 #include "fileio/kzel.h"
+#include "formats/native/kzelnativewriter.h"
 #include "formats/native/kzelreaderzel7impl.h"
 #include "geometry/kzelfiletexture.h"
 #include "geometry/kzellayeredtexture.h"
+#include "geometry/kzeltrimnurbssurface.h"
 #include "geometry/kzelvideo.h"
 #include "io/kzelimporter.h"
 #include "object/kzeltypedproperty.h"
@@ -14,6 +16,8 @@
 #include "scene/kzelscene.h"
 #include "shading/kzelbindingtablebase.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -228,6 +232,30 @@ bool KZel7ReadBindingTable(Reader& reader, KZelObject& object, const KZel7Record
     return read;
 }
 
+/// The older colours a current material record carries for older readers: derived from the
+/// material's own values, they go once those are read. One that differs from what the
+/// material gives is the caller's own and stays.
+void KZel7DropDerivedMaterialColours(KZelObject& material)
+{
+    const auto same = [](double a, double b) {
+        // Text keeps 15 significant digits.
+        return a == b || std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b));
+    };
+    for (const KZel7LegacyValue& value : KZel7LegacyMaterialValues(material, nullptr)) {
+        KZelProperty property = material.FindProperty(value.mName);
+        if (!property.IsValid())
+            continue;
+        double read[3] = {};
+        if (!property.Get(read, value.mVector ? eZelTypeDouble3 : eZelTypeDouble))
+            continue;
+        bool equal = true;
+        for (int i = 0; i < (value.mVector ? 3 : 1); ++i)
+            equal = equal && same(read[i], value.mValues[i]);
+        if (equal && property.GetSrcObjectCount() == 0 && property.GetSrcPropertyCount() == 0)
+            property.Destroy();
+    }
+}
+
 /// Files before 7.2 keep a layer's alpha on its texture, as "Texture alpha".
 void KZel7FixLayeredTextureAlphas(Reader& reader, KZelScene& scene)
 {
@@ -245,6 +273,19 @@ void KZel7FixLayeredTextureAlphas(Reader& reader, KZelScene& scene)
             if (property.IsValid() && property.Get(&alpha, eZelTypeDouble))
                 layered->SetTextureAlpha(t, alpha);
         }
+    }
+}
+
+} // namespace zelsdk_2012_0
+
+namespace zelsdk_2012_0 {
+
+/// The regions of the trimmed surfaces, once their boundaries are connected.
+void KZel7RebuildTrimmedSurfaceRegions(KZelReaderZel7Impl&, KZelScene& scene)
+{
+    for (int i = 0; i < scene.GetSrcObjectCount(KZelTrimNurbsSurface::ClassId); ++i) {
+        if (auto* surface = KZelCheckedCast<KZelTrimNurbsSurface>(scene.GetSrcObject(KZelTrimNurbsSurface::ClassId, i)))
+            surface->RebuildRegions();
     }
 }
 

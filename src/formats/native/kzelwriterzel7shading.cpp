@@ -47,20 +47,15 @@ void EmbeddingFailed(KZelWriterZel7Impl& writer)
 // ---------------------------------------------------------------------------------------
 // Material colours in the older single-value form
 
-struct Legacy
-{
-    const char* mName;
-    bool mVector;
-    double mValues[3];
-    /// The referenced material has the same sources: the reader takes the value from it.
-    bool mInherited;
-};
+typedef KZel7LegacyValue Legacy;
 
 bool Same(const Double3& a, const Double3& b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
 std::vector<Legacy> LegacyValues(KZelSurfaceLambert& lambert, KZelObject* referenced)
 {
     std::vector<Legacy> values;
+    if (referenced == &lambert)
+        referenced = nullptr;
     KZelSurfacePhong* phong = KZelCheckedCast<KZelSurfacePhong>(&lambert);
     KZelSurfacePhong* otherPhong = phong ? KZelCheckedCast<KZelSurfacePhong>(referenced) : nullptr;
     KZelSurfaceLambert* other = phong ? otherPhong : KZelCheckedCast<KZelSurfaceLambert>(referenced);
@@ -236,6 +231,12 @@ bool WriteContent(KZel& zel, const KString& file, const KString& relative)
 
 } // namespace
 
+std::vector<KZel7LegacyValue> KZel7LegacyMaterialValues(KZelObject& material, KZelObject* referenced)
+{
+    KZelSurfaceLambert* lambert = KZelCheckedCast<KZelSurfaceLambert>(&material);
+    return lambert ? LegacyValues(*lambert, referenced) : std::vector<KZel7LegacyValue>();
+}
+
 bool KZel7MaterialContent(KZelWriterZel7Impl& writer, KZelObject& object)
 {
     KZelSurfaceMaterial* material = KZelCheckedCast<KZelSurfaceMaterial>(&object);
@@ -252,10 +253,8 @@ bool KZel7MaterialContent(KZelWriterZel7Impl& writer, KZelObject& object)
     if (!other || !multiLayer.CompareValue(other->GetMultiLayer()))
         zel.FieldWriteI("MultiLayer", multiLayer.Get() ? 1 : 0);
     LegacyProperties legacy(writer.mManager, *material);
-    if (KZelSurfaceLambert* lambert = KZelCheckedCast<KZelSurfaceLambert>(material)) {
-        for (const Legacy& value : LegacyValues(*lambert, other))
-            legacy.Add(value);
-    }
+    for (const Legacy& value : KZel7LegacyMaterialValues(*material, other))
+        legacy.Add(value);
     return writer.WriteObjectCommon(*material);
 }
 

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -131,7 +132,8 @@ protected:
         char buffer[64];
         for (int i = 0; i < mesh->GetControlPointsCount(); ++i) {
             const KZelVector4 point = mesh->GetControlPointAt(i);
-            std::snprintf(buffer, sizeof buffer, "%.*g %.*g %.*g;", digits, point[0], digits, point[1], digits, point[2]);
+            std::snprintf(buffer, sizeof buffer, "%.*g %.*g %.*g;", digits, point[0], digits, point[1], digits,
+                          point[2]);
             out += buffer;
         }
         const KZelLayer* layer = mesh->GetLayer(0);

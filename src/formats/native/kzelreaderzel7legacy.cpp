@@ -147,9 +147,9 @@ void KZel7ReadTimeSettings(KZelReaderZel7Impl& reader, KZelScene& scene)
         return;
     KZelGlobalSettings& settings = scene.GetGlobalSettings();
     const KString rate(zel.FieldReadC("FrameRate", "0.0"));
-    const KTime::ETimeMode mode =
-        rate == "0.0" ? KTime_GetTimeModeFromOldValue(zel.FieldReadI("TimeMode", static_cast<int>(settings.GetTimeMode())))
-                      : KTime_GetTimeModeFromFrameRate(rate.Buffer());
+    const int current = static_cast<int>(settings.GetTimeMode());
+    const KTime::ETimeMode mode = rate == "0.0" ? KTime_GetTimeModeFromOldValue(zel.FieldReadI("TimeMode", current))
+                                                : KTime_GetTimeModeFromFrameRate(rate.Buffer());
     settings.SetTimeMode(mode);
     time.SetTimeMode(mode);
     time.SetTimeProtocol(ReadEnum(zel, "TimeFormat", time.GetTimeProtocol(), KTime::eTimeProtocolDefault));
@@ -187,7 +187,8 @@ void KZel7ReadRendererSetting(KZelReaderZel7Impl& reader, KZelScene& scene)
         return;
     KZelGlobalSettings& settings = scene.GetGlobalSettings();
     const KString current = settings.GetDefaultCamera();
-    const KString name = KZel7ProducerCameraName(KZelObject::StripPrefix(zel.FieldReadC("DefaultCamera", current.Buffer())));
+    const KString stored(zel.FieldReadC("DefaultCamera", current.Buffer()));
+    const KString name = KZel7ProducerCameraName(KZelObject::StripPrefix(stored.Buffer()));
     settings.SetDefaultCamera(name.Buffer());
     KZelGlobalCameraSettings& cameras = scene.GlobalCameraSettings();
     cameras.SetDefaultViewingMode(ReadEnum(zel, "DefaultViewingMode", cameras.GetDefaultViewingMode(),

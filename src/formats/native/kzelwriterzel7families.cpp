@@ -123,9 +123,11 @@ const KZel7RecordFamily kDocumentLists[] = {
 const KZel7RecordFamily kGeometryWeightedMaps = {&KZelGeometryWeightedMap::ClassId, "GeometryWeightedMap", nullptr,
                                                  nullptr};
 const KZel7RecordFamily kModels = {&KZelNode::ClassId, "Model", &KZel7ModelContent, nullptr};
-const KZel7RecordFamily kControlSetPlugs = {&KZelControlSetPlug::ClassId, "ControlSetPlug", &KZel7ControlSetPlugContent, nullptr};
+const KZel7RecordFamily kControlSetPlugs = {&KZelControlSetPlug::ClassId, "ControlSetPlug",
+                                            &KZel7ControlSetPlugContent, nullptr};
 const KZel7RecordFamily kConstraints = {&KZelConstraint::ClassId, "Constraint", &KZel7ConstraintContent, nullptr};
-const KZel7RecordFamily kThumbnails = {&KZelThumbnail::ClassId, "Thumbnail", &KZel7ThumbnailContent, &KZel7ThumbnailSkip};
+const KZel7RecordFamily kThumbnails = {&KZelThumbnail::ClassId, "Thumbnail", &KZel7ThumbnailContent,
+                                       &KZel7ThumbnailSkip};
 
 const KZel7RecordFamily kAnimation[] = {
     {&KZelAnimStack::ClassId, "AnimationStack", &KZel7AnimStackContent, nullptr},

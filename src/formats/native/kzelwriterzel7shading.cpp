@@ -76,7 +76,9 @@ std::vector<Legacy> LegacyValues(KZelSurfaceLambert& lambert, KZelObject* refere
         KZelTypedProperty<Double3> otherColour;
         KZelTypedProperty<double> otherFactor;
         if (other) {
-            otherColour = i == 0 ? other->GetEmissiveColor() : i == 1 ? other->GetAmbientColor() : other->GetDiffuseColor();
+            otherColour = i == 0   ? other->GetEmissiveColor()
+                          : i == 1 ? other->GetAmbientColor()
+                                   : other->GetDiffuseColor();
             otherFactor =
                 i == 0 ? other->GetEmissiveFactor() : i == 1 ? other->GetAmbientFactor() : other->GetDiffuseFactor();
         }

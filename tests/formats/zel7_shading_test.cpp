@@ -326,6 +326,17 @@ TEST_F(Zel7ShadingTest, EmbeddedVideosTravelInTheFileAndSequencesNever)
     ASSERT_NE(readSequence, nullptr);
     EXPECT_EQ(KString(readSequence->GetFileName()), KString(clip.c_str()));
     ASSERT_NE(file.find("Content"), std::string::npos);
+
+    // Text carries the bytes as well.
+    std::ofstream(clip, std::ios::binary) << bytes;
+    Write(mScene, kAscii, "ZEL201200", "embedded-text.zel");
+    ASSERT_TRUE(mWritten);
+    ASSERT_EQ(std::remove(clip.c_str()), 0);
+    KZelScene* text = Import(Path("embedded-text.zel"));
+    ASSERT_TRUE(mImported);
+    KZelVideo* textVideo = Find<KZelVideo>(text, "Clip");
+    ASSERT_NE(textVideo, nullptr);
+    EXPECT_EQ(ReadBytes(textVideo->GetFileName().Buffer()), bytes);
 }
 
 TEST_F(Zel7ShadingTest, OnlyRegularFilesAreEmbedded)

@@ -22,12 +22,14 @@ bool KZelLayeredTexture::ConnecNotify(const KZelConnectEvent& event)
         const int count = InputTextureCount();
         if (mInputData.GetCount() < count)
             mInputData.Add(InputRecord{KZelLayerElementTexture::eTranslucent, 0.0});
-        if (count - 1 >= 0 && count - 1 < mInputData.GetCount())
+        // What a file said of the input stays.
+        if (count - 1 >= mFileLayers && count - 1 < mInputData.GetCount())
             mInputData[count - 1] = InputRecord{KZelLayerElementTexture::eNormal, 1.0};
     } else if (event.GetType() == eZelDisconnectBefore) {
         for (int i = InputTextureCount() - 1; i >= 0; --i) {
             if (GetSrcObject(KZelTexture::ClassId, i) == texture) {
-                RemoveInputData(i);
+                if (RemoveInputData(i) && i < mFileLayers)
+                    --mFileLayers;
                 break;
             }
         }
@@ -41,6 +43,12 @@ bool KZelLayeredTexture::RemoveInputData(int index)
         return false;
     mInputData.RemoveAt(index);
     return true;
+}
+
+void KZelLayeredTexture::SetFileLayers(const KArrayTemplate<InputRecord>& layers)
+{
+    mInputData = layers;
+    mFileLayers = layers.GetCount();
 }
 
 bool KZelLayeredTexture::SetTextureBlendMode(int index, EBlendMode mode)

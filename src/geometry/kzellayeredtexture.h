@@ -30,6 +30,10 @@ public:
     bool SetTextureAlpha(int index, double alpha);
     bool GetTextureAlpha(int index, double& alpha) const;
 
+    /// The layers a file gives, set before its textures are connected: the connections that
+    /// follow keep them (each new input past them gets "Normal" and alpha 1).
+    void SetFileLayers(const KArrayTemplate<InputRecord>& layers);
+
     /// The same textures in the same order with the same blend modes (not alphas), then the
     /// texture's comparison.
     bool operator==(const KZelLayeredTexture& other) const;
@@ -52,6 +56,8 @@ private:
     int InputTextureCount() const;
 
     KArrayTemplate<InputRecord> mInputData;
+    /// How many of the first inputs a file gave: connecting a texture leaves them alone.
+    int mFileLayers = 0;
 };
 
 } // namespace zelsdk_2012_0

@@ -222,6 +222,15 @@ bool KZelCharacter::GetCharacterLink(ECharacterNodeId id, KZelCharacterLink* lin
     return true;
 }
 
+bool KZelCharacter::GetCharacterLinkSlot(ECharacterNodeId id, KZelCharacterLink* link) const
+{
+    if (!InRange(id, kLinkCount) || !mLinks)
+        return false;
+    if (link)
+        *link = mLinks[id];
+    return true;
+}
+
 KZelControlSet& KZelCharacter::GetControlSet() const { return mControlSet; }
 
 void KZelCharacter::ClearNodeSlot(const KZelNode* node, int linkType, int nodeId, int setId)

@@ -600,6 +600,9 @@ public:
     bool SetCharacterLink(ECharacterNodeId id, const KZelCharacterLink& link, bool updateProperty = true);
     /// False for an id outside 0 to 192 or a link out of use.
     bool GetCharacterLink(ECharacterNodeId id, KZelCharacterLink* link) const;
+    /// The slot as it stands, in use or not (its property handles included): readers fill a
+    /// slot before its node is connected. False for an id outside 0 to 192.
+    bool GetCharacterLinkSlot(ECharacterNodeId id, KZelCharacterLink* link) const;
 
     /// A character (eCharacterInputCharacter) or a control-set plug (eCharacterInputControlSet)
     /// becomes the input; anything else changes nothing.

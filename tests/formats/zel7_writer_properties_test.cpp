@@ -7,6 +7,7 @@
 #include "formats/native/kzelbinarydatareader.h"
 #include "object/kzeldatatype.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -236,9 +237,19 @@ TEST_F(Zel7PropertiesTest, TemplatesHoldTheClassDefaultsButTheUnsaved)
 class Zel7CommonContentTest : public Zel7WriterTest
 {
 protected:
-    /// The field names in the block of each "Model" record, by node name.
+    /// A fresh node's scaling limit holds 0 where its property holds 1: brought to agree, so
+    /// that the write keeps the property's default.
+    void SettleLimits()
+    {
+        for (int i = 0; i < mScene->GetNodeCount(); ++i)
+            mScene->GetNode(i)->UpdatePivotsAndLimitsFromProperties();
+    }
+
+    /// The common content in the block of each "Model" record, by node name: the field names
+    /// but the model's own, then the properties and flags.
     std::vector<std::string> ModelFields(const std::string& bytes, const char* node)
     {
+        const std::vector<std::string> own = {"Version", "MultiLayer", "MultiTake", "Shading", "Culling"};
         ReadBack file(bytes);
         EXPECT_TRUE(file.Enter({"Objects"}));
         KZel& zel = file.Zel();
@@ -247,8 +258,11 @@ protected:
             zel.FieldReadBegin("Model", i);
             zel.FieldReadLL();
             if (std::string(zel.FieldReadS()) == std::string("Model::") + node && zel.FieldReadBlockBegin()) {
-                for (int f = 0; f < zel.FieldGetCount(); ++f)
-                    fields.push_back(zel.FieldGetName(f));
+                for (int f = 0; f < zel.FieldGetCount(); ++f) {
+                    const std::string name = zel.FieldGetName(f);
+                    if (std::find(own.begin(), own.end(), name) == own.end())
+                        fields.push_back(name);
+                }
                 if (zel.FieldReadBegin("Properties70") && zel.FieldReadBlockBegin()) {
                     for (int p = 0; p < zel.FieldGetInstanceCount("P"); ++p) {
                         zel.FieldReadBegin("P", p);
@@ -279,6 +293,7 @@ TEST_F(Zel7CommonContentTest, DefaultsAndReferencedValuesAreLeftOut)
     KZelNode* changed = static_cast<KZelNode*>(source->Clone(KZelObject::eZelCloneReference, mScene));
     changed->SetName("Changed");
     changed->LclRotation.Set(zelVectorTemplate3<double>(0.0, 90.0, 0.0));
+    SettleLimits();
 
     const std::string bytes = Write(mScene, kBinary);
     ASSERT_TRUE(mWritten);
@@ -308,6 +323,7 @@ TEST_F(Zel7CommonContentTest, ObjectFlagsOnlyWhereTheyTellSomething)
     cleared->SetObjectFlags(0u);
     KZelNode* loaded = AddNode("Loaded");
     loaded->SetObjectFlags(0x100000u);
+    SettleLimits();
     const std::string bytes = Write(mScene, kBinary);
     EXPECT_EQ(ModelFields(bytes, "Flagged"), (std::vector<std::string>{"ObjectFlags", "ObjectFlags:8"}));
     EXPECT_EQ(ModelFields(bytes, "Cleared"), (std::vector<std::string>{"ObjectFlags", "ObjectFlags:0"}));

@@ -164,6 +164,20 @@ private:
 /// failed or is missing.
 bool KZelWritePoseScene(KZelSdkManager& manager, KZelIOSettings* settings, KZel& zel, KZelScene& poseScene);
 
+/// One colour of a Lambert or Phong material in the older single-value form ("Emissive",
+/// "Ambient", "Diffuse", "Specular", "Shininess", "Opacity", "Reflectivity").
+struct KZel7LegacyValue
+{
+    const char* mName;
+    bool mVector;
+    double mValues[3];
+    /// The referenced material has the same sources: the reader takes the value from it.
+    bool mInherited;
+};
+/// The older values of the material, when it is a Lambert or a Phong, in the file's order;
+/// referenced (may be null) decides which are inherited.
+std::vector<KZel7LegacyValue> KZel7LegacyMaterialValues(KZelObject& material, KZelObject* referenced);
+
 } // namespace zelsdk_2012_0
 
 #endif

@@ -86,6 +86,36 @@ bool KZel7ReadShape(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7R
 bool KZel7ReadGeometryWeightedMap(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
 void KZel7CompleteBlendShapes(KZelReaderZel7Impl& reader, KZelScene& scene);
 void KZel7RebuildTrimmedSurfaceRegions(KZelReaderZel7Impl& reader, KZelScene& scene);
+// Models, attributes, poses, characters, constraints, selections (kzelreaderzel7models.cpp).
+bool KZel7ReadModel(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadLegacyNull(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadLegacyMarker(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadCameraFields(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadStereoCameraFile(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadLegacyLight(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadCameraSwitcher(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadPose(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadCharacterPose(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadConstraint(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadCharacter(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadSelectionNode(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadSelectionSet(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+void KZel7ReadSwitcherBlock(KZelReaderZel7Impl& reader, KZelScene& scene);
+void KZel7FixCameraSwitcherIndex(KZelReaderZel7Impl& reader, KZelScene& scene);
+// Shading records (kzelreaderzel7shading.cpp).
+bool KZel7ReadTexture(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadLayeredTexture(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadVideo(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadContainer(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadBindingTable(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+void KZel7FixLayeredTextureAlphas(KZelReaderZel7Impl& reader, KZelScene& scene);
+void KZel7DropDerivedMaterialColours(KZelObject& material);
+// The "Version5" block (kzelreaderzel7legacy.cpp).
+void KZel7ReadAmbientRenderSettings(KZelReaderZel7Impl& reader, KZelScene& scene);
+void KZel7ReadFogOptions(KZelReaderZel7Impl& reader, KZelScene& scene);
+void KZel7ReadShadowPlanes(KZelReaderZel7Impl& reader, KZelScene& scene);
+void KZel7ReadTimeSettings(KZelReaderZel7Impl& reader, KZelScene& scene);
+void KZel7ReadRendererSetting(KZelReaderZel7Impl& reader, KZelScene& scene);
 
 namespace {
 
@@ -273,8 +303,14 @@ KZelObject* MakeMaterial(Reader& reader, const KZel7Record& record)
             material->Destroy();
             material = nullptr;
         }
+        // The writer lowers the case: a class's own model keeps its spelling.
+        KString kept = model;
+        if (classId == KZelSurfacePhong::ClassId && model.CompareNoCase("Phong") == 0)
+            kept = "Phong";
+        else if (classId == KZelSurfaceLambert::ClassId && model.CompareNoCase("Lambert") == 0)
+            kept = "Lambert";
         if (material)
-            KZelTypedProperty<KString>(material->FindProperty(KZelSurfaceMaterial::sShadingModel)).Set(model);
+            KZelTypedProperty<KString>(material->FindProperty(KZelSurfaceMaterial::sShadingModel)).Set(kept);
     }
     if (!material)
         return nullptr;
@@ -283,6 +319,8 @@ KZelObject* MakeMaterial(Reader& reader, const KZel7Record& record)
     reader.ReadObjectProperties(material);
     if (version < 102 && material->Is(KZelSurfaceLambert::ClassId))
         ConvertOlderMaterial(*material);
+    else
+        KZel7DropDerivedMaterialColours(*material);
     return material;
 }
 
@@ -362,14 +400,13 @@ void SetSkeletonType(KZelObject& attribute)
 
 // ---------------------------------------------------------------------------------------
 // The table. The first row whose type, sub-type (null: any), scope and test match reads the
-// record. A null content reader reads the property records alone: the rows marked "content
-// to come" get their own readers with the geometry, deformer, model and shading families.
+// record. A null content reader reads the property records alone.
 
 const KZel7ReadFamily kObjects[] = {
     // type, sub-type, scope, test, class, class-name hint, maker, content, entry, destroy on failure
     {"SceneInfo", nullptr, S::eAnyDocument, nullptr, nullptr, nullptr, &Skip, nullptr, R::eNone, false},
-    // Content to come: model display records.
-    {"Model", nullptr, S::eAnyDocument, nullptr, nullptr, nullptr, &MakeModel, nullptr, R::eRegisterAndConnect, false},
+    {"Model", nullptr, S::eAnyDocument, nullptr, nullptr, nullptr, &MakeModel, &KZel7ReadModel, R::eRegisterAndConnect,
+     false},
     {"NodeAttribute", nullptr, S::eAnyDocument, nullptr, nullptr, nullptr, &MakeNodeAttribute, &NothingMore,
      R::eRegisterAndConnect, false},
     {"Geometry", "Mesh", S::eAnyDocument, nullptr, &KZelMesh::ClassId, nullptr, nullptr, &KZel7ReadMesh,
@@ -394,15 +431,14 @@ const KZel7ReadFamily kObjects[] = {
     {"Geometry", nullptr, S::eAnyDocument, nullptr, nullptr, nullptr, nullptr, nullptr, R::eRegisterAndConnect, false},
     {"Material", nullptr, S::eAnyDocument, nullptr, nullptr, nullptr, &MakeMaterial, &NothingMore,
      R::eRegisterAndConnect, false},
-    // Content to come: textures, videos, containers.
     {"Texture", nullptr, S::eAnyDocument, nullptr, &KZelFileTexture::ClassId, "BRXTTextureDefinition", nullptr,
-     nullptr, R::eRegisterAndConnect, false},
+     &KZel7ReadTexture, R::eRegisterAndConnect, false},
     {"Thumbnail", nullptr, S::eAnyDocument, nullptr, &KZelThumbnail::ClassId, nullptr, nullptr, &ReadThumbnail,
      R::eRegisterAndConnect, false},
-    {"Video", nullptr, S::eAnyDocument, nullptr, &KZelVideo::ClassId, nullptr, nullptr, nullptr,
+    {"Video", nullptr, S::eAnyDocument, nullptr, &KZelVideo::ClassId, nullptr, nullptr, &KZel7ReadVideo,
      R::eRegisterAndConnect, false},
-    {"Container", nullptr, S::eSceneElseGeneric, nullptr, &KZelContainer::ClassId, nullptr, nullptr, nullptr,
-     R::eRegisterAndConnect, false},
+    {"Container", nullptr, S::eSceneElseGeneric, nullptr, &KZelContainer::ClassId, nullptr, nullptr,
+     &KZel7ReadContainer, R::eRegisterAndConnect, false},
     {"Deformer", "Skin", S::eSceneElseSkip, nullptr, &KZelSkin::ClassId, nullptr, nullptr, &KZel7ReadSkin,
      R::eRegisterAndConnect, false},
     {"Deformer", "Cluster", S::eSceneElseSkip, nullptr, &KZelCluster::ClassId, nullptr, nullptr, &KZel7ReadCluster,
@@ -417,20 +453,19 @@ const KZel7ReadFamily kObjects[] = {
     {"Deformer", "BlendShapeChannel", S::eAnyDocument, nullptr, nullptr, nullptr, &Skip, nullptr, R::eNone, false},
     {"Deformer", nullptr, S::eSceneElseSkip, nullptr, nullptr, nullptr, nullptr, nullptr, R::eRegisterAndConnect,
      false},
-    // Content to come: poses, characters, constraints, selections.
-    {"Pose", "CharacterPose", S::eSceneElseSkip, nullptr, nullptr, nullptr, &MakeCharacterPose, nullptr,
-     R::eRegister, true},
-    {"Pose", "BindPose", S::eSceneElseSkip, nullptr, nullptr, nullptr, &MakePose, nullptr, R::eRegisterAndConnect,
-     true},
-    {"Pose", "RestPose", S::eSceneElseSkip, nullptr, nullptr, nullptr, &MakePose, nullptr, R::eRegisterAndConnect,
-     true},
+    {"Pose", "CharacterPose", S::eSceneElseSkip, nullptr, nullptr, nullptr, &MakeCharacterPose,
+     &KZel7ReadCharacterPose, R::eRegister, true},
+    {"Pose", "BindPose", S::eSceneElseSkip, nullptr, nullptr, nullptr, &MakePose, &KZel7ReadPose,
+     R::eRegisterAndConnect, true},
+    {"Pose", "RestPose", S::eSceneElseSkip, nullptr, nullptr, nullptr, &MakePose, &KZel7ReadPose,
+     R::eRegisterAndConnect, true},
     {"Pose", nullptr, S::eAnyDocument, nullptr, nullptr, nullptr, &Skip, nullptr, R::eNone, false},
     {"GenericNode", nullptr, S::eAnyDocument, nullptr, nullptr, nullptr, &MakeGenericNode, &ReadPlain,
      R::eRegisterAndConnect, false},
-    {"Constraint", "Character", S::eAnyDocument, nullptr, nullptr, nullptr, &MakeCharacter, nullptr, R::eRegister,
-     false},
-    {"Constraint", nullptr, S::eAnyDocument, &IsConstraintClass, nullptr, nullptr, &MakeConstraint, nullptr,
-     R::eRegisterAndConnect, true},
+    {"Constraint", "Character", S::eAnyDocument, nullptr, nullptr, nullptr, &MakeCharacter, &KZel7ReadCharacter,
+     R::eRegister, false},
+    {"Constraint", nullptr, S::eAnyDocument, &IsConstraintClass, nullptr, nullptr, &MakeConstraint,
+     &KZel7ReadConstraint, R::eRegisterAndConnect, true},
     {"ControlSetPlug", "ControlSetPlug", S::eSceneElseGeneric, nullptr, nullptr, nullptr, &MakeControlSetPlug,
      &ReadPlain, R::eRegister, false},
     {"ControlSetPlug", nullptr, S::eSceneElseSkip, nullptr, nullptr, nullptr, &Skip, nullptr, R::eNone, false},
@@ -444,21 +479,20 @@ const KZel7ReadFamily kObjects[] = {
      &ReadPlain, R::eRegisterAndConnect, false},
     {"Implementation", nullptr, S::eAnyDocument, nullptr, &KZelImplementation::ClassId, nullptr, nullptr,
      &ReadPlain, R::eRegisterAndConnect, false},
-    // Content to come: binding entries, selection content, layered textures.
-    {"BindingTable", nullptr, S::eAnyDocument, nullptr, &KZelBindingTable::ClassId, nullptr, nullptr, nullptr,
-     R::eRegisterAndConnect, false},
-    {"BindingOperator", nullptr, S::eAnyDocument, nullptr, &KZelBindingOperator::ClassId, nullptr, nullptr, nullptr,
-     R::eRegisterAndConnect, false},
-    {"SelectionNode", nullptr, S::eAnyDocument, nullptr, &KZelSelectionNode::ClassId, nullptr, nullptr, nullptr,
-     R::eRegisterAndConnect, false},
-    {"Collection", "SelectionSet", S::eAnyDocument, nullptr, &KZelSelectionSet::ClassId, nullptr, nullptr, nullptr,
-     R::eRegisterAndConnect, false},
+    {"BindingTable", nullptr, S::eAnyDocument, nullptr, &KZelBindingTable::ClassId, nullptr, nullptr,
+     &KZel7ReadBindingTable, R::eRegisterAndConnect, false},
+    {"BindingOperator", nullptr, S::eAnyDocument, nullptr, &KZelBindingOperator::ClassId, nullptr, nullptr,
+     &KZel7ReadBindingTable, R::eRegisterAndConnect, false},
+    {"SelectionNode", nullptr, S::eAnyDocument, nullptr, &KZelSelectionNode::ClassId, nullptr, nullptr,
+     &KZel7ReadSelectionNode, R::eRegisterAndConnect, false},
+    {"Collection", "SelectionSet", S::eAnyDocument, nullptr, &KZelSelectionSet::ClassId, nullptr, nullptr,
+     &KZel7ReadSelectionSet, R::eRegisterAndConnect, false},
     {"Collection", nullptr, S::eAnyDocument, nullptr, &KZelCollection::ClassId, nullptr, nullptr, &ReadPlain,
      R::eRegisterAndConnect, false},
     {"Document", nullptr, S::eAnyDocument, nullptr, &KZelDocument::ClassId, nullptr, nullptr, &ReadPlain,
      R::eRegisterAndConnect, false},
-    {"LayeredTexture", nullptr, S::eAnyDocument, nullptr, &KZelLayeredTexture::ClassId, nullptr, nullptr, nullptr,
-     R::eRegisterAndConnect, false},
+    {"LayeredTexture", nullptr, S::eAnyDocument, nullptr, &KZelLayeredTexture::ClassId, nullptr, nullptr,
+     &KZel7ReadLayeredTexture, R::eRegisterAndConnect, false},
     {"ProceduralTexture", nullptr, S::eAnyDocument, nullptr, &KZelProceduralTexture::ClassId, nullptr, nullptr,
      nullptr, R::eRegisterAndConnect, false},
     {"ObjectMetaData", nullptr, S::eAnyDocument, nullptr, &KZelObjectMetaData::ClassId, nullptr, nullptr, nullptr,
@@ -483,16 +517,16 @@ const KZel7AttributeReadFamily kNodeAttributes[] = {
     // sub-type, class, class-name hint, set-up, before the properties, after them
     {"CachedEffect", &KZelCachedEffect::ClassId, nullptr, nullptr, nullptr, nullptr},
     {"LodGroup", &KZelLodGroup::ClassId, nullptr, nullptr, nullptr, nullptr},
-    {"Null", &KZelNull::ClassId, nullptr, nullptr, nullptr, nullptr},
-    {"Light", &KZelLight::ClassId, "BRXTLightDefinition", nullptr, nullptr, nullptr},
-    {"Camera", &KZelCamera::ClassId, nullptr, nullptr, nullptr, nullptr},
-    {"CameraStereo", &KZelCameraStereo::ClassId, nullptr, nullptr, &ReadStereoVersion, nullptr},
-    {"CameraSwitcher", &KZelCameraSwitcher::ClassId, nullptr, nullptr, nullptr, nullptr},
+    {"Null", &KZelNull::ClassId, nullptr, nullptr, nullptr, &KZel7ReadLegacyNull},
+    {"Light", &KZelLight::ClassId, "BRXTLightDefinition", nullptr, nullptr, &KZel7ReadLegacyLight},
+    {"Camera", &KZelCamera::ClassId, nullptr, nullptr, nullptr, &KZel7ReadCameraFields},
+    {"CameraStereo", &KZelCameraStereo::ClassId, nullptr, nullptr, &ReadStereoVersion, &KZel7ReadStereoCameraFile},
+    {"CameraSwitcher", &KZelCameraSwitcher::ClassId, nullptr, nullptr, nullptr, &KZel7ReadCameraSwitcher},
     {"Optical", &KZelOpticalReference::ClassId, nullptr, nullptr, nullptr, nullptr},
-    {"Marker", &KZelMarker::ClassId, nullptr, &SetMarkerType<0>, nullptr, nullptr},
-    {"OpticalMarker", &KZelMarker::ClassId, nullptr, &SetMarkerType<1>, nullptr, nullptr},
-    {"IKEffector", &KZelMarker::ClassId, nullptr, &SetMarkerType<3>, nullptr, nullptr},
-    {"FKEffector", &KZelMarker::ClassId, nullptr, &SetMarkerType<2>, nullptr, nullptr},
+    {"Marker", &KZelMarker::ClassId, nullptr, &SetMarkerType<0>, nullptr, &KZel7ReadLegacyMarker},
+    {"OpticalMarker", &KZelMarker::ClassId, nullptr, &SetMarkerType<1>, nullptr, &KZel7ReadLegacyMarker},
+    {"IKEffector", &KZelMarker::ClassId, nullptr, &SetMarkerType<3>, nullptr, &KZel7ReadLegacyMarker},
+    {"FKEffector", &KZelMarker::ClassId, nullptr, &SetMarkerType<2>, nullptr, &KZel7ReadLegacyMarker},
     {"Root", &KZelSkeleton::ClassId, nullptr, &SetSkeletonType<0>, &ReadRoot, nullptr},
     {"Effector", &KZelSkeleton::ClassId, nullptr, &SetSkeletonType<3>, nullptr, nullptr},
     {"Limb", &KZelSkeleton::ClassId, nullptr, &SetSkeletonType<1>, &ReadLimb, nullptr},
@@ -502,13 +536,15 @@ const KZel7AttributeReadFamily kNodeAttributes[] = {
 };
 
 // The legacy settings of the "Version5" block, in their order: ambient, fog, shadow planes,
-// time settings, renderer settings. All still to come.
-const KZel7SceneStep kLegacySettings[] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+// time settings, renderer settings.
+const KZel7SceneStep kLegacySettings[] = {&KZel7ReadAmbientRenderSettings, &KZel7ReadFogOptions, &KZel7ReadShadowPlanes,
+                                          &KZel7ReadTimeSettings, &KZel7ReadRendererSetting};
 
 // The fix-ups after the embedded media that the families add, in their order: the
 // camera-switcher correction, the trimmed-surface regions, the blend-shape completion (with
-// the shape option), the layered-texture alphas of older files. All still to come.
-const KZel7SceneStep kFixUps[] = {nullptr, &KZel7RebuildTrimmedSurfaceRegions, &KZel7CompleteBlendShapes, nullptr};
+// the shape option), the layered-texture alphas of older files.
+const KZel7SceneStep kFixUps[] = {&KZel7FixCameraSwitcherIndex, &KZel7RebuildTrimmedSurfaceRegions,
+                                   &KZel7CompleteBlendShapes, &KZel7FixLayeredTextureAlphas};
 
 } // namespace
 
@@ -524,7 +560,7 @@ const KZel7AttributeReadFamily* KZel7ReadFamilies::NodeAttributes(int& count)
     return kNodeAttributes;
 }
 
-KZel7SceneStep KZel7ReadFamilies::SwitcherBlock() { return nullptr; }
+KZel7SceneStep KZel7ReadFamilies::SwitcherBlock() { return &KZel7ReadSwitcherBlock; }
 
 const KZel7SceneStep* KZel7ReadFamilies::LegacySettings(int& count)
 {

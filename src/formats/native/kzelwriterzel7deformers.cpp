@@ -187,11 +187,6 @@ void KZel7WriteNestedShapes(KZelWriterZel7Impl& writer, KZelGeometry& geometry)
     }
 }
 
-bool KZel7PlainDeformerContent(KZelWriterZel7Impl& writer, KZelObject& object)
-{
-    return WriteVersionAndCommon(writer, object, 100);
-}
-
 bool KZel7SkinContent(KZelWriterZel7Impl& writer, KZelObject& object)
 {
     bool written = WriteVersionAndCommon(writer, object, 101);

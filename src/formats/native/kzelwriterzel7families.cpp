@@ -46,7 +46,6 @@ bool KZel7PatchContent(KZelWriterZel7Impl& writer, KZelObject& object);
 bool KZel7NurbContent(KZelWriterZel7Impl& writer, KZelObject& object);
 bool KZel7NurbsSurfaceContent(KZelWriterZel7Impl& writer, KZelObject& object);
 // The deformer, cache, weighted-map and shape writers (kzelwriterzel7deformers.cpp).
-bool KZel7PlainDeformerContent(KZelWriterZel7Impl& writer, KZelObject& object);
 bool KZel7SkinContent(KZelWriterZel7Impl& writer, KZelObject& object);
 bool KZel7ClusterContent(KZelWriterZel7Impl& writer, KZelObject& object);
 bool KZel7BlendShapeChannelContent(KZelWriterZel7Impl& writer, KZelObject& object);
@@ -56,7 +55,32 @@ bool KZel7NurbsCurveContent(KZelWriterZel7Impl& writer, KZelObject& object);
 bool KZel7LineContent(KZelWriterZel7Impl& writer, KZelObject& object);
 bool KZel7BoundaryContent(KZelWriterZel7Impl& writer, KZelObject& object);
 bool KZel7TrimNurbsSurfaceContent(KZelWriterZel7Impl& writer, KZelObject& object);
-bool KZel7GeometryWithoutModel(KZelWriterZel7Impl& writer, KZelObject& object);
+// Models, attributes, poses, selections, constraints (kzelwriterzel7models.cpp).
+bool KZel7ModelContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7NullContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7NullWithoutAttribute(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7MarkerContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7SkeletonContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7CameraContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7StereoCameraContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7CameraSwitcherContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7LightContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7PoseContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7SelectionNodeContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7SelectionSetContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7ConstraintContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7ControlSetPlugContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7VersionedContent(KZelWriterZel7Impl& writer, KZelObject& object);
+// Shading records (kzelwriterzel7shading.cpp).
+bool KZel7MaterialContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7FileTextureContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7LayeredTextureContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7ProceduralTextureContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7VideoContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7ThumbnailContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7ThumbnailSkip(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7ContainerContent(KZelWriterZel7Impl& writer, KZelObject& object);
+bool KZel7BindingTableContent(KZelWriterZel7Impl& writer, KZelObject& object);
 
 namespace {
 
@@ -66,52 +90,52 @@ constexpr int Count(const KZel7RecordFamily (&)[N])
     return N;
 }
 
-// Deformers, caches and weighted maps, materials, textures, videos, containers, shading
-// implementations and bindings: their content writers are still to come, so their records
-// hold the common content alone.
+// The scene's object lists, in the order they are written.
 const KZel7RecordFamily kSceneLists[] = {
-    {&KZelGenericNode::ClassId, "GenericNode", nullptr, nullptr},
-    {&KZelPose::ClassId, "Pose", nullptr, nullptr},
-    {&KZelSurfaceMaterial::ClassId, "Material", nullptr, nullptr},
+    {&KZelGenericNode::ClassId, "GenericNode", &KZel7VersionedContent, nullptr},
+    {&KZelPose::ClassId, "Pose", &KZel7PoseContent, nullptr},
+    {&KZelSurfaceMaterial::ClassId, "Material", &KZel7MaterialContent, nullptr},
     {&KZelSkin::ClassId, "Deformer", &KZel7SkinContent, nullptr},
     {&KZelCluster::ClassId, "Deformer", &KZel7ClusterContent, nullptr},
-    {&KZelVertexCacheDeformer::ClassId, "Deformer", &KZel7PlainDeformerContent, nullptr},
-    {&KZelBlendShape::ClassId, "Deformer", &KZel7PlainDeformerContent, nullptr},
+    {&KZelVertexCacheDeformer::ClassId, "Deformer", &KZel7VersionedContent, nullptr},
+    {&KZelBlendShape::ClassId, "Deformer", &KZel7VersionedContent, nullptr},
     {&KZelBlendShapeChannel::ClassId, "Deformer", &KZel7BlendShapeChannelContent, nullptr},
-    {&KZelVideo::ClassId, "Video", nullptr, nullptr},
-    {&KZelFileTexture::ClassId, "Texture", nullptr, nullptr},
-    {&KZelCache::ClassId, "Cache", &KZel7PlainDeformerContent, nullptr},
-    {&KZelImplementation::ClassId, "Implementation", nullptr, nullptr},
-    {&KZelBindingTable::ClassId, "BindingTable", nullptr, nullptr},
-    {&KZelBindingOperator::ClassId, "BindingOperator", nullptr, nullptr},
-    {&KZelLayeredTexture::ClassId, "LayeredTexture", nullptr, nullptr},
-    {&KZelProceduralTexture::ClassId, "ProceduralTexture", nullptr, nullptr},
+    {&KZelVideo::ClassId, "Video", &KZel7VideoContent, nullptr},
+    {&KZelFileTexture::ClassId, "Texture", &KZel7FileTextureContent, nullptr},
+    {&KZelCache::ClassId, "Cache", &KZel7VersionedContent, nullptr},
+    {&KZelImplementation::ClassId, "Implementation", &KZel7VersionedContent, nullptr},
+    {&KZelBindingTable::ClassId, "BindingTable", &KZel7BindingTableContent, nullptr},
+    {&KZelBindingOperator::ClassId, "BindingOperator", &KZel7BindingTableContent, nullptr},
+    {&KZelLayeredTexture::ClassId, "LayeredTexture", &KZel7LayeredTextureContent, nullptr},
+    {&KZelProceduralTexture::ClassId, "ProceduralTexture", &KZel7ProceduralTextureContent, nullptr},
 };
 
 const KZel7RecordFamily kSceneListsAfterCharacters[] = {
-    {&KZelContainer::ClassId, "Container", nullptr, nullptr},
-    {&KZelSelectionNode::ClassId, "SelectionNode", nullptr, nullptr},
-    {&KZelSelectionSet::ClassId, "Collection", nullptr, nullptr},
-    {&KZelReference::ClassId, "SceneReference", nullptr, nullptr},
+    {&KZelContainer::ClassId, "Container", &KZel7ContainerContent, nullptr},
+    {&KZelSelectionNode::ClassId, "SelectionNode", &KZel7SelectionNodeContent, nullptr},
+    {&KZelSelectionSet::ClassId, "Collection", &KZel7SelectionSetContent, nullptr},
+    {&KZelReference::ClassId, "SceneReference", &KZel7VersionedContent, nullptr},
 };
 
 const KZel7RecordFamily kDocumentLists[] = {
-    {&KZelSurfaceMaterial::ClassId, "Material", nullptr, nullptr},
-    {&KZelVideo::ClassId, "Video", nullptr, nullptr},
-    {&KZelFileTexture::ClassId, "Texture", nullptr, nullptr},
-    {&KZelImplementation::ClassId, "Implementation", nullptr, nullptr},
-    {&KZelBindingTable::ClassId, "BindingTable", nullptr, nullptr},
-    {&KZelBindingOperator::ClassId, "BindingOperator", nullptr, nullptr},
-    {&KZelLayeredTexture::ClassId, "LayeredTexture", nullptr, nullptr},
-    {&KZelProceduralTexture::ClassId, "ProceduralTexture", nullptr, nullptr},
+    {&KZelSurfaceMaterial::ClassId, "Material", &KZel7MaterialContent, nullptr},
+    {&KZelVideo::ClassId, "Video", &KZel7VideoContent, nullptr},
+    {&KZelFileTexture::ClassId, "Texture", &KZel7FileTextureContent, nullptr},
+    {&KZelImplementation::ClassId, "Implementation", &KZel7VersionedContent, nullptr},
+    {&KZelBindingTable::ClassId, "BindingTable", &KZel7BindingTableContent, nullptr},
+    {&KZelBindingOperator::ClassId, "BindingOperator", &KZel7BindingTableContent, nullptr},
+    {&KZelLayeredTexture::ClassId, "LayeredTexture", &KZel7LayeredTextureContent, nullptr},
+    {&KZelProceduralTexture::ClassId, "ProceduralTexture", &KZel7ProceduralTextureContent, nullptr},
 };
 
 const KZel7RecordFamily kGeometryWeightedMaps = {&KZelGeometryWeightedMap::ClassId, "GeometryWeightedMap",
                                                  &KZel7GeometryWeightedMapContent, nullptr};
-const KZel7RecordFamily kModels = {&KZelNode::ClassId, "Model", nullptr, nullptr};
-const KZel7RecordFamily kControlSetPlugs = {&KZelControlSetPlug::ClassId, "ControlSetPlug", nullptr, nullptr};
-const KZel7RecordFamily kConstraints = {&KZelConstraint::ClassId, "Constraint", nullptr, nullptr};
-const KZel7RecordFamily kThumbnails = {&KZelThumbnail::ClassId, "Thumbnail", nullptr, nullptr};
+const KZel7RecordFamily kModels = {&KZelNode::ClassId, "Model", &KZel7ModelContent, nullptr};
+const KZel7RecordFamily kControlSetPlugs = {&KZelControlSetPlug::ClassId, "ControlSetPlug",
+                                            &KZel7ControlSetPlugContent, nullptr};
+const KZel7RecordFamily kConstraints = {&KZelConstraint::ClassId, "Constraint", &KZel7ConstraintContent, nullptr};
+const KZel7RecordFamily kThumbnails = {&KZelThumbnail::ClassId, "Thumbnail", &KZel7ThumbnailContent,
+                                       &KZel7ThumbnailSkip};
 
 const KZel7RecordFamily kAnimation[] = {
     {&KZelAnimStack::ClassId, "AnimationStack", &KZel7AnimStackContent, nullptr},
@@ -121,25 +145,24 @@ const KZel7RecordFamily kAnimation[] = {
 };
 
 // The content after the common content of node-attribute records, by attribute type: with
-// the model option on, and with it off. Nulls, markers, skeletons, cameras, lights, meshes,
-// NURBS, patches, curves, surfaces, boundaries, shapes and lines still lack their writers.
+// the model option on, and with it off.
 const KZel7AttributeFamily kNodeAttributes[] = {
-    {KZelNodeAttribute::eAttributeNull, nullptr, nullptr},
-    {KZelNodeAttribute::eAttributeMarker, nullptr, nullptr},
-    {KZelNodeAttribute::eAttributeSkeleton, nullptr, nullptr},
-    {KZelNodeAttribute::eAttributeMesh, &KZel7MeshContent, &KZel7GeometryWithoutModel},
-    {KZelNodeAttribute::eAttributeNurb, &KZel7NurbContent, &KZel7GeometryWithoutModel},
-    {KZelNodeAttribute::eAttributePatch, &KZel7PatchContent, &KZel7GeometryWithoutModel},
-    {KZelNodeAttribute::eAttributeCamera, nullptr, nullptr},
-    {KZelNodeAttribute::eAttributeCameraStereo, nullptr, nullptr},
-    {KZelNodeAttribute::eAttributeCameraSwitcher, nullptr, nullptr},
-    {KZelNodeAttribute::eAttributeLight, nullptr, nullptr},
-    {KZelNodeAttribute::eAttributeNurbsCurve, &KZel7NurbsCurveContent, &KZel7GeometryWithoutModel},
-    {KZelNodeAttribute::eAttributeTrimNurbsSurface, &KZel7TrimNurbsSurfaceContent, &KZel7GeometryWithoutModel},
-    {KZelNodeAttribute::eAttributeBoundary, &KZel7BoundaryContent, &KZel7GeometryWithoutModel},
-    {KZelNodeAttribute::eAttributeNurbsSurface, &KZel7NurbsSurfaceContent, &KZel7GeometryWithoutModel},
-    {KZelNodeAttribute::eAttributeShape, &KZel7ShapeContent, &KZel7GeometryWithoutModel},
-    {KZelNodeAttribute::eAttributeLine, &KZel7LineContent, &KZel7GeometryWithoutModel},
+    {KZelNodeAttribute::eAttributeNull, &KZel7NullContent, &KZel7NullContent},
+    {KZelNodeAttribute::eAttributeMarker, &KZel7MarkerContent, &KZel7MarkerContent},
+    {KZelNodeAttribute::eAttributeSkeleton, &KZel7SkeletonContent, &KZel7SkeletonContent},
+    {KZelNodeAttribute::eAttributeMesh, &KZel7MeshContent, &KZel7NullWithoutAttribute},
+    {KZelNodeAttribute::eAttributeNurb, &KZel7NurbContent, &KZel7NullWithoutAttribute},
+    {KZelNodeAttribute::eAttributePatch, &KZel7PatchContent, &KZel7NullWithoutAttribute},
+    {KZelNodeAttribute::eAttributeCamera, &KZel7CameraContent, &KZel7CameraContent},
+    {KZelNodeAttribute::eAttributeCameraStereo, &KZel7StereoCameraContent, &KZel7NullWithoutAttribute},
+    {KZelNodeAttribute::eAttributeCameraSwitcher, &KZel7CameraSwitcherContent, &KZel7NullWithoutAttribute},
+    {KZelNodeAttribute::eAttributeLight, &KZel7LightContent, &KZel7LightContent},
+    {KZelNodeAttribute::eAttributeNurbsCurve, &KZel7NurbsCurveContent, &KZel7NullWithoutAttribute},
+    {KZelNodeAttribute::eAttributeTrimNurbsSurface, &KZel7TrimNurbsSurfaceContent, &KZel7NullWithoutAttribute},
+    {KZelNodeAttribute::eAttributeBoundary, &KZel7BoundaryContent, &KZel7NullWithoutAttribute},
+    {KZelNodeAttribute::eAttributeNurbsSurface, &KZel7NurbsSurfaceContent, &KZel7NullWithoutAttribute},
+    {KZelNodeAttribute::eAttributeShape, &KZel7ShapeContent, &KZel7NullWithoutAttribute},
+    {KZelNodeAttribute::eAttributeLine, &KZel7LineContent, &KZel7NullWithoutAttribute},
     {KZelNodeAttribute::eAttributeLodGroup, nullptr, nullptr},
     {KZelNodeAttribute::eAttributeCachedEffect, nullptr, nullptr},
 };

@@ -741,14 +741,4 @@ bool KZel7TrimNurbsSurfaceContent(KZelWriterZel7Impl& writer, KZelObject& object
     return KZel7WriteGeometryContent(writer, *surface);
 }
 
-/// With the model option off a geometry's record keeps its place but says only "Null".
-bool KZel7GeometryWithoutModel(KZelWriterZel7Impl& writer, KZelObject&)
-{
-    KZel& zel = *writer.mZel;
-    zel.FieldWriteBegin("TypeFlags");
-    zel.FieldWriteC("Null");
-    zel.FieldWriteEnd();
-    return true;
-}
-
 } // namespace zelsdk_2012_0

@@ -1,0 +1,438 @@
+// The version-7 writer's scene structure: "Model" records, the content of the node attributes
+// that are not geometry (nulls, markers, skeletons, cameras, stereo cameras, camera
+// switchers, lights), poses, selection nodes and sets, constraints with the description a
+// character carries, control-set plugs and the records that are a version and properties.
+
+#include "fileio/kzel.h"
+#include "formats/native/kzelwriterzel7impl.h"
+#include "io/kzelwriter.h"
+#include "math/kzelmatrix.h"
+#include "scene/kzelcamera.h"
+#include "scene/kzelcamerastereo.h"
+#include "scene/kzelcameraswitcher.h"
+#include "scene/kzelcharacter.h"
+#include "scene/kzelconstraint.h"
+#include "scene/kzelnode.h"
+#include "scene/kzelnodeattribute.h"
+#include "scene/kzelpose.h"
+#include "scene/kzelscene.h"
+#include "scene/kzelselectionnode.h"
+#include "scene/kzelselectionset.h"
+#include "scene/kzelskeleton.h"
+
+namespace zelsdk_2012_0 {
+
+namespace {
+
+static_assert(eCharacterReference == 67 && eCharacterLeftFloorContact == 68 && eCharacterRightFloorContact == 69 &&
+                  eCharacterLeftHandFloorContact == 88 && eCharacterRightHandFloorContact == 89,
+              "the character slots the file names");
+
+void WriteTypeFlags(KZel& zel, const KStringList& flags)
+{
+    zel.FieldWriteBegin("TypeFlags");
+    for (int i = 0; i < flags.GetCount(); ++i)
+        zel.FieldWriteC(flags.GetStringAt(i));
+    zel.FieldWriteEnd();
+}
+
+/// The node form: the flags of the attribute's first node; nothing without one.
+bool WriteNodeTypeFlags(KZel& zel, const KZelNodeAttribute& attribute)
+{
+    const KZelNode* node = attribute.GetNode(0);
+    if (!node)
+        return false;
+    WriteTypeFlags(zel, node->GetTypeFlags());
+    return true;
+}
+
+void Write3D(KZel& zel, const char* name, const zelVectorTemplate3<double>& value)
+{
+    const double values[3] = {value[0], value[1], value[2]};
+    zel.FieldWrite3D(name, values);
+}
+
+void Write3D(KZel& zel, const char* name, const KZelVector4& value)
+{
+    const double values[3] = {value[0], value[1], value[2]};
+    zel.FieldWrite3D(name, values);
+}
+
+char ShadingLetter(int mode)
+{
+    static const char kLetters[] = "WFYTU";
+    return mode >= 1 && mode <= 5 ? kLetters[mode - 1] : '\0';
+}
+
+const char* CullingName(int mode)
+{
+    switch (mode) {
+    case KZelNode::eCullingOnCCW:
+        return "CullingOnCCW";
+    case KZelNode::eCullingOnCW:
+        return "CullingOnCW";
+    default:
+        return "CullingOff";
+    }
+}
+
+bool WriteCamera(KZel& zel, KZelCamera& camera)
+{
+    if (!WriteNodeTypeFlags(zel, camera))
+        return false;
+    zel.FieldWriteI("GeometryVersion", 124);
+    Write3D(zel, "Position", camera.Position.Get());
+    Write3D(zel, "Up", camera.UpVector.Get());
+    Write3D(zel, "LookAt", camera.InterestPosition.Get());
+    zel.FieldWriteB("ShowInfoOnMoving", camera.ShowInfoOnMoving.Get());
+    zel.FieldWriteB("ShowAudio", camera.ShowAudio.Get());
+    Write3D(zel, "AudioColor", camera.AudioColor.Get());
+    zel.FieldWriteD("CameraOrthoZoom", camera.OrthoZoom.Get());
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Characters
+
+/// The link of the slot when it is written: its node lies in the written scene, or it has a
+/// template name. The offsets come from their properties where those are valid.
+bool WrittenLink(const KZelCharacter& character, ECharacterNodeId id, const KZelScene* scene, KZelCharacterLink& link)
+{
+    if (!character.GetCharacterLink(id, &link))
+        return false;
+    if (!((link.mNode && scene && link.mNode->GetScene() == scene) || !link.mName.IsEmpty()))
+        return false;
+    const auto refresh = [](const KZelProperty& property, KZelVector4& vector) {
+        zelVectorTemplate3<double> value;
+        if (property.IsValid() && property.Get(&value, eZelTypeDouble3))
+            vector.Set(value[0], value[1], value[2], vector[3]);
+    };
+    refresh(link.mPropertyOffsetT, link.mOffsetT);
+    refresh(link.mPropertyOffsetR, link.mOffsetR);
+    refresh(link.mPropertyOffsetS, link.mOffsetS);
+    refresh(link.mPropertyParentOffsetR, link.mParentROffset);
+    return true;
+}
+
+void WriteOffset(KZel& zel, const char* prefix, const KZelVector4& value)
+{
+    const char* const axes[] = {"X", "Y", "Z"};
+    for (int i = 0; i < 3; ++i)
+        zel.FieldWriteD((KString(prefix) + axes[i]).Buffer(), value[i]);
+}
+
+void WriteRotationSpace(KZel& zel, const KZelCharacterLink& link)
+{
+    zel.FieldWriteBegin("ROTATIONSPACE");
+    zel.FieldWriteBlockBegin();
+    Write3D(zel, "PRE", link.mPreRotation);
+    Write3D(zel, "POST", link.mPostRotation);
+    zel.FieldWriteD("AXISLEN", link.mAxisLen);
+    zel.FieldWriteI("ORDER", link.mRotOrder);
+    bool active[3];
+    link.mRLimits.GetLimitMinActive(active[0], active[1], active[2]);
+    zel.FieldWriteI("XMINENABLE", active[0] ? 1 : 0);
+    zel.FieldWriteI("YMINENABLE", active[1] ? 1 : 0);
+    zel.FieldWriteI("ZMINENABLE", active[2] ? 1 : 0);
+    link.mRLimits.GetLimitMaxActive(active[0], active[1], active[2]);
+    zel.FieldWriteI("XMAXENABLE", active[0] ? 1 : 0);
+    zel.FieldWriteI("YMAXENABLE", active[1] ? 1 : 0);
+    zel.FieldWriteI("ZMAXENABLE", active[2] ? 1 : 0);
+    Write3D(zel, "MIN", link.mRLimits.GetLimitMin());
+    Write3D(zel, "MAX", link.mRLimits.GetLimitMax());
+    zel.FieldWriteBlockEnd();
+    zel.FieldWriteEnd();
+}
+
+void WriteLinkContent(KZel& zel, const KZelCharacterLink& link)
+{
+    if (!link.mName.IsEmpty())
+        zel.FieldWriteS("NAME", link.mName);
+    WriteOffset(zel, "TOFFSET", link.mOffsetT);
+    WriteOffset(zel, "ROFFSET", link.mOffsetR);
+    WriteOffset(zel, "SOFFSET", link.mOffsetS);
+    WriteOffset(zel, "PARENTROFFSET", link.mParentROffset);
+    if (link.mHasRotSpace)
+        WriteRotationSpace(zel, link);
+}
+
+void WriteSlot(KZel& zel, const char* name, const KZelCharacter& character, ECharacterNodeId id,
+               const KZelScene* scene)
+{
+    zel.FieldWriteBegin(name);
+    zel.FieldWriteBlockBegin();
+    KZelCharacterLink link;
+    if (WrittenLink(character, id, scene, link))
+        WriteLinkContent(zel, link);
+    zel.FieldWriteBlockEnd();
+    zel.FieldWriteEnd();
+}
+
+void WriteGroup(KZel& zel, const char* name, const KZelCharacter& character, ECharacterGroupId group,
+                const KZelScene* scene)
+{
+    zel.FieldWriteBegin(name);
+    zel.FieldWriteBlockBegin();
+    for (int i = 0; i < KZelCharacter::GetCharacterGroupCount(group); ++i) {
+        KZelCharacterLink link;
+        if (!WrittenLink(character, KZelCharacter::GetCharacterGroupElementByIndex(group, i), scene, link))
+            continue;
+        zel.FieldWriteBegin("LINK");
+        zel.FieldWriteS(KZelCharacter::GetCharacterGroupNameByIndex(group, i));
+        zel.FieldWriteBlockBegin();
+        WriteLinkContent(zel, link);
+        zel.FieldWriteBlockEnd();
+        zel.FieldWriteEnd();
+    }
+    zel.FieldWriteBlockEnd();
+    zel.FieldWriteEnd();
+}
+
+void WriteCharacterDescription(KZel& zel, const KZelCharacter& character, const KZelScene* scene)
+{
+    zel.FieldWriteB("CHARACTERIZE", true);
+    zel.FieldWriteB("LOCK_XFORM", false);
+    zel.FieldWriteB("LOCK_PICK", false);
+    WriteSlot(zel, "REFERENCE", character, eCharacterReference, scene);
+    WriteSlot(zel, "LEFT_FLOOR", character, eCharacterLeftFloorContact, scene);
+    WriteSlot(zel, "RIGHT_FLOOR", character, eCharacterRightFloorContact, scene);
+    WriteSlot(zel, "LEFT_HANDFLOOR", character, eCharacterLeftHandFloorContact, scene);
+    WriteSlot(zel, "RIGHT_HANDFLOOR", character, eCharacterRightHandFloorContact, scene);
+    const struct
+    {
+        const char* mName;
+        ECharacterGroupId mGroup;
+    } groups[] = {{"BASE", eCharacterGroupBase},         {"AUXILIARY", eCharacterGroupAuxiliary},
+                  {"SPINE", eCharacterGroupSpine},       {"NECK", eCharacterGroupNeck},
+                  {"ROLL", eCharacterGroupRoll},         {"SPECIAL", eCharacterGroupSpecial},
+                  {"LEFTHAND", eCharacterGroupLeftHand}, {"RIGHTHAND", eCharacterGroupRightHand},
+                  {"LEFTFOOT", eCharacterGroupLeftFoot}, {"RIGHTFOOT", eCharacterGroupRightFoot},
+                  {"PROPS", eCharacterGroupProps}};
+    for (const auto& group : groups)
+        WriteGroup(zel, group.mName, character, group.mGroup, scene);
+}
+
+void WriteIndices(KZel& zel, const char* name, const KArrayTemplate<int>& indices)
+{
+    if (indices.GetCount() <= 0)
+        return;
+    zel.FieldWriteBegin(name);
+    for (int i = 0; i < indices.GetCount(); ++i)
+        zel.FieldWriteI(indices[i]);
+    zel.FieldWriteEnd();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Models
+
+bool KZel7ModelContent(KZelWriterZel7Impl& writer, KZelObject& object)
+{
+    KZelNode* node = KZelCheckedCast<KZelNode>(&object);
+    if (!node)
+        return writer.WriteObjectCommon(object);
+    KZel& zel = *writer.mZel;
+    zel.FieldWriteI("Version", 232);
+    node->UpdatePropertiesFromPivotsAndLimits();
+    const bool written = writer.WriteObjectCommon(*node);
+    zel.FieldWriteB("MultiLayer", node->GetMultiLayer());
+    zel.FieldWriteI("MultiTake", node->GetMultiTakeMode());
+    if (const char letter = ShadingLetter(node->GetShadingMode()))
+        zel.FieldWriteCH("Shading", letter);
+    zel.FieldWriteC("Culling", CullingName(node->mCullingMode));
+    return written;
+}
+
+// ---------------------------------------------------------------------------------------
+// Node attributes: the content after their common content
+
+bool KZel7NullContent(KZelWriterZel7Impl& writer, KZelObject& object)
+{
+    KZelNodeAttribute* attribute = KZelCheckedCast<KZelNodeAttribute>(&object);
+    if (attribute) {
+        WriteTypeFlags(*writer.mZel, attribute->GetTypeFlags());
+    } else {
+        KStringList flags;
+        flags.Add("Null");
+        WriteTypeFlags(*writer.mZel, flags);
+    }
+    return true;
+}
+
+bool KZel7NullWithoutAttribute(KZelWriterZel7Impl& writer, KZelObject&)
+{
+    KStringList flags;
+    flags.Add("Null");
+    WriteTypeFlags(*writer.mZel, flags);
+    return true;
+}
+
+bool KZel7MarkerContent(KZelWriterZel7Impl& writer, KZelObject& object)
+{
+    if (KZelNodeAttribute* attribute = KZelCheckedCast<KZelNodeAttribute>(&object))
+        WriteNodeTypeFlags(*writer.mZel, *attribute);
+    return true;
+}
+
+bool KZel7SkeletonContent(KZelWriterZel7Impl& writer, KZelObject& object)
+{
+    const KZelSkeleton* skeleton = KZelCheckedCast<KZelSkeleton>(&object);
+    const int type = skeleton ? skeleton->GetSkeletonType() : -1;
+    if (type >= 0 && type <= 3)
+        WriteNodeTypeFlags(*writer.mZel, *skeleton);
+    return true;
+}
+
+bool KZel7CameraContent(KZelWriterZel7Impl& writer, KZelObject& object)
+{
+    // A camera that no node holds writes nothing more; the record stays whole.
+    if (KZelCamera* camera = KZelCheckedCast<KZelCamera>(&object))
+        WriteCamera(*writer.mZel, *camera);
+    return true;
+}
+
+bool KZel7StereoCameraContent(KZelWriterZel7Impl& writer, KZelObject& object)
+{
+    KZelCameraStereo* stereo = KZelCheckedCast<KZelCameraStereo>(&object);
+    KZel& zel = *writer.mZel;
+    if (!stereo || !WriteNodeTypeFlags(zel, *stereo))
+        return true;
+    zel.FieldWriteI("Version", 100);
+    if (writer.BoolOption("EMBEDDED", false)) {
+        const KString file = stereo->PrecompFileName.Get();
+        zel.FieldWriteBegin("PrecompFileContent");
+        const bool embedded = zel.FieldWriteEmbeddedFile(file, stereo->RelativePrecompFileName.Get());
+        zel.FieldWriteEnd();
+        // Only regular files are embedded: anything else is told, and the write goes on.
+        if (!embedded && !file.IsEmpty() && writer.mError.GetLastErrorID() < 0)
+            writer.mError.SetLastErrorID(KZelWriter::eUnidentifiedError);
+    }
+    for (KZelCamera* eye : {stereo->GetLeftCamera(), stereo->GetRightCamera()}) {
+        if (eye)
+            WriteCamera(zel, *eye);
+    }
+    return true;
+}
+
+bool KZel7CameraSwitcherContent(KZelWriterZel7Impl& writer, KZelObject& object)
+{
+    const KZelCameraSwitcher* switcher = KZelCheckedCast<KZelCameraSwitcher>(&object);
+    if (!switcher)
+        return true;
+    KZel& zel = *writer.mZel;
+    zel.FieldWriteI("Version", 101);
+    zel.FieldWriteS("Name", "Model::Camera Switcher");
+    zel.FieldWriteI("CameraId", switcher->GetDefaultCameraIndex());
+    zel.FieldWriteI("CameraName", 100);
+    zel.FieldWriteBegin("CameraIndexName");
+    for (unsigned int i = 0; i < switcher->GetCameraNameCount(); ++i) {
+        const char* name = switcher->GetCameraName(i);
+        zel.FieldWriteS(name ? name : "");
+    }
+    zel.FieldWriteEnd();
+    return true;
+}
+
+bool KZel7LightContent(KZelWriterZel7Impl& writer, KZelObject&)
+{
+    KZel& zel = *writer.mZel;
+    KStringList flags;
+    flags.Add("Light");
+    WriteTypeFlags(zel, flags);
+    zel.FieldWriteI("GeometryVersion", 124);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Poses, selections, constraints, plugs
+
+bool KZel7PoseContent(KZelWriterZel7Impl& writer, KZelObject& object)
+{
+    KZelPose* pose = KZelCheckedCast<KZelPose>(&object);
+    if (!pose)
+        return writer.WriteObjectCommon(object);
+    KZel& zel = *writer.mZel;
+    const bool bind = pose->IsBindPose();
+    zel.FieldWriteS("Type", bind ? "BindPose" : "RestPose");
+    zel.FieldWriteI("Version", 100);
+    const bool written = writer.WriteObjectCommon(*pose);
+    zel.FieldWriteI("NbPoseNodes", pose->GetCount());
+    for (int i = 0; i < pose->GetCount(); ++i) {
+        zel.FieldWriteBegin("PoseNode");
+        zel.FieldWriteBlockBegin();
+        zel.FieldWriteLL("Node", writer.GetObjectId(pose->GetNode(i)));
+        writer.WriteArrayField("Matrix", 16, static_cast<const double*>(pose->GetMatrix(i)));
+        if (!bind)
+            zel.FieldWriteB("Local", pose->IsLocalMatrix(i));
+        zel.FieldWriteBlockEnd();
+        zel.FieldWriteEnd();
+    }
+    return written;
+}
+
+bool KZel7SelectionNodeContent(KZelWriterZel7Impl& writer, KZelObject& object)
+{
+    KZel& zel = *writer.mZel;
+    zel.FieldWriteI("SelectionNode", 100);
+    const bool written = writer.WriteObjectCommon(object);
+    KZelSelectionNode* node = KZelCheckedCast<KZelSelectionNode>(&object);
+    if (!node)
+        return written;
+    const KZelObject* selected = node->GetSrcObject(KZelObject::ClassId, 0);
+    zel.FieldWriteS("Node", KString("Model::") + (selected ? selected->GetName() : node->GetName()));
+    zel.FieldWriteB("IsTheNodeInSet", node->mIsTheNodeInSet);
+    WriteIndices(zel, "VertexIndexArray", node->mVertexIndices);
+    WriteIndices(zel, "EdgeIndexArray", node->mEdgeIndices);
+    WriteIndices(zel, "PolygonIndexArray", node->mPolygonIndices);
+    return written;
+}
+
+bool KZel7SelectionSetContent(KZelWriterZel7Impl& writer, KZelObject& object)
+{
+    KZel& zel = *writer.mZel;
+    zel.FieldWriteI("Version", 100);
+    const bool written = writer.WriteObjectCommon(object);
+    KZelSelectionSet* set = KZelCheckedCast<KZelSelectionSet>(&object);
+    if (!set)
+        return written;
+    zel.FieldWriteI("NbMembers", set->GetSrcObjectCount());
+    KArrayTemplate<KZelSelectionNode*> nodes;
+    KArrayTemplate<KZelObject*> objects;
+    set->GetSelectionNodesAndDirectObjects(nodes, objects);
+    for (int i = 0; i < nodes.GetCount(); ++i)
+        zel.FieldWriteS("Member", KString("SelectionNode::") + nodes[i]->GetName());
+    for (int i = 0; i < objects.GetCount(); ++i)
+        zel.FieldWriteS("Member", KString("Model::") + objects[i]->GetName());
+    return written;
+}
+
+bool KZel7ConstraintContent(KZelWriterZel7Impl& writer, KZelObject& object)
+{
+    KZel& zel = *writer.mZel;
+    zel.FieldWriteS("Type", object.GetTypeName());
+    zel.FieldWriteI("MultiLayer", 0);
+    const bool written = writer.WriteObjectCommon(object);
+    KZelConstraint* constraint = KZelCheckedCast<KZelConstraint>(&object);
+    if (constraint && constraint->GetConstraintType() == KZelConstraint::eConstraintCharacter) {
+        if (const KZelCharacter* character = KZelCheckedCast<KZelCharacter>(constraint))
+            WriteCharacterDescription(zel, *character, writer.mScene);
+    }
+    return written;
+}
+
+bool KZel7ControlSetPlugContent(KZelWriterZel7Impl& writer, KZelObject& object)
+{
+    KZel& zel = *writer.mZel;
+    zel.FieldWriteS("Type", object.GetTypeName());
+    zel.FieldWriteI("MultiLayer", 0);
+    return writer.WriteObjectCommon(object);
+}
+
+bool KZel7VersionedContent(KZelWriterZel7Impl& writer, KZelObject& object)
+{
+    writer.mZel->FieldWriteI("Version", 100);
+    return writer.WriteObjectCommon(object);
+}
+
+} // namespace zelsdk_2012_0

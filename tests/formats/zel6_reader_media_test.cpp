@@ -176,7 +176,7 @@ TEST_F(Zel6MediaTest, BindingTablesListTheirExtractedFiles)
                 WriteObject6(zel, "BindingTable", "BindingTable::Table", "", [&] {
                     zel.FieldWriteI("Version", 100);
                     zel.FieldWriteBegin("Entry");
-                    for (const char* value : {"color", "FbxPropertyEntry", "diffuse", "FbxSemanticEntry"})
+                    for (const char* value : {"color", "ZelPropertyEntry", "diffuse", "ZelSemanticEntry"})
                         zel.FieldWriteS(value);
                     zel.FieldWriteEnd();
                     for (const char* name : {"a.txt", "b.txt"}) {
@@ -198,7 +198,7 @@ TEST_F(Zel6MediaTest, BindingTablesListTheirExtractedFiles)
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->GetEntryCount(), 1u);
     EXPECT_STREQ(table->GetEntry(0).GetDestination(), "diffuse");
-    EXPECT_STREQ(table->GetEntry(0).GetEntryType(false), "FbxSemanticEntry");
+    EXPECT_STREQ(table->GetEntry(0).GetEntryType(false), "ZelSemanticEntry");
     EXPECT_EQ(std::string(table->DescAbsoluteURL.Get().Buffer()),
               Path("table.zlm/a.txt") + "|" + Path("table.zlm/b.txt"));
     EXPECT_EQ(Contents(Path("table.zlm/b.txt")), "second");

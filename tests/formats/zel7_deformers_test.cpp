@@ -391,14 +391,14 @@ TEST_F(Zel7DeformerTest, ABlendSkinWritesItsWeightsOnlyIn7200)
     }
     KZelScene* read = Import(Path("skin7200.zel"));
     ASSERT_TRUE(mImported);
-    KZelSkin* readSkin = First<KZelSkin>(read);
-    ASSERT_NE(readSkin, nullptr);
-    EXPECT_EQ(readSkin->GetSkinningType(), KZelSkin::eBlend);
-    EXPECT_EQ(readSkin->GetDeformAccuracy(), 25.0);
-    ASSERT_EQ(readSkin->GetControlPointIndicesCount(), 2);
-    EXPECT_EQ(readSkin->GetControlPointIndices()[1], 3);
-    EXPECT_EQ(readSkin->GetControlPointBlendWeights()[1], 0.75);
-    EXPECT_EQ(readSkin->GetGeometry(), First<KZelMesh>(read));
+    KZelSkin* skinRead = First<KZelSkin>(read);
+    ASSERT_NE(skinRead, nullptr);
+    EXPECT_EQ(skinRead->GetSkinningType(), KZelSkin::eBlend);
+    EXPECT_EQ(skinRead->GetDeformAccuracy(), 25.0);
+    ASSERT_EQ(skinRead->GetControlPointIndicesCount(), 2);
+    EXPECT_EQ(skinRead->GetControlPointIndices()[1], 3);
+    EXPECT_EQ(skinRead->GetControlPointBlendWeights()[1], 0.75);
+    EXPECT_EQ(skinRead->GetGeometry(), First<KZelMesh>(read));
 }
 
 TEST_F(Zel7DeformerTest, SkinWordsVersionsAndShortWeightsAsRead)

@@ -215,7 +215,7 @@ void ReadLegacyLink(KZelReaderZel7Impl& reader, KZelCluster& cluster)
 
 } // namespace
 
-bool KZel7ReadSkin(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record&)
+bool KZel7ReadDeformerSkin(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record&)
 {
     KZel& zel = *reader.mZel;
     const int version = zel.FieldReadI("Version", 100);

@@ -78,7 +78,7 @@ bool KZel7ReadLine(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Re
 bool KZel7ReadNurbsCurve(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
 bool KZel7ReadBoundary(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
 // The deformer, cache and shape readers and the blend-shape completion (kzelreaderzel7deformers.cpp).
-bool KZel7ReadSkin(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
+bool KZel7ReadDeformerSkin(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
 bool KZel7ReadCluster(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
 bool KZel7ReadBlendShapeChannel(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
 bool KZel7ReadCache(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
@@ -439,7 +439,7 @@ const KZel7ReadFamily kObjects[] = {
      R::eRegisterAndConnect, false},
     {"Container", nullptr, S::eSceneElseGeneric, nullptr, &KZelContainer::ClassId, nullptr, nullptr,
      &KZel7ReadContainer, R::eRegisterAndConnect, false},
-    {"Deformer", "Skin", S::eSceneElseSkip, nullptr, &KZelSkin::ClassId, nullptr, nullptr, &KZel7ReadSkin,
+    {"Deformer", "Skin", S::eSceneElseSkip, nullptr, &KZelSkin::ClassId, nullptr, nullptr, &KZel7ReadDeformerSkin,
      R::eRegisterAndConnect, false},
     {"Deformer", "Cluster", S::eSceneElseSkip, nullptr, &KZelCluster::ClassId, nullptr, nullptr, &KZel7ReadCluster,
      R::eRegisterAndConnect, false},

@@ -270,7 +270,7 @@ TEST_F(Zel7ShadingTest, FileTexturesAndBindingTablesComeBack)
     texture->SetCropping(1, 2, 3, 4);
     KZelBindingTable* table = KZelBindingTable::Create(mScene, "Table");
     KZelBindingTableEntry& entry = table->AddNewEntry();
-    entry.SetSource("Maya|color");
+    entry.SetSource("Shader|color");
     entry.SetEntryType("KZelPropertyEntryView", true);
     entry.SetDestination("diffuse");
     entry.SetEntryType("KZelSemanticEntryView", false);
@@ -290,7 +290,7 @@ TEST_F(Zel7ShadingTest, FileTexturesAndBindingTablesComeBack)
         KZelBindingTable* readTable = Find<KZelBindingTable>(read, "Table");
         ASSERT_NE(readTable, nullptr);
         ASSERT_EQ(readTable->GetEntryCount(), 1u);
-        EXPECT_STREQ(readTable->GetEntry(0).GetSource(), "Maya|color");
+        EXPECT_STREQ(readTable->GetEntry(0).GetSource(), "Shader|color");
         EXPECT_STREQ(readTable->GetEntry(0).GetEntryType(false), "KZelSemanticEntryView");
     }
 }

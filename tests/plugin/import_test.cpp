@@ -25,6 +25,8 @@
 #include "scene/kzelscene.h"
 #include "scene/kzelsystemunit.h"
 #include "scene/kzelthumbnail.h"
+#include "support/hostmemoryfilechecks.h"
+#include "support/regressions.h"
 #include "support/scratchfolder.h"
 
 #include <algorithm>
@@ -392,4 +394,22 @@ TEST_F(PluginImport, FileOptionsCarryTheTakes)
     ASSERT_TRUE(plugin.ReadMemoryOptions(bytes.data(), bytes.size(), &fromMemory));
     EXPECT_EQ(fromMemory.mFileInfo.mTemplate, options.mFileInfo.mTemplate);
     EXPECT_FALSE(plugin.ReadFileOptions((mFiles / "missing.zel").c_str(), &options));
+}
+
+// The plug-in's questions about a file image keep their promises on every input that once
+// failed, on the seeds' kinds of file and on broken ones.
+TEST_F(PluginImport, MemoryFileInputsThatOnceFailedAnswerClearly)
+{
+    const std::string v7 = Write("a.zel", 1, "ZEL201200", [](sdk::KZelScene& scene) { AddNode(scene, "Cube"); });
+    const std::string v7binary =
+        Write("b.zel", 0, "ZEL201200", [](sdk::KZelScene& scene) { AddNode(scene, "Cube"); });
+    const std::string text = zeltest::ReadBytes(v7);
+    ZelAM plugin;
+    for (const zeltest::RegressionInput& input : zeltest::RegressionInputs("plugin", "hostmemoryfile")) {
+        EXPECT_EQ(zeltest::HostMemoryFilePromiseBroken(plugin, input.mBytes), "") << input.mName;
+    }
+    for (const std::string& bytes : {std::string(), text, text.substr(0, text.size() / 2),
+                                     zeltest::ReadBytes(v7binary), zeltest::ReadBytes(v7binary).substr(0, 200)}) {
+        EXPECT_EQ(zeltest::HostMemoryFilePromiseBroken(plugin, bytes), "") << bytes.size();
+    }
 }

@@ -1,0 +1,27 @@
+// The file plug-in's questions about a file image in memory (is it an SDK file, its load
+// options, its longest take), from any bytes: a clear answer, never a negative frame count,
+// every file operation ended.
+
+#include "platform/tempfiles.h"
+#include "plugin/host/khost.h"
+#include "plugin/host/klib.h"
+#include "support/hostmemoryfilechecks.h"
+
+#include "fuzzinput.h"
+
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace zelsdk_2012_0;
+    static const std::string home = platform::MakePrivateFolder(platform::TempFolder().c_str(), "zelfuzz-host-");
+    static ZelAM* plugin = [] {
+        KLib_SetUserDirectory(home.c_str());
+        KLib_SetMasterDirectory(home.c_str());
+        return new ZelAM();
+    }();
+    const std::string broken =
+        zeltest::HostMemoryFilePromiseBroken(*plugin, std::string(reinterpret_cast<const char*>(data), size));
+    zelfuzz::Check(broken.empty(), broken);
+    return 0;
+}

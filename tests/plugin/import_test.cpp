@@ -384,11 +384,10 @@ TEST_F(PluginImport, FileOptionsCarryTheTakes)
     for (int i = 0; i < options.GetTakeCount(); ++i) {
         names.push_back(options.GetTake(i)->mName.Buffer());
     }
-    if (options.mFileInfo.mTemplate) {
-        EXPECT_EQ(names, std::vector<std::string>({"Run"}));
-    } else {
-        EXPECT_EQ(names, std::vector<std::string>({"Run", "Walk"}));
-    }
+    EXPECT_FALSE(options.mFileInfo.mTemplate);
+    EXPECT_EQ(names, std::vector<std::string>({"Run", "Walk"}));
+    EXPECT_STREQ(options.GetTake(1)->mStoredName.Buffer(), "Walk");
+    EXPECT_FALSE(options.GetTake(1)->mCreateNewTake);
     const std::string bytes = zeltest::ReadBytes(path);
     KZelOptions fromMemory;
     ASSERT_TRUE(plugin.ReadMemoryOptions(bytes.data(), bytes.size(), &fromMemory));
@@ -412,4 +411,48 @@ TEST_F(PluginImport, MemoryFileInputsThatOnceFailedAnswerClearly)
                                      zeltest::ReadBytes(v7binary), zeltest::ReadBytes(v7binary).substr(0, 200)}) {
         EXPECT_EQ(zeltest::HostMemoryFilePromiseBroken(plugin, bytes), "") << bytes.size();
     }
+}
+
+// Only a scene thumbnail of 64 or 128 pixels gives the host an image.
+TEST_F(PluginImport, ThumbnailsOnlyAt64And128)
+{
+    const struct
+    {
+        sdk::KZelThumbnail::EImageSize size;
+        int custom;
+        int width; // 0: no image
+    } cases[] = {{sdk::KZelThumbnail::e64x64, 0, 64},
+                 {sdk::KZelThumbnail::e128x128, 0, 128},
+                 {sdk::KZelThumbnail::eCUSTOM_SIZE, 32, 0}};
+    ZelAM plugin;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string path = Write("thumb.zel", 1, "ZEL201200", [&](sdk::KZelScene& scene) {
+            AddNode(scene, "Cube");
+            sdk::KZelDocumentInfo* info = scene.GetDocumentInfo();
+            if (!info) {
+                info = sdk::KZelDocumentInfo::Create(&scene, "SceneInfo");
+                scene.SetDocumentInfo(info);
+            }
+            auto* thumbnail = sdk::KZelThumbnail::Create(&scene, "");
+            thumbnail->CustomHeight.Set(c.custom);
+            thumbnail->CustomWidth.Set(c.custom);
+            thumbnail->SetDataFormat(sdk::KZelThumbnail::eRGB_24);
+            thumbnail->SetSize(c.size);
+            info->SetSceneThumbnail(thumbnail);
+        });
+        KImage* image = nullptr;
+        plugin.GetThumbnail(path.c_str(), &image);
+        if (c.width == 0) {
+            EXPECT_EQ(image, nullptr);
+        } else {
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(image->GetWidth(), c.width);
+            EXPECT_EQ(image->GetHeight(), c.width);
+            image->Destroy();
+        }
+    }
+    KImage* image = nullptr;
+    plugin.GetThumbnail((mFiles / "missing.zel").c_str(), &image);
+    EXPECT_EQ(image, nullptr);
 }

@@ -5,10 +5,12 @@
 #include "platform/tempfiles.h"
 #include "plugin/host/khost.h"
 #include "plugin/host/klib.h"
+#include "plugin/zelamsdkmanager.h"
 #include "support/hostmemoryfilechecks.h"
 
 #include "fuzzinput.h"
 
+#include <cstdlib>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -18,7 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static ZelAM* plugin = [] {
         KLib_SetUserDirectory(home.c_str());
         KLib_SetMasterDirectory(home.c_str());
-        return new ZelAM();
+        auto* made = new ZelAM();
+        // The plug-in and its SDK manager live for the process; they go before the leak check,
+        // and before the statics that the manager's making set up.
+        ZelAM_GetSdkManager();
+        std::atexit([] {
+            delete plugin;
+            ZelAM_ReleaseSdkManager();
+        });
+        return made;
     }();
     const std::string broken =
         zeltest::HostMemoryFilePromiseBroken(*plugin, std::string(reinterpret_cast<const char*>(data), size));

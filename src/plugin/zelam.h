@@ -300,9 +300,9 @@ public:
                                                  bool connectToScene);
 
 protected:
-    // The roads of an import and an export. Each answers false until the import into the
-    // host and the export from it are built; a caller that reads files without a host scene
-    // may supply its own.
+    // The roads of an import and an export. RunImportSteps and the export roads answer false
+    // until the conversion into the host and the export from it are built; a caller that reads
+    // files without a host scene may supply its own.
     /// Prepares the importer for the file and the plug-in's load options.
     virtual bool ImportInitialize(const char* path, zelsdk_2012_0::KZelImporter* importer, KZelOptions* options,
                                   bool merge, bool interactive, bool characterMode, bool newTakes);

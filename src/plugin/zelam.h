@@ -17,6 +17,7 @@ class IKStorable;
 class IZelObject;
 class KCharacter;
 class KGenericPose;
+class KImage;
 class KEntity;
 class KObject;
 class KPlug;
@@ -152,6 +153,22 @@ public:
     /// open (the motion clip ends it), also when the import failed.
     bool ImportFileForMotionClip(const char* path);
 
+    // File inspection: questions about a file or a file image, without loading it into the host.
+    /// A native file written by the SDK (major version 6 or more, creator "ZEL SDK"), or a file
+    /// of another format the SDK reads.
+    bool IsSdkFile(const char* path);
+    bool IsSdkMemoryFile(const void* data, size_t size);
+    /// The file's load information (native flags, counts, take records) into the options.
+    bool ReadFileOptions(const char* path, KZelOptions* options);
+    bool ReadMemoryOptions(const void* data, size_t size, KZelOptions* options);
+    /// The file's scene thumbnail, else a take's; set only for one of 64 or 128 pixels.
+    void GetThumbnail(const char* path, KImage** image);
+    /// The longest take of the image in frames at the rate, rounded up; 0 without takes.
+    /// False when no SDK scene could be made or the image could not be initialised.
+    bool GetMemoryFileFrameCount(const void* data, size_t size, KEntity* entity, int& frames, int frameRate);
+    /// Fills the options' file information and take records from the initialised importer.
+    bool ReadFileLoadOptions(zelsdk_2012_0::KZelImporter* importer, KZelOptions& options, bool newTakes);
+
     // Around the write of a save.
     /// With incremental saving on, moves the file being saved aside as the next numbered backup
     /// in its backup folder; whether a backup was made.
@@ -283,9 +300,9 @@ public:
                                                  bool connectToScene);
 
 protected:
-    // The roads of an import and an export. Each answers false until the import into the
-    // host and the export from it are built; a caller that reads files without a host scene
-    // may supply its own.
+    // The roads of an import and an export. RunImportSteps and the export roads answer false
+    // until the conversion into the host and the export from it are built; a caller that reads
+    // files without a host scene may supply its own.
     /// Prepares the importer for the file and the plug-in's load options.
     virtual bool ImportInitialize(const char* path, zelsdk_2012_0::KZelImporter* importer, KZelOptions* options,
                                   bool merge, bool interactive, bool characterMode, bool newTakes);
@@ -299,6 +316,12 @@ protected:
     virtual bool ImportFileToSdkScene(zelsdk_2012_0::KZelImporter* importer);
     /// Converts the SDK scene into host objects, without the merge.
     virtual bool RunImportSteps(bool merge);
+    /// Converts the SDK scene into the host scene within the host's load notifications.
+    bool ImportSdkSceneToAM(bool merge);
+    /// The plug-in's copy of the load options for the initialised importer (and the open-options
+    /// dialog when interactive), copied back to the caller's.
+    bool PrepareLoadOptions(zelsdk_2012_0::KZelImporter* importer, KZelOptions* options, bool merge,
+                            bool interactive, bool characterMode, bool newTakes);
     /// Chooses the writer and prepares the exporter and the plug-in's save options.
     virtual bool ExportInitialize(const char* path, zelsdk_2012_0::KZelExporter* exporter, KZelOptions* options,
                                   bool selection, bool saveAs, bool interactive);

@@ -6,18 +6,6 @@
 
 namespace sdk = zelsdk_2012_0;
 
-bool ZelAM::ImportInitialize(const char*, sdk::KZelImporter*, KZelOptions*, bool, bool, bool, bool) { return false; }
-
-bool ZelAM::ImportInitialize(const void*, size_t, sdk::KZelImporter*, KZelOptions*, sdk::KZelIOSettings*, bool, bool,
-                             bool, bool)
-{
-    return false;
-}
-
-bool ZelAM::ImportInitializedFile(sdk::KZelImporter*, bool) { return false; }
-
-bool ZelAM::ImportFileToSdkScene(sdk::KZelImporter*) { return false; }
-
 bool ZelAM::RunImportSteps(bool) { return false; }
 
 bool ZelAM::ExportInitialize(const char*, sdk::KZelExporter*, KZelOptions*, bool, bool, bool) { return false; }

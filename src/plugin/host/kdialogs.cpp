@@ -206,3 +206,15 @@ bool KtForm::ShowModal()
     KDialogCall call(KDialogKind::eForm, mCaption);
     return KDialogScript::Answer(call) && call.mAnswer == 1;
 }
+
+bool GetOpenOptions(KZelOptions* options, bool, bool, bool, bool, bool)
+{
+    KtFormKZelOptionsBase form(1, "Open Options");
+    if (options)
+        form.OptionsSet(*options);
+    if (!form.ShowModal())
+        return false;
+    if (options)
+        form.OptionsGet(*options);
+    return true;
+}

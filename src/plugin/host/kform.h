@@ -43,5 +43,8 @@ private:
 /// A new options form for the context (0 save, 1 load) with the title; force and flag are the
 /// host's display choices. Deleted by its caller.
 KtFormKZelOptionsBase* CreateFormOptions(int context, const char* title, bool force, bool flag);
+/// The host's open-options dialog over the load options (a form titled "Open Options"): false
+/// when the user cancels, the options untouched then.
+bool GetOpenOptions(KZelOptions* options, bool given, bool merge, bool characterMode, bool newTakes, bool flag);
 
 #endif

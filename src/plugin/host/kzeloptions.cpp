@@ -37,7 +37,9 @@ KZelOptions::KZelOptions()
       mCharacterDeselectFirst(Switch<bool>(*this, "CharacterDeselectFirst")),
       mGlobalLighting(Switch<bool>(*this, "GlobalLighting")), mCameraSwitcher(Switch<bool>(*this, "CameraSwitcher")),
       mSystemCameras(Switch<bool>(*this, "SystemCameras")), mCurrentCamera(Switch<bool>(*this, "CurrentCamera")),
-      mTimeSettings(Switch<bool>(*this, "TimeSettings"))
+      mTimeSettings(Switch<bool>(*this, "TimeSettings")),
+      mCharacterNoAnimation(Switch<bool>(*this, "CharacterNoAnimation")),
+      mCharacterNoTakes(Switch<bool>(*this, "CharacterNoTakes"))
 {
     ResetSwitches();
 }
@@ -65,6 +67,7 @@ void KZelOptions::Copy(const KZelOptions& other)
     mByObject = other.mByObject;
     mByName = other.mByName;
     mTakes = other.mTakes;
+    mFileInfo = other.mFileInfo;
 }
 
 void KZelOptions::RetrieveInit(const char* path)
@@ -72,6 +75,7 @@ void KZelOptions::RetrieveInit(const char* path)
     ResetSwitches();
     SetDefault(1, true, true);
     mTakes.clear();
+    mFileInfo = KZelOptionsFileInfo();
     mStore = false;
     mFilePath = path;
 }

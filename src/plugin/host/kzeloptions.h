@@ -4,10 +4,14 @@
 
 #include "plugin/host/kobject.h"
 #include "plugin/host/kproperty.h"
+#include "plugin/host/ktime.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
+
+class KImage;
 
 /// What a load or save does with one object or kind of object: its element choice and
 /// whether its animation goes along.
@@ -40,6 +44,27 @@ struct KZelOptionsTake
     KString mName;
     bool mSelected = true;
     KString mStoredName;
+    // What a load learns of the take from the file.
+    KString mDescription{};
+    /// The load makes a new host take for it.
+    bool mCreateNewTake = false;
+    KTimeSpan mLocalTimeSpan{};
+    KTimeSpan mReferenceTimeSpan{};
+    /// The take's thumbnail, shared by copies of the record.
+    std::shared_ptr<KImage> mThumbnail{};
+};
+
+/// What a load learns of the file before reading it.
+struct KZelOptionsFileInfo
+{
+    bool mNative = false;
+    bool mNonNative = false;
+    bool mTemplate = false;
+    bool mPassword = false;
+    int mDeviceCount = 0;
+    int mCharacterCount = 0;
+    int mModelCount = 0;
+    int mConstraintCount = 0;
 };
 
 /// The host's load and save options: switches held as properties of the object, scene
@@ -85,6 +110,11 @@ public:
     KPropertyTemplate<bool> mSystemCameras;
     KPropertyTemplate<bool> mCurrentCamera;
     KPropertyTemplate<bool> mTimeSettings;
+    // A character load without animation: either one leaves the takes out.
+    KPropertyTemplate<bool> mCharacterNoAnimation;
+    KPropertyTemplate<bool> mCharacterNoTakes;
+    /// Filled from the file by a load's initialisation; emptied by RetrieveInit.
+    KZelOptionsFileInfo mFileInfo;
 
     /// Ready for a load of the file (null: no file yet): every switch, scene option and take
     /// back to its default, the take records emptied.

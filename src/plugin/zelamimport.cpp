@@ -1,0 +1,457 @@
+// The front half of the import road: the importer and the load options prepared for a file,
+// the file read into the SDK scene and normalised; and the plug-in's questions about a file
+// that never load it into the host.
+
+#include "plugin/zelamimport.h"
+
+#include "manager/kzelsdkmanager.h"
+#include "fileio/kzelfileheaderinfo.h"
+#include "io/kzelimporter.h"
+#include "io/kzeliopluginregistry.h"
+#include "io/kzeliosettings.h"
+#include "io/kzelstatistics.h"
+#include "plugin/host/kentity.h"
+#include "plugin/host/kform.h"
+#include "plugin/host/kimage.h"
+#include "plugin/host/kmessagehandler.h"
+#include "plugin/host/kprofiler.h"
+#include "plugin/host/kprogress.h"
+#include "plugin/zelam.h"
+#include "plugin/zelamprofiler.h"
+#include "plugin/zelamsdkmanager.h"
+#include "plugin/zelamtimes.h"
+#include "scene/kzelaxissystem.h"
+#include "scene/kzelcamera.h"
+#include "scene/kzelcamerastereo.h"
+#include "scene/kzeldocumentinfo.h"
+#include "scene/kzelglobalsettings.h"
+#include "scene/kzelnode.h"
+#include "scene/kzelscene.h"
+#include "scene/kzelsystemunit.h"
+#include "scene/kzeltakeinfo.h"
+#include "scene/kzelthumbnail.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace sdk = zelsdk_2012_0;
+
+void ZelAM_Trace(const char*, ...) {}
+
+namespace {
+
+const char* kInMemoryPath = "in-memory.zel";
+const char* kNativeSceneWarning =
+    "This is a native Animora .zel scene. Use Open, Merge, or Import to load this scene instead.";
+
+ZelAM_ProfilerStat sLoadStat("ImportLoadZEL", 1, "Import Load ZEL File");
+ZelAM_ProfilerStat sObjectsStat("ImportObjects", 1, "Import Objects");
+ZelAM_ProfilerStat sPropertiesStat("ImportPropertiesStory", 1, "Import Properties + Story clips");
+ZelAM_ProfilerStat sRelationsStat("ImportRelations", 1, "Import Relations");
+ZelAM_ProfilerStat sConnectionsStat("ImportConnections", 1, "Import Connections");
+ZelAM_ProfilerStat sObjectDataStat("ImportObjectData", 1, "Import Object Data");
+ZelAM_ProfilerStat sAnimationStat("ImportAnimation", 1, "Import Animation");
+ZelAM_ProfilerStat sCleanupStat("ImportCleanup", 1, "Import Cleanup");
+ZelAM_ProfilerStat sRetrieveEndStat("ImportZelRetrieveEnd", 1, "Import ZelRetrieveEndCallback");
+ZelAM_ProfilerStat sMergeStat("ImportMerge", 1, "Import Merge");
+ZelAM_ProfilerStat sSynchronizationStat("ImportSynchronization", 1, "Import Synchronization");
+ZelAM_ProfilerStat sEndCallbackStat("ImportEndCallback", 1, "Import EntityLoadEndCallback");
+
+void RegisterImportStats()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (ZelAM_ProfilerStat* stat :
+             {&sLoadStat, &sObjectsStat, &sPropertiesStat, &sRelationsStat, &sConnectionsStat, &sObjectDataStat,
+              &sAnimationStat, &sCleanupStat, &sRetrieveEndStat, &sMergeStat, &sSynchronizationStat,
+              &sEndCallbackStat})
+            stat->Register();
+    });
+}
+
+// The profiler block of a road, closed on every exit.
+class ProfilerBlock
+{
+public:
+    explicit ProfilerBlock(const char* name) { MINIPROFILEROpenBlockST(name); }
+    ~ProfilerBlock() { MINIPROFILERCloseBlockST(); }
+    ProfilerBlock(const ProfilerBlock&) = delete;
+    ProfilerBlock& operator=(const ProfilerBlock&) = delete;
+};
+
+bool IsNativeReader(int fileFormat)
+{
+    sdk::KZelSdkManager* manager = ZelAM_GetSdkManager();
+    sdk::KZelIOPluginRegistry* registry = manager ? manager->GetIOPluginRegistry() : nullptr;
+    return registry && registry->ReaderIsZEL(fileFormat);
+}
+
+bool WrittenBySdk(sdk::KZelImporter* importer)
+{
+    sdk::KZelFileHeaderInfo* header = importer->GetFileHeaderInfo();
+    return header && std::strstr(header->mCreator.Buffer(), "ZEL SDK") != nullptr;
+}
+
+// A file the host wrote itself is opened through the host's own commands; the user may go on.
+bool AcceptNativeScene(sdk::KZelImporter* importer, bool interactive)
+{
+    if (!interactive || !IsNativeReader(importer->GetFileFormat()) || WrittenBySdk(importer))
+        return true;
+    return GetMainMessageHandler()->DisplayWarning("Import Warning", kNativeSceneWarning, "Close",
+                                                   "Continue Load (Debug)", nullptr, 2, 0) != 1;
+}
+
+// A memory file over the image that the importer takes over; null for an image the memory
+// file cannot hold.
+sdk::KFile* OpenImage(const void* data, size_t size)
+{
+    if (!data || size > static_cast<size_t>(INT_MAX))
+        return nullptr;
+    auto* file = sdk::ZelSdkAllocObject<KPermaMemoryFile>();
+    if (!file->Open(const_cast<void*>(data), size, false)) {
+        sdk::ZelSdkFreeObject(file);
+        return nullptr;
+    }
+    return file;
+}
+
+} // namespace
+
+bool ZelAM::ImportInitialize(const char* path, sdk::KZelImporter* importer, KZelOptions* options, bool merge,
+                             bool interactive, bool characterMode, bool newTakes)
+{
+    ProfilerBlock block("ZelAM::ImportInitialize");
+    RegisterImportStats();
+    if (!importer || !importer->Initialize(path, mImportReaderId, nullptr))
+        return false;
+    importer->SetProgressCallback(ZelAM_GetProgressCallback());
+    mFileFormat = importer->GetFileFormat();
+    if (!AcceptNativeScene(importer, interactive))
+        return false;
+    return PrepareLoadOptions(importer, options, merge, interactive, characterMode, newTakes);
+}
+
+bool ZelAM::ImportInitialize(const void* data, size_t size, sdk::KZelImporter* importer, KZelOptions* options,
+                             sdk::KZelIOSettings* settings, bool merge, bool interactive, bool characterMode,
+                             bool newTakes)
+{
+    if (!importer)
+        return false;
+    sdk::KFile* file = OpenImage(data, size);
+    if (!file || !importer->Initialize(file, 0, settings))
+        return false;
+    mFileFormat = importer->GetFileFormat();
+    importer->SetProgressCallback(ZelAM_GetProgressCallback());
+    if (!AcceptNativeScene(importer, interactive))
+        return false;
+    return PrepareLoadOptions(importer, options, merge, interactive, characterMode, newTakes);
+}
+
+bool ZelAM::PrepareLoadOptions(sdk::KZelImporter* importer, KZelOptions* options, bool merge, bool interactive,
+                               bool characterMode, bool newTakes)
+{
+    if (options)
+        mOptions.Copy(*options);
+    else
+        mOptions.RetrieveInit(nullptr);
+    bool result = ReadFileLoadOptions(importer, mOptions, newTakes);
+    if (interactive)
+        result = GetOpenOptions(&mOptions, options != nullptr, merge, characterMode, newTakes, true);
+    else if (merge && !options)
+        mOptions.SetAll(KSceneOption::eElementMerge, true);
+    if (result && options) {
+        if (characterMode) {
+            bool animation = true;
+            if (options->mCharacterNoAnimation.Get() || options->mCharacterNoTakes.Get()) {
+                KGetGlobalProgress(true)->SetStepCount(2);
+                animation = false;
+            }
+            for (int i = mOptions.GetTakeCount() - 1; i >= 0; --i)
+                mOptions.GetTake(i)->mCreateNewTake = newTakes && animation;
+            mOptions.SetAll(KSceneOption::eElementAppend, animation);
+            mOptions.SetAllSettings(false);
+        }
+        options->Copy(mOptions);
+    }
+    return result;
+}
+
+bool ZelAM::ReadFileLoadOptions(sdk::KZelImporter* importer, KZelOptions& options, bool newTakes)
+{
+    if (!importer || !importer->GetImportOptions(sdk::KZelImporter::eParseFile))
+        return true;
+    KZelOptionsFileInfo& info = options.mFileInfo;
+    if (!importer->IsZEL()) {
+        info.mNonNative = true;
+        return true;
+    }
+    info.mNative = true;
+    const sdk::KZelIOSettings* settings = importer->GetIOSettings();
+    if (settings) {
+        info.mTemplate = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Zel|Template", true);
+        info.mPassword = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Zel|Password_Enable", false);
+        info.mDeviceCount = settings->GetIntProp("Import|AdvOptGrp|FileFormat|Zel|Device_Count", 0);
+    }
+    sdk::KZelStatistics statistics;
+    if (importer->GetStatistics(&statistics)) {
+        for (int i = 0; i < statistics.GetNbItems(); ++i) {
+            sdk::KString name;
+            int count = 0;
+            if (!statistics.GetItemPair(i, name, count))
+                continue;
+            if (std::strstr(name.Buffer(), "Character"))
+                info.mCharacterCount = count;
+            else if (std::strstr(name.Buffer(), "Model"))
+                info.mModelCount = count;
+            else if (std::strstr(name.Buffer(), "Constraint"))
+                info.mConstraintCount = count;
+        }
+    }
+    if (!info.mTemplate) {
+        for (int i = 0; i < importer->GetAnimStackCount(); ++i) {
+            const sdk::KZelTakeInfo* take = importer->GetTakeInfo(i);
+            if (!take)
+                continue;
+            bool known = false;
+            for (int k = 0; k < options.GetTakeCount() && !known; ++k)
+                known = std::strcmp(options.GetTake(k)->mName.Buffer(), take->mName.Buffer()) == 0;
+            if (known)
+                continue;
+            KZelOptionsTake record;
+            record.mName = take->mName.Buffer();
+            record.mStoredName = take->mImportName.Buffer();
+            record.mCreateNewTake = newTakes;
+            record.mDescription = take->mDescription.Buffer();
+            record.mLocalTimeSpan = ZelAM_ToHostTimeSpan(take->mLocalTimeSpan);
+            record.mReferenceTimeSpan = ZelAM_ToHostTimeSpan(take->mReferenceTimeSpan);
+            if (KImage* image = ZelAM_ToHostImage(take->GetTakeThumbnail()))
+                record.mThumbnail.reset(image, [](KImage* doomed) { doomed->Destroy(); });
+            options.AddTake(record);
+        }
+    }
+    mCurrentTakeName = settings
+                           ? settings->GetStringProp("Import|AdvOptGrp|FileFormat|Zel|Current_Take_Name", "").Buffer()
+                           : "";
+    return true;
+}
+
+bool ZelAM::ImportInitializedFile(sdk::KZelImporter* importer, bool merge)
+{
+    KProgress* progress = KGetGlobalProgress(true);
+    progress->Begin("ZELSDK");
+    progress->SetCaption((KString("Importing file ") + mFilePath).Buffer());
+    progress->SetStepCount(merge ? 4 : 3);
+    ImportExtensionsBegin(mScene);
+    bool result = ImportFileToSdkScene(importer);
+    progress->Step();
+    if (result && mEntity)
+        result = ImportSdkSceneToAM(merge);
+    ImportExtensionsEnd(mScene);
+    progress->End();
+    progress->Finish();
+    return result;
+}
+
+bool ZelAM::ImportFileToSdkScene(sdk::KZelImporter* importer)
+{
+    ProfilerBlock block("ZelAM::ImportFileToSdkScene");
+    ZelAM_Trace("\n[ZelAM]: Importing file to zelsdk scene...");
+    if (!importer || !mScene)
+        return false;
+    // Stand-ins for the host's default objects, so that the file's connections to them resolve.
+    CreateFileClassNode("Shader::Default Shader", "Shader", "Default", true);
+    CreateFileClassNode("Folder::Constraints", "Folder", "Default", true);
+    CreateFileClassNode("Folder::Poses", "Folder", "Default", true);
+    CreateFileClassNode("Folder::Takes", "Folder", "Default", true);
+    CreateFileClassNode("Timeline::Story root", "Timeline", "Default", true);
+    CreateFileClassNode("Timeline::Edit root", "Timeline", "Default", true);
+
+    sLoadStat.Start();
+    const bool imported = importer->Import(mScene, false);
+    sLoadStat.Stop();
+    if (!imported)
+        return false;
+    mScene->ConvertNurbsSurfaceToNurb();
+
+    for (int i = 0; i < mScene->GetSrcObjectCount(sdk::KZelCameraStereo::ClassId); ++i) {
+        auto* stereo = static_cast<sdk::KZelCameraStereo*>(mScene->GetSrcObject(sdk::KZelCameraStereo::ClassId, i));
+        sdk::KZelNode* stereoNode = stereo->GetNode(0);
+        if (!stereoNode)
+            continue;
+        for (sdk::KZelCamera* camera : {stereo->GetLeftCamera(), stereo->GetRightCamera()}) {
+            if (!camera || camera->GetNode(0))
+                continue;
+            sdk::KZelNode* node = sdk::KZelNode::Create(mScene, camera->GetName());
+            if (!node)
+                continue;
+            node->SetNodeAttribute(camera);
+            stereoNode->AddChild(node);
+        }
+    }
+
+    int revision = 0;
+    importer->GetFileVersion(mFileVersionMajor, mFileVersionMinor, revision);
+    const bool from61 = mFileVersionMajor > 6 || (mFileVersionMajor == 6 && mFileVersionMinor >= 1);
+    if (from61) {
+        int sign = 0;
+        if (mScene->GetGlobalSettings().GetAxisSystem().GetUpVector(sign) == sdk::KZelAxisSystem::eUpZ)
+            sdk::KZelAxisSystem::Animora.ConvertScene(mScene);
+        const double factor = mScene->GetGlobalSettings().GetSystemUnit().GetScaleFactor();
+        if (std::fabs(factor - 1.0) > 0.01) {
+            sdk::KZelSystemUnit::KZelUnitConversionOptions conversion = sdk::KZelSystemUnit::DefaultConversionOptions;
+            conversion.mScaleRrsNodes = true;
+            conversion.mScaleLightIntensity = false;
+            sdk::KZelSystemUnit(1.0, 1.0).ConvertScene(mScene, conversion);
+        }
+    }
+    const bool before72 = mFileVersionMajor < 7 || (mFileVersionMajor == 7 && mFileVersionMinor < 2);
+    if (before72) {
+        for (int i = 0; i < mScene->GetSrcObjectCount(sdk::KZelNode::ClassId); ++i)
+            static_cast<sdk::KZelNode*>(mScene->GetSrcObject(sdk::KZelNode::ClassId, i))->VisibilityInheritance.Set(false);
+    }
+    if (sdk::KZelNode* root = mScene->GetRootNode()) {
+        for (int i = 0; i < root->GetChildCount(); ++i)
+            root->GetChild(i)->UpdatePropertiesFromPivotsAndLimits();
+    }
+    return true;
+}
+
+bool ZelAM::ImportSdkSceneToAM(bool merge)
+{
+    ProfilerBlock block("ZelAM::ImportSdkSceneToAM");
+    ZelAM_Trace("\n[ZelAM]: Importing zelsdk scene to animora scene...");
+    mEntity->NotifyLoadBegin();
+    const bool result = RunImportSteps(merge);
+    sEndCallbackStat.Start();
+    mEntity->NotifyLoadEnd();
+    sEndCallbackStat.Stop();
+    return result;
+}
+
+// File inspection.
+
+bool ZelAM::IsSdkFile(const char* path)
+{
+    if (!BeginFileOperation(nullptr, path))
+        return false;
+    sdk::KZelImporter* importer = ZelAM_CreateImporter();
+    bool result = importer && importer->Initialize(path, -1, nullptr);
+    if (result && IsNativeReader(importer->GetFileFormat())) {
+        int major = 0, minor = 0, revision = 0;
+        importer->GetFileVersion(major, minor, revision);
+        result = major >= 6 && WrittenBySdk(importer);
+    }
+    ZelAM_DestroyIO(importer);
+    EndFileOperation();
+    return result;
+}
+
+bool ZelAM::IsSdkMemoryFile(const void* data, size_t size)
+{
+    if (!BeginFileOperation(nullptr, nullptr))
+        return false;
+    sdk::KZelImporter* importer = ZelAM_CreateImporter();
+    sdk::KZelSdkManager* manager = ZelAM_GetSdkManager();
+    sdk::KFile* file = importer ? OpenImage(data, size) : nullptr;
+    bool result = file && importer->Initialize(file, -1, manager->GetIOSettings());
+    if (result && IsNativeReader(importer->GetFileFormat())) {
+        int major = 0, minor = 0, revision = 0;
+        importer->GetFileVersion(major, minor, revision);
+        result = major >= 6 && WrittenBySdk(importer);
+    }
+    ZelAM_DestroyIO(importer);
+    EndFileOperation();
+    return result;
+}
+
+bool ZelAM::ReadFileOptions(const char* path, KZelOptions* options)
+{
+    if (!options || !BeginFileOperation(nullptr, path))
+        return false;
+    sdk::KZelImporter* importer = ZelAM_CreateImporter();
+    bool result = importer && importer->Initialize(path, -1, nullptr) && importer->GetFileFormat() != -1;
+    if (result)
+        result = ReadFileLoadOptions(importer, *options, false);
+    ZelAM_DestroyIO(importer);
+    EndFileOperation();
+    return result;
+}
+
+bool ZelAM::ReadMemoryOptions(const void* data, size_t size, KZelOptions* options)
+{
+    if (!options)
+        return false;
+    sdk::KZelImporter* importer = ZelAM_CreateImporter();
+    sdk::KZelSdkManager* manager = ZelAM_GetSdkManager();
+    sdk::KFile* file = importer ? OpenImage(data, size) : nullptr;
+    bool result = file && importer->Initialize(file, -1, manager->GetIOSettings()) && importer->GetFileFormat() != -1;
+    if (result)
+        result = ReadFileLoadOptions(importer, *options, false);
+    ZelAM_DestroyIO(importer);
+    return result;
+}
+
+void ZelAM::GetThumbnail(const char* path, KImage** image)
+{
+    if (!image)
+        return;
+    sdk::KZelImporter* importer = ZelAM_CreateImporter();
+    if (!importer || !importer->Initialize(path, -1, nullptr)) {
+        ZelAM_DestroyIO(importer);
+        return;
+    }
+    const sdk::KZelThumbnail* thumbnail = nullptr;
+    if (sdk::KZelDocumentInfo* info = importer->GetSceneInfo())
+        thumbnail = info->GetSceneThumbnail();
+    if (!thumbnail) {
+        const sdk::KZelIOSettings* settings = importer->GetIOSettings();
+        const sdk::KString wanted =
+            settings ? settings->GetStringProp("Import|AdvOptGrp|FileFormat|Zel|Current_Take_Name", "") : "";
+        const int count = importer->GetAnimStackCount();
+        for (int i = 0; i < count && !thumbnail; ++i) {
+            const sdk::KZelTakeInfo* take = importer->GetTakeInfo(i);
+            if (take && take->mName == wanted) {
+                thumbnail = take->GetTakeThumbnail();
+                break;
+            }
+        }
+        for (int i = 0; i < count && !thumbnail; ++i) {
+            const sdk::KZelTakeInfo* take = importer->GetTakeInfo(i);
+            if (take)
+                thumbnail = take->GetTakeThumbnail();
+        }
+    }
+    if (KImage* made = ZelAM_ToHostImage(thumbnail))
+        *image = made;
+    ZelAM_DestroyIO(importer);
+}
+
+bool ZelAM::GetMemoryFileFrameCount(const void* data, size_t size, KEntity* entity, int& frames, int frameRate)
+{
+    frames = 0;
+    if (!BeginFileOperation(entity, kInMemoryPath))
+        return false;
+    sdk::KZelImporter* importer = ZelAM_CreateImporter();
+    sdk::KZelSdkManager* manager = ZelAM_GetSdkManager();
+    const bool initialised = importer && ImportInitialize(data, size, importer, nullptr, manager->GetIOSettings(),
+                                                          false, false, false, false);
+    if (initialised) {
+        double longest = 0.0;
+        for (int i = 0; i < importer->GetAnimStackCount(); ++i) {
+            const sdk::KZelTakeInfo* take = importer->GetTakeInfo(i);
+            if (!take)
+                continue;
+            const double seconds = std::fabs(take->mLocalTimeSpan.GetStop().GetSecondDouble() -
+                                             take->mLocalTimeSpan.GetStart().GetSecondDouble());
+            const double count = std::ceil(seconds * frameRate);
+            if (std::isfinite(count) && count > longest)
+                longest = count;
+        }
+        frames = longest > INT_MAX ? INT_MAX : static_cast<int>(longest);
+    }
+    ZelAM_DestroyIO(importer);
+    EndFileOperation();
+    return initialised;
+}

@@ -18,6 +18,10 @@ bool KZel5ReadTakes(KZelReaderZelImpl& reader);
 /// else so that its animation starts at the offset) with the take's local span. A shift leaving
 /// the time range moves nothing and records error 0 in error, when given; always true.
 bool KZel5ShiftTakeToImportOffset(KZelScene& scene, KZelTakeInfo& info, KError* error);
+/// The "GoboManager" section onto the scene's lights.
+bool KZel5ReadGobos(KZelReaderZelImpl& reader);
+/// The "GoboManager" section: one gobo per distinct light setting, one "LightGobo" per light.
+bool KZel5WriteGobos(KZelWriterZelImpl& writer, KZelScene& scene);
 /// The "Takes" section of the version-5 writer.
 bool KZel5WriteTakes(KZelWriterZelImpl& writer, KZelScene& scene);
 

@@ -146,7 +146,9 @@ TEST_F(Zel5ChannelTest, ModelSectionsStoreTheirDefaultsOnlyAndLeaveTheSceneAsItW
     const size_t body = first.find("Model: ");
     ASSERT_NE(body, std::string::npos);
     EXPECT_EQ(first.substr(body), second.substr(second.find("Model: ")));
-    EXPECT_EQ(first.find("KeyVer"), std::string::npos);
+    // The key is the take's alone.
+    EXPECT_EQ(first.substr(0, first.find("Takes:")).find("KeyVer"), std::string::npos);
+    EXPECT_NE(first.find("KeyVer", first.find("Takes:")), std::string::npos);
 
     ReadBack file(first);
     ASSERT_TRUE(file.Enter({"Model"}));

@@ -4,6 +4,7 @@
 
 #include "formats/native/kzelreaderzelimpl.h"
 #include "formats/native/kzelzel5geometry.h"
+#include "formats/native/kzelzel5takes.h"
 
 namespace zelsdk_2012_0 {
 
@@ -53,12 +54,13 @@ KZel5ObjectReader KZel5ReadSections::Object(const KString& type, const KString& 
 
 // The model sections, the producer cameras, the "Switcher" section, the connections, the
 // cluster links and the switcher's camera indices are read in kzelreaderzelmodels.cpp, the
-// media and the merge of duplicates in kzelreaderzelshading.cpp. The gobo, character, pose
-// and take sections are read by their own readers, still to come.
-KZel5ReadStep KZel5ReadSections::Gobos() { return nullptr; }
+// media and the merge of duplicates in kzelreaderzelshading.cpp. The character and pose
+// sections are read by their own readers, still to come; the takes in kzelreaderzeltakes.cpp,
+// the gobos in kzelzel5gobos.cpp.
+KZel5ReadStep KZel5ReadSections::Gobos() { return &KZel5ReadGobos; }
 KZel5ReadStep KZel5ReadSections::Characters() { return nullptr; }
 KZel5ReadStep KZel5ReadSections::SceneGenericPersistence() { return nullptr; }
-KZel5ReadStep KZel5ReadSections::Takes() { return nullptr; }
-KZel5ReadStep KZel5ReadSections::TakeInfos() { return nullptr; }
+KZel5ReadStep KZel5ReadSections::Takes() { return &KZel5ReadTakes; }
+KZel5ReadStep KZel5ReadSections::TakeInfos() { return &KZel5ReadTakeInfos; }
 
 } // namespace zelsdk_2012_0

@@ -5,6 +5,7 @@
 #include "fileio/kzel.h"
 #include "formats/native/kzelreaderzelimpl.h"
 #include "formats/native/kzelzel5geometry.h"
+#include "formats/native/kzelzel5rigging.h"
 #include "geometry/kzelblendshape.h"
 #include "geometry/kzelblendshapechannel.h"
 #include "geometry/kzelfiletexture.h"
@@ -346,6 +347,7 @@ void ReadGeometryAttachments(KZelReaderZelImpl& reader, KZelGeometry& geometry)
 {
     ReadGeometryMaterials(reader, geometry);
     ReadGeometryTextures(reader);
+    KZel5ReadGeometryLinks(reader, geometry);
     ReadGeometryShapes(reader, geometry);
     ReadGeometryLayers(reader, geometry);
 }

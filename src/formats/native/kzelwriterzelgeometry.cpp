@@ -5,6 +5,7 @@
 #include "fileio/kzel.h"
 #include "formats/native/kzelwriterzelimpl.h"
 #include "formats/native/kzelzel5geometry.h"
+#include "formats/native/kzelzel5rigging.h"
 #include "geometry/conversion/kzelgeometryconverter.h"
 #include "geometry/kzelblendshape.h"
 #include "geometry/kzelblendshapechannel.h"
@@ -255,6 +256,7 @@ void WriteGeometryAttachments(KZelWriterZelImpl& writer, KZelGeometry& geometry,
                 KZel5Shading::WriteTexture(writer, *static_cast<KZelTexture*>(texture));
         }
     }
+    KZel5WriteGeometryLinks(zel, owner);
     WriteShapes(zel, geometry);
     WriteGeometryLayers(zel, geometry);
 }

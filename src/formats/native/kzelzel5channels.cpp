@@ -348,6 +348,23 @@ void KZel5WriteAnimatedPropertyLists(KZel& zel, KZelNode& node)
     }
 }
 
+namespace {
+
+/// Whether the node's curve or a curve below it has keys.
+bool HasKeys(const KFCurveNode& node)
+{
+    if (node.FCurveGet() && node.FCurveGet()->KeyGetCount() > 0)
+        return true;
+    for (int i = 0; i < node.GetCount(); ++i) {
+        const KFCurveNode* child = node.Get(i);
+        if (child && child->FCurveGet() && child->FCurveGet()->KeyGetCount() > 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void KZel5ApplyChannelToProperty(KFCurveNode& tree, KZelProperty& property, bool defaultsOnly, KZelAnimLayer* layer)
 {
     if (!property.IsValid())
@@ -363,6 +380,10 @@ void KZel5ApplyChannelToProperty(KFCurveNode& tree, KZelProperty& property, bool
     if (!defaultsOnly && layer) {
         curveNode = property.GetCurveNode(layer, false);
         if (!curveNode) {
+            // Files of this version keep no animatable flags: a stored channel with keys was
+            // animated where it was written.
+            if (HasKeys(*found))
+                property.ModifyFlag(ZelPropertyFlags::eZelAnimatable, true);
             curveNode = property.GetCurveNode(layer, true);
             made = curveNode != nullptr;
         }

@@ -311,3 +311,10 @@ bool sCustomStorableModelRegistered = false;
 bool KModel_GetStoreableCustomModelReigstered() { return sCustomStorableModelRegistered; }
 
 void KModel_SetStoreableCustomModelReigstered(bool registered) { sCustomStorableModelRegistered = registered; }
+
+void KModelMarker::GetColor(double rgb[3]) const { std::copy(mColor, mColor + 3, rgb); }
+void KModelMarker::SetColor(const double rgb[3]) { std::copy(rgb, rgb + 3, mColor); }
+void KLimb::GetColor(double rgb[3]) const { std::copy(mColor, mColor + 3, rgb); }
+void KLimb::SetColor(const double rgb[3]) { std::copy(rgb, rgb + 3, mColor); }
+void KLimbNode::GetColor(double rgb[3]) const { std::copy(mColor, mColor + 3, rgb); }
+void KLimbNode::SetColor(const double rgb[3]) { std::copy(rgb, rgb + 3, mColor); }

@@ -39,6 +39,8 @@ enum ERotationOrder
 /// Limits of one transform channel: per axis a minimum and a maximum, each active or not.
 struct KTransformLimits
 {
+    /// Whether the limits apply at all.
+    bool mActive = false;
     bool mMinActive[3] = {false, false, false};
     bool mMaxActive[3] = {false, false, false};
     double mMin[3] = {0, 0, 0};
@@ -84,6 +86,22 @@ public:
     ERotationOrder GetRotationOrder() const { return mRotationOrder; }
     void SetRotationOrder(ERotationOrder order) { mRotationOrder = order; }
 
+    /// The rest of a node's set-up that motion files carry; the rotation limits' active flag
+    /// is also the node's rotation-active flag.
+    struct KSetup
+    {
+        bool mRotationSpaceForLimitOnly = false;
+        double mGeometricTranslation[3] = {0, 0, 0};
+        double mGeometricRotation[3] = {0, 0, 0};
+        double mGeometricScaling[3] = {1, 1, 1};
+        bool mQuaternionInterpolate = false;
+        double mRotationStiffness[3] = {0, 0, 0};
+        /// 0 RrSs, 1 RSrs, 2 Rrs.
+        int mInheritType = 0;
+    };
+    KSetup& GetSetup() { return mSetup; }
+    const KSetup& GetSetup() const { return mSetup; }
+
     KTransformLimits& GetTranslationLimits() { return mLimits[0]; }
     KTransformLimits& GetRotationLimits() { return mLimits[1]; }
     KTransformLimits& GetScalingLimits() { return mLimits[2]; }
@@ -111,6 +129,7 @@ private:
     double mVectors[6][3] = {};
     ERotationOrder mRotationOrder = eEulerXYZ;
     KTransformLimits mLimits[3];
+    KSetup mSetup;
     HdlKPlug mLookAt;
     KTransformNode* mParent = nullptr;
     std::vector<KTransformNode*> mChildren;
@@ -134,8 +153,13 @@ public:
     void SetPickable(bool pickable) { mPickable = pickable; }
     bool IsTransformable() const { return mTransformable; }
     void SetTransformable(bool transformable) { mTransformable = transformable; }
+    /// The host's model type word; bit 0 is set for models that may stand in for a null.
+    virtual int ModelGetType() const { return 0; }
+    int GetDisplayMode() const { return mDisplayMode; }
+    void ModelSetDisplayMode(int mode, int) { mDisplayMode = mode; }
 
 private:
+    int mDisplayMode = 0;
     bool mSelected = false;
     bool mShown = true;
     bool mPickable = false;
@@ -154,11 +178,15 @@ public:
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
     using KModel::KModel;
     static KModelNull* Create(const char* name) { return new KModelNull(name); }
+    int ModelGetType() const override { return 1; }
     int GetLook() const { return mLook; }
     void SetLook(int look) { mLook = look; }
+    double GetSize() const { return mSize; }
+    void SetSize(double size) { mSize = size; }
 
 private:
     int mLook = 1;
+    double mSize = 100.0;
 };
 
 /// A marker; its kind is 0 standard, 1 optical marker, 2 forward-kinematics effector, 3
@@ -171,9 +199,23 @@ public:
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
     KModelMarker(const char* name, int kind) : KModel(name), mKind(kind) {}
     int GetMarkerKind() const { return mKind; }
+    void SetMarkerKind(int kind) { mKind = kind; }
+    // Display values of the marker model interface.
+    void GetColor(double rgb[3]) const;
+    void SetColor(const double rgb[3]);
+    double GetSize() const { return mSize; }
+    void SetSize(double size) { mSize = size; }
+    int GetLook() const { return mLook; }
+    void SetLook(int look) { mLook = look; }
+    bool GetShowLabel() const { return mShowLabel; }
+    void SetShowLabel(bool show) { mShowLabel = show; }
 
 private:
     int mKind;
+    double mColor[3] = {1, 0, 0};
+    double mSize = 100.0;
+    int mLook = 0;
+    bool mShowLabel = false;
 };
 
 class KModelRoot : public KModel
@@ -183,6 +225,12 @@ public:
     static const KClassDefinition ClassDefinition;
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
     using KModel::KModel;
+    int ModelGetType() const override { return 1; }
+    double GetSize() const { return mSize; }
+    void SetSize(double size) { mSize = size; }
+
+private:
+    double mSize = 100.0;
 };
 
 class KLimb : public KModel
@@ -193,9 +241,16 @@ public:
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
     KLimb(const char* name, double length) : KModel(name), mLength(length) {}
     double GetLimbLength() const { return mLength; }
+    void SetLimbLength(double length) { mLength = length; }
+    double GetSize() const { return mSize; }
+    void SetSize(double size) { mSize = size; }
+    void GetColor(double rgb[3]) const;
+    void SetColor(const double rgb[3]);
 
 private:
     double mLength;
+    double mSize = 100.0;
+    double mColor[3] = {0.8, 0.8, 0.8};
 };
 
 class KLimbNode : public KModel
@@ -205,6 +260,15 @@ public:
     static const KClassDefinition ClassDefinition;
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
     using KModel::KModel;
+    int ModelGetType() const override { return 1; }
+    double GetSize() const { return mSize; }
+    void SetSize(double size) { mSize = size; }
+    void GetColor(double rgb[3]) const;
+    void SetColor(const double rgb[3]);
+
+private:
+    double mSize = 100.0;
+    double mColor[3] = {0.8, 0.8, 0.8};
 };
 
 /// A camera: where it is, what it looks at, its up direction (four components, the fourth 1)

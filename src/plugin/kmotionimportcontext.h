@@ -1,0 +1,69 @@
+#ifndef ZEL_PLUGIN_KMOTIONIMPORTCONTEXT_H
+#define ZEL_PLUGIN_KMOTIONIMPORTCONTEXT_H
+// Internal: not part of the interface.
+
+#include "plugin/host/karraytemplate.h"
+#include "plugin/host/kobject.h"
+#include "plugin/host/ktime.h"
+
+class KModel;
+class KPlug;
+class KTransformNode;
+namespace zelsdk_2012_0 {
+class KZelNode;
+class KZelScene;
+} // namespace zelsdk_2012_0
+
+/// The state of applying one motion file to host models: how the file's nodes find their
+/// models, and the models and nodes applied so far.
+class KMotionImportContext
+{
+public:
+    typedef KArrayTemplate<zelsdk_2012_0::KZelNode*> NodeArray;
+
+    KMotionImportContext() = default;
+    KMotionImportContext(const KMotionImportContext&) = delete;
+    KMotionImportContext& operator=(const KMotionImportContext&) = delete;
+
+    // Matching.
+    /// Pairs the scene's nodes with the transform nodes of targets by name, in the passes the
+    /// limit allows (2: full names only, 1: also labels, else also object names). Matched
+    /// models are connected to the receiver and their nodes appended to the output, when
+    /// given. 0 nothing matched, 1 some, 2 as many counts as nodes.
+    int MatchModels(KObject* targets, zelsdk_2012_0::KZelScene* scene, int nameModeLimit, bool matchThroughChildren,
+                    bool ignoreModelType, bool looseHierarchy, KPlug* matchedReceiver, NodeArray* matchedNodesOut);
+    /// The nodes of this subtree counted as matched.
+    int MatchNode(KObjectSet* candidates, KTransformNode* parentMatch, zelsdk_2012_0::KZelNode* node, int nameMode,
+                  bool matchThroughChildren, bool ignoreModelType, bool looseHierarchy, bool caseSensitive,
+                  KObjectSet* matched, NodeArray& matchedNodes);
+    /// The first transform node of the set whose name matches in the mode; an empty searched
+    /// name matches nothing.
+    static KTransformNode* FindByName(const KObject* set, const char* name, int nameMode, bool caseSensitive);
+    /// Whether the model's kind may take the node's data.
+    bool IsCompatible(KTransformNode* model, zelsdk_2012_0::KZelNode* node) const;
+
+    // Node set-up.
+    /// A new host model of the class the node's attribute asks for, named like the node; null
+    /// for marker and skeleton types that have no host class.
+    KModel* CreateHostModel(zelsdk_2012_0::KZelNode* node) const;
+    /// Pivots, offsets, rotation order, inheritance, stiffness and limits of the node's source
+    /// pivot set.
+    static void ImportPivotsAndLimits(KTransformNode* model, zelsdk_2012_0::KZelNode* node);
+    /// The display values of the node's attribute that the model's class keeps.
+    static void ImportAttributeValues(KModel* model, zelsdk_2012_0::KZelNode* node, bool skipMarkers);
+
+    bool mScaleMatched = true;
+    bool mCurveImport = true;
+    bool mOpticalModels = true;
+    bool mUnusedSegments = true;
+    KTime mFrameDuration;
+    NodeArray mImportedNodes;
+    KGenericObjectList mImportedModels;
+    KGenericObjectList mOpticalModelList;
+    bool mCheckNamespaces = true;
+};
+
+/// "MotionImportGlobal" / "MatchModelsCaseSensitive" of "@Application.txt" is not "No".
+bool ZelAM_MatchModelsCaseSensitive();
+
+#endif

@@ -170,8 +170,12 @@ KTransformNode* KMotionImportContext::FindByName(const KObject* set, const char*
     // A name ending in a separator names nothing: it must not pick an unnamed model.
     if (!searched || !*searched)
         return nullptr;
-    for (int i = 0, count = set->ObjectGetCount(KTransformNode::ClassId); i < count; ++i) {
-        auto* model = static_cast<KTransformNode*>(set->ObjectGet(KTransformNode::ClassId, i));
+    // A model's transform-node children are its children in the hierarchy.
+    const auto* parent = dynamic_cast<const KTransformNode*>(set);
+    const int count = parent ? parent->GetChildCount() : set->ObjectGetCount(KTransformNode::ClassId);
+    for (int i = 0; i < count; ++i) {
+        auto* model = parent ? parent->GetChild(i)
+                             : static_cast<KTransformNode*>(set->ObjectGet(KTransformNode::ClassId, i));
         const KString compared = ComparedName(model, nameMode);
         if ((caseSensitive ? compared.Compare(searched) : compared.CompareNoCase(searched)) == 0)
             return model;

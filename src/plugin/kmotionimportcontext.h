@@ -6,12 +6,18 @@
 #include "plugin/host/kobject.h"
 #include "plugin/host/ktime.h"
 
+class KFCurveNode;
 class KModel;
+class KMotionFileSettings;
 class KPlug;
+class KProperty;
+class KTake;
 class KTransformNode;
 namespace zelsdk_2012_0 {
+class KZelAnimStack;
 class KZelNode;
 class KZelScene;
+class KZelTakeInfo;
 } // namespace zelsdk_2012_0
 
 /// The state of applying one motion file to host models: how the file's nodes find their
@@ -52,6 +58,27 @@ public:
     /// The display values of the node's attribute that the model's class keeps.
     static void ImportAttributeValues(KModel* model, zelsdk_2012_0::KZelNode* node, bool skipMarkers);
 
+    // Import.
+    /// Matches the scene's nodes to the targets, makes models for the rest when asked, copies
+    /// their set-up and applies the animation of the file's takes to host takes. False only
+    /// for a missing argument.
+    bool Import(KObject* targets, zelsdk_2012_0::KZelScene* scene, KMotionFileSettings* settings, int nameModeLimit,
+                bool matchThroughChildren, bool ignoreModelType, bool looseHierarchy, bool createUnmatched,
+                bool applyTakeTimes, bool takeSpanFromData, bool scaleMatched, bool curveFlag);
+    /// One optical reference in the file, one optical model in the targets, and the file's
+    /// markers asked for as optical segments.
+    static bool IsOpticalSegmentImport(KObject* targets, zelsdk_2012_0::KZelScene* scene,
+                                       KMotionFileSettings* settings);
+    void CreateModels(KObject* receiver, KModel* parent, zelsdk_2012_0::KZelNode* node, bool createUnmatched,
+                      bool looseHierarchy, bool skipMarkers, KObjectSet* matched, const NodeArray& matchedNodes);
+    void ApplyAnimation(const NodeArray& matchedNodes, KTake* take, zelsdk_2012_0::KZelAnimStack* stack);
+    bool ImportNodeAnimation(KTransformNode* model, zelsdk_2012_0::KZelNode* node, const NodeArray& matchedNodes,
+                             KTake* take, zelsdk_2012_0::KZelAnimStack* stack);
+    /// The take's animation node of the property on the base layer, made when there is none.
+    static KFCurveNode* GetTakeCurveNode(KProperty* property, KTake* take);
+    static void ApplyTakeInfo(KTake* take, const zelsdk_2012_0::KZelTakeInfo* info);
+    static void SetTakeSpanFromData(KTake* take);
+
     bool mScaleMatched = true;
     bool mCurveImport = true;
     bool mOpticalModels = true;
@@ -65,5 +92,8 @@ public:
 
 /// "MotionImportGlobal" / "MatchModelsCaseSensitive" of "@Application.txt" is not "No".
 bool ZelAM_MatchModelsCaseSensitive();
+/// "MotionImportGlobal" / "ImportSkeletonAndNullsOnly" of "@Application.txt" is "Yes" (the
+/// default).
+bool ZelAM_ImportSkeletonAndNullsOnly();
 
 #endif

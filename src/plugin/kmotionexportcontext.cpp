@@ -9,6 +9,7 @@
 #include "scene/kzelscene.h"
 #include "scene/kzelskeleton.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -78,6 +79,9 @@ bool KMotionExportContext::CheckUniqueNames(KObject* models, KString& message)
     std::set<std::string> fullNames;
     for (int i = 0, count = models->ObjectGetCount(KTransformNode::ClassId); i < count; ++i) {
         auto* model = static_cast<KTransformNode*>(models->ObjectGet(KTransformNode::ClassId, i));
+        // A set holds an object once: a model already gathered as an ancestor is not a repeat.
+        if (std::find(gathered.begin(), gathered.end(), model) != gathered.end())
+            continue;
         gathered.push_back(model);
         fullNames.insert(model->GetObjectFullName().Buffer());
         for (KTransformNode* ancestor = model->GetParent(); ancestor; ancestor = ancestor->GetParent()) {

@@ -7,8 +7,13 @@
 #include "plugin/host/kstring.h"
 
 class KModel;
+class KMotionFileSettings;
+class KProperty;
+class KTake;
 class KTransformNode;
 namespace zelsdk_2012_0 {
+class KZelAnimCurveNode;
+class KZelAnimStack;
 class KZelNode;
 class KZelScene;
 } // namespace zelsdk_2012_0
@@ -22,6 +27,18 @@ public:
     KMotionExportContext() = default;
     KMotionExportContext(const KMotionExportContext&) = delete;
     KMotionExportContext& operator=(const KMotionExportContext&) = delete;
+
+    /// Fills the scene with a node per model and ancestor, a stack per exported take and the
+    /// takes' animation. A motion file refuses repeated names: a warning, the message in
+    /// mErrorText and false. False also when an animation export fails (the scene is cleared).
+    bool Export(KObject* models, zelsdk_2012_0::KZelScene* scene, KMotionFileSettings* settings);
+    bool ExportTakeAnimation(KTake* take, zelsdk_2012_0::KZelAnimStack* stack);
+    bool ExportModelAnimation(KTake* take, zelsdk_2012_0::KZelAnimStack* stack, KTransformNode* model,
+                              zelsdk_2012_0::KZelNode* node);
+    bool ExportTransformAnimation(KTransformNode* model, KTake* take, zelsdk_2012_0::KZelAnimStack* stack,
+                                  zelsdk_2012_0::KZelNode* node);
+    static void ExportPropertyAnimation(KTransformNode* model, KTake* take, KProperty* property,
+                                        zelsdk_2012_0::KZelAnimCurveNode* curveNode);
 
     /// The node of the model below root, made with the nodes of its ancestors when there is
     /// none of that name yet. Only selected nodes (the exported models) get an attribute. Null
@@ -47,6 +64,8 @@ public:
     bool mUnusedSegments = false;
     KGenericObjectList mExportedModels;
     NodeArray mExportedNodes;
+    /// Why the last Export refused, when it did.
+    KString mErrorText;
 };
 
 #endif

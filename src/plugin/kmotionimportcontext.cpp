@@ -34,16 +34,15 @@ const char* SearchedName(const char* name, int nameMode)
     }
 }
 
-KString ComparedName(const KTransformNode* model, int nameMode)
+bool NameEquals(const KTransformNode* model, int nameMode, const char* searched, bool caseSensitive)
 {
-    switch (nameMode) {
-    case 2:
-        return model->GetObjectFullName();
-    case 1:
-        return model->GetObjectLabelName();
-    default:
-        return KString(model->GetObjectName());
+    if (nameMode == 0) {
+        // The object name needs no text of its own.
+        const KString name(model->GetObjectName());
+        return (caseSensitive ? name.Compare(searched) : name.CompareNoCase(searched)) == 0;
     }
+    const KString compared = nameMode == 2 ? model->GetObjectFullName() : model->GetObjectLabelName();
+    return (caseSensitive ? compared.Compare(searched) : compared.CompareNoCase(searched)) == 0;
 }
 
 void Copy3(const sdk::KZelVector4& from, double to[3])
@@ -82,8 +81,10 @@ int KMotionImportContext::MatchModels(KObject* targets, sdk::KZelScene* scene, i
     KObjectSet candidates("");
     KObjectSet matched("");
     NodeArray matchedNodes;
-    for (int i = 0, count = targets->ObjectGetCount(KTransformNode::ClassId); i < count; ++i)
-        candidates.Add(targets->ObjectGet(KTransformNode::ClassId, i));
+    for (int i = 0, count = targets->GetSrcCount(); i < count; ++i) {
+        if (auto* model = dynamic_cast<KTransformNode*>(targets->GetSrc(i)))
+            candidates.Add(model);
+    }
 
     sdk::KZelNode* root = scene->GetRootNode();
     int sum = 0;
@@ -170,14 +171,13 @@ KTransformNode* KMotionImportContext::FindByName(const KObject* set, const char*
     // A name ending in a separator names nothing: it must not pick an unnamed model.
     if (!searched || !*searched)
         return nullptr;
-    // A model's transform-node children are its children in the hierarchy.
+    // A model's transform-node children are its children in the hierarchy; a set's are its
+    // sources, walked directly (a lookup by class and index would walk them again per index).
     const auto* parent = dynamic_cast<const KTransformNode*>(set);
-    const int count = parent ? parent->GetChildCount() : set->ObjectGetCount(KTransformNode::ClassId);
+    const int count = parent ? parent->GetChildCount() : set->GetSrcCount();
     for (int i = 0; i < count; ++i) {
-        auto* model = parent ? parent->GetChild(i)
-                             : static_cast<KTransformNode*>(set->ObjectGet(KTransformNode::ClassId, i));
-        const KString compared = ComparedName(model, nameMode);
-        if ((caseSensitive ? compared.Compare(searched) : compared.CompareNoCase(searched)) == 0)
+        KTransformNode* model = parent ? parent->GetChild(i) : dynamic_cast<KTransformNode*>(set->GetSrc(i));
+        if (model && NameEquals(model, nameMode, searched, caseSensitive))
             return model;
     }
     return nullptr;

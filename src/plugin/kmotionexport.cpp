@@ -18,12 +18,14 @@
 #include "plugin/zelamcurves.h"
 #include "plugin/zelamtimes.h"
 #include "scene/kzelglobalsettings.h"
+#include "scene/kzelmarker.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 #include "scene/kzeltakeinfo.h"
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace sdk = zelsdk_2012_0;
 
@@ -99,6 +101,7 @@ bool KMotionExportContext::Export(KObject* models, sdk::KZelScene* scene, KMotio
             KTake* take = info ? hostScene.FindTake(info->mName.Buffer()) : nullptr;
             if (!take || !info->mSelect)
                 continue;
+            SetOpticalTake(models, take);
             if (take == hostScene.GetCurrentTake(true) || firstTake.IsEmpty())
                 firstTake = info->mName.Buffer();
             // Stacks are found by name, so takes left out shift nothing.
@@ -115,14 +118,24 @@ bool KMotionExportContext::Export(KObject* models, sdk::KZelScene* scene, KMotio
         KTake* take = takeName.IsEmpty() ? nullptr : hostScene.FindTake(takeName.Buffer());
         if (!take)
             take = hostScene.GetCurrentTake(true);
+        SetOpticalTake(models, take);
         sdk::KZelTakeInfo info;
         ZelAM_FillTakeInfo(scene, take, &info);
         sdk::KZelAnimStack* stack = MakeStack(scene, info);
         if (takeName.IsEmpty() && io->GetKTimeProp(kStartOption, sdk::KTime()).Get() == 0 &&
             io->GetIntProp(kFrameCountOption, 0) == 0) {
-            io->mExportMotionInfo.SetTimeMode(scene->GetGlobalSettings().GetTimeMode(), 0.0);
-            const sdk::KTime start = info.mLocalTimeSpan.GetStart();
-            const sdk::KTime stop = info.mLocalTimeSpan.GetStop();
+            sdk::KTime start = info.mLocalTimeSpan.GetStart();
+            sdk::KTime stop = info.mLocalTimeSpan.GetStop();
+            KModelOptical* optical = GetSingleOptical(models);
+            const double period = optical ? optical->GetSamplingPeriod().GetSecondDouble() : 0.0;
+            if (optical && period > 0.0) {
+                // The optical data keeps its own sampling.
+                io->mExportMotionInfo.SetTimeMode(sdk::KTime::eTimeModeDefault, 1.0 / period);
+                start = sdk::KTime(optical->GetFirstSampleTime().Get());
+                stop = sdk::KTime(optical->GetLastSampleTime().Get());
+            } else {
+                io->mExportMotionInfo.SetTimeMode(scene->GetGlobalSettings().GetTimeMode(), 0.0);
+            }
             double frames = (stop.GetSecondDouble() - start.GetSecondDouble()) * io->GetDoubleProp(kFrameRateOption, 0.0)
                             + 1.0;
             double whole = 0.0;
@@ -133,6 +146,7 @@ bool KMotionExportContext::Export(KObject* models, sdk::KZelScene* scene, KMotio
         }
         result = ExportTakeAnimation(take, stack);
     }
+    SetOpticalTake(models, hostScene.GetCurrentTake(true));
     if (!result)
         scene->Clear();
     mScene = nullptr;
@@ -150,7 +164,72 @@ bool KMotionExportContext::ExportTakeAnimation(KTake* take, sdk::KZelAnimStack* 
 bool KMotionExportContext::ExportModelAnimation(KTake* take, sdk::KZelAnimStack* stack, KTransformNode* model,
                                                 sdk::KZelNode* node)
 {
-    return ExportTransformAnimation(model, take, stack, node);
+    if (!ExportTransformAnimation(model, take, stack, node))
+        return false;
+    auto* optical = dynamic_cast<KModelOptical*>(model);
+    return mUnusedSegments && optical ? ExportUnusedSegments(take, stack, optical, node) : true;
+}
+
+bool KMotionExportContext::ExportUnusedSegments(KTake*, sdk::KZelAnimStack* stack, KModelOptical* optical,
+                                                sdk::KZelNode* opticalNode)
+{
+    if (!optical || !opticalNode || !mScene)
+        return true;
+    auto* layer = stack ? static_cast<sdk::KZelAnimLayer*>(stack->GetSrcObject(sdk::KZelAnimLayer::ClassId, 0))
+                        : nullptr;
+    const int base = optical->GetMarkerCount();
+    int n = 0;
+    for (int i = 0; i < optical->GetSegmentCount(); ++i) {
+        if (optical->IsSegmentAssigned(i))
+            continue;
+        const std::string name = "*Unnamed_" + std::to_string(n + base + 1);
+        ++n;
+        sdk::KZelNode* node = opticalNode->FindChild(name.c_str(), false, false);
+        if (!node) {
+            node = sdk::KZelNode::Create(mScene, name.c_str());
+            sdk::KZelMarker* marker = node ? sdk::KZelMarker::Create(mScene, "") : nullptr;
+            if (!marker)
+                continue;
+            node->SetSelected(true);
+            marker->SetType(sdk::KZelMarker::eMarkerOptical);
+            node->SetNodeAttribute(marker);
+            opticalNode->AddChild(node);
+        }
+        sdk::KZelMarker* marker = node->GetMarker();
+        if (!layer || !marker)
+            continue;
+        std::unique_ptr<KFCurve> curves[4];
+        for (auto& curve : curves)
+            curve = std::make_unique<KFCurve>();
+        optical->CopySegmentAnimation(i, curves[0].get(), curves[1].get(), curves[2].get(), curves[3].get());
+        if (sdk::KZelAnimCurveNode* translation = node->LclTranslation.GetCurveNode(layer, true)) {
+            for (unsigned int c = 0; c < 3; ++c) {
+                if (sdk::KZelAnimCurve* curve = translation->CreateCurve(node->LclTranslation.GetName().Buffer(), c))
+                    ZelAM_ExportCurve(curve, curves[c].get(), true);
+            }
+        }
+        sdk::KZelProperty* occlusion = marker->GetOcclusion();
+        sdk::KZelAnimCurveNode* occlusionNode = occlusion ? occlusion->GetCurveNode(layer, true) : nullptr;
+        if (sdk::KZelAnimCurve* curve = occlusionNode ? occlusionNode->CreateCurve("Occlusion", 0U) : nullptr)
+            ZelAM_ExportCurve(curve, curves[3].get(), true);
+    }
+    return true;
+}
+
+void KMotionExportContext::SetOpticalTake(KObject* models, KTake* take)
+{
+    for (int i = 0, count = models ? models->GetSrcCount() : 0; i < count; ++i) {
+        auto* optical = dynamic_cast<KModelOptical*>(models->GetSrc(i));
+        if (optical && optical->GetCurrentTake() != take)
+            optical->SetCurrentTake(take, false);
+    }
+}
+
+KModelOptical* KMotionExportContext::GetSingleOptical(KObject* models)
+{
+    if (!models || models->ObjectGetCount(KTransformNode::ClassId) != 1)
+        return nullptr;
+    return dynamic_cast<KModelOptical*>(models->ObjectGet(KTransformNode::ClassId, 0));
 }
 
 bool KMotionExportContext::ExportTransformAnimation(KTransformNode* model, KTake* take, sdk::KZelAnimStack* stack,

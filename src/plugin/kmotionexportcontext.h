@@ -7,6 +7,7 @@
 #include "plugin/host/kstring.h"
 
 class KModel;
+class KModelOptical;
 class KMotionFileSettings;
 class KProperty;
 class KTake;
@@ -37,6 +38,14 @@ public:
                               zelsdk_2012_0::KZelNode* node);
     bool ExportTransformAnimation(KTransformNode* model, KTake* take, zelsdk_2012_0::KZelAnimStack* stack,
                                   zelsdk_2012_0::KZelNode* node);
+    /// One marker node per segment of the optical model not assigned to a marker, named
+    /// "*Unnamed_" and a number counted on from the markers; reused when it is there.
+    bool ExportUnusedSegments(KTake* take, zelsdk_2012_0::KZelAnimStack* stack, KModelOptical* optical,
+                              zelsdk_2012_0::KZelNode* opticalNode);
+    /// The optical models of the set switched to the take.
+    static void SetOpticalTake(KObject* models, KTake* take);
+    /// The set's one transform node, when it is an optical model.
+    static KModelOptical* GetSingleOptical(KObject* models);
     static void ExportPropertyAnimation(KTransformNode* model, KTake* take, KProperty* property,
                                         zelsdk_2012_0::KZelAnimCurveNode* curveNode);
 

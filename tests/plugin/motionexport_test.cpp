@@ -14,11 +14,13 @@
 #include "plugin/kmotionimportcontext.h"
 #include "plugin/kmotionstream.h"
 #include "plugin/zelamsdkmanager.h"
+#include "scene/kzelmarker.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sdk = zelsdk_2012_0;
 
@@ -166,6 +168,55 @@ TEST_F(MotionExport, TakeAnimationReachesTheFileAndComesBack)
     sdk::KZelNode* back = reader.mScene->GetRootNode()->FindChild("Hips", true, false);
     ASSERT_NE(back, nullptr);
     EXPECT_GT(SdkKeys(back->LclTranslation), 0);
+}
+
+TEST_F(MotionExport, ASingleOpticalModelKeepsItsSamplingAndItsUnusedSegments)
+{
+    KModelOptical* optical = Make<KModelOptical>(nullptr, "Optical");
+    for (int i = 0; i < 5; ++i)
+        Make<KModelMarker>(optical, ("M" + std::to_string(i)).c_str(), 1);
+    const KTime frame(KTime::kOneSecond / 30);
+    std::vector<KModelOptical::KSample> samples;
+    for (int f = 0; f <= 60; ++f)
+        samples.push_back({KTime(frame.Get() * f), 1.0 * f, 2.0, 3.0, f % 2 ? 1.0 : 0.0});
+    optical->AddSegment("a", false, samples);
+    optical->AddSegment("b", true, samples);
+    optical->AddSegment("c", false, samples);
+    optical->SetSampling(frame, KTime(0), KTime(KTime::kOneSecond * 2));
+    mModels.Add(optical);
+
+    KMotionFileSettings settings(Path("markers.c3d").c_str(), false);
+    settings.mIOSettings->SetDoubleProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate", 30.0);
+    KMotionExportContext context;
+    ASSERT_TRUE(context.Export(&mModels, mScene, &settings));
+    // 2.0 s at 30 frames per second.
+    EXPECT_EQ(settings.mIOSettings->GetIntProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 0), 61);
+    EXPECT_NEAR(settings.mIOSettings->mExportMotionInfo.GetFrameDuration().GetSecondDouble(), 1.0 / 30, 1e-6);
+    EXPECT_EQ(optical->GetCurrentTake(), KCore::TheOne().GetScene().GetCurrentTake(true));
+
+    sdk::KZelNode* node = mScene->GetRootNode()->FindChild("Optical", false, false);
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->GetChildCount(), 2);
+    EXPECT_STREQ(node->GetChild(0)->GetName(), "*Unnamed_6");
+    EXPECT_STREQ(node->GetChild(1)->GetName(), "*Unnamed_7");
+    sdk::KZelNode* unnamed = node->GetChild(0);
+    ASSERT_NE(unnamed->GetMarker(), nullptr);
+    EXPECT_EQ(unnamed->GetMarker()->GetType(), sdk::KZelMarker::eMarkerOptical);
+    EXPECT_TRUE(unnamed->GetSelected());
+    EXPECT_EQ(SdkKeys(unnamed->LclTranslation), 3 * 61);
+
+    // A second export into the same scene reuses the nodes.
+    KMotionExportContext again;
+    ASSERT_TRUE(again.Export(&mModels, mScene, &settings));
+    EXPECT_EQ(node->GetChildCount(), 2);
+
+    // Without the option nothing is added.
+    sdk::KZelScene* other = ZelAM_CreateSdkScene();
+    settings.mIOSettings->SetBoolProp("Export|AdvOptGrp|FileFormat|Motion_Base|MOTION_UNUSED_SEGMENTS", false);
+    KMotionExportContext without;
+    ASSERT_TRUE(without.Export(&mModels, other, &settings));
+    EXPECT_EQ(other->GetRootNode()->FindChild("Optical", false, false)->GetChildCount(), 0);
+    ZelAM_DestroySdkScene(other);
 }
 
 TEST_F(MotionExport, MissingArgumentsAnswerFalse)

@@ -4,6 +4,7 @@
 
 #include "plugin/host/kgematrix.h"
 #include "plugin/host/kobject.h"
+#include "plugin/host/ktime.h"
 
 #include <vector>
 
@@ -329,7 +330,11 @@ public:
     using KModel::KModel;
 };
 
-/// The model of a set of optical markers.
+class KFCurve;
+class KTake;
+
+/// The model of a set of optical markers: its markers are its children; the captured
+/// trajectories it holds are segments, each assigned to a marker or not, sampled at one period.
 class KModelOptical : public KModel
 {
 public:
@@ -337,6 +342,43 @@ public:
     static const KClassDefinition ClassDefinition;
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
     using KModel::KModel;
+
+    struct KSample
+    {
+        KTime mTime;
+        double mX, mY, mZ, mOcclusion;
+    };
+    /// The new segment's index.
+    int AddSegment(const char* name, bool assigned, const std::vector<KSample>& samples);
+    int GetSegmentCount() const { return static_cast<int>(mSegments.size()); }
+    bool IsSegmentAssigned(int index) const;
+    /// The children that are markers.
+    int GetMarkerCount() const;
+    /// The segment's samples as keys of the four curves; nothing outside the segments.
+    void CopySegmentAnimation(int index, KFCurve* x, KFCurve* y, KFCurve* z, KFCurve* occlusion) const;
+
+    void SetSampling(KTime period, KTime first, KTime last) { mPeriod = period, mFirst = first, mLast = last; }
+    KTime GetSamplingPeriod() const { return mPeriod; }
+    KTime GetFirstSampleTime() const { return mFirst; }
+    KTime GetLastSampleTime() const { return mLast; }
+
+    KTake* GetCurrentTake() const { return mTake; }
+    void SetCurrentTake(KTake* take, bool) { mTake = take, ++mTakeSwitches; }
+    int GetTakeSwitchCount() const { return mTakeSwitches; }
+
+private:
+    struct KSegment
+    {
+        KString mName;
+        bool mAssigned;
+        std::vector<KSample> mSamples;
+    };
+    std::vector<KSegment> mSegments;
+    KTime mPeriod;
+    KTime mFirst;
+    KTime mLast;
+    KTake* mTake = nullptr;
+    int mTakeSwitches = 0;
 };
 
 class KModelPath : public KModel

@@ -22,6 +22,10 @@
 #include "scene/kzelscene.h"
 #include "scene/kzeltakeinfo.h"
 
+#include "animation/kzelanimcurve.h"
+
+#include <memory>
+
 namespace sdk = zelsdk_2012_0;
 
 namespace {
@@ -178,6 +182,7 @@ bool KMotionImportContext::Import(KObject* targets, sdk::KZelScene* scene, KMoti
                     break;
                 }
             }
+            SetOpticalModelsTake(take);
             ApplyAnimation(matchedNodes, take, stack);
             if (takeSpanFromData)
                 SetTakeSpanFromData(take);
@@ -188,12 +193,89 @@ bool KMotionImportContext::Import(KObject* targets, sdk::KZelScene* scene, KMoti
         if (take) {
             ApplyFileTimes(scene, take, apply);
             hostScene.SetCurrentTake(take, false);
+            SetOpticalModelsTake(take);
             ApplyAnimation(matchedNodes, take, StackAt(scene, 0));
             if (takeSpanFromData)
                 SetTakeSpanFromData(take);
         }
     }
+    SetOpticalModelsTake(hostScene.GetCurrentTake(true));
     return true;
+}
+
+bool KMotionImportContext::ImportOpticalSegments(KObject* targets, sdk::KZelScene* scene,
+                                                 KMotionFileSettings* settings, bool segmentFlag, bool applyTakeTimes,
+                                                 bool takeSpanFromData, bool scaleMatched)
+{
+    if (!targets || !scene || !settings || !settings->mIOSettings || !settings->IsMotionImport())
+        return false;
+    auto* optical = static_cast<KModelOptical*>(targets->ObjectGet(KModelOptical::ClassId, 0));
+    sdk::KZelNode* fileNode = scene->GetRootNode() ? scene->GetRootNode()->GetChild(0) : nullptr;
+    if (!optical || !fileNode)
+        return false;
+    mOpticalModelList = KGenericObjectList();
+    mOpticalModelList.InternalAdd(optical);
+    mScaleMatched = scaleMatched;
+    sdk::KZelIOSettings* io = settings->mIOSettings;
+    mFrameDuration = KTime(io->mImportMotionInfo.GetFrameDuration().Get());
+    KMotionOptionPaths paths(*settings);
+    mUnusedSegments = io->GetBoolProp(paths.GetPath("MOTION_UNUSED_SEGMENTS"), false);
+
+    KScene& hostScene = KCore::TheOne().GetScene();
+    bool apply = false;
+    KTake* take = MotionTake(hostScene, io, applyTakeTimes, apply);
+    if (!take)
+        return false;
+    ApplyFileTimes(scene, take, apply);
+    SetOpticalModelsTake(take);
+    ImportSegmentsFromNode(optical, fileNode, mFrameDuration, segmentFlag);
+    SetOpticalModelsTake(hostScene.GetCurrentTake(true));
+    if (takeSpanFromData)
+        SetTakeSpanFromData(take);
+    return true;
+}
+
+int KMotionImportContext::ImportSegmentsFromNode(KModelOptical* optical, sdk::KZelNode* node, KTime frameDuration,
+                                                 bool segmentFlag)
+{
+    if (!optical || !node)
+        return 0;
+    sdk::KTime start(KTime::kInfinite), stop(KTime::kMinusInfinite);
+    node->GetAnimationInterval(start, stop);
+    ImportOpticalSegmentsInit(optical, frameDuration, KTime(start.Get()), KTime(stop.Get()));
+    sdk::KZelScene* scene = node->GetScene();
+    sdk::KZelAnimLayer* layer = scene ? FirstLayer(StackAt(scene, 0)) : nullptr;
+    for (int i = 0; i < node->GetChildCount(); ++i) {
+        sdk::KZelNode* child = node->GetChild(i);
+        sdk::KZelAnimCurveNode* translation = layer ? child->LclTranslation.GetCurveNode(layer, false) : nullptr;
+        if (!translation)
+            continue;
+        std::unique_ptr<KFCurve> curves[4];
+        for (auto& curve : curves)
+            curve = std::make_unique<KFCurve>();
+        for (unsigned int c = 0; c < 3; ++c) {
+            if (sdk::KZelAnimCurve* curve = translation->GetCurve(c))
+                ZelAM_ImportCurve(curves[c].get(), curve, true);
+        }
+        sdk::KZelMarker* marker = child->GetMarker();
+        sdk::KZelProperty* occlusion = marker ? marker->GetOcclusion() : nullptr;
+        sdk::KZelAnimCurveNode* occlusionNode = occlusion ? occlusion->GetCurveNode(layer, false) : nullptr;
+        if (sdk::KZelAnimCurve* curve = occlusionNode ? occlusionNode->GetCurve(0U) : nullptr)
+            ZelAM_ImportCurve(curves[3].get(), curve, true);
+        ImportOpticalSegmentsMarker(optical, child->GetName(), segmentFlag, mUnusedSegments, curves[0].get(),
+                                    curves[1].get(), curves[2].get(), curves[3].get());
+    }
+    return node->GetChildCount();
+}
+
+void KMotionImportContext::SetOpticalModelsTake(KTake* take)
+{
+    for (int i = 0; i < mOpticalModelList.GetCount(); ++i) {
+        auto* optical = static_cast<KModelOptical*>(mOpticalModelList[i]);
+        if (optical->GetCurrentTake() != take)
+            optical->SetCurrentTake(take, true);
+        optical->RefreshSegments(true);
+    }
 }
 
 bool KMotionImportContext::IsOpticalSegmentImport(KObject* targets, sdk::KZelScene* scene,
@@ -271,6 +353,10 @@ bool KMotionImportContext::ImportNodeAnimation(KTransformNode* model, sdk::KZelN
     // Matched models keep their own scaling unless the import scales them.
     if (mScaleMatched || matchedNodes.Find(node) < 0)
         ImportProperty(model->GetLclScalingProperty(), node->LclScaling, layer, take, mCurveImport);
+    if (node->GetOpticalReference() && mOpticalModels) {
+        if (auto* optical = dynamic_cast<KModelOptical*>(model))
+            ImportSegmentsFromNode(optical, node, mFrameDuration, true);
+    }
     return true;
 }
 

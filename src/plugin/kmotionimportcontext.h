@@ -8,6 +8,7 @@
 
 class KFCurveNode;
 class KModel;
+class KModelOptical;
 class KMotionFileSettings;
 class KPlug;
 class KProperty;
@@ -69,6 +70,14 @@ public:
     /// markers asked for as optical segments.
     static bool IsOpticalSegmentImport(KObject* targets, zelsdk_2012_0::KZelScene* scene,
                                        KMotionFileSettings* settings);
+    /// The file's one optical reference poured into the targets' one optical model as segments.
+    bool ImportOpticalSegments(KObject* targets, zelsdk_2012_0::KZelScene* scene, KMotionFileSettings* settings,
+                               bool segmentFlag, bool applyTakeTimes, bool takeSpanFromData, bool scaleMatched);
+    /// Every child of the node as a segment of the optical model; the number of children.
+    int ImportSegmentsFromNode(KModelOptical* optical, zelsdk_2012_0::KZelNode* node, KTime frameDuration,
+                               bool segmentFlag);
+    /// The imported optical models switched to the take and refreshed.
+    void SetOpticalModelsTake(KTake* take);
     void CreateModels(KObject* receiver, KModel* parent, zelsdk_2012_0::KZelNode* node, bool createUnmatched,
                       bool looseHierarchy, bool skipMarkers, KObjectSet* matched, const NodeArray& matchedNodes);
     void ApplyAnimation(const NodeArray& matchedNodes, KTake* take, zelsdk_2012_0::KZelAnimStack* stack);

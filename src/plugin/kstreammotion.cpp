@@ -153,9 +153,9 @@ bool KStreamMotion::ApplyToModels(KMotionFileSettings* settings, KMotionImportOp
     KMotionImportContext context;
     context.mCheckNamespaces = checkNamespaces;
     if (KMotionImportContext::IsOpticalSegmentImport(options->mModels, mScene, settings)) {
-        // The host's optical library that takes segments is not part of this build.
-        mErrorText = "Importing markers as optical segments is not available.";
-        return false;
+        return context.ImportOpticalSegments(options->mModels, mScene, settings, options->mCreateUnmatched,
+                                             options->mApplyTakeTimes, options->mTakeSpanFromData,
+                                             options->mScaleMatched);
     }
     return context.Import(options->mModels, mScene, settings, 0, options->mMatchThroughChildren,
                           options->mIgnoreModelType, options->mLooseHierarchy, options->mCreateUnmatched,

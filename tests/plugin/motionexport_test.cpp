@@ -13,6 +13,7 @@
 #include "plugin/kmotionexportcontext.h"
 #include "plugin/kmotionimportcontext.h"
 #include "plugin/kmotionstream.h"
+#include "plugin/kstreammotion.h"
 #include "plugin/zelamsdkmanager.h"
 #include "scene/kzelmarker.h"
 #include "scene/kzelnode.h"
@@ -217,6 +218,50 @@ TEST_F(MotionExport, ASingleOpticalModelKeepsItsSamplingAndItsUnusedSegments)
     ASSERT_TRUE(without.Export(&mModels, other, &settings));
     EXPECT_EQ(other->GetRootNode()->FindChild("Optical", false, false)->GetChildCount(), 0);
     ZelAM_DestroySdkScene(other);
+}
+
+TEST_F(MotionExport, OneOpticalModelTakesTheSegmentRoadAndTwoTheFullImport)
+{
+    KModelOptical* optical = Make<KModelOptical>(nullptr, "Optical");
+    const KTime frame(KTime::kOneSecond / 30);
+    std::vector<KModelOptical::KSample> samples;
+    for (int f = 0; f <= 10; ++f)
+        samples.push_back({KTime(frame.Get() * f), 1.0 * f, 2.0, 3.0, 0.0});
+    optical->AddSegment("a", false, samples);
+    optical->AddSegment("b", false, samples);
+    optical->SetSampling(frame, KTime(0), KTime(frame.Get() * 10));
+    mModels.Add(optical);
+    const std::string path = Path("markers.c3d");
+    {
+        KMotionFileSettings settings(path.c_str(), false);
+        settings.mIOSettings->SetDoubleProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate", 30.0);
+        KStreamMotion writer(path.c_str(), 0);
+        writer.mHostObject = &mModels;
+        ASSERT_TRUE(writer.Export(&settings)) << writer.GetErrorText().Buffer();
+    }
+
+    KMotionFileSettings settings(path.c_str(), true);
+    settings.mIOSettings->SetBoolProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionAsOpticalSegments", true);
+    KStreamMotion reader(path.c_str(), 1);
+    ASSERT_TRUE(reader.ReadFile(&settings)) << reader.GetErrorText().Buffer();
+    KObjectSet one("one");
+    KModelOptical* target = Make<KModelOptical>(nullptr, "Target");
+    one.Add(target);
+    ASSERT_TRUE(KMotionImportContext::IsOpticalSegmentImport(&one, reader.mScene, &settings));
+    KMotionImportOptions options;
+    options.Init();
+    options.mModels = &one;
+    ASSERT_TRUE(reader.ApplyToModels(&settings, &options, true));
+    EXPECT_EQ(target->GetSegmentCount(), 2);
+    EXPECT_GT(target->GetRefreshCount(), 0);
+    EXPECT_EQ(one.GetCount(KTransformNode::ClassId), 1);
+
+    KObjectSet two("two");
+    two.Add(target);
+    two.Add(Make<KModelOptical>(nullptr, "Second"));
+    EXPECT_FALSE(KMotionImportContext::IsOpticalSegmentImport(&two, reader.mScene, &settings));
+    settings.mIOSettings->SetBoolProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionAsOpticalSegments", false);
+    EXPECT_FALSE(KMotionImportContext::IsOpticalSegmentImport(&one, reader.mScene, &settings));
 }
 
 TEST_F(MotionExport, MissingArgumentsAnswerFalse)

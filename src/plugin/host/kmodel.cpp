@@ -352,3 +352,43 @@ void KModelOptical::CopySegmentAnimation(int index, KFCurve* x, KFCurve* y, KFCu
         }
     }
 }
+
+int KModelOptical::FindSegment(const char* name) const
+{
+    for (int i = 0; i < GetSegmentCount(); ++i) {
+        if (mSegments[static_cast<size_t>(i)].mName == (name ? name : ""))
+            return i;
+    }
+    return -1;
+}
+
+const std::vector<KModelOptical::KSample>* KModelOptical::GetSegmentSamples(int index) const
+{
+    return index >= 0 && index < GetSegmentCount() ? &mSegments[static_cast<size_t>(index)].mSamples : nullptr;
+}
+
+void ImportOpticalSegmentsInit(KModelOptical* optical, KTime frameDuration, KTime start, KTime stop)
+{
+    if (!optical)
+        return;
+    optical->ClearSegments();
+    optical->SetSampling(frameDuration, start, stop);
+}
+
+void ImportOpticalSegmentsMarker(KModelOptical* optical, const char* name, bool, bool unusedSegments, KFCurve* x,
+                                 KFCurve* y, KFCurve* z, KFCurve* occlusion)
+{
+    if (!optical || !x)
+        return;
+    std::vector<KModelOptical::KSample> samples;
+    bool seen = false;
+    for (int i = 0; i < x->KeyGetCount(); ++i) {
+        const KTime time = x->KeyGetTime(i);
+        const double occluded = occlusion && occlusion->KeyGetCount() > 0 ? occlusion->Evaluate(time) : 0.0;
+        seen = seen || occluded < 0.5;
+        samples.push_back({time, x->KeyGetValue(i), y ? y->Evaluate(time) : 0.0, z ? z->Evaluate(time) : 0.0,
+                           occluded});
+    }
+    if (seen || unusedSegments)
+        optical->AddSegment(name, false, samples);
+}

@@ -350,6 +350,10 @@ public:
     };
     /// The new segment's index.
     int AddSegment(const char* name, bool assigned, const std::vector<KSample>& samples);
+    void ClearSegments() { mSegments.clear(); }
+    /// -1 when no segment has the name.
+    int FindSegment(const char* name) const;
+    const std::vector<KSample>* GetSegmentSamples(int index) const;
     int GetSegmentCount() const { return static_cast<int>(mSegments.size()); }
     bool IsSegmentAssigned(int index) const;
     /// The children that are markers.
@@ -365,6 +369,9 @@ public:
     KTake* GetCurrentTake() const { return mTake; }
     void SetCurrentTake(KTake* take, bool) { mTake = take, ++mTakeSwitches; }
     int GetTakeSwitchCount() const { return mTakeSwitches; }
+    /// The host recomputes what its segments show; counted here.
+    void RefreshSegments(bool) { ++mRefreshes; }
+    int GetRefreshCount() const { return mRefreshes; }
 
 private:
     struct KSegment
@@ -379,7 +386,16 @@ private:
     KTime mLast;
     KTake* mTake = nullptr;
     int mTakeSwitches = 0;
+    int mRefreshes = 0;
 };
+
+// The host's optical library: pouring captured trajectories into an optical model.
+/// Starts a pour at the file's frame duration over start to stop; drops the model's segments.
+void ImportOpticalSegmentsInit(KModelOptical* optical, KTime frameDuration, KTime start, KTime stop);
+/// One trajectory as a new unassigned segment named like the file's marker, sampled at the keys
+/// of x; with unusedSegments false an occluded-everywhere trajectory is dropped.
+void ImportOpticalSegmentsMarker(KModelOptical* optical, const char* name, bool segmentFlag, bool unusedSegments,
+                                 KFCurve* x, KFCurve* y, KFCurve* z, KFCurve* occlusion);
 
 class KModelPath : public KModel
 {

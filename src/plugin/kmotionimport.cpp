@@ -2,6 +2,7 @@
 
 #include "plugin/kmotionimportcontext.h"
 
+#include "animation/kzelanimcurve.h"
 #include "animation/kzelanimcurvenode.h"
 #include "animation/kzelanimlayer.h"
 #include "animation/kzelanimstack.h"
@@ -21,8 +22,6 @@
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 #include "scene/kzeltakeinfo.h"
-
-#include "animation/kzelanimcurve.h"
 
 #include <memory>
 

@@ -4,6 +4,7 @@
 #include "plugin/host/kdatatype.h"
 #include "plugin/host/kdeformer.h"
 #include "plugin/host/kentity.h"
+#include "plugin/host/kfcurve.h"
 #include "plugin/host/kproperty.h"
 
 #include <algorithm>
@@ -311,3 +312,83 @@ bool sCustomStorableModelRegistered = false;
 bool KModel_GetStoreableCustomModelReigstered() { return sCustomStorableModelRegistered; }
 
 void KModel_SetStoreableCustomModelReigstered(bool registered) { sCustomStorableModelRegistered = registered; }
+
+void KModelMarker::GetColor(double rgb[3]) const { std::copy(mColor, mColor + 3, rgb); }
+void KModelMarker::SetColor(const double rgb[3]) { std::copy(rgb, rgb + 3, mColor); }
+void KLimb::GetColor(double rgb[3]) const { std::copy(mColor, mColor + 3, rgb); }
+void KLimb::SetColor(const double rgb[3]) { std::copy(rgb, rgb + 3, mColor); }
+void KLimbNode::GetColor(double rgb[3]) const { std::copy(mColor, mColor + 3, rgb); }
+void KLimbNode::SetColor(const double rgb[3]) { std::copy(rgb, rgb + 3, mColor); }
+
+int KModelOptical::AddSegment(const char* name, bool assigned, const std::vector<KSample>& samples)
+{
+    mSegments.push_back(KSegment{KString(name), assigned, samples});
+    return GetSegmentCount() - 1;
+}
+
+bool KModelOptical::IsSegmentAssigned(int index) const
+{
+    return index >= 0 && index < GetSegmentCount() && mSegments[static_cast<size_t>(index)].mAssigned;
+}
+
+int KModelOptical::GetMarkerCount() const
+{
+    int count = 0;
+    for (int i = 0; i < GetChildCount(); ++i)
+        count += dynamic_cast<const KModelMarker*>(GetChild(i)) ? 1 : 0;
+    return count;
+}
+
+void KModelOptical::CopySegmentAnimation(int index, KFCurve* x, KFCurve* y, KFCurve* z, KFCurve* occlusion) const
+{
+    if (index < 0 || index >= GetSegmentCount())
+        return;
+    for (const KSample& sample : mSegments[static_cast<size_t>(index)].mSamples) {
+        const double values[4] = {sample.mX, sample.mY, sample.mZ, sample.mOcclusion};
+        KFCurve* curves[4] = {x, y, z, occlusion};
+        for (int c = 0; c < 4; ++c) {
+            if (curves[c])
+                curves[c]->KeyAdd(sample.mTime, static_cast<float>(values[c]));
+        }
+    }
+}
+
+int KModelOptical::FindSegment(const char* name) const
+{
+    for (int i = 0; i < GetSegmentCount(); ++i) {
+        if (mSegments[static_cast<size_t>(i)].mName == (name ? name : ""))
+            return i;
+    }
+    return -1;
+}
+
+const std::vector<KModelOptical::KSample>* KModelOptical::GetSegmentSamples(int index) const
+{
+    return index >= 0 && index < GetSegmentCount() ? &mSegments[static_cast<size_t>(index)].mSamples : nullptr;
+}
+
+void ImportOpticalSegmentsInit(KModelOptical* optical, KTime frameDuration, KTime start, KTime stop)
+{
+    if (!optical)
+        return;
+    optical->ClearSegments();
+    optical->SetSampling(frameDuration, start, stop);
+}
+
+void ImportOpticalSegmentsMarker(KModelOptical* optical, const char* name, bool, bool unusedSegments, KFCurve* x,
+                                 KFCurve* y, KFCurve* z, KFCurve* occlusion)
+{
+    if (!optical || !x)
+        return;
+    std::vector<KModelOptical::KSample> samples;
+    bool seen = false;
+    for (int i = 0; i < x->KeyGetCount(); ++i) {
+        const KTime time = x->KeyGetTime(i);
+        const double occluded = occlusion && occlusion->KeyGetCount() > 0 ? occlusion->Evaluate(time) : 0.0;
+        seen = seen || occluded < 0.5;
+        samples.push_back({time, x->KeyGetValue(i), y ? y->Evaluate(time) : 0.0, z ? z->Evaluate(time) : 0.0,
+                           occluded});
+    }
+    if (seen || unusedSegments)
+        optical->AddSegment(name, false, samples);
+}

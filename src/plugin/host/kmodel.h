@@ -4,6 +4,7 @@
 
 #include "plugin/host/kgematrix.h"
 #include "plugin/host/kobject.h"
+#include "plugin/host/ktime.h"
 
 #include <vector>
 
@@ -39,6 +40,8 @@ enum ERotationOrder
 /// Limits of one transform channel: per axis a minimum and a maximum, each active or not.
 struct KTransformLimits
 {
+    /// Whether the limits apply at all.
+    bool mActive = false;
     bool mMinActive[3] = {false, false, false};
     bool mMaxActive[3] = {false, false, false};
     double mMin[3] = {0, 0, 0};
@@ -84,6 +87,22 @@ public:
     ERotationOrder GetRotationOrder() const { return mRotationOrder; }
     void SetRotationOrder(ERotationOrder order) { mRotationOrder = order; }
 
+    /// The rest of a node's set-up that motion files carry; the rotation limits' active flag
+    /// is also the node's rotation-active flag.
+    struct KSetup
+    {
+        bool mRotationSpaceForLimitOnly = false;
+        double mGeometricTranslation[3] = {0, 0, 0};
+        double mGeometricRotation[3] = {0, 0, 0};
+        double mGeometricScaling[3] = {1, 1, 1};
+        bool mQuaternionInterpolate = false;
+        double mRotationStiffness[3] = {0, 0, 0};
+        /// 0 RrSs, 1 RSrs, 2 Rrs.
+        int mInheritType = 0;
+    };
+    KSetup& GetSetup() { return mSetup; }
+    const KSetup& GetSetup() const { return mSetup; }
+
     KTransformLimits& GetTranslationLimits() { return mLimits[0]; }
     KTransformLimits& GetRotationLimits() { return mLimits[1]; }
     KTransformLimits& GetScalingLimits() { return mLimits[2]; }
@@ -111,6 +130,7 @@ private:
     double mVectors[6][3] = {};
     ERotationOrder mRotationOrder = eEulerXYZ;
     KTransformLimits mLimits[3];
+    KSetup mSetup;
     HdlKPlug mLookAt;
     KTransformNode* mParent = nullptr;
     std::vector<KTransformNode*> mChildren;
@@ -134,8 +154,13 @@ public:
     void SetPickable(bool pickable) { mPickable = pickable; }
     bool IsTransformable() const { return mTransformable; }
     void SetTransformable(bool transformable) { mTransformable = transformable; }
+    /// The host's model type word; bit 0 is set for models that may stand in for a null.
+    virtual int ModelGetType() const { return 0; }
+    int GetDisplayMode() const { return mDisplayMode; }
+    void ModelSetDisplayMode(int mode, int) { mDisplayMode = mode; }
 
 private:
+    int mDisplayMode = 0;
     bool mSelected = false;
     bool mShown = true;
     bool mPickable = false;
@@ -154,11 +179,15 @@ public:
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
     using KModel::KModel;
     static KModelNull* Create(const char* name) { return new KModelNull(name); }
+    int ModelGetType() const override { return 1; }
     int GetLook() const { return mLook; }
     void SetLook(int look) { mLook = look; }
+    double GetSize() const { return mSize; }
+    void SetSize(double size) { mSize = size; }
 
 private:
     int mLook = 1;
+    double mSize = 100.0;
 };
 
 /// A marker; its kind is 0 standard, 1 optical marker, 2 forward-kinematics effector, 3
@@ -171,9 +200,23 @@ public:
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
     KModelMarker(const char* name, int kind) : KModel(name), mKind(kind) {}
     int GetMarkerKind() const { return mKind; }
+    void SetMarkerKind(int kind) { mKind = kind; }
+    // Display values of the marker model interface.
+    void GetColor(double rgb[3]) const;
+    void SetColor(const double rgb[3]);
+    double GetSize() const { return mSize; }
+    void SetSize(double size) { mSize = size; }
+    int GetLook() const { return mLook; }
+    void SetLook(int look) { mLook = look; }
+    bool GetShowLabel() const { return mShowLabel; }
+    void SetShowLabel(bool show) { mShowLabel = show; }
 
 private:
     int mKind;
+    double mColor[3] = {1, 0, 0};
+    double mSize = 100.0;
+    int mLook = 0;
+    bool mShowLabel = false;
 };
 
 class KModelRoot : public KModel
@@ -183,6 +226,12 @@ public:
     static const KClassDefinition ClassDefinition;
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
     using KModel::KModel;
+    int ModelGetType() const override { return 1; }
+    double GetSize() const { return mSize; }
+    void SetSize(double size) { mSize = size; }
+
+private:
+    double mSize = 100.0;
 };
 
 class KLimb : public KModel
@@ -193,9 +242,16 @@ public:
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
     KLimb(const char* name, double length) : KModel(name), mLength(length) {}
     double GetLimbLength() const { return mLength; }
+    void SetLimbLength(double length) { mLength = length; }
+    double GetSize() const { return mSize; }
+    void SetSize(double size) { mSize = size; }
+    void GetColor(double rgb[3]) const;
+    void SetColor(const double rgb[3]);
 
 private:
     double mLength;
+    double mSize = 100.0;
+    double mColor[3] = {0.8, 0.8, 0.8};
 };
 
 class KLimbNode : public KModel
@@ -205,6 +261,15 @@ public:
     static const KClassDefinition ClassDefinition;
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
     using KModel::KModel;
+    int ModelGetType() const override { return 1; }
+    double GetSize() const { return mSize; }
+    void SetSize(double size) { mSize = size; }
+    void GetColor(double rgb[3]) const;
+    void SetColor(const double rgb[3]);
+
+private:
+    double mSize = 100.0;
+    double mColor[3] = {0.8, 0.8, 0.8};
 };
 
 /// A camera: where it is, what it looks at, its up direction (four components, the fourth 1)
@@ -265,7 +330,11 @@ public:
     using KModel::KModel;
 };
 
-/// The model of a set of optical markers.
+class KFCurve;
+class KTake;
+
+/// The model of a set of optical markers: its markers are its children; the captured
+/// trajectories it holds are segments, each assigned to a marker or not, sampled at one period.
 class KModelOptical : public KModel
 {
 public:
@@ -273,7 +342,60 @@ public:
     static const KClassDefinition ClassDefinition;
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
     using KModel::KModel;
+
+    struct KSample
+    {
+        KTime mTime;
+        double mX, mY, mZ, mOcclusion;
+    };
+    /// The new segment's index.
+    int AddSegment(const char* name, bool assigned, const std::vector<KSample>& samples);
+    void ClearSegments() { mSegments.clear(); }
+    /// -1 when no segment has the name.
+    int FindSegment(const char* name) const;
+    const std::vector<KSample>* GetSegmentSamples(int index) const;
+    int GetSegmentCount() const { return static_cast<int>(mSegments.size()); }
+    bool IsSegmentAssigned(int index) const;
+    /// The children that are markers.
+    int GetMarkerCount() const;
+    /// The segment's samples as keys of the four curves; nothing outside the segments.
+    void CopySegmentAnimation(int index, KFCurve* x, KFCurve* y, KFCurve* z, KFCurve* occlusion) const;
+
+    void SetSampling(KTime period, KTime first, KTime last) { mPeriod = period, mFirst = first, mLast = last; }
+    KTime GetSamplingPeriod() const { return mPeriod; }
+    KTime GetFirstSampleTime() const { return mFirst; }
+    KTime GetLastSampleTime() const { return mLast; }
+
+    KTake* GetCurrentTake() const { return mTake; }
+    void SetCurrentTake(KTake* take, bool) { mTake = take, ++mTakeSwitches; }
+    int GetTakeSwitchCount() const { return mTakeSwitches; }
+    /// The host recomputes what its segments show; counted here.
+    void RefreshSegments(bool) { ++mRefreshes; }
+    int GetRefreshCount() const { return mRefreshes; }
+
+private:
+    struct KSegment
+    {
+        KString mName;
+        bool mAssigned;
+        std::vector<KSample> mSamples;
+    };
+    std::vector<KSegment> mSegments;
+    KTime mPeriod;
+    KTime mFirst;
+    KTime mLast;
+    KTake* mTake = nullptr;
+    int mTakeSwitches = 0;
+    int mRefreshes = 0;
 };
+
+// The host's optical library: pouring captured trajectories into an optical model.
+/// Starts a pour at the file's frame duration over start to stop; drops the model's segments.
+void ImportOpticalSegmentsInit(KModelOptical* optical, KTime frameDuration, KTime start, KTime stop);
+/// One trajectory as a new unassigned segment named like the file's marker, sampled at the keys
+/// of x; with unusedSegments false an occluded-everywhere trajectory is dropped.
+void ImportOpticalSegmentsMarker(KModelOptical* optical, const char* name, bool segmentFlag, bool unusedSegments,
+                                 KFCurve* x, KFCurve* y, KFCurve* z, KFCurve* occlusion);
 
 class KModelPath : public KModel
 {

@@ -126,3 +126,9 @@ KObject* KGenericObjectList::operator[](int index) const
 {
     return index >= 0 && index < GetCount() ? mObjects[static_cast<size_t>(index)] : nullptr;
 }
+
+void KGenericObjectList::RemoveAt(int index)
+{
+    if (index >= 0 && index < GetCount())
+        mObjects.erase(mObjects.begin() + index);
+}

@@ -133,6 +133,8 @@ public:
     int Find(const KObject* object) const;
     int GetCount() const { return static_cast<int>(mObjects.size()); }
     KObject* operator[](int index) const;
+    /// Nothing outside 0 to count - 1.
+    void RemoveAt(int index);
 
 private:
     std::vector<KObject*> mObjects;

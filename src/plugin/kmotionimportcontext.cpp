@@ -1,0 +1,376 @@
+#include "plugin/kmotionimportcontext.h"
+
+#include "math/kzellimits.h"
+#include "plugin/host/kconfigfile.h"
+#include "plugin/host/kmodel.h"
+#include "scene/kzelmarker.h"
+#include "scene/kzelnode.h"
+#include "scene/kzelnull.h"
+#include "scene/kzelscene.h"
+#include "scene/kzelskeleton.h"
+
+#include <cstring>
+
+namespace sdk = zelsdk_2012_0;
+
+namespace {
+
+// The part of a file node's name that a name mode compares.
+const char* SearchedName(const char* name, int nameMode)
+{
+    switch (nameMode) {
+    case 2:
+        return name;
+    case 1: {
+        const char* separator = std::strstr(name, "::");
+        return separator ? separator + 2 : name;
+    }
+    case 0: {
+        const char* separator = std::strrchr(name, ':');
+        return separator ? separator + 1 : name;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+bool NameEquals(const KTransformNode* model, int nameMode, const char* searched, bool caseSensitive)
+{
+    if (nameMode == 0) {
+        // The object name needs no text of its own.
+        const KString name(model->GetObjectName());
+        return (caseSensitive ? name.Compare(searched) : name.CompareNoCase(searched)) == 0;
+    }
+    const KString compared = nameMode == 2 ? model->GetObjectFullName() : model->GetObjectLabelName();
+    return (caseSensitive ? compared.Compare(searched) : compared.CompareNoCase(searched)) == 0;
+}
+
+void Copy3(const sdk::KZelVector4& from, double to[3])
+{
+    for (int i = 0; i < 3; ++i)
+        to[i] = from[i];
+}
+
+void ImportLimits(KTransformLimits& host, const sdk::KZelLimits& limits, bool active)
+{
+    host.mActive = active;
+    limits.GetLimitMinActive(host.mMinActive[0], host.mMinActive[1], host.mMinActive[2]);
+    limits.GetLimitMaxActive(host.mMaxActive[0], host.mMaxActive[1], host.mMaxActive[2]);
+    Copy3(limits.GetLimitMin(), host.mMin);
+    Copy3(limits.GetLimitMax(), host.mMax);
+}
+
+} // namespace
+
+bool ZelAM_MatchModelsCaseSensitive()
+{
+    const KConfigFile config("@Application.txt", false);
+    return config.Get("MotionImportGlobal", "MatchModelsCaseSensitive", "Yes").CompareNoCase("No") != 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Matching
+
+int KMotionImportContext::MatchModels(KObject* targets, sdk::KZelScene* scene, int nameModeLimit,
+                                      bool matchThroughChildren, bool ignoreModelType, bool looseHierarchy,
+                                      KPlug* matchedReceiver, NodeArray* matchedNodesOut)
+{
+    if (!targets || !scene || !scene->GetRootNode())
+        return 0;
+    const bool caseSensitive = ZelAM_MatchModelsCaseSensitive();
+    KObjectSet candidates("");
+    KObjectSet matched("");
+    NodeArray matchedNodes;
+    for (int i = 0, count = targets->GetSrcCount(); i < count; ++i) {
+        if (auto* model = dynamic_cast<KTransformNode*>(targets->GetSrc(i)))
+            candidates.Add(model);
+    }
+
+    sdk::KZelNode* root = scene->GetRootNode();
+    int sum = 0;
+    const int passes = nameModeLimit == 2 ? 1 : nameModeLimit == 1 ? 2 : 3;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int nameMode = 2 - pass;
+        for (int i = 0; i < root->GetChildCount(); ++i) {
+            sum += MatchNode(&candidates, nullptr, root->GetChild(i), nameMode, matchThroughChildren, ignoreModelType,
+                             looseHierarchy, caseSensitive, &matched, matchedNodes);
+        }
+    }
+    const int matchedCount = matched.ObjectGetCount(KTransformNode::ClassId);
+    if (matchedReceiver) {
+        for (int i = 0; i < matchedCount; ++i)
+            matchedReceiver->ConnectSrc(matched.ObjectGet(KTransformNode::ClassId, i));
+    }
+    if (matchedNodesOut) {
+        for (int i = 0; i < matchedNodes.GetCount(); ++i)
+            matchedNodesOut->Add(matchedNodes[i]);
+    }
+    candidates.DisconnectAll();
+    matched.DisconnectAll();
+    if (sum == 0)
+        return 0;
+    return sum < root->GetChildCount(true) ? 1 : 2;
+}
+
+int KMotionImportContext::MatchNode(KObjectSet* candidates, KTransformNode* parentMatch, sdk::KZelNode* node,
+                                    int nameMode, bool matchThroughChildren, bool ignoreModelType, bool looseHierarchy,
+                                    bool caseSensitive, KObjectSet* matched, NodeArray& matchedNodes)
+{
+    if (!candidates || !node || !matched)
+        return 0;
+    KTransformNode* model = nullptr;
+    bool isMatched = false;
+    const int known = matchedNodes.Find(node);
+    if (known >= 0) {
+        model = static_cast<KTransformNode*>(matched->ObjectGet(KTransformNode::ClassId, known));
+        isMatched = model != nullptr;
+    } else {
+        model = FindByName(candidates, node->GetName(), nameMode, caseSensitive);
+        if (model && (ignoreModelType || IsCompatible(model, node))) {
+            isMatched = looseHierarchy || !parentMatch ||
+                        FindByName(parentMatch, node->GetName(), nameMode, caseSensitive) == model;
+        }
+        if (!isMatched && matchThroughChildren && !model && !parentMatch && node->GetChildCount() > 0) {
+            // A top-level node without a name of its own in the host: the common parent of the
+            // models its children match.
+            KTransformNode* common = nullptr;
+            bool allPass = true;
+            for (int i = 0; allPass && i < node->GetChildCount(); ++i) {
+                sdk::KZelNode* child = node->GetChild(i);
+                KTransformNode* childModel = FindByName(candidates, child->GetName(), nameMode, caseSensitive);
+                allPass = childModel && (ignoreModelType || IsCompatible(childModel, child));
+                if (allPass && i == 0)
+                    common = childModel->GetParent();
+                allPass = allPass && common && childModel->GetParent() == common;
+            }
+            if (allPass && common && (ignoreModelType || IsCompatible(common, node))) {
+                model = common;
+                isMatched = true;
+            }
+        }
+        if (isMatched) {
+            candidates->DisconnectSrc(model);
+            matched->ConnectSrc(model);
+            matchedNodes.Add(node);
+        }
+    }
+    if (!isMatched && !looseHierarchy && parentMatch)
+        return 0;
+    int count = isMatched ? 1 : 0;
+    for (int i = 0; i < node->GetChildCount(); ++i) {
+        count += MatchNode(candidates, isMatched ? model : nullptr, node->GetChild(i), nameMode, matchThroughChildren,
+                           ignoreModelType, looseHierarchy, caseSensitive, matched, matchedNodes);
+    }
+    return count;
+}
+
+KTransformNode* KMotionImportContext::FindByName(const KObject* set, const char* name, int nameMode,
+                                                 bool caseSensitive)
+{
+    const char* searched = set && name ? SearchedName(name, nameMode) : nullptr;
+    // A name ending in a separator names nothing: it must not pick an unnamed model.
+    if (!searched || !*searched)
+        return nullptr;
+    // A model's transform-node children are its children in the hierarchy; a set's are its
+    // sources, walked directly (a lookup by class and index would walk them again per index).
+    const auto* parent = dynamic_cast<const KTransformNode*>(set);
+    const int count = parent ? parent->GetChildCount() : set->GetSrcCount();
+    for (int i = 0; i < count; ++i) {
+        KTransformNode* model = parent ? parent->GetChild(i) : dynamic_cast<KTransformNode*>(set->GetSrc(i));
+        if (model && NameEquals(model, nameMode, searched, caseSensitive))
+            return model;
+    }
+    return nullptr;
+}
+
+bool KMotionImportContext::IsCompatible(KTransformNode* model, sdk::KZelNode* node) const
+{
+    if (!model || !node)
+        return false;
+    if (node->GetOpticalReference()) {
+        if (model->IQuery(kInterfaceOpticalModel, 0))
+            return true;
+        if (!mOpticalModels && model->IQuery(kInterfaceSkeletonRoot, 0))
+            return true;
+    } else if (sdk::KZelMarker* marker = node->GetMarker()) {
+        if (auto* hostMarker = dynamic_cast<KModelMarker*>(model)) {
+            const int type = marker->GetType();
+            return type >= 0 && type <= 3 && type == hostMarker->GetMarkerKind();
+        }
+    }
+    const sdk::KZelNodeAttribute* attribute = node->GetNodeAttribute();
+    auto* hostModel = dynamic_cast<KModel*>(model);
+    const bool nullLike = hostModel && (hostModel->ModelGetType() & 1) != 0;
+    if (!attribute)
+        return nullLike;
+    switch (attribute->GetAttributeType()) {
+    case sdk::KZelNodeAttribute::eAttributeSkeleton:
+        switch (static_cast<const sdk::KZelSkeleton*>(attribute)->GetSkeletonType()) {
+        case sdk::KZelSkeleton::eSkeletonRoot:
+        case sdk::KZelSkeleton::eSkeletonLimbNode:
+            return model->IQuery(kInterfaceSkeletonRoot, 0) || model->IQuery(kInterfaceLimbNode, 0);
+        case sdk::KZelSkeleton::eSkeletonLimb:
+            return model->IQuery(kInterfaceLimb, 0) != nullptr;
+        default:
+            return false;
+        }
+    case sdk::KZelNodeAttribute::eAttributeNull:
+        return nullLike;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Node set-up
+
+KModel* KMotionImportContext::CreateHostModel(sdk::KZelNode* node) const
+{
+    if (!node)
+        return nullptr;
+    const char* name = node->GetName();
+    KModel* model = nullptr;
+    bool skeleton = false;
+    if (node->GetOpticalReference()) {
+        model = mOpticalModels ? static_cast<KModel*>(KModelOpticalCreate(name)) : KModelRootCreate(name, true);
+        skeleton = !mOpticalModels;
+    } else if (sdk::KZelMarker* marker = node->GetMarker()) {
+        switch (marker->GetType()) {
+        case 0:
+            model = KMarkerCreate(name, true);
+            break;
+        case 1:
+            model = KOpticalMarkerCreate(name);
+            break;
+        case 2:
+            model = KFKEffectorCreate(name);
+            break;
+        case 3:
+            model = KIKEffectorCreate(name);
+            break;
+        default:
+            return nullptr;
+        }
+    } else if (sdk::KZelSkeleton* bone = node->GetSkeleton()) {
+        skeleton = true;
+        switch (bone->GetSkeletonType()) {
+        case sdk::KZelSkeleton::eSkeletonRoot:
+            model = KModelRootCreate(name, true);
+            break;
+        case sdk::KZelSkeleton::eSkeletonLimbNode:
+            model = KLimbNodeCreate(name);
+            break;
+        case sdk::KZelSkeleton::eSkeletonLimb:
+            model = KLimbCreate(name, bone->LimbLength.Get());
+            break;
+        default:
+            return nullptr;
+        }
+    } else {
+        model = KModelNull::Create(name);
+    }
+    if (!model)
+        return nullptr;
+    if (skeleton)
+        model->ModelSetDisplayMode(6, -1);
+    model->SetShown(true);
+    return model;
+}
+
+void KMotionImportContext::ImportPivotsAndLimits(KTransformNode* model, sdk::KZelNode* node)
+{
+    if (!model || !node)
+        return;
+    const auto source = sdk::KZelNode::eSourcePivot;
+    double v[3];
+    const struct
+    {
+        KTransformNode::EVector mHost;
+        const sdk::KZelVector4& mValue;
+    } vectors[] = {
+        {KTransformNode::eRotationPivot, node->GetRotationPivot(source)},
+        {KTransformNode::eRotationOffset, node->GetRotationOffset(source)},
+        {KTransformNode::eScalingPivot, node->GetScalingPivot(source)},
+        {KTransformNode::eScalingOffset, node->GetScalingOffset(source)},
+        {KTransformNode::ePreRotation, node->GetPreRotation(source)},
+        {KTransformNode::ePostRotation, node->GetPostRotation(source)},
+    };
+    for (const auto& vector : vectors) {
+        Copy3(vector.mValue, v);
+        model->SetVector(vector.mHost, v);
+    }
+    KTransformNode::KSetup& setup = model->GetSetup();
+    setup.mRotationSpaceForLimitOnly = node->GetUseRotationSpaceForLimitOnly(source);
+    Copy3(node->GetGeometricTranslation(source), setup.mGeometricTranslation);
+    Copy3(node->GetGeometricRotation(source), setup.mGeometricRotation);
+    Copy3(node->GetGeometricScaling(source), setup.mGeometricScaling);
+    sdk::ERotationOrder order = sdk::eEulerXYZ;
+    node->GetRotationOrder(source, order);
+    model->SetRotationOrder(static_cast<ERotationOrder>(order));
+    setup.mQuaternionInterpolate = node->GetQuaternionInterpolation(source) != 0;
+    Copy3(node->GetRotationStiffness(), setup.mRotationStiffness);
+    sdk::ETransformInheritType inherit = sdk::eInheritRrSs;
+    node->GetTransformationInheritType(inherit);
+    setup.mInheritType = inherit;
+    sdk::KZelNodeLimits& limits = node->GetLimits();
+    ImportLimits(model->GetTranslationLimits(), limits.mTranslationLimits, limits.GetTranslationLimitActive());
+    ImportLimits(model->GetRotationLimits(), limits.mRotationLimits, limits.GetRotationLimitActive());
+    ImportLimits(model->GetScalingLimits(), limits.mScalingLimits, limits.GetScalingLimitActive());
+}
+
+void KMotionImportContext::ImportAttributeValues(KModel* model, sdk::KZelNode* node, bool skipMarkers)
+{
+    if (!model || !node || node->GetOpticalReference())
+        return;
+    if (sdk::KZelMarker* marker = node->GetMarker()) {
+        auto* hostMarker = dynamic_cast<KModelMarker*>(model);
+        if (skipMarkers || !hostMarker)
+            return;
+        const sdk::zelVectorTemplate3<double> color = marker->Color.Get();
+        const double rgb[3] = {color[0], color[1], color[2]};
+        hostMarker->SetColor(rgb);
+        const int type = marker->GetType();
+        if (type >= 0 && type <= 3)
+            hostMarker->SetMarkerKind(type);
+        hostMarker->SetSize(marker->Size.Get());
+        const int look = marker->Look.Get();
+        if (look >= 0 && look <= 3)
+            hostMarker->SetLook(look);
+        hostMarker->SetShowLabel(marker->ShowLabel.Get());
+    } else if (sdk::KZelSkeleton* bone = node->GetSkeleton()) {
+        switch (bone->GetSkeletonType()) {
+        case sdk::KZelSkeleton::eSkeletonRoot:
+            if (auto* root = dynamic_cast<KModelRoot*>(model))
+                root->SetSize(bone->Size.Get());
+            break;
+        case sdk::KZelSkeleton::eSkeletonLimbNode:
+            if (auto* limbNode = dynamic_cast<KLimbNode*>(model)) {
+                // 100 is what a file without a size of its own holds: the host keeps its size.
+                if (bone->Size.Get() != 100.0)
+                    limbNode->SetSize(bone->Size.Get());
+                if (bone->GetLimbNodeColorIsSet()) {
+                    const sdk::KZelColor color = bone->GetLimbNodeColor();
+                    const double rgb[3] = {color[0], color[1], color[2]};
+                    limbNode->SetColor(rgb);
+                }
+            }
+            break;
+        case sdk::KZelSkeleton::eSkeletonLimb:
+            if (auto* limb = dynamic_cast<KLimb*>(model)) {
+                limb->SetLimbLength(bone->LimbLength.Get());
+                limb->SetSize(bone->Size.Get());
+                if (bone->GetLimbNodeColorIsSet()) {
+                    const sdk::zelVectorTemplate3<double> color = bone->Color.Get();
+                    const double rgb[3] = {color[0], color[1], color[2]};
+                    limb->SetColor(rgb);
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    } else if (sdk::KZelNull* null = node->GetNull()) {
+        if (auto* hostNull = dynamic_cast<KModelNull*>(model))
+            hostNull->SetSize(null->Size.Get());
+    }
+}

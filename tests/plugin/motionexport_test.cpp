@@ -1,0 +1,275 @@
+// Building an SDK scene from host models and writing it as a motion file.
+
+#include "hostfixture.h"
+
+#include "animation/kzelanimcurve.h"
+#include "animation/kzelanimcurvenode.h"
+#include "io/kzeliosettings.h"
+#include "plugin/host/kdialogscript.h"
+#include "plugin/host/kentity.h"
+#include "plugin/host/kfcurve.h"
+#include "plugin/host/kmodel.h"
+#include "plugin/host/kscene.h"
+#include "plugin/kmotionexportcontext.h"
+#include "plugin/kmotionimportcontext.h"
+#include "plugin/kmotionstream.h"
+#include "plugin/kstreammotion.h"
+#include "plugin/zelamsdkmanager.h"
+#include "scene/kzelmarker.h"
+#include "scene/kzelnode.h"
+#include "scene/kzelscene.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sdk = zelsdk_2012_0;
+
+namespace {
+
+class MotionExport : public HostTest
+{
+protected:
+    MotionExport() : mScene(ZelAM_CreateSdkScene()) { KCore::TheOne().GetScene().Reset(); }
+    ~MotionExport() override { ZelAM_DestroySdkScene(mScene); }
+
+    template <typename T, typename... A>
+    T* Make(KModel* parent, A... args)
+    {
+        auto* model = new T(args...);
+        if (parent) {
+            parent->AddChild(model);
+        }
+        KEntity_GetMain()->ObjectAdd(model);
+        return model;
+    }
+
+    std::string Path(const char* name) const { return mHome / name; }
+
+    sdk::KZelScene* mScene;
+    KObjectSet mModels{"models"};
+};
+
+int SdkKeys(sdk::KZelProperty& property)
+{
+    int keys = 0;
+    sdk::KZelAnimCurveNode* node = property.GetCurveNode(false);
+    for (unsigned int c = 0; node && c < 3; ++c) {
+        if (sdk::KZelAnimCurve* curve = node->GetCurve(c))
+            keys += curve->KeyGetCount();
+    }
+    return keys;
+}
+
+} // namespace
+
+TEST_F(MotionExport, RepeatedNamesAreListedOnceEachAndNothingIsBuilt)
+{
+    KModelRoot* body = Make<KModelRoot>(nullptr, "Body");
+    KLimbNode* left = Make<KLimbNode>(body, "Left");
+    KLimbNode* right = Make<KLimbNode>(body, "Right");
+    mModels.Add(Make<KLimbNode>(left, "Hand"));
+    mModels.Add(Make<KLimbNode>(right, "Hand"));
+    mModels.Add(Make<KLimbNode>(body, "other:Hand"));
+    mModels.Add(Make<KLimbNode>(left, "Finger"));
+    mModels.Add(Make<KLimbNode>(right, "Finger"));
+    KMotionFileSettings settings(Path("out.bvh").c_str(), false);
+    KDialogScript::AnswerMessage(1);
+    KMotionExportContext context;
+    EXPECT_FALSE(context.Export(&mModels, mScene, &settings));
+    const std::string expected = "All exported models should have unique names.\n"
+                                 "The following names appear more than once:\n    Hand\n    Finger";
+    EXPECT_EQ(context.mErrorText.Buffer(), expected);
+    ASSERT_EQ(KDialogScript::GetCallCount(), 1);
+    EXPECT_STREQ(KDialogScript::GetCall(0)->mTitle.Buffer(), "Error");
+    EXPECT_EQ(KDialogScript::GetCall(0)->mText.Buffer(), expected);
+    EXPECT_EQ(mScene->GetRootNode()->GetChildCount(), 0);
+
+    // A scene file takes repeated names (its nodes carry labels).
+    std::string message;
+    KString text;
+    KObjectSet unique("unique");
+    unique.Add(left);
+    unique.Add(right);
+    EXPECT_TRUE(KMotionExportContext::CheckUniqueNames(&unique, text));
+    EXPECT_TRUE(text.IsEmpty());
+}
+
+TEST_F(MotionExport, AncestorsGetPlainNodesAndTheExportedModelItsAttribute)
+{
+    KModelRoot* root = Make<KModelRoot>(nullptr, "Root");
+    KLimbNode* a = Make<KLimbNode>(root, "A");
+    KLimbNode* b = Make<KLimbNode>(a, "B");
+    KLimbNode* c = Make<KLimbNode>(b, "C");
+    mModels.Add(c);
+    KMotionFileSettings settings(Path("deep.bvh").c_str(), false);
+    KMotionExportContext context;
+    ASSERT_TRUE(context.Export(&mModels, mScene, &settings));
+    EXPECT_EQ(context.mExportedNodes.GetCount(), 4);
+    EXPECT_EQ(mScene->GetRootNode()->GetChildCount(true), 4);
+    sdk::KZelNode* top = mScene->GetRootNode()->GetChild(0);
+    ASSERT_NE(top, nullptr);
+    EXPECT_STREQ(top->GetName(), "Root");
+    for (const char* name : {"Root", "A", "B", "C"}) {
+        sdk::KZelNode* node = mScene->GetRootNode()->FindChild(name, true, false);
+        ASSERT_NE(node, nullptr) << name;
+        const bool exported = std::string(name) == "C";
+        EXPECT_EQ(node->GetSelected(), exported) << name;
+        EXPECT_EQ(node->GetNodeAttribute() != nullptr, exported) << name;
+    }
+    EXPECT_STREQ(mScene->GetRootNode()->FindChild("C", true, false)->GetParent()->GetName(), "B");
+
+    // An ancestor exported later in the set gets its attribute then.
+    mModels.Add(a);
+    sdk::KZelScene* again = ZelAM_CreateSdkScene();
+    KMotionExportContext second;
+    ASSERT_TRUE(second.Export(&mModels, again, &settings));
+    sdk::KZelNode* nodeA = again->GetRootNode()->FindChild("A", true, false);
+    EXPECT_TRUE(nodeA->GetSelected());
+    EXPECT_NE(nodeA->GetSkeleton(), nullptr);
+    ZelAM_DestroySdkScene(again);
+}
+
+TEST_F(MotionExport, TakeAnimationReachesTheFileAndComesBack)
+{
+    KModelRoot* hips = Make<KModelRoot>(nullptr, "Hips");
+    KLimbNode* chest = Make<KLimbNode>(hips, "Chest");
+    mModels.Add(hips);
+    mModels.Add(chest);
+    KScene& hostScene = KCore::TheOne().GetScene();
+    KTake* take = hostScene.GetCurrentTake(true);
+    ASSERT_NE(take, nullptr);
+    const sdk::KTime second(KTime::kOneSecond);
+    take->SetLocalTimeSpan(KTimeSpan(0, second.Get()));
+    KFCurveNode* node = take->GetAnimationNode(hips->GetLclTranslationProperty(), 0, true);
+    ASSERT_NE(node, nullptr);
+    ASSERT_GT(node->GetCount(), 0);
+    KFCurve* x = node->Get(0)->FCurveCreate();
+    x->KeyAdd(0, 0.0f);
+    x->KeyAdd(second.Get(), 30.0f);
+
+    hips->SetSelected(true);
+    const std::string path = Path("walk.bvh");
+    KMotionFileSettings settings(path.c_str(), false);
+    settings.mIOSettings->SetDoubleProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate", 30.0);
+    KMotionExportContext context;
+    ASSERT_TRUE(context.Export(&mModels, mScene, &settings));
+    // One second at 30 frames per second: 31 frames from the take's start.
+    EXPECT_EQ(settings.mIOSettings->GetIntProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 0), 31);
+    sdk::KZelNode* hipsNode = mScene->GetRootNode()->FindChild("Hips", true, false);
+    ASSERT_NE(hipsNode, nullptr);
+    EXPECT_EQ(SdkKeys(hipsNode->LclTranslation), 2);
+
+    KZelAMStreamZelSdk writer(path.c_str(), 0);
+    writer.mScene = mScene;
+    EXPECT_TRUE(writer.Export(&settings)) << writer.GetErrorText().Buffer();
+    writer.mScene = nullptr;
+    KZelAMStreamZelSdk reader(path.c_str(), 1);
+    ASSERT_TRUE(reader.Import(nullptr)) << reader.GetErrorText().Buffer();
+    sdk::KZelNode* back = reader.mScene->GetRootNode()->FindChild("Hips", true, false);
+    ASSERT_NE(back, nullptr);
+    EXPECT_GT(SdkKeys(back->LclTranslation), 0);
+}
+
+TEST_F(MotionExport, ASingleOpticalModelKeepsItsSamplingAndItsUnusedSegments)
+{
+    KModelOptical* optical = Make<KModelOptical>(nullptr, "Optical");
+    for (int i = 0; i < 5; ++i)
+        Make<KModelMarker>(optical, ("M" + std::to_string(i)).c_str(), 1);
+    const KTime frame(KTime::kOneSecond / 30);
+    std::vector<KModelOptical::KSample> samples;
+    for (int f = 0; f <= 60; ++f)
+        samples.push_back({KTime(frame.Get() * f), 1.0 * f, 2.0, 3.0, f % 2 ? 1.0 : 0.0});
+    optical->AddSegment("a", false, samples);
+    optical->AddSegment("b", true, samples);
+    optical->AddSegment("c", false, samples);
+    optical->SetSampling(frame, KTime(0), KTime(KTime::kOneSecond * 2));
+    mModels.Add(optical);
+
+    KMotionFileSettings settings(Path("markers.c3d").c_str(), false);
+    settings.mIOSettings->SetDoubleProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate", 30.0);
+    KMotionExportContext context;
+    ASSERT_TRUE(context.Export(&mModels, mScene, &settings));
+    // 2.0 s at 30 frames per second.
+    EXPECT_EQ(settings.mIOSettings->GetIntProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 0), 61);
+    EXPECT_NEAR(settings.mIOSettings->mExportMotionInfo.GetFrameDuration().GetSecondDouble(), 1.0 / 30, 1e-6);
+    EXPECT_EQ(optical->GetCurrentTake(), KCore::TheOne().GetScene().GetCurrentTake(true));
+
+    sdk::KZelNode* node = mScene->GetRootNode()->FindChild("Optical", false, false);
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->GetChildCount(), 2);
+    EXPECT_STREQ(node->GetChild(0)->GetName(), "*Unnamed_6");
+    EXPECT_STREQ(node->GetChild(1)->GetName(), "*Unnamed_7");
+    sdk::KZelNode* unnamed = node->GetChild(0);
+    ASSERT_NE(unnamed->GetMarker(), nullptr);
+    EXPECT_EQ(unnamed->GetMarker()->GetType(), sdk::KZelMarker::eMarkerOptical);
+    EXPECT_TRUE(unnamed->GetSelected());
+    EXPECT_EQ(SdkKeys(unnamed->LclTranslation), 3 * 61);
+
+    // A second export into the same scene reuses the nodes.
+    KMotionExportContext again;
+    ASSERT_TRUE(again.Export(&mModels, mScene, &settings));
+    EXPECT_EQ(node->GetChildCount(), 2);
+
+    // Without the option nothing is added.
+    sdk::KZelScene* other = ZelAM_CreateSdkScene();
+    settings.mIOSettings->SetBoolProp("Export|AdvOptGrp|FileFormat|Motion_Base|MOTION_UNUSED_SEGMENTS", false);
+    KMotionExportContext without;
+    ASSERT_TRUE(without.Export(&mModels, other, &settings));
+    EXPECT_EQ(other->GetRootNode()->FindChild("Optical", false, false)->GetChildCount(), 0);
+    ZelAM_DestroySdkScene(other);
+}
+
+TEST_F(MotionExport, OneOpticalModelTakesTheSegmentRoadAndTwoTheFullImport)
+{
+    KModelOptical* optical = Make<KModelOptical>(nullptr, "Optical");
+    const KTime frame(KTime::kOneSecond / 30);
+    std::vector<KModelOptical::KSample> samples;
+    for (int f = 0; f <= 10; ++f)
+        samples.push_back({KTime(frame.Get() * f), 1.0 * f, 2.0, 3.0, 0.0});
+    optical->AddSegment("a", false, samples);
+    optical->AddSegment("b", false, samples);
+    optical->SetSampling(frame, KTime(0), KTime(frame.Get() * 10));
+    mModels.Add(optical);
+    const std::string path = Path("markers.c3d");
+    {
+        KMotionFileSettings settings(path.c_str(), false);
+        settings.mIOSettings->SetDoubleProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate", 30.0);
+        KStreamMotion writer(path.c_str(), 0);
+        writer.mHostObject = &mModels;
+        ASSERT_TRUE(writer.Export(&settings)) << writer.GetErrorText().Buffer();
+    }
+
+    KMotionFileSettings settings(path.c_str(), true);
+    settings.mIOSettings->SetBoolProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionAsOpticalSegments", true);
+    KStreamMotion reader(path.c_str(), 1);
+    ASSERT_TRUE(reader.ReadFile(&settings)) << reader.GetErrorText().Buffer();
+    KObjectSet one("one");
+    KModelOptical* target = Make<KModelOptical>(nullptr, "Target");
+    one.Add(target);
+    ASSERT_TRUE(KMotionImportContext::IsOpticalSegmentImport(&one, reader.mScene, &settings));
+    KMotionImportOptions options;
+    options.Init();
+    options.mModels = &one;
+    ASSERT_TRUE(reader.ApplyToModels(&settings, &options, true));
+    EXPECT_EQ(target->GetSegmentCount(), 2);
+    EXPECT_GT(target->GetRefreshCount(), 0);
+    EXPECT_EQ(one.GetCount(KTransformNode::ClassId), 1);
+
+    KObjectSet two("two");
+    two.Add(target);
+    two.Add(Make<KModelOptical>(nullptr, "Second"));
+    EXPECT_FALSE(KMotionImportContext::IsOpticalSegmentImport(&two, reader.mScene, &settings));
+    settings.mIOSettings->SetBoolProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionAsOpticalSegments", false);
+    EXPECT_FALSE(KMotionImportContext::IsOpticalSegmentImport(&one, reader.mScene, &settings));
+}
+
+TEST_F(MotionExport, MissingArgumentsAnswerFalse)
+{
+    KMotionFileSettings settings(Path("x.bvh").c_str(), false);
+    KMotionExportContext context;
+    EXPECT_FALSE(context.Export(nullptr, mScene, &settings));
+    EXPECT_FALSE(context.Export(&mModels, nullptr, &settings));
+    EXPECT_FALSE(context.Export(&mModels, mScene, nullptr));
+    EXPECT_EQ(context.CreateNode(nullptr, mScene->GetRootNode(), true, true), nullptr);
+}

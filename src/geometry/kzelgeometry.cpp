@@ -291,6 +291,8 @@ void KZelGeometry::CopyShapes(const KZelGeometry* source)
             if (!channel)
                 continue;
             blendShape->AddBlendShapeChannel(channel);
+            // The copy deforms as much as its source.
+            channel->DeformPercent.Set(from->DeformPercent.Get());
             const double* weights = from->GetTargetShapeFullWeights();
             for (int t = 0; t < from->GetTargetShapeCount(); ++t) {
                 KZelShape* target = from->GetTargetShape(t);

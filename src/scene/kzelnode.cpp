@@ -45,6 +45,8 @@ KZelNode::KPrivateData::KPrivateData(KZelNode* node) : mNode(node), mLimits(node
 {
     // The transform model evaluates against the node's own rotation limit.
     mTransform.SetRLimit(mLimits.GetRLimit());
+    // In step with the "ScalingMax" default, or writing a fresh node would turn it to (0, 0, 0).
+    mLimits.mScalingLimits.SetLimitMax(KZelVector4(1.0, 1.0, 1.0));
 }
 
 KZelNode::KPrivateData::~KPrivateData()

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,6 +27,57 @@ TEST_F(ManagerTest, Zel5ReaderKeepsItsPromisesOnSeedsAndRegressions)
     EXPECT_GE(inputs.size(), 4u);
     for (const RegressionInput& input : inputs)
         EXPECT_EQ(check.Run(input.mBytes), "") << input.mName;
+}
+
+// Destroying a scene during a read (a pose's embedded scene, say) leaves the manager's lists in
+// address order: the check still gives back only what the read made, never its own importer.
+TEST_F(Zel5Test, ReadCheckKeepsWhatWasThereWhenAReadReordersTheObjects)
+{
+    AddNode("Cube");
+    const std::string bytes = Write5(mScene, kAscii, "reorder.zel");
+    ASSERT_FALSE(bytes.empty());
+    class Reordering : public Zel5ReadCheck
+    {
+    public:
+        using Zel5ReadCheck::Zel5ReadCheck;
+        std::vector<KZelObject*> mMade;
+        std::vector<KZelObject*> Own() const { return {mSettings, mImporter, mScene}; }
+
+    protected:
+        void BeforeOpen() override
+        {
+            Zel5ReadCheck::BeforeOpen();
+            for (int i = 0; i < 64; ++i)
+                mMade.push_back(KZelObject::Create(&mManager, "outside"));
+        }
+        std::string AfterRead(KZelReader&) override
+        {
+            KZelScene::Create(&mManager, "gone")->Destroy();
+            return "";
+        }
+    };
+    std::vector<KZelObject*> before;
+    for (int i = 0; i < mManager->GetObjectCount(); ++i)
+        before.push_back(mManager->GetObject(i));
+    // Holes below the check's objects, for what the read makes to fill.
+    std::vector<KZelObject*> fillers;
+    for (int i = 0; i < 64; ++i)
+        fillers.push_back(KZelObject::Create(mManager, "filler"));
+    Reordering check(*mManager);
+    for (KZelObject* filler : fillers)
+        filler->Destroy();
+    for (KZelObject* object : check.Own())
+        before.push_back(object);
+    EXPECT_EQ(check.Run(bytes), "");
+    std::vector<KZelObject*> after;
+    for (int i = 0; i < mManager->GetObjectCount(); ++i)
+        after.push_back(mManager->GetObject(i));
+    for (KZelObject* object : before) {
+        EXPECT_NE(std::find(after.begin(), after.end(), object), after.end());
+    }
+    for (KZelObject* object : check.mMade) {
+        EXPECT_EQ(std::find(after.begin(), after.end(), object), after.end());
+    }
 }
 
 TEST_F(Zel5Test, EmptyAndTruncatedFilesAnswerClearly)

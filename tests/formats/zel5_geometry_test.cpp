@@ -562,6 +562,16 @@ TEST_F(Zel5GeometryTest, PatchTypesAndHostileDimensions)
     EXPECT_EQ(mReadError, KZelReader::eFileCorrupted);
 }
 
+TEST_F(Zel5GeometryTest, AGeometryWithoutShapesStillGetsAnEmptyBlendShape)
+{
+    ASSERT_TRUE(ReadRecords([](KZel& zel) { Model(zel, "Model::M", [&] { Doubles(zel, "Vertices", Grid(6)); }); }));
+    KZelMesh* mesh = Attribute<KZelMesh>("M");
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->GetDeformerCount(KZelDeformer::eBlendShape), 1);
+    const auto* blendShape = static_cast<KZelBlendShape*>(mesh->GetDeformer(0, KZelDeformer::eBlendShape));
+    EXPECT_EQ(blendShape->GetBlendShapeChannelCount(), 0);
+}
+
 TEST_F(Zel5GeometryTest, ShapesMoveTheListedPointsAndEqualTargetsWriteIndexZero)
 {
     ASSERT_TRUE(ReadRecords([](KZel& zel) {

@@ -181,7 +181,7 @@ TEST_F(Zel5SettingsTest, TheCameraNameRuleTakesOffTheModelPrefixOfKnownNames)
         const char* mName;
         const char* mExpected;
     } cases[] = {{"Model::Producer Top", "Producer Top"}, {"Model::Camera Switcher", "Camera Switcher"},
-                 {"Model::Producer Bottom", "Model::Producer Bottom"}, {"Model::Mine", "Model::Mine"},
+                 {"Model::Producer Bottom", "Producer Bottom"}, {"Model::Mine", "Model::Mine"},
                  {"Producer Left", "Producer Left"}, {"Model::", "Model::"}};
     for (const auto& c : cases)
         EXPECT_STREQ(KZelReaderZelImpl::MapProducerCameraName(KString(c.mName)).Buffer(), c.mExpected) << c.mName;

@@ -211,6 +211,8 @@ TEST_F(Zel7WholeSceneTest, ACharacterPoseTravelsWithItsSceneAndTheOptionsComeBac
         ASSERT_NE(readScene, nullptr);
         KZelNode* readHips = Find<KZelNode>(readScene, "Hips");
         ASSERT_NE(readHips, nullptr) << mode;
+        // The embedded scene's model records carry their transforms as channel defaults.
+        EXPECT_EQ(readHips->LclTranslation.Get()[1], 95.0) << mode;
         EXPECT_TRUE(mSettings->GetBoolProp(animation, false));
     }
 }

@@ -293,6 +293,9 @@ TEST_F(Zel7CommonContentTest, DefaultsAndReferencedValuesAreLeftOut)
     KZelNode* changed = static_cast<KZelNode*>(source->Clone(KZelObject::eZelCloneReference, mScene));
     changed->SetName("Changed");
     changed->LclRotation.Set(zelVectorTemplate3<double>(0.0, 90.0, 0.0));
+    // Keyed at its default value: the flags tell what the value does not.
+    KZelNode* keyed = AddNode("Keyed");
+    keyed->Visibility.ModifyFlag(F::eZelAnimated, true);
     SettleLimits();
 
     const std::string bytes = Write(mScene, kBinary);
@@ -301,6 +304,7 @@ TEST_F(Zel7CommonContentTest, DefaultsAndReferencedValuesAreLeftOut)
     EXPECT_EQ(ModelFields(bytes, "Source"), (std::vector<std::string>{"Properties70", "P:Lcl Translation"}));
     EXPECT_EQ(ModelFields(bytes, "Same"), std::vector<std::string>());
     EXPECT_EQ(ModelFields(bytes, "Changed"), (std::vector<std::string>{"Properties70", "P:Lcl Rotation"}));
+    EXPECT_EQ(ModelFields(bytes, "Keyed"), (std::vector<std::string>{"Properties70", "P:Visibility"}));
 
     // The referencing nodes come after what they reference, named by their reference.
     const std::string text = Write(mScene);

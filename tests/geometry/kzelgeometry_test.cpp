@@ -185,6 +185,7 @@ TEST_F(PivotTest, CopyingAGeometryCopiesDeformersTargetsAndPivot)
     source->AddDeformer(blendShape);
     blendShape->AddBlendShapeChannel(channel);
     channel->AddTargetShape(target, 80.0);
+    channel->DeformPercent.Set(35.0);
     KZelXMatrix pivot;
     pivot.SetT(KZelVector4(0.0, 3.0, 0.0));
     source->SetPivot(pivot);
@@ -209,6 +210,7 @@ TEST_F(PivotTest, CopyingAGeometryCopiesDeformersTargetsAndPivot)
     EXPECT_NE(copiedChannel->GetTargetShape(0), target);
     EXPECT_TRUE(SameVector(copiedChannel->GetTargetShape(0)->GetControlPointAt(1), KZelVector4(4.0, 4.0, 4.0, 1.0)));
     EXPECT_EQ(copiedChannel->GetTargetShapeFullWeights()[0], 80.0);
+    EXPECT_EQ(copiedChannel->DeformPercent.Get(), 35.0) << "the copy deforms as much as its source";
     EXPECT_EQ(channel->GetTargetShapeCount(), 1) << "the source keeps its target";
 
     KZelXMatrix copied;

@@ -182,6 +182,19 @@ TEST_F(PivotTest, PropertiesHoldingDefaultsStillCopyTheLimits)
     EXPECT_EQ(TransformOf(mNode).GetRLimit(), mNode->GetLimits().GetRLimit()) << "evaluated against its own limit";
 }
 
+TEST(NodeLimitDefaults, AFreshNodeWritesItsPropertyDefaultsBack)
+{
+    KZelSdkManager* manager = KZelSdkManager::Create();
+    KZelNode* node = KZelNode::Create(manager, "fresh");
+    ExpectXYZ(node->GetLimits().mScalingLimits.GetLimitMax(), 1, 1, 1, 0);
+    node->UpdatePropertiesFromPivotsAndLimits();
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(node->ScalingMax.Get()[axis], 1.0) << axis;
+        EXPECT_EQ(node->ScalingMin.Get()[axis], 0.0) << axis;
+    }
+    manager->Destroy();
+}
+
 TEST_F(PivotTest, PivotsToPropertiesAndBackChangesNothing)
 {
     mNode->SetRotationPivot(kSource, KZelVector4(1, 2, 3));

@@ -17,6 +17,7 @@
 #include "scene/kzelscene.h"
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -69,7 +70,11 @@ protected:
         if (!stream.Open(copy.empty() ? nullptr : &copy[0], copy.size(), copy.empty()))
             return "";
         std::string broken;
-        const int objects = mManager.GetObjectCount();
+        // Destroying a scene leaves the manager's lists in address order, so what was there
+        // before is known by identity, not by position.
+        std::set<const zelsdk_2012_0::KZelObject*> before;
+        for (int i = 0; i < mManager.GetObjectCount(); ++i)
+            before.insert(mManager.GetObject(i));
         {
             Reader reader(mManager, *mImporter, 0);
             BeforeOpen();
@@ -98,9 +103,9 @@ protected:
         }
         // What the read made outside the scene (documents, information, thumbnails) goes: one
         // manager serves every run. What is in the scene goes with the next read's clearing.
-        for (int i = mManager.GetObjectCount() - 1; i >= objects; --i) {
+        for (int i = mManager.GetObjectCount() - 1; i >= 0; --i) {
             zelsdk_2012_0::KZelObject* object = mManager.GetObject(i);
-            if (object && object != mScene && object->GetRootDocument() != mScene) {
+            if (object && before.count(object) == 0 && object != mScene && object->GetRootDocument() != mScene) {
                 object->Destroy();
                 i = mManager.GetObjectCount();
             }

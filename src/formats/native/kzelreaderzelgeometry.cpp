@@ -188,7 +188,7 @@ void ReadShapeSection(KZelReaderZelImpl& reader, KZelShape& shape, KZelGeometry&
 bool ReadGeometryShapes(KZelReaderZelImpl& reader, KZelGeometry& geometry)
 {
     KZel& zel = *reader.mZel;
-    if (!reader.BoolOption("Shape", true) || zel.FieldGetInstanceCount("Shape") <= 0)
+    if (!reader.BoolOption("Shape", true))
         return true;
     KZelBlendShape* blendShape = KZelBlendShape::Create(&reader.mManager, "");
     if (!blendShape)

@@ -20,8 +20,10 @@ namespace zelsdk_2012_0 {
 
 namespace {
 
-const char* const kMappedCameraNames[] = {"Producer Perspective", "Producer Top",  "Producer Front", "Producer Back",
-                                          "Producer Right",       "Producer Left", "Camera Switcher"};
+// The bottom camera is mapped too: without it a default camera or camera block named after it
+// would name no camera.
+const char* const kMappedCameraNames[] = {"Producer Perspective", "Producer Top",   "Producer Bottom", "Producer Front",
+                                          "Producer Back",        "Producer Right", "Producer Left",   "Camera Switcher"};
 
 /// Reads the markers of the current "Settings" block; the stored current marker is applied
 /// once, when all markers are there (a setter refusing an index past those held so far

@@ -191,7 +191,11 @@ bool KZelWriterZel7Impl::WriteObjectProperties(KZelObject& object)
                 break;
             }
         }
-        if (supplied || (pruneDefaults && KZelProperty::HasDefaultValue(property)))
+        // The template never holds an animated property: one keyed at its default is kept, or
+        // the read would lose its Animated flag.
+        const bool templated = pruneDefaults && KZelProperty::HasDefaultValue(property) &&
+                               !property.GetFlag(ZelPropertyFlags::eZelAnimated);
+        if (supplied || templated)
             continue;
         if (!opened) {
             zel.FieldWriteBegin("Properties70");

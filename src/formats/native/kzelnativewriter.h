@@ -19,6 +19,7 @@ namespace zelsdk_2012_0 {
 
 class KZel;
 class KZelBinaryDataReader;
+class KZelCharacterLink;
 class KZelIOSettings;
 class KZelObject;
 class KZelProperty;
@@ -164,6 +165,13 @@ private:
 /// Without settings, settings of the writer's own serve. False when the document writer
 /// failed or is missing.
 bool KZelWritePoseScene(KZelSdkManager& manager, KZelIOSettings* settings, KZel& zel, KZelScene& poseScene);
+
+/// The "Shading" letter of a model (modes 1 to 5 only; no field for the others) and its
+/// "Culling" name.
+void KZelWriteShadingAndCulling(KZel& zel, int shadingMode, int cullingMode);
+
+/// The "ROTATIONSPACE" block of a character link.
+void KZelWriteCharacterRotationSpace(KZel& zel, const KZelCharacterLink& link);
 
 /// One colour of a Lambert or Phong material in the older single-value form ("Emissive",
 /// "Ambient", "Diffuse", "Specular", "Shininess", "Opacity", "Reflectivity").

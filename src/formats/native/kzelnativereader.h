@@ -8,6 +8,11 @@
 
 namespace zelsdk_2012_0 {
 
+class KZelObject;
+
+/// Older files name a material's colours without "Color" and give no factors: their values
+/// go to the current properties (factors 1), opacity as its complement.
+void KZelConvertOlderMaterial(KZelObject& material);
 
 /// Enters the named field's block; false (with nothing left open) without one.
 inline bool KZelEnterBlock(KZel& zel, const char* name)

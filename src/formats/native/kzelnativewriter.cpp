@@ -7,7 +7,9 @@
 #include "object/kzeldatatype.h"
 #include "object/kzelobject.h"
 #include "object/kzelproperty.h"
+#include "scene/kzelcharacter.h"
 #include "scene/kzelconstraint.h"
+#include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
 #include <algorithm>
@@ -536,6 +538,43 @@ bool KZelWritePoseScene(KZelSdkManager& manager, KZelIOSettings* settings, KZel&
     if (own)
         own->Destroy();
     return written;
+}
+
+void KZelWriteShadingAndCulling(KZel& zel, int shadingMode, int cullingMode)
+{
+    static const char kLetters[] = "WFYTU";
+    if (shadingMode >= 1 && shadingMode <= 5)
+        zel.FieldWriteCH("Shading", kLetters[shadingMode - 1]);
+    zel.FieldWriteC("Culling", cullingMode == KZelNode::eCullingOnCCW  ? "CullingOnCCW"
+                               : cullingMode == KZelNode::eCullingOnCW ? "CullingOnCW"
+                                                                       : "CullingOff");
+}
+
+void KZelWriteCharacterRotationSpace(KZel& zel, const KZelCharacterLink& link)
+{
+    const auto write3 = [&zel](const char* name, const KZelVector4& value) {
+        const double values[3] = {value[0], value[1], value[2]};
+        zel.FieldWrite3D(name, values);
+    };
+    zel.FieldWriteBegin("ROTATIONSPACE");
+    zel.FieldWriteBlockBegin();
+    write3("PRE", link.mPreRotation);
+    write3("POST", link.mPostRotation);
+    zel.FieldWriteD("AXISLEN", link.mAxisLen);
+    zel.FieldWriteI("ORDER", link.mRotOrder);
+    bool active[3];
+    link.mRLimits.GetLimitMinActive(active[0], active[1], active[2]);
+    zel.FieldWriteI("XMINENABLE", active[0] ? 1 : 0);
+    zel.FieldWriteI("YMINENABLE", active[1] ? 1 : 0);
+    zel.FieldWriteI("ZMINENABLE", active[2] ? 1 : 0);
+    link.mRLimits.GetLimitMaxActive(active[0], active[1], active[2]);
+    zel.FieldWriteI("XMAXENABLE", active[0] ? 1 : 0);
+    zel.FieldWriteI("YMAXENABLE", active[1] ? 1 : 0);
+    zel.FieldWriteI("ZMAXENABLE", active[2] ? 1 : 0);
+    write3("MIN", link.mRLimits.GetLimitMin());
+    write3("MAX", link.mRLimits.GetLimitMax());
+    zel.FieldWriteBlockEnd();
+    zel.FieldWriteEnd();
 }
 
 } // namespace zelsdk_2012_0

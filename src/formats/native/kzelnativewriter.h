@@ -19,11 +19,13 @@ namespace zelsdk_2012_0 {
 
 class KZel;
 class KZelBinaryDataReader;
+class KZelCharacterLink;
 class KZelIOSettings;
 class KZelObject;
 class KZelProperty;
 class KZelScene;
 class KZelSdkManager;
+class KZelSurfaceMaterial;
 
 /// One entry of the type definitions of a write.
 struct KTypeDefinitionEntry
@@ -164,6 +166,13 @@ private:
 /// failed or is missing.
 bool KZelWritePoseScene(KZelSdkManager& manager, KZelIOSettings* settings, KZel& zel, KZelScene& poseScene);
 
+/// The "Shading" letter of a model (modes 1 to 5 only; no field for the others) and its
+/// "Culling" name.
+void KZelWriteShadingAndCulling(KZel& zel, int shadingMode, int cullingMode);
+
+/// The "ROTATIONSPACE" block of a character link.
+void KZelWriteCharacterRotationSpace(KZel& zel, const KZelCharacterLink& link);
+
 /// One colour of a Lambert or Phong material in the older single-value form ("Emissive",
 /// "Ambient", "Diffuse", "Specular", "Shininess", "Opacity", "Reflectivity").
 struct KZel7LegacyValue
@@ -175,8 +184,47 @@ struct KZel7LegacyValue
     bool mInherited;
 };
 /// The older values of the material, when it is a Lambert or a Phong, in the file's order;
-/// referenced (may be null) decides which are inherited.
+/// referenced (may be null) decides which are inherited. A material referencing itself
+/// inherits nothing.
 std::vector<KZel7LegacyValue> KZel7LegacyMaterialValues(KZelObject& material, KZelObject* referenced);
+/// The same, with referenced compared as it is, even when it is the material itself.
+std::vector<KZel7LegacyValue> KZelLegacyMaterialValuesAgainst(KZelObject& material, KZelObject* referenced);
+
+/// The older values as properties that live only while the material's block is written. A
+/// property of the material's own that bears one of their names is never destroyed: it
+/// carries the computed value for the record (or is kept out, when inherited) and gets its
+/// own value and flags back afterwards.
+class KZelLegacyMaterialProperties
+{
+public:
+    KZelLegacyMaterialProperties(KZelSdkManager& manager, KZelSurfaceMaterial& material)
+        : mManager(manager), mMaterial(material)
+    {
+    }
+    KZelLegacyMaterialProperties(const KZelLegacyMaterialProperties&) = delete;
+    KZelLegacyMaterialProperties& operator=(const KZelLegacyMaterialProperties&) = delete;
+    ~KZelLegacyMaterialProperties();
+
+    void Add(const KZel7LegacyValue& value);
+
+private:
+    struct Kept
+    {
+        KZelProperty mProperty;
+        KZelProperty mBackup;
+        bool mHidden;
+    };
+
+    static void Set(KZelProperty& property, const KZel7LegacyValue& value);
+    /// A copy of the value on an object outside the scene.
+    KZelProperty Backup(KZelProperty& property);
+
+    KZelSdkManager& mManager;
+    KZelSurfaceMaterial& mMaterial;
+    KZelObject* mScratch = nullptr;
+    std::vector<Kept> mKept;
+    std::vector<KZelProperty> mMade;
+};
 
 } // namespace zelsdk_2012_0
 

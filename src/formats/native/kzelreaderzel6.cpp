@@ -9,6 +9,7 @@
 #include "core/kpath.h"
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"
+#include "formats/native/kzelnativereader.h"
 #include "formats/native/kzelreaderzel6impl.h"
 #include "formats/native/kzelreaderzel7impl.h"
 #include "formats/native/kzelstreamview.h"
@@ -74,23 +75,6 @@ public:
 private:
     F mF;
 };
-
-/// Enters the named field's block; false (nothing left open) without one.
-bool EnterBlock(KZel& zel, const char* name)
-{
-    if (!zel.FieldReadBegin(name))
-        return false;
-    if (zel.FieldReadBlockBegin())
-        return true;
-    zel.FieldReadEnd();
-    return false;
-}
-
-void LeaveBlock(KZel& zel)
-{
-    zel.FieldReadBlockEnd();
-    zel.FieldReadEnd();
-}
 
 } // namespace
 
@@ -247,18 +231,18 @@ void KZelReaderZel6Impl::PreReadGlobalSettings()
     KZel& zel = *mZel;
     if (!zel.ProjectOpenMainSection())
         return;
-    if (EnterBlock(zel, "Objects")) {
+    if (KZelEnterBlock(zel, "Objects")) {
         KZelGlobalSettings* settings = KZelGlobalSettings::Create(&mManager, "TempGlobalSettings");
-        if (settings && EnterBlock(zel, "GlobalSettings")) {
+        if (settings && KZelEnterBlock(zel, "GlobalSettings")) {
             ReadGlobalSettingsRecord(*settings);
             mAxisSystem = settings->GetAxisSystem();
             mSystemUnit = settings->GetSystemUnit();
             mTimeMode = static_cast<int>(settings->GetTimeMode());
-            LeaveBlock(zel);
+            KZelLeaveBlock(zel);
         }
         if (settings)
             settings->Destroy();
-        LeaveBlock(zel);
+        KZelLeaveBlock(zel);
     }
     zel.FieldReadResetPosition();
     zel.ProjectCloseSection();
@@ -275,7 +259,7 @@ void KZelReaderZel6Impl::ReadStatistics()
     mStatistics->Reset();
     KZel& zel = *mZel;
     if (zel.ProjectOpenMainSection()) {
-        if (EnterBlock(zel, "Definitions")) {
+        if (KZelEnterBlock(zel, "Definitions")) {
             zel.FieldReadI("Version", 0);
             while (zel.FieldReadBegin("ObjectType")) {
                 KString name(zel.FieldReadS());
@@ -287,7 +271,7 @@ void KZelReaderZel6Impl::ReadStatistics()
                 mStatistics->AddItem(name, count);
                 zel.FieldReadEnd();
             }
-            LeaveBlock(zel);
+            KZelLeaveBlock(zel);
         }
         zel.FieldReadResetPosition();
         zel.ProjectCloseSection();
@@ -319,7 +303,7 @@ bool KZelReaderZel6Impl::ReadSummary(int& section)
     for (int i = zel.ProjectGetExtensionSectionCount() - 1; i >= 0; --i) {
         if (!zel.ProjectOpenExtensionSection(i))
             continue;
-        if (!EnterBlock(zel, "Summary")) {
+        if (!KZelEnterBlock(zel, "Summary")) {
             zel.ProjectCloseSection();
             continue;
         }
@@ -327,11 +311,11 @@ bool KZelReaderZel6Impl::ReadSummary(int& section)
         const int version = zel.FieldReadI("Version", 100);
         SetBoolOption("Template", zel.FieldReadB("Template", false));
         SetBoolOption("Password_Enable", zel.FieldReadB("PasswordProtection", false));
-        const bool counts = EnterBlock(zel, "ContentCount");
+        const bool counts = KZelEnterBlock(zel, "ContentCount");
         for (const auto& pair : kContentCounts)
             SetIntOption(pair[1], counts ? zel.FieldReadI(pair[0], 0) : 0);
         if (counts)
-            LeaveBlock(zel);
+            KZelLeaveBlock(zel);
         if (version > 100) {
             if (mSceneInfo)
                 mSceneInfo->Destroy();
@@ -340,7 +324,7 @@ bool KZelReaderZel6Impl::ReadSummary(int& section)
                 mSceneInfo = reader(*this);
         }
         ReadTakesHeader();
-        LeaveBlock(zel);
+        KZelLeaveBlock(zel);
         zel.ProjectCloseSection();
         return true;
     }
@@ -370,9 +354,9 @@ void KZelReaderZel6Impl::ReadHeaderOptions()
         devices += zel.FieldGetInstanceCount("Device");
     };
     visit();
-    if (EnterBlock(zel, "Objects")) {
+    if (KZelEnterBlock(zel, "Objects")) {
         visit();
-        LeaveBlock(zel);
+        KZelLeaveBlock(zel);
     }
     SetIntOption("Model_Count", models);
     if (templateFile)
@@ -389,7 +373,7 @@ void KZelReaderZel6Impl::ReadTakesHeader()
         ZelSdkFreeObject(mTakeInfos[i]);
     mTakeInfos.Clear();
     SetStringOption("Current_Take_Name", KString());
-    if (!EnterBlock(zel, "Takes"))
+    if (!KZelEnterBlock(zel, "Takes"))
         return;
     const KString current(zel.FieldReadS("Current", ""));
     SetStringOption("Current_Take_Name", current);
@@ -415,7 +399,7 @@ void KZelReaderZel6Impl::ReadTakesHeader()
         }
         zel.FieldReadEnd();
     }
-    LeaveBlock(zel);
+    KZelLeaveBlock(zel);
     if (!found)
         SetStringOption("Current_Take_Name", mTakeInfos.GetCount() > 0 ? mTakeInfos[0]->mName : KString());
 }
@@ -574,9 +558,9 @@ bool KZelReaderZel6Impl::MainRead(KZelDocument* document, KZel* engine)
     }
     if (ok) {
         KString name;
-        if (EnterBlock(*zel, "Document")) {
+        if (KZelEnterBlock(*zel, "Document")) {
             name = zel->FieldReadS("Name", "");
-            LeaveBlock(*zel);
+            KZelLeaveBlock(*zel);
         }
         document->SetInitialName(name.Buffer());
         document->SetName(name.Buffer());
@@ -625,14 +609,14 @@ bool KZelReaderZel6Impl::MainRead(KZelDocument* document, KZel* engine)
                 media(*this, *document);
         }
     }
-    if (ok && mScene && BoolOption("Global_Settings", true) && EnterBlock(*zel, "Version5")) {
+    if (ok && mScene && BoolOption("Global_Settings", true) && KZelEnterBlock(*zel, "Version5")) {
         int count = 0;
         const KZel6SceneStep* steps = KZel6ReadFamilies::LegacySettings(count);
         for (int i = 0; i < count; ++i) {
             if (steps[i])
                 steps[i](*this, *mScene);
         }
-        LeaveBlock(*zel);
+        KZelLeaveBlock(*zel);
     }
     if (ok) {
         if (KZel6DocumentStep connections = KZel6ReadFamilies::Connections())

@@ -4,6 +4,7 @@
 
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"
+#include "formats/native/kzelnativereader.h"
 #include "formats/native/kzelreaderzel6content.h"
 #include "formats/native/kzelzel5sections.h"
 #include "io/kzelimporter.h"
@@ -48,25 +49,9 @@ E ReadEnum(KZel& zel, const char* name, E fallback, int last)
     return value >= 0 && value <= last ? static_cast<E>(value) : fallback;
 }
 
-bool Open(KZel& zel, const char* name)
-{
-    if (!zel.FieldReadBegin(name))
-        return false;
-    if (zel.FieldReadBlockBegin())
-        return true;
-    zel.FieldReadEnd();
-    return false;
-}
-
-void Close(KZel& zel)
-{
-    zel.FieldReadBlockEnd();
-    zel.FieldReadEnd();
-}
-
 void ReadAmbient(KZel& zel, KZelScene& scene)
 {
-    if (!Open(zel, "AmbientRenderSettings"))
+    if (!KZelEnterBlock(zel, "AmbientRenderSettings"))
         return;
     double values[4] = {0.0, 0.0, 0.0, 0.0};
     const double defaults[4] = {0.0, 0.0, 0.0, 0.0};
@@ -74,12 +59,12 @@ void ReadAmbient(KZel& zel, KZelScene& scene)
     const KZelColor colour(values[0], values[1], values[2], values[3]);
     scene.GlobalLightSettings().SetAmbientColor(colour);
     scene.GetGlobalSettings().SetAmbientColor(colour);
-    Close(zel);
+    KZelLeaveBlock(zel);
 }
 
 void ReadFog(KZel& zel, KZelScene& scene)
 {
-    if (!Open(zel, "FogOptions"))
+    if (!KZelEnterBlock(zel, "FogOptions"))
         return;
     KZelGlobalLightSettings& light = scene.GlobalLightSettings();
     light.SetFogEnable(zel.FieldReadB("FlogEnable", false));
@@ -92,14 +77,14 @@ void ReadFog(KZel& zel, KZelScene& scene)
     const double defaults[4] = {0.0, 0.0, 0.0, 0.0};
     zel.FieldRead4D("FogColor", values, defaults);
     light.SetFogColor(KZelColor(values[0], values[1], values[2]));
-    Close(zel);
+    KZelLeaveBlock(zel);
 }
 
 void ReadShadowPlanes(KZel& zel, KZelScene& scene)
 {
     KZelGlobalLightSettings& light = scene.GlobalLightSettings();
     light.RemoveAllShadowPlanes();
-    if (!Open(zel, "ShadowPlanes"))
+    if (!KZelEnterBlock(zel, "ShadowPlanes"))
         return;
     const int count = zel.FieldReadI("Count", 0);
     if (count >= 1) {
@@ -122,7 +107,7 @@ void ReadShadowPlanes(KZel& zel, KZelScene& scene)
         light.SetShadowEnable(zel.FieldReadB("UseShadow", false));
         light.SetShadowIntensity(zel.FieldReadD("ShadowIntensity", 0.0));
     }
-    Close(zel);
+    KZelLeaveBlock(zel);
 }
 
 } // namespace
@@ -135,7 +120,7 @@ void KZel6Content::ReadSettingsRecord(KZelReaderZel6Impl& reader, KZelScene& sce
     KZel& zel = *reader.mZel;
     KZelGlobalTimeSettings& time = scene.GlobalTimeSettings();
     time.RestoreDefaultSettings();
-    if (!Open(zel, "Settings"))
+    if (!KZelEnterBlock(zel, "Settings"))
         return;
     KZelGlobalSettings& settings = scene.GetGlobalSettings();
     const KString rate(zel.FieldReadS("FrameRate", "0.0"));
@@ -167,7 +152,7 @@ void KZel6Content::ReadSettingsRecord(KZelReaderZel6Impl& reader, KZelScene& sce
     }
     if (time.GetTimeMarkerCount() > 0)
         time.SetCurrentTimeMarker(zel.FieldReadI("ReferenceTimeIndex", time.GetCurrentTimeMarker()));
-    Close(zel);
+    KZelLeaveBlock(zel);
 }
 
 void KZel6Content::ReadLightSettingsRecords(KZelReaderZel6Impl& reader, KZelScene& scene)
@@ -182,7 +167,7 @@ void KZel6Content::ReadLightSettingsRecords(KZelReaderZel6Impl& reader, KZelScen
 void KZel6Content::ReadRendererSettingRecord(KZelReaderZel6Impl& reader, KZelScene& scene)
 {
     KZel& zel = *reader.mZel;
-    if (!Open(zel, "RendererSetting"))
+    if (!KZelEnterBlock(zel, "RendererSetting"))
         return;
     KZelGlobalSettings& settings = scene.GetGlobalSettings();
     KZelGlobalCameraSettings& cameras = scene.GlobalCameraSettings();
@@ -193,7 +178,7 @@ void KZel6Content::ReadRendererSettingRecord(KZelReaderZel6Impl& reader, KZelSce
     cameras.SetDefaultCamera(name.Buffer());
     cameras.SetDefaultViewingMode(ReadEnum(zel, "DefaultViewingMode", cameras.GetDefaultViewingMode(),
                                            KZelGlobalCameraSettings::eMODELS_ONLY));
-    Close(zel);
+    KZelLeaveBlock(zel);
 }
 
 KString KZel6Content::MapProducerCameraName(const KString& name)
@@ -214,11 +199,11 @@ KString KZel6Content::MapProducerCameraName(const KString& name)
 void KZel6Content::ReadSwitcherRecord(KZelReaderZel6Impl& reader, KZelScene& scene)
 {
     KZel& zel = *reader.mZel;
-    if (!Open(zel, "Switcher"))
+    if (!KZelEnterBlock(zel, "Switcher"))
         return;
     if (KZelCameraSwitcher* switcher = scene.GlobalCameraSettings().GetCameraSwitcher())
         ReadCameraSwitcherIndices(reader, *switcher);
-    Close(zel);
+    KZelLeaveBlock(zel);
 }
 
 bool KZel6Content::ReadCameraSwitcherIndices(KZelReaderZel6Impl& reader, KZelCameraSwitcher& switcher)
@@ -239,7 +224,7 @@ bool KZel6Content::ReadCameraSwitcherIndices(KZelReaderZel6Impl& reader, KZelCam
 bool KZel6Content::ReadPoseSceneRecord(KZelReaderZel6Impl& reader, KZelCharacterPose& pose)
 {
     KZel& zel = *reader.mZel;
-    if (!Open(zel, "PoseScene"))
+    if (!KZelEnterBlock(zel, "PoseScene"))
         return false;
     KZelNode* root = pose.GetRootNode();
     KZelScene* target = root ? root->GetScene() : nullptr;
@@ -265,7 +250,7 @@ bool KZel6Content::ReadPoseSceneRecord(KZelReaderZel6Impl& reader, KZelCharacter
             importer->Destroy();
         }
     }
-    Close(zel);
+    KZelLeaveBlock(zel);
     return imported;
 }
 
@@ -322,7 +307,7 @@ KZelDocumentInfo* KZel6Content::ReadDocumentInfoRecord(KZelReaderZel6Impl& reade
     KZel& zel = *reader.mZel;
     zel.FieldReadI("Version", 0);
     info->SetSceneThumbnail(ReadThumbnailRecord(reader));
-    if (Open(zel, "MetaData")) {
+    if (KZelEnterBlock(zel, "MetaData")) {
         zel.FieldReadI("Version", 0);
         info->mTitle = zel.FieldReadS("Title", "");
         info->mSubject = zel.FieldReadS("Subject", "");
@@ -330,7 +315,7 @@ KZelDocumentInfo* KZel6Content::ReadDocumentInfoRecord(KZelReaderZel6Impl& reade
         info->mKeywords = zel.FieldReadS("Keywords", "");
         info->mRevision = zel.FieldReadS("Revision", "");
         info->mComment = zel.FieldReadS("Comment", "");
-        Close(zel);
+        KZelLeaveBlock(zel);
     }
     reader.ReadObjectProperties(info, reader.mZel, true);
     return info;
@@ -339,10 +324,10 @@ KZelDocumentInfo* KZel6Content::ReadDocumentInfoRecord(KZelReaderZel6Impl& reade
 KZelDocumentInfo* KZel6Content::ReadSceneInfoRecord(KZelReaderZel6Impl& reader)
 {
     KZel& zel = *reader.mZel;
-    if (!Open(zel, "SceneInfo"))
+    if (!KZelEnterBlock(zel, "SceneInfo"))
         return nullptr;
     KZelDocumentInfo* info = ReadDocumentInfoRecord(reader, KString(zel.FieldReadS("Type", "")));
-    Close(zel);
+    KZelLeaveBlock(zel);
     return info;
 }
 

@@ -11,6 +11,7 @@
 #include "core/kpath.h"
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"
+#include "formats/native/kzelnativereader.h"
 #include "formats/native/kzelreaderzel6content.h"
 #include "geometry/kzelblendshape.h"
 #include "geometry/kzelblendshapechannel.h"
@@ -77,40 +78,6 @@ bool ReadTwoDoubles(KZel& zel, const char* name, KZelVector2& out)
     out[1] = zel.FieldReadD();
     zel.FieldReadEnd();
     return true;
-}
-
-/// Older files name the colours without "Color" and give no factors.
-void ConvertOlderMaterial(KZelObject& material)
-{
-    const auto colour = [&](const char* older, const char* colourName, const char* factorName) {
-        const KZelProperty from = material.FindProperty(older, true);
-        if (!from.IsValid())
-            return;
-        double values[3] = {};
-        from.Get(values, eZelTypeDouble3);
-        material.FindProperty(colourName).Set(values, eZelTypeDouble3, true);
-        const double one = 1.0;
-        material.FindProperty(factorName).Set(&one, eZelTypeDouble, true);
-    };
-    const auto scalar = [&](const char* older, const char* name, bool complement) {
-        const KZelProperty from = material.FindProperty(older, true);
-        if (!from.IsValid())
-            return;
-        double value = 0.0;
-        from.Get(&value, eZelTypeDouble);
-        if (complement)
-            value = 1.0 - value;
-        material.FindProperty(name).Set(&value, eZelTypeDouble, true);
-    };
-    colour("Emissive", "EmissiveColor", "EmissiveFactor");
-    colour("Ambient", "AmbientColor", "AmbientFactor");
-    colour("Diffuse", "DiffuseColor", "DiffuseFactor");
-    scalar("Opacity", "TransparencyFactor", true);
-    if (!material.Is(KZelSurfacePhong::ClassId))
-        return;
-    colour("Specular", "SpecularColor", "SpecularFactor");
-    scalar("Shininess", "ShininessExponent", false);
-    scalar("Reflectivity", "ReflectionFactor", false);
 }
 
 /// The open "Content" field extracted into the media folder (the option's, else the engine's
@@ -236,7 +203,7 @@ KZelObject* KZel6Content::MakeMaterial(KZelReaderZel6Impl& reader, const KZel6Re
         .Set(zel.FieldReadI("MultiLayer", 0) != 0);
     reader.ReadObjectProperties(material);
     if (version < 102 && material->Is(KZelSurfaceLambert::ClassId))
-        ConvertOlderMaterial(*material);
+        KZelConvertOlderMaterial(*material);
     return material;
 }
 

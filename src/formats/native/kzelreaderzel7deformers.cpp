@@ -104,6 +104,27 @@ void ReadIndicesAndWeights(KZelReaderZel7Impl& reader, Deformer& deformer, const
     zel.FieldReadEnd();
 }
 
+/// The shape's normals on its first layer (both made when missing), set to one direct value
+/// per vertex; null when the shape cannot have them.
+KZelLayerElementNormal* VertexNormals(KZelShape& shape)
+{
+    KZelLayer* layer = shape.GetLayer(0);
+    if (!layer) {
+        shape.CreateLayer();
+        layer = shape.GetLayer(0);
+    }
+    KZelLayerElementNormal* normals = layer ? layer->GetNormals() : nullptr;
+    if (layer && !normals) {
+        normals = KZelLayerElementNormal::Create(&shape, "");
+        layer->SetNormals(normals);
+    }
+    if (normals) {
+        normals->SetMappingMode(E::eByVertice);
+        normals->SetReferenceMode(E::eDirect);
+    }
+    return normals;
+}
+
 /// "Indexes", "Vertices" and "Normals" of a shape, as offsets from its base until the
 /// completion makes them positions.
 void ReadShapeFields(KZelReaderZel7Impl& reader, KZelShape& shape)
@@ -138,19 +159,8 @@ void ReadShapeFields(KZelReaderZel7Impl& reader, KZelShape& shape)
         int count = 0;
         const double* values = zel.FieldReadArrayD(count);
         const int triples = values ? count / 3 : 0;
-        KZelLayer* layer = shape.GetLayer(0);
-        if (!layer) {
-            shape.CreateLayer();
-            layer = shape.GetLayer(0);
-        }
-        KZelLayerElementNormal* normals = layer ? layer->GetNormals() : nullptr;
-        if (layer && !normals) {
-            normals = KZelLayerElementNormal::Create(&shape, "");
-            layer->SetNormals(normals);
-        }
+        KZelLayerElementNormal* normals = VertexNormals(shape);
         if (normals) {
-            normals->SetMappingMode(E::eByVertice);
-            normals->SetReferenceMode(E::eDirect);
             auto& array = normals->GetDirectArray();
             if (array.GetCount() < triples)
                 array.Resize(triples);
@@ -480,19 +490,8 @@ void CompleteShape(KZelReaderZel7Impl& reader, KZelGeometry& geometry, KZelShape
     const KZelLayerElementNormal* baseNormals = baseLayer ? baseLayer->GetNormals() : nullptr;
     // A base without normals leaves the shape's normals as read.
     if (baseNormals) {
-        KZelLayer* layer = shape.GetLayer(0);
-        if (!layer) {
-            shape.CreateLayer();
-            layer = shape.GetLayer(0);
-        }
-        KZelLayerElementNormal* normals = layer ? layer->GetNormals() : nullptr;
-        if (layer && !normals) {
-            normals = KZelLayerElementNormal::Create(&shape, "");
-            layer->SetNormals(normals);
-        }
+        KZelLayerElementNormal* normals = VertexNormals(shape);
         if (normals) {
-            normals->SetMappingMode(E::eByVertice);
-            normals->SetReferenceMode(E::eDirect);
             auto& array = normals->GetDirectArray();
             auto& from = const_cast<KZelLayerElementArrayTemplate<KZelVector4>&>(baseNormals->GetDirectArray());
             std::vector<KZelVector4> deltas;

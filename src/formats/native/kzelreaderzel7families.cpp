@@ -9,6 +9,7 @@
 #include "animation/kzelanimstack.h"
 #include "cache/kzelcache.h"
 #include "fileio/kzel.h"
+#include "formats/native/kzelnativereader.h"
 #include "formats/native/kzelreaderzel7impl.h"
 #include "geometry/kzelblendshape.h"
 #include "geometry/kzelblendshapechannel.h"
@@ -235,40 +236,6 @@ bool NothingMore(Reader&, KZelObject&, const KZel7Record&) { return true; }
 
 // Materials: the reader makes the material itself, from the shading model of its header.
 
-/// Older files name the colours without "Color" and give no factors.
-void ConvertOlderMaterial(KZelObject& material)
-{
-    const auto colour = [&](const char* older, const char* colourName, const char* factorName) {
-        const KZelProperty from = material.FindProperty(older);
-        if (!from.IsValid())
-            return;
-        double values[3] = {};
-        from.Get(values, eZelTypeDouble3);
-        material.FindProperty(colourName).Set(values, eZelTypeDouble3, true);
-        const double one = 1.0;
-        material.FindProperty(factorName).Set(&one, eZelTypeDouble, true);
-    };
-    const auto scalar = [&](const char* older, const char* name, bool complement) {
-        const KZelProperty from = material.FindProperty(older);
-        if (!from.IsValid())
-            return;
-        double value = 0.0;
-        from.Get(&value, eZelTypeDouble);
-        if (complement)
-            value = 1.0 - value;
-        material.FindProperty(name).Set(&value, eZelTypeDouble, true);
-    };
-    colour("Emissive", "EmissiveColor", "EmissiveFactor");
-    colour("Ambient", "AmbientColor", "AmbientFactor");
-    colour("Diffuse", "DiffuseColor", "DiffuseFactor");
-    scalar("Opacity", "TransparencyFactor", true);
-    if (!material.Is(KZelSurfacePhong::ClassId))
-        return;
-    colour("Specular", "SpecularColor", "SpecularFactor");
-    scalar("Shininess", "ShininessExponent", false);
-    scalar("Reflectivity", "ReflectionFactor", false);
-}
-
 KZelObject* MakeMaterial(Reader& reader, const KZel7Record& record)
 {
     // A material read once keeps its id: a second record of it makes nothing.
@@ -318,7 +285,7 @@ KZelObject* MakeMaterial(Reader& reader, const KZel7Record& record)
         KZelTypedProperty<bool>(material->FindProperty(KZelSurfaceMaterial::sMultiLayer)).Set(true);
     reader.ReadObjectProperties(material);
     if (version < 102 && material->Is(KZelSurfaceLambert::ClassId))
-        ConvertOlderMaterial(*material);
+        KZelConvertOlderMaterial(*material);
     else
         KZel7DropDerivedMaterialColours(*material);
     return material;
@@ -572,6 +539,39 @@ const KZel7SceneStep* KZel7ReadFamilies::FixUps(int& count)
 {
     count = static_cast<int>(sizeof kFixUps / sizeof kFixUps[0]);
     return kFixUps;
+}
+
+void KZelConvertOlderMaterial(KZelObject& material)
+{
+    const auto colour = [&](const char* older, const char* colourName, const char* factorName) {
+        const KZelProperty from = material.FindProperty(older);
+        if (!from.IsValid())
+            return;
+        double values[3] = {};
+        from.Get(values, eZelTypeDouble3);
+        material.FindProperty(colourName).Set(values, eZelTypeDouble3, true);
+        const double one = 1.0;
+        material.FindProperty(factorName).Set(&one, eZelTypeDouble, true);
+    };
+    const auto scalar = [&](const char* older, const char* name, bool complement) {
+        const KZelProperty from = material.FindProperty(older);
+        if (!from.IsValid())
+            return;
+        double value = 0.0;
+        from.Get(&value, eZelTypeDouble);
+        if (complement)
+            value = 1.0 - value;
+        material.FindProperty(name).Set(&value, eZelTypeDouble, true);
+    };
+    colour("Emissive", "EmissiveColor", "EmissiveFactor");
+    colour("Ambient", "AmbientColor", "AmbientFactor");
+    colour("Diffuse", "DiffuseColor", "DiffuseFactor");
+    scalar("Opacity", "TransparencyFactor", true);
+    if (!material.Is(KZelSurfacePhong::ClassId))
+        return;
+    colour("Specular", "SpecularColor", "SpecularFactor");
+    scalar("Shininess", "ShininessExponent", false);
+    scalar("Reflectivity", "ReflectionFactor", false);
 }
 
 } // namespace zelsdk_2012_0

@@ -4,6 +4,7 @@
 
 #include "core/ktime.h"
 #include "fileio/kzel.h"
+#include "formats/native/kzelnativereader.h"
 #include "formats/native/kzelreaderzel7impl.h"
 #include "scene/kzelglobalcamerasettings.h"
 #include "scene/kzelgloballightsettings.h"
@@ -32,17 +33,6 @@ void ReadDoubles(KZel& zel, const char* name, double* values, int count)
     zel.FieldReadEnd();
 }
 
-/// Enters the named field's block; false (with nothing left open) without one.
-bool Enter(KZel& zel, const char* name)
-{
-    if (!zel.FieldReadBegin(name))
-        return false;
-    if (zel.FieldReadBlockBegin())
-        return true;
-    zel.FieldReadEnd();
-    return false;
-}
-
 /// A stored number of one of the settings' enumerations: a value outside it is no mode and
 /// keeps the current one.
 template <typename E>
@@ -50,12 +40,6 @@ E ReadEnum(KZel& zel, const char* name, E current, int last)
 {
     const int value = zel.FieldReadI(name, static_cast<int>(current));
     return value >= 0 && value <= last ? static_cast<E>(value) : current;
-}
-
-void Leave(KZel& zel)
-{
-    zel.FieldReadBlockEnd();
-    zel.FieldReadEnd();
 }
 
 } // namespace
@@ -90,7 +74,7 @@ void KZel7ReadAmbientRenderSettings(KZelReaderZel7Impl& reader, KZelScene& scene
 void KZel7ReadFogOptions(KZelReaderZel7Impl& reader, KZelScene& scene)
 {
     KZel& zel = *reader.mZel;
-    if (!Enter(zel, "FogOptions"))
+    if (!KZelEnterBlock(zel, "FogOptions"))
         return;
     KZelGlobalLightSettings& light = scene.GlobalLightSettings();
     // The field's name is spelled so in the files; "FogEnable" is not it.
@@ -103,7 +87,7 @@ void KZel7ReadFogOptions(KZelReaderZel7Impl& reader, KZelScene& scene)
     double colour[3] = {};
     ReadDoubles(zel, "FogColor", colour, 3);
     light.SetFogColor(KZelColor(colour[0], colour[1], colour[2], 1.0));
-    Leave(zel);
+    KZelLeaveBlock(zel);
 }
 
 void KZel7ReadShadowPlanes(KZelReaderZel7Impl& reader, KZelScene& scene)
@@ -111,7 +95,7 @@ void KZel7ReadShadowPlanes(KZelReaderZel7Impl& reader, KZelScene& scene)
     KZel& zel = *reader.mZel;
     KZelGlobalLightSettings& light = scene.GlobalLightSettings();
     light.RemoveAllShadowPlanes();
-    if (!Enter(zel, "ShadowPlanes"))
+    if (!KZelEnterBlock(zel, "ShadowPlanes"))
         return;
     const int count = zel.FieldReadI("Count", 0);
     if (count > 0) {
@@ -135,7 +119,7 @@ void KZel7ReadShadowPlanes(KZelReaderZel7Impl& reader, KZelScene& scene)
         light.SetShadowEnable(zel.FieldReadB("UseShadow", false));
         light.SetShadowIntensity(zel.FieldReadD("ShadowIntensity", 0.0));
     }
-    Leave(zel);
+    KZelLeaveBlock(zel);
 }
 
 void KZel7ReadTimeSettings(KZelReaderZel7Impl& reader, KZelScene& scene)
@@ -143,7 +127,7 @@ void KZel7ReadTimeSettings(KZelReaderZel7Impl& reader, KZelScene& scene)
     KZel& zel = *reader.mZel;
     KZelGlobalTimeSettings& time = scene.GlobalTimeSettings();
     time.RestoreDefaultSettings();
-    if (!Enter(zel, "Settings"))
+    if (!KZelEnterBlock(zel, "Settings"))
         return;
     KZelGlobalSettings& settings = scene.GetGlobalSettings();
     const KString rate(zel.FieldReadC("FrameRate", "0.0"));
@@ -177,13 +161,13 @@ void KZel7ReadTimeSettings(KZelReaderZel7Impl& reader, KZelScene& scene)
     }
     if (time.GetTimeMarkerCount() > 0)
         time.SetCurrentTimeMarker(zel.FieldReadI("ReferenceTimeIndex", time.GetCurrentTimeMarker()));
-    Leave(zel);
+    KZelLeaveBlock(zel);
 }
 
 void KZel7ReadRendererSetting(KZelReaderZel7Impl& reader, KZelScene& scene)
 {
     KZel& zel = *reader.mZel;
-    if (!Enter(zel, "RendererSetting"))
+    if (!KZelEnterBlock(zel, "RendererSetting"))
         return;
     KZelGlobalSettings& settings = scene.GetGlobalSettings();
     const KString current = settings.GetDefaultCamera();
@@ -193,7 +177,7 @@ void KZel7ReadRendererSetting(KZelReaderZel7Impl& reader, KZelScene& scene)
     KZelGlobalCameraSettings& cameras = scene.GlobalCameraSettings();
     cameras.SetDefaultViewingMode(ReadEnum(zel, "DefaultViewingMode", cameras.GetDefaultViewingMode(),
                                            KZelGlobalCameraSettings::eMODELS_ONLY));
-    Leave(zel);
+    KZelLeaveBlock(zel);
 }
 
 } // namespace zelsdk_2012_0

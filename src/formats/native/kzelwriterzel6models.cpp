@@ -35,25 +35,6 @@ void Write3D(KZel& zel, const char* name, const KZelTypedProperty<zelVectorTempl
     zel.FieldWrite3D(name, values);
 }
 
-/// The letters of the shading modes 1 to 5; no field for the others.
-char ShadingLetter(int mode)
-{
-    static const char kLetters[] = "WFYTU";
-    return mode >= 1 && mode <= 5 ? kLetters[mode - 1] : '\0';
-}
-
-const char* CullingName(int mode)
-{
-    switch (mode) {
-    case KZelNode::eCullingOnCCW:
-        return "CullingOnCCW";
-    case KZelNode::eCullingOnCW:
-        return "CullingOnCW";
-    default:
-        return "CullingOff";
-    }
-}
-
 } // namespace
 
 void KZelWriterZel6Impl::WriteModels(KZelScene& scene, bool withRoot)
@@ -95,9 +76,7 @@ void KZelWriterZel6Impl::WriteModelContent(KZelNode& node)
     WriteObjectProperties(node);
     zel.FieldWriteB("MultiLayer", node.GetMultiLayer());
     zel.FieldWriteI("MultiTake", node.GetMultiTakeMode());
-    if (const char letter = ShadingLetter(node.GetShadingMode()))
-        zel.FieldWriteCH("Shading", letter);
-    zel.FieldWriteC("Culling", CullingName(node.GetCullingMode()));
+    KZelWriteShadingAndCulling(zel, node.GetShadingMode(), node.GetCullingMode());
     KZelNodeAttribute* attribute = node.GetNodeAttribute();
     if (KZel6IsSeparateGeometry(attribute))
         return;

@@ -28,12 +28,6 @@ static_assert(eCharacterReference == 67 && eCharacterLeftFloorContact == 68 && e
                   eCharacterLeftHandFloorContact == 88 && eCharacterRightHandFloorContact == 89,
               "the character slots the file names");
 
-void Write3D(KZel& zel, const char* name, const KZelVector4& value)
-{
-    const double values[3] = {value[0], value[1], value[2]};
-    zel.FieldWrite3D(name, values);
-}
-
 /// The x, y and z fields of an offset, each a double.
 void WriteOffset(KZel& zel, const char* prefix, KZelVector4 value, const KZelProperty& property)
 {
@@ -46,29 +40,6 @@ void WriteOffset(KZel& zel, const char* prefix, KZelVector4 value, const KZelPro
     const char* const axes[] = {"X", "Y", "Z"};
     for (int i = 0; i < 3; ++i)
         zel.FieldWriteD((KString(prefix) + axes[i]).Buffer(), value[i]);
-}
-
-void WriteRotationSpace(KZel& zel, const KZelCharacterLink& link)
-{
-    zel.FieldWriteBegin("ROTATIONSPACE");
-    zel.FieldWriteBlockBegin();
-    Write3D(zel, "PRE", link.mPreRotation);
-    Write3D(zel, "POST", link.mPostRotation);
-    zel.FieldWriteD("AXISLEN", link.mAxisLen);
-    zel.FieldWriteI("ORDER", link.mRotOrder);
-    bool active[3];
-    link.mRLimits.GetLimitMinActive(active[0], active[1], active[2]);
-    zel.FieldWriteI("XMINENABLE", active[0] ? 1 : 0);
-    zel.FieldWriteI("YMINENABLE", active[1] ? 1 : 0);
-    zel.FieldWriteI("ZMINENABLE", active[2] ? 1 : 0);
-    link.mRLimits.GetLimitMaxActive(active[0], active[1], active[2]);
-    zel.FieldWriteI("XMAXENABLE", active[0] ? 1 : 0);
-    zel.FieldWriteI("YMAXENABLE", active[1] ? 1 : 0);
-    zel.FieldWriteI("ZMAXENABLE", active[2] ? 1 : 0);
-    Write3D(zel, "MIN", link.mRLimits.GetLimitMin());
-    Write3D(zel, "MAX", link.mRLimits.GetLimitMax());
-    zel.FieldWriteBlockEnd();
-    zel.FieldWriteEnd();
 }
 
 /// The link of the slot, when it is written: its node lies in the scene, or it has a name.
@@ -88,7 +59,7 @@ void WriteLinkRecord(KZel& zel, const KZelCharacterLink& link)
     WriteOffset(zel, "SOFFSET", link.mOffsetS, link.mPropertyOffsetS);
     WriteOffset(zel, "PARENTROFFSET", link.mParentROffset, link.mPropertyParentOffsetR);
     if (link.mHasRotSpace)
-        WriteRotationSpace(zel, link);
+        KZelWriteCharacterRotationSpace(zel, link);
 }
 
 /// A block holding the slot's link record, empty when the link is not written.

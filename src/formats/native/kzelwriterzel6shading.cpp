@@ -6,8 +6,7 @@
 #include "formats/native/kzelwriterzel6impl.h"
 #include "geometry/kzelfiletexture.h"
 #include "geometry/kzellayeredtexture.h"
-#include "geometry/kzelsurfacelambert.h"
-#include "geometry/kzelsurfacephong.h"
+#include "geometry/kzelsurfacematerial.h"
 #include "geometry/kzelvideo.h"
 #include "manager/kzelsdkmanager.h"
 #include "object/kzeldatatype.h"
@@ -22,173 +21,7 @@ namespace zelsdk_2012_0 {
 
 namespace {
 
-typedef zelVectorTemplate3<double> Double3;
-typedef ZelPropertyFlags F;
 
-/// One derived value: the name of its property, three doubles or one.
-struct Derived
-{
-    const char* mName;
-    bool mVector;
-    double mValues[3];
-    /// The referred material's source values are the same: the value comes from it.
-    bool mInherited;
-};
-
-Derived Product(const char* name, const Double3& color, double factor, bool inherited)
-{
-    return {name, true, {color[0] * factor, color[1] * factor, color[2] * factor}, inherited};
-}
-
-Derived Single(const char* name, double value, bool inherited) { return {name, false, {value, 0.0, 0.0}, inherited}; }
-
-bool Same(const Double3& a, const Double3& b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
-
-/// The derived values of a Lambert or Phong material, in the format's order; none for other
-/// materials. A referred material of the same kind with the same source values makes the
-/// value inherited.
-std::vector<Derived> DerivedValues(const KZelSurfaceMaterial& material, const KZelObject* referred)
-{
-    std::vector<Derived> values;
-    const KZelSurfaceLambert* lambert = KZelCheckedCast<KZelSurfaceLambert>(const_cast<KZelSurfaceMaterial*>(&material));
-    if (!lambert)
-        return values;
-    const KZelSurfacePhong* phong = KZelCheckedCast<KZelSurfacePhong>(const_cast<KZelSurfaceLambert*>(lambert));
-    const KZelSurfaceLambert* otherLambert = nullptr;
-    const KZelSurfacePhong* otherPhong = nullptr;
-    if (referred && phong)
-        otherPhong = KZelCheckedCast<KZelSurfacePhong>(const_cast<KZelObject*>(referred));
-    else if (referred)
-        otherLambert = KZelCheckedCast<KZelSurfaceLambert>(const_cast<KZelObject*>(referred));
-    const KZelSurfaceLambert* other = otherPhong ? otherPhong : otherLambert;
-
-    typedef KZelTypedProperty<Double3> (KZelSurfaceLambert::*ColorOf)() const;
-    typedef KZelTypedProperty<double> (KZelSurfaceLambert::*FactorOf)() const;
-    auto product = [&](const char* name, ColorOf color, FactorOf factor) {
-        const Double3 c = (lambert->*color)().Get();
-        const double f = (lambert->*factor)().Get();
-        const bool same = other && Same((other->*color)().Get(), c) && (other->*factor)().Get() == f;
-        values.push_back(Product(name, c, f, same));
-    };
-    product("Emissive", &KZelSurfaceLambert::GetEmissiveColor, &KZelSurfaceLambert::GetEmissiveFactor);
-    product("Ambient", &KZelSurfaceLambert::GetAmbientColor, &KZelSurfaceLambert::GetAmbientFactor);
-    product("Diffuse", &KZelSurfaceLambert::GetDiffuseColor, &KZelSurfaceLambert::GetDiffuseFactor);
-    if (phong) {
-        const Double3 specular = phong->GetSpecularColor().Get();
-        const double specularFactor = phong->GetSpecularFactor().Get();
-        values.push_back(Product("Specular", specular, specularFactor,
-                                 otherPhong && Same(otherPhong->GetSpecularColor().Get(), specular) &&
-                                     otherPhong->GetSpecularFactor().Get() == specularFactor));
-        const double shininess = phong->GetShininess().Get();
-        values.push_back(
-            Single("Shininess", shininess, otherPhong && otherPhong->GetShininess().Get() == shininess));
-    }
-    const Double3 transparent = lambert->GetTransparentColor().Get();
-    const double transparency = lambert->GetTransparencyFactor().Get();
-    values.push_back(Single("Opacity", 1.0 - (transparent[0] + transparent[1] + transparent[2]) / 3.0 * transparency,
-                            other && Same(other->GetTransparentColor().Get(), transparent) &&
-                                other->GetTransparencyFactor().Get() == transparency));
-    if (phong) {
-        const Double3 reflection = phong->GetReflectionColor().Get();
-        const double f = phong->GetReflectionFactor().Get();
-        // The factor counts twice: on each component and on their mean.
-        values.push_back(Single("Reflectivity", (reflection[0] * f + reflection[1] * f + reflection[2] * f) / 3.0 * f,
-                                otherPhong && Same(otherPhong->GetReflectionColor().Get(), reflection) &&
-                                    otherPhong->GetReflectionFactor().Get() == f));
-    }
-    return values;
-}
-
-/// The derived properties live only while the material's block is written; a property of
-/// the caller's own that bears one of their names gets its value (and visibility) back.
-class DerivedProperties
-{
-public:
-    DerivedProperties(KZelSdkManager& manager, KZelSurfaceMaterial& material) : mManager(manager), mMaterial(material)
-    {
-    }
-    DerivedProperties(const DerivedProperties&) = delete;
-    DerivedProperties& operator=(const DerivedProperties&) = delete;
-
-    ~DerivedProperties()
-    {
-        for (Kept& kept : mKept) {
-            if (kept.mBackup.IsValid())
-                kept.mProperty.CopyValue(kept.mBackup);
-            if (kept.mHidden)
-                kept.mProperty.ModifyFlag(F::eZelNotSavable, false);
-        }
-        for (KZelProperty& made : mMade) {
-            if (made.IsValid())
-                made.Destroy();
-        }
-        if (mScratch)
-            mScratch->Destroy();
-    }
-
-    void Add(const Derived& value)
-    {
-        KZelProperty existing = mMaterial.FindProperty(value.mName, true);
-        if (value.mInherited) {
-            // The referred material carries the value: a property of that name stays out.
-            if (existing.IsValid() && !existing.GetFlag(F::eZelNotSavable)) {
-                existing.ModifyFlag(F::eZelNotSavable, true);
-                mKept.push_back({existing, KZelProperty(), true});
-            }
-            return;
-        }
-        if (existing.IsValid()) {
-            mKept.push_back({existing, Backup(existing), false});
-            Set(existing, value);
-            return;
-        }
-        KZelProperty made =
-            KZelProperty::Create(&mMaterial, value.mVector ? DTDouble3 : DTDouble, value.mName, "", false, nullptr);
-        if (!made.IsValid())
-            return;
-        mMade.push_back(made);
-        Set(made, value);
-    }
-
-private:
-    struct Kept
-    {
-        KZelProperty mProperty;
-        KZelProperty mBackup;
-        bool mHidden;
-    };
-
-    static void Set(KZelProperty& property, const Derived& value)
-    {
-        if (value.mVector) {
-            const Double3 vector(value.mValues[0], value.mValues[1], value.mValues[2]);
-            property.Set(&vector, eZelTypeDouble3);
-        } else {
-            property.Set(&value.mValues[0], eZelTypeDouble);
-        }
-    }
-
-    /// A copy of the value on an object outside the scene.
-    KZelProperty Backup(KZelProperty& property)
-    {
-        if (!mScratch)
-            mScratch = KZelObject::Create(&mManager, "");
-        if (!mScratch)
-            return KZelProperty();
-        KZelProperty backup = KZelProperty::CreateFrom(mScratch, property, false);
-        if (backup.IsValid())
-            backup.CopyValue(property);
-        return backup;
-    }
-
-    KZelSdkManager& mManager;
-    KZelSurfaceMaterial& mMaterial;
-    KZelObject* mScratch = nullptr;
-    std::vector<Kept> mKept;
-    std::vector<KZelProperty> mMade;
-};
-
-/// The referred object when the file names it and it is of the class; else null.
 const KZelObject* ReferredOfClass(const KZelWriterZel6Impl& writer, const KZelObject& object, const kZelClassId& id)
 {
     const KZelObject* referred = writer.WrittenReference(object);
@@ -237,8 +70,9 @@ bool KZelWriterZel6Impl::WriteMaterial(KZelObject& object)
     if (!referred || !multiLayer.CompareValue(referred->GetMultiLayer()))
         zel.FieldWriteB("MultiLayer", multiLayer.Get());
     {
-        DerivedProperties derived(mManager, *material);
-        for (const Derived& value : DerivedValues(*material, referred))
+        KZelLegacyMaterialProperties derived(mManager, *material);
+        for (const KZel7LegacyValue& value :
+             KZelLegacyMaterialValuesAgainst(*material, const_cast<KZelSurfaceMaterial*>(referred)))
             derived.Add(value);
         WriteObjectProperties(*material);
     }

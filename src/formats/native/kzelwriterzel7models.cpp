@@ -52,30 +52,6 @@ void Write3D(KZel& zel, const char* name, const zelVectorTemplate3<double>& valu
     zel.FieldWrite3D(name, values);
 }
 
-void Write3D(KZel& zel, const char* name, const KZelVector4& value)
-{
-    const double values[3] = {value[0], value[1], value[2]};
-    zel.FieldWrite3D(name, values);
-}
-
-char ShadingLetter(int mode)
-{
-    static const char kLetters[] = "WFYTU";
-    return mode >= 1 && mode <= 5 ? kLetters[mode - 1] : '\0';
-}
-
-const char* CullingName(int mode)
-{
-    switch (mode) {
-    case KZelNode::eCullingOnCCW:
-        return "CullingOnCCW";
-    case KZelNode::eCullingOnCW:
-        return "CullingOnCW";
-    default:
-        return "CullingOff";
-    }
-}
-
 bool WriteCamera(KZel& zel, KZelCamera& camera)
 {
     if (!WriteNodeTypeFlags(zel, camera))
@@ -121,29 +97,6 @@ void WriteOffset(KZel& zel, const char* prefix, const KZelVector4& value)
         zel.FieldWriteD((KString(prefix) + axes[i]).Buffer(), value[i]);
 }
 
-void WriteRotationSpace(KZel& zel, const KZelCharacterLink& link)
-{
-    zel.FieldWriteBegin("ROTATIONSPACE");
-    zel.FieldWriteBlockBegin();
-    Write3D(zel, "PRE", link.mPreRotation);
-    Write3D(zel, "POST", link.mPostRotation);
-    zel.FieldWriteD("AXISLEN", link.mAxisLen);
-    zel.FieldWriteI("ORDER", link.mRotOrder);
-    bool active[3];
-    link.mRLimits.GetLimitMinActive(active[0], active[1], active[2]);
-    zel.FieldWriteI("XMINENABLE", active[0] ? 1 : 0);
-    zel.FieldWriteI("YMINENABLE", active[1] ? 1 : 0);
-    zel.FieldWriteI("ZMINENABLE", active[2] ? 1 : 0);
-    link.mRLimits.GetLimitMaxActive(active[0], active[1], active[2]);
-    zel.FieldWriteI("XMAXENABLE", active[0] ? 1 : 0);
-    zel.FieldWriteI("YMAXENABLE", active[1] ? 1 : 0);
-    zel.FieldWriteI("ZMAXENABLE", active[2] ? 1 : 0);
-    Write3D(zel, "MIN", link.mRLimits.GetLimitMin());
-    Write3D(zel, "MAX", link.mRLimits.GetLimitMax());
-    zel.FieldWriteBlockEnd();
-    zel.FieldWriteEnd();
-}
-
 void WriteLinkContent(KZel& zel, const KZelCharacterLink& link)
 {
     if (!link.mName.IsEmpty())
@@ -153,7 +106,7 @@ void WriteLinkContent(KZel& zel, const KZelCharacterLink& link)
     WriteOffset(zel, "SOFFSET", link.mOffsetS);
     WriteOffset(zel, "PARENTROFFSET", link.mParentROffset);
     if (link.mHasRotSpace)
-        WriteRotationSpace(zel, link);
+        KZelWriteCharacterRotationSpace(zel, link);
 }
 
 void WriteSlot(KZel& zel, const char* name, const KZelCharacter& character, ECharacterNodeId id,
@@ -238,9 +191,7 @@ bool KZel7ModelContent(KZelWriterZel7Impl& writer, KZelObject& object)
     const bool written = writer.WriteObjectCommon(*node);
     zel.FieldWriteB("MultiLayer", node->GetMultiLayer());
     zel.FieldWriteI("MultiTake", node->GetMultiTakeMode());
-    if (const char letter = ShadingLetter(node->GetShadingMode()))
-        zel.FieldWriteCH("Shading", letter);
-    zel.FieldWriteC("Culling", CullingName(node->mCullingMode));
+    KZelWriteShadingAndCulling(zel, node->GetShadingMode(), node->mCullingMode);
     return written;
 }
 

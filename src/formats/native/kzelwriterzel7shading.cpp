@@ -54,8 +54,6 @@ bool Same(const Double3& a, const Double3& b) { return a[0] == b[0] && a[1] == b
 std::vector<Legacy> LegacyValues(KZelSurfaceLambert& lambert, KZelObject* referenced)
 {
     std::vector<Legacy> values;
-    if (referenced == &lambert)
-        referenced = nullptr;
     KZelSurfacePhong* phong = KZelCheckedCast<KZelSurfacePhong>(&lambert);
     KZelSurfacePhong* otherPhong = phong ? KZelCheckedCast<KZelSurfacePhong>(referenced) : nullptr;
     KZelSurfaceLambert* other = phong ? otherPhong : KZelCheckedCast<KZelSurfaceLambert>(referenced);
@@ -115,92 +113,6 @@ std::vector<Legacy> LegacyValues(KZelSurfaceLambert& lambert, KZelObject* refere
     return values;
 }
 
-/// The older properties live only while the material's block is written. A property of the
-/// material's own that bears one of their names is never destroyed: it carries the computed
-/// value for the record and gets its own value and flags back afterwards.
-class LegacyProperties
-{
-public:
-    LegacyProperties(KZelSdkManager& manager, KZelSurfaceMaterial& material) : mManager(manager), mMaterial(material) {}
-    LegacyProperties(const LegacyProperties&) = delete;
-    LegacyProperties& operator=(const LegacyProperties&) = delete;
-
-    ~LegacyProperties()
-    {
-        for (Kept& kept : mKept) {
-            if (kept.mBackup.IsValid())
-                kept.mProperty.CopyValue(kept.mBackup);
-            if (kept.mHidden)
-                kept.mProperty.ModifyFlag(ZelPropertyFlags::eZelNotSavable, false);
-        }
-        for (KZelProperty& made : mMade) {
-            if (made.IsValid())
-                made.Destroy();
-        }
-        if (mScratch)
-            mScratch->Destroy();
-    }
-
-    void Add(const Legacy& value)
-    {
-        KZelProperty existing = mMaterial.FindProperty(value.mName, true);
-        if (value.mInherited) {
-            if (existing.IsValid() && !existing.GetFlag(ZelPropertyFlags::eZelNotSavable)) {
-                existing.ModifyFlag(ZelPropertyFlags::eZelNotSavable, true);
-                mKept.push_back({existing, KZelProperty(), true});
-            }
-            return;
-        }
-        if (existing.IsValid()) {
-            mKept.push_back({existing, Backup(existing), false});
-            Set(existing, value);
-            return;
-        }
-        KZelProperty made =
-            KZelProperty::Create(&mMaterial, value.mVector ? DTDouble3 : DTDouble, value.mName, "", false, nullptr);
-        if (!made.IsValid())
-            return;
-        mMade.push_back(made);
-        Set(made, value);
-    }
-
-private:
-    struct Kept
-    {
-        KZelProperty mProperty;
-        KZelProperty mBackup;
-        bool mHidden;
-    };
-
-    static void Set(KZelProperty& property, const Legacy& value)
-    {
-        if (value.mVector) {
-            const Double3 vector(value.mValues[0], value.mValues[1], value.mValues[2]);
-            property.Set(&vector, eZelTypeDouble3);
-        } else {
-            property.Set(&value.mValues[0], eZelTypeDouble);
-        }
-    }
-
-    KZelProperty Backup(KZelProperty& property)
-    {
-        if (!mScratch)
-            mScratch = KZelObject::Create(&mManager, "");
-        if (!mScratch)
-            return KZelProperty();
-        KZelProperty backup = KZelProperty::CreateFrom(mScratch, property, false);
-        if (backup.IsValid())
-            backup.CopyValue(property);
-        return backup;
-    }
-
-    KZelSdkManager& mManager;
-    KZelSurfaceMaterial& mMaterial;
-    KZelObject* mScratch = nullptr;
-    std::vector<Kept> mKept;
-    std::vector<KZelProperty> mMade;
-};
-
 void WriteTwoDoubles(KZel& zel, const char* name, const KZelVector2& value)
 {
     zel.FieldWriteBegin(name);
@@ -235,8 +147,75 @@ bool WriteContent(KZel& zel, const KString& file, const KString& relative)
 
 std::vector<KZel7LegacyValue> KZel7LegacyMaterialValues(KZelObject& material, KZelObject* referenced)
 {
+    return KZelLegacyMaterialValuesAgainst(material, referenced == &material ? nullptr : referenced);
+}
+
+std::vector<KZel7LegacyValue> KZelLegacyMaterialValuesAgainst(KZelObject& material, KZelObject* referenced)
+{
     KZelSurfaceLambert* lambert = KZelCheckedCast<KZelSurfaceLambert>(&material);
     return lambert ? LegacyValues(*lambert, referenced) : std::vector<KZel7LegacyValue>();
+}
+
+KZelLegacyMaterialProperties::~KZelLegacyMaterialProperties()
+{
+    for (Kept& kept : mKept) {
+        if (kept.mBackup.IsValid())
+            kept.mProperty.CopyValue(kept.mBackup);
+        if (kept.mHidden)
+            kept.mProperty.ModifyFlag(ZelPropertyFlags::eZelNotSavable, false);
+    }
+    for (KZelProperty& made : mMade) {
+        if (made.IsValid())
+            made.Destroy();
+    }
+    if (mScratch)
+        mScratch->Destroy();
+}
+
+void KZelLegacyMaterialProperties::Add(const KZel7LegacyValue& value)
+{
+    KZelProperty existing = mMaterial.FindProperty(value.mName, true);
+    if (value.mInherited) {
+        // The referenced material carries the value: a property of that name stays out.
+        if (existing.IsValid() && !existing.GetFlag(ZelPropertyFlags::eZelNotSavable)) {
+            existing.ModifyFlag(ZelPropertyFlags::eZelNotSavable, true);
+            mKept.push_back({existing, KZelProperty(), true});
+        }
+        return;
+    }
+    if (existing.IsValid()) {
+        mKept.push_back({existing, Backup(existing), false});
+        Set(existing, value);
+        return;
+    }
+    KZelProperty made =
+        KZelProperty::Create(&mMaterial, value.mVector ? DTDouble3 : DTDouble, value.mName, "", false, nullptr);
+    if (!made.IsValid())
+        return;
+    mMade.push_back(made);
+    Set(made, value);
+}
+
+void KZelLegacyMaterialProperties::Set(KZelProperty& property, const KZel7LegacyValue& value)
+{
+    if (value.mVector) {
+        const Double3 vector(value.mValues[0], value.mValues[1], value.mValues[2]);
+        property.Set(&vector, eZelTypeDouble3);
+    } else {
+        property.Set(&value.mValues[0], eZelTypeDouble);
+    }
+}
+
+KZelProperty KZelLegacyMaterialProperties::Backup(KZelProperty& property)
+{
+    if (!mScratch)
+        mScratch = KZelObject::Create(&mManager, "");
+    if (!mScratch)
+        return KZelProperty();
+    KZelProperty backup = KZelProperty::CreateFrom(mScratch, property, false);
+    if (backup.IsValid())
+        backup.CopyValue(property);
+    return backup;
 }
 
 bool KZel7MaterialContent(KZelWriterZel7Impl& writer, KZelObject& object)
@@ -254,7 +233,7 @@ bool KZel7MaterialContent(KZelWriterZel7Impl& writer, KZelObject& object)
     const KZelTypedProperty<bool> multiLayer = material->GetMultiLayer();
     if (!other || !multiLayer.CompareValue(other->GetMultiLayer()))
         zel.FieldWriteI("MultiLayer", multiLayer.Get() ? 1 : 0);
-    LegacyProperties legacy(writer.mManager, *material);
+    KZelLegacyMaterialProperties legacy(writer.mManager, *material);
     for (const Legacy& value : KZel7LegacyMaterialValues(*material, other))
         legacy.Add(value);
     return writer.WriteObjectCommon(*material);

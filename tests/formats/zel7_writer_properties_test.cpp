@@ -237,14 +237,6 @@ TEST_F(Zel7PropertiesTest, TemplatesHoldTheClassDefaultsButTheUnsaved)
 class Zel7CommonContentTest : public Zel7WriterTest
 {
 protected:
-    /// A fresh node's scaling limit holds 0 where its property holds 1: brought to agree, so
-    /// that the write keeps the property's default.
-    void SettleLimits()
-    {
-        for (int i = 0; i < mScene->GetNodeCount(); ++i)
-            mScene->GetNode(i)->UpdatePivotsAndLimitsFromProperties();
-    }
-
     /// The common content in the block of each "Model" record, by node name: the field names
     /// but the model's own, then the properties and flags.
     std::vector<std::string> ModelFields(const std::string& bytes, const char* node)
@@ -296,7 +288,6 @@ TEST_F(Zel7CommonContentTest, DefaultsAndReferencedValuesAreLeftOut)
     // Keyed at its default value: the flags tell what the value does not.
     KZelNode* keyed = AddNode("Keyed");
     keyed->Visibility.ModifyFlag(F::eZelAnimated, true);
-    SettleLimits();
 
     const std::string bytes = Write(mScene, kBinary);
     ASSERT_TRUE(mWritten);
@@ -327,7 +318,6 @@ TEST_F(Zel7CommonContentTest, ObjectFlagsOnlyWhereTheyTellSomething)
     cleared->SetObjectFlags(0u);
     KZelNode* loaded = AddNode("Loaded");
     loaded->SetObjectFlags(0x100000u);
-    SettleLimits();
     const std::string bytes = Write(mScene, kBinary);
     EXPECT_EQ(ModelFields(bytes, "Flagged"), (std::vector<std::string>{"ObjectFlags", "ObjectFlags:8"}));
     EXPECT_EQ(ModelFields(bytes, "Cleared"), (std::vector<std::string>{"ObjectFlags", "ObjectFlags:0"}));

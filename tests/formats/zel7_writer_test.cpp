@@ -386,8 +386,6 @@ TEST_F(Zel7WriterTest, NotANumberAndInfinitiesKeepTheirBits)
         property.ModifyFlag(ZelPropertyFlags::eZelAnimatable, true);
         property.Set(&values[i], eZelTypeDouble, false);
     }
-    // The node's own properties at their defaults: the records are the user's alone.
-    node->UpdatePivotsAndLimitsFromProperties();
     for (int mode : {kBinary, kAscii}) {
         ReadBack file(Write(mScene, mode));
         ASSERT_TRUE(file.Enter({"Objects", "Model", "Properties70"})) << mode;

@@ -54,9 +54,9 @@ KZel5ObjectReader KZel5ReadSections::Object(const KString& type, const KString& 
 
 // The model sections, the producer cameras, the "Switcher" section, the connections, the
 // cluster links and the switcher's camera indices are read in kzelreaderzelmodels.cpp, the
-// media and the merge of duplicates in kzelreaderzelshading.cpp. The character and pose
-// sections are read by their own readers, still to come; the takes in kzelreaderzeltakes.cpp,
-// the gobos in kzelzel5gobos.cpp.
+// media and the merge of duplicates in kzelreaderzelshading.cpp, the takes in
+// kzelreaderzeltakes.cpp, the gobos in kzelzel5gobos.cpp. The character and pose
+// ("SceneGenericPersistence") sections are read by their own readers, still to come.
 KZel5ReadStep KZel5ReadSections::Gobos() { return &KZel5ReadGobos; }
 KZel5ReadStep KZel5ReadSections::Characters() { return nullptr; }
 KZel5ReadStep KZel5ReadSections::SceneGenericPersistence() { return nullptr; }

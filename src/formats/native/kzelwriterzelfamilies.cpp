@@ -7,9 +7,9 @@
 namespace zelsdk_2012_0 {
 
 // The models, the producer cameras' fields and the "Switcher" section are written in
-// kzelwriterzelmodels.cpp, the takes in kzelwriterzeltakes.cpp, the gobos in kzelzel5gobos.cpp. The
-// media, character, pose and constraint sections are
-// written by their own writers, still to come.
+// kzelwriterzelmodels.cpp, the takes in kzelwriterzeltakes.cpp, the gobos in kzelzel5gobos.cpp, the
+// media in kzelwriterzelshading.cpp. The character, pose ("SceneGenericPersistence") and
+// constraint sections are written by their own writers, still to come.
 KZel5WriteStep KZel5WriteSections::Takes() { return &KZel5WriteTakes; }
 KZel5WriteStep KZel5WriteSections::Gobos() { return &KZel5WriteGobos; }
 KZel5WriteStep KZel5WriteSections::Characters() { return nullptr; }

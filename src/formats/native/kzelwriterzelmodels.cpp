@@ -352,8 +352,8 @@ void WriteNodeAttribute(KZelWriterZelImpl& writer, KZelNode& node)
         WriteCameraSwitcher(zel, *static_cast<KZelCameraSwitcher*>(attribute));
         break;
     default:
-        // Meshes, NURBS and patches are written by the geometry writers (still to come); with
-        // "Model" off every other kind is stood in for by a null.
+        // Meshes, NURBS and patches are written by the geometry writers; with "Model" off
+        // every other kind is stood in for by a null.
         if (!models)
             WriteNull(zel, nullptr);
         else

@@ -15,6 +15,7 @@
 #include "geometry/kzelfiletexture.h"
 #include "object/kdatatype.h"
 #include "object/kzeltypedproperty.h"
+#include "scene/kzelcameraswitcher.h"
 #include "scene/kzellight.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelnull.h"
@@ -407,3 +408,34 @@ TEST_F(Zel6TakesReadTest, LayerNamesAndTimeWarpsOfATake)
 }
 
 } // namespace
+
+TEST_F(Zel6TakesReadTest, ASwitcherOutsideTheHierarchyKeepsItsTakeAnimation)
+{
+    KZelAnimStack* stack = KZelAnimStack::Create(mScene, "Run");
+    KZelAnimLayer* layer = KZelAnimLayer::Create(stack, "Base");
+    KZelNode* holder = KZelNode::Create(mScene, "Switcher Holder");
+    KZelCameraSwitcher* switcher = KZelCameraSwitcher::Create(mScene, "Switcher");
+    holder->SetNodeAttribute(switcher);
+    mScene->GlobalCameraSettings().SetCameraSwitcher(switcher);
+    KeyOn(switcher->CameraIndex, layer, 0, {{1.0, 1.0f}, {2.0, 2.0f}});
+    KeyOn(holder->LclTranslation, layer, 0, {{1.0, 3.0f}});
+    mScene->ActiveAnimStackName.Set(KString("Run"));
+    for (const int mode : {kAscii, kBinary}) {
+        SCOPED_TRACE(mode);
+        const char* name = mode == kAscii ? "switch-text.zel" : "switch.zel";
+        Write(mScene, mode, "ZEL201000", name);
+        ASSERT_TRUE(mWritten);
+        KZelScene* read = Import(Path(name));
+        ASSERT_TRUE(mImported) << mImporter->GetLastErrorString();
+        KZelAnimLayer* readLayer = LayerOf(StackOf(*read, "Run"));
+        ASSERT_NE(readLayer, nullptr);
+        KZelCameraSwitcher* readSwitcher = read->GlobalCameraSettings().GetCameraSwitcher();
+        ASSERT_NE(readSwitcher, nullptr);
+        EXPECT_EQ(KeysOf(readSwitcher->CameraIndex, readLayer, 0), KeysOf(switcher->CameraIndex, layer, 0));
+        EXPECT_EQ(KeysOf(readSwitcher->CameraIndex, readLayer, 0).size(), 2u);
+        KZelNode* readHolder = readSwitcher->GetNode(0);
+        ASSERT_NE(readHolder, nullptr);
+        EXPECT_EQ(KeysOf(readHolder->LclTranslation, readLayer, 0), KeysOf(holder->LclTranslation, layer, 0));
+        EXPECT_EQ(KeysOf(readHolder->LclTranslation, readLayer, 0).size(), 1u);
+    }
+}

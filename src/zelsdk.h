@@ -141,6 +141,7 @@
 #include "scene/kzelpose.h"
 #include "scene/kzellimitsutilities.h"
 #include "scene/kzelobjectscontainer.h"
+#include "scene/kzelobjectwatch.h"
 #include "scene/kzelrootnodeutility.h"
 #include "scene/kzelreference.h"
 #include "scene/kzelselectionnode.h"

@@ -1,6 +1,5 @@
 #ifndef ZEL_SCENE_KZELOBJECTWATCH_H
 #define ZEL_SCENE_KZELOBJECTWATCH_H
-// Internal: not part of the interface.
 
 #include "object/kzelevents.h"
 

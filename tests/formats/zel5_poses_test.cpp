@@ -289,4 +289,30 @@ TEST_F(Zel5PoseTest, ASceneWithNothingToPersistWritesNoSection)
     EXPECT_EQ(Count(bytes, "SceneGenericPersistence"), 1);
 }
 
+TEST_F(Zel5PoseTest, APoseDocumentTooDeepIsRemovedAndTheReadGoesOn)
+{
+    // Character poses inside character poses, twelve deep: the documents past the nesting cap
+    // cannot be read, so the pose holding the first of them is removed again.
+    const std::string path = Make5(Path("deep.zel"), 5800, [](KZel& zel) {
+        std::function<void(int)> nest = [&](int depth) {
+            Models(zel, {"N"});
+            if (depth == 0)
+                return;
+            WriteBlock(zel, "SceneGenericPersistence", [&] {
+                Pose(zel, "Pose::Deeper", "CharacterPose", [&] { WriteBlock(zel, "PoseScene", [&] { nest(depth - 1); }); });
+            });
+        };
+        nest(12);
+    });
+    ASSERT_TRUE(Read5(path));
+    int depth = 0;
+    for (KZelScene* scene = mRead; scene->GetCharacterPoseCount() > 0; ++depth) {
+        ASSERT_EQ(scene->GetCharacterPoseCount(), 1);
+        KZelCharacterPose* pose = scene->GetCharacterPose(0);
+        EXPECT_NE(pose->GetRootNode()->FindChild("N", true, false), nullptr) << depth;
+        scene = pose->GetRootNode()->GetScene();
+    }
+    EXPECT_EQ(depth, 8);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "formats/native/kzelreaderzelimpl.h"
 #include "formats/native/kzelzel5geometry.h"
+#include "formats/native/kzelzel5rigging.h"
 #include "formats/native/kzelzel5takes.h"
 
 namespace zelsdk_2012_0 {
@@ -17,27 +18,26 @@ struct ObjectRow
     KZel5ObjectReader mRead;
 };
 
-// Rows with a null reader leave their block unread:
-// skins and clusters, bind and rest poses, characters, constraints and control-set plugs.
+// Rows with a null reader leave their block unread: characters and control-set plugs.
 const ObjectRow kObjects[] = {
     {"SceneInfo", nullptr, &KZel5ReadSceneInfoObject},
     {"Model", nullptr, &KZel5ReadModelObject},
     {"Material", nullptr, &KZel5Shading::ReadMaterialObject},
     {"Texture", nullptr, &KZel5Shading::ReadTextureObject},
     {"Video", nullptr, &KZel5Shading::ReadVideoObject},
-    {"Deformer", "Skin", nullptr},
-    {"Deformer", "Cluster", nullptr},
+    {"Deformer", "Skin", &KZel5ReadSkinObject},
+    {"Deformer", "Cluster", &KZel5ReadClusterObject},
     {"Pose", "CharacterPose", &KZel5ReadCharacterPoseObject},
-    {"Pose", "BindPose", nullptr},
-    {"Pose", "RestPose", nullptr},
+    {"Pose", "BindPose", &KZel5ReadPoseObject},
+    {"Pose", "RestPose", &KZel5ReadPoseObject},
     {"GenericNode", nullptr, &KZel5ReadGenericNodeObject},
     {"Constraint", "Character", nullptr},
-    {"Constraint", "Position From Positions", nullptr},
-    {"Constraint", "Rotation From Rotations", nullptr},
-    {"Constraint", "Scale From Scales", nullptr},
-    {"Constraint", "Parent-Child", nullptr},
-    {"Constraint", "Single Chain IK", nullptr},
-    {"Constraint", "Aim", nullptr},
+    {"Constraint", "Position From Positions", &KZel5ReadConstraintField},
+    {"Constraint", "Rotation From Rotations", &KZel5ReadConstraintField},
+    {"Constraint", "Scale From Scales", &KZel5ReadConstraintField},
+    {"Constraint", "Parent-Child", &KZel5ReadConstraintField},
+    {"Constraint", "Single Chain IK", &KZel5ReadConstraintField},
+    {"Constraint", "Aim", &KZel5ReadConstraintField},
     {"ControlSetPlug", "ControlSetPlug", nullptr},
 };
 
@@ -55,11 +55,11 @@ KZel5ObjectReader KZel5ReadSections::Object(const KString& type, const KString& 
 // The model sections, the producer cameras, the "Switcher" section, the connections, the
 // cluster links and the switcher's camera indices are read in kzelreaderzelmodels.cpp, the
 // media and the merge of duplicates in kzelreaderzelshading.cpp, the takes in
-// kzelreaderzeltakes.cpp, the gobos in kzelzel5gobos.cpp. The character and pose
-// ("SceneGenericPersistence") sections are read by their own readers, still to come.
+// kzelreaderzeltakes.cpp, the gobos in kzelzel5gobos.cpp, the poses in kzelzel5poses.cpp. The
+// character sections are read by their own readers, still to come.
 KZel5ReadStep KZel5ReadSections::Gobos() { return &KZel5ReadGobos; }
 KZel5ReadStep KZel5ReadSections::Characters() { return nullptr; }
-KZel5ReadStep KZel5ReadSections::SceneGenericPersistence() { return nullptr; }
+KZel5ReadStep KZel5ReadSections::SceneGenericPersistence() { return &KZel5ReadSceneGenericPersistence; }
 KZel5ReadStep KZel5ReadSections::Takes() { return &KZel5ReadTakes; }
 KZel5ReadStep KZel5ReadSections::TakeInfos() { return &KZel5ReadTakeInfos; }
 

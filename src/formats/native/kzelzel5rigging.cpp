@@ -1,15 +1,18 @@
-// Skins and clusters of version-5 files: a cluster is a "Link" field inside the section of the
-// geometry it deforms, its matrices stored relative to its link.
+// Skins and clusters of version-5 files: in the older layout a cluster is a "Link" field inside
+// the section of the geometry it deforms, in the newer one skins and clusters are "Deformer"
+// objects tied by connections; either way the matrices are stored relative to the link.
 
 #include "formats/native/kzelzel5rigging.h"
 
 #include "fileio/kzel.h"
 #include "formats/native/kzelreaderzelimpl.h"
+#include "formats/native/kzelzel5properties.h"
 #include "geometry/kzelcluster.h"
 #include "geometry/kzelgeometry.h"
 #include "geometry/kzelskin.h"
 #include "math/kzelxmatrix.h"
 #include "scene/kzelnode.h"
+#include "scene/kzelscene.h"
 
 namespace zelsdk_2012_0 {
 
@@ -32,6 +35,74 @@ void WriteMatrix(KZel& zel, const char* name, const KZelXMatrix& matrix)
 {
     const double* values = matrix;
     zel.FieldWriteDn(name, values, 16);
+}
+
+/// The fields of a cluster's block after its name: mode, user data, control points and the
+/// matrices. A "Link" field names its associate model; a deformer object only connects it.
+void ReadClusterContent(KZel& zel, KZelCluster& cluster, bool namedAssociate)
+{
+    cluster.SetLinkMode(KZelCluster::eNormalize);
+    const KString mode(zel.FieldReadC("Mode", ""));
+    if (mode.CompareNoCase("Additive") == 0)
+        cluster.SetLinkMode(KZelCluster::eAdditive);
+    else if (mode.CompareNoCase("Total1") == 0)
+        cluster.SetLinkMode(KZelCluster::eTotalOne);
+    if (zel.FieldReadBegin("UserData")) {
+        const KString id(zel.FieldReadC());
+        const KString data(zel.FieldReadC());
+        cluster.SetUserData(id, data);
+        zel.FieldReadEnd();
+    }
+    int count = 0;
+    if (zel.FieldReadBegin("Indexes")) {
+        count = zel.FieldReadGetCount();
+        cluster.SetControlPointIWCount(count);
+        int* indices = cluster.GetControlPointIndices();
+        for (int i = 0; i < count && indices; ++i)
+            indices[i] = zel.FieldReadI();
+        zel.FieldReadEnd();
+    }
+    if (count > 0 && zel.FieldReadBegin("Weights")) {
+        double* weights = cluster.GetControlPointWeights();
+        for (int i = 0; i < count && weights; ++i)
+            weights[i] = zel.FieldReadD();
+        zel.FieldReadEnd();
+    }
+    const KZelXMatrix transform = ReadMatrix(zel, "Transform");
+    const KZelXMatrix link = ReadMatrix(zel, "TransformLink");
+    cluster.SetTransformMatrix(link * transform);
+    cluster.SetTransformLinkMatrix(link);
+    if (zel.FieldReadBegin("AssociateModel")) {
+        if (namedAssociate)
+            cluster.SetAssociateModelName(zel.FieldReadC());
+        if (zel.FieldReadBlockBegin()) {
+            if (zel.FieldGetInstanceCount("Transform") > 0)
+                cluster.SetTransformAssociateModelMatrix(link * ReadMatrix(zel, "Transform"));
+            zel.FieldReadBlockEnd();
+        }
+        zel.FieldReadEnd();
+    }
+    if (zel.FieldGetInstanceCount("TransformParent") > 0)
+        cluster.SetTransformParentMatrix(ReadMatrix(zel, "TransformParent"));
+}
+
+/// A "Deformer" object of the version-6 layout: made under the object's name, read from its
+/// block, kept by the scene and named in the object map for the connections.
+template <typename T>
+bool ReadDeformerObject(KZelReaderZelImpl& reader, const KZel5ObjectField& field,
+                        bool (*read)(KZelReaderZelImpl&, T&))
+{
+    KZel& zel = *reader.mZel;
+    if (!zel.FieldReadBlockBegin())
+        return false;
+    T* deformer = T::Create(&reader.mManager, field.mName.Buffer());
+    if (deformer) {
+        read(reader, *deformer);
+        reader.mScene->ConnectSrcObject(deformer);
+        reader.mObjectMap.Insert(field.mFullName, deformer);
+    }
+    zel.FieldReadBlockEnd();
+    return deformer != nullptr;
 }
 
 } // namespace
@@ -68,50 +139,43 @@ bool KZel5ReadLinkSection(KZel& zel, KZelCluster& cluster)
     cluster.SetLinkName(zel.FieldReadC());
     if (!zel.FieldReadBlockBegin())
         return true;
-    cluster.SetLinkMode(KZelCluster::eNormalize);
-    const KString mode(zel.FieldReadC("Mode", ""));
-    if (mode.CompareNoCase("Additive") == 0)
-        cluster.SetLinkMode(KZelCluster::eAdditive);
-    else if (mode.CompareNoCase("Total1") == 0)
-        cluster.SetLinkMode(KZelCluster::eTotalOne);
-    if (zel.FieldReadBegin("UserData")) {
-        const KString id(zel.FieldReadC());
-        const KString data(zel.FieldReadC());
-        cluster.SetUserData(id, data);
-        zel.FieldReadEnd();
-    }
-    int count = 0;
-    if (zel.FieldReadBegin("Indexes")) {
-        count = zel.FieldReadGetCount();
-        cluster.SetControlPointIWCount(count);
-        int* indices = cluster.GetControlPointIndices();
-        for (int i = 0; i < count && indices; ++i)
-            indices[i] = zel.FieldReadI();
-        zel.FieldReadEnd();
-    }
-    if (count > 0 && zel.FieldReadBegin("Weights")) {
-        double* weights = cluster.GetControlPointWeights();
-        for (int i = 0; i < count && weights; ++i)
-            weights[i] = zel.FieldReadD();
-        zel.FieldReadEnd();
-    }
-    const KZelXMatrix transform = ReadMatrix(zel, "Transform");
-    const KZelXMatrix link = ReadMatrix(zel, "TransformLink");
-    cluster.SetTransformMatrix(link * transform);
-    cluster.SetTransformLinkMatrix(link);
-    if (zel.FieldReadBegin("AssociateModel")) {
-        cluster.SetAssociateModelName(zel.FieldReadC());
-        if (zel.FieldReadBlockBegin()) {
-            if (zel.FieldGetInstanceCount("Transform") > 0)
-                cluster.SetTransformAssociateModelMatrix(link * ReadMatrix(zel, "Transform"));
-            zel.FieldReadBlockEnd();
-        }
-        zel.FieldReadEnd();
-    }
-    if (zel.FieldGetInstanceCount("TransformParent") > 0)
-        cluster.SetTransformParentMatrix(ReadMatrix(zel, "TransformParent"));
+    ReadClusterContent(zel, cluster, true);
     zel.FieldReadBlockEnd();
     return true;
+}
+
+bool KZel5ReadDeformerSkin(KZelReaderZelImpl& reader, KZelSkin& skin)
+{
+    KZel& zel = *reader.mZel;
+    zel.FieldReadI("Version", 100);
+    skin.SetMultiLayer(zel.FieldReadI("MultiLayer", 0) != 0);
+    KZel5ReadPropertyBlock(zel, skin);
+    // One c in "Acuracy": the name files have always had.
+    if (zel.FieldReadBegin("Link_DeformAcuracy")) {
+        skin.SetDeformAccuracy(zel.FieldReadD());
+        zel.FieldReadEnd();
+    }
+    return true;
+}
+
+bool KZel5ReadDeformerCluster(KZelReaderZelImpl& reader, KZelCluster& cluster)
+{
+    KZel& zel = *reader.mZel;
+    zel.FieldReadI("Version", 100);
+    cluster.SetMultiLayer(zel.FieldReadI("MultiLayer", 0) != 0);
+    KZel5ReadPropertyBlock(zel, cluster);
+    ReadClusterContent(zel, cluster, false);
+    return true;
+}
+
+bool KZel5ReadSkinObject(KZelReaderZelImpl& reader, const KZel5ObjectField& field)
+{
+    return ReadDeformerObject<KZelSkin>(reader, field, &KZel5ReadDeformerSkin);
+}
+
+bool KZel5ReadClusterObject(KZelReaderZelImpl& reader, const KZel5ObjectField& field)
+{
+    return ReadDeformerObject<KZelCluster>(reader, field, &KZel5ReadDeformerCluster);
 }
 
 void KZel5WriteGeometryLinks(KZel& zel, KZelGeometry& geometry)

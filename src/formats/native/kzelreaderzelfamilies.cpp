@@ -3,6 +3,7 @@
 // a section not read (its objects are not made).
 
 #include "formats/native/kzelreaderzelimpl.h"
+#include "formats/native/kzelzel5characters.h"
 #include "formats/native/kzelzel5geometry.h"
 #include "formats/native/kzelzel5takes.h"
 
@@ -18,7 +19,7 @@ struct ObjectRow
 };
 
 // Rows with a null reader leave their block unread:
-// skins and clusters, bind and rest poses, characters, constraints and control-set plugs.
+// skins and clusters, bind and rest poses, constraints.
 const ObjectRow kObjects[] = {
     {"SceneInfo", nullptr, &KZel5ReadSceneInfoObject},
     {"Model", nullptr, &KZel5ReadModelObject},
@@ -31,14 +32,14 @@ const ObjectRow kObjects[] = {
     {"Pose", "BindPose", nullptr},
     {"Pose", "RestPose", nullptr},
     {"GenericNode", nullptr, &KZel5ReadGenericNodeObject},
-    {"Constraint", "Character", nullptr},
+    {"Constraint", "Character", &KZel5ReadCharacterObject},
     {"Constraint", "Position From Positions", nullptr},
     {"Constraint", "Rotation From Rotations", nullptr},
     {"Constraint", "Scale From Scales", nullptr},
     {"Constraint", "Parent-Child", nullptr},
     {"Constraint", "Single Chain IK", nullptr},
     {"Constraint", "Aim", nullptr},
-    {"ControlSetPlug", "ControlSetPlug", nullptr},
+    {"ControlSetPlug", "ControlSetPlug", &KZel5ReadControlSetPlugObject},
 };
 
 } // namespace
@@ -55,10 +56,10 @@ KZel5ObjectReader KZel5ReadSections::Object(const KString& type, const KString& 
 // The model sections, the producer cameras, the "Switcher" section, the connections, the
 // cluster links and the switcher's camera indices are read in kzelreaderzelmodels.cpp, the
 // media and the merge of duplicates in kzelreaderzelshading.cpp, the takes in
-// kzelreaderzeltakes.cpp, the gobos in kzelzel5gobos.cpp. The character and pose
-// ("SceneGenericPersistence") sections are read by their own readers, still to come.
+// kzelreaderzeltakes.cpp, the gobos in kzelzel5gobos.cpp, the characters in kzelzel5characters.cpp.
+// The pose ("SceneGenericPersistence") sections are read by their own reader, still to come.
 KZel5ReadStep KZel5ReadSections::Gobos() { return &KZel5ReadGobos; }
-KZel5ReadStep KZel5ReadSections::Characters() { return nullptr; }
+KZel5ReadStep KZel5ReadSections::Characters() { return &KZel5ReadCharacterSections; }
 KZel5ReadStep KZel5ReadSections::SceneGenericPersistence() { return nullptr; }
 KZel5ReadStep KZel5ReadSections::Takes() { return &KZel5ReadTakes; }
 KZel5ReadStep KZel5ReadSections::TakeInfos() { return &KZel5ReadTakeInfos; }

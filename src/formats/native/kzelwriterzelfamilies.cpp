@@ -2,17 +2,18 @@
 // null entry writes nothing.
 
 #include "formats/native/kzelwriterzelimpl.h"
+#include "formats/native/kzelzel5characters.h"
 #include "formats/native/kzelzel5takes.h"
 
 namespace zelsdk_2012_0 {
 
 // The models, the producer cameras' fields and the "Switcher" section are written in
 // kzelwriterzelmodels.cpp, the takes in kzelwriterzeltakes.cpp, the gobos in kzelzel5gobos.cpp, the
-// media in kzelwriterzelshading.cpp. The character, pose ("SceneGenericPersistence") and
-// constraint sections are written by their own writers, still to come.
+// media in kzelwriterzelshading.cpp, the characters in kzelzel5characters.cpp. The pose
+// ("SceneGenericPersistence") and constraint sections are written by their own writers, still to come.
 KZel5WriteStep KZel5WriteSections::Takes() { return &KZel5WriteTakes; }
 KZel5WriteStep KZel5WriteSections::Gobos() { return &KZel5WriteGobos; }
-KZel5WriteStep KZel5WriteSections::Characters() { return nullptr; }
+KZel5WriteStep KZel5WriteSections::Characters() { return &KZel5WriteCharacterSections; }
 KZel5WriteStep KZel5WriteSections::SceneGenericPersistence() { return nullptr; }
 KZel5WriteStep KZel5WriteSections::Constraints() { return nullptr; }
 

@@ -132,7 +132,8 @@ TEST_F(Zel5CharacterTest, EveryOldElementIsWrittenWithDefaultOffsets)
     ReadBack file(bytes);
     ASSERT_TRUE(file.Enter({"CHARACTER"}));
     KZel& zel = file.Zel();
-    EXPECT_EQ(std::string(zel.FieldReadS("CONSTRAINT", "")), std::string(character->GetNameWithNameSpacePrefix().Buffer()));
+    EXPECT_EQ(std::string(zel.FieldReadS("CONSTRAINT", "")),
+              std::string(character->GetNameWithNameSpacePrefix().Buffer()));
     EXPECT_TRUE(zel.FieldReadB("CHARACTERIZE", false));
     const struct
     {
@@ -514,7 +515,8 @@ TEST_F(Zel5CharacterTest, LinkGroupsAreReadByNameOrByPosition)
         const char* mName;
     } auxiliary[] = {{1, ""}, {2, "Extra2"}, {8, "Extra8"}};
     for (const auto& expected : auxiliary) {
-        const ECharacterNodeId id = KZelCharacter::GetCharacterGroupElementByIndex(eCharacterGroupAuxiliary, expected.mIndex);
+        const ECharacterNodeId id =
+            KZelCharacter::GetCharacterGroupElementByIndex(eCharacterGroupAuxiliary, expected.mIndex);
         ASSERT_TRUE(hero->GetCharacterLink(id, &link)) << expected.mIndex;
         EXPECT_EQ(std::string(link.mName.Buffer()), expected.mName);
     }
@@ -578,7 +580,8 @@ TEST_F(Zel5CharacterTest, SolverParametersSetTheCharacterProperties)
                     zel.FieldWriteS("NAME", "ForceActorSpace");
                     zel.FieldWriteI("MODE", 1);
                 });
-                // An integer out of range keeps the value; an unknown name changes nothing.
+                // A double takes any value, an enum out of the int range keeps its own; an unknown name
+                // changes nothing.
                 param([&] {
                     zel.FieldWriteS("NAME", "MassCenterCompensation");
                     zel.FieldWriteD("VALUE0", 1e300);

@@ -224,7 +224,8 @@ void ReadCharacterBlock(KZelReaderZelImpl& reader, KZelCharacter& character, int
         InBlock(zel, slot.mField, [&] { ReadCharacterLinkRecord(reader, character, slot.mId); });
     auto readGroup = [&](const char* field, ECharacterGroupId group) {
         InBlock(zel, field, [&] {
-            KZel5ReadLinkGroup(zel, group, [&](ECharacterNodeId id) { ReadCharacterLinkRecord(reader, character, id); });
+            KZel5ReadLinkGroup(zel, group,
+                               [&](ECharacterNodeId id) { ReadCharacterLinkRecord(reader, character, id); });
         });
     };
     for (const Group& group : kGroups)

@@ -3,6 +3,7 @@
 // a section not read (its objects are not made).
 
 #include "formats/native/kzelreaderzelimpl.h"
+#include "formats/native/kzelzel5characters.h"
 #include "formats/native/kzelzel5geometry.h"
 #include "formats/native/kzelzel5rigging.h"
 #include "formats/native/kzelzel5takes.h"
@@ -18,7 +19,6 @@ struct ObjectRow
     KZel5ObjectReader mRead;
 };
 
-// Rows with a null reader leave their block unread: characters and control-set plugs.
 const ObjectRow kObjects[] = {
     {"SceneInfo", nullptr, &KZel5ReadSceneInfoObject},
     {"Model", nullptr, &KZel5ReadModelObject},
@@ -31,14 +31,14 @@ const ObjectRow kObjects[] = {
     {"Pose", "BindPose", &KZel5ReadPoseObject},
     {"Pose", "RestPose", &KZel5ReadPoseObject},
     {"GenericNode", nullptr, &KZel5ReadGenericNodeObject},
-    {"Constraint", "Character", nullptr},
+    {"Constraint", "Character", &KZel5ReadCharacterObject},
     {"Constraint", "Position From Positions", &KZel5ReadConstraintField},
     {"Constraint", "Rotation From Rotations", &KZel5ReadConstraintField},
     {"Constraint", "Scale From Scales", &KZel5ReadConstraintField},
     {"Constraint", "Parent-Child", &KZel5ReadConstraintField},
     {"Constraint", "Single Chain IK", &KZel5ReadConstraintField},
     {"Constraint", "Aim", &KZel5ReadConstraintField},
-    {"ControlSetPlug", "ControlSetPlug", nullptr},
+    {"ControlSetPlug", "ControlSetPlug", &KZel5ReadControlSetPlugObject},
 };
 
 } // namespace
@@ -55,10 +55,10 @@ KZel5ObjectReader KZel5ReadSections::Object(const KString& type, const KString& 
 // The model sections, the producer cameras, the "Switcher" section, the connections, the
 // cluster links and the switcher's camera indices are read in kzelreaderzelmodels.cpp, the
 // media and the merge of duplicates in kzelreaderzelshading.cpp, the takes in
-// kzelreaderzeltakes.cpp, the gobos in kzelzel5gobos.cpp, the poses in kzelzel5poses.cpp. The
-// character sections are read by their own readers, still to come.
+// kzelreaderzeltakes.cpp, the gobos in kzelzel5gobos.cpp, the poses in kzelzel5poses.cpp, the
+// characters in kzelzel5characters.cpp.
 KZel5ReadStep KZel5ReadSections::Gobos() { return &KZel5ReadGobos; }
-KZel5ReadStep KZel5ReadSections::Characters() { return nullptr; }
+KZel5ReadStep KZel5ReadSections::Characters() { return &KZel5ReadCharacterSections; }
 KZel5ReadStep KZel5ReadSections::SceneGenericPersistence() { return &KZel5ReadSceneGenericPersistence; }
 KZel5ReadStep KZel5ReadSections::Takes() { return &KZel5ReadTakes; }
 KZel5ReadStep KZel5ReadSections::TakeInfos() { return &KZel5ReadTakeInfos; }

@@ -773,6 +773,8 @@ bool KMotionFileImportExport::PrepareExportFiles(int formatId, KStreamOptions* o
         }
         sdk::KZelIOSettings* io = entry->settings->mIOSettings;
         io->SetStringProp(kCurrentTakeName, take->GetTakeName().Buffer());
+        // The rate goes under the export group, as the writers will set the direction.
+        io->mExportMotionInfo.mDirection = 1;
         double duration = 0.0;
         const double period = optical ? optical->GetSamplingPeriod().GetSecondDouble() : 0.0;
         if (optical && period > 0.0) {

@@ -213,6 +213,7 @@ KtFormStreamOptions::KtFormStreamOptions(bool isExport, KStreamOptions* options,
     mBoard.SetGeometry(10, 100, 1028, 460);
     mBoard.SetButtons(action, cancel);
     mSpread->mOnCellChange = [this](int row, int col) { CellChanged(row, col); };
+    mSpread->mOnCellMenu = [this](int row, int col) { TakeMenu(row, col); };
     mSpread->mOnColumnHeadingClick = [this](int col) {
         if (col == eColInclude)
             mSpread->SetColumnCheck(col, mSpread->GetColumnCheck(col) <= 0.5 ? 1.0 : 0.0);
@@ -867,6 +868,27 @@ void KtFormStreamOptions::RenameTake(int row, const char* name)
     }
     if (row == mAllRow)
         SpreadTakeChoice();
+}
+
+void KtFormStreamOptions::TakeMenu(int row, int column)
+{
+    if (mExport || column != eColTake || !mSpread->GetListView(row, column))
+        return;
+    KtMenuPopup menu;
+    menu.AddItem("Rename");
+    menu.AddItem("Reset");
+    const int choice = menu.Show(0, 0);
+    if (choice == 1) {
+        ResetTake(row);
+        return;
+    }
+    if (choice != 0)
+        return;
+    KtTextPopup text;
+    text.SetSize(200, 22);
+    text.SetText(mRows[static_cast<size_t>(row)].newTakeName);
+    if (text.Show(0, 0))
+        RenameTake(row, text.GetText());
 }
 
 void KtFormStreamOptions::ResetTake(int row)

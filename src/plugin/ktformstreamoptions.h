@@ -74,6 +74,8 @@ public:
     void RenameTake(int row, const char* name);
     /// The row's new take gets its row name back and is chosen.
     void ResetTake(int row);
+    /// The menu of a right click on a take cell: "Rename" (a text pop-up) and "Reset".
+    void TakeMenu(int row, int column);
 
     KtPopupBoard& GetBoard() { return mBoard; }
     KtSpread* GetSpread() const { return mSpread; }

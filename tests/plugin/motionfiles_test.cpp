@@ -8,6 +8,7 @@
 #include "plugin/host/kdialogscript.h"
 #include "plugin/host/kprogress.h"
 #include "plugin/kmotionstream.h"
+#include "plugin/zelam.h"
 #include "plugin/kstreammotion.h"
 #include "plugin/kstreamoptions.h"
 #include "scene/kzeltakeinfo.h"
@@ -548,4 +549,35 @@ TEST_F(MotionExportFiles, NativeExportWritesOneFileWithItsTakes)
     KMotionFileSettings settings(path.c_str(), true);
     ASSERT_EQ(settings.mTakeInfos.GetCount(), 2);
     EXPECT_STREQ(settings.mTakeInfos[1]->mName.Buffer(), "walk/run");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The file plug-in object's motion-file operations
+
+TEST_F(MotionExportFiles, ThePluginObjectRunsTheDriver)
+{
+    MakeSkeleton();
+    ZelAM plugin;
+    KStringList files;
+    files.Add((mHome / "list.bvh").c_str());
+    // An explicit list writes the current take only, without a take suffix.
+    ASSERT_TRUE(plugin.ExportMotionFileList(&files));
+    EXPECT_TRUE(std::filesystem::exists(mHome / "list.bvh"));
+    EXPECT_FALSE(std::filesystem::exists(mHome / "list_Take_001.bvh"));
+
+    EXPECT_TRUE(plugin.LoadMotionFile((mHome / "list.bvh").c_str()));
+    EXPECT_FALSE(plugin.LoadMotionFile((mHome / "scene.zel").c_str()));
+    EXPECT_FALSE(plugin.LoadMotionFile((mHome / "missing.bvh").c_str()));
+
+    // Applied to the selected skeleton: no model is made.
+    const int models = KEntity_GetMain()->GetCount(KModel::ClassId);
+    EXPECT_TRUE(plugin.ImportMotionFilesWithOptions(&files, 1, true));
+    EXPECT_EQ(KEntity_GetMain()->GetCount(KModel::ClassId), models);
+
+    KStringList unsupported;
+    unsupported.Add("a.xyz");
+    KDialogScript::AnswerMessage(1);
+    EXPECT_FALSE(plugin.ImportMotionFiles(&unsupported, nullptr, false, nullptr));
+    KDialogScript::CancelFile();
+    EXPECT_FALSE(plugin.ExportMotionFiles());
 }

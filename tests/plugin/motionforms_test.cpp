@@ -387,7 +387,14 @@ TEST_F(MotionForms, RenamingTheAllRowsTakeRenamesEveryRow)
     ASSERT_EQ(spread->GetRowCount(), 3);
     EXPECT_STREQ(spread->GetListView(1, Form::eColTake)->GetItem(1), "walk (new)");
 
-    form->RenameTake(0, "Run 2");
+    // The take cell's menu: "Rename" asks for the name in a text pop-up.
+    KDialogScript::AnswerMenu(1);
+    KDialogScript::AnswerText("Run 2");
+    spread->RightClickCell(0, Form::eColTake);
+    const KDialogCall* text = LastCall(KDialogKind::eText);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text->mText.Buffer(), "New take");
+    EXPECT_EQ(LastCall(KDialogKind::eMenu)->mChoices.size(), 2u);
     for (int row = 0; row < 3; ++row) {
         const KtListView* list = spread->GetListView(row, Form::eColTake);
         ASSERT_EQ(list->GetItemCount(), 2);
@@ -397,7 +404,8 @@ TEST_F(MotionForms, RenamingTheAllRowsTakeRenamesEveryRow)
     // A name of a host take chooses that take.
     form->RenameTake(2, "Take 001");
     EXPECT_EQ(spread->GetListView(2, Form::eColTake)->GetSelected(), 0);
-    form->ResetTake(0);
+    KDialogScript::AnswerMenu(2);
+    spread->RightClickCell(0, Form::eColTake);
     EXPECT_STREQ(spread->GetListView(0, Form::eColTake)->GetItem(1), "New take (new)");
     EXPECT_STREQ(spread->GetListView(2, Form::eColTake)->GetItem(1), "run (new)");
     form->SetNewTakeDefault(0);

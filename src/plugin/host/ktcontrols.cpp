@@ -333,3 +333,22 @@ int KtPopupBoard::ShowModal()
     mShowing = false;
     return mEnded ? mResult : 1;
 }
+
+int KtMenuPopup::Show(int, int)
+{
+    KDialogCall call(KDialogKind::eMenu, "");
+    for (int i = 0; i < GetItemCount(); ++i)
+        call.mChoices.emplace_back(mItems.GetStringAt(i));
+    if (!KDialogScript::Answer(call) || call.mAnswer < 1 || call.mAnswer > GetItemCount())
+        return -1;
+    return call.mAnswer - 1;
+}
+
+bool KtTextPopup::Show(int, int)
+{
+    KDialogCall call(KDialogKind::eText, "", mText);
+    if (!KDialogScript::Answer(call) || call.mAnswer != 1)
+        return false;
+    mText = call.mPath;
+    return true;
+}

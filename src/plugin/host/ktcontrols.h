@@ -319,6 +319,38 @@ private:
     std::vector<KtView*> mViews;
 };
 
+/// A pop-up menu of texts; the answer comes from the dialog script as a menu's.
+class KtMenuPopup
+{
+public:
+    void AddItem(const char* text) { mItems.Add(text); }
+    int GetItemCount() const { return mItems.GetCount(); }
+    /// The item chosen (from 0); -1 when the menu was closed without a choice.
+    int Show(int x, int y);
+
+private:
+    KStringList mItems;
+};
+
+/// A one-line text field that pops up at a place; the answer comes from the dialog script as
+/// a text pop-up's.
+class KtTextPopup
+{
+public:
+    void SetSize(int width, int height) { mWidth = width, mHeight = height; }
+    int GetWidth() const { return mWidth; }
+    int GetHeight() const { return mHeight; }
+    void SetText(const char* text) { mText = text; }
+    const KString& GetText() const { return mText; }
+    /// True when the user accepted a text, which GetText then holds.
+    bool Show(int x, int y);
+
+private:
+    KString mText;
+    int mWidth = 0;
+    int mHeight = 0;
+};
+
 /// A window that shows a layout modally. The user closes it by pressing the accept or the
 /// cancel button; the button's handler ends the modal loop with its result. The answer comes
 /// from the dialog script as a form's (accepted or not); a window closed without a choice

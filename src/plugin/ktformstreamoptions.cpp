@@ -496,14 +496,21 @@ void KtFormStreamOptions::BuildTakeList()
     if (!first)
         return;
 
-    // The rows are counted first: their records must not move once named.
+    // The rows are counted first: their records must not move once named. An entry without
+    // settings has nothing to show.
+    std::vector<KMotionStreamEntry*> files;
+    for (size_t i = mAsfFirst ? 1 : 0; i < mEntries.size(); ++i) {
+        if (mEntries[i]->settings && mEntries[i]->settings->mIOSettings)
+            files.push_back(mEntries[i]);
+    }
     size_t count = 0;
-    const size_t firstFile = mAsfFirst ? 1 : 0;
     if (mHasSampling) {
-        count = mEntries.size() > firstFile ? mEntries.size() - firstFile : 0;
+        count = files.size();
     } else {
-        for (KMotionStreamEntry* entry : mEntries)
-            count += entry->settings ? static_cast<size_t>(entry->settings->mTakeInfos.GetCount()) : 0;
+        for (KMotionStreamEntry* entry : files) {
+            for (int t = 0; t < entry->settings->mTakeInfos.GetCount(); ++t)
+                count += entry->settings->mTakeInfos[t] ? 1 : 0;
+        }
     }
     const bool allRow = count > 0;
     mRows.resize(count + (allRow ? 1 : 0));
@@ -521,8 +528,7 @@ void KtFormStreamOptions::BuildTakeList()
 
     size_t next = allRow ? 1 : 0;
     if (mHasSampling) {
-        for (size_t i = firstFile; i < mEntries.size(); ++i) {
-            KMotionStreamEntry* entry = mEntries[i];
+        for (KMotionStreamEntry* entry : files) {
             KMotionFileSettings* settings = entry->settings;
             sdk::KZelIOSettings* io = settings->mIOSettings;
             KMotionOptionPaths paths(*settings);
@@ -553,11 +559,13 @@ void KtFormStreamOptions::BuildTakeList()
         }
         return;
     }
-    for (KMotionStreamEntry* entry : mEntries) {
+    for (KMotionStreamEntry* entry : files) {
         KMotionFileSettings* settings = entry->settings;
         const KString name = ExtractFileName(entry->stream->mFileName, true);
-        for (int t = 0; settings && t < settings->mTakeInfos.GetCount(); ++t) {
+        for (int t = 0; t < settings->mTakeInfos.GetCount(); ++t) {
             sdk::KZelTakeInfo* info = settings->mTakeInfos[t];
+            if (!info)
+                continue;
             Row& row = mRows[next++];
             row.entry = entry;
             row.takeInfo = info;

@@ -33,10 +33,10 @@ void KtFormStreamSceneOptions::AddOptionView(KtView* view)
         mRegionList->Add(view);
 }
 
-void KtFormStreamSceneOptions::AddButtons(const char* action)
+void KtFormStreamSceneOptions::AddButtons(const char* action, const char* caption)
 {
     auto* accept = new KtButton(action);
-    accept->SetCaption(action);
+    accept->SetCaption(caption);
     accept->mOnClick = [this] { mResult = 1; };
     auto* cancel = new KtButton("CancelButton");
     cancel->SetCaption("Cancel");
@@ -112,8 +112,7 @@ KtFormStreamSceneImportOptions::KtFormStreamSceneImportOptions(KZelOptions* opti
     AddStatic(layout, "TakeStartEndLabel", "Take Start/End :");
     layout.AddView("TakesSpread", new KtSpread("TakesSpread"));
     AddCombo(layout, "TakeStartEndList", "Leave As Is~Import From File~Frame Animation");
-    AddButtons("ImportButton");
-    layout.Find<KtButton>("ImportButton")->SetCaption("Import");
+    AddButtons("ImportButton", "Import");
     SetGroup(AddOptionsGroup(layout));
     KeepOptions(options);
 }
@@ -142,8 +141,7 @@ KtFormStreamSceneExportOptions::KtFormStreamSceneExportOptions(KZelOptions* opti
     prefix->SetCaption("Add Prefix On File Name");
     prefix->SetChecked(true);
     layout.AddView("AddPrefixChk", prefix);
-    AddButtons("ExportButton");
-    layout.Find<KtButton>("ExportButton")->SetCaption("Export");
+    AddButtons("ExportButton", "Export");
     SetGroup(AddOptionsGroup(layout));
     KeepOptions(options);
 }

@@ -36,7 +36,8 @@ public:
     bool HasOptionsHandler() const { return mOptionsHandler; }
 
 protected:
-    void AddButtons(const char* action);
+    /// The action button (region and name) with its caption, and "CancelButton".
+    void AddButtons(const char* action, const char* caption);
     void KeepOptions(KZelOptions* options);
 
     KtLayout mLayout;

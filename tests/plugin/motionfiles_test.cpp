@@ -28,6 +28,12 @@ public:
         mConfirms.emplace_back(text);
         return mConfirmAnswer;
     }
+    int AskExistingFileOverwrite(const char* name) override
+    {
+        mOverwriteAsked.emplace_back(name);
+        const size_t index = mOverwriteAsked.size() - 1;
+        return index < mOverwriteAnswers.size() ? mOverwriteAnswers[index] : 1;
+    }
     int AskExistingFileMerge(const char* name) override
     {
         mMergeAsked.emplace_back(name);
@@ -53,6 +59,8 @@ public:
     int mMergeAnswer = 2;
     bool mTickDontPrompt = false;
     std::vector<int> mMatchAnswers;
+    std::vector<int> mOverwriteAnswers;
+    std::vector<std::string> mOverwriteAsked;
     std::vector<std::string> mConfirms;
     std::vector<std::string> mMergeAsked;
     std::vector<std::string> mMatchAsked;
@@ -485,6 +493,53 @@ TEST_F(MotionExportFiles, AnExistingAsfIsMergedNotRewritten)
     refused.AddFile(amc.c_str());
     EXPECT_FALSE(refused.Export(false, nullptr));
     EXPECT_STREQ(refused.GetErrorText().Buffer(), "Can not create skel.asf");
+}
+
+TEST_F(MotionExportFiles, AsfFirstAmongItsMotionFilesIsReadAndEachAmcApplied)
+{
+    MakeSkeleton();
+    {
+        ScriptedDriver exporter;
+        exporter.AddFile((mHome / "skel.asf").c_str());
+        exporter.AddFile((mHome / "motion.amc").c_str());
+        ASSERT_TRUE(exporter.Export(false, nullptr)) << exporter.GetErrorText().Buffer();
+    }
+    ScriptedDriver driver;
+    driver.AddFile((mHome / "motion_Take_001.amc").c_str());
+    driver.AddFile((mHome / "skel.asf").c_str());
+    driver.AddFile((mHome / "motion_walk_run.amc").c_str());
+    const int models = KEntity_GetMain()->GetCount(KModel::ClassId);
+    ASSERT_TRUE(driver.Import(nullptr, false, nullptr, nullptr)) << driver.GetErrorText().Buffer();
+    EXPECT_EQ(driver.Files()[0], mHome / "skel.asf");
+    EXPECT_EQ(driver.Files()[1], mHome / "motion_Take_001.amc");
+    // Only the skeleton is matched; the motion files follow it.
+    EXPECT_EQ(driver.mMatchAsked, std::vector<std::string>{"skel.asf"});
+    // Applied to the selected skeleton, whose names the files carry.
+    EXPECT_EQ(KEntity_GetMain()->GetCount(KModel::ClassId), models);
+    EXPECT_TRUE(CaptionShown("Importing motion_walk_run.amc"));
+
+    // Without its skeleton a motion file cannot be read.
+    ScriptedDriver alone;
+    alone.AddFile((mHome / "motion_walk_run.amc").c_str());
+    EXPECT_FALSE(alone.Import(nullptr, false, nullptr, nullptr));
+    EXPECT_STREQ(alone.GetErrorText().Buffer(), "");
+}
+
+TEST_F(MotionExportFiles, CancelAllKeepsWhatWasWritten)
+{
+    MakeSkeleton();
+    AddTake("third", 1.0);
+    for (const char* name : {"c_Take_001.bvh", "c_walk_run.bvh", "c_third.bvh"})
+        zeltest::WriteBytes(mHome / name, "old");
+    ScriptedDriver driver;
+    driver.mOverwriteAnswers = {1, 2, 3};
+    driver.AddFile((mHome / "c.bvh").c_str());
+    EXPECT_TRUE(driver.Export(false, nullptr)) << driver.GetErrorText().Buffer();
+    EXPECT_EQ(driver.mOverwriteAsked, (std::vector<std::string>{"c_Take_001.bvh", "c_walk_run.bvh", "c_third.bvh"}));
+    EXPECT_STREQ(driver.GetErrorText().Buffer(), "");
+    EXPECT_NE(zeltest::ReadBytes(mHome / "c_Take_001.bvh"), "old");
+    EXPECT_EQ(zeltest::ReadBytes(mHome / "c_walk_run.bvh"), "old");
+    EXPECT_EQ(zeltest::ReadBytes(mHome / "c_third.bvh"), "old");
 }
 
 TEST_F(MotionExportFiles, AFailedWriteNamesTheFileAndTheStreamsText)

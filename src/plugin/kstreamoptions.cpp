@@ -46,7 +46,8 @@ int LoadChoice(const KConfigFile& file, const char* section, const char* key, co
 
 void SaveText(KConfigFile& file, const char* section, const char* key, const char* text)
 {
-    if (file.Get(section, key, "") != text)
+    // A value outside its table has no text to remember.
+    if (*text && file.Get(section, key, "") != text)
         file.Set(section, key, text, nullptr, false, 0);
 }
 

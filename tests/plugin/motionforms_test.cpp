@@ -334,7 +334,17 @@ TEST_F(MotionForms, SamplesAndEndFollowEachOther)
     spread->EditValue(0, Form::eColSamples, 500);
     EXPECT_EQ(spread->GetValue(1, Form::eColSamples), 100);
 
+    // The include heading flips; the all row's include reaches every row.
+    spread->ClickColumnHeading(Form::eColInclude);
+    EXPECT_EQ(spread->GetColumnCheck(Form::eColInclude), 1.0);
+    spread->ClickColumnHeading(Form::eColInclude);
+    EXPECT_EQ(spread->GetColumnCheck(Form::eColInclude), 0.0);
+    spread->EditValue(0, Form::eColInclude, 0);
+    EXPECT_EQ(spread->GetValue(1, Form::eColInclude), 0);
+    spread->EditValue(0, Form::eColInclude, 1);
+
     form->ApplyToOptions();
+    EXPECT_TRUE(mEntries[0]->selected);
     zelsdk_2012_0::KZelIOSettings* io = mEntries[0]->settings->mIOSettings;
     EXPECT_EQ(io->GetIntProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 0), 100);
     EXPECT_STREQ(io->GetStringProp("Import|AdvOptGrp|FileFormat|Zel|Current_Take_Name", "").Buffer(), "walk");

@@ -569,7 +569,8 @@ void KtFormStreamOptions::BuildTakeList()
             Row& row = mRows[next++];
             row.entry = entry;
             row.takeInfo = info;
-            const int r = mSpread->AddRow(mExport ? info->mName.Buffer() : (name + " (" + info->mName.Buffer() + ")").Buffer());
+            const KString heading = mExport ? KString(info->mName.Buffer()) : name + " (" + info->mName.Buffer() + ")";
+            const int r = mSpread->AddRow(heading);
             if (mExport)
                 mSpread->SetText(r, eColTake, name);
             else
@@ -694,7 +695,8 @@ void KtFormStreamOptions::SamplesFromSpan(int row)
     const int64_t span = mSpread->GetTime(row, eColEnd) - mSpread->GetTime(row, eColStart);
     double frames = 0.0;
     if (static_cast<int>(mSpread->GetValue(row, eColRate)) == 0) {
-        frames = static_cast<double>(span) / static_cast<double>(KTime::kOneSecond) * mSpread->GetValue(row, eColCustom);
+        const double seconds = static_cast<double>(span) / static_cast<double>(KTime::kOneSecond);
+        frames = seconds * mSpread->GetValue(row, eColCustom);
     } else if (const double period = PeriodTicks(row); period > 0.0) {
         frames = static_cast<double>(span) / period;
     }
@@ -732,7 +734,8 @@ void KtFormStreamOptions::EditMotionRow(int row, int column)
         return;
     case eColEnd:
         if (mExport) {
-            mSpread->SetTime(row, eColStart, std::min(mSpread->GetTime(row, eColEnd), mSpread->GetTime(row, eColStart)));
+            const int64_t end = mSpread->GetTime(row, eColEnd);
+            mSpread->SetTime(row, eColStart, std::min(end, mSpread->GetTime(row, eColStart)));
             SamplesFromSpan(row);
         } else {
             StartFromEnd(row);

@@ -361,7 +361,10 @@ public:
     void SetCaption(const char* caption) { mCaption = caption; }
     const KString& GetCaption() const { return mCaption; }
     void SetGeometry(int x, int y, int width, int height) { mX = x, mY = y, mWidth = width, mHeight = height; }
-    void GetGeometry(int& x, int& y, int& width, int& height) const { x = mX, y = mY, width = mWidth, height = mHeight; }
+    void GetGeometry(int& x, int& y, int& width, int& height) const
+    {
+        x = mX, y = mY, width = mWidth, height = mHeight;
+    }
     void SetButtons(KtButton* accept, KtButton* cancel) { mAccept = accept, mCancel = cancel; }
     /// The result a button's handler gave to EndModal; 1 when none did.
     int ShowModal();

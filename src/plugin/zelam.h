@@ -19,6 +19,7 @@ class KCharacter;
 class KGenericPose;
 class KImage;
 class KEntity;
+class KGenericObjectList;
 class KObject;
 class KPlug;
 class KProperty;
@@ -152,6 +153,18 @@ public:
     /// Reads the file into a new SDK scene without making host objects; the operation stays
     /// open (the motion clip ends it), also when the import failed.
     bool ImportFileForMotionClip(const char* path);
+
+    // Motion files (zelammotionfiles.cpp), through the multi-file driver.
+    /// Asks the user as needed and shows a failure's text.
+    bool ImportMotionFiles(const KStringList* files, KGenericObjectList* objects, bool interactive,
+                           const char* takeName);
+    /// The user chooses the files.
+    bool ExportMotionFiles();
+    /// Unattended, with the import defaults for the file count; selectedOnly targets the selection.
+    bool ImportMotionFilesWithOptions(const KStringList* files, int fileCount, bool selectedOnly);
+    bool ExportMotionFileList(const KStringList* files);
+    /// Reads a motion-capture file into an SDK scene that is dropped again; false for other files.
+    bool LoadMotionFile(const char* path);
 
     // File inspection: questions about a file or a file image, without loading it into the host.
     /// A native file written by the SDK (major version 6 or more, creator "ZEL SDK"), or a file

@@ -89,6 +89,7 @@ void KProgress::SetStepCount(int count)
 void KProgress::Step(const char* caption)
 {
     ++mStepsDone;
+    ++mStepsSinceRequest;
     if (caption)
         mCaption = caption;
     RecordProgress("Step", caption);

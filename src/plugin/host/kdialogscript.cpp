@@ -65,6 +65,21 @@ void KDialogScript::AnswerForm(bool accept)
     Push(answer);
 }
 
+void KDialogScript::AnswerMenu(int item)
+{
+    KDialogAnswer answer(KDialogKind::eMenu);
+    answer.mButton = item;
+    Push(answer);
+}
+
+void KDialogScript::AnswerText(const char* text)
+{
+    KDialogAnswer answer(KDialogKind::eText);
+    answer.mAccept = text != nullptr;
+    answer.mPath = text;
+    Push(answer);
+}
+
 int KDialogScript::GetPendingCount()
 {
     Script& script = TheScript();
@@ -112,7 +127,9 @@ bool KDialogScript::Answer(KDialogCall& call)
             const KDialogAnswer answer = script.mAnswers.front();
             script.mAnswers.pop_front();
             call.mAnswered = true;
-            call.mAnswer = call.mKind == KDialogKind::eMessage ? answer.mButton : (answer.mAccept ? 1 : 0);
+            call.mAnswer = call.mKind == KDialogKind::eMessage || call.mKind == KDialogKind::eMenu
+                               ? answer.mButton
+                               : (answer.mAccept ? 1 : 0);
             call.mPath = answer.mPath;
             if (call.mKind == KDialogKind::eFilePopup) {
                 call.mPaths = answer.mPaths;

@@ -17,6 +17,8 @@ enum class KDialogKind
     eFilePopup,
     eForm,
     eProgress,
+    eMenu,
+    eText,
 };
 
 /// One call as recorded.
@@ -37,9 +39,10 @@ struct KDialogCall
     std::vector<KString> mChoices;
     /// Whether a scripted answer served it.
     bool mAnswered = false;
-    /// The button chosen (from 1), or for a file pop-up or a form 1 accepted and 0 not.
+    /// The button or menu item chosen (from 1), or for a file pop-up, a form or a text pop-up
+    /// 1 accepted and 0 not.
     int mAnswer = 0;
-    /// A file pop-up's chosen path (the first chosen of several).
+    /// A file pop-up's chosen path (the first chosen of several); a text pop-up's text.
     KString mPath;
     /// A file pop-up's chosen paths in the order chosen; whether it offered several.
     std::vector<KString> mPaths;
@@ -86,6 +89,10 @@ public:
     static void CancelFile();
     /// The next form is accepted or cancelled.
     static void AnswerForm(bool accept);
+    /// The next pop-up menu chooses its item of that number (from 1; 0 closes it).
+    static void AnswerMenu(int item);
+    /// The next one-line text pop-up is accepted with the text, or closed for null.
+    static void AnswerText(const char* text);
     static int GetPendingCount();
 
     static int GetCallCount();

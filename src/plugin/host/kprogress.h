@@ -29,6 +29,11 @@ public:
     /// Idle, without caption or steps.
     void Reset();
 
+    /// Whether the user has pressed ESC to cancel what follows; it stays pressed until Reset.
+    bool IsCancelRequested() const { return mCancelAfter >= 0 && mStepsSinceRequest >= mCancelAfter; }
+    /// The user presses ESC once this many further steps are done (0: now).
+    void RequestCancelAfterSteps(int steps) { mCancelAfter = steps, mStepsSinceRequest = 0; }
+
 private:
     bool mRunning = false;
     int mStepCount = 0;
@@ -36,6 +41,8 @@ private:
     KString mCaption;
     KString mText;
     int mPercent = 0;
+    int mCancelAfter = -1;
+    int mStepsSinceRequest = 0;
 };
 
 /// The global progress; the argument asks for the main one.

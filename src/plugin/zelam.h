@@ -25,6 +25,7 @@ class KLayer;
 class KObject;
 class KPlug;
 class KProperty;
+struct KCharacterPlotOptions;
 struct ZelAM_ExtensionRecord;
 namespace zelsdk_2012_0 {
 class KZelExporter;
@@ -154,6 +155,12 @@ public:
                           bool characterMode, bool newTakes);
     /// Ends an import that ImportFileToHost left open.
     void FinishLoad();
+    /// Loads the animation of the file (or of the files the user chooses, when asked for or the
+    /// file is missing) onto the character (or the current one), with a copy of the options
+    /// (else the file's defaults, asking for the file and showing the form) and the plot options
+    /// (else the application's); true when every file loaded.
+    bool LoadCharacterAnimation(const char* path, KCharacter* character, KZelOptions* options,
+                                const KCharacterPlotOptions* plotOptions);
     /// Reads the file into a new SDK scene without making host objects; the operation stays
     /// open (the motion clip ends it), also when the import failed.
     bool ImportFileForMotionClip(const char* path);

@@ -28,6 +28,11 @@ public:
     int GetPercent() const { return mPercent; }
     /// Idle, without caption or steps.
     void Reset();
+    /// The user's cancel request (the stand-in's tests set it); Abort ends a cancelled run.
+    bool IsCancelRequested() const { return mCancelRequested; }
+    void SetCancelRequested(bool cancel) { mCancelRequested = cancel; }
+    void Abort() { mRunning = false, ++mAborts; }
+    int GetAbortCount() const { return mAborts; }
 
 private:
     bool mRunning = false;
@@ -36,6 +41,8 @@ private:
     KString mCaption;
     KString mText;
     int mPercent = 0;
+    bool mCancelRequested = false;
+    int mAborts = 0;
 };
 
 /// The global progress; the argument asks for the main one.

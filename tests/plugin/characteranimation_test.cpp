@@ -227,3 +227,64 @@ TEST_F(PluginCharacterAnimation, TheSilentFormCancelsOnConflictsUnlessAccepted)
 }
 
 } // namespace
+
+namespace {
+
+// Each load mode's way with one selected take: retarget, plot (to skeleton or rig), plot only
+// sampled data, or nothing; a take that could not be transferred gives flag 8.
+TEST_F(PluginCharacterAnimation, LoadModesRetargetOrPlotEachSelectedTake)
+{
+    struct Case
+    {
+        int mode;
+        bool sampled;
+        bool plotSucceeds;
+        bool sourceHasRig;
+        int flags;
+        const char* expected; // the service the take used, null for none
+    };
+    const Case cases[] = {
+        {0, false, true, true, 0, nullptr},
+        {1, false, true, true, 0, "Retarget:0:0"},
+        {1, false, true, false, 8, nullptr},
+        {3, false, true, true, 0, "Retarget:1:0"},
+        {3, true, true, true, 0, "ShouldWePlot"},
+        {4, false, true, true, 0, "Plot:0"},
+        {5, false, false, true, 8, "Plot:1"},
+    };
+    KModelNull rigModel("Ctrl");
+    for (const Case& c : cases) {
+        KCharacterLoad_Reset();
+        KCharacterLoad_SetSampledData(c.sampled);
+        KCharacterLoad_SetPlotSucceeds(c.plotSucceeds);
+        KCharacter source("Source");
+        if (c.sourceHasRig)
+            source.AddModel(&rigModel, KCharacter::eControlRig);
+        ASSERT_TRUE(mPlugin.BeginFileOperation(KEntity_GetMain(), "walk.zel"));
+        mPlugin.GetSdkToHostMap().Insert(sdk::KZelCharacter::Create(mPlugin.GetSdkScene(), "Hero"), &source);
+        KZelOptions options;
+        options.mCharacterLoadMode.Set(c.mode);
+        KZelOptionsTake take;
+        take.mName = "Walk";
+        take.mStoredName = "Walk";
+        options.AddTake(take);
+        KZELCharacterAnimation loader(&mPlugin);
+        EXPECT_EQ(loader.TransferAnimation(&mTarget, &options, nullptr), c.flags) << c.mode;
+        mPlugin.EndFileOperation();
+        const std::vector<KString>& log = KCharacterLoad_GetLog();
+        const bool transferred = std::any_of(log.begin(), log.end(), [](const KString& entry) {
+            return entry.Buffer()[0] == 'P' || entry.Buffer()[0] == 'R' || entry.Buffer()[0] == 'S';
+        });
+        if (c.expected) {
+            EXPECT_TRUE(Logged(c.expected)) << c.mode;
+        } else {
+            EXPECT_FALSE(transferred) << c.mode;
+        }
+        if (c.mode == 3 && c.sampled) {
+            EXPECT_FALSE(Logged("Plot:0")) << "sampled data is judged, not plotted, here";
+        }
+        EXPECT_EQ(mTarget.InputGet(0), &source);
+    }
+}
+
+} // namespace

@@ -18,9 +18,16 @@
 #include "plugin/host/kmesh.h"
 #include "plugin/zelam.h"
 #include "plugin/zelamgeometry.h"
+#include "io/kzelexporter.h"
+#include "manager/kzelsdkmanager.h"
+#include "support/hostgeometrychecks.h"
+#include "support/regressions.h"
+#include "support/scratchfolder.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -623,6 +630,103 @@ TEST_F(PluginGeometry, ThePolymeshConverterExportsTheGeometryOnce)
     ASSERT_NE(nodeA->GetMesh(), nullptr);
     EXPECT_EQ(nodeA->GetNodeAttribute(), nodeB->GetNodeAttribute());
     EXPECT_EQ(mPlugin.FindAttributeOfHostObject(quad.get()), nodeA->GetNodeAttribute());
+}
+
+// ---- Geometry read from files ----
+
+/// A scene with a textured, shaded mesh with a blend shape, a NURBS surface and a line.
+void BuildGeometryScene(sdk::KZelScene& scene)
+{
+    sdk::KZelMesh* mesh = sdk::KZelMesh::Create(&scene, "BoxShape");
+    mesh->InitControlPoints(4);
+    for (int i = 0; i < 4; ++i)
+        mesh->SetControlPointAt(sdk::KZelVector4(i & 1, i >> 1, 0, 1), i);
+    mesh->BeginPolygon(-1, -1, -1, false);
+    for (int corner : {0, 1, 3, 2})
+        mesh->AddPolygon(corner);
+    sdk::KZelNode* node = sdk::KZelNode::Create(&scene, "Box");
+    node->SetNodeAttribute(mesh);
+    scene.GetRootNode()->AddChild(node);
+    node->AddMaterial(sdk::KZelSurfacePhong::Create(&scene, "Paint"));
+    auto* texture = sdk::KZelFileTexture::Create(&scene, "Grain");
+    node->ConnectSrcObject(texture);
+    while (mesh->GetLayerCount() < 1)
+        mesh->CreateLayer();
+    sdk::KZelLayer* layer = mesh->GetLayer(0);
+    auto* materials = sdk::KZelLayerElementMaterial::Create(mesh, "");
+    materials->SetMappingMode(E::eAllSame);
+    materials->SetReferenceMode(E::eIndexToDirect);
+    materials->GetIndexArray().Add(0);
+    layer->SetMaterials(materials);
+    auto* textures = sdk::KZelLayerElementTexture::Create(mesh, "");
+    textures->SetMappingMode(E::eAllSame);
+    textures->GetDirectArray().Add(texture);
+    textures->GetIndexArray().Add(0);
+    layer->SetTextures(E::eDiffuseTextures, textures);
+    auto* uvs = sdk::KZelLayerElementUV::Create(mesh, "map1");
+    uvs->SetMappingMode(E::eByVertice);
+    for (int i = 0; i < 4; ++i)
+        uvs->GetDirectArray().Add(sdk::KZelVector2(i & 1, i >> 1));
+    layer->SetUVs(uvs, E::eDiffuseTextures);
+    sdk::KZelShape* shape = sdk::KZelShape::Create(&scene, "Bulge");
+    shape->InitControlPoints(4);
+    for (int i = 0; i < 4; ++i)
+        shape->SetControlPointAt(sdk::KZelVector4(i & 1, i >> 1, i == 3 ? 1 : 0, 1), i);
+    mesh->AddShape(shape, "Bulge");
+
+    auto* surface = sdk::KZelNurbsSurface::Create(&scene, "SheetShape");
+    surface->SetOrder(2, 2);
+    surface->InitControlPoints(2, sdk::KZelNurbsSurface::eOpen, 2, sdk::KZelNurbsSurface::eOpen);
+    sdk::KZelNode* sheet = sdk::KZelNode::Create(&scene, "Sheet");
+    sheet->SetNodeAttribute(surface);
+    scene.GetRootNode()->AddChild(sheet);
+
+    auto* line = sdk::KZelLine::Create(&scene, "WireShape");
+    line->InitControlPoints(3);
+    for (int point : {0, 1, 2})
+        line->AddPointIndex(point);
+    line->AddEndPoint(2);
+    sdk::KZelNode* wire = sdk::KZelNode::Create(&scene, "Wire");
+    wire->SetNodeAttribute(line);
+    scene.GetRootNode()->AddChild(wire);
+}
+
+std::string WriteScene(const std::string& path, int writerId)
+{
+    sdk::KZelSdkManager* manager = ZelAM_GetSdkManager();
+    sdk::KZelScene* scene = sdk::KZelScene::Create(manager, "");
+    BuildGeometryScene(*scene);
+    sdk::KZelExporter* exporter = sdk::KZelExporter::Create(manager, "");
+    EXPECT_TRUE(exporter->Initialize(path.c_str(), writerId, manager->GetIOSettings()));
+    EXPECT_TRUE(exporter->Export(scene));
+    exporter->Destroy();
+    scene->Destroy();
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Geometry read from files, whole, cut short, from the seeds and from every input that once
+// failed, keeps its promises on the way into the host and back.
+TEST_F(PluginGeometry, GeometryFromFilesKeepsItsIndicesInRange)
+{
+    zeltest::ScratchFolder files;
+    const std::string ascii = WriteScene(files / "geometry.zel", 1);
+    const std::string binary = WriteScene(files / "geometry-binary.zel", 0);
+    mPlugin.EndFileOperation();
+    std::vector<zeltest::RegressionInput> inputs = zeltest::RegressionInputs("plugin", "hostgeometry");
+    zeltest::AddSeedInputs(inputs, "hostgeometry");
+    for (const std::string& bytes : {ascii, ascii.substr(0, ascii.size() / 2), binary, binary.substr(0, 300)})
+        inputs.push_back({"written", bytes});
+    for (const zeltest::RegressionInput& input : inputs) {
+        EXPECT_EQ(zeltest::HostGeometryPromiseBroken(mPlugin, input.mBytes), "") << input.mName;
+    }
+    // The whole files' geometries all arrive: the mesh, the surface and the line.
+    for (const std::string* bytes : {&ascii, &binary}) {
+        int converted = 0;
+        EXPECT_EQ(zeltest::HostGeometryPromiseBroken(mPlugin, *bytes, &converted), "");
+        EXPECT_EQ(converted, 3);
+    }
+    EXPECT_TRUE(mPlugin.BeginFileOperation(KEntity_GetMain(), (mHome / "geometry.zel").c_str()));
 }
 
 } // namespace

@@ -225,11 +225,21 @@ void ImportShapes(KGeometryBase* host, sdk::KZelGeometry* source)
         const char* name = source->GetShapeName(k);
         auto* target = new KShape(name);
         target->Init(count, normals != nullptr, false);
+        // A shape shorter than its geometry leaves the other points where the geometry has them.
         const sdk::KZelVector4* points = shape->GetControlPoints();
-        for (int i = 0; points && i < count && i < shape->GetControlPointsCount(); ++i)
-            target->GetControlPoints()[i] = Point(points[i]);
-        for (int i = 0; normals && i < count && i < Count(normals->GetDirectArray()); ++i)
-            target->GetNormals()[i] = Point(normals->GetDirectArray().GetAt(i));
+        const int shapePoints = points ? std::max(shape->GetControlPointsCount(), 0) : 0;
+        for (int i = 0; i < count; ++i) {
+            const KLayerFloat4 base = host->GetControlPoints()[i];
+            target->GetControlPoints()[i] =
+                i < shapePoints ? Point(points[i]) : KLayerFloat4{{base.mData[0], base.mData[1], base.mData[2], 1.0f}};
+        }
+        const KLayerFloat4* baseNormals = host->GetNormals();
+        for (int i = 0; normals && i < count; ++i) {
+            if (i < Count(normals->GetDirectArray()))
+                target->GetNormals()[i] = Point(normals->GetDirectArray().GetAt(i));
+            else if (baseNormals)
+                target->GetNormals()[i] = baseNormals[i];
+        }
         KShape::Compress(target, host->GetControlPoints(), host->GetNormals(), count);
         host->AddShape(target, name);
     }

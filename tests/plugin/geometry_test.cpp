@@ -249,9 +249,10 @@ TEST_F(PluginGeometry, ShapesKeepNormalsOnlyByControlPointAndDirect)
     for (const Case& c : cases) {
         sdk::KZelMesh* source = Quad();
         sdk::KZelShape* shape = sdk::KZelShape::Create(Scene(), "Smile");
-        // A point beyond the base's count is dropped.
-        shape->InitControlPoints(6);
-        for (int i = 0; i < 6; ++i)
+        // A point beyond the base's count is dropped; one short keeps the base's point.
+        const int points = c.normals ? 6 : 4;
+        shape->InitControlPoints(points);
+        for (int i = 0; i < points; ++i)
             shape->SetControlPointAt(source->GetControlPointAt(i < 5 ? i : 0), i);
         shape->SetControlPointAt(sdk::KZelVector4(0, 0, 3, 0.5), 2);
         shape->InitNormals(6);
@@ -272,6 +273,7 @@ TEST_F(PluginGeometry, ShapesKeepNormalsOnlyByControlPointAndDirect)
         EXPECT_EQ(At(imported->GetControlPoints()[2], 2), 3.0f);
         EXPECT_EQ(At(imported->GetControlPoints()[2], 3), 1.0f);
         EXPECT_EQ(At(imported->GetControlPoints()[1], 0), 1.0f);
+        EXPECT_EQ(At(imported->GetControlPoints()[4], 0), 2.0f);
     }
 }
 

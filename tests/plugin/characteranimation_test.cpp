@@ -288,3 +288,47 @@ TEST_F(PluginCharacterAnimation, LoadModesRetargetOrPlotEachSelectedTake)
 }
 
 } // namespace
+
+namespace {
+
+// Extension objects the loaded character would replace: with one file the user is asked (and
+// Cancel stops the load), with several they only go into the error text.
+TEST_F(PluginCharacterAnimation, ConflictsAreAskedAboutForOneFileAndListedForSeveral)
+{
+    const std::string a = Write("a.zel");
+    const std::string b = Write("b.zel");
+    KModelNull theirs("Prop");
+    KModelNull ours("Prop");
+    mSource.AddModel(&theirs, KCharacter::eExtensions);
+    mTarget.AddModel(&ours, KCharacter::eExtensions);
+    mPlugin.mSource = &mSource;
+    const char* listed =
+        "The following objects will be replaced by objects from the loaded Character Extensions:\nProp";
+
+    mOptions.mCharacterExtensions.Set(true);
+    KDialogScript::AnswerMessage(2);
+    KtZELCharacterAnimation one(&mPlugin);
+    EXPECT_FALSE(one.LoadFiles(a.c_str(), &mTarget, &mOptions, nullptr));
+    const KDialogCall* question = LastMessage();
+    ASSERT_NE(question, nullptr);
+    EXPECT_STREQ(question->mTitle.Buffer(), "Detected conflicts");
+    EXPECT_STREQ(question->mText.Buffer(), listed);
+    EXPECT_FALSE(Logged("ReplaceRig:2"));
+
+    KCharacterLoad_Reset();
+    mPlugin.mImported.clear();
+    const int messages = KDialogScript::GetCallCount();
+    mOptions.mCharacterExtensions.Set(true);
+    mOptions.mAskForFileName.Set(true);
+    KDialogScript::AnswerFiles({KString(a.c_str()), KString(b.c_str())});
+    KtZELCharacterAnimation several(&mPlugin);
+    EXPECT_TRUE(several.LoadFiles(nullptr, &mTarget, &mOptions, nullptr));
+    EXPECT_EQ(mPlugin.mImported, (std::vector<std::string>{"a.zel", "a.zel", "b.zel", "b.zel"}));
+    EXPECT_TRUE(Logged("ReplaceRig:2"));
+    EXPECT_EQ(several.GetErrorText(), "a.zel" + KString(listed) + "\n" + "b.zel" + KString(listed) + "\n");
+    for (int i = messages; i < KDialogScript::GetCallCount(); ++i) {
+        EXPECT_NE(KDialogScript::GetCall(i)->mKind, KDialogKind::eMessage);
+    }
+}
+
+} // namespace

@@ -122,8 +122,10 @@ void ImportGrid(Host* host, const Sdk* source)
     host->InitControlPoints(source->GetUCount(), source->GetNurbUType(), source->GetVCount(), source->GetNurbVType());
     const double* u = source->GetUKnotVector();
     const double* v = source->GetVKnotVector();
-    host->GetUKnotVector().assign(u ? u : nullptr, u ? u + std::max(source->GetUKnotCount(), 0) : nullptr);
-    host->GetVKnotVector().assign(v ? v : nullptr, v ? v + std::max(source->GetVKnotCount(), 0) : nullptr);
+    if (u)
+        host->GetUKnotVector().assign(u, u + std::max(source->GetUKnotCount(), 0));
+    if (v)
+        host->GetVKnotVector().assign(v, v + std::max(source->GetVKnotCount(), 0));
 }
 
 KNurb* ImportNurb(sdk::KZelNurb* source, const char* name)
@@ -132,8 +134,10 @@ KNurb* ImportNurb(sdk::KZelNurb* source, const char* name)
     ImportGrid(nurb, source);
     const int* u = source->GetUMultiplicityVector();
     const int* v = source->GetVMultiplicityVector();
-    nurb->GetUMultiplicityVector().assign(u ? u : nullptr, u ? u + source->GetUCount() : nullptr);
-    nurb->GetVMultiplicityVector().assign(v ? v : nullptr, v ? v + source->GetVCount() : nullptr);
+    if (u)
+        nurb->GetUMultiplicityVector().assign(u, u + std::max(source->GetUCount(), 0));
+    if (v)
+        nurb->GetVMultiplicityVector().assign(v, v + std::max(source->GetVCount(), 0));
     return nurb;
 }
 
@@ -153,7 +157,8 @@ KNurbsCurve* ImportNurbsCurve(sdk::KZelNurbsCurve* source, const char* name)
     curve->SetStep(source->GetStep());
     curve->InitControlPoints(source->GetControlPointsCount(), source->GetType());
     const double* knots = source->GetKnotVector();
-    curve->GetKnotVector().assign(knots ? knots : nullptr, knots ? knots + std::max(source->GetKnotCount(), 0) : nullptr);
+    if (knots)
+        curve->GetKnotVector().assign(knots, knots + std::max(source->GetKnotCount(), 0));
     return curve;
 }
 

@@ -25,7 +25,10 @@ namespace {
 /// The texture channels in the order the export walks them.
 constexpr int kExportChannels[] = {14, 28, 29, 16, 17, 18, 19, 15, 20, 23, 21, 22, 24, 25, 26, 27};
 
-sdk::KZelVector4 Vector4(const KLayerFloat4& v) { return sdk::KZelVector4(v.mData[0], v.mData[1], v.mData[2], v.mData[3]); }
+sdk::KZelVector4 Vector4(const KLayerFloat4& v)
+{
+    return sdk::KZelVector4(v.mData[0], v.mData[1], v.mData[2], v.mData[3]);
+}
 
 sdk::KZelVector4 Point(const KLayerFloat4& v) { return sdk::KZelVector4(v.mData[0], v.mData[1], v.mData[2], 1.0); }
 
@@ -135,7 +138,8 @@ void ExportLayer(sdk::KZelGeometry* target, sdk::KZelLayer* layer, const KLayer*
         }
         if (const auto* e = from->GetUVs(channel)) {
             if (auto* s = SdkElement<sdk::KZelLayerElementUV>(
-                    target, [&] { return layer->GetUVs(type); }, [&](sdk::KZelLayerElementUV* n) { layer->SetUVs(n, type); }))
+                    target, [&] { return layer->GetUVs(type); },
+                    [&](sdk::KZelLayerElementUV* n) { layer->SetUVs(n, type); }))
                 ExportElement(s, e, [](const KLayerFloat2& uv) { return sdk::KZelVector2(uv.mData[0], uv.mData[1]); });
         }
     }
@@ -246,7 +250,8 @@ sdk::KZelNurbsCurve* ExportNurbsCurve(sdk::KZelScene* scene, KNurbsCurve* source
     curve->SetOrder(source->GetOrder());
     curve->SetDimension(static_cast<sdk::KZelNurbsCurve::EDimension>(source->GetDimension()));
     curve->SetStep(source->GetStep());
-    curve->InitControlPoints(source->GetControlPointCount(), static_cast<sdk::KZelNurbsCurve::EType>(source->GetType()));
+    curve->InitControlPoints(source->GetControlPointCount(),
+                             static_cast<sdk::KZelNurbsCurve::EType>(source->GetType()));
     double* knots = curve->GetKnotVector();
     for (int i = 0; knots && i < source->GetKnotCount() && i < curve->GetKnotCount(); ++i)
         knots[i] = source->GetKnotVector()[static_cast<size_t>(i)];

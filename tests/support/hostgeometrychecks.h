@@ -35,7 +35,8 @@ inline std::string HostGeometryBroken(KGeometry& host, int nodeTextures)
     if (auto* mesh = dynamic_cast<KMesh*>(&host)) {
         const std::vector<int>& vertices = mesh->GetPolygonVertices();
         for (const KMeshPolygon& polygon : mesh->GetPolygons()) {
-            if (polygon.mIndex < 0 || polygon.mSize < 0 || polygon.mIndex > mesh->GetPolygonVertexCount() - polygon.mSize)
+            if (polygon.mIndex < 0 || polygon.mSize < 0 ||
+                polygon.mIndex > mesh->GetPolygonVertexCount() - polygon.mSize)
                 return "a polygon lies within the index array";
             for (int c = 0; c < polygon.mSize; ++c) {
                 const int point = vertices[static_cast<size_t>(polygon.mIndex + c)];

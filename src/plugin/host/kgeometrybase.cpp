@@ -13,13 +13,19 @@ const KClassDefinition KGeometryBase::ClassDefinition(KGeometryBase::ClassId, "K
 
 namespace {
 
-bool IsChannel(int channel) { return channel >= KLayerElement::kFirstChannel && channel <= KLayerElement::kLastChannel; }
+bool IsChannel(int channel)
+{
+    return channel >= KLayerElement::kFirstChannel && channel <= KLayerElement::kLastChannel;
+}
 
 bool SameRecord(const KLayerFloat4& a, const KLayerFloat4& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 } // namespace
 
-KLayerElementNormal* KLayerElementNormal::Create(KLayerContainer* c, const char* n) { return CreateIn<KLayerElementNormal>(c, n); }
+KLayerElementNormal* KLayerElementNormal::Create(KLayerContainer* c, const char* n)
+{
+    return CreateIn<KLayerElementNormal>(c, n);
+}
 KLayerElementVertexColor* KLayerElementVertexColor::Create(KLayerContainer* c, const char* n)
 {
     return CreateIn<KLayerElementVertexColor>(c, n);

@@ -17,17 +17,23 @@ class IKStorable;
 class IZelObject;
 class KCharacter;
 class KGenericPose;
+class KGeometry;
+class KGeometryBase;
 class KImage;
 class KEntity;
 class KGenericObjectList;
+class KLayer;
 class KObject;
 class KPlug;
 class KProperty;
+struct KCharacterPlotOptions;
 struct ZelAM_ExtensionRecord;
 namespace zelsdk_2012_0 {
 class KZelExporter;
+class KZelGeometry;
 class KZelImporter;
 class KZelIOSettings;
+class KZelLayerElementTexture;
 class KZelNode;
 class KZelNodeAttribute;
 class KZelObject;
@@ -150,6 +156,12 @@ public:
                           bool characterMode, bool newTakes);
     /// Ends an import that ImportFileToHost left open.
     void FinishLoad();
+    /// Loads the animation of the file (or of the files the user chooses, when asked for or the
+    /// file is missing) onto the character (or the current one), with a copy of the options
+    /// (else the file's defaults, asking for the file and showing the form) and the plot options
+    /// (else the application's); true when every file loaded.
+    bool LoadCharacterAnimation(const char* path, KCharacter* character, KZelOptions* options,
+                                const KCharacterPlotOptions* plotOptions);
     /// Reads the file into a new SDK scene without making host objects; the operation stays
     /// open (the motion clip ends it), also when the import failed.
     bool ImportFileForMotionClip(const char* path);
@@ -287,6 +299,15 @@ public:
     /// ("AnmoSubTypeName", "AnmoObjectFullName"), which an import gives to Object_Create.
     void ConvertPolymesh(KObject*& hostObject, zelsdk_2012_0::KZelNode* node, int direction);
 
+    // Geometry into the host (out of it: zelamgeometry.h).
+    /// A new host geometry of the SDK geometry's kind (mesh, NURBS, patch, NURBS curve, NURBS
+    /// surface, line), named after it, with its content; null for any other kind. A mesh
+    /// without normals gets computed ones first.
+    KGeometry* ImportGeometry(zelsdk_2012_0::KZelGeometry* geometry);
+    /// Control points, layers and blend shapes. Polygons, material and texture indices that
+    /// fall outside what they index are skipped.
+    void ImportGeometryContent(KGeometryBase* host, zelsdk_2012_0::KZelGeometry* source);
+
     // Objects that are not node attributes, between hostObject and sdkObject.
     void ConvertVertexCacheDeformer(KObject*& hostObject, zelsdk_2012_0::KZelObject*& sdkObject, int direction);
     /// Import: the host point-cache file made through "ZelStorable/Cache".
@@ -342,6 +363,9 @@ protected:
     virtual bool ExportFile(zelsdk_2012_0::KZelExporter* exporter);
 
 private:
+    /// A texture element, its indices turned into places among the node's textures.
+    void ImportTextures(KGeometryBase* host, KLayer* layer, zelsdk_2012_0::KZelLayerElementTexture* source,
+                        int channel, zelsdk_2012_0::KZelNode* node) const;
     void ReadSettings();
     void BeforeFileOperation(const char* eventName);
     void AfterFileOperation(const char* eventName);

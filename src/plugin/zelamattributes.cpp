@@ -7,7 +7,9 @@
 #include "plugin/host/kmodel.h"
 #include "plugin/host/kobjectregistry.h"
 #include "plugin/host/kzelobject.h"
+#include "plugin/host/kentity.h"
 #include "plugin/zelam.h"
+#include "plugin/zelamgeometry.h"
 #include "scene/kzelcamera.h"
 #include "scene/kzelcamerastereo.h"
 #include "scene/kzelcameraswitcher.h"
@@ -296,6 +298,11 @@ void ZelAM::ConvertPolymesh(KObject*& hostObject, sdk::KZelNode* node, int direc
         sdk::KZelNodeAttribute* geometry = FindAttributeOfHostObject(mesh->GetGeometry());
         if (geometry && !geometry->Is(sdk::KZelGeometry::ClassId))
             geometry = nullptr;
+        if (!geometry) {
+            geometry = ZelAM_CreateSdkGeometry(mScene, mesh);
+            if (geometry)
+                RegisterAttributePair(geometry, mesh->GetGeometry(), false);
+        }
         node->SetNodeAttribute(geometry);
         if ((mesh->GetObjectFlags() & kObjectCustomStorableModel) == 0)
             return;
@@ -332,6 +339,15 @@ void ZelAM::ConvertPolymesh(KObject*& hostObject, sdk::KZelNode* node, int direc
     }
     KObject* found = FindHostObjectOfAttribute(node->GetGeometry());
     auto* geometry = found && found->Is(KGeometry::ClassId) ? static_cast<KGeometry*>(found) : nullptr;
+    if (!found) {
+        geometry = ImportGeometry(node->GetGeometry());
+        if (geometry) {
+            // The operation's entity owns what the import makes; without one, the mesh's caller.
+            if (mEntity)
+                mEntity->ObjectAdd(geometry);
+            RegisterAttributePair(node->GetGeometry(), geometry, true);
+        }
+    }
     mesh->SetGeometry(geometry);
     if (geometry && geometry->GetShapeCount() > 0)
         mesh->SetupPropertiesForShapes();

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+class KTime;
+
 // The application around a file operation: its interface that hears of file operations and
 // of the current file, its devices, its named events, its tool managers. Every call is noted
 // in the application's log, in order, so that a test can read what a plug-in did.
@@ -39,6 +41,12 @@ public:
     void DevicePause();
     void DeviceRelease();
     bool IsDevicePaused() const { return mPauses > 0; }
+    // An evaluation in the background, at a time, that resolves the characters' candidates
+    // (noted in the character-load log).
+    void BackgroundEvaluateBegin(const KTime& time);
+    void BackgroundEvaluateGoto(const KTime& time);
+    void BackgroundEvaluateEnd();
+    void CandidateEvaluationAndResolve(bool all, const KTime& time);
     void Reset() { mPauses = 0; }
 
 private:

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class KControlSetPlug;
 class KModel;
 
 /// The host's limits of a character link's rotation.
@@ -165,6 +166,23 @@ public:
     /// The root of the character's skeleton, owned; null until set.
     KSkeletonNode* GetSkeletonRoot() const { return mSkeleton.get(); }
     void SetSkeletonRoot(KSkeletonNode* root) { mSkeleton.reset(root); }
+    // What a character load uses.
+    /// The objects the character takes its input from, in order (weak).
+    void InputClear() { mInputs.clear(); }
+    void InputInsert(KObject* object, int position);
+    int InputGetCount() const { return static_cast<int>(mInputs.size()); }
+    /// Null outside 0 to count - 1 and once the object is gone.
+    KObject* InputGet(int index) const;
+    /// The control-set plug; null until made.
+    KControlSetPlug* GetControlSetPlug() const { return mControlSetPlug.get(); }
+    void CreateControlSetPlug();
+    /// Puts the character's state to its control set, adjusts its posture, posts the candidate
+    /// state: each counted.
+    void DefaultToControlSet() { ++mSettles[0]; }
+    void AdjustPosture() { ++mSettles[1]; }
+    void PostCandidateState() { ++mSettles[2]; }
+    int GetSettleCount(int step) const { return step >= 0 && step < 3 ? mSettles[step] : 0; }
+    bool mSolverEnabled = false;
     bool mCharacterize = false;
     bool mLockXForm = false;
     bool mLockPick = false;
@@ -182,6 +200,9 @@ private:
     std::vector<HdlKPlug> mModels[3];
     int mInputType = eInputStance;
     bool mActiveInput = false;
+    std::vector<HdlKPlug> mInputs;
+    std::shared_ptr<KControlSetPlug> mControlSetPlug;
+    int mSettles[3] = {0, 0, 0};
 };
 
 /// Selects (or deselects) the character's models of the groups asked for.

@@ -1,6 +1,7 @@
 #include "plugin/host/khost.h"
 
 #include "plugin/host/kapplication.h"
+#include "plugin/host/kcharacterload.h"
 #include "plugin/host/kcxcomponent.h"
 #include "plugin/host/kdialogscript.h"
 #include "plugin/host/kentity.h"
@@ -37,6 +38,7 @@ void KHost_Reset()
     KLib_SetLoadingWithPlugin(false);
     KLib_SetPluginNativeIO(false);
     KApplication_Reset();
+    KCharacterLoad_Reset();
 }
 
 IFilePlugin* GetZelPlugin()

@@ -121,7 +121,7 @@ int KCameraStereo::ClassId = kClassIdCameraStereo;
 const KClassDefinition KCameraStereo::ClassDefinition(KCameraStereo::ClassId, "KCameraStereo",
                                                       &KCamera::ClassDefinition, nullptr, sizeof(KCameraStereo));
 int KGeometry::ClassId = kClassIdGeometry;
-const KClassDefinition KGeometry::ClassDefinition(KGeometry::ClassId, "KGeometry", &KObject::ClassDefinition, nullptr,
+const KClassDefinition KGeometry::ClassDefinition(KGeometry::ClassId, "KGeometry", &KGeometryBase::ClassDefinition, nullptr,
                                                   sizeof(KGeometry));
 int KModelPolymesh::ClassId = kClassIdModelPolymesh;
 const KClassDefinition KModelPolymesh::ClassDefinition(KModelPolymesh::ClassId, "KModelPolymesh",

@@ -3,6 +3,7 @@
 // Internal: not part of the interface.
 
 #include "plugin/host/kgematrix.h"
+#include "plugin/host/kgeometrybase.h"
 #include "plugin/host/kobject.h"
 #include "plugin/host/ktime.h"
 
@@ -407,18 +408,13 @@ public:
 };
 
 /// The geometry of a model; it may hold blend shapes.
-class KGeometry : public KObject
+class KGeometry : public KGeometryBase
 {
 public:
     static int ClassId;
     static const KClassDefinition ClassDefinition;
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
-    using KObject::KObject;
-    int GetShapeCount() const { return mShapeCount; }
-    void SetShapeCount(int count) { mShapeCount = count; }
-
-private:
-    int mShapeCount = 0;
+    using KGeometryBase::KGeometryBase;
 };
 
 /// A model drawn from a geometry (not owned: the scene holds it).

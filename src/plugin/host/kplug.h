@@ -55,6 +55,14 @@ enum EHostClassId : int
     kClassIdDevice,
     kClassIdGenericPose,
     kClassIdFileObject,
+    kClassIdLayerContainer,
+    kClassIdGeometryBase,
+    kClassIdMesh,
+    kClassIdNurb,
+    kClassIdNurbsSurface,
+    kClassIdNurbsCurve,
+    kClassIdLine,
+    kClassIdPatch,
 };
 
 /// What the host keeps of any object it is given: interface lookup and destruction.

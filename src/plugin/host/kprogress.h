@@ -28,6 +28,9 @@ public:
     int GetPercent() const { return mPercent; }
     /// Idle, without caption or steps.
     void Reset();
+    /// Ends a cancelled run.
+    void Abort() { mRunning = false, ++mAborts; }
+    int GetAbortCount() const { return mAborts; }
 
     /// Whether the user has pressed ESC to cancel what follows; it stays pressed until Reset.
     bool IsCancelRequested() const { return mCancelAfter >= 0 && mStepsSinceRequest >= mCancelAfter; }
@@ -43,6 +46,7 @@ private:
     int mPercent = 0;
     int mCancelAfter = -1;
     int mStepsSinceRequest = 0;
+    int mAborts = 0;
 };
 
 /// The global progress; the argument asks for the main one.

@@ -39,7 +39,14 @@ KZelOptions::KZelOptions()
       mSystemCameras(Switch<bool>(*this, "SystemCameras")), mCurrentCamera(Switch<bool>(*this, "CurrentCamera")),
       mTimeSettings(Switch<bool>(*this, "TimeSettings")),
       mCharacterNoAnimation(Switch<bool>(*this, "CharacterNoAnimation")),
-      mCharacterNoTakes(Switch<bool>(*this, "CharacterNoTakes"))
+      mCharacterNoTakes(Switch<bool>(*this, "CharacterNoTakes")),
+      mCharacterLoadMode(Switch<int>(*this, "CharacterLoadMode")),
+      mCharacterAcceptConflicts(Switch<bool>(*this, "CharacterAcceptConflicts")),
+      mCharacterTransferExtensionAnimation(Switch<bool>(*this, "CharacterTransferExtensionAnimation")),
+      mCharacterControlSetAdaptFirst(Switch<bool>(*this, "CharacterControlSetAdaptFirst")),
+      mCharacterControlSetAdaptSecond(Switch<bool>(*this, "CharacterControlSetAdaptSecond")),
+      mCharacterRetarget(Switch<bool>(*this, "CharacterRetarget")),
+      mCharacterSolverReset(Switch<bool>(*this, "CharacterSolverReset"))
 {
     ResetSwitches();
 }

@@ -113,6 +113,17 @@ public:
     // A character load without animation: either one leaves the takes out.
     KPropertyTemplate<bool> mCharacterNoAnimation;
     KPropertyTemplate<bool> mCharacterNoTakes;
+    // A load of animation onto a character (the control rig and extensions are taken over by
+    // mCharacterControlRig and mCharacterExtensions): how the animation arrives (0 merge
+    // objects, 1 retarget without plot, 3 plot sampled data, 4 plot to skeleton, 5 plot to
+    // control rig), whether conflicts are accepted, and the switches of the transfer.
+    KPropertyTemplate<int> mCharacterLoadMode;
+    KPropertyTemplate<bool> mCharacterAcceptConflicts;
+    KPropertyTemplate<bool> mCharacterTransferExtensionAnimation;
+    KPropertyTemplate<bool> mCharacterControlSetAdaptFirst;
+    KPropertyTemplate<bool> mCharacterControlSetAdaptSecond;
+    KPropertyTemplate<bool> mCharacterRetarget;
+    KPropertyTemplate<bool> mCharacterSolverReset;
     /// Filled from the file by a load's initialisation; emptied by RetrieveInit.
     KZelOptionsFileInfo mFileInfo;
 

@@ -13,6 +13,7 @@
 #include "plugin/host/kprofiler.h"
 #include "plugin/host/kprogress.h"
 #include "plugin/host/kscene.h"
+#include "plugin/host/kshading.h"
 #include "plugin/host/ktime.h"
 #include "plugin/host/kundomanager.h"
 
@@ -37,6 +38,7 @@ void KHost_Reset()
     KLib_SetLoadingWithPlugin(false);
     KLib_SetPluginNativeIO(false);
     KApplication_Reset();
+    KShaders_GetRenderer()->Reset();
 }
 
 IFilePlugin* GetZelPlugin()

@@ -55,6 +55,15 @@ enum EHostClassId : int
     kClassIdDevice,
     kClassIdGenericPose,
     kClassIdFileObject,
+    kClassIdShader,
+    kClassIdMaterial,
+    kClassIdTexture,
+    kClassIdLayeredTexture,
+    kClassIdGlobalLight,
+    kClassIdSceneInfo,
+    kClassIdConstraint,
+    kClassIdConstraintRelation,
+    kClassIdAnimationStack,
 };
 
 /// What the host keeps of any object it is given: interface lookup and destruction.

@@ -305,7 +305,7 @@ public:
     // The export road: the SDK scene built from the host scene in steps, then written.
     /// Builds the SDK scene: objects, properties, relations, connections, object data,
     /// settings and takes, then the stereo cameras' eyes. False when a step failed.
-    bool ExportSceneToSdk();
+    virtual bool ExportSceneToSdk();
     /// Sets the exporter's options from the plug-in's and writes the SDK scene (around a
     /// backup of the old file when asked).
     bool ExportSave(zelsdk_2012_0::KZelExporter* exporter, bool withBackups);

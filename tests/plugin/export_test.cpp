@@ -141,11 +141,19 @@ class SnapshotZelAM : public ZelAM
 {
 public:
     std::function<void(sdk::KZelScene*)> mLook;
+    /// Runs on the fresh SDK scene before the build.
+    std::function<void(sdk::KZelScene*)> mBefore;
+    /// Rebuilds the connections a second time after the build.
+    bool mConnectTwice = false;
 
 protected:
     bool ExportFile(sdk::KZelExporter*) override
     {
-        const bool built = ExportSceneToSdk();
+        if (mBefore)
+            mBefore(GetSdkScene());
+        bool built = ExportSceneToSdk();
+        if (mConnectTwice)
+            built = ExportConnections() && built;
         if (mLook)
             mLook(GetSdkScene());
         return built;
@@ -218,10 +226,13 @@ protected:
     }
 
     // The SDK scene built from the entity with these options, looked at by look.
-    void Build(KZelOptions& options, const std::function<void(sdk::KZelScene*)>& look, bool selection = false)
+    void Build(KZelOptions& options, const std::function<void(sdk::KZelScene*)>& look, bool selection = false,
+               const std::function<void(SnapshotZelAM&)>& prepare = nullptr)
     {
         SnapshotZelAM plugin;
         plugin.mLook = look;
+        if (prepare)
+            prepare(plugin);
         EXPECT_TRUE(plugin.ExportToFile((mFolder / "built.zel").c_str(), mEntity, &options, selection, false, false));
     }
 
@@ -380,6 +391,53 @@ TEST_F(ExportTest, ExistingTakeFilesAreOverwrittenOnlyWhenTheUserSaysSo)
     EXPECT_EQ(Contents(mFolder / "scene-A.zel"), "old");
     EXPECT_NE(Contents(mFolder / "scene-B.zel"), "old");
     EXPECT_NE(Contents(mFolder / "scene-C.zel"), "old");
+    // Per-take files get no backups.
+    for (const auto& entry : std::filesystem::directory_iterator(mFolder.Path()))
+        EXPECT_EQ(entry.path().extension(), ".zel") << entry.path();
+}
+
+// The plug-in whose scene build fails for the takes named.
+class FailingBuildZelAM : public ZelAM
+{
+public:
+    std::vector<std::string> mFailFor;
+
+    bool ExportSceneToSdk() override
+    {
+        const bool built = ZelAM::ExportSceneToSdk();
+        const std::string file = GetFilePath();
+        for (const std::string& name : mFailFor) {
+            if (file.size() >= name.size() && file.compare(file.size() - name.size(), name.size(), name) == 0)
+                return false;
+        }
+        return built;
+    }
+};
+
+// A scene that was not built whole is not written, the old file stays, and the export fails
+// even when a later file was written.
+TEST_F(ExportTest, AFailedBuildWritesNoFileAndFailsTheExport)
+{
+    MakeTakes({"A", "B"});
+    std::ofstream(mFolder / "scene.zel") << "old";
+    std::ofstream(mFolder / "scene-A.zel") << "old";
+    {
+        FailingBuildZelAM plugin;
+        plugin.mFailFor = {"scene.zel"};
+        KZelOptions options;
+        SaveOptions(options, {"A", "B"});
+        EXPECT_FALSE(plugin.ExportToFile((mFolder / "scene.zel").c_str(), mEntity, &options, false, false, false));
+        EXPECT_EQ(Contents(mFolder / "scene.zel"), "old");
+    }
+    FailingBuildZelAM plugin;
+    plugin.mFailFor = {"scene-A.zel"};
+    KZelOptions options;
+    SaveOptions(options, {"A", "B"});
+    options.mOneTakePerFile.Set(true);
+    KDialogScript::AnswerMessage(2); // overwrite scene-A.zel: "Yes"
+    EXPECT_FALSE(plugin.ExportToFile((mFolder / "scene.zel").c_str(), mEntity, &options, false, false, false));
+    EXPECT_EQ(Contents(mFolder / "scene-A.zel"), "old");
+    EXPECT_TRUE(Exists("scene-B.zel"));
 }
 
 // A take's stored name is a file name only through the safe alphabet and never leaves the
@@ -456,4 +514,367 @@ TEST_F(ExportTest, ReadOnlyFolderFailsAndKeepsTheOldFile)
         EXPECT_FALSE(plugin.ExportToFile(path.c_str(), mEntity, &options, false, false, false));
         EXPECT_EQ(Contents(path), "old");
     }
+}
+
+namespace {
+
+// The SDK object paired with the host object of that name: the scene's object of that name.
+sdk::KZelObject* Exported(sdk::KZelScene* scene, const char* name)
+{
+    for (int i = 0; i < scene->GetSrcObjectCount(); ++i) {
+        sdk::KZelObject* object = scene->GetSrcObject(i);
+        if (std::string(object->GetName()) == name)
+            return object;
+    }
+    return nullptr;
+}
+
+int IndexOf(sdk::KZelScene* scene, const char* name)
+{
+    for (int i = 0; i < scene->GetSrcObjectCount(); ++i) {
+        if (std::string(scene->GetSrcObject(i)->GetName()) == name)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+// An object whose scene option leaves it out stays out, unless it is a global light, a camera
+// switcher or a system camera that the options' switches force.
+TEST_F(ExportTest, SceneOptionsLeaveObjectsOutUnlessForced)
+{
+    MakeTakes({"A"});
+    KZelOptions options;
+    SaveOptions(options, {"A"});
+    const KSceneOption discard(KSceneOption::eElementDiscard, true);
+    options.SetSceneOption(Add(new KModelNull("Kept")), KSceneOption());
+    options.SetSceneOption(Add(new KModelNull("Left")), discard);
+    options.SetSceneOption(Add(new Storable<KGlobalLight>("Ambient")), discard);
+    options.SetSceneOption(Add(new KCameraSwitcher("Switcher")), discard);
+    options.SetSceneOption(Add(new KCamera("Producer Top"), kExportable | kObjectSystem), discard);
+    options.SetSceneOption(Add(new KCamera("Shot")), discard);
+    Add(new KModelNull("NotSaveable"), kObjectSaveable);
+    Add(new KModelNull("NotStoreable"), kObjectStoreable);
+
+    for (bool forced : {true, false}) {
+        SCOPED_TRACE(forced);
+        options.mGlobalLighting.Set(forced);
+        options.mCameraSwitcher.Set(forced);
+        options.mSystemCameras.Set(forced);
+        Build(options, [&](sdk::KZelScene* scene) {
+            EXPECT_NE(Exported(scene, "Kept"), nullptr);
+            EXPECT_EQ(Exported(scene, "Left"), nullptr);
+            EXPECT_EQ(Exported(scene, "Shot"), nullptr);
+            EXPECT_EQ(Exported(scene, "Ambient") != nullptr, forced);
+            EXPECT_EQ(Exported(scene, "Switcher") != nullptr, forced);
+            EXPECT_EQ(Exported(scene, "Producer Top") != nullptr, forced);
+            // Both exportable bits are needed.
+            EXPECT_EQ(Exported(scene, "NotSaveable"), nullptr);
+            EXPECT_EQ(Exported(scene, "NotStoreable"), nullptr);
+        });
+    }
+}
+
+// A selection save writes the selected objects and, with "Materials" 0, the materials,
+// textures and deformers they use; nothing else.
+TEST_F(ExportTest, SelectionSaveAddsWhatTheSelectionUses)
+{
+    MakeTakes({"A"});
+    KModelNull* chosen = Add(new KModelNull("Chosen"));
+    chosen->SetSelected(true);
+    KModelNull* other = Add(new KModelNull("Other"));
+    KMaterial* material = Add(new KMaterial("Paint"));
+    KTexture* texture = Add(new KTexture("Grain"));
+    KMaterial* unused = Add(new KMaterial("Unused"));
+    chosen->ConnectSrc(material);
+    material->PropertyCreate("DiffuseColor", KDataTypeColor::DataType, 0)->ConnectSrc(texture);
+    other->ConnectSrc(unused);
+
+    for (int materials : {0, 3}) {
+        SCOPED_TRACE(materials);
+        KZelOptions options;
+        SaveOptions(options, {"A"});
+        options.SetSceneOption("Materials", KSceneOption(materials, true));
+        Build(
+            options,
+            [&](sdk::KZelScene* scene) {
+                EXPECT_NE(Exported(scene, "Chosen"), nullptr);
+                EXPECT_EQ(Exported(scene, "Other"), nullptr);
+                EXPECT_EQ(Exported(scene, "Paint") != nullptr, materials == 0);
+                EXPECT_EQ(Exported(scene, "Grain") != nullptr, materials == 0);
+                EXPECT_EQ(Exported(scene, "Unused"), nullptr);
+                // The stack of a selected take goes along.
+                EXPECT_NE(Exported(scene, "A"), nullptr);
+            },
+            true);
+    }
+}
+
+// Relations are written after the relations that feed them, whatever their order in the
+// scene; a feeding cycle ends.
+TEST_F(ExportTest, RelationsComeAfterTheirSources)
+{
+    MakeTakes({"A"});
+    auto* a = Add(new Storable<KConstraintRelation>("RelationA"));
+    auto* b = Add(new Storable<KConstraintRelation>("RelationB"));
+    auto* c = Add(new Storable<KConstraintRelation>("RelationC"));
+    a->ConnectSrc(b);
+    b->ConnectSrc(c);
+    KZelOptions options;
+    SaveOptions(options, {"A"});
+    Build(options, [&](sdk::KZelScene* scene) {
+        EXPECT_LT(IndexOf(scene, "RelationC"), IndexOf(scene, "RelationB"));
+        EXPECT_LT(IndexOf(scene, "RelationB"), IndexOf(scene, "RelationA"));
+    });
+
+    c->ConnectSrc(a); // a cycle
+    Build(options, [&](sdk::KZelScene* scene) {
+        for (const char* name : {"RelationA", "RelationB", "RelationC"})
+            EXPECT_GE(IndexOf(scene, name), 0) << name;
+    });
+    ZelAM_RelationOrder order;
+    order.Visit(a);
+    EXPECT_EQ(order.mOrdered.size(), 3u);
+}
+
+// What the host classes become.
+TEST_F(ExportTest, HostClassesGiveTheirSdkClasses)
+{
+    MakeTakes({"A"});
+    Add(new KMaterial("Shiny"))->SetShadingModel("blinn");
+    Add(new KMaterial("Matte"))->SetShadingModel("LAMBERT");
+    Add(new KMaterial("Toon"))->SetShadingModel("Toon");
+    Add(new KLayeredTexture("Layers"));
+    Add(new Storable<KConstraint>("Aimer", "Aim"));
+    Add(new Storable<KConstraint>("Odd", "Made Up"));
+    Add(new Storable<KModelPath>("Path"));
+    Add(new KModelPath("PathNotStorable"));
+    Add(new KLight("Lamp"))->SetRotationOrder(eEulerZYX);
+    KZelOptions options;
+    SaveOptions(options, {"A"});
+    Build(options, [&](sdk::KZelScene* scene) {
+        ASSERT_NE(Exported(scene, "Shiny"), nullptr);
+        EXPECT_TRUE(Exported(scene, "Shiny")->Is(sdk::KZelSurfacePhong::ClassId));
+        EXPECT_STREQ(Exported(scene, "Matte")->GetClassId().GetName(), "KZelSurfaceLambert");
+        EXPECT_STREQ(Exported(scene, "Toon")->GetClassId().GetName(), "KZelSurfaceMaterial");
+        EXPECT_STREQ(Exported(scene, "Layers")->GetClassId().GetName(), "KZelLayeredTexture");
+        EXPECT_TRUE(Exported(scene, "Aimer")->Is(sdk::KZelConstraintAim::ClassId));
+        EXPECT_TRUE(Exported(scene, "Odd")->Is(sdk::KAmGeneric::ClassId));
+        EXPECT_TRUE(Exported(scene, "Path")->Is(sdk::KAmGeneric::ClassId));
+        EXPECT_EQ(Exported(scene, "PathNotStorable"), nullptr);
+        auto* lamp = static_cast<sdk::KZelNode*>(Exported(scene, "Lamp"));
+        ASSERT_NE(lamp, nullptr);
+        ASSERT_NE(lamp->GetNodeAttribute(), nullptr);
+        EXPECT_EQ(lamp->GetParent(), scene->GetRootNode());
+        sdk::ERotationOrder order;
+        lamp->GetRotationOrder(sdk::KZelNode::eSourcePivot, order);
+        EXPECT_EQ(order, sdk::eEulerZYX);
+    });
+}
+
+// Properties: a property the SDK object lacks is made unless the host says not to; one found
+// on the node's attribute pairs with the attribute's.
+TEST_F(ExportTest, PropertiesPairWithTheNodeOrItsAttribute)
+{
+    MakeTakes({"A"});
+    KModelNull* null = Add(new KModelNull("Null"));
+    null->PropertyCreate("Secret", KDataTypeNumber::DataType, kPropertyUser | 0x20)->SetDouble(7);
+    null->PropertyCreate("Shared", KDataTypeNumber::DataType, kPropertyUser)->SetDouble(8);
+    const double where[3] = {1, 2, 3};
+    null->SetLclTranslation(where);
+    null->GetLclTranslationProperty()->ModifyPropertyFlag(0x20, true);
+    KCamera* camera = Add(new KCamera("Camera"));
+    camera->PropertyCreate("FieldOfView", KDataTypeNumber::DataType, 0)->SetDouble(33);
+    KZelOptions options;
+    SaveOptions(options, {"A"});
+    Build(options, [&](sdk::KZelScene* scene) {
+        auto* node = static_cast<sdk::KZelNode*>(Exported(scene, "Null"));
+        ASSERT_NE(node, nullptr);
+        EXPECT_FALSE(node->FindProperty("Secret", true).IsValid());
+        sdk::KZelProperty shared = node->FindProperty("Shared", true);
+        ASSERT_TRUE(shared.IsValid());
+        double value = 0;
+        shared.Get(&value, sdk::eZelTypeDouble);
+        EXPECT_EQ(value, 8);
+        const sdk::KZelVector4 translation = node->LclTranslation.Get();
+        EXPECT_EQ(translation[0], 1);
+        EXPECT_EQ(translation[2], 3);
+
+        auto* cameraNode = static_cast<sdk::KZelNode*>(Exported(scene, "Camera"));
+        ASSERT_NE(cameraNode, nullptr);
+        EXPECT_FALSE(cameraNode->FindProperty("FieldOfView", true).IsValid());
+        EXPECT_EQ(cameraNode->GetCamera()->FieldOfView.Get(), 33);
+    });
+}
+
+// Connections: type 1 is not rebuilt; a connection made already is not made again.
+TEST_F(ExportTest, ConnectionsAreRebuiltOnceAndNotOfType1)
+{
+    MakeTakes({"A"});
+    KMaterial* paint = Add(new KMaterial("Paint"));
+    Add(new KModelNull("Linked"))->ConnectSrc(paint, 0);
+    Add(new KModelNull("Hidden"))->ConnectSrc(paint, 1);
+    KModelNull* parent = Add(new KModelNull("Parent"));
+    parent->AddChild(Add(new KModelNull("Child")));
+    KZelOptions options;
+    SaveOptions(options, {"A"});
+    Build(
+        options,
+        [&](sdk::KZelScene* scene) {
+            const sdk::kZelClassId material = sdk::KZelSurfaceMaterial::ClassId;
+            EXPECT_EQ(Exported(scene, "Linked")->GetSrcObjectCount(material), 1);
+            EXPECT_EQ(Exported(scene, "Hidden")->GetSrcObjectCount(material), 0);
+            auto* child = static_cast<sdk::KZelNode*>(Exported(scene, "Child"));
+            EXPECT_EQ(child->GetParent(), Exported(scene, "Parent"));
+            EXPECT_EQ(Exported(scene, "Parent")->GetSrcObjectCount(sdk::KZelNode::ClassId), 1);
+        },
+        false, [](SnapshotZelAM& plugin) { plugin.mConnectTwice = true; });
+}
+
+// Blind data: writer 0 keeps every block as a blob; other writers keep a block under 2048
+// bytes as text.
+TEST_F(ExportTest, BlindDataIsBinaryForWriter0)
+{
+    struct Case
+    {
+        int mWriter;
+        size_t mBytes;
+        sdk::EZelType mType;
+    };
+    const Case cases[] = {
+        {0, 100, sdk::eZelTypeBlob},
+        {1, 100, sdk::eZelTypeString},
+        {1, 2047, sdk::eZelTypeString},
+        {1, 2048, sdk::eZelTypeBlob},
+    };
+    MakeTakes({"A"});
+    auto* thing = Add(new Storable<KObject>("Thing"), kExportable | kObjectHasObjectData);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mWriter) + " " + std::to_string(c.mBytes));
+        thing->mBlockSize = c.mBytes;
+        thing->mKinds.clear();
+        KZelOptions options;
+        SaveOptions(options, {"A"});
+        options.mFileFormat.Set(c.mWriter);
+        Build(options, [&](sdk::KZelScene* scene) {
+            sdk::KZelObject* object = Exported(scene, "Thing");
+            ASSERT_NE(object, nullptr);
+            for (const char* name : {"AnmoAttrBlindData", "AnmoRelationBlindData", "AnmoObjectBlindData"}) {
+                const sdk::KZelProperty property = object->FindProperty(name, true);
+                ASSERT_TRUE(property.IsValid()) << name;
+                EXPECT_EQ(property.GetPropertyDataType().GetType(), c.mType) << name;
+            }
+        });
+        // Properties, attribute data, relation data and object data, in the road's order.
+        ASSERT_GE(thing->mKinds.size(), 4u);
+        EXPECT_EQ(thing->mKinds[0], 1);
+        EXPECT_EQ(thing->mKinds[1], 2);
+        EXPECT_EQ(thing->mKinds.back(), 16);
+    }
+}
+
+// Settings and takes.
+TEST_F(ExportTest, NoSelectedTakeLeavesTheActiveStackName)
+{
+    MakeTakes({"A"});
+    KZelOptions options;
+    SaveOptions(options, {});
+    Build(
+        options,
+        [&](sdk::KZelScene* scene) {
+            EXPECT_STREQ(scene->ActiveAnimStackName.Get().Buffer(), "kept");
+            EXPECT_EQ(scene->GetTakeInfo("A"), nullptr);
+            EXPECT_EQ(Exported(scene, "A"), nullptr);
+        },
+        false,
+        [](SnapshotZelAM& plugin) {
+            plugin.mBefore = [](sdk::KZelScene* scene) { scene->ActiveAnimStackName.Set(sdk::KString("kept")); };
+        });
+}
+
+TEST_F(ExportTest, TheCurrentTakeIsActiveWhenSelected)
+{
+    MakeTakes({"Early", "Now", "Late"});
+    KScene& hostScene = KCore::TheOne().GetScene();
+    hostScene.SetCurrentTake(hostScene.FindTake(1), true);
+    for (bool currentSelected : {true, false}) {
+        SCOPED_TRACE(currentSelected);
+        KZelOptions options;
+        SaveOptions(options, currentSelected ? std::vector<std::string>{"Early", "Now"}
+                                             : std::vector<std::string>{"Early", "Late"});
+        for (int i = 0; i < options.GetTakeCount(); ++i)
+            options.GetTake(i)->mStoredName = options.GetTake(i)->mName + "Stored";
+        Build(options, [&](sdk::KZelScene* scene) {
+            EXPECT_STREQ(scene->ActiveAnimStackName.Get().Buffer(), currentSelected ? "NowStored" : "EarlyStored");
+            // Every exported stack carries its stored name.
+            EXPECT_NE(Exported(scene, "EarlyStored"), nullptr);
+            EXPECT_EQ(Exported(scene, "Early"), nullptr);
+        });
+    }
+}
+
+TEST_F(ExportTest, DocumentInformationNamesTheApplicationWithOneDateTime)
+{
+    MakeTakes({"A"});
+    auto* info = Add(new KSceneInfo("SceneInfo"));
+    info->mTitle = "Title";
+    info->mAuthor = "Author";
+    KZelOptions options;
+    SaveOptions(options, {"A"});
+    Build(options, [&](sdk::KZelScene* scene) {
+        sdk::KZelDocumentInfo* document = scene->GetDocumentInfo();
+        ASSERT_NE(document, nullptr);
+        for (auto* text : {&document->Original_ApplicationVendor, &document->LastSaved_ApplicationVendor})
+            EXPECT_STREQ(text->Get().Buffer(), "Brixtane");
+        for (auto* text : {&document->Original_ApplicationName, &document->LastSaved_ApplicationName})
+            EXPECT_STREQ(text->Get().Buffer(), "Animora");
+        for (auto* text : {&document->Original_ApplicationVersion, &document->LastSaved_ApplicationVersion})
+            EXPECT_STREQ(text->Get().Buffer(), "2012");
+        EXPECT_TRUE(document->Original_DateTime_GMT.Get() == FixedClock());
+        EXPECT_TRUE(document->LastSaved_DateTime_GMT.Get() == FixedClock());
+        EXPECT_STREQ(document->mTitle.Buffer(), "Title");
+        EXPECT_STREQ(document->mAuthor.Buffer(), "Author");
+    });
+}
+
+// A keyed property gets its curves on the take's stack; an unkeyed bool its value alone.
+TEST_F(ExportTest, TakeAnimationAndValuesOfPairedProperties)
+{
+    MakeTakes({"A"});
+    KModelNull* null = Add(new KModelNull("Moving"));
+    KProperty* flag = null->PropertyCreate("Flag", KDataTypeBool::DataType, kPropertyUser | kPropertyAnimatable, true);
+    flag->SetDouble(1.0);
+    KTake* take = KCore::TheOne().GetScene().FindTake(0);
+    KFCurveNode* node = take->GetAnimationNode(null->GetLclTranslationProperty(), 0, true);
+    ASSERT_NE(node, nullptr);
+    ASSERT_GT(node->GetCount(), 0);
+    KFCurve* curve = node->Get(0)->FCurveCreate();
+    curve->KeyAdd(KTime(0), 0.0f);
+    curve->KeyAdd(KTime(KTime::kOneSecond), 10.0f);
+    KZelOptions options;
+    SaveOptions(options, {"A"});
+    Build(options, [&](sdk::KZelScene* scene) {
+        auto* moving = static_cast<sdk::KZelNode*>(Exported(scene, "Moving"));
+        auto* stack = static_cast<sdk::KZelAnimStack*>(Exported(scene, "A"));
+        ASSERT_NE(moving, nullptr);
+        ASSERT_NE(stack, nullptr);
+        auto* layer = static_cast<sdk::KZelAnimLayer*>(
+            stack->GetMember(sdk::KZelCriteria::ObjectType(sdk::KZelAnimLayer::ClassId), 0));
+        ASSERT_NE(layer, nullptr);
+        sdk::KZelAnimCurveNode* curves = moving->LclTranslation.GetCurveNode(layer, false);
+        ASSERT_NE(curves, nullptr);
+        sdk::KZelAnimCurve* x = curves->GetCurve(0);
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(x->KeyGetCount(), 2);
+        EXPECT_TRUE(moving->LclTranslation.GetFlag(sdk::ZelPropertyFlags::eZelAnimated));
+
+        sdk::KZelProperty sdkFlag = moving->FindProperty("Flag", true);
+        ASSERT_TRUE(sdkFlag.IsValid());
+        bool value = false;
+        sdkFlag.Get(&value, sdk::eZelTypeBool);
+        EXPECT_TRUE(value);
+        EXPECT_FALSE(sdkFlag.GetFlag(sdk::ZelPropertyFlags::eZelAnimated));
+        EXPECT_TRUE(sdkFlag.GetFlag(sdk::ZelPropertyFlags::eZelAnimatable));
+    });
 }

@@ -23,7 +23,6 @@
 #include "plugin/zelamsdkmanager.h"
 #include "plugin/zelamtimes.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace sdk = zelsdk_2012_0;
@@ -298,7 +297,9 @@ bool ZelAM::ExportSceneToSdk()
 {
     if (!mScene)
         return false;
-    if (!mSaveDateTimeRead) {
+    // A build outside a save reads its own date and time.
+    const bool ownDateTime = !mSaveDateTimeRead;
+    if (ownDateTime) {
         mSaveDateTime = ZelAM_ReadClock();
         mSaveDateTimeRead = true;
     }
@@ -345,6 +346,8 @@ bool ZelAM::ExportSceneToSdk()
         ZelAM_TimedStep step(sStoreEndStat);
         KZelObject_GenerateEvent(mStorable, 6, 0);
     }
+    if (ownDateTime)
+        mSaveDateTimeRead = false;
     return result;
 }
 

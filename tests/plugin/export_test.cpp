@@ -13,6 +13,7 @@
 #include "manager/kzelsdkmanager.h"
 #include "object/kzelproperty.h"
 #include "scene/kzelcamera.h"
+#include "scene/kzelcamerastereo.h"
 #include "scene/kzelconstraintaim.h"
 #include "scene/kzeldocumentinfo.h"
 #include "scene/kzelnode.h"
@@ -876,5 +877,27 @@ TEST_F(ExportTest, TakeAnimationAndValuesOfPairedProperties)
         EXPECT_TRUE(value);
         EXPECT_FALSE(sdkFlag.GetFlag(sdk::ZelPropertyFlags::eZelAnimated));
         EXPECT_TRUE(sdkFlag.GetFlag(sdk::ZelPropertyFlags::eZelAnimatable));
+    });
+}
+
+// A stereo camera's eye given as a camera node becomes the stereo camera's own camera; the
+// node goes.
+TEST_F(ExportTest, StereoCameraTakesItsEyeCamerasFromTheirNodes)
+{
+    MakeTakes({"A"});
+    KCameraStereo* stereo = Add(new KCameraStereo("Stereo"));
+    KCamera* left = Add(new KCamera("Left"));
+    stereo->PropertyCreate("LeftCamera", KDataTypeReference::DataType, 0)->ConnectSrc(left);
+    KZelOptions options;
+    SaveOptions(options, {"A"});
+    Build(options, [&](sdk::KZelScene* scene) {
+        auto* node = static_cast<sdk::KZelNode*>(Exported(scene, "Stereo"));
+        ASSERT_NE(node, nullptr);
+        auto* camera = dynamic_cast<sdk::KZelCameraStereo*>(node->GetNodeAttribute());
+        ASSERT_NE(camera, nullptr);
+        ASSERT_NE(camera->GetLeftCamera(), nullptr);
+        EXPECT_STREQ(camera->GetLeftCamera()->GetName(), "Left");
+        for (int i = 0; i < scene->GetSrcObjectCount(sdk::KZelNode::ClassId); ++i)
+            EXPECT_STRNE(scene->GetSrcObject(sdk::KZelNode::ClassId, i)->GetName(), "Left");
     });
 }

@@ -239,11 +239,16 @@ bool ZelAM::ExportScene()
             RegisterObjectPair(sdkObject, object, nullptr);
     };
 
-    const int count = mEntity->ObjectGetCount(-1);
-    for (int i = 0; i < count; ++i) {
-        KObject* object = mEntity->ObjectGet(-1, i);
-        if (!object)
-            continue;
+    // The entity's objects in index order, read straight from its sources: looking each one
+    // up by its object index would walk the list again for every object.
+    std::vector<KObject*> objects;
+    objects.reserve(static_cast<size_t>(mEntity->GetSrcCount()));
+    for (int i = 0; i < mEntity->GetSrcCount(); ++i) {
+        KPlug* source = mEntity->GetSrc(i);
+        if (source && source->Is(KObject::ClassId))
+            objects.push_back(static_cast<KObject*>(source));
+    }
+    for (KObject* object : objects) {
         bool forced = false;
         if (object->Is(KGlobalLight::ClassId)) {
             if (!mOptions.mGlobalLighting.Get())

@@ -325,7 +325,8 @@ sdk::KZelObject* ZelAM::ExportObject(KObject* hostObject)
             if (ExportExtensionHandled(hostObject))
                 return nullptr;
             sdk::KZelObject* node = ExportModel(hostObject);
-            ExportExtensionsTranslated(node, hostObject);
+            if (node)
+                ExportExtensionsTranslated(node, hostObject);
             return node;
         }
         if (!hostObject->Is(KShader::ClassId))
@@ -358,12 +359,16 @@ sdk::KZelObject* ZelAM::ExportObject(KObject* hostObject)
     } else if (hostObject->Is(KPointCacheFile::ClassId)) {
         ConvertCache(host, result, 1);
     } else if (hostObject->Is(KAnimationStack::ClassId)) {
+        // Extensions hear only of objects that were made.
         result = ExportAnimStack(hostObject);
-        ExportExtensionsTranslated(result, hostObject);
+        if (result)
+            ExportExtensionsTranslated(result, hostObject);
         return result;
     } else if (hostObject->Is(KAnimationLayer::ClassId)) {
+        // Extensions hear only of objects that were made.
         result = ExportAnimLayer(hostObject);
-        ExportExtensionsTranslated(result, hostObject);
+        if (result)
+            ExportExtensionsTranslated(result, hostObject);
         return result;
     }
     if (result) {

@@ -134,14 +134,13 @@ bool ZelAM::ExportConnections()
 {
     for (int i = 0; i < mObjectPairs.GetCount(); ++i)
         ExportObjectConnections(mObjectPairs[i].mSdkObject, mObjectPairs[i].mHostObject);
-    // The stand-in host keeps its model hierarchy apart from its connections: a model without
-    // parent hangs under the scene's root, as the host's model set holds it.
+    // The stand-in host keeps its model hierarchy apart from its connections: a model whose
+    // parent did not go along hangs under the scene's root, as the host's model set holds it.
     sdk::KZelNode* root = mScene ? mScene->GetRootNode() : nullptr;
     for (int i = 0; i < mObjectPairs.GetCount() && root; ++i) {
         sdk::KZelObject* sdkObject = mObjectPairs[i].mSdkObject;
-        KObject* host = mObjectPairs[i].mHostObject;
         if (!sdkObject || sdkObject == root || !sdkObject->Is(sdk::KZelNode::ClassId) ||
-            !host->Is(KTransformNode::ClassId) || static_cast<KTransformNode*>(host)->GetParent())
+            !mObjectPairs[i].mHostObject->Is(KTransformNode::ClassId))
             continue;
         auto* node = static_cast<sdk::KZelNode*>(sdkObject);
         if (!node->GetParent())

@@ -584,6 +584,8 @@ TEST_F(ExportTest, SelectionSaveAddsWhatTheSelectionUses)
     MakeTakes({"A"});
     KModelNull* chosen = Add(new KModelNull("Chosen"));
     chosen->SetSelected(true);
+    KModelNull* parent = Add(new KModelNull("Unchosen parent"));
+    parent->AddChild(chosen);
     KModelNull* other = Add(new KModelNull("Other"));
     KMaterial* material = Add(new KMaterial("Paint"));
     KTexture* texture = Add(new KTexture("Grain"));
@@ -600,8 +602,10 @@ TEST_F(ExportTest, SelectionSaveAddsWhatTheSelectionUses)
         Build(
             options,
             [&](sdk::KZelScene* scene) {
-                EXPECT_NE(Exported(scene, "Chosen"), nullptr);
+                ASSERT_NE(Exported(scene, "Chosen"), nullptr);
                 EXPECT_EQ(Exported(scene, "Other"), nullptr);
+                // A model whose parent stays out hangs under the root.
+                EXPECT_EQ(static_cast<sdk::KZelNode*>(Exported(scene, "Chosen"))->GetParent(), scene->GetRootNode());
                 EXPECT_EQ(Exported(scene, "Paint") != nullptr, materials == 0);
                 EXPECT_EQ(Exported(scene, "Grain") != nullptr, materials == 0);
                 EXPECT_EQ(Exported(scene, "Unused"), nullptr);

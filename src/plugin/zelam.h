@@ -320,6 +320,8 @@ public:
     zelsdk_2012_0::KZelObject* ExportPose(KObject* hostObject);
     zelsdk_2012_0::KZelObject* ExportCharacter(KObject* hostObject);
     zelsdk_2012_0::KZelObject* ExportConstraint(KObject* hostObject);
+    zelsdk_2012_0::KZelObject* ExportSkin(KObject* hostObject);
+    zelsdk_2012_0::KZelObject* ExportCluster(KObject* hostObject);
     zelsdk_2012_0::KZelObject* ExportAnimStack(KObject* hostObject);
     zelsdk_2012_0::KZelObject* ExportAnimLayer(KObject* hostObject);
     /// A selected take record has the name (case aside).

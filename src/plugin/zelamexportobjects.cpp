@@ -15,6 +15,9 @@
 #include "scene/kzelconstraintrotation.h"
 #include "scene/kzelconstraintscale.h"
 #include "scene/kzelconstraintsinglechainik.h"
+#include "scene/kzelcontrolsetplug.h"
+#include "geometry/kzelcluster.h"
+#include "geometry/kzelskin.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelpose.h"
 #include "scene/kzelscene.h"
@@ -28,6 +31,7 @@
 #include "plugin/host/kproperty.h"
 #include "plugin/host/kscene.h"
 #include "plugin/host/kshading.h"
+#include "plugin/host/kskin.h"
 #include "plugin/host/kvideo.h"
 #include "plugin/zelam.h"
 #include "plugin/zelamcharacters.h"
@@ -348,12 +352,20 @@ sdk::KZelObject* ZelAM::ExportObject(KObject* hostObject)
         result = ExportTexture(hostObject);
     } else if (hostObject->Is(KVideo::ClassId)) {
         ConvertVideo(host, result, 1);
+    } else if (hostObject->Is(KCharacterPose::ClassId)) {
+        return genericExport();
     } else if (hostObject->Is(KGenericPose::ClassId)) {
         result = ExportPose(hostObject);
     } else if (hostObject->Is(KCharacter::ClassId)) {
         result = ExportCharacter(hostObject);
+    } else if (hostObject->Is(KControlSetPlug::ClassId)) {
+        result = sdk::KZelControlSetPlug::Create(mScene, hostObject->GetObjectLabelName().Buffer());
     } else if (hostObject->Is(KConstraint::ClassId)) {
         result = ExportConstraint(hostObject);
+    } else if (hostObject->Is(KDeformerSkin::ClassId)) {
+        result = ExportSkin(hostObject);
+    } else if (hostObject->Is(KClusterLink::ClassId)) {
+        result = ExportCluster(hostObject);
     } else if (hostObject->Is(KDeformerPointCache::ClassId)) {
         ConvertVertexCacheDeformer(host, result, 1);
     } else if (hostObject->Is(KPointCacheFile::ClassId)) {
@@ -471,6 +483,52 @@ sdk::KZelObject* ZelAM::ExportConstraint(KObject* hostObject)
     if (!typed)
         return nullptr;
     return MakeConstraint(mScene, typed->GetConstraintTypeName(), hostObject->GetObjectLabelName().Buffer());
+}
+
+sdk::KZelObject* ZelAM::ExportSkin(KObject* hostObject)
+{
+    if (!hostObject || !hostObject->Is(KDeformerSkin::ClassId))
+        return nullptr;
+    sdk::KZelSkin* skin = sdk::KZelSkin::Create(mScene, hostObject->GetObjectLabelName().Buffer());
+    if (skin)
+        skin->SetDeformAccuracy(static_cast<KDeformerSkin*>(hostObject)->GetDeformAccuracy());
+    return skin;
+}
+
+sdk::KZelObject* ZelAM::ExportCluster(KObject* hostObject)
+{
+    if (!hostObject || !hostObject->Is(KClusterLink::ClassId))
+        return nullptr;
+    const auto* link = static_cast<KClusterLink*>(hostObject);
+    sdk::KZelCluster* cluster = sdk::KZelCluster::Create(mScene, hostObject->GetObjectLabelName().Buffer());
+    if (!cluster)
+        return nullptr;
+    const KCluster& hostCluster = link->GetCluster();
+    cluster->SetLinkMode(static_cast<sdk::KZelCluster::ELinkMode>(hostCluster.GetLinkMode()));
+    const char* id = link->GetUserDataId();
+    const char* data = link->GetUserData();
+    cluster->SetUserData(sdk::KString(id ? id : ""), sdk::KString(data ? data : ""));
+    const int* indices = hostCluster.GetControlPointIndices();
+    const float* weights = hostCluster.GetControlPointWeights();
+    for (int i = 0; i < hostCluster.GetControlPointIndicesCount(); ++i)
+        cluster->AddControlPointIndex(indices[i], static_cast<double>(weights[i]));
+    auto toSdk = [](const KgeAMatrix& host) {
+        sdk::KZelXMatrix matrix;
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 4; ++c)
+                matrix.Double44()[r][c] = host.mData[r][c];
+        }
+        return matrix;
+    };
+    cluster->SetTransformLinkMatrix(toSdk(link->mLinkMatrix));
+    KgeAMatrix product;
+    KgeAMatrixMult(product, link->mLinkMatrix, link->mTransformMatrix);
+    cluster->SetTransformMatrix(toSdk(product));
+    KgeAMatrixMult(product, link->mLinkMatrix, link->mAssociateModelMatrix);
+    cluster->SetTransformAssociateModelMatrix(toSdk(product));
+    if (link->mParentMatrixSet)
+        cluster->SetTransformParentMatrix(toSdk(link->mParentMatrix));
+    return cluster;
 }
 
 sdk::KZelObject* ZelAM::ExportAnimStack(KObject* hostObject)

@@ -6,6 +6,9 @@
 #include "animation/kzelanimcurvenode.h"
 #include "animation/kzelanimlayer.h"
 #include "animation/kzelanimstack.h"
+#include "geometry/kzelcluster.h"
+#include "geometry/kzelmesh.h"
+#include "geometry/kzelskin.h"
 #include "geometry/kzelsurfacephong.h"
 #include "io/kzelexporter.h"
 #include "io/kzelimporter.h"
@@ -28,6 +31,7 @@
 #include "plugin/host/kproperty.h"
 #include "plugin/host/kscene.h"
 #include "plugin/host/kshading.h"
+#include "plugin/host/kskin.h"
 #include "plugin/host/kzelobject.h"
 #include "plugin/kamgeneric.h"
 #include "plugin/zelam.h"
@@ -904,4 +908,77 @@ TEST_F(ExportTest, StereoCameraTakesItsEyeCamerasFromTheirNodes)
         for (int i = 0; i < scene->GetSrcObjectCount(sdk::KZelNode::ClassId); ++i)
             EXPECT_STRNE(scene->GetSrcObject(sdk::KZelNode::ClassId, i)->GetName(), "Left");
     });
+}
+
+// Skins and their cluster links; the deformers of a mesh's geometry and of the mesh itself go
+// to its SDK geometry.
+TEST_F(ExportTest, SkinsClustersAndTheirGeometry)
+{
+    MakeTakes({"A"});
+    KDeformerSkin* skin = Add(new KDeformerSkin("Skin"));
+    skin->SetDeformAccuracy(80);
+    KDeformerSkin* extra = Add(new KDeformerSkin("Extra"));
+    KClusterLink* link = Add(new KClusterLink("Link"));
+    link->GetCluster().SetLinkMode(1);
+    link->GetCluster().AddControlPoint(4, 0.25f);
+    link->GetCluster().AddControlPoint(9, 0.75f);
+    link->SetUserData("id", "data");
+    link->mLinkMatrix.mData[3][0] = 2;           // the link's translation
+    link->mTransformMatrix.mData[3][1] = 3;      // the transform's, applied first
+    link->mParentMatrix.mData[3][2] = 5;
+    link->mParentMatrixSet = true;
+    Add(new Storable<KCharacterPose>("Stance"));
+    Add(new KControlSetPlug("Controls"));
+
+    KGeometry* geometry = Add(new KGeometry("BodyShape"));
+    KModelPolymesh* body = Add(KModelPolymesh::Create("Body", 0, false));
+    body->SetGeometry(geometry);
+    body->ConnectSrc(geometry);
+    geometry->ConnectSrc(skin);
+    body->ConnectSrc(extra);
+
+    KZelOptions options;
+    SaveOptions(options, {"A"});
+    sdk::KZelMesh* mesh = nullptr;
+    Build(
+        options,
+        [&](sdk::KZelScene* scene) {
+            auto* sdkSkin = dynamic_cast<sdk::KZelSkin*>(Exported(scene, "Skin"));
+            ASSERT_NE(sdkSkin, nullptr);
+            EXPECT_EQ(sdkSkin->GetDeformAccuracy(), 80);
+            auto* cluster = dynamic_cast<sdk::KZelCluster*>(Exported(scene, "Link"));
+            ASSERT_NE(cluster, nullptr);
+            EXPECT_EQ(cluster->GetLinkMode(), sdk::KZelCluster::eAdditive);
+            EXPECT_STREQ(cluster->GetUserDataID().Buffer(), "id");
+            EXPECT_STREQ(cluster->GetUserData().Buffer(), "data");
+            ASSERT_EQ(cluster->GetControlPointIndicesCount(), 2);
+            EXPECT_EQ(cluster->GetControlPointIndices()[1], 9);
+            EXPECT_EQ(cluster->GetControlPointWeights()[1], 0.75);
+            sdk::KZelXMatrix matrix;
+            cluster->GetTransformLinkMatrix(matrix);
+            EXPECT_EQ(matrix.Double44()[3][0], 2);
+            EXPECT_EQ(matrix.Double44()[3][1], 0);
+            cluster->GetTransformMatrix(matrix);
+            EXPECT_EQ(matrix.Double44()[3][0], 2);
+            EXPECT_EQ(matrix.Double44()[3][1], 3);
+            ASSERT_TRUE(cluster->IsTransformParentSet());
+            cluster->GetTransformParentMatrix(matrix);
+            EXPECT_EQ(matrix.Double44()[3][2], 5);
+            EXPECT_TRUE(Exported(scene, "Stance")->Is(sdk::KAmGeneric::ClassId));
+            EXPECT_STREQ(Exported(scene, "Controls")->GetClassId().GetName(), "KZelControlSetPlug");
+
+            ASSERT_NE(mesh, nullptr);
+            EXPECT_EQ(mesh->GetDeformerCount(), 2);
+            auto* node = static_cast<sdk::KZelNode*>(Exported(scene, "Body"));
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->GetNodeAttribute(), mesh);
+        },
+        false,
+        [&](SnapshotZelAM& plugin) {
+            // The geometry as the geometry export would pair it.
+            plugin.mBefore = [&](sdk::KZelScene* scene) {
+                mesh = sdk::KZelMesh::Create(scene, "BodyShape");
+                plugin.RegisterAttributePair(mesh, geometry, false);
+            };
+        });
 }

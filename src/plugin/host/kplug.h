@@ -64,6 +64,10 @@ enum EHostClassId : int
     kClassIdConstraint,
     kClassIdConstraintRelation,
     kClassIdAnimationStack,
+    kClassIdDeformerSkin,
+    kClassIdClusterLink,
+    kClassIdCharacterPose,
+    kClassIdControlSetPlug,
 };
 
 /// What the host keeps of any object it is given: interface lookup and destruction.

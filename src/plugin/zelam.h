@@ -8,6 +8,7 @@
 #include "plugin/host/kzeloptions.h"
 #include "plugin/zelamobjectmaps.h"
 #include "plugin/zelamsettings.h"
+#include "object/zeltypes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,7 @@ class KObject;
 class KPlug;
 class KProperty;
 struct KCharacterPlotOptions;
+class KTake;
 struct ZelAM_ExtensionRecord;
 namespace zelsdk_2012_0 {
 class KZelExporter;
@@ -41,6 +43,7 @@ class KZelPlug;
 class KZelPose;
 class KZelScene;
 class KZelTexture;
+class KZelAnimStack;
 } // namespace zelsdk_2012_0
 
 /// The file plug-in the host calls to open, save and convert scenes. One lives per process
@@ -333,6 +336,46 @@ public:
     zelsdk_2012_0::KZelNode* CreateFileClassNode(const char* name, const char* typeName, const char* subTypeName,
                                                  bool connectToScene);
 
+    // The export road: the SDK scene built from the host scene in steps, then written.
+    /// Builds the SDK scene: objects, properties, relations, connections, object data,
+    /// settings and takes, then the stereo cameras' eyes. False when a step failed.
+    virtual bool ExportSceneToSdk();
+    /// Sets the exporter's options from the plug-in's and writes the SDK scene (around a
+    /// backup of the old file when asked).
+    bool ExportSave(zelsdk_2012_0::KZelExporter* exporter, bool withBackups);
+    /// Pairs an SDK object with every host object of the entity that the save writes.
+    bool ExportScene();
+    /// The SDK object for the host object, made in the operation's scene; null when the object
+    /// is not written or cannot be made.
+    zelsdk_2012_0::KZelObject* ExportObject(KObject* hostObject);
+    zelsdk_2012_0::KZelObject* ExportModel(KObject* hostObject);
+    zelsdk_2012_0::KZelObject* ExportMaterial(KObject* hostObject);
+    zelsdk_2012_0::KZelObject* ExportTexture(KObject* hostObject);
+    zelsdk_2012_0::KZelObject* ExportPose(KObject* hostObject);
+    zelsdk_2012_0::KZelObject* ExportCharacter(KObject* hostObject);
+    zelsdk_2012_0::KZelObject* ExportConstraint(KObject* hostObject);
+    zelsdk_2012_0::KZelObject* ExportSkin(KObject* hostObject);
+    zelsdk_2012_0::KZelObject* ExportCluster(KObject* hostObject);
+    zelsdk_2012_0::KZelObject* ExportAnimStack(KObject* hostObject);
+    zelsdk_2012_0::KZelObject* ExportAnimLayer(KObject* hostObject);
+    /// A selected take record has the name (case aside).
+    bool IsTakeEntrySelected(const char* takeName) const;
+    bool ExportProperties();
+    void ExportObjectProperties(zelsdk_2012_0::KZelObject* sdkObject, KObject* hostObject);
+    bool ExportRelations();
+    void ExportRelation(zelsdk_2012_0::KZelObject* sdkObject, KObject* hostObject);
+    bool ExportConnections();
+    void ExportObjectConnections(zelsdk_2012_0::KZelObject* sdkObject, KObject* hostObject);
+    void ExportDeformerConnections(zelsdk_2012_0::KZelObject* sdkObject, KObject* hostObject);
+    void ExportPropertyConnections(zelsdk_2012_0::KZelProperty& sdkProperty, KPlug* hostProperty);
+    bool ExportObjectData();
+    /// Global settings, document information, the selected takes and the active take.
+    bool ExportSettings();
+    bool ExportTake(KTake* take, const KZelOptionsTake& record);
+    bool ExportTakeAnimation(KTake* take, zelsdk_2012_0::KZelAnimStack* stack);
+    void ExportPropertyAnimation(zelsdk_2012_0::KZelProperty& sdkProperty, KProperty* hostProperty,
+                                 zelsdk_2012_0::KZelAnimStack* stack, KTake* take);
+
 protected:
     // The roads of an import and an export. RunImportSteps and the export roads answer false
     // until the conversion into the host and the export from it are built; a caller that reads
@@ -410,6 +453,12 @@ private:
     KString mBackupSavedPath;
     KString mBackupName;
     KString mBackupExtension;
+    // The export road's state.
+    /// The save's date and time, read once per save through the plug-in's clock.
+    zelsdk_2012_0::zelDateTime mSaveDateTime;
+    bool mSaveDateTimeRead = false;
+    /// The take records' selected flags before a one-take-per-file export changed them.
+    std::vector<bool> mSavedTakeSelection;
 };
 
 /// Shading modes: host 1, 2, 3, 4, 5 to SDK 1, 2, 3, 0, 4, any other to 5.

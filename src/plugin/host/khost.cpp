@@ -14,6 +14,7 @@
 #include "plugin/host/kprofiler.h"
 #include "plugin/host/kprogress.h"
 #include "plugin/host/kscene.h"
+#include "plugin/host/kshading.h"
 #include "plugin/host/ktime.h"
 #include "plugin/host/kundomanager.h"
 
@@ -39,6 +40,7 @@ void KHost_Reset()
     KLib_SetPluginNativeIO(false);
     KApplication_Reset();
     KCharacterLoad_Reset();
+    KShaders_GetRenderer()->Reset();
 }
 
 IFilePlugin* GetZelPlugin()

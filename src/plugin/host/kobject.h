@@ -18,6 +18,13 @@ enum EObjectFlag : uint32_t
     /// Made by the host itself (default shader, folders, producer cameras): reused by name,
     /// never merged.
     kObjectSystem = 0x20,
+    /// Both bits mark an object that a save writes; the host sets them on its scene objects.
+    kObjectSaveable = 0x4,
+    kObjectStoreable = 0x8000,
+    /// The object has data of its own (kind 16) to keep in a save.
+    kObjectHasObjectData = 0x10000,
+    /// The object has relation and attribute data (kinds 4 and 2) to keep in a save.
+    kObjectHasRelationData = 0x20000,
     /// Made with new, so that destroying it deletes it.
     kObjectAllocatedByNew = 0x40,
     /// A model of a class a plug-in registered as a custom storable model.

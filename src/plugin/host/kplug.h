@@ -63,6 +63,19 @@ enum EHostClassId : int
     kClassIdNurbsCurve,
     kClassIdLine,
     kClassIdPatch,
+    kClassIdShader,
+    kClassIdMaterial,
+    kClassIdTexture,
+    kClassIdLayeredTexture,
+    kClassIdGlobalLight,
+    kClassIdSceneInfo,
+    kClassIdConstraint,
+    kClassIdConstraintRelation,
+    kClassIdAnimationStack,
+    kClassIdDeformerSkin,
+    kClassIdClusterLink,
+    kClassIdCharacterPose,
+    kClassIdControlSetPlug,
 };
 
 /// What the host keeps of any object it is given: interface lookup and destruction.

@@ -8,8 +8,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
+class KAnimationStack;
+class KImage;
 class KProperty;
 
 // The host's scene core: the scene with its takes, each take with its time spans, its
@@ -90,7 +93,23 @@ public:
     /// The curve nodes of every animated property of the layer.
     void GetLayerFCurveNodes(int layerId, std::vector<KFCurveNode*>& nodes) const;
 
+    /// The scene object of the take's animation (weakly held); null without one.
+    KAnimationStack* GetAnimationStack() const;
+    void SetAnimationStack(KAnimationStack* stack);
+    /// Null without one.
+    KImage* GetThumbnail() const { return mThumbnail.get(); }
+    void SetThumbnail(std::shared_ptr<KImage> image) { mThumbnail = std::move(image); }
+    /// Whether a save writes the take, and its animation.
+    bool GetStoreRetrieveFlag() const { return mStoreRetrieve; }
+    void SetStoreRetrieveFlag(bool on) { mStoreRetrieve = on; }
+    bool GetStoreRetrieveAnimationFlag() const { return mStoreRetrieveAnimation; }
+    void SetStoreRetrieveAnimationFlag(bool on) { mStoreRetrieveAnimation = on; }
+
 private:
+    bool mStoreRetrieve = true;
+    bool mStoreRetrieveAnimation = true;
+    HdlKPlug mAnimationStack;
+    std::shared_ptr<KImage> mThumbnail;
     KString mStoreRetrieveName;
     KString mComments;
     KTimeSpan mLocalSpan;

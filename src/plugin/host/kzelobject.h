@@ -87,8 +87,12 @@ public:
     /// start, 6 store end).
     const std::vector<int>& GetEvents() const { return mEvents; }
     void AddEvent(int code) { mEvents.push_back(code); }
+    /// Whether objects storing into the bridge embed their media files.
+    bool GetEmbedMedia() const { return mEmbedMedia; }
+    void SetEmbedMedia(bool on) { mEmbedMedia = on; }
 
 private:
+    bool mEmbedMedia = false;
     KEntity* mEntity;
     KZel mZel;
     std::map<KString, HdlKPlug> mObjects;

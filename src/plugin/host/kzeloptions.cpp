@@ -48,6 +48,12 @@ KZelOptions::KZelOptions()
       mCharacterRetarget(Switch<bool>(*this, "CharacterRetarget")),
       mCharacterSolverReset(Switch<bool>(*this, "CharacterSolverReset"))
 {
+    mFileType = Switch<int>(*this, "FileType");
+    mCompressArrays = Switch<bool>(*this, "CompressArrays");
+    mCompressMinSize = Switch<int>(*this, "CompressMinSize");
+    mCompressLevel = Switch<int>(*this, "CompressLevel");
+    mCacheSize = Switch<int>(*this, "CacheSize");
+    mStoryChoice = Switch<int>(*this, "StoryChoice");
     ResetSwitches();
 }
 
@@ -57,6 +63,13 @@ void KZelOptions::ResetSwitches()
     for (int i = 0; i < PropertyGetCount(); ++i)
         PropertyGet(i)->SetDouble(0.0);
     SetAllSettings(true);
+    mFileType.Set(1);
+    mCompressArrays.Set(true);
+    mCompressMinSize.Set(1024);
+    mCompressLevel.Set(1);
+    mCacheSize.Set(1024);
+    mTextOption.Empty();
+    mTextEnabled = 0;
 }
 
 void KZelOptions::Copy(const KZelOptions& other)
@@ -75,6 +88,8 @@ void KZelOptions::Copy(const KZelOptions& other)
     mByName = other.mByName;
     mTakes = other.mTakes;
     mFileInfo = other.mFileInfo;
+    mTextOption = other.mTextOption;
+    mTextEnabled = other.mTextEnabled;
 }
 
 void KZelOptions::RetrieveInit(const char* path)

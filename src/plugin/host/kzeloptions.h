@@ -126,6 +126,21 @@ public:
     KPropertyTemplate<bool> mCharacterSolverReset;
     /// Filled from the file by a load's initialisation; emptied by RetrieveInit.
     KZelOptionsFileInfo mFileInfo;
+    // The save's writer and its settings.
+    /// 0 picks the version-6 writer of the save settings' format; any other value leaves the
+    /// file format as the writer.
+    KPropertyTemplate<int> mFileType;
+    /// Array compression of the native writer: on, from 1024 bytes, level 1 by default.
+    KPropertyTemplate<bool> mCompressArrays;
+    KPropertyTemplate<int> mCompressMinSize;
+    KPropertyTemplate<int> mCompressLevel;
+    /// Kilobytes of the writer's cache; 1024 by default.
+    KPropertyTemplate<int> mCacheSize;
+    /// 0 saves the story with a selection.
+    KPropertyTemplate<int> mStoryChoice;
+    /// A text of the save, used when enabled.
+    KString mTextOption;
+    unsigned char mTextEnabled = 0;
 
     /// Ready for a load of the file (null: no file yet): every switch, scene option and take
     /// back to its default, the take records emptied.

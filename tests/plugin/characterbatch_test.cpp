@@ -15,6 +15,7 @@
 #include "plugin/kcharacterbatch.h"
 #include "plugin/kmotionstream.h"
 #include "plugin/kstreammotion.h"
+#include "plugin/zelam.h"
 #include "plugin/zelamsdkmanager.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
@@ -648,4 +649,32 @@ TEST_F(CharacterBatch, TheSelectedOpticalIsTheOneTheSelectionConsistsOf)
     }
     marker->SetMarkerKind(0);
     EXPECT_EQ(ZelAM_GetSelectedOptical(), nullptr);
+}
+
+TEST_F(CharacterBatch, ThePlugInObjectOffersTheBatchAndItsSingleFiles)
+{
+    ZelAM plugin;
+    IFilePlugin& host = plugin;
+    KTake* take = KCore::TheOne().GetScene().GetCurrentTake(true);
+    take->SetLocalTimeSpan(KTimeSpan(0, KTime::kOneSecond));
+    KFCurve* x = take->GetAnimationNode(mHips->GetLclTranslationProperty(), 0, true)->Get(0)->FCurveCreate();
+    x->KeyAdd(0, 0.0f);
+    x->KeyAdd(KTime::kOneSecond, 10.0f);
+    KGenericObjectList objects;
+    objects.InternalAdd(mHips);
+    objects.InternalAdd(mChest);
+    char name[] = "walk";
+    ASSERT_TRUE(host.ExportBatch(name, take, &mOptions, &objects));
+    EXPECT_TRUE(std::filesystem::exists(mOut / "walk.bvh"));
+
+    KTake* fresh = KCore::TheOne().GetScene().CreateTake("fresh");
+    KCore::TheOne().GetScene().TakeAdd(fresh);
+    KCore::TheOne().GetScene().SetCurrentTake(fresh, false);
+    mOptions.mInputDirectory = mOut.Path().c_str();
+    EXPECT_TRUE(host.ImportBatch(name, &mOptions, mHips));
+    EXPECT_GT(RootKeys(fresh), 1);
+
+    mOptions.mCharacter = nullptr;
+    kPlotOptions plot;
+    EXPECT_EQ(host.RunBatch(&mOptions, &plot), eBatchCharacterNotSpecified);
 }

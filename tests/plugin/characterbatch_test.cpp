@@ -3,6 +3,8 @@
 
 #include "hostfixture.h"
 
+#include "animation/kzelanimcurve.h"
+#include "animation/kzelanimcurvenode.h"
 #include "core/ktime.h"
 #include "io/kzeliosettings.h"
 #include "platform/libraries.h"
@@ -677,4 +679,24 @@ TEST_F(CharacterBatch, ThePlugInObjectOffersTheBatchAndItsSingleFiles)
     mOptions.mCharacter = nullptr;
     kPlotOptions plot;
     EXPECT_EQ(host.RunBatch(&mOptions, &plot), eBatchCharacterNotSpecified);
+}
+
+// The file of a take is named after the take without its suffix, yet holds that take even when
+// another take has that name.
+TEST_F(CharacterBatch, ConvertingWritesTheLoadedTakeEvenWhenItsBaseNameIsAnotherTake)
+{
+    zeltest::WriteBytes(mIn / "walk.bvh", Bvh(4.0));
+    KScene& scene = KCore::TheOne().GetScene();
+    scene.TakeAdd(scene.CreateTake("walk"));
+    mOptions.mUseBatchSuffix = true;
+    ASSERT_EQ(Run(), eBatchSuccess);
+    KStreamMotion back((mOut / "walk.bvh").c_str(), 1);
+    ASSERT_TRUE(back.ReadFile(nullptr)) << back.GetErrorText().Buffer();
+    sdk::KZelNode* hips = back.mScene->GetRootNode()->FindChild("Hips", true, false);
+    ASSERT_NE(hips, nullptr);
+    sdk::KZelAnimCurveNode* node = hips->LclTranslation.GetCurveNode(false);
+    sdk::KZelAnimCurve* curve = node ? node->GetCurve(0) : nullptr;
+    ASSERT_NE(curve, nullptr);
+    ASSERT_GT(curve->KeyGetCount(), 1);
+    EXPECT_NE(curve->KeyGetValue(curve->KeyGetCount() - 1), curve->KeyGetValue(0));
 }

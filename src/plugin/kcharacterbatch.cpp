@@ -78,8 +78,9 @@ std::string Format(const char* pattern, const char* first, const char* second = 
 // The question asked before the batch starts.
 std::string ConfirmationText(const KBatchOptions& o, bool inputCharacter)
 {
-    const char* in = KCharacterBatch::mBatchFileFormatExt[o.mInputFormat];
-    const char* out = KCharacterBatch::mBatchFileFormatExt[o.mOutputFormat];
+    // Only the formats the process uses have been checked.
+    const char* in = ValidFormat(o.mInputFormat) ? KCharacterBatch::mBatchFileFormatExt[o.mInputFormat] : "";
+    const char* out = ValidFormat(o.mOutputFormat) ? KCharacterBatch::mBatchFileFormatExt[o.mOutputFormat] : "";
     const bool optical = IsOptical(o.mInputFormat);
     switch (o.mProcessType) {
     case eBatchLoad:
@@ -307,8 +308,8 @@ kBatchStatus KCharacterBatch::StartBatch()
     // Indexes from a caller are checked before any table is read with them.
     const bool load = o.mProcessType == eBatchLoad;
     const bool save = o.mProcessType == eBatchSave;
-    if ((!load && !save && o.mProcessType != eBatchConvert) || !ValidFormat(o.mInputFormat) ||
-        !ValidFormat(o.mOutputFormat))
+    if ((!load && !save && o.mProcessType != eBatchConvert) || (!save && !ValidFormat(o.mInputFormat)) ||
+        (!load && !ValidFormat(o.mOutputFormat)))
         return Stop(eBatchError);
 
     if (o.mMessageCallback && Ask(ConfirmationText(o, input != nullptr).c_str(), "Ok", "Cancel", nullptr) == 2)

@@ -281,6 +281,16 @@ TEST_F(CharacterBatch, ChecksStopInTheirOrderBeforeAnythingLoads)
              o.mOutputFormat = 17;
          },
          nullptr, eBatchError, "Error"},
+        {"input format outside the table",
+         [](KBatchOptions& o, const std::string&, const std::string&, KCharacter*, KCharacter*) {
+             o.mInputFormat = -1;
+         },
+         nullptr, eBatchError, "Error"},
+        {"process outside the table",
+         [](KBatchOptions& o, const std::string&, const std::string&, KCharacter*, KCharacter*) {
+             o.mProcessType = 3;
+         },
+         nullptr, eBatchError, "Error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -315,6 +325,8 @@ TEST_F(CharacterBatch, ACancelledConfirmationAnswersSuccessAfterItsBox)
 
 TEST_F(CharacterBatch, LoadingPicksFilesByExtensionWithoutCaseInNameOrder)
 {
+    mOptions.mOutputFormat = 99; // not used by a load
+
     zeltest::WriteBytes(mIn / "c.txt", Bvh());
     zeltest::WriteBytes(mIn / "b.bvh", Bvh());
     zeltest::WriteBytes(mIn / "a.BVH", Bvh());

@@ -712,3 +712,35 @@ TEST_F(CharacterBatch, ConvertingWritesTheLoadedTakeEvenWhenItsBaseNameIsAnother
     ASSERT_GT(curve->KeyGetCount(), 1);
     EXPECT_NE(curve->KeyGetValue(curve->KeyGetCount() - 1), curve->KeyGetValue(0));
 }
+
+TEST_F(CharacterBatch, OpticalFilesLoadThroughTheActorsMarkerSet)
+{
+    std::string trc = "PathFileType\t4\t(X/Y/Z)\tfile.trc\n"
+                      "DataRate\tCameraRate\tNumFrames\tNumMarkers\tUnits\tOrigDataRate\tOrigDataStartFrame\t"
+                      "OrigNumFrames\n30\t30\t3\t2\tmm\t30\t1\t3\n"
+                      "Frame#\tTime\tLeft\t\t\tRight\t\t\n\t\tX1\tY1\tZ1\tX2\tY2\tZ2\n\n";
+    for (int frame = 1; frame <= 3; ++frame)
+        trc += std::to_string(frame) + "\t" + std::to_string((frame - 1) / 30.0) + "\t" + std::to_string(frame) +
+               "\t0\t0\t" + std::to_string(-frame) + "\t0\t0\n";
+    zeltest::WriteBytes(mIn / "capture.trc", trc);
+    KModelOptical* optical = Add(new KModelOptical("Optical"));
+    KMarkerSet* markers = Add(new KMarkerSet("Markers"));
+    markers->SetReferenceModel(optical);
+    markers->SetLinkToModelOk(true);
+    KActor* actor = Add(new KActor("Actor"));
+    actor->SetMarkerSet(markers);
+    mCharacter->mInputActor = actor->GetPlugHdl();
+    mOptions.mInputFormat = eBatchFormatTRC;
+    mOptions.mProcessType = eBatchLoad;
+    mOptions.mPlotToCharacterSkeleton = true;
+    ASSERT_EQ(Run(), eBatchSuccess) << (mFailed.empty() ? "" : mFailed[0].Buffer());
+    EXPECT_EQ(gQuestions.front().mText, "Load trc files on input actor markerset and plot to character");
+    EXPECT_EQ(optical->GetSegmentCount(), 2);
+    EXPECT_TRUE(actor->IsActive());
+    EXPECT_EQ(mCharacter->GetInputType(), 0);
+    // Plotted onto the skeleton, in the file's take, and the input is let go afterwards.
+    ASSERT_EQ(KCharacter_GetPlots().size(), 1u);
+    EXPECT_FALSE(KCharacter_GetPlots()[0].mToControlRig);
+    EXPECT_STREQ(KCharacter_GetPlots()[0].mTake.Buffer(), "capture");
+    EXPECT_FALSE(mCharacter->GetActiveInput());
+}

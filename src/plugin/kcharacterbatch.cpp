@@ -513,7 +513,10 @@ void KCharacterBatch::Plot(bool toControlRig, KSmartPlotOptions* smart)
     }
 }
 
-bool KCharacterBatch::LoadFile(char*, char* name, int, KModel* model) { return ImportBatch(name, &mBatchOptions, model); }
+bool KCharacterBatch::LoadFile(char*, char* name, int, KModel* model)
+{
+    return ImportBatch(name, &mBatchOptions, model);
+}
 
 bool KCharacterBatch::SaveFile(char*, char* name, int, KObjectSet* models)
 {

@@ -60,7 +60,10 @@ protected:
     {
         return KConfigFile("@Application.txt", false).Get("BatchTool", key, "<none>").Buffer();
     }
-    static void Store(const char* key, const char* value) { KConfigFile("@Application.txt", true).Set("BatchTool", key, value); }
+    static void Store(const char* key, const char* value)
+    {
+        KConfigFile("@Application.txt", true).Set("BatchTool", key, value);
+    }
 
     KCharacter* mHero;
     ToolBatch* mTool = nullptr;
@@ -272,7 +275,8 @@ TEST_F(BatchTool, StartingWithoutACharacterStopsWithItsStatus)
     static_cast<KtButton*>(Control("StartButton"))->Click();
     ASSERT_EQ(KDialogScript::GetCallCount(), 2);
     EXPECT_STREQ(KDialogScript::GetCall(0)->mTitle.Buffer(), "Tool batch");
-    EXPECT_STREQ(KDialogScript::GetCall(0)->mText.Buffer(), "Convert trc files to amc files from input actor markerset to character");
+    EXPECT_STREQ(KDialogScript::GetCall(0)->mText.Buffer(),
+                 "Convert trc files to amc files from input actor markerset to character");
     EXPECT_STREQ(KDialogScript::GetCall(1)->mText.Buffer(), "Character is not specified");
     EXPECT_STREQ(KDialogScript::GetCall(1)->mChoices[0].Buffer(), "Close");
 }

@@ -136,7 +136,8 @@ TEST_F(CharacterBatch, TablesEndWithCountAndAreExportedFromTheLibrary)
     EXPECT_STREQ(KCharacterBatch::mBatchFileFormatName[eBatchFormatZEL], "ZEL (animation only)");
     void* library = sdk::platform::OpenLibrary(ZEL_LIBRARY_FILE);
     ASSERT_NE(library, nullptr);
-    for (const char* symbol : {"_ZN15KCharacterBatch19mBatchFileFormatExtE", "_ZN15KCharacterBatch20mBatchFileFormatNameE",
+    for (const char* symbol : {"_ZN15KCharacterBatch19mBatchFileFormatExtE",
+                               "_ZN15KCharacterBatch20mBatchFileFormatNameE",
                                "_ZN15KCharacterBatch16mBatchStatusTextE", "_ZN15KCharacterBatch10StartBatchEv",
                                "_ZN13KBatchOptions4InitEv"}) {
         EXPECT_NE(sdk::platform::FindLibrarySymbol(library, symbol), nullptr) << symbol;
@@ -196,110 +197,78 @@ TEST_F(CharacterBatch, ChecksStopInTheirOrderBeforeAnythingLoads)
     KCharacter* input = Add(new KCharacter("Input"));
     const std::string missing = mIn / "missing";
 
+    KBatchOptions& o = mOptions;
+    const std::string in = mIn.Path();
     struct Case
     {
         const char* mName;
-        void (*mSetUp)(KBatchOptions&, const std::string& in, const std::string& missing, KCharacter* bare,
-                       KCharacter* noReference);
-        std::function<void()> mHost;
+        // Changes the options (put back after the case) or the host (kept for the later cases).
+        std::function<void()> mSetUp;
         kBatchStatus mStatus;
         const char* mText;
     };
-    auto none = [](KBatchOptions&, const std::string&, const std::string&, KCharacter*, KCharacter*) {};
     const std::vector<Case> cases = {
-        {"no character", [](KBatchOptions& o, const std::string&, const std::string&, KCharacter*,
-                            KCharacter*) { o.mCharacter = nullptr; },
-         nullptr, eBatchCharacterNotSpecified, "Character is not specified"},
-        {"not characterized",
-         [](KBatchOptions& o, const std::string&, const std::string&, KCharacter* b, KCharacter*) { o.mCharacter = b; },
-         nullptr, eBatchCharacterNotCharacterized, "Character is not characterized"},
-        {"no reference",
-         [](KBatchOptions& o, const std::string&, const std::string&, KCharacter*, KCharacter* n) { o.mCharacter = n; },
-         nullptr, eBatchCharacterNoReference, "Character has no reference"},
-        {"optical without actor",
-         [](KBatchOptions& o, const std::string&, const std::string&, KCharacter*, KCharacter*) {
-             o.mInputFormat = eBatchFormatTRC;
-         },
-         nullptr, eBatchInputActorNotSpecified, "Input actor is not specified"},
+        {"no character", [&] { o.mCharacter = nullptr; }, eBatchCharacterNotSpecified, "Character is not specified"},
+        {"not characterized", [&] { o.mCharacter = bare; }, eBatchCharacterNotCharacterized,
+         "Character is not characterized"},
+        {"no reference", [&] { o.mCharacter = noReference; }, eBatchCharacterNoReference, "Character has no reference"},
+        {"optical without actor", [&] { o.mInputFormat = eBatchFormatTRC; }, eBatchInputActorNotSpecified,
+         "Input actor is not specified"},
         {"actor without markers",
-         [](KBatchOptions& o, const std::string&, const std::string&, KCharacter*, KCharacter*) {
+         [&] {
              o.mInputFormat = eBatchFormatC3D;
+             mCharacter->mInputActor = actor->GetPlugHdl();
          },
-         [&] { mCharacter->mInputActor = actor->GetPlugHdl(); }, eBatchMarkerSetNotSpecified,
-         "Actor input markerset is not specified"},
+         eBatchMarkerSetNotSpecified, "Actor input markerset is not specified"},
         {"markers without reference",
-         [](KBatchOptions& o, const std::string&, const std::string&, KCharacter*, KCharacter*) {
+         [&] {
              o.mInputFormat = eBatchFormatTRC;
+             actor->SetMarkerSet(markers);
          },
-         [&] { actor->SetMarkerSet(markers); }, eBatchMarkerSetNoReference,
-         "Actor input markerset has no reference model"},
+         eBatchMarkerSetNoReference, "Actor input markerset has no reference model"},
         {"markers not linked",
-         [](KBatchOptions& o, const std::string&, const std::string&, KCharacter*, KCharacter*) {
+         [&] {
              o.mInputFormat = eBatchFormatTRC;
+             markers->SetReferenceModel(optical);
          },
-         [&] { markers->SetReferenceModel(optical); }, eBatchMarkerSetNotAssociated,
-         "Actor input markerset is not correctly associated with models"},
-        {"input character not characterized", none,
-         [&] { mCharacter->mInputCharacter = input->GetPlugHdl(); }, eBatchInputCharacterNotCharacterized,
-         "Input character is not characterized"},
-        {"input character without reference", none, [&] { input->mCharacterize = true; },
-         eBatchInputCharacterNoReference, "Input character has no reference"},
+         eBatchMarkerSetNotAssociated, "Actor input markerset is not correctly associated with models"},
+        {"input character not characterized", [&] { mCharacter->mInputCharacter = input->GetPlugHdl(); },
+         eBatchInputCharacterNotCharacterized, "Input character is not characterized"},
+        {"input character without reference", [&] { input->mCharacterize = true; }, eBatchInputCharacterNoReference,
+         "Input character has no reference"},
         {"missing input folder",
-         [](KBatchOptions& o, const std::string&, const std::string& m, KCharacter*, KCharacter*) {
-             o.mInputDirectory = m.c_str();
+         [&] {
+             mCharacter->mInputCharacter = HdlKPlug();
+             o.mInputDirectory = missing.c_str();
          },
-         [&] { mCharacter->mInputCharacter = HdlKPlug(); }, eBatchInputDirectoryNotValid, "Input directory is not valid"},
-        {"AMC without skeleton",
-         [](KBatchOptions& o, const std::string&, const std::string&, KCharacter*, KCharacter*) {
-             o.mInputFormat = eBatchFormatAMC;
-         },
-         nullptr, eBatchSkeletonFileNotSpecified, "ASF skeleton file not specified"},
+         eBatchInputDirectoryNotValid, "Input directory is not valid"},
+        {"AMC without skeleton", [&] { o.mInputFormat = eBatchFormatAMC; }, eBatchSkeletonFileNotSpecified,
+         "ASF skeleton file not specified"},
         {"unreadable skeleton",
-         [](KBatchOptions& o, const std::string& in, const std::string&, KCharacter*, KCharacter*) {
+         [&] {
              o.mInputFormat = eBatchFormatAMC;
              o.mSkeletonFile = (in + "/broken.asf").c_str();
          },
-         nullptr, eBatchSkeletonFileNotOpened, "Can't open ASF skeleton file"},
+         eBatchSkeletonFileNotOpened, "Can't open ASF skeleton file"},
         {"missing skeleton",
-         [](KBatchOptions& o, const std::string& in, const std::string&, KCharacter*, KCharacter*) {
+         [&] {
              o.mInputFormat = eBatchFormatAMC;
              o.mSkeletonFile = (in + "/gone.asf").c_str();
          },
-         nullptr, eBatchSkeletonFileNotOpened, "Can't open ASF skeleton file"},
-        {"missing output folder",
-         [](KBatchOptions& o, const std::string&, const std::string& m, KCharacter*, KCharacter*) {
-             o.mOutputDirectory = m.c_str();
-         },
-         nullptr, eBatchOutputDirectoryNotValid, "Output directory is not valid"},
-        {"output folder that is a file",
-         [](KBatchOptions& o, const std::string& in, const std::string&, KCharacter*, KCharacter*) {
-             o.mOutputDirectory = (in + "/walk.bvh").c_str();
-         },
-         nullptr, eBatchOutputDirectoryNotValid, "Output directory is not valid"},
-        {"format outside the table",
-         [](KBatchOptions& o, const std::string&, const std::string&, KCharacter*, KCharacter*) {
-             o.mOutputFormat = 17;
-         },
-         nullptr, eBatchError, "Error"},
-        {"input format outside the table",
-         [](KBatchOptions& o, const std::string&, const std::string&, KCharacter*, KCharacter*) {
-             o.mInputFormat = -1;
-         },
-         nullptr, eBatchError, "Error"},
-        {"process outside the table",
-         [](KBatchOptions& o, const std::string&, const std::string&, KCharacter*, KCharacter*) {
-             o.mProcessType = 3;
-         },
-         nullptr, eBatchError, "Error"},
+         eBatchSkeletonFileNotOpened, "Can't open ASF skeleton file"},
+        {"missing output folder", [&] { o.mOutputDirectory = missing.c_str(); }, eBatchOutputDirectoryNotValid,
+         "Output directory is not valid"},
+        {"output folder that is a file", [&] { o.mOutputDirectory = (in + "/walk.bvh").c_str(); },
+         eBatchOutputDirectoryNotValid, "Output directory is not valid"},
+        {"output format outside the table", [&] { o.mOutputFormat = 17; }, eBatchError, "Error"},
+        {"input format outside the table", [&] { o.mInputFormat = -1; }, eBatchError, "Error"},
+        {"process outside the table", [&] { o.mProcessType = 3; }, eBatchError, "Error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
         gQuestions.clear();
-        KBatchOptions saved = mOptions;
-        c.mSetUp(mOptions, mIn.Path(), missing, bare, noReference);
-        if (c.mHost) {
-            c.mHost();
-        }
+        const KBatchOptions saved = mOptions;
+        c.mSetUp();
         const int takes = TakeCount();
         EXPECT_EQ(Run(), c.mStatus);
         ASSERT_FALSE(gQuestions.empty());

@@ -32,9 +32,15 @@ int KtList::Add(const char* text, void* reference)
     return GetCount() - 1;
 }
 
-const char* KtList::GetText(int index) const { return index >= 0 && index < GetCount() ? mItems[index].mText.Buffer() : ""; }
+const char* KtList::GetText(int index) const
+{
+    return index >= 0 && index < GetCount() ? mItems[index].mText.Buffer() : "";
+}
 
-void* KtList::GetReference(int index) const { return index >= 0 && index < GetCount() ? mItems[index].mReference : nullptr; }
+void* KtList::GetReference(int index) const
+{
+    return index >= 0 && index < GetCount() ? mItems[index].mReference : nullptr;
+}
 
 int KtList::FindText(const char* text) const
 {

@@ -1,5 +1,6 @@
 #include "plugin/host/khost.h"
 
+#include "plugin/host/kactor.h"
 #include "plugin/host/kapplication.h"
 #include "plugin/host/kcxcomponent.h"
 #include "plugin/host/kdialogscript.h"
@@ -10,6 +11,7 @@
 #include "plugin/host/kmodel.h"
 #include "plugin/host/knavigator.h"
 #include "plugin/host/kobjectregistry.h"
+#include "plugin/host/kplot.h"
 #include "plugin/host/kprofiler.h"
 #include "plugin/host/kprogress.h"
 #include "plugin/host/kscene.h"
@@ -37,6 +39,8 @@ void KHost_Reset()
     KLib_SetLoadingWithPlugin(false);
     KLib_SetPluginNativeIO(false);
     KApplication_Reset();
+    KCharacterTools_Reset();
+    KFCURVE_ResetPlotSettings();
 }
 
 IFilePlugin* GetZelPlugin()

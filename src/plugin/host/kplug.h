@@ -55,6 +55,8 @@ enum EHostClassId : int
     kClassIdDevice,
     kClassIdGenericPose,
     kClassIdFileObject,
+    kClassIdActor,
+    kClassIdMarkerSet,
 };
 
 /// What the host keeps of any object it is given: interface lookup and destruction.

@@ -99,10 +99,13 @@ public:
     const char* GetCharacterNodeName(int row, int index, int subIndex) override;
     int GetCharacterNodeVersion(int row, int index, int subIndex) override;
     bool FindCharacterNode(int row, const char* name, int& index, int& subIndex) override;
+    bool ImportBatch(char* name, KBatchOptions* options, KModel* model) override;
+    bool ExportBatch(char* name, KTake* take, KBatchOptions* options, KGenericObjectList* objects) override;
     /// Saves the character's models (the selection when no character is given) with the
     /// given options or the remembered save settings, after the dialogs the options ask for.
     /// False when a dialog is cancelled or the export fails.
     bool SaveCharacter(const char* path, KCharacter* character, KZelOptions* options) override;
+    int RunBatch(KBatchOptions* batchOptions, kPlotOptions* plotOptions) override;
     /// Looks up newer releases of the plug-in and of the application in the version document
     /// whose address the setting "Update" / "VersionDocumentURL" of "@Application.txt" holds
     /// (none by default: nothing is fetched).

@@ -4,6 +4,7 @@
 
 #include "animation/kzelanimlayer.h"
 #include "animation/kzelanimstack.h"
+#include "plugin/host/kactor.h"
 #include "plugin/host/kapplication.h"
 #include "plugin/host/kcharacter.h"
 #include "plugin/host/kcharacterload.h"

@@ -1,5 +1,6 @@
 #include "plugin/zelamentry.h"
 #include "plugin/kamrdeformerpointcache.h"
+#include "plugin/kbatchtool.h"
 #include "plugin/kpointcachefileimplementation.h"
 #include "plugin/kpointcachemanagerzelimp.h"
 
@@ -72,7 +73,7 @@ IObject* ZelAM_CreateFilePlugin(IObject*, char*, void*)
     return &plugin;
 }
 
-IObject* ZelAM_CreateBatchTool(IObject*, char*, void*) { return nullptr; }
+IObject* ZelAM_CreateBatchTool(IObject*, char*, void*) { return (new ToolBatch)->IQuery(0, 0); }
 
 IObject* ZelAM_CreateVertexCacheDeformer(IObject*, char* name, void*)
 {

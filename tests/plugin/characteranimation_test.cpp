@@ -6,6 +6,7 @@
 
 #include "io/kzelexporter.h"
 #include "manager/kzelsdkmanager.h"
+#include "plugin/host/kactor.h"
 #include "plugin/host/kapplication.h"
 #include "plugin/host/kcharacter.h"
 #include "plugin/host/kcharacterload.h"

@@ -8,6 +8,7 @@
 #include "plugin/host/kmodel.h"
 #include "plugin/host/kobjectregistry.h"
 #include "plugin/kamrdeformerpointcache.h"
+#include "plugin/kbatchtool.h"
 #include "plugin/kpointcachemanagerzelimp.h"
 #include "plugin/kzelmotionclip.h"
 #include "plugin/zelam.h"
@@ -122,10 +123,15 @@ TEST_F(PluginLoading, TheDeformerFactoryNamesEachNewDeformerWithTheNameGiven)
     second->Destroy();
 }
 
-TEST_F(PluginLoading, TheFactoriesOfObjectsNotYetMadeAnswerNull)
+TEST_F(PluginLoading, TheBatchToolFactoryMakesANewToolEachTime)
 {
     DllMain(nullptr, kLibraryProcessAttach, nullptr);
-    EXPECT_EQ(Object_Create(kRows[1].mPath, kRows[1].mName, nullptr, "x", nullptr, 0), nullptr);
+    IObject* first = Object_Create(kRows[1].mPath, kRows[1].mName, nullptr, "x", nullptr, 0);
+    IObject* second = Object_Create(kRows[1].mPath, kRows[1].mName, nullptr, "x", nullptr, 0);
+    ASSERT_NE(dynamic_cast<ToolBatch*>(first), nullptr);
+    EXPECT_NE(first, second);
+    first->Destroy();
+    second->Destroy();
 }
 
 TEST_F(PluginLoading, TheBrowsingFactoriesMakeTheRuleAndTheDeformerFilter)

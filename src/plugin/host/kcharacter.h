@@ -187,6 +187,10 @@ public:
     bool mLockXForm = false;
     bool mLockPick = false;
     bool mActive = false;
+    // The character's inputs and its plotting flag (host/kactor.h shows them).
+    HdlKPlug mInputActor;
+    HdlKPlug mInputCharacter;
+    bool mPlotting = false;
 
 private:
     void SizeRows();

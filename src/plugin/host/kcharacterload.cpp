@@ -1,5 +1,6 @@
 #include "plugin/host/kcharacterload.h"
 
+#include "plugin/host/kactor.h"
 #include "plugin/host/kapplication.h"
 #include "plugin/host/kcharacter.h"
 #include "plugin/host/kmodel.h"
@@ -13,7 +14,6 @@ struct LoadState
     bool mLocked = false;
     bool mMerging = false;
     bool mWarnings = true;
-    HdlKPlug mCurrentCharacter;
     int mReleases = 0;
     bool mSampled = false;
     bool mPlotSucceeds = true;
@@ -63,17 +63,8 @@ void KLib_EnableDisplayWarnings()
 }
 bool KLib_AreDisplayWarningsEnabled() { return State().mWarnings; }
 
-KCharacter* GetCurrentCharacter() { return static_cast<KCharacter*>(State().mCurrentCharacter.HKPlug()); }
-void SetCurrentCharacter(KCharacter* character)
-{
-    State().mCurrentCharacter = character ? character->GetPlugHdl() : HdlKPlug();
-}
-
-KCharacterBaseManager* KCharacter_GetBaseManager()
-{
-    static KCharacterBaseManager manager;
-    return &manager;
-}
+KCharacter* GetCurrentCharacter() { return KCharacter_GetBaseManager()->GetCurrentCharacter(); }
+void SetCurrentCharacter(KCharacter* character) { KCharacter_GetBaseManager()->SetCurrentCharacter(character); }
 
 void KAssetMngManager::FileBegin(const char* path) { KCharacterLoad_Note(KString("AssetBegin:") + path); }
 void KAssetMngManager::FileEnd(const char* path, bool success)
@@ -198,7 +189,6 @@ void KCharacterLoad_SetPlotSucceeds(bool succeeds) { State().mPlotSucceeds = suc
 void KCharacterLoad_Reset()
 {
     State() = LoadState();
-    KCharacter_GetBaseManager()->SetKeyingMode(0);
 }
 
 void KEvaluateManager::BackgroundEvaluateBegin(const KTime&) { KCharacterLoad_Note("EvaluateBegin"); }

@@ -25,19 +25,10 @@ void KLib_DisableDisplayWarnings();
 void KLib_EnableDisplayWarnings();
 bool KLib_AreDisplayWarningsEnabled();
 
-/// The character of the Character Controls window; null when none (or it is gone).
+/// The character of the Character Controls window, the base manager's current one; null when
+/// none (or it is gone).
 KCharacter* GetCurrentCharacter();
 void SetCurrentCharacter(KCharacter* character);
-
-/// The character solvers' shared settings.
-class KCharacterBaseManager
-{
-public:
-    int GetKeyingMode() const { return mKeyingMode; }
-    void SetKeyingMode(int mode) { mKeyingMode = mode; }
-    int mKeyingMode = 0;
-};
-KCharacterBaseManager* KCharacter_GetBaseManager();
 
 /// The asset manager hears of each file a load reads.
 class KAssetMngManager

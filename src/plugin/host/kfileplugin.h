@@ -7,8 +7,13 @@
 
 #include <cstddef>
 
+class KBatchOptions;
 class KCharacter;
 class KEntity;
+class KGenericObjectList;
+class KModel;
+class KTake;
+struct kPlotOptions;
 class KtFilePopup;
 class KZelOptions;
 struct ZelAM_UpdateNotice;
@@ -51,8 +56,14 @@ public:
     virtual int GetCharacterNodeVersion(int row, int index, int subIndex) = 0;
     /// Index and sub-index of the row's element of that name; false when there is none.
     virtual bool FindCharacterNode(int row, const char* name, int& index, int& subIndex) = 0;
+    /// Loads one motion file of a character batch onto the models below model.
+    virtual bool ImportBatch(char* name, KBatchOptions* options, KModel* model) = 0;
+    /// Writes one take of the listed objects to one file of a character batch.
+    virtual bool ExportBatch(char* name, KTake* take, KBatchOptions* options, KGenericObjectList* objects) = 0;
     /// Saves a character (or the scene's selection) to a file.
     virtual bool SaveCharacter(const char* path, KCharacter* character, KZelOptions* options) = 0;
+    /// Runs a character batch with these options; its status.
+    virtual int RunBatch(KBatchOptions* batchOptions, kPlotOptions* plotOptions) = 0;
     /// Appends a notice per newer release of the plug-in or the application; whether the list
     /// holds any.
     virtual bool CheckForUpdates(const char* packageVersion, const char* applicationVersion,

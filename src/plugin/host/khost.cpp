@@ -1,5 +1,6 @@
 #include "plugin/host/khost.h"
 
+#include "plugin/host/kactor.h"
 #include "plugin/host/kapplication.h"
 #include "plugin/host/kcharacterload.h"
 #include "plugin/host/kcxcomponent.h"
@@ -11,6 +12,7 @@
 #include "plugin/host/kmodel.h"
 #include "plugin/host/knavigator.h"
 #include "plugin/host/kobjectregistry.h"
+#include "plugin/host/kplot.h"
 #include "plugin/host/kprofiler.h"
 #include "plugin/host/kprogress.h"
 #include "plugin/host/kscene.h"
@@ -41,6 +43,8 @@ void KHost_Reset()
     KApplication_Reset();
     KCharacterLoad_Reset();
     KShaders_GetRenderer()->Reset();
+    KCharacterTools_Reset();
+    KFCURVE_ResetPlotSettings();
 }
 
 IFilePlugin* GetZelPlugin()

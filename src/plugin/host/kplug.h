@@ -76,6 +76,8 @@ enum EHostClassId : int
     kClassIdClusterLink,
     kClassIdCharacterPose,
     kClassIdControlSetPlug,
+    kClassIdActor,
+    kClassIdMarkerSet,
 };
 
 /// What the host keeps of any object it is given: interface lookup and destruction.

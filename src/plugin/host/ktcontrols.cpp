@@ -27,13 +27,35 @@ void SplitItems(const char* items, KStringList& into)
 void KtComboBox::SetItems(const char* items)
 {
     SplitItems(items, mItems);
+    mReferences.assign(static_cast<size_t>(mItems.GetCount()), nullptr);
     SetItemIndex(mIndex);
+}
+
+int KtComboBox::AddItem(const char* item, void* reference)
+{
+    mReferences.push_back(reference);
+    return mItems.Add(item);
 }
 
 void KtComboBox::ClearItems()
 {
     mItems.Clear();
+    mReferences.clear();
     mIndex = -1;
+}
+
+void* KtComboBox::GetItemReference(int index) const
+{
+    return index >= 0 && index < GetItemCount() ? mReferences[static_cast<size_t>(index)] : nullptr;
+}
+
+int KtComboBox::FindItemReference(const void* reference) const
+{
+    for (int i = 0; i < GetItemCount(); ++i) {
+        if (mReferences[static_cast<size_t>(i)] == reference)
+            return i;
+    }
+    return -1;
 }
 
 void KtComboBox::Choose(int index)
@@ -291,6 +313,22 @@ const KtLayout::Region* KtLayout::FindRegion(const char* name) const
     for (const Region& region : mRegions) {
         if (region.mName == name)
             return &region;
+    }
+    return nullptr;
+}
+
+const KtLayout::Region* KtLayout::FindRegionBelow(const char* name, const KtLayout** holder) const
+{
+    if (const Region* region = FindRegion(name)) {
+        if (holder)
+            *holder = this;
+        return region;
+    }
+    for (const Region& region : mRegions) {
+        if (const auto* inner = dynamic_cast<const KtLayout*>(region.mView.get())) {
+            if (const Region* found = inner->FindRegionBelow(name, holder))
+                return found;
+        }
     }
     return nullptr;
 }

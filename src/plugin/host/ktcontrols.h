@@ -2,6 +2,7 @@
 #define ZEL_PLUGIN_HOST_KTCONTROLS_H
 // Internal: not part of the interface.
 
+#include "plugin/host/kplug.h"
 #include "plugin/host/kstring.h"
 
 #include <cstdint>
@@ -10,7 +11,8 @@
 #include <vector>
 
 // The host's user-interface toolkit, kept as data: views with their names, captions and states,
-// layouts of named regions, spreads of cells and list views. Nothing is drawn; the user's
+// layouts of named regions (panels, group boxes, page controls and their tab sheets), spreads of
+// cells and list views. Nothing is drawn; the user's
 // actions are methods (Click, Choose, Edit...) that change a view and run its handlers, so a
 // form can be driven and read without a display.
 
@@ -105,19 +107,25 @@ private:
     bool mChecked = false;
 };
 
-/// A list of texts with one chosen.
+/// A list of texts with one chosen, each text with a reference of the caller's (null unless
+/// given). The caption is what the list shows while none is chosen.
 class KtComboBox : public KtView
 {
 public:
     using KtView::KtView;
     /// Items separated by "~".
     void SetItems(const char* items);
-    void AddItem(const char* item) { mItems.Add(item); }
+    /// The new item's index.
+    int AddItem(const char* item, void* reference = nullptr);
     void ClearItems();
     int GetItemCount() const { return mItems.GetCount(); }
     /// Null outside 0 to count - 1.
     const char* GetItem(int index) const { return mItems.GetStringAt(index); }
+    /// Null outside 0 to count - 1.
+    void* GetItemReference(int index) const;
     int FindItem(const char* item) const { return mItems.Find(item); }
+    /// The first item with the reference; -1 when none has it.
+    int FindItemReference(const void* reference) const;
     /// -1 for none; an index outside the items chooses none.
     int GetItemIndex() const { return mIndex; }
     void SetItemIndex(int index) { mIndex = index >= 0 && index < GetItemCount() ? index : -1; }
@@ -129,8 +137,21 @@ public:
 
 private:
     KStringList mItems;
+    std::vector<void*> mReferences;
     int mIndex = -1;
     bool mEditable = true;
+};
+
+/// A one-line text field.
+class KtTextField : public KtView
+{
+public:
+    using KtView::KtView;
+    const KString& GetText() const { return mText; }
+    void SetText(const char* text) { mText = text ? text : ""; }
+
+private:
+    KString mText;
 };
 
 /// A list of texts with one selected, shown in a spread cell.
@@ -286,6 +307,9 @@ public:
     /// Null outside 0 to count - 1.
     const Region* GetRegion(int index) const;
     const Region* FindRegion(const char* name) const;
+    /// The region of that name here or in a layout below; holder, when given, receives the
+    /// layout that holds it. Null when none.
+    const Region* FindRegionBelow(const char* name, const KtLayout** holder = nullptr) const;
     /// The view in the named region, or a view of that name anywhere below; null when none.
     KtView* FindView(const char* name) const;
     template <typename T>
@@ -300,6 +324,27 @@ private:
 
 /// A framed group of views with a caption.
 class KtGroupBox : public KtLayout
+{
+public:
+    using KtLayout::KtLayout;
+};
+
+/// A plain area of views, without frame or caption.
+class KtPanel : public KtLayout
+{
+public:
+    using KtLayout::KtLayout;
+};
+
+/// One page of a page control; its caption is the page's tab.
+class KtTabSheet : public KtLayout
+{
+public:
+    using KtLayout::KtLayout;
+};
+
+/// A stack of tab sheets, one region each.
+class KtPageControl : public KtLayout
 {
 public:
     using KtLayout::KtLayout;
@@ -379,6 +424,24 @@ private:
     int mResult = 1;
     bool mEnded = false;
     bool mShowing = false;
+};
+
+/// The host's tool: a window of the workspace's tool set, with its start and minimum sizes.
+class KTool : public KPlug
+{
+public:
+    void SetStartSize(int width, int height) { mStartWidth = width, mStartHeight = height; }
+    void SetMinSize(int width, int height) { mMinWidth = width, mMinHeight = height; }
+    int GetStartWidth() const { return mStartWidth; }
+    int GetStartHeight() const { return mStartHeight; }
+    int GetMinWidth() const { return mMinWidth; }
+    int GetMinHeight() const { return mMinHeight; }
+
+private:
+    int mStartWidth = 0;
+    int mStartHeight = 0;
+    int mMinWidth = 0;
+    int mMinHeight = 0;
 };
 
 #endif

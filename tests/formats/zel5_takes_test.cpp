@@ -429,12 +429,15 @@ TEST_F(Zel5TakeFileTest, ATakeFileThatCannotBeOpenedFailsAnOldScene)
 {
     namespace fs = std::filesystem;
     // A take file where the stored name points, outside the scene's folder, is never read.
-    const fs::path outside = fs::path(Path("")).parent_path().parent_path() / "x";
+    // Named after the scratch folder, so that runs side by side never share it.
+    const fs::path folder = fs::path(Path("")).parent_path();
+    const fs::path outside = folder.parent_path() / (folder.filename().string() + "-x");
+    const std::string upward = "../" + outside.filename().string();
     std::ofstream(outside) << TakeBody("5");
     TakeFile("target.tak", TakeBody("6"));
     fs::create_symlink(Path("target.tak"), Path("link.tak"));
     ASSERT_EQ(mkfifo(Path("pipe.tak").c_str(), 0600), 0);
-    for (const char* name : {"missing.tak", "/etc/x", "../x", "link.tak", "pipe.tak", "", ".."}) {
+    for (const char* name : {"missing.tak", "/etc/x", upward.c_str(), "link.tak", "pipe.tak", "", ".."}) {
         SCOPED_TRACE(name);
         mRead->Clear();
         EXPECT_FALSE(ReadWith(Scene(1000, name, false), [](KArrayTemplate<KZelTakeInfo*>&) {}));

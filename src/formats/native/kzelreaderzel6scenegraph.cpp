@@ -3,6 +3,7 @@
 // selection nodes and sets, the "References" section and the "Connections" section.
 
 #include "formats/native/kzelreaderzel6scenegraph.h"
+#include "formats/native/kzelcharactersections.h"
 #include "formats/native/kzelreaderzel6content.h"
 
 #include "fileio/kzel.h"
@@ -333,34 +334,6 @@ KZelObject* Redirect(KZelObject* source, KZelObject* destination)
 // ---------------------------------------------------------------------------------------
 // Characters
 
-struct Slot
-{
-    const char* mField;
-    ECharacterNodeId mId;
-};
-
-const Slot kSlots[] = {
-    {"REFERENCE", eCharacterReference},
-    {"LEFT_FLOOR", eCharacterLeftFloorContact},
-    {"RIGHT_FLOOR", eCharacterRightFloorContact},
-    {"LEFT_HANDFLOOR", eCharacterLeftHandFloorContact},
-    {"RIGHT_HANDFLOOR", eCharacterRightHandFloorContact},
-};
-
-struct Group
-{
-    const char* mField;
-    ECharacterGroupId mId;
-};
-
-const Group kGroups[] = {
-    {"BASE", eCharacterGroupBase},           {"AUXILIARY", eCharacterGroupAuxiliary},
-    {"SPINE", eCharacterGroupSpine},         {"NECK", eCharacterGroupNeck},
-    {"ROLL", eCharacterGroupRoll},           {"SPECIAL", eCharacterGroupSpecial},
-    {"LEFTHAND", eCharacterGroupLeftHand},   {"RIGHTHAND", eCharacterGroupRightHand},
-    {"LEFTFOOT", eCharacterGroupLeftFoot},   {"RIGHTFOOT", eCharacterGroupRightFoot},
-    {"PROPS", eCharacterGroupProps},
-};
 
 void ReadRotationSpace(KZel& zel, KZelCharacterLink& link)
 {
@@ -747,7 +720,7 @@ bool KZel6SceneGraph::ReadCharacter(Reader& reader, KZelObject& object, const KZ
         if (property.IsValid())
             property.Set(&value, eZelTypeBool, true);
     }
-    for (const Slot& slot : kSlots) {
+    for (const KZelCharacterSlotSection& slot : kZelCharacterSlotSections) {
         if (!zel.FieldReadBegin(slot.mField))
             continue;
         if (zel.FieldReadBlockBegin()) {
@@ -756,7 +729,7 @@ bool KZel6SceneGraph::ReadCharacter(Reader& reader, KZelObject& object, const KZ
         }
         zel.FieldReadEnd();
     }
-    for (const Group& group : kGroups) {
+    for (const KZelCharacterGroupSection& group : kZelCharacterGroupSections) {
         if (!zel.FieldReadBegin(group.mField))
             continue;
         if (zel.FieldReadBlockBegin()) {

@@ -9,6 +9,7 @@
 #include "animation/kzelanimlayer.h"
 #include "animation/kzelanimstack.h"
 #include "fileio/kzel.h"
+#include "formats/native/kzelcharactersections.h"
 #include "formats/native/kzelreaderzel7impl.h"
 #include "formats/native/kzelreaderzelimpl.h"
 #include "math/kzelmatrix.h"
@@ -83,34 +84,6 @@ void SetValue(KZelObject& object, const char* name, const T& value, EZelType typ
 // ---------------------------------------------------------------------------------------
 // Characters
 
-struct Slot
-{
-    const char* mField;
-    ECharacterNodeId mId;
-};
-
-const Slot kSlots[] = {
-    {"REFERENCE", eCharacterReference},
-    {"LEFT_FLOOR", eCharacterLeftFloorContact},
-    {"RIGHT_FLOOR", eCharacterRightFloorContact},
-    {"LEFT_HANDFLOOR", eCharacterLeftHandFloorContact},
-    {"RIGHT_HANDFLOOR", eCharacterRightHandFloorContact},
-};
-
-struct Group
-{
-    const char* mField;
-    ECharacterGroupId mId;
-};
-
-const Group kGroups[] = {
-    {"BASE", eCharacterGroupBase},         {"AUXILIARY", eCharacterGroupAuxiliary},
-    {"SPINE", eCharacterGroupSpine},       {"NECK", eCharacterGroupNeck},
-    {"ROLL", eCharacterGroupRoll},         {"SPECIAL", eCharacterGroupSpecial},
-    {"LEFTHAND", eCharacterGroupLeftHand}, {"RIGHTHAND", eCharacterGroupRightHand},
-    {"LEFTFOOT", eCharacterGroupLeftFoot}, {"RIGHTFOOT", eCharacterGroupRightFoot},
-    {"PROPS", eCharacterGroupProps},
-};
 
 void ReadRotationSpace(KZel& zel, KZelCharacterLink& link)
 {
@@ -582,7 +555,7 @@ bool KZel7ReadCharacter(Reader& reader, KZelObject& object, const KZel7Record&)
     const bool read = reader.ReadObjectProperties(character);
     SetValue(*character, "LockXForm", zel.FieldReadB("LOCK_XFORM", false), eZelTypeBool);
     SetValue(*character, "LockPick", zel.FieldReadB("LOCK_PICK", false), eZelTypeBool);
-    for (const Slot& slot : kSlots) {
+    for (const KZelCharacterSlotSection& slot : kZelCharacterSlotSections) {
         if (!zel.FieldReadBegin(slot.mField))
             continue;
         if (zel.FieldReadBlockBegin()) {
@@ -591,7 +564,7 @@ bool KZel7ReadCharacter(Reader& reader, KZelObject& object, const KZel7Record&)
         }
         zel.FieldReadEnd();
     }
-    for (const Group& group : kGroups) {
+    for (const KZelCharacterGroupSection& group : kZelCharacterGroupSections) {
         if (!zel.FieldReadBegin(group.mField))
             continue;
         if (zel.FieldReadBlockBegin()) {

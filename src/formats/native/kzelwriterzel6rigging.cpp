@@ -5,6 +5,7 @@
 
 #include "core/karraytemplate.h"
 #include "fileio/kzel.h"
+#include "formats/native/kzelcharactersections.h"
 #include "formats/native/kzelwriterzel6impl.h"
 #include "manager/kzelsdkmanager.h"
 #include "math/kzelmatrix.h"
@@ -101,24 +102,11 @@ void WriteCharacterFields(KZel& zel, const KZelCharacter& character, const KZelS
     zel.FieldWriteB("CHARACTERIZE", character.Characterize.Get());
     zel.FieldWriteB("LOCK_XFORM", character.LockXForm.Get());
     zel.FieldWriteB("LOCK_PICK", character.LockPick.Get());
-    WriteSlot(zel, "REFERENCE", character, eCharacterReference, scene);
-    WriteSlot(zel, "LEFT_FLOOR", character, eCharacterLeftFloorContact, scene);
-    WriteSlot(zel, "RIGHT_FLOOR", character, eCharacterRightFloorContact, scene);
-    WriteSlot(zel, "LEFT_HANDFLOOR", character, eCharacterLeftHandFloorContact, scene);
-    WriteSlot(zel, "RIGHT_HANDFLOOR", character, eCharacterRightHandFloorContact, scene);
+    for (const KZelCharacterSlotSection& slot : kZelCharacterSlotSections)
+        WriteSlot(zel, slot.mField, character, slot.mId, scene);
     // Group 8 has no block.
-    const struct
-    {
-        const char* mName;
-        ECharacterGroupId mGroup;
-    } groups[] = {{"BASE", eCharacterGroupBase},          {"AUXILIARY", eCharacterGroupAuxiliary},
-                  {"SPINE", eCharacterGroupSpine},        {"NECK", eCharacterGroupNeck},
-                  {"ROLL", eCharacterGroupRoll},          {"SPECIAL", eCharacterGroupSpecial},
-                  {"LEFTHAND", eCharacterGroupLeftHand},  {"RIGHTHAND", eCharacterGroupRightHand},
-                  {"LEFTFOOT", eCharacterGroupLeftFoot},  {"RIGHTFOOT", eCharacterGroupRightFoot},
-                  {"PROPS", eCharacterGroupProps}};
-    for (const auto& group : groups)
-        WriteGroup(zel, group.mName, character, group.mGroup, scene);
+    for (const KZelCharacterGroupSection& group : kZelCharacterGroupSections)
+        WriteGroup(zel, group.mField, character, group.mId, scene);
 }
 
 void WriteIndexArray(KZel& zel, const char* name, const KArrayTemplate<int>& indices)

@@ -4,6 +4,7 @@
 // character carries, control-set plugs and the records that are a version and properties.
 
 #include "fileio/kzel.h"
+#include "formats/native/kzelcharactersections.h"
 #include "formats/native/kzelwriterzel7impl.h"
 #include "io/kzelwriter.h"
 #include "math/kzelmatrix.h"
@@ -146,23 +147,10 @@ void WriteCharacterDescription(KZel& zel, const KZelCharacter& character, const 
     zel.FieldWriteB("CHARACTERIZE", true);
     zel.FieldWriteB("LOCK_XFORM", false);
     zel.FieldWriteB("LOCK_PICK", false);
-    WriteSlot(zel, "REFERENCE", character, eCharacterReference, scene);
-    WriteSlot(zel, "LEFT_FLOOR", character, eCharacterLeftFloorContact, scene);
-    WriteSlot(zel, "RIGHT_FLOOR", character, eCharacterRightFloorContact, scene);
-    WriteSlot(zel, "LEFT_HANDFLOOR", character, eCharacterLeftHandFloorContact, scene);
-    WriteSlot(zel, "RIGHT_HANDFLOOR", character, eCharacterRightHandFloorContact, scene);
-    const struct
-    {
-        const char* mName;
-        ECharacterGroupId mGroup;
-    } groups[] = {{"BASE", eCharacterGroupBase},         {"AUXILIARY", eCharacterGroupAuxiliary},
-                  {"SPINE", eCharacterGroupSpine},       {"NECK", eCharacterGroupNeck},
-                  {"ROLL", eCharacterGroupRoll},         {"SPECIAL", eCharacterGroupSpecial},
-                  {"LEFTHAND", eCharacterGroupLeftHand}, {"RIGHTHAND", eCharacterGroupRightHand},
-                  {"LEFTFOOT", eCharacterGroupLeftFoot}, {"RIGHTFOOT", eCharacterGroupRightFoot},
-                  {"PROPS", eCharacterGroupProps}};
-    for (const auto& group : groups)
-        WriteGroup(zel, group.mName, character, group.mGroup, scene);
+    for (const KZelCharacterSlotSection& slot : kZelCharacterSlotSections)
+        WriteSlot(zel, slot.mField, character, slot.mId, scene);
+    for (const KZelCharacterGroupSection& group : kZelCharacterGroupSections)
+        WriteGroup(zel, group.mField, character, group.mId, scene);
 }
 
 void WriteIndices(KZel& zel, const char* name, const KArrayTemplate<int>& indices)

@@ -1,0 +1,36 @@
+#ifndef ZEL_FORMATS_NATIVE_KZELCHARACTERSECTIONS_H
+#define ZEL_FORMATS_NATIVE_KZELCHARACTERSECTIONS_H
+// Internal: not part of the interface.
+
+#include <cstdint>
+
+// The sections of a character's links, which every native version reads and writes alike.
+
+namespace zelsdk_2012_0 {
+
+enum ECharacterNodeId : int32_t;
+enum ECharacterGroupId : int32_t;
+
+/// A link that has a section of its own.
+struct KZelCharacterSlotSection
+{
+    const char* mField;
+    ECharacterNodeId mId;
+};
+
+/// A group of links under one section.
+struct KZelCharacterGroupSection
+{
+    const char* mField;
+    ECharacterGroupId mId;
+};
+
+/// In file order: "REFERENCE", then the floor contacts.
+extern const KZelCharacterSlotSection kZelCharacterSlotSections[5];
+/// In file order, "BASE" to "PROPS"; a control set has every group but the last.
+extern const KZelCharacterGroupSection kZelCharacterGroupSections[11];
+constexpr int kZelControlSetGroupSectionCount = 10;
+
+} // namespace zelsdk_2012_0
+
+#endif

@@ -2,36 +2,18 @@
 // options, its longest take), from any bytes: a clear answer, never a negative frame count,
 // every file operation ended.
 
-#include "platform/tempfiles.h"
-#include "plugin/host/khost.h"
-#include "plugin/host/klib.h"
-#include "plugin/zelamsdkmanager.h"
 #include "support/hostmemoryfilechecks.h"
 
+#include "fuzzhost.h"
 #include "fuzzinput.h"
 
-#include <cstdlib>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    using namespace zelsdk_2012_0;
-    static const std::string home = platform::MakePrivateFolder(platform::TempFolder().c_str(), "zelfuzz-host-");
-    static ZelAM* plugin = [] {
-        KLib_SetUserDirectory(home.c_str());
-        KLib_SetMasterDirectory(home.c_str());
-        auto* made = new ZelAM();
-        // The plug-in and its SDK manager live for the process; they go before the leak check,
-        // and before the statics that the manager's making set up.
-        ZelAM_GetSdkManager();
-        std::atexit([] {
-            delete plugin;
-            ZelAM_ReleaseSdkManager();
-        });
-        return made;
-    }();
+    ZelAM& plugin = zelfuzz::HostPlugin("zelfuzz-host-");
     const std::string broken =
-        zeltest::HostMemoryFilePromiseBroken(*plugin, std::string(reinterpret_cast<const char*>(data), size));
+        zeltest::HostMemoryFilePromiseBroken(plugin, std::string(reinterpret_cast<const char*>(data), size));
     zelfuzz::Check(broken.empty(), broken);
     return 0;
 }

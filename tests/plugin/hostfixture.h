@@ -6,8 +6,10 @@
 // dialog scripted. The plug-in's SDK manager is released afterwards (its extensions with it).
 
 #include "platform/diskspace.h"
+#include "plugin/host/kentity.h"
 #include "plugin/host/khost.h"
 #include "plugin/host/klib.h"
+#include "plugin/host/kmodel.h"
 #include "plugin/zelamsdkmanager.h"
 #include "support/hostdialogs.h"
 #include "support/scratchfolder.h"
@@ -35,6 +37,18 @@ protected:
     }
 
     std::string HomeFile(const char* name) const { return mHome / name; }
+
+    /// A model of the main entity, under the parent when one is given.
+    template <typename T, typename... A>
+    static T* Make(KModel* parent, A... args)
+    {
+        auto* model = new T(args...);
+        if (parent) {
+            parent->AddChild(model);
+        }
+        KEntity_GetMain()->ObjectAdd(model);
+        return model;
+    }
 
     zeltest::ScratchFolder mHome;
     zeltest::ScratchFolder mMaster;

@@ -33,17 +33,6 @@ protected:
     MotionExport() : mScene(ZelAM_CreateSdkScene()) { KCore::TheOne().GetScene().Reset(); }
     ~MotionExport() override { ZelAM_DestroySdkScene(mScene); }
 
-    template <typename T, typename... A>
-    T* Make(KModel* parent, A... args)
-    {
-        auto* model = new T(args...);
-        if (parent) {
-            parent->AddChild(model);
-        }
-        KEntity_GetMain()->ObjectAdd(model);
-        return model;
-    }
-
     std::string Path(const char* name) const { return mHome / name; }
 
     sdk::KZelScene* mScene;

@@ -25,17 +25,6 @@ protected:
     }
     ~MotionFilesTest() override { KMotionFileImportExport::sPromptOnPartialMatch = true; }
 
-    template <typename T, typename... A>
-    T* Make(KModel* parent, A... args)
-    {
-        auto* model = new T(args...);
-        if (parent) {
-            parent->AddChild(model);
-        }
-        KEntity_GetMain()->ObjectAdd(model);
-        return model;
-    }
-
     /// Hips > Chest over the frames at 30 per second.
     std::string WriteBvh(const char* name, int frames = 3) const
     {

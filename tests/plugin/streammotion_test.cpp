@@ -26,17 +26,6 @@ class StreamMotion : public HostTest
 protected:
     StreamMotion() { KCore::TheOne().GetScene().Reset(); }
 
-    template <typename T, typename... A>
-    T* Make(KModel* parent, A... args)
-    {
-        auto* model = new T(args...);
-        if (parent) {
-            parent->AddChild(model);
-        }
-        KEntity_GetMain()->ObjectAdd(model);
-        return model;
-    }
-
     // Hips > Chest, written as a BVH file through the stream.
     std::string WriteSkeleton(const char* name)
     {

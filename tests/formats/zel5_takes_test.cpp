@@ -358,7 +358,7 @@ protected:
     /// fileName; with inBlock, the take's channels (value 9) are in the take's own block.
     std::string Scene(int version, const char* fileName, bool inBlock)
     {
-        const std::string path = Path("scene.zel");
+        const std::string path = Inner("scene.zel");
         Make5(path, version, [&](KZel& zel) {
             zel.FieldWriteBegin("Model");
             zel.FieldWriteS("Model::Cube");
@@ -399,7 +399,14 @@ protected:
     }
     void TakeFile(const char* name, const std::string& content)
     {
-        std::ofstream(Path(name), std::ios::binary | std::ios::trunc) << content;
+        std::ofstream(Inner(name), std::ios::binary | std::ios::trunc) << content;
+    }
+    /// The scene and its take files sit one folder down, so that "../x" stays inside the
+    /// test's own folder.
+    std::string Inner(const char* name)
+    {
+        std::filesystem::create_directories(Path("scene"));
+        return Path("scene") + "/" + name;
     }
     std::vector<Key> CubeKeys()
     {
@@ -429,11 +436,12 @@ TEST_F(Zel5TakeFileTest, ATakeFileThatCannotBeOpenedFailsAnOldScene)
 {
     namespace fs = std::filesystem;
     // A take file where the stored name points, outside the scene's folder, is never read.
-    const fs::path outside = fs::path(Path("")).parent_path().parent_path() / "x";
+    const std::string outside = Path("x");
     std::ofstream(outside) << TakeBody("5");
+    ASSERT_TRUE(fs::is_regular_file(outside));
     TakeFile("target.tak", TakeBody("6"));
-    fs::create_symlink(Path("target.tak"), Path("link.tak"));
-    ASSERT_EQ(mkfifo(Path("pipe.tak").c_str(), 0600), 0);
+    fs::create_symlink(Inner("target.tak"), Inner("link.tak"));
+    ASSERT_EQ(mkfifo(Inner("pipe.tak").c_str(), 0600), 0);
     for (const char* name : {"missing.tak", "/etc/x", "../x", "link.tak", "pipe.tak", "", ".."}) {
         SCOPED_TRACE(name);
         mRead->Clear();

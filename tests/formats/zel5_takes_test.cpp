@@ -123,6 +123,9 @@ TEST_F(Zel5TakesTest, TakesReadBackWithEqualKeysAndABlockForEveryObject)
     phong->GetDiffuseColor().ConnectSrcObject(texture);
     mScene->AddTexture(texture);
     ASSERT_EQ(mScene->GetTextureCount(), 1);
+    // Nothing of these is animated: they get their blocks all the same.
+    KZelNode* idle = MeshNode("Idle");
+    idle->AddMaterial(KZelSurfacePhong::Create(mManager, "Dull"));
     KZelAnimLayer* walk = Stack(mScene, "Walk");
     KZelAnimLayer* run = Stack(mScene, "Run");
     const std::vector<Key> walkKeys{{0, 1.0f}, {kSecond, 2.5f}, {3 * kSecond, -4.0f}};
@@ -138,22 +141,31 @@ TEST_F(Zel5TakesTest, TakesReadBackWithEqualKeysAndABlockForEveryObject)
         SCOPED_TRACE(mode);
         const std::string bytes = Write5(mScene, mode);
         ASSERT_TRUE(mWritten);
-        {
+        for (const char* take : {"Take#0", "Take#1"}) {
+            SCOPED_TRACE(take);
             ReadBack file(bytes);
-            ASSERT_TRUE(file.Enter({"Takes", "Take"}));
+            ASSERT_TRUE(file.Enter({"Takes", take}));
             KZel& zel = file.Zel();
-            EXPECT_EQ(std::string(zel.FieldReadS("FileName", "")), "Walk.tak");
-            for (const char* kind : {"Model", "Texture", "Material"}) {
-                SCOPED_TRACE(kind);
-                const int count = zel.FieldGetInstanceCount(kind);
-                EXPECT_EQ(count, std::string(kind) == "Model" ? 2 : 1);
-                for (int i = 0; i < count; ++i) {
-                    ASSERT_TRUE(zel.FieldReadBegin(kind, i));
+            EXPECT_EQ(std::string(zel.FieldReadS("FileName", "")),
+                      std::string(take) == "Take#0" ? "Walk.tak" : "Run.tak");
+            const struct
+            {
+                const char* kind;
+                std::vector<std::string> names;
+            } expected[] = {{"Model", {"Parent", "Child", "Idle"}}, {"Texture", {"Wood"}}, {"Material", {"Shiny", "Dull"}}};
+            for (const auto& e : expected) {
+                SCOPED_TRACE(e.kind);
+                std::vector<std::string> names;
+                for (int i = 0; i < zel.FieldGetInstanceCount(e.kind); ++i) {
+                    ASSERT_TRUE(zel.FieldReadBegin(e.kind, i));
+                    const std::string name = zel.FieldReadS();
+                    names.push_back(name.substr(name.find("::") == std::string::npos ? 0 : name.find("::") + 2));
                     ASSERT_TRUE(zel.FieldReadBlockBegin());
                     EXPECT_DOUBLE_EQ(zel.FieldReadD("Version", 0), 1.1);
                     zel.FieldReadBlockEnd();
                     zel.FieldReadEnd();
                 }
+                EXPECT_EQ(names, e.names);
             }
         }
         mRead->Clear();

@@ -251,6 +251,7 @@ bool KZelReaderZelImpl::ReadOptions(KZel* fieldEngine, bool parseFileAsNeeded)
 bool KZelReaderZelImpl::MainRead(KZelScene& scene, KZel* fieldEngine)
 {
     mObjectMap.Clear();
+    mPendingOffsets.clear();
     if (tEmbeddedDepth == 0)
         tTooDeep = false;
     KZel* const own = mZel;

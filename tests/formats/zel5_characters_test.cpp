@@ -155,6 +155,32 @@ TEST_F(Zel5CharacterTest, EveryOldElementIsWrittenWithDefaultOffsets)
             EXPECT_EQ(static_cast<int>(LinkValues(zel).size()), section.mControlSetLinks);
         }
     }
+    // Every element without a link, in every group and slot: the nine default offsets and
+    // nothing else; only the one linked element carries a model.
+    const char* const offsets[] = {"TOFFSETX", "TOFFSETY", "TOFFSETZ", "ROFFSETX", "ROFFSETY",
+                                   "ROFFSETZ", "SOFFSETX", "SOFFSETY", "SOFFSETZ"};
+    int records = 0;
+    const auto expectDefaults = [&](const std::vector<std::string>& path) {
+        SCOPED_TRACE(path.back());
+        file.Leave();
+        ASSERT_TRUE(file.Enter(path));
+        ++records;
+        if (zel.FieldGetInstanceCount("MODEL") > 0) {
+            EXPECT_EQ(std::string(zel.FieldReadS("MODEL", "")), "Model::Neck1");
+            return;
+        }
+        ASSERT_EQ(zel.FieldGetCount(), 9);
+        for (int i = 0; i < 9; ++i) {
+            EXPECT_EQ(zel.FieldReadD(offsets[i], -1.0), i < 6 ? 0.0 : 1.0) << offsets[i];
+        }
+    };
+    for (const auto& section : sections) {
+        for (int i = 0; i < section.mLinks; ++i)
+            expectDefaults({"CHARACTER", section.mSection, "LINK#" + std::to_string(i)});
+    }
+    for (const char* slot : {"REFERENCE", "LEFT_FLOOR", "RIGHT_FLOOR", "LEFT_HANDFLOOR", "RIGHT_HANDFLOOR"})
+        expectDefaults({"CHARACTER", slot});
+    EXPECT_EQ(records, 91);
     file.Leave();
     ASSERT_TRUE(file.Enter({"CHARACTER", "BASE"}));
     EXPECT_EQ(LinkValues(zel).front(), "Hips");

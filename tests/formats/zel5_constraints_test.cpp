@@ -160,6 +160,65 @@ TEST_F(Zel5ConstraintTest, AParentConstraintOfVersion101TakesOffsetForItsFirstSo
     }
 }
 
+TEST_F(Zel5ConstraintTest, AReadParentConstraintKeepsTheOffsetOfItsFirstConnectedSource)
+{
+    struct Case
+    {
+        int version;
+        bool offset;
+        bool taken;
+    } const cases[] = {{101, true, true}, {100, true, false}, {101, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.version) + (c.offset ? " with Offset" : " without"));
+        for (const bool binary : {true, false}) {
+            const std::string path = Make5(Path("parent.zel"), 5800, [&](KZel& zel) {
+                WriteDefinitions(zel, {"Model", "Constraint"});
+                WriteBlock(zel, "Objects", [&] {
+                    WriteObject(zel, "Model", "Model::First", "Null", [&] { zel.FieldWriteS("Type", "Null"); });
+                    WriteObject(zel, "Model", "Model::Second", "Null", [&] { zel.FieldWriteS("Type", "Null"); });
+                    WriteObject(zel, "Model", "Model::Child", "Null", [&] { zel.FieldWriteS("Type", "Null"); });
+                    WriteObject(zel, "Constraint", "Constraint::Follow", "Parent-Child", [&] {
+                        WriteBlock(zel, "Properties", [&] { zel.FieldWriteI("Version", 100); });
+                        zel.FieldWriteI("Version", c.version);
+                        if (c.offset) {
+                            zel.FieldWriteBegin("Offset");
+                            for (double v : {10.0, 20.0, 30.0, 1.0, 2.0, 3.0})
+                                zel.FieldWriteD(v);
+                            zel.FieldWriteEnd();
+                        }
+                    });
+                });
+                WriteBlock(zel, "Connections", [&] {
+                    Connect(zel, {"OP", "Model::First", "Constraint::Follow", "Source (Parent)"});
+                    Connect(zel, {"OP", "Model::Second", "Constraint::Follow", "Source (Parent)"});
+                    Connect(zel, {"OP", "Model::Child", "Constraint::Follow", "Constrained object (Child)"});
+                });
+            }, binary);
+            ASSERT_TRUE(Read5(path));
+            KZelConstraintParent* constraint =
+                KZelCheckedCast<KZelConstraintParent>(mRead->GetSrcObject(KZelConstraint::ClassId, 0));
+            ASSERT_NE(constraint, nullptr);
+            ASSERT_EQ(constraint->GetConstraintSourceCount(), 2);
+            const KZelObject* first = constraint->GetConstraintSource(0);
+            const KZelObject* second = constraint->GetConstraintSource(1);
+            EXPECT_STREQ(first->GetName(), "First");
+            const KZelVector4 rotation = constraint->GetRotationOffset(first);
+            const KZelVector4 translation = constraint->GetTranslationOffset(first);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(rotation[i], c.taken ? 10.0 * (i + 1) : 0.0);
+                EXPECT_EQ(translation[i], c.taken ? i + 1.0 : 0.0);
+                EXPECT_EQ(constraint->GetRotationOffset(second)[i], 0.0);
+                EXPECT_EQ(constraint->GetTranslationOffset(second)[i], 0.0);
+            }
+            if (c.taken) {
+                // Both sources carry offsets, as sources added through the constraint do.
+                EXPECT_TRUE(constraint->FindProperty("Second.Offset R").IsValid());
+                EXPECT_TRUE(constraint->FindProperty("Second.Offset T").IsValid());
+            }
+        }
+    }
+}
+
 TEST_F(Zel5ConstraintTest, CharactersAreWrittenAsConstraintsOfOneGroup)
 {
     ASSERT_GE(mScene->CreateCharacter("Alpha"), 0);

@@ -4,7 +4,9 @@
 #include "zel5_fixture.h"
 
 #include "geometry/kzelcluster.h"
+#include "geometry/kzelmesh.h"
 #include "geometry/kzelskin.h"
+#include "scene/kzelnode.h"
 #include "math/kzelxmatrix.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +118,57 @@ TEST_F(Zel5Test, DeformerObjectsMakeASkinAndItsClusters)
     EXPECT_TRUE(cluster->IsTransformParentSet());
     ExpectNear(cluster->GetTransformParentMatrix(read), parent);
     EXPECT_EQ(reader->GetImpl()->mObjectMap.Find(KString("Deformer::Shape")), nullptr);
+}
+
+TEST_F(Zel5Test, ASkinConnectedToAModelDeformsTheModelsGeometry)
+{
+    const std::string path = Make5(Path("skinned.zel"), 5800, [&](KZel& zel) {
+        WriteDefinitions(zel, {"Model", "Deformer"});
+        WriteBlock(zel, "Objects", [&] {
+            // Meshes are the models without a "Type".
+            WriteObject(zel, "Model", "Model::Body", "Mesh", [&] {
+                zel.FieldWriteBegin("Vertices");
+                for (double v : {0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0})
+                    zel.FieldWriteD(v);
+                zel.FieldWriteEnd();
+                zel.FieldWriteBegin("PolygonVertexIndex");
+                for (int i : {0, 1, -3})
+                    zel.FieldWriteI(i);
+                zel.FieldWriteEnd();
+            });
+            WriteObject(zel, "Model", "Model::Bone", "Limb", [&] { zel.FieldWriteS("Type", "Null"); });
+            WriteObject(zel, "Deformer", "Deformer::Skin", "Skin", [&] { zel.FieldWriteI("Version", 100); });
+            WriteObject(zel, "Deformer", "Deformer::Loose", "Skin", [&] { zel.FieldWriteI("Version", 100); });
+            WriteObject(zel, "Deformer", "SubDeformer::Cluster", "Cluster", [&] { zel.FieldWriteI("Version", 100); });
+        });
+        WriteBlock(zel, "Connections", [&] {
+            Connect(zel, {"OO", "Model::Body", "Model::Scene"});
+            Connect(zel, {"OO", "Model::Bone", "Model::Scene"});
+            Connect(zel, {"OO", "SubDeformer::Cluster", "Deformer::Skin"});
+            Connect(zel, {"OO", "Model::Bone", "SubDeformer::Cluster"});
+            // Given twice: connected once.
+            Connect(zel, {"OO", "Deformer::Skin", "Model::Body"});
+            Connect(zel, {"OO", "Deformer::Skin", "Model::Body"});
+            // A model without geometry keeps the deformer itself.
+            Connect(zel, {"OO", "Deformer::Loose", "Model::Bone"});
+        });
+    });
+    ASSERT_TRUE(Read5(path));
+    KZelNode* body = mRead->GetRootNode()->FindChild("Body", true, false);
+    KZelNode* bone = mRead->GetRootNode()->FindChild("Bone", true, false);
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(bone, nullptr);
+    KZelMesh* mesh = KZelCheckedCast<KZelMesh>(body->GetGeometry());
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->GetDeformerCount(KZelDeformer::eSkin), 1);
+    KZelSkin* skin = static_cast<KZelSkin*>(mesh->GetDeformer(0, KZelDeformer::eSkin));
+    EXPECT_STREQ(skin->GetName(), "Skin");
+    EXPECT_EQ(skin->GetGeometry(), mesh);
+    ASSERT_EQ(skin->GetClusterCount(), 1);
+    EXPECT_EQ(skin->GetCluster(0)->GetLink(), bone);
+    EXPECT_EQ(body->GetSrcObjectCount(KZelSkin::ClassId), 0);
+    ASSERT_EQ(bone->GetSrcObjectCount(KZelSkin::ClassId), 1);
+    EXPECT_STREQ(bone->GetSrcObject(KZelSkin::ClassId, 0)->GetName(), "Loose");
 }
 
 } // namespace

@@ -123,6 +123,9 @@ TEST_F(Zel5TakesTest, TakesReadBackWithEqualKeysAndABlockForEveryObject)
     phong->GetDiffuseColor().ConnectSrcObject(texture);
     mScene->AddTexture(texture);
     ASSERT_EQ(mScene->GetTextureCount(), 1);
+    // Nothing of these is animated: they get their blocks all the same.
+    KZelNode* idle = MeshNode("Idle");
+    idle->AddMaterial(KZelSurfacePhong::Create(mManager, "Dull"));
     KZelAnimLayer* walk = Stack(mScene, "Walk");
     KZelAnimLayer* run = Stack(mScene, "Run");
     const std::vector<Key> walkKeys{{0, 1.0f}, {kSecond, 2.5f}, {3 * kSecond, -4.0f}};
@@ -138,22 +141,31 @@ TEST_F(Zel5TakesTest, TakesReadBackWithEqualKeysAndABlockForEveryObject)
         SCOPED_TRACE(mode);
         const std::string bytes = Write5(mScene, mode);
         ASSERT_TRUE(mWritten);
-        {
+        for (const char* take : {"Take#0", "Take#1"}) {
+            SCOPED_TRACE(take);
             ReadBack file(bytes);
-            ASSERT_TRUE(file.Enter({"Takes", "Take"}));
+            ASSERT_TRUE(file.Enter({"Takes", take}));
             KZel& zel = file.Zel();
-            EXPECT_EQ(std::string(zel.FieldReadS("FileName", "")), "Walk.tak");
-            for (const char* kind : {"Model", "Texture", "Material"}) {
-                SCOPED_TRACE(kind);
-                const int count = zel.FieldGetInstanceCount(kind);
-                EXPECT_EQ(count, std::string(kind) == "Model" ? 2 : 1);
-                for (int i = 0; i < count; ++i) {
-                    ASSERT_TRUE(zel.FieldReadBegin(kind, i));
+            EXPECT_EQ(std::string(zel.FieldReadS("FileName", "")),
+                      std::string(take) == "Take#0" ? "Walk.tak" : "Run.tak");
+            const struct
+            {
+                const char* kind;
+                std::vector<std::string> names;
+            } expected[] = {{"Model", {"Parent", "Child", "Idle"}}, {"Texture", {"Wood"}}, {"Material", {"Shiny", "Dull"}}};
+            for (const auto& e : expected) {
+                SCOPED_TRACE(e.kind);
+                std::vector<std::string> names;
+                for (int i = 0; i < zel.FieldGetInstanceCount(e.kind); ++i) {
+                    ASSERT_TRUE(zel.FieldReadBegin(e.kind, i));
+                    const std::string name = zel.FieldReadS();
+                    names.push_back(name.substr(name.find("::") == std::string::npos ? 0 : name.find("::") + 2));
                     ASSERT_TRUE(zel.FieldReadBlockBegin());
                     EXPECT_DOUBLE_EQ(zel.FieldReadD("Version", 0), 1.1);
                     zel.FieldReadBlockEnd();
                     zel.FieldReadEnd();
                 }
+                EXPECT_EQ(names, e.names);
             }
         }
         mRead->Clear();
@@ -358,7 +370,7 @@ protected:
     /// fileName; with inBlock, the take's channels (value 9) are in the take's own block.
     std::string Scene(int version, const char* fileName, bool inBlock)
     {
-        const std::string path = Path("scene.zel");
+        const std::string path = Inner("scene.zel");
         Make5(path, version, [&](KZel& zel) {
             zel.FieldWriteBegin("Model");
             zel.FieldWriteS("Model::Cube");
@@ -399,7 +411,14 @@ protected:
     }
     void TakeFile(const char* name, const std::string& content)
     {
-        std::ofstream(Path(name), std::ios::binary | std::ios::trunc) << content;
+        std::ofstream(Inner(name), std::ios::binary | std::ios::trunc) << content;
+    }
+    /// The scene and its take files sit one folder down, so that "../x" stays inside the
+    /// test's own folder.
+    std::string Inner(const char* name)
+    {
+        std::filesystem::create_directories(Path("scene"));
+        return Path("scene") + "/" + name;
     }
     std::vector<Key> CubeKeys()
     {
@@ -429,15 +448,13 @@ TEST_F(Zel5TakeFileTest, ATakeFileThatCannotBeOpenedFailsAnOldScene)
 {
     namespace fs = std::filesystem;
     // A take file where the stored name points, outside the scene's folder, is never read.
-    // Named after the scratch folder, so that runs side by side never share it.
-    const fs::path folder = fs::path(Path("")).parent_path();
-    const fs::path outside = folder.parent_path() / (folder.filename().string() + "-x");
-    const std::string upward = "../" + outside.filename().string();
+    const std::string outside = Path("x");
     std::ofstream(outside) << TakeBody("5");
+    ASSERT_TRUE(fs::is_regular_file(outside));
     TakeFile("target.tak", TakeBody("6"));
-    fs::create_symlink(Path("target.tak"), Path("link.tak"));
-    ASSERT_EQ(mkfifo(Path("pipe.tak").c_str(), 0600), 0);
-    for (const char* name : {"missing.tak", "/etc/x", upward.c_str(), "link.tak", "pipe.tak", "", ".."}) {
+    fs::create_symlink(Inner("target.tak"), Inner("link.tak"));
+    ASSERT_EQ(mkfifo(Inner("pipe.tak").c_str(), 0600), 0);
+    for (const char* name : {"missing.tak", "/etc/x", "../x", "link.tak", "pipe.tak", "", ".."}) {
         SCOPED_TRACE(name);
         mRead->Clear();
         EXPECT_FALSE(ReadWith(Scene(1000, name, false), [](KArrayTemplate<KZelTakeInfo*>&) {}));

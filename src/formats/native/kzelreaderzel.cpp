@@ -11,6 +11,7 @@
 #include "formats/native/kzelnativewriter.h"
 #include "formats/native/kzelreaderzelimpl.h"
 #include "formats/native/kzelstreamview.h"
+#include "formats/native/kzelzel5rigging.h"
 #include "io/kzelbuiltinformats.h"
 #include "io/kzelembeddedformat.h"
 #include "io/kzelimporter.h"
@@ -250,6 +251,7 @@ bool KZelReaderZelImpl::ReadOptions(KZel* fieldEngine, bool parseFileAsNeeded)
 bool KZelReaderZelImpl::MainRead(KZelScene& scene, KZel* fieldEngine)
 {
     mObjectMap.Clear();
+    mPendingOffsets.clear();
     if (tEmbeddedDepth == 0)
         tTooDeep = false;
     KZel* const own = mZel;
@@ -257,6 +259,7 @@ bool KZelReaderZelImpl::MainRead(KZelScene& scene, KZel* fieldEngine)
         mZel = own;
         mScene = nullptr;
         mObjectTypes.clear();
+        mPendingOffsets.clear();
         mCurrentObject = nullptr;
         mModelTextures.Clear();
     });
@@ -329,8 +332,10 @@ bool KZelReaderZelImpl::MainRead(KZelScene& scene, KZel* fieldEngine)
     run(KZel5ReadSections::SceneGenericPersistence());
     if (BoolOption("Global_Settings", true))
         ReadGlobalSettings();
-    if (!before)
+    if (!before) {
         run(KZel5ReadSections::Connections());
+        KZel5ApplyPendingOffsets(*this);
+    }
     const bool animation = !mIOSettings || mIOSettings->GetBoolProp("Import|IncludeGrp|Animation", true);
     if (animation && mTakeInfos.GetCount() > 0)
         result = run(KZel5ReadSections::Takes());

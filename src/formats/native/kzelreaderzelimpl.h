@@ -16,6 +16,7 @@ class KError;
 class KFile;
 class KZel;
 class KZelCamera;
+class KZelConstraint;
 class KZelDocumentInfo;
 class KZelFileTexture;
 class KZelImporter;
@@ -173,6 +174,13 @@ public:
     KArrayTemplate<KZelFileTexture*> mModelTextures;
 
     KZelScene* mScene = nullptr;        ///< the scene of the main read
+    /// Parent constraints of the read whose "Offset" waits for their sources (the connections).
+    struct PendingOffset
+    {
+        KZelConstraint* mConstraint;
+        double mValues[6];
+    };
+    std::vector<PendingOffset> mPendingOffsets;
     std::vector<KString> mObjectTypes; ///< the "Definitions" of the read, in order
 };
 

@@ -15,6 +15,7 @@
 #include "formats/native/kzelzel5geometry.h"
 #include "formats/native/kzelzel5properties.h"
 #include "geometry/kzelcluster.h"
+#include "geometry/kzeldeformer.h"
 #include "geometry/kzelmesh.h"
 #include "geometry/kzelnurb.h"
 #include "geometry/kzelpatch.h"
@@ -615,6 +616,17 @@ KZelObject* Lookup(KZelReaderZelImpl& reader, const KString& name)
     return record ? record->GetValue() : nullptr;
 }
 
+/// A deformer connected to a model deforms the model's geometry: only there does the geometry
+/// find it among its deformers.
+KZelObject* DeformedObject(KZelObject* source, KZelObject* destination)
+{
+    KZelNode* node = KZelCheckedCast<KZelNode>(destination);
+    if (!node || !source->Is(KZelDeformer::ClassId))
+        return destination;
+    KZelGeometry* geometry = node->GetGeometry();
+    return geometry ? geometry : destination;
+}
+
 bool ReadConnections(KZelReaderZelImpl& reader)
 {
     KZel& zel = *reader.mZel;
@@ -651,6 +663,8 @@ bool ReadConnections(KZelReaderZelImpl& reader)
                 }
             }
             if (source && destination) {
+                if (!destinationProperty.IsValid())
+                    destination = DeformedObject(source, destination);
                 KZelProperty target = destinationProperty.IsValid() ? destinationProperty
                                                                     : destination->GetRootProperty();
                 if (sourceProperty.IsValid()) {

@@ -6,6 +6,7 @@
 #include "formats/native/kzelwriterzelimpl.h"
 #include "formats/native/kzelzel5properties.h"
 #include "formats/native/kzelzel5rigging.h"
+#include "object/kzeldatatype.h"
 #include "object/kzelproperty.h"
 #include "scene/kzelcharacter.h"
 #include "scene/kzelconstraintaim.h"
@@ -17,6 +18,7 @@
 #include "scene/kzelscene.h"
 
 #include <cstring>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -49,39 +51,54 @@ KZelConstraint* CreateConstraint(KZelSdkManager& manager, int type, const char* 
     }
 }
 
-/// Three values of the open field as a vector of four doubles whose last is 0.
-void SetOffset(KZel& zel, KZelProperty& property)
+/// Three values as a vector of four doubles whose last is 0.
+void SetOffset(KZelProperty& property, const double* values)
 {
-    double values[3] = {0.0, 0.0, 0.0};
-    zel.FieldReadDn(values, 3);
     const zelVectorTemplate4<double> value(values[0], values[1], values[2], 0.0);
     property.Set(&value, eZelTypeDouble4);
 }
 
-/// Files of constraint version 101 keep the offsets of one source beside the properties: the
-/// source whose rotation offset comes first among the constraint's properties.
-void ReadParentOffsets(KZel& zel, KZelConstraint& constraint)
+/// The constraint's first rotation offset, in property order, or an invalid property.
+KZelProperty FirstRotationOffset(KZelConstraint& constraint)
 {
-    if (zel.FieldReadI("Version", 0) != 101)
-        return;
     for (KZelProperty property = constraint.GetFirstProperty(); property.IsValid();
          property = constraint.GetNextProperty(property)) {
-        const KString name = property.GetName();
-        const char* found = std::strstr(name.Buffer(), kOffsetR);
-        if (!found)
-            continue;
-        // Without "Offset" the properties keep what they hold.
-        if (zel.FieldReadBegin("Offset")) {
-            SetOffset(zel, property);
-            const KString translationName =
-                name.Left(static_cast<size_t>(found - name.Buffer())) + ".Offset T";
-            KZelProperty translation = constraint.FindProperty(translationName.Buffer());
-            if (translation.IsValid())
-                SetOffset(zel, translation);
-            zel.FieldReadEnd();
-        }
-        return;
+        if (std::strstr(property.GetName().Buffer(), kOffsetR))
+            return property;
     }
+    return KZelProperty();
+}
+
+/// The rotation offset takes the first three values, its translation offset the next three.
+void SetOffsets(KZelConstraint& constraint, KZelProperty rotation, const double* values)
+{
+    SetOffset(rotation, values);
+    const KString name = rotation.GetName();
+    const char* found = std::strstr(name.Buffer(), kOffsetR);
+    const KString translationName = name.Left(static_cast<size_t>(found - name.Buffer())) + ".Offset T";
+    KZelProperty translation = constraint.FindProperty(translationName.Buffer());
+    if (translation.IsValid())
+        SetOffset(translation, values + 3);
+}
+
+/// Files of constraint version 101 keep the offsets of one source beside the properties: the
+/// source whose rotation offset comes first among the constraint's properties. A constraint
+/// read from a file gets its sources only from the connections, read later: its values wait
+/// for them.
+void ReadParentOffsets(KZelReaderZelImpl& reader, KZelConstraint& constraint)
+{
+    KZel& zel = *reader.mZel;
+    // Without "Offset" the properties keep what they hold.
+    if (zel.FieldReadI("Version", 0) != 101 || !zel.FieldReadBegin("Offset"))
+        return;
+    KZelReaderZelImpl::PendingOffset pending{&constraint, {0.0, 0.0, 0.0, 0.0, 0.0, 0.0}};
+    zel.FieldReadDn(pending.mValues, 6);
+    zel.FieldReadEnd();
+    const KZelProperty rotation = FirstRotationOffset(constraint);
+    if (rotation.IsValid())
+        SetOffsets(constraint, rotation, pending.mValues);
+    else
+        reader.mPendingOffsets.push_back(pending);
 }
 
 } // namespace
@@ -104,7 +121,7 @@ bool KZel5ReadConstraintObject(KZelReaderZelImpl& reader, KZelConstraint& constr
     KZel& zel = *reader.mZel;
     KZel5ReadPropertyBlock(zel, constraint);
     if (constraint.GetConstraintType() == KZelConstraint::eConstraintParent)
-        ReadParentOffsets(zel, constraint);
+        ReadParentOffsets(reader, constraint);
     return true;
 }
 
@@ -127,6 +144,46 @@ bool KZel5ReadConstraintField(KZelReaderZelImpl& reader, const KZel5ObjectField&
     }
     zel.FieldReadBlockEnd();
     return kept;
+}
+
+void KZel5ApplyPendingOffsets(KZelReaderZelImpl& reader)
+{
+    std::vector<KZelReaderZelImpl::PendingOffset> pending;
+    pending.swap(reader.mPendingOffsets);
+    if (!reader.mScene)
+        return;
+    KZelScene& scene = *reader.mScene;
+    for (const KZelReaderZelImpl::PendingOffset& entry : pending) {
+        // Only a constraint the scene still holds.
+        KZelConstraintParent* constraint = nullptr;
+        for (int i = 0, count = scene.GetSrcObjectCount(KZelConstraint::ClassId); i < count && !constraint; ++i) {
+            if (scene.GetSrcObject(KZelConstraint::ClassId, i) == entry.mConstraint)
+                constraint = KZelCheckedCast<KZelConstraintParent>(entry.mConstraint);
+        }
+        if (!constraint)
+            continue;
+        // Connected sources have no offsets yet: each gets the zero offsets a source added
+        // through the constraint has.
+        for (int i = 0; i < constraint->GetConstraintSourceCount(); ++i) {
+            const KZelObject* source = constraint->GetConstraintSource(i);
+            if (!source)
+                continue;
+            for (const char* suffix : {".Offset T", kOffsetR}) {
+                const KString name = KString(source->GetNameWithoutNameSpacePrefix()) + suffix;
+                if (constraint->FindProperty(name.Buffer()).IsValid())
+                    continue;
+                KZelProperty offset = KZelProperty::Create(constraint, DTTranslation, name.Buffer(), "", true);
+                if (!offset.IsValid())
+                    continue;
+                offset.ModifyFlag(ZelPropertyFlags::eZelAnimatable, true);
+                const zelVectorTemplate4<double> zero(0.0, 0.0, 0.0, 1.0);
+                offset.Set(&zero, eZelTypeDouble4, true);
+            }
+        }
+        const KZelProperty rotation = FirstRotationOffset(*constraint);
+        if (rotation.IsValid())
+            SetOffsets(*constraint, rotation, entry.mValues);
+    }
 }
 
 bool KZel5WriteConstraints(KZelWriterZelImpl& writer, KZelScene& scene)

@@ -38,6 +38,9 @@ int KZel5ConstraintTypeFromName(const char* subType);
 /// The open block into the constraint: its properties and, for a parent constraint of
 /// "Version" 101, the "Offset" of its first source; false when constraints are not imported.
 bool KZel5ReadConstraintObject(KZelReaderZelImpl& reader, KZelConstraint& constraint);
+/// After the connections: the "Offset" values of parent constraints that had no source when
+/// their block was read go to the first source's offsets.
+void KZel5ApplyPendingOffsets(KZelReaderZelImpl& reader);
 /// A "Constraint" object of one of the six constraint sub-types, made, read and kept.
 bool KZel5ReadConstraintField(KZelReaderZelImpl& reader, const KZel5ObjectField& field);
 /// The "Constraints" section: the scene's characters, as constraints; nothing without one.

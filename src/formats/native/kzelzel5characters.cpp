@@ -4,6 +4,7 @@
 #include "formats/native/kzelzel5characters.h"
 
 #include "fileio/kzel.h"
+#include "formats/native/kzelcharactersections.h"
 #include "formats/native/kzelreaderzelimpl.h"
 #include "formats/native/kzelwriterzelimpl.h"
 #include "formats/native/kzelzel5properties.h"
@@ -21,37 +22,6 @@
 namespace zelsdk_2012_0 {
 
 namespace {
-
-struct Slot
-{
-    const char* mField;
-    ECharacterNodeId mId;
-};
-
-// The links that have a section of their own.
-const Slot kSlots[] = {
-    {"REFERENCE", eCharacterReference},
-    {"LEFT_FLOOR", eCharacterLeftFloorContact},
-    {"RIGHT_FLOOR", eCharacterRightFloorContact},
-    {"LEFT_HANDFLOOR", eCharacterLeftHandFloorContact},
-    {"RIGHT_HANDFLOOR", eCharacterRightHandFloorContact},
-};
-
-struct Group
-{
-    const char* mField;
-    ECharacterGroupId mId;
-};
-
-// In the order of the section; "GAMEMODEPARENT" comes after the solver parameters.
-const Group kGroups[] = {
-    {"BASE", eCharacterGroupBase},         {"AUXILIARY", eCharacterGroupAuxiliary},
-    {"SPINE", eCharacterGroupSpine},       {"NECK", eCharacterGroupNeck},
-    {"ROLL", eCharacterGroupRoll},         {"SPECIAL", eCharacterGroupSpecial},
-    {"LEFTHAND", eCharacterGroupLeftHand}, {"RIGHTHAND", eCharacterGroupRightHand},
-    {"LEFTFOOT", eCharacterGroupLeftFoot}, {"RIGHTFOOT", eCharacterGroupRightFoot},
-    {"PROPS", eCharacterGroupProps},
-};
 
 constexpr int kLastFileVersion = 4000;
 
@@ -220,7 +190,7 @@ void ReadCharacterBlock(KZelReaderZelImpl& reader, KZelCharacter& character, int
         else
             inputIndex = -1;
     }
-    for (const Slot& slot : kSlots)
+    for (const KZelCharacterSlotSection& slot : kZelCharacterSlotSections)
         InBlock(zel, slot.mField, [&] { ReadCharacterLinkRecord(reader, character, slot.mId); });
     auto readGroup = [&](const char* field, ECharacterGroupId group) {
         InBlock(zel, field, [&] {
@@ -228,7 +198,7 @@ void ReadCharacterBlock(KZelReaderZelImpl& reader, KZelCharacter& character, int
                                [&](ECharacterNodeId id) { ReadCharacterLinkRecord(reader, character, id); });
         });
     };
-    for (const Group& group : kGroups)
+    for (const KZelCharacterGroupSection& group : kZelCharacterGroupSections)
         readGroup(group.mField, group.mId);
     if (!before)
         return;
@@ -372,7 +342,7 @@ void WriteCharacterBlock(KZel& zel, const KZelCharacter& character, const KZelSc
         zel.FieldWriteI("CHARACTERINDEX",
                         inputType == eCharacterInputCharacter ? InputCharacterIndex(character, scene) : -1);
     }
-    for (const Slot& slot : kSlots)
+    for (const KZelCharacterSlotSection& slot : kZelCharacterSlotSections)
         WriteBlock(zel, slot.mField, [&] { WriteCharacterLinkRecord(zel, character, slot.mId, scene, true); });
     auto writeGroup = [&](const char* field, ECharacterGroupId group) {
         WriteBlock(zel, field, [&] {
@@ -387,7 +357,7 @@ void WriteCharacterBlock(KZel& zel, const KZelCharacter& character, const KZelSc
                 });
         });
     };
-    for (const Group& group : kGroups)
+    for (const KZelCharacterGroupSection& group : kZelCharacterGroupSections)
         writeGroup(group.mField, group.mId);
     WriteBlock(zel, "FILTERSET", [&] { WriteFilterSetParameters(zel, character); });
     writeGroup("GAMEMODEPARENT", eCharacterGroupGameModeParent);

@@ -4,6 +4,7 @@
 #include "formats/native/kzelzel5characters.h"
 
 #include "fileio/kzel.h"
+#include "formats/native/kzelcharactersections.h"
 #include "formats/native/kzelreaderzelimpl.h"
 #include "formats/native/kzelzel5properties.h"
 #include "scene/kzelcharacter.h"
@@ -15,20 +16,8 @@ namespace zelsdk_2012_0 {
 
 namespace {
 
-struct Group
-{
-    const char* mField;
-    ECharacterGroupId mId;
-};
-
 // A control set has no "PROPS" and no "GAMEMODEPARENT".
-const Group kGroups[] = {
-    {"BASE", eCharacterGroupBase},         {"AUXILIARY", eCharacterGroupAuxiliary},
-    {"SPINE", eCharacterGroupSpine},       {"NECK", eCharacterGroupNeck},
-    {"ROLL", eCharacterGroupRoll},         {"SPECIAL", eCharacterGroupSpecial},
-    {"LEFTHAND", eCharacterGroupLeftHand}, {"RIGHTHAND", eCharacterGroupRightHand},
-    {"LEFTFOOT", eCharacterGroupLeftFoot}, {"RIGHTFOOT", eCharacterGroupRightFoot},
-};
+const KZelCharacterGroupSection* const kGroupsEnd = kZelCharacterGroupSections + kZelControlSetGroupSectionCount;
 
 /// Runs content inside every LINK block of the field's next instance.
 template <typename Content>
@@ -146,11 +135,11 @@ void KZel5ReadControlSetBlock(KZelReaderZelImpl& reader, KZelControlSet& control
         }
         zel.FieldReadEnd();
     }
-    for (const Group& group : kGroups) {
-        if (!zel.FieldReadBegin(group.mField))
+    for (const KZelCharacterGroupSection* group = kZelCharacterGroupSections; group != kGroupsEnd; ++group) {
+        if (!zel.FieldReadBegin(group->mField))
             continue;
         if (zel.FieldReadBlockBegin()) {
-            KZel5ReadLinkGroup(zel, group.mId,
+            KZel5ReadLinkGroup(zel, group->mId,
                                [&](ECharacterNodeId id) { ReadControlSetLinkRecord(reader, controlSet, id); });
             zel.FieldReadBlockEnd();
         }
@@ -166,10 +155,10 @@ void KZel5WriteControlSetBlock(KZel& zel, const KZelControlSet& controlSet, cons
     zel.FieldWriteI("LOCK_XFORM", controlSet.GetLockTransform() ? 1 : 0);
     zel.FieldWriteI("LOCK_PICK", controlSet.GetLock3DPick() ? 1 : 0);
     WriteBlock(zel, "REFERENCE", [&] { WriteControlSetLinkRecord(zel, controlSet, eCharacterReference, scene); });
-    for (const Group& group : kGroups) {
-        WriteBlock(zel, group.mField, [&] {
+    for (const KZelCharacterGroupSection* group = kZelCharacterGroupSections; group != kGroupsEnd; ++group) {
+        WriteBlock(zel, group->mField, [&] {
             KZel5WriteLinkGroup(
-                zel, group.mId, writeAll,
+                zel, group->mId, writeAll,
                 [&](ECharacterNodeId id) {
                     KZelControlSetLink link;
                     return UsedLink(controlSet, id, scene, link);

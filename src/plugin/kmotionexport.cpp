@@ -126,6 +126,9 @@ bool KMotionExportContext::Export(KObject* models, sdk::KZelScene* scene, KMotio
             io->GetIntProp(kFrameCountOption, 0) == 0) {
             sdk::KTime start = info.mLocalTimeSpan.GetStart();
             sdk::KTime stop = info.mLocalTimeSpan.GetStop();
+            // The record writes its rate under its own direction's options, which the frame
+            // count below reads.
+            io->mExportMotionInfo.mDirection = 1;
             KModelOptical* optical = GetSingleOptical(models);
             const double period = optical ? optical->GetSamplingPeriod().GetSecondDouble() : 0.0;
             if (optical && period > 0.0) {
@@ -256,6 +259,18 @@ bool KMotionExportContext::ExportTransformAnimation(KTransformNode* model, KTake
             continue;
         if (sdk::KZelAnimCurveNode* curveNode = layer->CreateCurveNode(property.mSdk))
             ExportPropertyAnimation(model, take, property.mHost, curveNode);
+    }
+    // An optical marker's gaps: occluded frames, unless the file takes gaps as valid data.
+    sdk::KZelMarker* marker = node->GetMarker();
+    auto* hostMarker = dynamic_cast<KModelMarker*>(model->IQuery(kInterfaceMarker, 0));
+    sdk::KZelProperty* occlusion = marker && hostMarker && marker->GetType() == sdk::KZelMarker::eMarkerOptical
+                                       ? marker->GetOcclusion()
+                                       : nullptr;
+    if (!mGapsAsValidData && occlusion) {
+        occlusion->ModifyFlag(sdk::KZelProperty::eZelPropertyFlags(sdk::ZelPropertyFlags::eZelAnimatable), true);
+        if (sdk::KZelAnimCurveNode* curveNode = layer ? layer->CreateCurveNode(*occlusion) : nullptr)
+            ExportPropertyAnimation(model, take, hostMarker->GetOcclusionProperty(), curveNode);
+        ZelAM::ExportPropertyValue(*occlusion, hostMarker->GetOcclusionProperty());
     }
     return true;
 }

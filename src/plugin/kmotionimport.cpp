@@ -81,19 +81,24 @@ void ApplyFileTimes(sdk::KZelScene* scene, KTake* take, bool apply)
 
 // Curves of one SDK property into the host property of the take; the static value when the
 // file does not animate it.
-void ImportProperty(KProperty* hostProperty, sdk::KZelProperty& sdkProperty, sdk::KZelAnimLayer* layer, KTake* take,
-                    bool curveFlag)
+// Curves of one SDK property into the host property of the take; the static value when the
+// file does not animate it. A property the file does not animate gets no empty animation node.
+void ImportProperty(KProperty* hostProperty, sdk::KZelProperty* sdkProperty, sdk::KZelAnimLayer* layer, KTake* take,
+                    bool curveFlag, bool alwaysValue = false)
 {
-    if (!hostProperty)
+    if (!hostProperty || !sdkProperty)
         return;
-    sdk::KZelAnimCurveNode* curveNode = layer ? sdkProperty.GetCurveNode(layer, false) : nullptr;
-    if (curveNode) {
-        if (KFCurveNode* hostNode = KMotionImportContext::GetTakeCurveNode(hostProperty, take)) {
-            ZelAM_ImportCurveNode(hostNode, curveNode, curveFlag);
-        }
-    } else {
-        ZelAM::ImportPropertyValue(hostProperty, sdkProperty);
+    sdk::KZelAnimCurveNode* curveNode = layer ? sdkProperty->GetCurveNode(layer, false) : nullptr;
+    KFCurveNode* hostNode =
+        curveNode ? KMotionImportContext::GetTakeCurveNode(hostProperty, take)
+                  : take->GetAnimationNode(hostProperty, KFCurveLayerInfo::Base.GetLayerID(), false);
+    if (hostNode) {
+        ZelAM_ImportCurveNode(hostNode, curveNode, curveFlag);
+        // A value the user left unkeyed would hide what the file brings.
+        hostNode->CandidateClear(0, true);
     }
+    if (!curveNode || alwaysValue)
+        ZelAM::ImportPropertyValue(hostProperty, *sdkProperty);
 }
 
 } // namespace
@@ -182,7 +187,7 @@ bool KMotionImportContext::Import(KObject* targets, sdk::KZelScene* scene, KMoti
                 }
             }
             SetOpticalModelsTake(take);
-            ApplyAnimation(matchedNodes, take, stack);
+            ApplyAnimation(createUnmatched, matchedNodes, take, stack);
             if (takeSpanFromData)
                 SetTakeSpanFromData(take);
         }
@@ -193,7 +198,7 @@ bool KMotionImportContext::Import(KObject* targets, sdk::KZelScene* scene, KMoti
             ApplyFileTimes(scene, take, apply);
             hostScene.SetCurrentTake(take, false);
             SetOpticalModelsTake(take);
-            ApplyAnimation(matchedNodes, take, StackAt(scene, 0));
+            ApplyAnimation(createUnmatched, matchedNodes, take, StackAt(scene, 0));
             if (takeSpanFromData)
                 SetTakeSpanFromData(take);
         }
@@ -333,28 +338,48 @@ void KMotionImportContext::CreateModels(KObject* receiver, KModel* parent, sdk::
     }
 }
 
-void KMotionImportContext::ApplyAnimation(const NodeArray& matchedNodes, KTake* take, sdk::KZelAnimStack* stack)
+void KMotionImportContext::ApplyAnimation(bool segmentFlag, const NodeArray& matchedNodes, KTake* take,
+                                          sdk::KZelAnimStack* stack)
 {
     for (int i = 0; i < mImportedModels.GetCount() && i < mImportedNodes.GetCount(); ++i) {
-        ImportNodeAnimation(static_cast<KTransformNode*>(mImportedModels[i]), mImportedNodes[i], matchedNodes, take,
-                            stack);
+        ImportNodeAnimation(static_cast<KTransformNode*>(mImportedModels[i]), mImportedNodes[i], segmentFlag,
+                            matchedNodes, take, stack);
     }
 }
 
-bool KMotionImportContext::ImportNodeAnimation(KTransformNode* model, sdk::KZelNode* node,
+bool KMotionImportContext::ImportNodeAnimation(KTransformNode* model, sdk::KZelNode* node, bool segmentFlag,
                                                const NodeArray& matchedNodes, KTake* take, sdk::KZelAnimStack* stack)
 {
     if (!model || !node || !take)
         return true;
     sdk::KZelAnimLayer* layer = FirstLayer(stack);
-    ImportProperty(model->GetLclTranslationProperty(), node->LclTranslation, layer, take, mCurveImport);
-    ImportProperty(model->GetLclRotationProperty(), node->LclRotation, layer, take, mCurveImport);
+    ImportProperty(model->GetLclTranslationProperty(), &node->LclTranslation, layer, take, mCurveImport);
+    ImportProperty(model->GetLclRotationProperty(), &node->LclRotation, layer, take, mCurveImport);
     // Matched models keep their own scaling unless the import scales them.
     if (mScaleMatched || matchedNodes.Find(node) < 0)
-        ImportProperty(model->GetLclScalingProperty(), node->LclScaling, layer, take, mCurveImport);
+        ImportProperty(model->GetLclScalingProperty(), &node->LclScaling, layer, take, mCurveImport);
+    sdk::KZelMarker* marker = node->GetMarker();
+    auto* hostMarker = dynamic_cast<KModelMarker*>(model->IQuery(kInterfaceMarker, 0));
+    if (marker && hostMarker) {
+        if (marker->GetType() == sdk::KZelMarker::eMarkerOptical) {
+            ImportProperty(hostMarker->GetOcclusionProperty(), marker->GetOcclusion(), layer, take, mCurveImport, true);
+        } else if (hostMarker->GetMarkerKind() == 1 && dynamic_cast<KModelOptical*>(hostMarker->GetParent())) {
+            // A file's plain marker laid on an optical marker feeds the optical model's segment
+            // of its name.
+            auto* optical = static_cast<KModelOptical*>(hostMarker->GetParent());
+            const int segment = optical->FindSegment(hostMarker->GetObjectName());
+            if (segment != -1)
+                CopyToOpticalSegment(optical, segment, hostMarker, take, mFrameDuration);
+        } else if (marker->GetType() == sdk::KZelMarker::eMarkerIKEffector) {
+            ImportProperty(hostMarker->GetIKReachTranslationProperty(), marker->GetIKReachTranslation(), layer, take,
+                           mCurveImport, true);
+            ImportProperty(hostMarker->GetIKReachRotationProperty(), marker->GetIKReachRotation(), layer, take,
+                           mCurveImport, true);
+        }
+    }
     if (node->GetOpticalReference() && mOpticalModels) {
         if (auto* optical = dynamic_cast<KModelOptical*>(model))
-            ImportSegmentsFromNode(optical, node, mFrameDuration, true);
+            ImportSegmentsFromNode(optical, node, mFrameDuration, segmentFlag);
     }
     return true;
 }

@@ -80,9 +80,13 @@ public:
     void SetOpticalModelsTake(KTake* take);
     void CreateModels(KObject* receiver, KModel* parent, zelsdk_2012_0::KZelNode* node, bool createUnmatched,
                       bool looseHierarchy, bool skipMarkers, KObjectSet* matched, const NodeArray& matchedNodes);
-    void ApplyAnimation(const NodeArray& matchedNodes, KTake* take, zelsdk_2012_0::KZelAnimStack* stack);
-    bool ImportNodeAnimation(KTransformNode* model, zelsdk_2012_0::KZelNode* node, const NodeArray& matchedNodes,
-                             KTake* take, zelsdk_2012_0::KZelAnimStack* stack);
+    void ApplyAnimation(bool segmentFlag, const NodeArray& matchedNodes, KTake* take,
+                        zelsdk_2012_0::KZelAnimStack* stack);
+    /// Translation, rotation and (unless a matched model keeps it) scaling; a marker's
+    /// occlusion or reach, or its motion into the optical segment of its name; an optical
+    /// reference's markers as segments. Always true.
+    bool ImportNodeAnimation(KTransformNode* model, zelsdk_2012_0::KZelNode* node, bool segmentFlag,
+                             const NodeArray& matchedNodes, KTake* take, zelsdk_2012_0::KZelAnimStack* stack);
     /// The take's animation node of the property on the base layer, made when there is none.
     static KFCurveNode* GetTakeCurveNode(KProperty* property, KTake* take);
     static void ApplyTakeInfo(KTake* take, const zelsdk_2012_0::KZelTakeInfo* info);

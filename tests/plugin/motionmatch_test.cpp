@@ -462,4 +462,6 @@ TEST_F(MotionMatch, PivotsLimitsAndTransformCrossBothWays)
     EXPECT_TRUE(limits.mMaxActive[2]);
     EXPECT_DOUBLE_EQ(limits.mMax[2], 90);
     EXPECT_FALSE(back.GetTranslationLimits().mActive);
+    // The host brings old limit set-ups up to date once everything is set.
+    EXPECT_EQ(back.GetOldLimitSupportCheckCount(), 1);
 }

@@ -119,9 +119,13 @@ TEST_F(StreamMotion, MatchingAndApplyingReadTheFileOnce)
     EXPECT_GE(options.mFileNodeCount, 2);
     sdk::KZelScene* scene = stream.mScene;
     std::remove(path.c_str());
+    const int batches = KEntity_GetMain()->GetChangeBatchCount();
     EXPECT_TRUE(stream.ApplyToModels(&settings, &options, true));
     EXPECT_TRUE(stream.ApplyToModels(&settings, &options, true));
     EXPECT_EQ(stream.mScene, scene);
+    // Each import changes the scene inside one closed batch.
+    EXPECT_EQ(KEntity_GetMain()->GetChangeBatchCount(), batches + 2);
+    EXPECT_EQ(KEntity_GetMain()->GetChangeDepth(), 0);
     EXPECT_FALSE(stream.MatchModels(nullptr, &options));
     EXPECT_FALSE(stream.ApplyToModels(&settings, nullptr, true));
 }

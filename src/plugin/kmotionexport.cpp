@@ -278,7 +278,8 @@ bool KMotionExportContext::ExportTransformAnimation(KTransformNode* model, KTake
 void KMotionExportContext::ExportPropertyAnimation(KTransformNode*, KTake* take, KProperty* property,
                                                    sdk::KZelAnimCurveNode* curveNode)
 {
-    if (!take || !property || !curveNode)
+    auto* evaluation = dynamic_cast<KEvaluationProperty*>(property);
+    if (!take || !evaluation || !evaluation->GetPropertyConnector() || !curveNode)
         return;
     if (KFCurveNode* hostNode = take->GetAnimationNode(property, KFCurveLayerInfo::Base.GetLayerID(), false))
         ZelAM_ExportCurveNode(curveNode, hostNode);

@@ -11,6 +11,7 @@
 #include "plugin/host/kentity.h"
 #include "plugin/host/kfcurve.h"
 #include "plugin/host/kmodel.h"
+#include "plugin/host/knameformatter.h"
 #include "plugin/host/kproperty.h"
 #include "plugin/host/kscene.h"
 #include "plugin/kmotionstream.h"
@@ -103,6 +104,13 @@ void ImportProperty(KProperty* hostProperty, sdk::KZelProperty* sdkProperty, sdk
 
 } // namespace
 
+struct KMotionImportContext::NamespaceRecord
+{
+    KStringList mList;
+    KCharPtrSet mNames{20};
+    bool mHostHasNamespaces = false;
+};
+
 bool ZelAM_ImportSkeletonAndNullsOnly()
 {
     const KConfigFile config("@Application.txt", false);
@@ -140,10 +148,15 @@ bool KMotionImportContext::Import(KObject* targets, sdk::KZelScene* scene, KMoti
     MatchModels(targets, scene, nameModeLimit, matchThroughChildren, ignoreModelType, looseHierarchy, &matched,
                 &matchedNodes);
     const bool skipMarkers = ZelAM_ImportSkeletonAndNullsOnly();
+    NamespaceRecord namespaces;
+    if (mCheckNamespaces) {
+        KEntity_GetMain()->GetNamespaceList(namespaces.mList);
+        namespaces.mHostHasNamespaces = namespaces.mList.GetCount() > 0;
+    }
     sdk::KZelNode* root = scene->GetRootNode();
     for (int i = 0; i < root->GetChildCount(); ++i)
         CreateModels(targets, nullptr, root->GetChild(i), createUnmatched, looseHierarchy, skipMarkers, &matched,
-                     matchedNodes);
+                     matchedNodes, &namespaces);
     if (!skipMarkers) {
         for (int i = 0; i < mImportedNodes.GetCount(); ++i) {
             const int target = mImportedNodes.Find(mImportedNodes[i]->GetTarget());
@@ -298,7 +311,7 @@ bool KMotionImportContext::IsOpticalSegmentImport(KObject* targets, sdk::KZelSce
 
 void KMotionImportContext::CreateModels(KObject* receiver, KModel* parent, sdk::KZelNode* node, bool createUnmatched,
                                         bool looseHierarchy, bool skipMarkers, KObjectSet* matched,
-                                        const NodeArray& matchedNodes)
+                                        const NodeArray& matchedNodes, NamespaceRecord* namespaces)
 {
     KModel* model = nullptr;
     const int index = matchedNodes.Find(node);
@@ -306,6 +319,8 @@ void KMotionImportContext::CreateModels(KObject* receiver, KModel* parent, sdk::
         model = dynamic_cast<KModel*>(matched->ObjectGet(KTransformNode::ClassId, index));
     } else if (createUnmatched) {
         model = CreateHostModel(node);
+        if (model && mCheckNamespaces && namespaces && namespaces->mHostHasNamespaces)
+            KNameFormatter::ValidateNamespaceClashing(namespaces->mList, namespaces->mNames, false, model, false);
         if (model) {
             if (parent) {
                 model->SetObjectFullName((KString(parent->GetObjectNamespace()).IsEmpty()
@@ -334,7 +349,8 @@ void KMotionImportContext::CreateModels(KObject* receiver, KModel* parent, sdk::
         // The markers of an optical reference become its optical segments.
         if (mOpticalModels && node->GetOpticalReference() && child->GetMarker())
             continue;
-        CreateModels(receiver, model, child, createUnmatched, looseHierarchy, skipMarkers, matched, matchedNodes);
+        CreateModels(receiver, model, child, createUnmatched, looseHierarchy, skipMarkers, matched, matchedNodes,
+                     namespaces);
     }
 }
 

@@ -78,8 +78,14 @@ public:
                                bool segmentFlag);
     /// The imported optical models switched to the take and refreshed.
     void SetOpticalModelsTake(KTake* take);
+    /// The names an import gave its new models and the host's namespaces they must not clash
+    /// with.
+    struct NamespaceRecord;
+    /// The node's model (the matched one, else a new one when asked, named clear of the
+    /// host's names when the host has namespaces), set up, below the parent; then its children.
     void CreateModels(KObject* receiver, KModel* parent, zelsdk_2012_0::KZelNode* node, bool createUnmatched,
-                      bool looseHierarchy, bool skipMarkers, KObjectSet* matched, const NodeArray& matchedNodes);
+                      bool looseHierarchy, bool skipMarkers, KObjectSet* matched, const NodeArray& matchedNodes,
+                      NamespaceRecord* namespaces);
     void ApplyAnimation(bool segmentFlag, const NodeArray& matchedNodes, KTake* take,
                         zelsdk_2012_0::KZelAnimStack* stack);
     /// Translation, rotation and (unless a matched model keeps it) scaling; a marker's

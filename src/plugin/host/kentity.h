@@ -39,6 +39,9 @@ public:
     void SetModified(bool modified) { mModified = modified; }
     bool IsModified() const { return mModified; }
 
+    /// The namespaces the entity's objects use, each once.
+    void GetNamespaceList(KStringList& list) const;
+
 private:
     bool mLoading = false;
     bool mModified = false;

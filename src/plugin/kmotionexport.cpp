@@ -7,6 +7,7 @@
 #include "animation/kzelanimstack.h"
 #include "io/kzeliosettings.h"
 #include "plugin/host/kcharacter.h"
+#include "plugin/host/kconstraintanimation.h"
 #include "plugin/host/kfcurve.h"
 #include "plugin/host/kmessagehandler.h"
 #include "plugin/host/kmodel.h"
@@ -275,12 +276,27 @@ bool KMotionExportContext::ExportTransformAnimation(KTransformNode* model, KTake
     return true;
 }
 
-void KMotionExportContext::ExportPropertyAnimation(KTransformNode*, KTake* take, KProperty* property,
+void KMotionExportContext::ExportPropertyAnimation(KTransformNode* model, KTake* take, KProperty* property,
                                                    sdk::KZelAnimCurveNode* curveNode)
 {
-    auto* evaluation = dynamic_cast<KEvaluationProperty*>(property);
-    if (!take || !evaluation || !evaluation->GetPropertyConnector() || !curveNode)
+    auto* connector = dynamic_cast<KEvaluationProperty*>(property);
+    connector = connector ? connector->GetPropertyConnector() : nullptr;
+    if (!take || !connector || !curveNode)
         return;
-    if (KFCurveNode* hostNode = take->GetAnimationNode(property, KFCurveLayerInfo::Base.GetLayerID(), false))
+    KFCurveNode* hostNode = take->GetAnimationNode(connector, KFCurveLayerInfo::Base.GetLayerID(), false);
+    // An optical marker moved by a constraint shows the constraint's animation, made for this
+    // export only.
+    std::unique_ptr<KFCurveNode> driven;
+    const auto* marker = model ? dynamic_cast<const KModelMarker*>(model->IQuery(kInterfaceMarker, 0)) : nullptr;
+    if (marker && marker->GetMarkerKind() == 1 && !model->Is(KModelOptical::ClassId)) {
+        for (int i = 0; i < connector->GetSrcCount() && !driven; ++i) {
+            auto* from = dynamic_cast<KProperty*>(connector->GetSrc(i));
+            if (from)
+                driven.reset(KConstraint_GetAnimationNode(from->GetOwnerObject(), from, take));
+        }
+    }
+    if (driven)
+        hostNode = driven.get();
+    if (hostNode)
         ZelAM_ExportCurveNode(curveNode, hostNode);
 }

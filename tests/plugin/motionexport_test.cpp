@@ -7,6 +7,8 @@
 #include "animation/kzelanimlayer.h"
 #include "animation/kzelanimstack.h"
 #include "io/kzeliosettings.h"
+#include "plugin/host/kconstraint.h"
+#include "plugin/host/kdatatype.h"
 #include "plugin/host/kdialogscript.h"
 #include "plugin/host/kentity.h"
 #include "plugin/host/kfcurve.h"
@@ -478,4 +480,45 @@ TEST_F(MotionExport, APlainMarkerOnAnOpticalMarkerFillsTheSegmentOfItsName)
                                       KTime(KTime::kOneSecond / 30)));
     EXPECT_FALSE(CopyToOpticalSegment(optical, 7, target, KCore::TheOne().GetScene().GetCurrentTake(true),
                                       KTime(KTime::kOneSecond / 30)));
+}
+
+TEST_F(MotionExport, AConstrainedOpticalMarkerExportsWhatTheConstraintDrives)
+{
+    KTake* take = KCore::TheOne().GetScene().GetCurrentTake(true);
+    auto* constraint = new KConstraint("Follow", "Position");
+    KEntity_GetMain()->ObjectAdd(constraint);
+    KProperty* output =
+        constraint->PropertyCreate("Translation", KDataTypeLclTranslation::DataType, kPropertyAnimatable, true);
+    KeyTake(take, output, 0, 0.0f, 50.0f);
+    // A property of another object feeding the marker drives nothing.
+    KModelNull* other = Make<KModelNull>(nullptr, "Other");
+    KeyTake(take, other->GetLclTranslationProperty(), 0, 0.0f, 70.0f);
+    const struct
+    {
+        const char* mName;
+        int mKind;
+        float mEnd;
+    } cases[] = {{"Optical", 1, 50.0f}, {"Plain", 0, 10.0f}};
+    for (const auto& c : cases) {
+        KModelMarker* marker = Make<KModelMarker>(nullptr, c.mName, c.mKind);
+        KeyTake(take, marker->GetLclTranslationProperty(), 0, 0.0f, 10.0f);
+        marker->GetLclTranslationProperty()->ConnectSrc(other->GetLclTranslationProperty());
+        marker->GetLclTranslationProperty()->ConnectSrc(output);
+        mModels.Add(marker);
+    }
+    KMotionFileSettings settings(Path("driven.c3d").c_str(), false);
+    KMotionExportContext context;
+    ASSERT_TRUE(context.Export(&mModels, mScene, &settings));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        sdk::KZelNode* node = mScene->GetRootNode()->FindChild(c.mName, false, false);
+        ASSERT_NE(node, nullptr);
+        sdk::KZelAnimCurveNode* curves = node->LclTranslation.GetCurveNode(false);
+        sdk::KZelAnimCurve* x = curves ? curves->GetCurve(0U) : nullptr;
+        ASSERT_NE(x, nullptr);
+        ASSERT_EQ(x->KeyGetCount(), 2);
+        EXPECT_FLOAT_EQ(x->KeyGetValue(1), c.mEnd);
+    }
+    // The constraint's own animation is untouched by the copy the export made.
+    EXPECT_EQ(HostKeys(take, output), 2);
 }

@@ -1,6 +1,7 @@
 // The host's markers: their animatable extras, and copying a marker's motion into an
 // optical segment (the host's optical library).
 
+#include "plugin/host/kconstraintanimation.h"
 #include "plugin/host/kdatatype.h"
 #include "plugin/host/kfcurve.h"
 #include "plugin/host/kmodel.h"
@@ -84,4 +85,38 @@ bool CopyToOpticalSegment(KModelOptical* optical, int segment, KModelMarker* mar
     }
     optical->SetSegment(segment, true, samples);
     return true;
+}
+
+namespace {
+
+void CopyKeys(const KFCurve* from, KFCurve* to)
+{
+    if (!from || !to)
+        return;
+    to->SetValue(from->GetValue());
+    for (int i = 0; i < from->KeyGetCount(); ++i)
+        to->KeyAdd(from->KeyGetTime(i), from->KeyGetValue(i));
+}
+
+} // namespace
+
+KFCurveNode* KConstraint_GetAnimationNode(KObject* constraint, KProperty* output, KTake* take)
+{
+    if (!constraint || !output || !take || !constraint->IQuery(kInterfaceConstraint, 0) ||
+        output->GetOwnerObject() != constraint)
+        return nullptr;
+    KFCurveNode* source = take->GetAnimationNode(output, KFCurveLayerInfo::Base.GetLayerID(), false);
+    if (!source)
+        return nullptr;
+    auto* copy = new KFCurveNode(source->GetName());
+    copy->SetLayerType(source->GetLayerType());
+    if (source->FCurveGet())
+        CopyKeys(source->FCurveGet(), copy->FCurveCreate());
+    for (int i = 0; i < source->GetCount(); ++i) {
+        auto* child = new KFCurveNode(source->Get(i)->GetName());
+        if (source->Get(i)->FCurveGet())
+            CopyKeys(source->Get(i)->FCurveGet(), child->FCurveCreate());
+        copy->Add(child);
+    }
+    return copy;
 }

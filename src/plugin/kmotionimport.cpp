@@ -81,8 +81,6 @@ void ApplyFileTimes(sdk::KZelScene* scene, KTake* take, bool apply)
 }
 
 // Curves of one SDK property into the host property of the take; the static value when the
-// file does not animate it.
-// Curves of one SDK property into the host property of the take; the static value when the
 // file does not animate it. A property the file does not animate gets no empty animation node.
 void ImportProperty(KProperty* hostProperty, sdk::KZelProperty* sdkProperty, sdk::KZelAnimLayer* layer, KTake* take,
                     bool curveFlag, bool alwaysValue = false)
@@ -201,6 +199,8 @@ bool KMotionImportContext::Import(KObject* targets, sdk::KZelScene* scene, KMoti
             }
             SetOpticalModelsTake(take);
             ApplyAnimation(createUnmatched, matchedNodes, take, stack);
+            for (int k = 0; k < take->GetLayerCount(); ++k)
+                ZelAM_UpdateLayerNodeTypes(take->GetLayerAt(k), false);
             if (takeSpanFromData)
                 SetTakeSpanFromData(take);
         }

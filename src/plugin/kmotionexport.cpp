@@ -7,6 +7,7 @@
 #include "animation/kzelanimstack.h"
 #include "io/kzeliosettings.h"
 #include "plugin/host/kcharacter.h"
+#include "plugin/host/kconstraintanimation.h"
 #include "plugin/host/kfcurve.h"
 #include "plugin/host/kmessagehandler.h"
 #include "plugin/host/kmodel.h"
@@ -126,6 +127,9 @@ bool KMotionExportContext::Export(KObject* models, sdk::KZelScene* scene, KMotio
             io->GetIntProp(kFrameCountOption, 0) == 0) {
             sdk::KTime start = info.mLocalTimeSpan.GetStart();
             sdk::KTime stop = info.mLocalTimeSpan.GetStop();
+            // The record writes its rate under its own direction's options, which the frame
+            // count below reads.
+            io->mExportMotionInfo.mDirection = 1;
             KModelOptical* optical = GetSingleOptical(models);
             const double period = optical ? optical->GetSamplingPeriod().GetSecondDouble() : 0.0;
             if (optical && period > 0.0) {
@@ -257,14 +261,42 @@ bool KMotionExportContext::ExportTransformAnimation(KTransformNode* model, KTake
         if (sdk::KZelAnimCurveNode* curveNode = layer->CreateCurveNode(property.mSdk))
             ExportPropertyAnimation(model, take, property.mHost, curveNode);
     }
+    // An optical marker's gaps: occluded frames, unless the file takes gaps as valid data.
+    sdk::KZelMarker* marker = node->GetMarker();
+    auto* hostMarker = dynamic_cast<KModelMarker*>(model->IQuery(kInterfaceMarker, 0));
+    sdk::KZelProperty* occlusion = marker && hostMarker && marker->GetType() == sdk::KZelMarker::eMarkerOptical
+                                       ? marker->GetOcclusion()
+                                       : nullptr;
+    if (!mGapsAsValidData && occlusion) {
+        occlusion->ModifyFlag(sdk::KZelProperty::eZelPropertyFlags(sdk::ZelPropertyFlags::eZelAnimatable), true);
+        if (sdk::KZelAnimCurveNode* curveNode = layer ? layer->CreateCurveNode(*occlusion) : nullptr)
+            ExportPropertyAnimation(model, take, hostMarker->GetOcclusionProperty(), curveNode);
+        ZelAM::ExportPropertyValue(*occlusion, hostMarker->GetOcclusionProperty());
+    }
     return true;
 }
 
-void KMotionExportContext::ExportPropertyAnimation(KTransformNode*, KTake* take, KProperty* property,
+void KMotionExportContext::ExportPropertyAnimation(KTransformNode* model, KTake* take, KProperty* property,
                                                    sdk::KZelAnimCurveNode* curveNode)
 {
-    if (!take || !property || !curveNode)
+    auto* connector = dynamic_cast<KEvaluationProperty*>(property);
+    connector = connector ? connector->GetPropertyConnector() : nullptr;
+    if (!take || !connector || !curveNode)
         return;
-    if (KFCurveNode* hostNode = take->GetAnimationNode(property, KFCurveLayerInfo::Base.GetLayerID(), false))
+    KFCurveNode* hostNode = take->GetAnimationNode(connector, KFCurveLayerInfo::Base.GetLayerID(), false);
+    // An optical marker moved by a constraint shows the constraint's animation, made for this
+    // export only.
+    std::unique_ptr<KFCurveNode> driven;
+    const auto* marker = model ? dynamic_cast<const KModelMarker*>(model->IQuery(kInterfaceMarker, 0)) : nullptr;
+    if (marker && marker->GetMarkerKind() == 1 && !model->Is(KModelOptical::ClassId)) {
+        for (int i = 0; i < connector->GetSrcCount() && !driven; ++i) {
+            auto* from = dynamic_cast<KProperty*>(connector->GetSrc(i));
+            if (from)
+                driven.reset(KConstraint_GetAnimationNode(from->GetOwnerObject(), from, take));
+        }
+    }
+    if (driven)
+        hostNode = driven.get();
+    if (hostNode)
         ZelAM_ExportCurveNode(curveNode, hostNode);
 }

@@ -2,6 +2,7 @@
 
 #include "math/kzellimits.h"
 #include "plugin/host/kmodel.h"
+#include "plugin/host/kproperty.h"
 #include "scene/kzelmarker.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelnull.h"
@@ -153,14 +154,18 @@ void KMotionExportContext::ExportCurrentTransform(KTransformNode* model, sdk::KZ
 {
     if (!model || !node)
         return;
-    // The stand-in's transform properties hold local values; a node without one exports the
-    // identity.
+    // A property the evaluation does not reach has no value of its own: the identity. The
+    // stand-in's connected transform properties hold local values.
+    auto connected = [](KProperty* property) {
+        auto* evaluation = dynamic_cast<KEvaluationProperty*>(property);
+        return evaluation && evaluation->GetPropertyConnector();
+    };
     double t[3] = {0, 0, 0}, r[3] = {0, 0, 0}, s[3] = {1, 1, 1};
-    if (model->GetLclTranslationProperty())
+    if (connected(model->GetLclTranslationProperty()))
         model->GetLclTranslation(t);
-    if (model->GetLclRotationProperty())
+    if (connected(model->GetLclRotationProperty()))
         model->GetLclRotation(r);
-    if (model->GetLclScalingProperty())
+    if (connected(model->GetLclScalingProperty()))
         model->GetLclScaling(s);
     node->LclTranslation.Set(sdk::zelVectorTemplate3<double>(t[0], t[1], t[2]));
     node->LclRotation.Set(sdk::zelVectorTemplate3<double>(r[0], r[1], r[2]));

@@ -46,6 +46,8 @@ public:
     static void SetOpticalTake(KObject* models, KTake* take);
     /// The set's one transform node, when it is an optical model.
     static KModelOptical* GetSingleOptical(KObject* models);
+    /// The property's animation in the take, or for an optical marker the animation of the
+    /// first constraint that drives it; nothing for a property the evaluation does not reach.
     static void ExportPropertyAnimation(KTransformNode* model, KTake* take, KProperty* property,
                                         zelsdk_2012_0::KZelAnimCurveNode* curveNode);
 

@@ -11,6 +11,7 @@
 #include "plugin/host/kentity.h"
 #include "plugin/host/kfcurve.h"
 #include "plugin/host/kmodel.h"
+#include "plugin/host/knameformatter.h"
 #include "plugin/host/kproperty.h"
 #include "plugin/host/kscene.h"
 #include "plugin/kmotionstream.h"
@@ -80,23 +81,33 @@ void ApplyFileTimes(sdk::KZelScene* scene, KTake* take, bool apply)
 }
 
 // Curves of one SDK property into the host property of the take; the static value when the
-// file does not animate it.
-void ImportProperty(KProperty* hostProperty, sdk::KZelProperty& sdkProperty, sdk::KZelAnimLayer* layer, KTake* take,
-                    bool curveFlag)
+// file does not animate it. A property the file does not animate gets no empty animation node.
+void ImportProperty(KProperty* hostProperty, sdk::KZelProperty* sdkProperty, sdk::KZelAnimLayer* layer, KTake* take,
+                    bool curveFlag, bool alwaysValue = false)
 {
-    if (!hostProperty)
+    if (!hostProperty || !sdkProperty)
         return;
-    sdk::KZelAnimCurveNode* curveNode = layer ? sdkProperty.GetCurveNode(layer, false) : nullptr;
-    if (curveNode) {
-        if (KFCurveNode* hostNode = KMotionImportContext::GetTakeCurveNode(hostProperty, take)) {
-            ZelAM_ImportCurveNode(hostNode, curveNode, curveFlag);
-        }
-    } else {
-        ZelAM::ImportPropertyValue(hostProperty, sdkProperty);
+    sdk::KZelAnimCurveNode* curveNode = layer ? sdkProperty->GetCurveNode(layer, false) : nullptr;
+    KFCurveNode* hostNode =
+        curveNode ? KMotionImportContext::GetTakeCurveNode(hostProperty, take)
+                  : take->GetAnimationNode(hostProperty, KFCurveLayerInfo::Base.GetLayerID(), false);
+    if (hostNode) {
+        ZelAM_ImportCurveNode(hostNode, curveNode, curveFlag);
+        // A value the user left unkeyed would hide what the file brings.
+        hostNode->CandidateClear(0, true);
     }
+    if (!curveNode || alwaysValue)
+        ZelAM::ImportPropertyValue(hostProperty, *sdkProperty);
 }
 
 } // namespace
+
+struct KMotionImportContext::NamespaceRecord
+{
+    KStringList mList;
+    KCharPtrSet mNames{20};
+    bool mHostHasNamespaces = false;
+};
 
 bool ZelAM_ImportSkeletonAndNullsOnly()
 {
@@ -135,10 +146,15 @@ bool KMotionImportContext::Import(KObject* targets, sdk::KZelScene* scene, KMoti
     MatchModels(targets, scene, nameModeLimit, matchThroughChildren, ignoreModelType, looseHierarchy, &matched,
                 &matchedNodes);
     const bool skipMarkers = ZelAM_ImportSkeletonAndNullsOnly();
+    NamespaceRecord namespaces;
+    if (mCheckNamespaces) {
+        KEntity_GetMain()->GetNamespaceList(namespaces.mList);
+        namespaces.mHostHasNamespaces = namespaces.mList.GetCount() > 0;
+    }
     sdk::KZelNode* root = scene->GetRootNode();
     for (int i = 0; i < root->GetChildCount(); ++i)
         CreateModels(targets, nullptr, root->GetChild(i), createUnmatched, looseHierarchy, skipMarkers, &matched,
-                     matchedNodes);
+                     matchedNodes, &namespaces);
     if (!skipMarkers) {
         for (int i = 0; i < mImportedNodes.GetCount(); ++i) {
             const int target = mImportedNodes.Find(mImportedNodes[i]->GetTarget());
@@ -182,7 +198,9 @@ bool KMotionImportContext::Import(KObject* targets, sdk::KZelScene* scene, KMoti
                 }
             }
             SetOpticalModelsTake(take);
-            ApplyAnimation(matchedNodes, take, stack);
+            ApplyAnimation(createUnmatched, matchedNodes, take, stack);
+            for (int k = 0; k < take->GetLayerCount(); ++k)
+                ZelAM_UpdateLayerNodeTypes(take->GetLayerAt(k), false);
             if (takeSpanFromData)
                 SetTakeSpanFromData(take);
         }
@@ -193,7 +211,7 @@ bool KMotionImportContext::Import(KObject* targets, sdk::KZelScene* scene, KMoti
             ApplyFileTimes(scene, take, apply);
             hostScene.SetCurrentTake(take, false);
             SetOpticalModelsTake(take);
-            ApplyAnimation(matchedNodes, take, StackAt(scene, 0));
+            ApplyAnimation(createUnmatched, matchedNodes, take, StackAt(scene, 0));
             if (takeSpanFromData)
                 SetTakeSpanFromData(take);
         }
@@ -293,7 +311,7 @@ bool KMotionImportContext::IsOpticalSegmentImport(KObject* targets, sdk::KZelSce
 
 void KMotionImportContext::CreateModels(KObject* receiver, KModel* parent, sdk::KZelNode* node, bool createUnmatched,
                                         bool looseHierarchy, bool skipMarkers, KObjectSet* matched,
-                                        const NodeArray& matchedNodes)
+                                        const NodeArray& matchedNodes, NamespaceRecord* namespaces)
 {
     KModel* model = nullptr;
     const int index = matchedNodes.Find(node);
@@ -301,6 +319,8 @@ void KMotionImportContext::CreateModels(KObject* receiver, KModel* parent, sdk::
         model = dynamic_cast<KModel*>(matched->ObjectGet(KTransformNode::ClassId, index));
     } else if (createUnmatched) {
         model = CreateHostModel(node);
+        if (model && mCheckNamespaces && namespaces && namespaces->mHostHasNamespaces)
+            KNameFormatter::ValidateNamespaceClashing(namespaces->mList, namespaces->mNames, false, model, false);
         if (model) {
             if (parent) {
                 model->SetObjectFullName((KString(parent->GetObjectNamespace()).IsEmpty()
@@ -329,32 +349,53 @@ void KMotionImportContext::CreateModels(KObject* receiver, KModel* parent, sdk::
         // The markers of an optical reference become its optical segments.
         if (mOpticalModels && node->GetOpticalReference() && child->GetMarker())
             continue;
-        CreateModels(receiver, model, child, createUnmatched, looseHierarchy, skipMarkers, matched, matchedNodes);
+        CreateModels(receiver, model, child, createUnmatched, looseHierarchy, skipMarkers, matched, matchedNodes,
+                     namespaces);
     }
 }
 
-void KMotionImportContext::ApplyAnimation(const NodeArray& matchedNodes, KTake* take, sdk::KZelAnimStack* stack)
+void KMotionImportContext::ApplyAnimation(bool segmentFlag, const NodeArray& matchedNodes, KTake* take,
+                                          sdk::KZelAnimStack* stack)
 {
     for (int i = 0; i < mImportedModels.GetCount() && i < mImportedNodes.GetCount(); ++i) {
-        ImportNodeAnimation(static_cast<KTransformNode*>(mImportedModels[i]), mImportedNodes[i], matchedNodes, take,
-                            stack);
+        ImportNodeAnimation(static_cast<KTransformNode*>(mImportedModels[i]), mImportedNodes[i], segmentFlag,
+                            matchedNodes, take, stack);
     }
 }
 
-bool KMotionImportContext::ImportNodeAnimation(KTransformNode* model, sdk::KZelNode* node,
+bool KMotionImportContext::ImportNodeAnimation(KTransformNode* model, sdk::KZelNode* node, bool segmentFlag,
                                                const NodeArray& matchedNodes, KTake* take, sdk::KZelAnimStack* stack)
 {
     if (!model || !node || !take)
         return true;
     sdk::KZelAnimLayer* layer = FirstLayer(stack);
-    ImportProperty(model->GetLclTranslationProperty(), node->LclTranslation, layer, take, mCurveImport);
-    ImportProperty(model->GetLclRotationProperty(), node->LclRotation, layer, take, mCurveImport);
+    ImportProperty(model->GetLclTranslationProperty(), &node->LclTranslation, layer, take, mCurveImport);
+    ImportProperty(model->GetLclRotationProperty(), &node->LclRotation, layer, take, mCurveImport);
     // Matched models keep their own scaling unless the import scales them.
     if (mScaleMatched || matchedNodes.Find(node) < 0)
-        ImportProperty(model->GetLclScalingProperty(), node->LclScaling, layer, take, mCurveImport);
+        ImportProperty(model->GetLclScalingProperty(), &node->LclScaling, layer, take, mCurveImport);
+    sdk::KZelMarker* marker = node->GetMarker();
+    auto* hostMarker = dynamic_cast<KModelMarker*>(model->IQuery(kInterfaceMarker, 0));
+    if (marker && hostMarker) {
+        if (marker->GetType() == sdk::KZelMarker::eMarkerOptical) {
+            ImportProperty(hostMarker->GetOcclusionProperty(), marker->GetOcclusion(), layer, take, mCurveImport, true);
+        } else if (hostMarker->GetMarkerKind() == 1 && dynamic_cast<KModelOptical*>(hostMarker->GetParent())) {
+            // A file's plain marker laid on an optical marker feeds the optical model's segment
+            // of its name.
+            auto* optical = static_cast<KModelOptical*>(hostMarker->GetParent());
+            const int segment = optical->FindSegment(hostMarker->GetObjectName());
+            if (segment != -1)
+                CopyToOpticalSegment(optical, segment, hostMarker, take, mFrameDuration);
+        } else if (marker->GetType() == sdk::KZelMarker::eMarkerIKEffector) {
+            ImportProperty(hostMarker->GetIKReachTranslationProperty(), marker->GetIKReachTranslation(), layer, take,
+                           mCurveImport, true);
+            ImportProperty(hostMarker->GetIKReachRotationProperty(), marker->GetIKReachRotation(), layer, take,
+                           mCurveImport, true);
+        }
+    }
     if (node->GetOpticalReference() && mOpticalModels) {
         if (auto* optical = dynamic_cast<KModelOptical*>(model))
-            ImportSegmentsFromNode(optical, node, mFrameDuration, true);
+            ImportSegmentsFromNode(optical, node, mFrameDuration, segmentFlag);
     }
     return true;
 }

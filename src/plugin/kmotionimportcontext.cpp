@@ -316,6 +316,7 @@ void KMotionImportContext::ImportPivotsAndLimits(KTransformNode* model, sdk::KZe
     ImportLimits(model->GetTranslationLimits(), limits.mTranslationLimits, limits.GetTranslationLimitActive());
     ImportLimits(model->GetRotationLimits(), limits.mRotationLimits, limits.GetRotationLimitActive());
     ImportLimits(model->GetScalingLimits(), limits.mScalingLimits, limits.GetScalingLimitActive());
+    model->OldLimitSupportCheck();
 }
 
 void KMotionImportContext::ImportAttributeValues(KModel* model, sdk::KZelNode* node, bool skipMarkers)

@@ -78,11 +78,21 @@ public:
                                bool segmentFlag);
     /// The imported optical models switched to the take and refreshed.
     void SetOpticalModelsTake(KTake* take);
+    /// The names an import gave its new models and the host's namespaces they must not clash
+    /// with.
+    struct NamespaceRecord;
+    /// The node's model (the matched one, else a new one when asked, named clear of the
+    /// host's names when the host has namespaces), set up, below the parent; then its children.
     void CreateModels(KObject* receiver, KModel* parent, zelsdk_2012_0::KZelNode* node, bool createUnmatched,
-                      bool looseHierarchy, bool skipMarkers, KObjectSet* matched, const NodeArray& matchedNodes);
-    void ApplyAnimation(const NodeArray& matchedNodes, KTake* take, zelsdk_2012_0::KZelAnimStack* stack);
-    bool ImportNodeAnimation(KTransformNode* model, zelsdk_2012_0::KZelNode* node, const NodeArray& matchedNodes,
-                             KTake* take, zelsdk_2012_0::KZelAnimStack* stack);
+                      bool looseHierarchy, bool skipMarkers, KObjectSet* matched, const NodeArray& matchedNodes,
+                      NamespaceRecord* namespaces);
+    void ApplyAnimation(bool segmentFlag, const NodeArray& matchedNodes, KTake* take,
+                        zelsdk_2012_0::KZelAnimStack* stack);
+    /// Translation, rotation and (unless a matched model keeps it) scaling; a marker's
+    /// occlusion or reach, or its motion into the optical segment of its name; an optical
+    /// reference's markers as segments. Always true.
+    bool ImportNodeAnimation(KTransformNode* model, zelsdk_2012_0::KZelNode* node, bool segmentFlag,
+                             const NodeArray& matchedNodes, KTake* take, zelsdk_2012_0::KZelAnimStack* stack);
     /// The take's animation node of the property on the base layer, made when there is none.
     static KFCurveNode* GetTakeCurveNode(KProperty* property, KTake* take);
     static void ApplyTakeInfo(KTake* take, const zelsdk_2012_0::KZelTakeInfo* info);

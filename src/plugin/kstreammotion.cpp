@@ -1,5 +1,6 @@
 #include "plugin/kstreammotion.h"
 
+#include "plugin/host/kentity.h"
 #include "plugin/host/kmodel.h"
 #include "plugin/host/kprogress.h"
 #include "plugin/kmotionexportcontext.h"
@@ -150,16 +151,22 @@ bool KStreamMotion::ApplyToModels(KMotionFileSettings* settings, KMotionImportOp
     if (!mScene && !ReadFile(settings))
         return false;
     SelectTargetModels(*options, options->mModels);
+    KEntityScene* entity = KEntity_GetMain();
+    entity->ChangeBegin();
     KMotionImportContext context;
     context.mCheckNamespaces = checkNamespaces;
+    bool result = false;
     if (KMotionImportContext::IsOpticalSegmentImport(options->mModels, mScene, settings)) {
-        return context.ImportOpticalSegments(options->mModels, mScene, settings, options->mCreateUnmatched,
-                                             options->mApplyTakeTimes, options->mTakeSpanFromData,
-                                             options->mScaleMatched);
+        result = context.ImportOpticalSegments(options->mModels, mScene, settings, options->mCreateUnmatched,
+                                               options->mApplyTakeTimes, options->mTakeSpanFromData,
+                                               options->mScaleMatched);
+    } else {
+        result = context.Import(options->mModels, mScene, settings, 0, options->mMatchThroughChildren,
+                                options->mIgnoreModelType, options->mLooseHierarchy, options->mCreateUnmatched,
+                                options->mApplyTakeTimes, options->mTakeSpanFromData, options->mScaleMatched, true);
     }
-    return context.Import(options->mModels, mScene, settings, 0, options->mMatchThroughChildren,
-                          options->mIgnoreModelType, options->mLooseHierarchy, options->mCreateUnmatched,
-                          options->mApplyTakeTimes, options->mTakeSpanFromData, options->mScaleMatched, true);
+    entity->ChangeEnd();
+    return result;
 }
 
 void KStreamMotion::SelectTargetModels(KMotionImportOptions& options, KObjectSet* into)

@@ -4,22 +4,30 @@
 
 #include "animation/kzelanimcurve.h"
 #include "animation/kzelanimcurvenode.h"
+#include "animation/kzelanimlayer.h"
+#include "animation/kzelanimstack.h"
 #include "io/kzeliosettings.h"
+#include "plugin/host/kconstraint.h"
+#include "plugin/host/kdatatype.h"
 #include "plugin/host/kdialogscript.h"
 #include "plugin/host/kentity.h"
 #include "plugin/host/kfcurve.h"
 #include "plugin/host/kmodel.h"
+#include "plugin/host/kproperty.h"
 #include "plugin/host/kscene.h"
 #include "plugin/kmotionexportcontext.h"
 #include "plugin/kmotionimportcontext.h"
 #include "plugin/kmotionstream.h"
 #include "plugin/kstreammotion.h"
+#include "plugin/zelamcurves.h"
 #include "plugin/zelamsdkmanager.h"
 #include "scene/kzelmarker.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +56,39 @@ int SdkKeys(sdk::KZelProperty& property)
             keys += curve->KeyGetCount();
     }
     return keys;
+}
+
+// Keys at 0 and 1 s on one channel (or the node's own curve) of the property's node in the take.
+KFCurveNode* KeyTake(KTake* take, KProperty* property, int channel, float first, float second)
+{
+    KFCurveNode* node = take->GetAnimationNode(property, 0, true);
+    KFCurveNode* target = node->FCurveGet() ? node : node->Get(channel);
+    KFCurve* curve = target->FCurveGet() ? target->FCurveGet() : target->FCurveCreate();
+    curve->KeyAdd(0, first);
+    curve->KeyAdd(KTime::kOneSecond, second);
+    return node;
+}
+
+int HostKeys(KTake* take, KProperty* property)
+{
+    KFCurveNode* node = take->GetAnimationNode(property, 0, false);
+    int keys = node && node->FCurveGet() ? node->FCurveGet()->KeyGetCount() : 0;
+    for (int i = 0; node && i < node->GetCount(); ++i)
+        keys += node->Get(i)->FCurveGet() ? node->Get(i)->FCurveGet()->KeyGetCount() : 0;
+    return keys;
+}
+
+double SdkValue(sdk::KZelProperty* property)
+{
+    double value = -1;
+    property->Get(&value, sdk::eZelTypeDouble);
+    return value;
+}
+
+sdk::KZelAnimLayer* FirstLayer(sdk::KZelScene* scene)
+{
+    auto* stack = static_cast<sdk::KZelAnimStack*>(scene->GetSrcObject(sdk::KZelAnimStack::ClassId, 0));
+    return stack ? static_cast<sdk::KZelAnimLayer*>(stack->GetSrcObject(sdk::KZelAnimLayer::ClassId, 0)) : nullptr;
 }
 
 } // namespace
@@ -261,4 +302,212 @@ TEST_F(MotionExport, MissingArgumentsAnswerFalse)
     EXPECT_FALSE(context.Export(&mModels, nullptr, &settings));
     EXPECT_FALSE(context.Export(&mModels, mScene, nullptr));
     EXPECT_EQ(context.CreateNode(nullptr, mScene->GetRootNode(), true, true), nullptr);
+}
+
+TEST_F(MotionExport, AStreamExportWritesItsFrameRateAmongTheExportOptions)
+{
+    KModelMarker* marker = Make<KModelMarker>(nullptr, "M1", 0);
+    mModels.Add(marker);
+    KTake* take = KCore::TheOne().GetScene().GetCurrentTake(true);
+    take->SetLocalTimeSpan(KTimeSpan(0, KTime::kOneSecond));
+    KeyTake(take, marker->GetLclTranslationProperty(), 0, 0.0f, 24.0f);
+    // A writer that keeps the rate and the frame range the export engine gives it.
+    const std::string path = Path("rate.c3d");
+    KMotionFileSettings settings(path.c_str(), false);
+    const char* const importRate = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate";
+    const double importBefore = settings.mIOSettings->GetDoubleProp(importRate, -1.0);
+    // The scene's rate differs from the one the options were made with.
+    const sdk::KTime::ETimeMode global = sdk::KTime::GetGlobalTimeMode();
+    sdk::KTime::SetGlobalTimeMode(sdk::KTime::eTimeMode24);
+    ASSERT_NE(settings.mIOSettings->GetDoubleProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate", 0), 24.0);
+    KStreamMotion stream(path.c_str(), 0);
+    stream.mHostObject = &mModels;
+    const bool written = stream.Export(&settings);
+    sdk::KTime::SetGlobalTimeMode(global);
+    ASSERT_TRUE(written) << stream.GetErrorText().Buffer();
+    EXPECT_DOUBLE_EQ(settings.mIOSettings->GetDoubleProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate", 0),
+                     24.0);
+    EXPECT_DOUBLE_EQ(settings.mIOSettings->GetDoubleProp(importRate, -1.0), importBefore);
+    // One second at the scene's 24 frames per second.
+    EXPECT_EQ(settings.mIOSettings->GetIntProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 0), 25);
+
+    KMotionFileSettings back(path.c_str(), true);
+    KZelAMStreamZelSdk reader(path.c_str(), 1);
+    ASSERT_TRUE(reader.Import(&back)) << reader.GetErrorText().Buffer();
+    EXPECT_NEAR(back.mIOSettings->mImportMotionInfo.GetFrameDuration().GetSecondDouble(), 1.0 / 24, 1e-6);
+    sdk::KTime start, stop;
+    ASSERT_TRUE(reader.mScene->GetRootNode()->GetAnimationInterval(start, stop));
+    EXPECT_NEAR(stop.GetSecondDouble() - start.GetSecondDouble(), 1.0, 1e-6);
+}
+
+TEST_F(MotionExport, AnOpticalMarkersOcclusionCrossesBothWaysUnlessGapsAreValidData)
+{
+    KModelMarker* marker = Make<KModelMarker>(nullptr, "M1", 1);
+    mModels.Add(marker);
+    KScene& hostScene = KCore::TheOne().GetScene();
+    KTake* take = hostScene.GetCurrentTake(true);
+    take->SetLocalTimeSpan(KTimeSpan(0, KTime::kOneSecond));
+    KeyTake(take, marker->GetLclTranslationProperty(), 0, 0.0f, 10.0f);
+    KeyTake(take, marker->GetOcclusionProperty(), 0, 0.0f, 1.0f);
+    marker->GetOcclusionProperty()->SetDouble(0.25);
+
+    const std::string path = Path("markers.c3d");
+    KMotionFileSettings settings(path.c_str(), false);
+    KMotionExportContext context;
+    ASSERT_TRUE(context.Export(&mModels, mScene, &settings));
+    sdk::KZelNode* node = mScene->GetRootNode()->FindChild("M1", false, false);
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->GetMarker(), nullptr);
+    sdk::KZelProperty* occlusion = node->GetMarker()->GetOcclusion();
+    ASSERT_NE(occlusion, nullptr);
+    EXPECT_EQ(SdkKeys(*occlusion), 2);
+    EXPECT_DOUBLE_EQ(SdkValue(occlusion), 0.25);
+
+    sdk::KZelScene* gaps = ZelAM_CreateSdkScene();
+    settings.mIOSettings->SetBoolProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionGapsAsValidData", true);
+    KMotionExportContext valid;
+    ASSERT_TRUE(valid.Export(&mModels, gaps, &settings));
+    sdk::KZelNode* gapsNode = gaps->GetRootNode()->FindChild("M1", false, false);
+    EXPECT_EQ(SdkKeys(*gapsNode->GetMarker()->GetOcclusion()), 0);
+    ZelAM_DestroySdkScene(gaps);
+
+    // Back into a fresh take, over a value the user left unkeyed.
+    hostScene.Reset();
+    KTake* fresh = hostScene.GetCurrentTake(true);
+    marker->GetOcclusionProperty()->SetDouble(0.0);
+    const double candidate[3] = {5, 5, 5};
+    KFCurveNode* translation = fresh->GetAnimationNode(marker->GetLclTranslationProperty(), 0, true);
+    translation->CandidateSet(candidate, 3);
+    KMotionFileSettings importSettings(path.c_str(), true);
+    KObjectSet targets("targets");
+    targets.Add(marker);
+    KMotionImportContext import;
+    ASSERT_TRUE(import.Import(&targets, mScene, &importSettings, 0, false, false, false, false, true, false, false,
+                              true));
+    EXPECT_EQ(HostKeys(fresh, marker->GetOcclusionProperty()), 2);
+    EXPECT_DOUBLE_EQ(marker->GetOcclusionProperty()->GetDouble(), 0.25);
+    EXPECT_FALSE(translation->IsCandidate());
+    double values[3] = {0, 0, 0};
+    translation->Evaluate(values, 3, KTime(KTime::kOneSecond));
+    EXPECT_NEAR(values[0], 10.0, 1e-4);
+}
+
+TEST_F(MotionExport, AnEffectorTakesItsReachFromTheFile)
+{
+    KModelMarker* effector = KIKEffectorCreate("Effector");
+    KEntity_GetMain()->ObjectAdd(effector);
+    mModels.Add(effector);
+    KMotionFileSettings settings(Path("reach.c3d").c_str(), false);
+    KMotionExportContext context;
+    ASSERT_TRUE(context.Export(&mModels, mScene, &settings));
+    sdk::KZelMarker* marker = mScene->GetRootNode()->FindChild("Effector", false, false)->GetMarker();
+    ASSERT_NE(marker, nullptr);
+    ASSERT_EQ(marker->GetType(), sdk::KZelMarker::eMarkerIKEffector);
+    sdk::KZelAnimLayer* layer = FirstLayer(mScene);
+    ASSERT_NE(layer, nullptr);
+    KFCurve keys;
+    keys.KeyAdd(0, 20.0f);
+    keys.KeyAdd(KTime::kOneSecond, 80.0f);
+    sdk::KZelAnimCurveNode* reachNode = layer->CreateCurveNode(*marker->GetIKReachTranslation());
+    ASSERT_NE(reachNode, nullptr);
+    ZelAM_ExportCurve(reachNode->CreateCurve("IK Reach Translation", 0U), &keys, true);
+    const double rotation = 50.0;
+    marker->GetIKReachRotation()->Set(&rotation, sdk::eZelTypeDouble);
+
+    KCore::TheOne().GetScene().Reset();
+    KMotionFileSettings importSettings(Path("reach.c3d").c_str(), true);
+    KObjectSet targets("targets");
+    targets.Add(effector);
+    KMotionImportContext import;
+    ASSERT_TRUE(import.Import(&targets, mScene, &importSettings, 0, false, false, false, false, true, false, false,
+                              true));
+    KTake* take = KCore::TheOne().GetScene().GetCurrentTake(true);
+    EXPECT_EQ(HostKeys(take, effector->GetIKReachTranslationProperty()), 2);
+    EXPECT_DOUBLE_EQ(effector->GetIKReachRotationProperty()->GetDouble(), 50.0);
+    // The file does not animate the rotation reach: no empty animation for it.
+    EXPECT_EQ(take->GetAnimationNode(effector->GetIKReachRotationProperty(), 0, false), nullptr);
+}
+
+TEST_F(MotionExport, APlainMarkerOnAnOpticalMarkerFillsTheSegmentOfItsName)
+{
+    // The file: a plain marker moving 0 to 30 over one second.
+    KModelMarker* source = Make<KModelMarker>(nullptr, "M1", 0);
+    mModels.Add(source);
+    KTake* take = KCore::TheOne().GetScene().GetCurrentTake(true);
+    KeyTake(take, source->GetLclTranslationProperty(), 0, 0.0f, 30.0f);
+    KMotionFileSettings settings(Path("plain.c3d").c_str(), false);
+    KMotionExportContext context;
+    ASSERT_TRUE(context.Export(&mModels, mScene, &settings));
+
+    // The host: an optical marker of that name below an optical model with a segment for it.
+    KCore::TheOne().GetScene().Reset();
+    KModelOptical* optical = Make<KModelOptical>(nullptr, "Optical");
+    KModelMarker* target = Make<KModelMarker>(optical, "M1", 1);
+    optical->AddSegment("Other", false, {});
+    const int segment = optical->AddSegment("M1", false, {});
+    KMotionFileSettings importSettings(Path("plain.c3d").c_str(), true);
+    importSettings.mIOSettings->mImportMotionInfo.SetTimeMode(sdk::KTime::eTimeMode30, 0.0);
+    KObjectSet targets("targets");
+    targets.Add(target);
+    KMotionImportContext import;
+    // The kinds differ, so only a match that ignores them lays the file's marker on it.
+    ASSERT_TRUE(import.Import(&targets, mScene, &importSettings, 0, false, true, false, false, true, false, false,
+                              true));
+    EXPECT_TRUE(optical->IsSegmentAssigned(segment));
+    EXPECT_FALSE(optical->IsSegmentAssigned(0));
+    const std::vector<KModelOptical::KSample>* samples = optical->GetSegmentSamples(segment);
+    ASSERT_NE(samples, nullptr);
+    // One sample per frame at 30 frames per second, the last on the last key.
+    ASSERT_EQ(samples->size(), 31U);
+    EXPECT_EQ(samples->back().mTime.Get(), KTime::kOneSecond);
+    EXPECT_NEAR(samples->back().mX, 30.0, 1e-3);
+    EXPECT_NEAR((*samples)[15].mX, 15.0, 0.5);
+
+    // A marker without translation keys, or a segment outside the model, copies nothing.
+    KModelMarker* still = Make<KModelMarker>(optical, "Still", 1);
+    EXPECT_FALSE(CopyToOpticalSegment(optical, segment, still, KCore::TheOne().GetScene().GetCurrentTake(true),
+                                      KTime(KTime::kOneSecond / 30)));
+    EXPECT_FALSE(CopyToOpticalSegment(optical, 7, target, KCore::TheOne().GetScene().GetCurrentTake(true),
+                                      KTime(KTime::kOneSecond / 30)));
+}
+
+TEST_F(MotionExport, AConstrainedOpticalMarkerExportsWhatTheConstraintDrives)
+{
+    KTake* take = KCore::TheOne().GetScene().GetCurrentTake(true);
+    auto* constraint = new KConstraint("Follow", "Position");
+    KEntity_GetMain()->ObjectAdd(constraint);
+    KProperty* output =
+        constraint->PropertyCreate("Translation", KDataTypeLclTranslation::DataType, kPropertyAnimatable, true);
+    KeyTake(take, output, 0, 0.0f, 50.0f);
+    // A property of another object feeding the marker drives nothing.
+    KModelNull* other = Make<KModelNull>(nullptr, "Other");
+    KeyTake(take, other->GetLclTranslationProperty(), 0, 0.0f, 70.0f);
+    const struct
+    {
+        const char* mName;
+        int mKind;
+        float mEnd;
+    } cases[] = {{"Optical", 1, 50.0f}, {"Plain", 0, 10.0f}};
+    for (const auto& c : cases) {
+        KModelMarker* marker = Make<KModelMarker>(nullptr, c.mName, c.mKind);
+        KeyTake(take, marker->GetLclTranslationProperty(), 0, 0.0f, 10.0f);
+        marker->GetLclTranslationProperty()->ConnectSrc(other->GetLclTranslationProperty());
+        marker->GetLclTranslationProperty()->ConnectSrc(output);
+        mModels.Add(marker);
+    }
+    KMotionFileSettings settings(Path("driven.c3d").c_str(), false);
+    KMotionExportContext context;
+    ASSERT_TRUE(context.Export(&mModels, mScene, &settings));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        sdk::KZelNode* node = mScene->GetRootNode()->FindChild(c.mName, false, false);
+        ASSERT_NE(node, nullptr);
+        sdk::KZelAnimCurveNode* curves = node->LclTranslation.GetCurveNode(false);
+        sdk::KZelAnimCurve* x = curves ? curves->GetCurve(0U) : nullptr;
+        ASSERT_NE(x, nullptr);
+        ASSERT_EQ(x->KeyGetCount(), 2);
+        EXPECT_FLOAT_EQ(x->KeyGetValue(1), c.mEnd);
+    }
+    // The constraint's own animation is untouched by the copy the export made.
+    EXPECT_EQ(HostKeys(take, output), 2);
 }

@@ -155,6 +155,36 @@ TEST_F(MotionImport, UnmatchedNodesBecomeModelsUnderTheirParents)
     EXPECT_EQ(only.GetCount(), 1);
 }
 
+TEST_F(MotionImport, NewModelsAvoidTakenNamesOnlyWhenTheHostHasNamespacesAndAsksForTheCheck)
+{
+    const struct
+    {
+        bool mNamespace;
+        bool mCheck;
+        const char* mName;
+    } cases[] = {{true, true, "Chest1"}, {true, false, "Chest"}, {false, true, "Chest"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mName) + (c.mNamespace ? " namespace" : "") + (c.mCheck ? " check" : ""));
+        KEntity_GetMain()->Clear();
+        KCore::TheOne().GetScene().Reset();
+        mTargets.DisconnectAll();
+        // A model of the file's name that the import does not target.
+        KEntity_GetMain()->ObjectAdd(KLimbNodeCreate("Chest"));
+        if (c.mNamespace) {
+            KEntity_GetMain()->ObjectAdd(KModelNull::Create("Props:Box"));
+        }
+        KModelRoot* hips = KModelRootCreate("Hips", true);
+        KEntity_GetMain()->ObjectAdd(hips);
+        mTargets.Add(hips);
+        KMotionImportContext context;
+        context.mCheckNamespaces = c.mCheck;
+        ASSERT_TRUE(context.Import(&mTargets, mScene, mSettings.get(), 0, false, false, false, true, false, false,
+                                   false, true));
+        ASSERT_EQ(hips->GetChildCount(), 1);
+        EXPECT_STREQ(hips->GetChild(0)->GetObjectName(), c.mName);
+    }
+}
+
 TEST_F(MotionImport, ANamedMissingTakeIsCreatedWithTheFilesTimes)
 {
     MirrorFile(mScene->GetRootNode(), nullptr);

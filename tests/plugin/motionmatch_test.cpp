@@ -5,6 +5,7 @@
 
 #include "math/kzellimits.h"
 #include "plugin/host/kmodel.h"
+#include "plugin/host/kproperty.h"
 #include "plugin/kmotionexportcontext.h"
 #include "plugin/kmotionimportcontext.h"
 #include "plugin/zelamsdkmanager.h"
@@ -441,6 +442,15 @@ TEST_F(MotionMatch, PivotsLimitsAndTransformCrossBothWays)
     EXPECT_DOUBLE_EQ(node->LclRotation.Get()[0], 7);
     EXPECT_DOUBLE_EQ(node->LclScaling.Get()[0], 1);
     EXPECT_TRUE(node->GetLimits().GetRotationLimitActive());
+    // Without its connector the translation has no value to give.
+    static_cast<KEvaluationProperty*>(host.GetLclTranslationProperty())->SetConnected(false);
+    sdk::KZelNode* unconnected = sdk::KZelNode::Create(mScene, "Unconnected");
+    KMotionExportContext::ExportCurrentTransform(&host, unconnected);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(unconnected->LclTranslation.Get()[i], 0) << i;
+    }
+    EXPECT_DOUBLE_EQ(unconnected->LclRotation.Get()[1], 8);
+    static_cast<KEvaluationProperty*>(host.GetLclTranslationProperty())->SetConnected(true);
 
     KLimbNode back("Knee");
     KMotionImportContext::ImportPivotsAndLimits(&back, node);
@@ -462,4 +472,6 @@ TEST_F(MotionMatch, PivotsLimitsAndTransformCrossBothWays)
     EXPECT_TRUE(limits.mMaxActive[2]);
     EXPECT_DOUBLE_EQ(limits.mMax[2], 90);
     EXPECT_FALSE(back.GetTranslationLimits().mActive);
+    // The host brings old limit set-ups up to date once everything is set.
+    EXPECT_EQ(back.GetOldLimitSupportCheckCount(), 1);
 }

@@ -2,9 +2,11 @@
 
 #include "hostfixture.h"
 
+#include "io/kzelimporter.h"
 #include "manager/kzelsdkmanager.h"
 #include "plugin/host/kdialogscript.h"
 #include "plugin/host/kentity.h"
+#include "plugin/host/kfcurve.h"
 #include "plugin/host/kmodel.h"
 #include "plugin/host/kscene.h"
 #include "plugin/kstreammotion.h"
@@ -108,9 +110,13 @@ TEST_F(StreamMotion, MatchingAndApplyingReadTheFileOnce)
     EXPECT_GE(options.mFileNodeCount, 2);
     sdk::KZelScene* scene = stream.mScene;
     std::remove(path.c_str());
+    const int batches = KEntity_GetMain()->GetChangeBatchCount();
     EXPECT_TRUE(stream.ApplyToModels(&settings, &options, true));
     EXPECT_TRUE(stream.ApplyToModels(&settings, &options, true));
     EXPECT_EQ(stream.mScene, scene);
+    // Each import changes the scene inside one closed batch.
+    EXPECT_EQ(KEntity_GetMain()->GetChangeBatchCount(), batches + 2);
+    EXPECT_EQ(KEntity_GetMain()->GetChangeDepth(), 0);
     EXPECT_FALSE(stream.MatchModels(nullptr, &options));
     EXPECT_FALSE(stream.ApplyToModels(&settings, nullptr, true));
 }
@@ -155,4 +161,58 @@ TEST_F(StreamMotion, SelectionModesPickSubtrees)
     options.mModels = &empty;
     KStreamMotion::SelectTargetModels(options, &into);
     EXPECT_EQ(into.GetCount(), 1);
+}
+
+TEST_F(StreamMotion, ANativeFileCarriesItsTakeIntoTheMatchingModels)
+{
+    KModelRoot* hips = Make<KModelRoot>(nullptr, "Hips");
+    KLimbNode* chest = Make<KLimbNode>(hips, "Chest");
+    KObjectSet models("models");
+    models.Add(hips);
+    models.Add(chest);
+    KScene& hostScene = KCore::TheOne().GetScene();
+    KTake* walk = hostScene.CreateTake("Walk");
+    ASSERT_NE(walk, nullptr);
+    hostScene.TakeAdd(walk);
+    hostScene.SetCurrentTake(walk, false);
+    walk->SetLocalTimeSpan(KTimeSpan(0, KTime::kOneSecond));
+    walk->SetComments("two steps");
+    KFCurveNode* node = walk->GetAnimationNode(hips->GetLclTranslationProperty(), 0, true);
+    KFCurve* x = node->Get(0)->FCurveGet() ? node->Get(0)->FCurveGet() : node->Get(0)->FCurveCreate();
+    x->KeyAdd(0, 0.0f);
+    x->KeyAdd(KTime::kOneSecond, 40.0f);
+
+    const std::string path = mHome / "walk.zel";
+    KStreamMotion writer(path.c_str(), 0);
+    writer.mHostObject = &models;
+    ASSERT_TRUE(writer.Export(nullptr)) << writer.GetErrorText().Buffer();
+    writer.mHostObject = nullptr;
+    sdk::KZelImporter* importer = ZelAM_CreateImporter();
+    ASSERT_TRUE(importer->Initialize(path.c_str()));
+    int major = 0, minor = 0, revision = 0;
+    importer->GetFileVersion(major, minor, revision);
+    ZelAM_DestroyIO(importer);
+    EXPECT_EQ(major, 7);
+
+    // A host without the take: the import makes it from the file's take and keys the models
+    // it matches, making none.
+    hostScene.Reset();
+    ASSERT_EQ(hostScene.FindTake("Walk"), nullptr);
+    const int modelCount = KEntity_GetMain()->ObjectGetCount(KTransformNode::ClassId);
+    KStreamMotion reader(path.c_str(), 1);
+    reader.mHostObject = &models;
+    ASSERT_TRUE(reader.Import(nullptr)) << reader.GetErrorText().Buffer();
+    KTake* back = hostScene.FindTake("Walk");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(hostScene.GetCurrentTake(true), back);
+    EXPECT_STREQ(back->GetComments(), "two steps");
+    EXPECT_EQ(back->GetLocalTimeSpan().GetStop().Get(), KTime::kOneSecond);
+    KFCurveNode* keyed = back->GetAnimationNode(hips->GetLclTranslationProperty(), 0, false);
+    ASSERT_NE(keyed, nullptr);
+    ASSERT_NE(keyed->Get(0)->FCurveGet(), nullptr);
+    EXPECT_EQ(keyed->Get(0)->FCurveGet()->KeyGetCount(), 2);
+    double values[3] = {0, 0, 0};
+    keyed->Evaluate(values, 3, KTime(KTime::kOneSecond));
+    EXPECT_NEAR(values[0], 40.0, 1e-4);
+    EXPECT_EQ(KEntity_GetMain()->ObjectGetCount(KTransformNode::ClassId), modelCount);
 }

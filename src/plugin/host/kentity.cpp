@@ -41,3 +41,12 @@ KEntityScene* KEntity_GetMain()
     static KEntityScene* main = new KEntityScene("Scene");
     return main;
 }
+
+void KEntity::GetNamespaceList(KStringList& list) const
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        const char* space = Get(i)->GetObjectNamespace();
+        if (*space && list.Find(space) < 0)
+            list.Add(space);
+    }
+}

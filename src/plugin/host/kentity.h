@@ -25,6 +25,11 @@ public:
     /// Selects (or deselects) every model of the entity; the other arguments are the host's
     /// filters, unused here (null, 0, null).
     void SelectAll(bool select, KObject* filter, int flags, void* data);
+    /// A batch of scene changes: the host holds its updates until the outermost end.
+    virtual void ChangeBegin() { ++mChangeDepth, ++mChangeBatches; }
+    virtual void ChangeEnd() { mChangeDepth -= mChangeDepth > 0 ? 1 : 0; }
+    int GetChangeDepth() const { return mChangeDepth; }
+    int GetChangeBatchCount() const { return mChangeBatches; }
 
     void NotifyLoadBegin() { ++mLoadBegins, mLoading = true; }
     void NotifyLoadEnd() { ++mLoadEnds, mLoading = false; }
@@ -34,11 +39,16 @@ public:
     void SetModified(bool modified) { mModified = modified; }
     bool IsModified() const { return mModified; }
 
+    /// The namespaces the entity's objects use, each once.
+    void GetNamespaceList(KStringList& list) const;
+
 private:
     bool mLoading = false;
     bool mModified = false;
     int mLoadBegins = 0;
     int mLoadEnds = 0;
+    int mChangeDepth = 0;
+    int mChangeBatches = 0;
 };
 
 /// The entity of a scene file.

@@ -188,6 +188,11 @@ int KFCurveNode::Evaluate(double* values, int count, KTime time)
 {
     if (count <= 0)
         return 0;
+    if (!mCandidate.empty()) {
+        const int written = std::min(count, static_cast<int>(mCandidate.size()));
+        std::copy(mCandidate.begin(), mCandidate.begin() + written, values);
+        return written;
+    }
     if (mCurve) {
         values[0] = mCurve->Evaluate(time);
         return 1;
@@ -200,4 +205,30 @@ int KFCurveNode::Evaluate(double* values, int count, KTime time)
         values[written++] = curve ? curve->Evaluate(time) : 0.0;
     }
     return written;
+}
+
+void KFCurveNode::CandidateSet(const double* values, int count)
+{
+    mCandidate.assign(values, values + std::max(count, 0));
+}
+
+bool KFCurveNode::IsCandidate() const
+{
+    if (!mCandidate.empty())
+        return true;
+    return std::any_of(mChildren.begin(), mChildren.end(), [](const KFCurveNode* child) { return child->IsCandidate(); });
+}
+
+bool KFCurveNode::CandidateClear(int layerId, bool clearLaterLayers)
+{
+    mCandidate.clear();
+    for (KFCurveNode* child : mChildren)
+        child->CandidateClear(layerId, false);
+    if (clearLaterLayers) {
+        for (auto& layer : mLayerNodes) {
+            if (layer.first > layerId)
+                layer.second->CandidateClear(layer.first, false);
+        }
+    }
+    return true;
 }

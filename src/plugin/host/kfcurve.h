@@ -124,7 +124,16 @@ public:
     /// without one has a channel per child); the number of values written, at most count.
     int Evaluate(double* values, int count, KTime time);
 
+    // Candidates: values the user set on a channel and has not keyed yet; Evaluate shows them
+    // instead of the curves until they are keyed or cleared.
+    void CandidateSet(const double* values, int count);
+    bool IsCandidate() const;
+    /// Drops the candidates of the node and its children, with clearLaterLayers also those of
+    /// its nodes of the layers after layerId; true.
+    bool CandidateClear(int layerId = 0, bool clearLaterLayers = true);
+
 private:
+    std::vector<double> mCandidate;
     KString mName;
     KFCurve* mCurve = nullptr;
     KFCurveNode* mParent = nullptr;

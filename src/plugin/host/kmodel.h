@@ -107,6 +107,10 @@ public:
     KTransformLimits& GetTranslationLimits() { return mLimits[0]; }
     KTransformLimits& GetRotationLimits() { return mLimits[1]; }
     KTransformLimits& GetScalingLimits() { return mLimits[2]; }
+    /// The host brings the limits of older set-ups up to date after they were all set; what
+    /// that changes is the host's, the stand-in counts the calls.
+    void OldLimitSupportCheck() { ++mOldLimitSupportChecks; }
+    int GetOldLimitSupportCheckCount() const { return mOldLimitSupportChecks; }
 
     /// The node it looks at; null once that is gone.
     KTransformNode* GetLookAt() const;
@@ -132,6 +136,7 @@ private:
     ERotationOrder mRotationOrder = eEulerXYZ;
     KTransformLimits mLimits[3];
     KSetup mSetup;
+    int mOldLimitSupportChecks = 0;
     HdlKPlug mLookAt;
     KTransformNode* mParent = nullptr;
     std::vector<KTransformNode*> mChildren;
@@ -199,7 +204,8 @@ public:
     static int ClassId;
     static const KClassDefinition ClassDefinition;
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
-    KModelMarker(const char* name, int kind) : KModel(name), mKind(kind) {}
+    /// Made with its occlusion and inverse-kinematics reach properties (host/kmarker.cpp).
+    KModelMarker(const char* name, int kind);
     int GetMarkerKind() const { return mKind; }
     void SetMarkerKind(int kind) { mKind = kind; }
     // Display values of the marker model interface.
@@ -211,8 +217,16 @@ public:
     void SetLook(int look) { mLook = look; }
     bool GetShowLabel() const { return mShowLabel; }
     void SetShowLabel(bool show) { mShowLabel = show; }
+    // Animatable: how hidden an optical marker is (0 seen, 1 occluded), and how strongly an
+    // effector pulls its chain (percent).
+    KProperty* GetOcclusionProperty() const { return mOcclusion; }
+    KProperty* GetIKReachTranslationProperty() const { return mIKReachTranslation; }
+    KProperty* GetIKReachRotationProperty() const { return mIKReachRotation; }
 
 private:
+    KProperty* mOcclusion;
+    KProperty* mIKReachTranslation;
+    KProperty* mIKReachRotation;
     int mKind;
     double mColor[3] = {1, 0, 0};
     double mSize = 100.0;
@@ -351,6 +365,8 @@ public:
     };
     /// The new segment's index.
     int AddSegment(const char* name, bool assigned, const std::vector<KSample>& samples);
+    /// Replaces a segment's samples and its assignment; nothing outside the segments.
+    void SetSegment(int index, bool assigned, const std::vector<KSample>& samples);
     void ClearSegments() { mSegments.clear(); }
     /// -1 when no segment has the name.
     int FindSegment(const char* name) const;
@@ -397,6 +413,11 @@ void ImportOpticalSegmentsInit(KModelOptical* optical, KTime frameDuration, KTim
 /// of x; with unusedSegments false an occluded-everywhere trajectory is dropped.
 void ImportOpticalSegmentsMarker(KModelOptical* optical, const char* name, bool segmentFlag, bool unusedSegments,
                                  KFCurve* x, KFCurve* y, KFCurve* z, KFCurve* occlusion);
+/// The marker's translation and occlusion in the take, sampled every frame duration over the
+/// span of its translation keys, become the segment's samples; the segment is then assigned.
+/// False for a segment outside the optical model or a marker without translation keys.
+bool CopyToOpticalSegment(KModelOptical* optical, int segment, KModelMarker* marker, KTake* take,
+                          KTime frameDuration);
 
 class KModelPath : public KModel
 {

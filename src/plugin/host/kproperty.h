@@ -102,8 +102,13 @@ public:
     bool IsAnimated() const { return mAnimatedLayer >= 0; }
     /// The layer id it was animated on; -1 when it is not animated.
     int GetAnimatedLayerID() const { return mAnimatedLayer; }
+    /// What the evaluation reads the property through: the property itself, until the host
+    /// takes it out of the evaluation (then null).
+    KEvaluationProperty* GetPropertyConnector() { return mConnected ? this : nullptr; }
+    void SetConnected(bool connected) { mConnected = connected; }
 
 private:
+    bool mConnected = true;
     uint32_t mEvaluationStatus = 0;
     int mAnimatedLayer = -1;
 };

@@ -36,8 +36,6 @@ struct KZel6Content
     /// Destroys the reader's time-warp nodes; the process-wide set is cleared first.
     static void ReleaseTimeWarps(KZelReaderZel6Impl& reader);
     static void ReadLayerNames(KZelReaderZel6Impl& reader, KZelTakeInfo& info);
-    /// The layered curves of the object's properties on the current layer plotted down.
-    static void BakeLayeredCurves(KZelReaderZel6Impl& reader, KZelObject& object);
 
     // Settings --------------------------------------------------------------------------------
 

@@ -2,7 +2,6 @@
 // curve engine and moved onto the properties' curve nodes layer by layer, its time warps as
 // curves of their own, its layer names and its import offset.
 
-#include "animation/filters/kfcurvefilterconstantkeyreducer.h"
 #include "animation/filters/kfcurvefiltertimeshiftandscale.h"
 #include "animation/kfcurve.h"
 #include "animation/kfcurvenode.h"
@@ -15,6 +14,7 @@
 #include "core/kset.h"
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"
+#include "formats/native/kzelnativetakes.h"
 #include "formats/native/kzelreaderzel6content.h"
 #include "manager/kzelsdkmanager.h"
 #include "object/kzeltypedproperty.h"
@@ -38,15 +38,6 @@ namespace {
 
 typedef KZelReaderZel6Impl Reader;
 
-/// The curve node's channel property of that index: the index-th child of its "d".
-KZelProperty ChannelOf(KZelAnimCurveNode& curveNode, unsigned index)
-{
-    KZelProperty channel = curveNode.FindProperty("d", true).GetChild();
-    for (unsigned i = 0; i < index && channel.IsValid(); ++i)
-        channel = channel.GetSibling();
-    return channel;
-}
-
 /// "Transform" channels nest; a file cannot make the reader recurse without end.
 constexpr int kMaxChannelDepth = 32;
 
@@ -57,21 +48,11 @@ const char* const kChannelKinds[] = {"Model",      "Shader",     "Renderer", "Te
 KTime LargestTime() { return KTime(std::numeric_limits<int64_t>::max()); }
 KTime SmallestTime() { return KTime(-std::numeric_limits<int64_t>::max()); }
 
-/// The curves of one engine node moved into one animation curve node. The engine keeps its
-/// curves (released with the tree): the animation curves take copies of their keys.
+/// The curves of one engine node moved into one animation curve node, which is also tied to the
+/// scene's curve of the engine's time warp when curves are given.
 void TransferChannelCurves(Reader& reader, KFCurveNode& engine, unsigned channels, KZelAnimCurveNode& curveNode,
                            KSet* curves)
 {
-    std::vector<KFCurve*> slots(channels, nullptr);
-    if (channels == 1) {
-        slots[0] = engine.FCurveGet();
-    } else {
-        const int children = engine.GetCount();
-        for (unsigned i = 0; i < channels && static_cast<int>(i) < children; ++i) {
-            if (KFCurveNode* child = engine.Get(static_cast<int>(i)))
-                slots[i] = child->FCurveGet();
-        }
-    }
     if (KFCurveNode* warp = engine.TimeWarpGet()) {
         int index = -1;
         const uint64_t id = reader.mTimeWarpNodes.Get(reinterpret_cast<uint64_t>(warp), &index);
@@ -85,30 +66,7 @@ void TransferChannelCurves(Reader& reader, KFCurveNode& engine, unsigned channel
             }
         }
     }
-    for (unsigned i = 0; i < channels; ++i) {
-        KFCurve* source = slots[i];
-        if (!source)
-            continue;
-        KZelProperty channel = ChannelOf(curveNode, i);
-        if (channel.IsValid()) {
-            const float value = source->GetValue();
-            channel.Set(&value, eZelTypeFloat);
-        }
-        KZelAnimCurve* curve = curveNode.GetCurve(i);
-        if (!curve && source->KeyGetCount() == 0)
-            continue;
-        if (!curve)
-            curve = curveNode.CreateCurve(curveNode.GetName(), i);
-        if (!curve)
-            continue;
-        KFCurve* own = curve->GetKFCurve();
-        if (own && own != source)
-            own->CopyFrom(*source, true);
-        curve->SetPreExtrapolation(static_cast<KZelAnimCurve::EExtrapolationType>(source->GetPreExtrapolation()));
-        curve->SetPreExtrapolationCount(source->GetPreExtrapolationCount());
-        curve->SetPostExtrapolation(static_cast<KZelAnimCurve::EExtrapolationType>(source->GetPostExtrapolation()));
-        curve->SetPostExtrapolationCount(source->GetPostExtrapolationCount());
-    }
+    KZelCopyEngineCurves(engine, channels, curveNode);
 }
 
 /// The open channel's engine node read, its curves moved onto the property's curve node on each
@@ -175,7 +133,7 @@ void ReadChannelRecord(Reader& reader, KZelAnimStack& stack)
     if (target && zel.FieldReadBlockBegin()) {
         KZel6Content::ReadTakeChannels(reader, target, &stack, false);
         if (reader.BoolOption("Merge_Layer_and_Timewarp", false))
-            KZel6Content::BakeLayeredCurves(reader, *target);
+            KZelMergeLayersAndTimeWarps(*target, reader.mCurrentLayer);
         zel.FieldReadBlockEnd();
     }
 }
@@ -453,42 +411,6 @@ void KZel6Content::ReadLayerNames(KZelReaderZel6Impl& reader, KZelTakeInfo& info
         zel.FieldReadBlockEnd();
     }
     zel.FieldReadEnd();
-}
-
-void KZel6Content::BakeLayeredCurves(KZelReaderZel6Impl& reader, KZelObject& object)
-{
-    KZelAnimLayer* layer = reader.mCurrentLayer;
-    if (!layer)
-        return;
-    KZelProperty root = object.GetRootProperty();
-    root.BeginCreateOrFindProperty();
-    for (KZelProperty property = object.GetFirstProperty(); property.IsValid();
-         property = object.GetNextProperty(property)) {
-        KZelAnimCurveNode* curveNode = property.GetCurveNode(layer, false);
-        if (!curveNode)
-            continue;
-        KFCurveNode* engine = curveNode->GetKFCurveNode(false);
-        if (engine && engine->LayerGet()) {
-            KFCurveNode* warp = engine->TimeWarpGet();
-            KTime start = LargestTime();
-            KTime stop = SmallestTime();
-            (warp ? warp : engine)->GetAnimationInterval(start, stop);
-            if (start <= stop)
-                KFCurve_PlotInLayers(engine, nullptr, 0, 16, start, stop, KFCURVE_GetPlotPeriod(), nullptr, nullptr,
-                                     true, nullptr);
-            KFCURVE_ApplyRotationFilter(engine, SmallestTime(), LargestTime());
-            // The plotted curves go back to the animation curves.
-            TransferChannelCurves(reader, *engine, curveNode->GetChannelsCount(), *curveNode, nullptr);
-            curveNode->ReleaseKFCurveNode();
-            if (KFCURVE_GetUseConstantKeyReducer()) {
-                KZelAnimCurveFilterConstantKeyReducer reducer;
-                reducer.Apply(*curveNode);
-            }
-        } else if (engine) {
-            curveNode->ReleaseKFCurveNode();
-        }
-    }
-    root.EndCreateOrFindProperty();
 }
 
 } // namespace zelsdk_2012_0

@@ -15,6 +15,7 @@
 #include "core/kset.h"
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"
+#include "formats/native/kzelnativetakes.h"
 #include "formats/native/kzelreaderzelimpl.h"
 #include "formats/native/kzelzel5channels.h"
 #include "formats/native/kzelzel5takes.h"
@@ -210,9 +211,10 @@ void ReadTimeWarps(KZel& zel, KZelScene& scene, KSet* curves, TimeWarpNodes& nod
     zel.FieldReadEnd();
 }
 
-/// Reads each field of the kind in turn into the object find gives (null: skipped).
+/// Reads each field of the kind in turn into the object find gives (null: skipped); with merge,
+/// its layered and time-warped channels are then plotted into plain curves.
 template <typename Find>
-void ReadObjectBlocks(KZel& source, const char* kind, KZelAnimLayer& layer, Find find)
+void ReadObjectBlocks(KZel& source, const char* kind, KZelAnimLayer& layer, bool merge, Find find)
 {
     while (source.FieldReadBegin(kind)) {
         const KString name = KZelObject::StripPrefix(source.FieldReadS());
@@ -224,6 +226,8 @@ void ReadObjectBlocks(KZel& source, const char* kind, KZelAnimLayer& layer, Find
                 if (geometry && source.IsBeforeVersion6())
                     geometry->CleanShapeChannels(&layer);
             }
+            if (merge)
+                KZelMergeLayersAndTimeWarps(*object, &layer);
             source.FieldReadBlockEnd();
         }
         source.FieldReadEnd();
@@ -247,25 +251,27 @@ bool ReadTakeContent(Reader& reader, KZel& source, KZelScene& scene, KZelTakeInf
     if (!layer)
         return false;
 
+    // Generic nodes and constraints keep their channels as stored.
+    const bool merge = reader.BoolOption("Merge_Layer_and_Timewarp", false);
     KZelCameraSwitcher* switcher = scene.GlobalCameraSettings().GetCameraSwitcher();
     KZelNode* switcherNode = switcher ? switcher->GetNode(0) : nullptr;
-    ReadObjectBlocks(source, "Model", *layer, [&](const KString& name) -> KZelObject* {
+    ReadObjectBlocks(source, "Model", *layer, merge, [&](const KString& name) -> KZelObject* {
         if (name == "Camera Switcher" || name == "Model::Camera Switcher")
             return switcherNode;
         int index = -1;
         const uint64_t value = reader.mModelNames.Get(name.Buffer(), &index);
         return index >= 0 ? reinterpret_cast<KZelNode*>(static_cast<uintptr_t>(value)) : nullptr;
     });
-    ReadObjectBlocks(source, "GenericNode", *layer, [&](const KString& name) -> KZelObject* {
+    ReadObjectBlocks(source, "GenericNode", *layer, false, [&](const KString& name) -> KZelObject* {
         return scene.FindSrcObject(KZelGenericNode::ClassId, name.Buffer(), 0);
     });
-    ReadObjectBlocks(source, "Texture", *layer, [&](const KString& name) -> KZelObject* {
+    ReadObjectBlocks(source, "Texture", *layer, merge, [&](const KString& name) -> KZelObject* {
         return KZelCheckedCast<KZelFileTexture>(scene.GetTexture(name.Buffer()));
     });
-    ReadObjectBlocks(source, "Material", *layer, [&](const KString& name) -> KZelObject* {
+    ReadObjectBlocks(source, "Material", *layer, merge, [&](const KString& name) -> KZelObject* {
         return scene.GetMaterial(name.Buffer());
     });
-    ReadObjectBlocks(source, "Constraint", *layer, [&](const KString& name) -> KZelObject* {
+    ReadObjectBlocks(source, "Constraint", *layer, false, [&](const KString& name) -> KZelObject* {
         return scene.FindSrcObject(KZelConstraint::ClassId, name.Buffer(), 0);
     });
     return true;

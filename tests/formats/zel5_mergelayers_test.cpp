@@ -1,0 +1,217 @@
+// Version-5 takes with the merge of layers and time warps asked for: channels stored with a
+// layer and a time warp, read with the option off and on; the merge itself on curve nodes.
+
+#include "zel5_fixture.h"
+
+#include "animation/kfcurve.h"
+#include "animation/kfcurvenode.h"
+#include "animation/kfcurveplot.h"
+#include "animation/kzelanimcurve.h"
+#include "animation/kzelanimcurvenode.h"
+#include "animation/kzelanimlayer.h"
+#include "animation/kzelanimstack.h"
+#include "core/kset.h"
+#include "formats/native/kzelnativetakes.h"
+#include "object/kdatatype.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zel5test;
+
+constexpr int64_t kSecond = 46186158000LL;
+
+struct Key
+{
+    int64_t time;
+    float value;
+    bool operator==(const Key& other) const { return time == other.time && value == other.value; }
+};
+
+/// The base keys of the stored X channel; its layer adds 10 at 1 s.
+const std::vector<Key> kBaseKeys{{0, 1.0f}, {2 * kSecond, 3.0f}};
+
+class Zel5MergeLayersTest : public Zel5Test
+{
+protected:
+    /// A translation node with keys on X, a layer keyed at 1 s when layered, tied to the warp
+    /// when one is given.
+    static KFCurveNode* Translation(bool layered, KFCurveNode* warp)
+    {
+        KFCurveNode* t = FCurveNodeCreateFromDataType(KDataTypeLclTranslation::DataType, "T");
+        for (int i = 0; i < t->GetCount(); ++i)
+            t->Get(i)->FCurveSet(KFCurveCreate(), true);
+        KFCurve* x = t->Get(0)->FCurveGet();
+        for (const Key& key : kBaseKeys)
+            x->KeySetValue(x->KeyAdd(KTime(key.time)), key.value);
+        if (layered) {
+            t->CreateLayerAt(1);
+            KFCurveNode* layer = t->LayerGet(1);
+            for (int i = 0; i < layer->GetCount(); ++i) {
+                if (!layer->Get(i)->FCurveGet())
+                    layer->Get(i)->FCurveSet(KFCurveCreate(), true);
+            }
+            KFCurve* lx = layer->Get(0)->FCurveGet();
+            lx->KeySetValue(lx->KeyAdd(KTime(kSecond)), 10.0f);
+        }
+        if (warp)
+            t->TimeWarpSet(warp);
+        return t;
+    }
+    /// A warp running at half speed from 0 to 4 s.
+    static KFCurveNode* Warp()
+    {
+        KFCurveNode* warp = KFCurveNodeCreate("Warp", KDataTypeTimeWarp::DataType, 0, 0);
+        KFCurve* curve = KFCurveCreate();
+        curve->KeySetValue(curve->KeyAdd(KTime(0)), 0.0f);
+        curve->KeySetValue(curve->KeyAdd(KTime(4 * kSecond)), 2.0f);
+        warp->FCurveSet(curve, true);
+        return warp;
+    }
+    /// Node "Cube" and take "T" whose block holds the warp (id 7) and Cube's stored channel.
+    std::string Scene(bool binary, bool layered, bool warped)
+    {
+        const std::string path = Path(binary ? "merge-binary.zel" : "merge-ascii.zel");
+        KFCurveNode* warp = warped ? Warp() : nullptr;
+        KSet warps;
+        if (warp) {
+            // Held here: the channel tied to it releases it when destroyed.
+            warp->IncReferenceCount();
+            warps.Add(reinterpret_cast<uint64_t>(warp), 7);
+        }
+        Make5(path, 5800, [&](KZel& zel) {
+            zel.FieldWriteBegin("Model");
+            zel.FieldWriteS("Model::Cube");
+            zel.FieldWriteBlockBegin();
+            zel.FieldWriteI("Version", 232);
+            zel.FieldWriteBlockEnd();
+            zel.FieldWriteEnd();
+            WriteBlock(zel, "Takes", [&] {
+                zel.FieldWriteS("Current", "T");
+                zel.FieldWriteBegin("Take");
+                zel.FieldWriteS("T");
+                zel.FieldWriteBlockBegin();
+                if (warp) {
+                    WriteBlock(zel, "TimeWarps", [&] {
+                        zel.FieldWriteI("Version", 100);
+                        zel.FieldWriteBegin("TW");
+                        zel.FieldWriteI(7);
+                        zel.FieldWriteBlockBegin();
+                        warp->ZelStore(&zel, false, true, false, "Channel", true, KFCurve::eZelStoreVersion4004);
+                        zel.FieldWriteBlockEnd();
+                        zel.FieldWriteEnd();
+                    });
+                }
+                zel.FieldWriteBegin("Model");
+                zel.FieldWriteS("Model::Cube");
+                zel.FieldWriteBlockBegin();
+                zel.FieldWriteD("Version", 1.1);
+                KFCurveNode* t = Translation(layered, warp);
+                t->ZelStore(&zel, false, true, true, "Channel", true, KFCurve::eZelStoreVersion4004, &warps);
+                t->Destroy();
+                zel.FieldWriteBlockEnd();
+                zel.FieldWriteEnd();
+                zel.FieldWriteBlockEnd();
+                zel.FieldWriteEnd();
+            });
+        }, binary);
+        if (warp && warp->DecReferenceCount() <= 0)
+            warp->Destroy();
+        return path;
+    }
+    KZelAnimStack* ReadStack() const
+    {
+        return static_cast<KZelAnimStack*>(mRead->FindSrcObject(KZelAnimStack::ClassId, "T", 0));
+    }
+    /// Cube's translation curve node on the read take's first layer.
+    KZelAnimCurveNode* CubeCurveNode() const
+    {
+        KZelAnimStack* stack = ReadStack();
+        KZelAnimLayer* layer =
+            stack ? static_cast<KZelAnimLayer*>(stack->GetSrcObject(KZelAnimLayer::ClassId, 0)) : nullptr;
+        KZelNode* cube = mRead->GetRootNode()->FindChild("Cube", true, false);
+        return layer && cube ? cube->LclTranslation.GetCurveNode(layer, false) : nullptr;
+    }
+    static std::vector<Key> KeysOf(KZelAnimCurve* curve)
+    {
+        std::vector<Key> keys;
+        for (int i = 0; curve && i < curve->KeyGetCount(); ++i)
+            keys.push_back({curve->KeyGetTime(i).Get(), curve->KeyGetValue(i)});
+        return keys;
+    }
+};
+
+TEST_F(Zel5MergeLayersTest, LayeredAndWarpedChannelsReadAsTheirBaseCurvesWithTheMergeOffOrOn)
+{
+    // The channel reader of this version keeps only the base curves of a stored channel: its
+    // layers and its warp never reach the scene, so the merge finds nothing to plot and both
+    // reads give the same plain curves (the stack keeps its one layer).
+    struct Case
+    {
+        bool layered;
+        bool warped;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
+        for (const bool binary : {true, false}) {
+            for (const bool merge : {false, true}) {
+                SCOPED_TRACE(std::to_string(c.layered) + std::to_string(c.warped) + std::to_string(binary) +
+                             std::to_string(merge));
+                mRead->Clear();
+                ImportOption("Merge_Layer_and_Timewarp", merge);
+                const std::string path = Scene(binary, c.layered, c.warped);
+                const std::string bytes = ReadBytes(path);
+                ASSERT_EQ(bytes.find("LayerChannel") != std::string::npos, c.layered);
+                ASSERT_EQ(bytes.find("TimeWarpID") != std::string::npos, c.warped);
+                ASSERT_TRUE(Read5(path));
+                KZelAnimStack* stack = ReadStack();
+                ASSERT_NE(stack, nullptr);
+                EXPECT_EQ(stack->GetSrcObjectCount(KZelAnimLayer::ClassId), 1);
+                KZelAnimCurveNode* curveNode = CubeCurveNode();
+                ASSERT_NE(curveNode, nullptr);
+                ASSERT_EQ(curveNode->GetChannelsCount(), 3u);
+                EXPECT_EQ(KeysOf(curveNode->GetCurve(0)), kBaseKeys);
+                EXPECT_EQ(curveNode->GetCurve(1), nullptr);
+                EXPECT_EQ(curveNode->GetCurve(0)->Evaluate(KTime(kSecond)), 2.0f);
+                // No engine tree is left on the curve node, and the take's warp set is gone.
+                EXPECT_EQ(curveNode->GetKFCurveNode(true), nullptr);
+                EXPECT_EQ(KFCurve_FindTWFromNickNumber(7), nullptr);
+                EXPECT_NE(mRead->GetTakeTimeWarpSet("T"), nullptr);
+            }
+        }
+    }
+}
+
+TEST_F(Zel5MergeLayersTest, TheMergeLeavesUnlayeredCurveNodesAsTheyAre)
+{
+    KZelAnimStack* stack = KZelAnimStack::Create(mScene, "Take");
+    KZelAnimLayer* layer = KZelAnimLayer::Create(mScene, "Layer0");
+    stack->AddMember(layer);
+    KZelNode* node = AddNode("Mover");
+    node->LclTranslation.ModifyFlag(ZelPropertyFlags::eZelAnimatable, true);
+    KZelAnimCurveNode* curveNode = node->LclTranslation.GetCurveNode(layer, true);
+    ASSERT_NE(curveNode, nullptr);
+    KZelAnimCurve* curve = curveNode->CreateCurve(curveNode->GetName(), 0u);
+    ASSERT_NE(curve, nullptr);
+    // Constant keys a reducer would thin out, were the merge to plot this node.
+    for (int i = 0; i < 4; ++i)
+        curve->KeySetValue(curve->KeyAdd(KTime(i * kSecond)), 5.0f);
+    const std::vector<Key> before = KeysOf(curve);
+
+    KZelMergeLayersAndTimeWarps(*node, nullptr);
+    KZelMergeLayersAndTimeWarps(*node, layer);
+    EXPECT_EQ(KeysOf(curveNode->GetCurve(0)), before);
+    EXPECT_EQ(curveNode->GetKFCurveNode(true), nullptr);
+    // No curve node is made where there was none.
+    KZelAnimLayer* other = KZelAnimLayer::Create(mScene, "Layer1");
+    stack->AddMember(other);
+    KZelMergeLayersAndTimeWarps(*node, other);
+    EXPECT_EQ(node->LclTranslation.GetCurveNode(other, false), nullptr);
+    EXPECT_EQ(node->LclRotation.GetCurveNode(layer, false), nullptr);
+}
+
+} // namespace

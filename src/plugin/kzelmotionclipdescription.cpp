@@ -48,6 +48,18 @@ KProperty* IkPivotProperty(KObject* marker)
     return marker->PropertyCreate("IKPivot", KDataTypeVector::DataType, 0);
 }
 
+// The export leaves an effector's pivot behind; the clip keeps it on its node's marker.
+void CopyIkPivot(KObject* object, sdk::KZelNode* node)
+{
+    KProperty* property = object->FindPropertyByName("IKPivot");
+    sdk::KZelMarker* marker = node ? node->GetMarker() : nullptr;
+    if (!property || !marker)
+        return;
+    double pivot[3] = {0, 0, 0};
+    property->GetRawData(pivot, sizeof pivot);
+    marker->IKPivot.Set(zelsdk_2012_0::zelVectorTemplate3<double>(pivot[0], pivot[1], pivot[2]));
+}
+
 } // namespace
 
 void KZelMotionClip::ReadProperty(KZelFields& fields, KObject* object, int index)
@@ -224,6 +236,8 @@ bool KZelMotionClip::ReadDescription(IZelObject* stream)
                 // its keys still come in.
                 if (!(existing && existing->Is(KCharacter::ClassId)))
                     index = AddObject(existing, -1);
+                if (!existing)
+                    SetNodeName(index, label.Buffer());
             } else {
                 const KString type = fields.FieldReadC("");
                 const char* t = type.Buffer();
@@ -268,8 +282,11 @@ bool KZelMotionClip::ReadDescription(IZelObject* stream)
                         }
                         parentIndex = KZelSceneNodeIndexByName(GetScene(), parentName.Buffer());
                     }
+                    // Written objects: the export gives the node the attribute of the object's kind.
+                    created->SetObjectFlags(kObjectSaveable | kObjectStoreable, true);
                     index = AddObject(created, parentIndex);
                     ReleaseNodeData(index);
+                    CopyIkPivot(created, GetNode(index));
                     temporary.push_back(created);
                     object = created;
                 }

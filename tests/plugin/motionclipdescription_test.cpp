@@ -11,6 +11,7 @@
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -115,6 +116,13 @@ bool Read(KZelMotionClip& clip, const std::string& bytes)
     return clip.ReadDescription(stream.get());
 }
 
+// With ZEL_CLIP_SEED_DIR set, the records the tests write become the fuzz target's seeds.
+void KeepSeed(const char* name, const std::string& bytes)
+{
+    if (const char* folder = std::getenv("ZEL_CLIP_SEED_DIR"))
+        zeltest::WriteBytes(std::string(folder) + "/" + name, bytes);
+}
+
 using MotionClipDescription = MotionClipTest;
 
 TEST_F(MotionClipDescription, EmptyClipsWriteNothingOrOnlyTheVersion)
@@ -156,6 +164,7 @@ TEST_F(MotionClipDescription, WriteThenReadKeepsNodesTypesPivotAndKeys)
     node->Get(1)->FCurveGet()->KeyAdd(KTime(KTime::kOneSecond), 3.0f);
 
     const std::string bytes = Write(*clip, "story");
+    KeepSeed("roundtrip", bytes);
     const Record written = ReadRecord(bytes);
     ASSERT_EQ(written.mNodes.size(), 4u);
     EXPECT_EQ(written.mNodes[0].mType, "KModelMarker");
@@ -284,6 +293,7 @@ TEST_F(MotionClipDescription, BadNodesAreSkippedOrMadePlain)
             g.FieldWriteEnd();
         });
     });
+    KeepSeed("badnodes", bytes);
     ASSERT_TRUE(Read(*clip, bytes));
     sdk::KZelScene* scene = clip->GetScene();
     for (const char* present : {"Odd", "Orphan", "Untyped", "Tiny"})

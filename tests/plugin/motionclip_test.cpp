@@ -4,6 +4,7 @@
 #include "plugin/host/kfcurve.h"
 #include "plugin/host/kmodel.h"
 #include "plugin/host/kproperty.h"
+#include "plugin/host/kscene.h"
 #include "plugin/zelam.h"
 
 #include "animation/kzelanimcurvenode.h"
@@ -14,6 +15,7 @@
 #include "scene/kzelscene.h"
 
 #include <cstring>
+#include <memory>
 
 namespace sdk = zelsdk_2012_0;
 
@@ -229,6 +231,45 @@ TEST_F(MotionClip, DestroyingThroughEitherPathCountsOnce)
         EXPECT_EQ(KZelMotionClip::GetLiveCount(), before + 1);
     }
     EXPECT_EQ(KZelMotionClip::GetLiveCount(), before);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MotionClip, StoreObjectsTakesSelectedChildrenWithValuesAndKeys)
+{
+    ClipPtr clip = NewClip();
+    std::unique_ptr<KModelNull> root(KModelNull::Create("Root"));
+    std::unique_ptr<KModelNull> child(KModelNull::Create("Child"));
+    std::unique_ptr<KModelNull> unselected(KModelNull::Create("Unselected"));
+    root->AddChild(child.get());
+    root->AddChild(unselected.get());
+    const double position[3] = {4, 5, 6};
+    child->GetLclTranslationProperty()->SetRawData(position);
+    KTake* take = KCore::TheOne().GetScene().GetCurrentTake(true);
+    ASSERT_NE(take, nullptr);
+    KFCurveNode* animation = take->GetAnimationNode(child->GetLclTranslationProperty(), 0, true);
+    ASSERT_NE(animation, nullptr);
+    animation->Get(0)->FCurveGet()->KeyAdd(KTime(KTime::kOneSecond), 9.0f);
+    KGenericObjectList selection;
+    selection.InternalAdd(root.get());
+    selection.InternalAdd(child.get());
+
+    clip->StoreObjects(root.get(), -1, false, &selection, true);
+    const int index = KZelSceneNodeIndexByName(clip->GetScene(), "Child");
+    ASSERT_GE(index, 1);
+    EXPECT_EQ(KZelSceneNodeIndexByName(clip->GetScene(), "Unselected"), -1);
+    EXPECT_EQ(clip->GetBoundObject(index), child.get());
+    const auto translation = clip->GetNode(index)->LclTranslation.Get();
+    EXPECT_EQ(translation[0], 4.0);
+    EXPECT_EQ(translation[2], 6.0);
+    auto* stored = static_cast<KFCurveNode*>(
+        clip->CreateAnimationNode(index, child->GetLclTranslationProperty(), false, false, nullptr));
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(stored->Get(0)->FCurveGet()->KeyGetCount(), 1);
+    EXPECT_EQ(stored->Get(0)->FCurveGet()->KeyGetValue(0), 9.0f);
+    clip->UnloadScene();
 }
 
 } // namespace

@@ -89,7 +89,7 @@ void BM_CharacterLinksAgainstEvaluator(benchmark::State& state)
         KCharacterState characterState;
         characterState.mRecords.resize(KZelMotionClip::kLinkCount);
         sdk::KZelAnimEvaluator* evaluator = scene->GetEvaluator();
-        const int64_t frame = sdk::KTime::kOneSecond / 30;
+        const int64_t frame = ::KTime::kOneSecond / 30;
         for (auto _ : state) {
             auto start = std::chrono::steady_clock::now();
             for (int f = 0; f < kFrames; ++f)

@@ -23,6 +23,8 @@ struct KZelFields::Field
     bool mHasBlock = false;
     bool mRead = false;
     std::vector<Field*> mChildren;
+    /// Children before it are all read: searches start there, so reading in order stays linear.
+    size_t mFirstUnread = 0;
     ~Field()
     {
         for (Field* child : mChildren)
@@ -205,12 +207,12 @@ void KZelFields::Parse()
     }
 }
 
-std::vector<KZelFields::Field*>* KZelFields::CurrentBlock()
+KZelFields::Field* KZelFields::CurrentBlock()
 {
     for (auto it = mStack.rbegin(); it != mStack.rend(); ++it)
         if (it->mBlockOpen)
-            return &it->mField->mChildren;
-    return &mRoot->mChildren;
+            return it->mField;
+    return mRoot.get();
 }
 
 bool KZelFields::FieldReadBegin(const char* name)
@@ -219,9 +221,14 @@ bool KZelFields::FieldReadBegin(const char* name)
         Parse();
     if (!name)
         return false;
-    for (Field* field : *CurrentBlock()) {
+    Field* block = CurrentBlock();
+    std::vector<Field*>& children = block->mChildren;
+    for (size_t i = block->mFirstUnread; i < children.size(); ++i) {
+        Field* field = children[i];
         if (!field->mRead && field->mName == name) {
             field->mRead = true;
+            while (block->mFirstUnread < children.size() && children[block->mFirstUnread]->mRead)
+                ++block->mFirstUnread;
             mStack.push_back(Frame{field, 0, false});
             return true;
         }

@@ -65,7 +65,8 @@ private:
     bool Put(const void* data, size_t size);
     void PutText(const char* text);
     void Parse();
-    std::vector<Field*>* CurrentBlock();
+    /// The field whose block is open (the stream's top level when none is).
+    Field* CurrentBlock();
 
     KZel& mZel;
     bool mParsed = false;

@@ -24,6 +24,7 @@ class KImage;
 class KEntity;
 class KGenericObjectList;
 class KLayer;
+class KMotionFile;
 class KObject;
 class KPlug;
 class KProperty;
@@ -171,6 +172,13 @@ public:
     /// Reads the file into a new SDK scene without making host objects; the operation stays
     /// open (the motion clip ends it), also when the import failed.
     bool ImportFileForMotionClip(const char* path);
+    /// A new motion clip of the plug-in with the name, heap-made (Destroy deletes it); null when
+    /// out of memory.
+    KMotionFile* CreateMotionClip(const char* name);
+    /// A motion clip's scene: the clip makes and replaces it (not owned by the operation frame
+    /// until the clip ends it).
+    void SetSdkScene(zelsdk_2012_0::KZelScene* scene) { mScene = scene; }
+    const KString& GetCurrentTakeName() const { return mCurrentTakeName; }
 
     // Motion files (zelammotionfiles.cpp), through the multi-file driver.
     /// Asks the user as needed and shows a failure's text.

@@ -207,6 +207,13 @@ private:
     std::vector<HdlKPlug> mInputs;
     std::shared_ptr<KControlSetPlug> mControlSetPlug;
     int mSettles[3] = {0, 0, 0};
+
+public:
+    /// The character-evaluation record embedded in the character, made on first request.
+    class KCharacterBase* GetCharacterBase();
+
+private:
+    std::shared_ptr<class KCharacterBase> mCharacterBase;
 };
 
 /// Selects (or deselects) the character's models of the groups asked for.

@@ -80,6 +80,22 @@ private:
     };
     zelsdk_2012_0::KFCurve* mEngine;
     std::vector<Registration> mCallbacks;
+
+public:
+    // What the story tool's curve editing sets on a curve (kfcurveclip.cpp).
+    void SetETI(void* eti) { mETI = eti; }
+    void* GetETI() const { return mETI; }
+    void SetVisibility(bool shown, bool, bool, int) { mShown = shown; }
+    bool GetVisibility() const { return mShown; }
+    void SetColor(const double rgb[3]);
+    const double* GetColor() const { return mColor; }
+    /// Removes the keys at exactly the time; their count.
+    int KeyRemoveAt(KTime time);
+
+private:
+    void* mETI = nullptr;
+    bool mShown = false;
+    double mColor[3] = {0, 0, 0};
 };
 
 /// A tree of curves animating one property: the node of a channel holds a curve, the node of
@@ -142,6 +158,40 @@ private:
     bool mIsLayerNode = false;
     int mOwnLayerId = 0;
     std::map<int, KFCurveNode*> mLayerNodes;
+
+public:
+    // Candidates, key edits, copies and spans of the story tool (kfcurveclip.cpp).
+    /// The node's layer nodes by index (0 the node itself); null outside.
+    KFCurveNode* LayerGet(int index);
+    /// Remembers the channels' candidate values at the time.
+    void CandidateSet(KTime time, const double* values, int count);
+    const std::vector<double>& CandidateGet() const { return mCandidate; }
+    /// Keys each channel's candidate at the time (the largest time: the candidate's own); false
+    /// without a candidate.
+    bool CandidateKey(KTime time);
+    /// Removes the keys at the time from every curve of the tree.
+    void DeleteKey(KTime time);
+    /// The earliest and latest key of the tree; false without keys.
+    bool GetTimeSpan(KTimeSpan& span) const;
+    int GeneralEvaluate(double* values, int count, KTime time) { return Evaluate(values, count, time); }
+    /// A node of the same name, type and shape, without keys.
+    KFCurveNode* Clone() const;
+    /// Keys, defaults and extrapolations of the source's tree, channel for channel.
+    void CopyFrom(const KFCurveNode& source);
+    /// The host property whose value the node animates; not owned.
+    void SetProperty(void* property) { mProperty = property; }
+    void* GetProperty() const { return mProperty; }
+    /// The channel curves of the tree, in order.
+    void CollectCurves(std::vector<KFCurve*>& curves) const;
+
+private:
+    std::vector<double> mCandidate;
+    KTime mCandidateTime;
+    void* mProperty = nullptr;
 };
+
+class KDataType;
+/// A node shaped for the data type: one curve, or a child with a curve per component.
+KFCurveNode* FCurveNodeCreateFromDataType(const KDataType& type, const char* name);
 
 #endif

@@ -3,15 +3,62 @@
 // Internal: not part of the interface.
 
 #include "plugin/host/kobject.h"
+#include "plugin/host/ktime.h"
 
-/// A motion file the host's story tool plays; plug-ins derive their own.
+#include <cstdint>
+
+/// Bits of a motion file's flag byte.
+enum EMotionFileFlag : uint8_t
+{
+    /// Made with new: Destroy deletes it.
+    kMotionFileHeap = 0x20,
+    /// The destructor skips the host's tear-down (the owner ran it).
+    kMotionFileDetached = 0x40,
+};
+
+/// A motion file the host's story tool plays; plug-ins derive their own. The host keeps its
+/// start and stop, its file names (a file name makes it read-only: it plays the file), a change
+/// counter, content flags and whether it is loaded.
 class KMotionFile : public KObject
 {
 public:
     static int ClassId;
     static const KClassDefinition ClassDefinition;
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
-    using KObject::KObject;
+    explicit KMotionFile(const char* name = "") : KObject(name) {}
+
+    /// Deletes a heap-made file (flag byte 0x20), else only runs Destruct.
+    virtual void Destroy(int) { delete this; }
+    void Destroy() override { Destroy(0); }
+    /// The tear-down the host runs before the memory goes.
+    virtual void Destruct() {}
+
+    /// Plays the file of its file name: LoadFile of it; the loaded byte tells the result.
+    bool LoadScene()
+    {
+        mLoaded = LoadFile(mFileName.Buffer());
+        return mLoaded;
+    }
+    virtual bool LoadFile(const char*) { return false; }
+    bool IsReadOnly() const { return !mFileName.IsEmpty(); }
+
+    // The start and stop properties' stored values.
+    KTime GetStartValue() const { return mStart; }
+    KTime GetStopValue() const { return mStop; }
+    void SetStartValue(KTime time) { mStart = time; }
+    void SetStopValue(KTime time) { mStop = time; }
+
+    KString mFileName;
+    KString mRelativeFileName;
+    int mChangeCounter = 0;
+    /// 1: a stored curve has several layers; 2: a stored curve has a time warp.
+    unsigned mContentFlags = 0;
+    bool mLoaded = false;
+    uint8_t mFlagByte = 0;
+
+private:
+    KTime mStart;
+    KTime mStop;
 };
 
 #endif

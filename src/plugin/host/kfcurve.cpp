@@ -188,7 +188,9 @@ int KFCurveNode::Evaluate(double* values, int count, KTime time)
 {
     if (count <= 0)
         return 0;
-    if (!mCandidate.empty()) {
+    const bool candidateShown =
+        !mCandidate.empty() && (mCandidateTime.Get() == KTime::kInfinite || mCandidateTime == time);
+    if (candidateShown) {
         const int written = std::min(count, static_cast<int>(mCandidate.size()));
         std::copy(mCandidate.begin(), mCandidate.begin() + written, values);
         return written;
@@ -209,6 +211,7 @@ int KFCurveNode::Evaluate(double* values, int count, KTime time)
 
 void KFCurveNode::CandidateSet(const double* values, int count)
 {
+    mCandidateTime = KTime(KTime::kInfinite);
     mCandidate.assign(values, values + std::max(count, 0));
 }
 

@@ -141,7 +141,8 @@ public:
     int Evaluate(double* values, int count, KTime time);
 
     // Candidates: values the user set on a channel and has not keyed yet; Evaluate shows them
-    // instead of the curves until they are keyed or cleared.
+    // instead of the curves until they are cleared, at every time when set without one, else at
+    // the time they were set at.
     void CandidateSet(const double* values, int count);
     bool IsCandidate() const;
     /// Drops the candidates of the node and its children, with clearLaterLayers also those of
@@ -163,7 +164,7 @@ public:
     // Candidates, key edits, copies and spans of the story tool (kfcurveclip.cpp).
     /// The node's layer nodes by index (0 the node itself); null outside.
     KFCurveNode* LayerGet(int index);
-    /// Remembers the channels' candidate values at the time.
+    /// The candidates (as CandidateSet above), remembered with the time they were set at.
     void CandidateSet(KTime time, const double* values, int count);
     const std::vector<double>& CandidateGet() const { return mCandidate; }
     /// Keys each channel's candidate at the time (the largest time: the candidate's own); false
@@ -185,7 +186,6 @@ public:
     void CollectCurves(std::vector<KFCurve*>& curves) const;
 
 private:
-    std::vector<double> mCandidate;
     KTime mCandidateTime;
     void* mProperty = nullptr;
 };

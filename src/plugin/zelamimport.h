@@ -12,4 +12,14 @@ class KPermaMemoryFile : public zelsdk_2012_0::KMemoryFile
 /// The plug-in's trace hook: takes a printf-style format and prints nothing.
 void ZelAM_Trace(const char* format, ...);
 
+/// The host profiler block of a road, closed on every exit.
+class ZelAM_ProfilerBlock
+{
+public:
+    explicit ZelAM_ProfilerBlock(const char* name);
+    ~ZelAM_ProfilerBlock();
+    ZelAM_ProfilerBlock(const ZelAM_ProfilerBlock&) = delete;
+    ZelAM_ProfilerBlock& operator=(const ZelAM_ProfilerBlock&) = delete;
+};
+
 #endif

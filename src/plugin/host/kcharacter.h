@@ -187,4 +187,32 @@ private:
 /// Selects (or deselects) the character's models of the groups asked for.
 void SelectCharacterModels(bool select, KCharacter* character, bool skeleton, bool controlRig, bool extensions);
 
+// What a load asks of a character beyond its links.
+/// The character's solver name, a text property made on first request ("SolverName").
+KProperty* KCharacter_GetSolverNameProperty(KCharacter* character);
+/// Tells the character's solver that the characterize switch changed; counted per character.
+void KCharacter_NotifyCharacterize(KCharacter* character);
+int KCharacter_GetCharacterizeNoticeCount(const KCharacter* character);
+/// The end of a character's retrieval (older: a file written before the current layout);
+/// noted per character.
+void KCharacter_ZelRetrieveCleanUp(KCharacter* character, bool older);
+/// -1 before any clean-up, else 1 for an older file, 0 for a current one.
+int KCharacter_GetRetrieveCleanUp(const KCharacter* character);
+
+/// Makes the characters of the main scene.
+class KCharacterManager
+{
+public:
+    /// A new character of that name, not yet in any scene.
+    KCharacter* Create(const char* name);
+    int GetCreatedCount() const { return mCreated; }
+    void Reset() { mCreated = 0; }
+
+private:
+    int mCreated = 0;
+};
+KCharacterManager* KCharacter_GetManager();
+/// A character for an entity other than the main scene.
+KCharacter* KCharacterWithPropertiesCreate(const char* name);
+
 #endif

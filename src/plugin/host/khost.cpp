@@ -1,5 +1,10 @@
 #include "plugin/host/khost.h"
 
+#include "plugin/host/kcharacter.h"
+#include "plugin/host/kconstraint.h"
+#include "plugin/host/kloadservices.h"
+#include "plugin/host/kshading.h"
+
 #include "plugin/host/kapplication.h"
 #include "plugin/host/kcxcomponent.h"
 #include "plugin/host/kdialogscript.h"
@@ -19,6 +24,10 @@
 void KHost_Reset()
 {
     Object_ClearRegistry();
+    KConstraint_Reset();
+    KShaders_GetRenderer()->Reset();
+    KModel_ResetModelSetObject();
+    KCharacter_GetManager()->Reset();
     KEntityScene* main = KEntity_GetMain();
     main->Clear();
     main->SetSceneFileName("");

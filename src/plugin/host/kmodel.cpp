@@ -392,3 +392,20 @@ void ImportOpticalSegmentsMarker(KModelOptical* optical, const char* name, bool,
     if (seen || unusedSegments)
         optical->AddSegment(name, false, samples);
 }
+
+void KGeometry::AddCluster(KObject* cluster)
+{
+    if (!cluster)
+        return;
+    for (const HdlKPlug& held : mClusters) {
+        if (held.HKPlug() == cluster)
+            return;
+    }
+    mClusters.push_back(cluster->GetPlugHdl());
+}
+
+KObject* KGeometry::GetCluster(int index) const
+{
+    return index >= 0 && index < GetClusterCount() ? static_cast<KObject*>(mClusters[static_cast<size_t>(index)].HKPlug())
+                                                   : nullptr;
+}

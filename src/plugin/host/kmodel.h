@@ -416,9 +416,15 @@ public:
     using KObject::KObject;
     int GetShapeCount() const { return mShapeCount; }
     void SetShapeCount(int count) { mShapeCount = count; }
+    /// The clusters of the skins that deform it, in order (not owned; each once).
+    void AddCluster(KObject* cluster);
+    int GetClusterCount() const { return static_cast<int>(mClusters.size()); }
+    /// Null outside 0 to count - 1 or once the cluster is gone.
+    KObject* GetCluster(int index) const;
 
 private:
     int mShapeCount = 0;
+    std::vector<HdlKPlug> mClusters;
 };
 
 /// A model drawn from a geometry (not owned: the scene holds it).

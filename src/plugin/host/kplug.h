@@ -55,6 +55,22 @@ enum EHostClassId : int
     kClassIdDevice,
     kClassIdGenericPose,
     kClassIdFileObject,
+    // Objects of a scene load.
+    kClassIdShader,
+    kClassIdMaterial,
+    kClassIdTexture,
+    kClassIdLayeredTexture,
+    kClassIdGlobalLight,
+    kClassIdConstraint,
+    kClassIdControlSetPlug,
+    kClassIdDeformerSkin,
+    kClassIdCluster,
+    kClassIdClusterLink,
+    kClassIdAnimationStack,
+    kClassIdSceneInfo,
+    kClassIdBindPose,
+    kClassIdCharacterPose,
+    kClassIdModelSet,
 };
 
 /// What the host keeps of any object it is given: interface lookup and destruction.

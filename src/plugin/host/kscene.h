@@ -2,14 +2,18 @@
 #define ZEL_PLUGIN_HOST_KSCENE_H
 // Internal: not part of the interface.
 
+#include "plugin/host/karraytemplate.h"
 #include "plugin/host/kfcurve.h"
 #include "plugin/host/kobject.h"
 #include "plugin/host/ktime.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
+class KDataType;
+class KImage;
 class KProperty;
 
 // The host's scene core: the scene with its takes, each take with its time spans, its
@@ -35,8 +39,13 @@ public:
     void SetRotationAccumulationMode(int mode) { mRotationAccumulation = mode; }
     int GetScalingAccumulationMode() const { return mScalingAccumulation; }
     void SetScalingAccumulationMode(int mode) { mScalingAccumulation = mode; }
+    /// The layer's id within its take.
+    void SetLayerID(int layerId, bool) { mLayerInfo = KFCurveLayerInfo(layerId); }
+    /// The data types whose properties the layer's blend mode passes by.
+    KArrayTemplate<const KDataType*, 0>& GetBlendModeBypass() { return mBypass; }
 
 private:
+    KArrayTemplate<const KDataType*, 0> mBypass;
     KFCurveLayerInfo mLayerInfo;
     int mBlendMode = 0;
     int mBlendModeSets = 0;
@@ -90,7 +99,16 @@ public:
     /// The curve nodes of every animated property of the layer.
     void GetLayerFCurveNodes(int layerId, std::vector<KFCurveNode*>& nodes) const;
 
+    /// The take's animation stack (not owned).
+    void SetAnimationStack(KObject* stack, bool) { mStack = stack ? stack->GetPlugHdl() : HdlKPlug(); }
+    KObject* GetAnimationStack() const { return static_cast<KObject*>(mStack.HKPlug()); }
+    /// Keeps a copy of the image; the caller keeps (and releases) its own.
+    void SetThumbnail(const KImage* image);
+    const KImage* GetThumbnail() const { return mThumbnail.get(); }
+
 private:
+    HdlKPlug mStack;
+    std::shared_ptr<KImage> mThumbnail;
     KString mStoreRetrieveName;
     KString mComments;
     KTimeSpan mLocalSpan;

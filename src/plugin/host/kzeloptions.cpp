@@ -41,6 +41,8 @@ KZelOptions::KZelOptions()
       mCharacterNoAnimation(Switch<bool>(*this, "CharacterNoAnimation")),
       mCharacterNoTakes(Switch<bool>(*this, "CharacterNoTakes"))
 {
+    mFirstTake = Switch<bool>(*this, "FirstTake");
+    mTimeSpanMode = Switch<int>(*this, "TimeSpanMode");
     ResetSwitches();
 }
 
@@ -68,6 +70,7 @@ void KZelOptions::Copy(const KZelOptions& other)
     mByName = other.mByName;
     mTakes = other.mTakes;
     mFileInfo = other.mFileInfo;
+    mNamespaceOnLoad = other.mNamespaceOnLoad;
 }
 
 void KZelOptions::RetrieveInit(const char* path)
@@ -289,4 +292,39 @@ void KUndoManager::UndoStack_AddProperty(KPlug* property, int)
 const KUndoManager::Operation* KUndoManager::GetOperation(int index) const
 {
     return index >= 0 && index < GetOperationCount() ? &mOperations[static_cast<size_t>(index)] : nullptr;
+}
+
+KObject* KMergeManager::KBatchEntry::GetObject() const { return static_cast<KObject*>(mObject.HKPlug()); }
+
+void KMergeManager::Add(const char* name, KObject* object, KMergeInfo::EElementJob element,
+                        KMergeInfo::EAnimationJob animation)
+{
+    if (!object)
+        return;
+    mBatch.push_back(KBatchEntry{KString(name), object->GetPlugHdl(), element, animation});
+}
+
+void KMergeManager::SetJobs(KObject* object, KMergeInfo::EElementJob element, KMergeInfo::EAnimationJob animation)
+{
+    if (!object)
+        return;
+    for (KBatchEntry& entry : mBatch) {
+        if (entry.GetObject() == object)
+            entry.mElement = element, entry.mAnimation = animation;
+    }
+    SetMergeInfo(object, KMergeInfo(element, animation));
+}
+
+void KMergeManager::Run()
+{
+    for (const KBatchEntry& entry : mBatch) {
+        if (KObject* object = entry.GetObject())
+            SetMergeInfo(object, KMergeInfo(entry.mElement, entry.mAnimation));
+    }
+    mRuns.push_back(mBatch);
+}
+
+const std::vector<KMergeManager::KBatchEntry>* KMergeManager::GetRun(int index) const
+{
+    return index >= 0 && index < GetRunCount() ? &mRuns[static_cast<size_t>(index)] : nullptr;
 }

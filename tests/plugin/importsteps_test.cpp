@@ -1,0 +1,388 @@
+// The conversion steps of an import: files written by the SDK's native writers opened into the
+// stand-in host, and the steps driven one by one on small SDK scenes.
+
+#include "hostfixture.h"
+
+#include "animation/kzelanimlayer.h"
+#include "animation/kzelanimstack.h"
+#include "geometry/kzelcluster.h"
+#include "geometry/kzelfiletexture.h"
+#include "geometry/kzelmesh.h"
+#include "geometry/kzelskin.h"
+#include "geometry/kzelsurfacematerial.h"
+#include "geometry/kzelvertexcachedeformer.h"
+#include "io/kzelexporter.h"
+#include "io/kzelimporter.h"
+#include "manager/kzelsdkmanager.h"
+#include "math/kzelmatrix.h"
+#include "math/kzelxmatrix.h"
+#include "plugin/host/kanimationstack.h"
+#include "plugin/host/kapplication.h"
+#include "plugin/host/kcharacter.h"
+#include "plugin/host/kconstraint.h"
+#include "plugin/host/kdatatype.h"
+#include "plugin/host/kentity.h"
+#include "plugin/host/kloadservices.h"
+#include "plugin/host/kmergemanager.h"
+#include "plugin/host/kmodel.h"
+#include "plugin/host/kpose.h"
+#include "plugin/host/kprofiler.h"
+#include "plugin/host/kproperty.h"
+#include "plugin/host/kscene.h"
+#include "plugin/host/kshading.h"
+#include "plugin/host/kskin.h"
+#include "plugin/host/kstorableobject.h"
+#include "plugin/kamgeneric.h"
+#include "plugin/zelam.h"
+#include "scene/kzelcamera.h"
+#include "scene/kzelcameraswitcher.h"
+#include "scene/kzelcharacter.h"
+#include "scene/kzelconstraintaim.h"
+#include "scene/kzelconstraintparent.h"
+#include "scene/kzelcontrolsetplug.h"
+#include "scene/kzellight.h"
+#include "scene/kzelnode.h"
+#include "scene/kzelnull.h"
+#include "scene/kzelpose.h"
+#include "scene/kzelscene.h"
+#include "support/scratchfolder.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sdk = zelsdk_2012_0;
+
+namespace {
+
+class PluginImportSteps : public HostTest
+{
+protected:
+    PluginImportSteps() { KHost_CreateDefaultObjects(KEntity_GetMain()); }
+
+    // Writes the scene the caller builds with the version-7 text writer; the path.
+    // The scene is that of a file operation of a plug-in of its own, so that the builder may
+    // make objects of the host's file classes (CreateFileClassNode), as a host-written file has.
+    std::string Write(const char* name, const std::function<void(sdk::KZelScene&, ZelAM&)>& build)
+    {
+        const std::string path = mFiles / name;
+        ZelAM writer;
+        EXPECT_TRUE(writer.BeginFileOperation(nullptr, path.c_str()));
+        build(*writer.GetSdkScene(), writer);
+        sdk::KZelSdkManager* manager = ZelAM_GetSdkManager();
+        sdk::KZelExporter* exporter = sdk::KZelExporter::Create(manager, "");
+        EXPECT_TRUE(exporter->Initialize(path.c_str(), 1, manager->GetIOSettings()));
+        EXPECT_TRUE(exporter->SetFileExportVersion("ZEL201200", sdk::KZelSceneRenamer::eRenamingMode0));
+        EXPECT_TRUE(exporter->Export(writer.GetSdkScene()));
+        exporter->Destroy();
+        writer.EndFileOperation();
+        return path;
+    }
+    std::string Write(const char* name, const std::function<void(sdk::KZelScene&)>& build)
+    {
+        return Write(name, [&](sdk::KZelScene& scene, ZelAM&) { build(scene); });
+    }
+
+    // The objects of the main scene of that full name.
+    static std::vector<KObject*> Named(const char* name)
+    {
+        std::vector<KObject*> found;
+        KEntityScene* main = KEntity_GetMain();
+        for (int i = 0; i < main->GetCount(); ++i) {
+            if (main->Get(i)->GetObjectFullName() == name)
+                found.push_back(main->Get(i));
+        }
+        return found;
+    }
+
+    zeltest::ScratchFolder mFiles;
+};
+
+sdk::KZelNode* AddNode(sdk::KZelScene& scene, sdk::KZelNode* parent, const char* name,
+                       sdk::KZelNodeAttribute* attribute = nullptr)
+{
+    sdk::KZelNode* node = sdk::KZelNode::Create(&scene, name);
+    if (attribute)
+        node->SetNodeAttribute(attribute);
+    (parent ? parent : scene.GetRootNode())->AddChild(node);
+    return node;
+}
+
+// A scene with a hierarchy, a mesh with a textured material, a camera, a light, the host's
+// perspective camera and default shader, an unused material, both kinds of pose and two takes.
+void BuildRichScene(sdk::KZelScene& scene)
+{
+    sdk::KZelNode* body = AddNode(scene, nullptr, "Body", sdk::KZelNull::Create(&scene, ""));
+    body->LclTranslation.Set(zelsdk_2012_0::zelVectorTemplate3<double>(1.0, 2.0, 3.0));
+    sdk::KZelNode* arm = AddNode(scene, body, "Arm", sdk::KZelNull::Create(&scene, ""));
+    sdk::KZelNode* cube = AddNode(scene, arm, "Cube", sdk::KZelMesh::Create(&scene, "CubeMesh"));
+    auto* red = sdk::KZelSurfaceMaterial::Create(&scene, "Red");
+    cube->AddMaterial(red);
+    auto* wood = sdk::KZelFileTexture::Create(&scene, "Wood");
+    cube->ConnectSrcObject(wood);
+    // The host's own objects, as the host writes them.
+    sdk::KAmSystem* shader = sdk::KAmSystem::Create(&scene, "Default Shader");
+    shader->SetObjectInfo("Shader", "Default", "Default Shader");
+    cube->ConnectSrcObject(shader);
+    sdk::KAmSystem::Create(&scene, "Producer Perspective")->SetObjectInfo("Model", "Camera", "Producer Perspective");
+    sdk::KZelSurfaceMaterial::Create(&scene, "Loose");
+    AddNode(scene, nullptr, "Cam", sdk::KZelCamera::Create(&scene, "Cam"));
+    AddNode(scene, nullptr, "Lamp", sdk::KZelLight::Create(&scene, "Lamp"));
+    auto* bind = sdk::KZelPose::Create(&scene, "Bound");
+    bind->SetIsBindPose(true);
+    bind->Add(cube, sdk::KZelMatrix(), false, false);
+    auto* rest = sdk::KZelPose::Create(&scene, "Resting");
+    rest->SetIsBindPose(false);
+    rest->Add(cube, sdk::KZelMatrix(), false, false);
+    for (const char* take : {"Walk", "Run"}) {
+        auto* stack = sdk::KZelAnimStack::Create(&scene, take);
+        auto* layer = sdk::KZelAnimLayer::Create(&scene, (std::string(take) + "Base").c_str());
+        stack->AddMember(layer);
+    }
+}
+
+} // namespace
+
+// A file opened into the host gives one host object per SDK object it stands for, named as in
+// the file, in the file's hierarchy; the host's own objects are reused by name and stay out of
+// the merge; an unused material, a rest pose and the stack of an unselected take stay out.
+TEST_F(PluginImportSteps, AFileOpensIntoTheHostObjectForObject)
+{
+    const std::string path = Write("rich.zel", BuildRichScene);
+    KZelOptions options;
+    ZelAM reader;
+    ASSERT_TRUE(reader.ReadFileOptions(path.c_str(), &options));
+    ASSERT_EQ(options.GetTakeCount(), 2);
+    for (int i = 0; i < options.GetTakeCount(); ++i) {
+        options.GetTake(i)->mSelected = std::string(options.GetTake(i)->mName.Buffer()) == "Walk";
+    }
+    ZelAM plugin;
+    const int before = KEntity_GetMain()->GetCount();
+    ASSERT_TRUE(plugin.ImportFile(path.c_str(), KEntity_GetMain(), &options, false, false));
+
+    // The file's scene as the SDK reads it, against the host's.
+    sdk::KZelSdkManager* manager = ZelAM_GetSdkManager();
+    sdk::KZelScene* file = sdk::KZelScene::Create(manager, "file");
+    sdk::KZelImporter* importer = sdk::KZelImporter::Create(manager, "");
+    ASSERT_TRUE(importer->Initialize(path.c_str(), -1, nullptr));
+    ASSERT_TRUE(importer->Import(file, false));
+    importer->Destroy();
+    int models = 0;
+    for (int i = 0; i < file->GetSrcObjectCount(sdk::KZelNode::ClassId); ++i) {
+        auto* node = static_cast<sdk::KZelNode*>(file->GetSrcObject(sdk::KZelNode::ClassId, i));
+        if (node == file->GetRootNode()) {
+            continue;
+        }
+        SCOPED_TRACE(node->GetName());
+        ++models;
+        const std::vector<KObject*> hosts = Named(node->GetName());
+        ASSERT_EQ(hosts.size(), 1u);
+        ASSERT_TRUE(hosts[0]->Is(KModel::ClassId));
+        KObject* parent = node->GetParent() == file->GetRootNode() ? KModel_GetModelSetObject()
+                                                                  : Named(node->GetParent()->GetName()).at(0);
+        EXPECT_TRUE(parent->IsConnectedSrc(hosts[0]));
+    }
+    file->Destroy();
+    EXPECT_EQ(models, 5);
+    double translation[3] = {};
+    static_cast<KTransformNode*>(Named("Body").at(0))->GetLclTranslation(translation);
+    EXPECT_EQ(std::vector<double>(translation, translation + 3), std::vector<double>({1.0, 2.0, 3.0}));
+    EXPECT_TRUE(Named("Cube").at(0)->Is(KModelPolymesh::ClassId));
+    EXPECT_TRUE(Named("Cam").at(0)->Is(KCamera::ClassId));
+    EXPECT_TRUE(Named("Lamp").at(0)->Is(KLight::ClassId));
+    ASSERT_EQ(Named("Red").size(), 1u);
+    EXPECT_TRUE(Named("Red")[0]->Is(KMaterial::ClassId));
+    EXPECT_TRUE(Named("Cube")[0]->IsConnectedSrc(Named("Red")[0]));
+    ASSERT_EQ(Named("Wood").size(), 1u);
+    EXPECT_TRUE(Named("Wood")[0]->Is(KTexture::ClassId));
+    ASSERT_EQ(Named("Bound").size(), 1u);
+    EXPECT_TRUE(Named("Bound")[0]->Is(KBindPose::ClassId));
+    EXPECT_EQ(static_cast<KGenericPose*>(Named("Bound")[0])->GetNodeCount(), 1);
+    EXPECT_TRUE(Named("Loose").empty());
+    EXPECT_TRUE(Named("Resting").empty());
+    EXPECT_EQ(Named("Walk").size(), 1u);
+    EXPECT_TRUE(Named("Run").empty());
+    EXPECT_TRUE(Named("RunBase").empty());
+
+    // The host's perspective camera is the one paired; nothing was added in its name.
+    const std::vector<KObject*> perspective = Named("Producer Perspective");
+    ASSERT_EQ(perspective.size(), 1u);
+    EXPECT_TRUE(perspective[0]->IsSystemObject());
+    const std::vector<KObject*> shader = Named("Default Shader");
+    ASSERT_EQ(shader.size(), 1u);
+    EXPECT_TRUE(shader[0]->IsSystemObject());
+    EXPECT_TRUE(Named("Cube")[0]->IsConnectedSrc(shader[0]));
+    EXPECT_GT(KEntity_GetMain()->GetCount(), before);
+
+    // One merge batch, without system objects, animation layers or objects outside the load.
+    KMergeManager* merge = Object_GetMergeManager();
+    ASSERT_EQ(merge->GetRunCount(), 1);
+    std::set<std::string> merged;
+    for (const KMergeManager::KBatchEntry& entry : *merge->GetRun(0)) {
+        KObject* object = entry.GetObject();
+        ASSERT_NE(object, nullptr);
+        merged.insert(entry.mName.Buffer());
+        if (object->Is(KAnimationLayer::ClassId)) {
+            continue; // the take step adds its stack's first layer itself
+        }
+        EXPECT_FALSE(object->IsSystemObject()) << entry.mName.Buffer();
+    }
+    for (const char* name : {"Body", "Arm", "Cube", "Red", "Wood", "Cam", "Lamp", "Bound", "Walk", "WalkBase"}) {
+        EXPECT_EQ(merged.count(name), 1u) << name;
+    }
+    EXPECT_EQ(merged.count("Producer Perspective"), 0u);
+    EXPECT_EQ(merged.count("Default Shader"), 0u);
+
+    // The selected take became the host's take, with the file's stack.
+    KScene& scene = KCore::TheOne().GetScene();
+    KTake* walk = scene.FindTake("Walk");
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->GetAnimationStack(), Named("Walk").at(0));
+    EXPECT_EQ(scene.FindTake("Run"), nullptr);
+    EXPECT_EQ(KEntity_GetMain()->GetLoadEndCount(), 1);
+}
+
+namespace {
+
+// A plug-in with a file operation open on the main scene, for driving the steps one by one.
+class OpenOperation
+{
+public:
+    OpenOperation() { EXPECT_TRUE(mPlugin.BeginFileOperation(KEntity_GetMain(), "steps.zel")); }
+    ~OpenOperation() { mPlugin.EndFileOperation(); }
+    OpenOperation(const OpenOperation&) = delete;
+    OpenOperation& operator=(const OpenOperation&) = delete;
+
+    sdk::KZelScene& Scene() { return *mPlugin.GetSdkScene(); }
+    // The host object the walk paired with the SDK object; null when none.
+    KObject* HostOf(sdk::KZelObject* object) { return mPlugin.GetSdkToHostMap().Find(object); }
+
+    ZelAM mPlugin;
+};
+
+template <class Base>
+KStorableObject<Base>* AddSystem(KStorableObject<Base>* object)
+{
+    object->SetObjectFlags(kObjectSystem, true);
+    KEntity_GetMain()->ObjectAdd(object);
+    return object;
+}
+
+} // namespace
+
+// A host system object is reused for the SDK object of its name when their storable kinds
+// agree (models: also the sub-kind), never one whose name is in a namespace; the camera it
+// stands for takes the file's camera settings.
+TEST_F(PluginImportSteps, SystemObjectsArePairedByNameAndKindOutsideNamespaces)
+{
+    KCamera* witness = AddSystem(new KStorableObject<KCamera>("Model", "Camera", "Witness"));
+    AddSystem(new KStorableObject<KCamera>("Model", "Camera", "ns:Side"));
+    AddSystem(new KStorableObject<KShader>("Shader", "Default", "Gloss"));
+    OpenOperation operation;
+    sdk::KZelScene& scene = operation.Scene();
+    auto* camera = sdk::KZelCamera::Create(&scene, "Witness");
+    camera->Position.Set(zelsdk_2012_0::zelVectorTemplate3<double>(5.0, 6.0, 7.0));
+    sdk::KZelNode* witnessNode = AddNode(scene, nullptr, "Witness", camera);
+    sdk::KZelNode* side = AddNode(scene, nullptr, "Side", sdk::KZelCamera::Create(&scene, "Side"));
+    sdk::KZelNode* gloss = AddNode(scene, nullptr, "Gloss", sdk::KZelNull::Create(&scene, ""));
+    ASSERT_TRUE(operation.mPlugin.ImportScene());
+
+    EXPECT_EQ(operation.HostOf(witnessNode), witness);
+    EXPECT_EQ(Named("Witness").size(), 1u);
+    double position[4] = {};
+    witness->GetPosition(position);
+    EXPECT_EQ(std::vector<double>(position, position + 3), std::vector<double>({5.0, 6.0, 7.0}));
+    KObject* sideHost = operation.HostOf(side);
+    ASSERT_NE(sideHost, nullptr);
+    EXPECT_FALSE(sideHost->IsSystemObject());
+    EXPECT_TRUE(sideHost->Is(KCamera::ClassId));
+    EXPECT_EQ(Named("Side").size(), 1u);
+    KObject* glossHost = operation.HostOf(gloss);
+    ASSERT_NE(glossHost, nullptr);
+    EXPECT_TRUE(glossHost->Is(KModelNull::ClassId));
+    EXPECT_EQ(Named("Gloss").size(), 2u);
+}
+
+// Objects the host has no counterpart for, or that are not wanted, are left without a pair;
+// objects without names are made all the same.
+TEST_F(PluginImportSteps, ObjectsWithoutCounterpartOrNameOrWish)
+{
+    OpenOperation operation;
+    sdk::KZelScene& scene = operation.Scene();
+    auto* unknown = sdk::KZelConstraint::Create(&scene, "Mystery");
+    auto* aim = sdk::KZelConstraintAim::Create(&scene, "Look");
+    sdk::KZelNode* nameless = AddNode(scene, nullptr, "", sdk::KZelNull::Create(&scene, ""));
+    sdk::KZelNode* switcherNode = AddNode(scene, nullptr, "Switch", sdk::KZelCameraSwitcher::Create(&scene, ""));
+    auto* unnamedCluster = sdk::KZelCluster::Create(&scene, "");
+    auto* namedCluster = sdk::KZelCluster::Create(&scene, "Thigh");
+    sdk::KZelXMatrix transform, link;
+    transform.SetTRS(sdk::KZelVector4(3, 0, 0), sdk::KZelVector4(0, 0, 0), sdk::KZelVector4(1, 1, 1));
+    link.SetTRS(sdk::KZelVector4(1, 0, 0), sdk::KZelVector4(0, 0, 0), sdk::KZelVector4(1, 1, 1));
+    namedCluster->SetTransformMatrix(transform);
+    namedCluster->SetTransformLinkMatrix(link);
+    namedCluster->AddControlPointIndex(4, 0.25);
+    auto* stack = sdk::KZelAnimStack::Create(&scene, "Unlisted");
+    auto* layer = sdk::KZelAnimLayer::Create(&scene, "UnlistedBase");
+    stack->AddMember(layer);
+    ASSERT_TRUE(operation.mPlugin.ImportScene());
+
+    EXPECT_EQ(operation.HostOf(unknown), nullptr);
+    KObject* aimHost = operation.HostOf(aim);
+    ASSERT_NE(aimHost, nullptr);
+    ASSERT_TRUE(aimHost->Is(KConstraint::ClassId));
+    EXPECT_STREQ(static_cast<KConstraint*>(aimHost)->GetConstraintTypeName(), "Aim");
+    KObject* namelessHost = operation.HostOf(nameless);
+    ASSERT_NE(namelessHost, nullptr);
+    EXPECT_TRUE(namelessHost->Is(KModelNull::ClassId));
+    EXPECT_EQ(operation.HostOf(switcherNode), nullptr);
+    EXPECT_EQ(operation.HostOf(stack), nullptr);
+    EXPECT_EQ(operation.HostOf(layer), nullptr);
+
+    KObject* unnamed = operation.HostOf(unnamedCluster);
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_STREQ(unnamed->GetObjectFullName().Buffer(), "Cluster");
+    EXPECT_TRUE(KEntity_GetMain()->IsConnectedSrc(unnamed));
+    auto* thigh = dynamic_cast<KClusterLink*>(operation.HostOf(namedCluster));
+    ASSERT_NE(thigh, nullptr);
+    ASSERT_NE(thigh->GetCluster(), nullptr);
+    EXPECT_STREQ(thigh->GetCluster()->GetObjectFullName().Buffer(), "Thigh");
+    EXPECT_EQ(thigh->mIndices, std::vector<int>({4}));
+    EXPECT_EQ(thigh->mWeights, std::vector<float>({0.25f}));
+    // The bind transform relative to the link's: 3 along x seen from a link 1 along x.
+    EXPECT_DOUBLE_EQ(thigh->mTransform.mData[3][0], 2.0);
+    EXPECT_DOUBLE_EQ(thigh->mTransformLink.mData[3][0], 1.0);
+}
+
+// A load namespace goes in front of every name; an appended object whose name is taken gets
+// the first free number, also against an earlier object of the same load.
+TEST_F(PluginImportSteps, NamespacesAndNameClashes)
+{
+    KEntity_GetMain()->ObjectAdd(KModelNull::Create("Body"));
+    {
+        OpenOperation operation;
+        KZelOptions* options = operation.mPlugin.GetOptions();
+        options->SetAll(KSceneOption::eElementAppend, true);
+        sdk::KZelScene& scene = operation.Scene();
+        sdk::KZelNode* body = AddNode(scene, nullptr, "Body", sdk::KZelNull::Create(&scene, ""));
+        sdk::KZelNode* first = AddNode(scene, nullptr, "Twin", sdk::KZelNull::Create(&scene, ""));
+        sdk::KZelNode* second = AddNode(scene, nullptr, "Twin", sdk::KZelNull::Create(&scene, ""));
+        ASSERT_TRUE(operation.mPlugin.ImportScene());
+        EXPECT_STREQ(operation.HostOf(body)->GetObjectFullName().Buffer(), "Body1");
+        EXPECT_STREQ(operation.HostOf(body)->GetObjectFullOriginalName().Buffer(), "Body");
+        EXPECT_STREQ(operation.HostOf(first)->GetObjectFullName().Buffer(), "Twin");
+        EXPECT_STREQ(operation.HostOf(second)->GetObjectFullName().Buffer(), "Twin1");
+    }
+    {
+        OpenOperation operation;
+        KZelOptions* options = operation.mPlugin.GetOptions();
+        options->mNamespaceOnLoad = "lib";
+        options->SetAll(KSceneOption::eElementAppend, true);
+        sdk::KZelScene& scene = operation.Scene();
+        sdk::KZelNode* body = AddNode(scene, nullptr, "Body", sdk::KZelNull::Create(&scene, ""));
+        ASSERT_TRUE(operation.mPlugin.ImportScene());
+        EXPECT_STREQ(operation.HostOf(body)->GetObjectFullName().Buffer(), "lib:Body");
+    }
+}

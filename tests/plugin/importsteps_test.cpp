@@ -386,3 +386,146 @@ TEST_F(PluginImportSteps, NamespacesAndNameClashes)
         EXPECT_STREQ(operation.HostOf(body)->GetObjectFullName().Buffer(), "lib:Body");
     }
 }
+
+// Properties arrive with their values and pairs: the plug-in's own ("Anmo...") never, user
+// ones always, built-in ones the host provides itself never; enumerations keep their order;
+// the flagged built-ins of cameras are marked.
+TEST_F(PluginImportSteps, PropertiesArriveAsTheFileHasThem)
+{
+    OpenOperation operation;
+    sdk::KZelScene& scene = operation.Scene();
+    sdk::KZelNode* holder = AddNode(scene, nullptr, "Holder", sdk::KZelNull::Create(&scene, ""));
+    sdk::KZelProperty::Create(holder, sdk::DTString, "AnmoTypeName", "", true).ModifyFlag(
+        sdk::KZelProperty::eZelPropertyFlags(sdk::ZelPropertyFlags::eZelUser), true);
+    sdk::KZelProperty weight = sdk::KZelProperty::Create(holder, sdk::DTDouble, "Weight", "", true);
+    weight.ModifyFlag(sdk::KZelProperty::eZelPropertyFlags(sdk::ZelPropertyFlags::eZelUser), true);
+    const double half = 0.5;
+    weight.Set(&half, sdk::eZelTypeDouble);
+    sdk::KZelProperty mood = sdk::KZelProperty::Create(holder, sdk::DTEnum, "Mood", "", true);
+    mood.ModifyFlag(sdk::KZelProperty::eZelPropertyFlags(sdk::ZelPropertyFlags::eZelUser), true);
+    for (const char* value : {"Zeta", "Alpha", "Mid"}) {
+        mood.AddEnumValue(value);
+    }
+    const int two = 2;
+    mood.Set(&two, sdk::eZelTypeEnum);
+    // The same built-in colour, once made a user property: only that one reaches the host.
+    auto* coloured = sdk::KZelNull::Create(&scene, "");
+    coloured->Color.ModifyFlag(sdk::KZelProperty::eZelPropertyFlags(sdk::ZelPropertyFlags::eZelUser), true);
+    sdk::KZelNode* user = AddNode(scene, nullptr, "UserColour", coloured);
+    sdk::KZelNode* plain = AddNode(scene, nullptr, "PlainColour", sdk::KZelNull::Create(&scene, ""));
+    sdk::KZelNode* camera = AddNode(scene, nullptr, "Cam", sdk::KZelCamera::Create(&scene, "Cam"));
+    ASSERT_TRUE(operation.mPlugin.ImportScene());
+    ASSERT_TRUE(operation.mPlugin.ImportProperties());
+
+    KObject* host = operation.HostOf(holder);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->FindPropertyByName("AnmoTypeName"), nullptr);
+    EXPECT_EQ(host->FindPropertyByName("Freeze"), nullptr);
+    KProperty* hostWeight = host->FindPropertyByName("Weight");
+    ASSERT_NE(hostWeight, nullptr);
+    EXPECT_TRUE(hostWeight->IsUserProperty());
+    EXPECT_DOUBLE_EQ(hostWeight->GetDouble(), 0.5);
+    EXPECT_EQ(operation.mPlugin.FindHostPlugOfProperty(weight), hostWeight);
+    KProperty* hostMood = host->FindPropertyByName("Mood");
+    ASSERT_NE(hostMood, nullptr);
+    ASSERT_EQ(hostMood->GetEnumList().GetCount(), 3);
+    EXPECT_STREQ(hostMood->GetEnumList()[0], "Zeta");
+    EXPECT_STREQ(hostMood->GetEnumList()[1], "Alpha");
+    EXPECT_STREQ(hostMood->GetEnumList()[2], "Mid");
+    EXPECT_EQ(hostMood->GetInt(), 2);
+    EXPECT_NE(operation.HostOf(user)->FindPropertyByName("Color"), nullptr);
+    EXPECT_EQ(operation.HostOf(plain)->FindPropertyByName("Color"), nullptr);
+    KProperty* zoom = operation.HostOf(camera)->FindPropertyByName("OrthoZoom");
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->GetPropertyFlags() & 0x81u, 0x81u);
+    EXPECT_EQ(hostWeight->GetPropertyFlags() & 0x80u, 0u);
+}
+
+// Connections are made once and never to the object itself; a property's sources and
+// destinations follow their pairs.
+TEST_F(PluginImportSteps, ConnectionsFollowTheFileOnceEach)
+{
+    OpenOperation operation;
+    sdk::KZelScene& scene = operation.Scene();
+    sdk::KZelNode* a = AddNode(scene, nullptr, "A", sdk::KZelNull::Create(&scene, ""));
+    sdk::KZelNode* b = AddNode(scene, nullptr, "B", sdk::KZelNull::Create(&scene, ""));
+    a->ConnectSrcObject(b);
+    sdk::KZelProperty drive = sdk::KZelProperty::Create(a, sdk::DTDouble, "Drive", "", true);
+    drive.ModifyFlag(sdk::KZelProperty::eZelPropertyFlags(sdk::ZelPropertyFlags::eZelUser), true);
+    sdk::KZelProperty source = sdk::KZelProperty::Create(b, sdk::DTDouble, "Source", "", true);
+    source.ModifyFlag(sdk::KZelProperty::eZelPropertyFlags(sdk::ZelPropertyFlags::eZelUser), true);
+    drive.ConnectSrcProperty(source);
+    drive.ConnectDstObject(b);
+    ZelAM& plugin = operation.mPlugin;
+    ASSERT_TRUE(plugin.ImportScene());
+    ASSERT_TRUE(plugin.ImportProperties());
+    KObject* hostA = operation.HostOf(a);
+    KObject* hostB = operation.HostOf(b);
+    hostA->ConnectSrc(hostB);
+    // An SDK object standing for the same host object never connects that object to itself.
+    sdk::KZelObject* alias = sdk::KZelNull::Create(&scene, "alias");
+    *plugin.GetSdkToHostMap().LookupOrInsert(alias) = hostA;
+    a->ConnectSrcObject(alias);
+    ASSERT_TRUE(plugin.ImportConnections());
+    ASSERT_TRUE(plugin.ImportConnections());
+
+    int seen = 0;
+    for (int i = 0; i < hostA->GetSrcCount(); ++i) {
+        seen += hostA->GetSrc(i) == hostB ? 1 : 0;
+        EXPECT_NE(hostA->GetSrc(i), hostA);
+    }
+    EXPECT_EQ(seen, 1);
+    KProperty* hostDrive = hostA->FindPropertyByName("Drive");
+    KProperty* hostSource = hostB->FindPropertyByName("Source");
+    ASSERT_NE(hostDrive, nullptr);
+    ASSERT_NE(hostSource, nullptr);
+    EXPECT_TRUE(hostDrive->IsConnectedSrc(hostSource));
+    EXPECT_TRUE(hostDrive->IsConnectedDst(hostB));
+}
+
+// A vertex-cache deformer of a geometry deforms every host mesh of that geometry, a skin only
+// the first; the geometry gets both and the skin's clusters.
+TEST_F(PluginImportSteps, DeformersReachTheMeshesOfTheirGeometry)
+{
+    OpenOperation operation;
+    sdk::KZelScene& scene = operation.Scene();
+    auto* mesh = sdk::KZelMesh::Create(&scene, "Shared");
+    sdk::KZelNode* first = AddNode(scene, nullptr, "First", mesh);
+    sdk::KZelNode* second = AddNode(scene, nullptr, "Second", mesh);
+    auto* skin = sdk::KZelSkin::Create(&scene, "Skin");
+    auto* cluster = sdk::KZelCluster::Create(&scene, "Bone");
+    skin->AddCluster(cluster);
+    auto* cache = sdk::KZelVertexCacheDeformer::Create(&scene, "Cache");
+    mesh->AddDeformer(skin);
+    mesh->AddDeformer(cache);
+
+    KEntityScene* main = KEntity_GetMain();
+    auto* geometry = new KGeometry("Shared");
+    KModelPolymesh* one = KModelPolymesh::Create("First", 0, true);
+    KModelPolymesh* two = KModelPolymesh::Create("Second", 0, true);
+    KDeformerSkin* hostSkin = KDeformerSkin::Create();
+    auto* hostCache = new KDeformer("Cache");
+    KClusterLink* link = KClusterLink::Create();
+    link->SetCluster(new KCluster("Bone"));
+    for (KObject* object : std::initializer_list<KObject*>{geometry, one, two, hostSkin, hostCache, link}) {
+        main->ObjectAdd(object);
+    }
+    one->SetGeometry(geometry);
+    two->SetGeometry(geometry);
+    ZelAM& plugin = operation.mPlugin;
+    const std::pair<sdk::KZelObject*, KObject*> pairs[] = {
+        {first, one}, {second, two}, {skin, hostSkin}, {cache, hostCache}, {cluster, link}};
+    for (const auto& pair : pairs) {
+        *plugin.GetSdkToHostMap().LookupOrInsert(pair.first) = pair.second;
+    }
+    plugin.ImportNodeAttributeConnections(geometry, mesh);
+
+    EXPECT_TRUE(geometry->IsConnectedSrc(hostSkin));
+    EXPECT_TRUE(geometry->IsConnectedSrc(hostCache));
+    ASSERT_EQ(geometry->GetClusterCount(), 1);
+    EXPECT_EQ(geometry->GetCluster(0), link->GetCluster());
+    EXPECT_TRUE(one->IsConnectedSrc(hostSkin));
+    EXPECT_TRUE(one->IsConnectedSrc(hostCache));
+    EXPECT_FALSE(two->IsConnectedSrc(hostSkin));
+    EXPECT_TRUE(two->IsConnectedSrc(hostCache));
+}

@@ -3,8 +3,11 @@
 
 #include "hostfixture.h"
 
+#include "animation/kzelanimcurve.h"
+#include "animation/kzelanimcurvenode.h"
 #include "animation/kzelanimlayer.h"
 #include "animation/kzelanimstack.h"
+#include "core/kzelmemoryallocator.h"
 #include "geometry/kzelcluster.h"
 #include "geometry/kzelfiletexture.h"
 #include "geometry/kzelmesh.h"
@@ -21,6 +24,7 @@
 #include "plugin/host/kcharacter.h"
 #include "plugin/host/kconstraint.h"
 #include "plugin/host/kdatatype.h"
+#include "plugin/host/kfcurve.h"
 #include "plugin/host/kentity.h"
 #include "plugin/host/kloadservices.h"
 #include "plugin/host/kmergemanager.h"
@@ -34,6 +38,7 @@
 #include "plugin/host/kstorableobject.h"
 #include "plugin/kamgeneric.h"
 #include "plugin/zelam.h"
+#include "plugin/zelamcurves.h"
 #include "scene/kzelcamera.h"
 #include "scene/kzelcameraswitcher.h"
 #include "scene/kzelcharacter.h"
@@ -45,9 +50,11 @@
 #include "scene/kzelnull.h"
 #include "scene/kzelpose.h"
 #include "scene/kzelscene.h"
+#include "scene/kzeltakeinfo.h"
 #include "support/scratchfolder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
@@ -528,4 +535,128 @@ TEST_F(PluginImportSteps, DeformersReachTheMeshesOfTheirGeometry)
     EXPECT_TRUE(one->IsConnectedSrc(hostCache));
     EXPECT_FALSE(two->IsConnectedSrc(hostSkin));
     EXPECT_TRUE(two->IsConnectedSrc(hostCache));
+}
+
+namespace {
+
+// An SDK curve with one key of that value at 0 on channel 0 of the property's node in the layer.
+void Key(sdk::KZelScene& scene, sdk::KZelProperty property, sdk::KZelAnimLayer* layer, float value)
+{
+    sdk::KZelAnimCurveNode* node = property.GetCurveNode(layer, true);
+    ASSERT_NE(node, nullptr);
+    KFCurve host;
+    host.KeyAdd(::KTime(0), value);
+    auto* curve = sdk::KZelAnimCurve::Create(&scene, "");
+    ZelAM_ExportCurve(curve, &host, true);
+    ASSERT_TRUE(node->ConnectToChannel(curve, 0u));
+}
+
+// The value of the first key on channel 0 of the property's node of the take's layer; NaN when
+// there is none.
+float FirstKey(KTake* take, KProperty* property, int layerId)
+{
+    KFCurveNode* node = take->GetAnimationNode(property, layerId, false);
+    KFCurveNode* channel = node ? node->Get(0) : nullptr;
+    KFCurve* curve = channel ? channel->FCurveGet() : nullptr;
+    return curve && curve->KeyGetCount() > 0 ? curve->KeyGetValue(0) : std::nanf("");
+}
+
+} // namespace
+
+// Selected takes become host takes with their stack, spans and layers: the first-take option
+// reuses the host's first take, the create-new flag always makes one, an unselected take makes
+// none; the SDK base layer's animation lands on the host base layer, the others on the last
+// host layers; host takes the load leaves alone are named to the merge.
+TEST_F(PluginImportSteps, TakesAndTheirAnimation)
+{
+    KScene& hostScene = KCore::TheOne().GetScene();
+    hostScene.TakeAdd(hostScene.CreateTake("Run"));
+    OpenOperation operation;
+    ZelAM& plugin = operation.mPlugin;
+    sdk::KZelScene& scene = operation.Scene();
+    sdk::KZelNode* mover = AddNode(scene, nullptr, "Mover", sdk::KZelNull::Create(&scene, ""));
+    auto* walk = sdk::KZelAnimStack::Create(&scene, "Walk");
+    auto* walkBase = sdk::KZelAnimLayer::Create(&scene, "WalkBase");
+    auto* walkExtra = sdk::KZelAnimLayer::Create(&scene, "WalkExtra");
+    walk->AddMember(walkBase);
+    walk->AddMember(walkExtra);
+    sdk::KZelAnimStack* idle = nullptr;
+    for (const char* other : {"Run", "Idle"}) {
+        idle = sdk::KZelAnimStack::Create(&scene, other);
+        idle->AddMember(sdk::KZelAnimLayer::Create(&scene, (std::string(other) + "Base").c_str()));
+    }
+    Key(scene, mover->LclTranslation, walkBase, 1.0f);
+    Key(scene, mover->LclTranslation, walkExtra, 5.0f);
+    sdk::KZelTakeInfo info;
+    info.mName = "Walk";
+    info.mDescription = "a walk";
+    for (const auto& layer : {std::make_pair("Base", 0), std::make_pair("Extra", 7)}) {
+        auto* record = sdk::ZelSdkAllocObject<sdk::KLayerInfo>();
+        record->mName = layer.first;
+        record->mId = layer.second;
+        info.mLayerInfoList.Add(record);
+    }
+    ASSERT_TRUE(scene.SetTakeInfo(info));
+
+    KZelOptions* options = plugin.GetOptions();
+    options->mFirstTake.Set(true);
+    const struct
+    {
+        const char* name;
+        bool selected;
+        bool createNew;
+    } records[] = {{"Walk", true, false}, {"Run", true, true}, {"Idle", false, false}};
+    for (const auto& r : records) {
+        KZelOptionsTake record;
+        record.mName = r.name;
+        record.mStoredName = r.name;
+        record.mSelected = r.selected;
+        record.mCreateNewTake = r.createNew;
+        options->AddTake(record);
+    }
+    ASSERT_TRUE(plugin.ImportScene());
+    ASSERT_TRUE(plugin.ImportProperties());
+    ASSERT_TRUE(plugin.ImportSettings(false));
+
+    // "Take 001" became "Walk"; "Run" was made again beside the host's; no "Idle".
+    ASSERT_EQ(hostScene.TakeGetCount(), 3);
+    KTake* hostWalk = hostScene[0];
+    EXPECT_STREQ(hostWalk->GetTakeName().Buffer(), "Walk");
+    EXPECT_STREQ(hostScene[1]->GetTakeName().Buffer(), "Run");
+    EXPECT_STREQ(hostScene[2]->GetTakeName().Buffer(), "Run");
+    EXPECT_EQ(hostScene.FindTake("Idle"), nullptr);
+    EXPECT_EQ(operation.HostOf(idle), nullptr);
+    EXPECT_EQ(hostWalk->GetAnimationStack(), operation.HostOf(walk));
+    EXPECT_STREQ(hostWalk->GetComments().Buffer(), "a walk");
+    ASSERT_EQ(hostWalk->GetLayerCount(), 2);
+    EXPECT_EQ(hostWalk->GetLayerAt(1)->GetLayerInfo().GetLayerID(), 7);
+
+    KProperty* translation = static_cast<KTransformNode*>(operation.HostOf(mover))->GetLclTranslationProperty();
+    EXPECT_EQ(FirstKey(hostWalk, translation, 0), 1.0f);
+    EXPECT_EQ(FirstKey(hostWalk, translation, 7), 5.0f);
+    EXPECT_TRUE(Object_GetMergeManager()->GetTakeNames().empty());
+}
+
+// Without the first-take option a selected take is found or made by name, and the host takes
+// the load leaves alone are handed to the merge by name.
+TEST_F(PluginImportSteps, HostTakesLeftAloneAreNamedToTheMerge)
+{
+    KScene& hostScene = KCore::TheOne().GetScene();
+    hostScene.TakeAdd(hostScene.CreateTake("Keep"));
+    hostScene.TakeAdd(hostScene.CreateTake("Walk"));
+    OpenOperation operation;
+    sdk::KZelScene& scene = operation.Scene();
+    sdk::KZelAnimStack::Create(&scene, "Walk")->AddMember(sdk::KZelAnimLayer::Create(&scene, "WalkBase"));
+    KZelOptionsTake record;
+    record.mName = "Walk";
+    record.mStoredName = "Walk";
+    operation.mPlugin.GetOptions()->AddTake(record);
+    ASSERT_TRUE(operation.mPlugin.ImportScene());
+    ASSERT_TRUE(operation.mPlugin.ImportSettings(false));
+    EXPECT_EQ(hostScene.TakeGetCount(), 3);
+    std::vector<std::string> names;
+    for (const KString& name : Object_GetMergeManager()->GetTakeNames()) {
+        names.push_back(name.Buffer());
+    }
+    EXPECT_EQ(names, std::vector<std::string>({"Take 001", "Keep"}));
 }

@@ -38,6 +38,7 @@
 #include "plugin/host/kstorableobject.h"
 #include "plugin/kamgeneric.h"
 #include "plugin/zelam.h"
+#include "plugin/zelamdatatypes.h"
 #include "plugin/zelamcurves.h"
 #include "scene/kzelcamera.h"
 #include "scene/kzelcameraswitcher.h"
@@ -249,7 +250,6 @@ TEST_F(PluginImportSteps, AFileOpensIntoTheHostObjectForObject)
     ASSERT_NE(walk, nullptr);
     EXPECT_EQ(walk->GetAnimationStack(), Named("Walk").at(0));
     EXPECT_EQ(scene.FindTake("Run"), nullptr);
-    EXPECT_EQ(KEntity_GetMain()->GetLoadEndCount(), 1);
 }
 
 namespace {
@@ -659,4 +659,236 @@ TEST_F(PluginImportSteps, HostTakesLeftAloneAreNamedToTheMerge)
         names.push_back(name.Buffer());
     }
     EXPECT_EQ(names, std::vector<std::string>({"Take 001", "Keep"}));
+}
+
+namespace {
+
+// The plug-in with its steps cut down to objects, properties and the clean-up, the control
+// rigs given effectors by the "host" between the object step and the clean-up.
+class CleanupZelAM : public ZelAM
+{
+public:
+    std::vector<KModelMarker*> mMarkers;
+
+protected:
+    bool RunImportSteps(bool) override
+    {
+        ImportScene();
+        ImportProperties();
+        for (int i = 0; i < GetPairCount(); ++i) {
+            auto* rig = dynamic_cast<KControlSetPlug*>(GetPairHostObject(i));
+            if (!rig) {
+                continue;
+            }
+            for (int look : {2, 3, 6, 4}) {
+                KModelMarker* marker = KFKEffectorCreate("fk");
+                marker->SetLook(look);
+                KEntity_GetMain()->ObjectAdd(marker);
+                mMarkers.push_back(marker);
+                const int index = look == 4 ? rig->AddIKEffector(0, marker) : rig->AddFKModel(marker);
+                KControlSetPlug::KElement* element = look == 4 ? rig->GetIKEffector(0, index) : rig->GetFKModel(index);
+                element->mTranslationOffset[0] = 9.0;
+                element->mScalingOffset[1] = 9.0;
+            }
+            rig->AddFKModel(nullptr);
+        }
+        return ImportCleanup();
+    }
+};
+
+} // namespace
+
+// The clean-up finishes characters and control rigs in old-file mode for files before 7.2 only:
+// older rigs get their effectors' looks remapped and offsets reset; every character loses the
+// "GyrVersion" the load gave it.
+TEST_F(PluginImportSteps, CleanupTreatsFilesBefore72AsOlder)
+{
+    const struct
+    {
+        const char* version;
+        int cleanUp;
+        std::vector<int> looks; // FK 2, 3, 6 then IK 4 afterwards
+        double offset;
+    } cases[] = {{"ZEL201100", 1, {8, 7, 6, 3}, 0.0}, {"ZEL201200", 0, {2, 3, 6, 4}, 9.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        KHost_Reset();
+        const std::string path = mFiles / (std::string(c.version) + ".zel");
+        {
+            sdk::KZelSdkManager* manager = ZelAM_GetSdkManager();
+            sdk::KZelScene* scene = sdk::KZelScene::Create(manager, "");
+            AddNode(*scene, nullptr, "Hips", sdk::KZelNull::Create(scene, ""));
+            sdk::KZelCharacter::Create(scene, "Hero");
+            sdk::KZelControlSetPlug::Create(scene, "Rig");
+            sdk::KZelExporter* exporter = sdk::KZelExporter::Create(manager, "");
+            ASSERT_TRUE(exporter->Initialize(path.c_str(), 1, manager->GetIOSettings()));
+            ASSERT_TRUE(exporter->SetFileExportVersion(c.version, sdk::KZelSceneRenamer::eRenamingMode0));
+            ASSERT_TRUE(exporter->Export(scene));
+            exporter->Destroy();
+            scene->Destroy();
+        }
+        CleanupZelAM plugin;
+        ASSERT_TRUE(plugin.ImportFile(path.c_str(), KEntity_GetMain(), nullptr, false, false));
+        ASSERT_EQ(Named("Hero").size(), 1u);
+        auto* hero = dynamic_cast<KCharacter*>(Named("Hero")[0]);
+        ASSERT_NE(hero, nullptr);
+        EXPECT_EQ(KCharacter_GetRetrieveCleanUp(hero), c.cleanUp);
+        EXPECT_EQ(hero->FindPropertyByName("GyrVersion"), nullptr);
+        ASSERT_EQ(Named("Rig").size(), 1u);
+        auto* rig = dynamic_cast<KControlSetPlug*>(Named("Rig")[0]);
+        ASSERT_NE(rig, nullptr);
+        EXPECT_EQ(rig->GetOldAxisSupportCheckCount(), 1);
+        EXPECT_EQ(rig->FindPropertyByName("HardLook"), nullptr);
+        ASSERT_EQ(plugin.mMarkers.size(), 4u);
+        std::vector<int> looks;
+        for (KModelMarker* marker : plugin.mMarkers) {
+            looks.push_back(marker->GetLook());
+        }
+        EXPECT_EQ(looks, c.looks);
+        EXPECT_EQ(rig->GetFKModel(0)->mTranslationOffset[0], c.offset);
+        EXPECT_EQ(rig->GetIKEffector(0, 0)->mTranslationOffset[0], c.offset);
+        EXPECT_EQ(rig->GetFKModel(2)->mTranslationOffset[0], 9.0); // look 6 is left alone
+    }
+}
+
+// The other cases of the clean-up: layer bypasses, markers' "DrawLink" unless the host keeps
+// it, and the end of every other storable object's retrieval; the host's "GyrVersion" that it
+// keeps stays.
+TEST_F(PluginImportSteps, CleanupOfLayersMarkersAndStorables)
+{
+    OpenOperation operation;
+    ZelAM& plugin = operation.mPlugin;
+    sdk::KZelScene& scene = operation.Scene();
+    auto* layer = sdk::KZelAnimLayer::Create(&scene, "Layer");
+    auto* usual = sdk::KZelAnimLayer::Create(&scene, "Usual");
+    layer->SetBlendModeBypass(sdk::eZelTypeDouble, false);
+    usual->SetBlendModeBypass(sdk::eZelTypeDouble, true);
+    KAnimationLayer hostLayer("Layer", 1);
+    KAnimationLayer hostUsual("Usual", 2);
+    KModelMarker* dropped = KMarkerCreate("Dropped", true);
+    KModelMarker* kept = KMarkerCreate("Kept", true);
+    dropped->PropertyCreate("DrawLink", KDataTypeBool::DataType, 0);
+    kept->PropertyCreate("DrawLink", KDataTypeBool::DataType, 0x40);
+    auto* gadget = AddSystem(new KStorableObject<KObject>("Gadget", "Default", "Gadget"));
+    KCharacter* hero = KCharacter_GetManager()->Create("Hero");
+    hero->PropertyCreate("GyrVersion", KDataTypeNumber::DataType, 0x40);
+    for (KObject* object : std::initializer_list<KObject*>{dropped, kept, hero}) {
+        KEntity_GetMain()->ObjectAdd(object);
+    }
+    plugin.RegisterObjectPair(layer, &hostLayer, nullptr);
+    plugin.RegisterObjectPair(usual, &hostUsual, nullptr);
+    plugin.RegisterObjectPair(AddNode(scene, nullptr, "Dropped"), dropped, nullptr);
+    plugin.RegisterObjectPair(AddNode(scene, nullptr, "Kept"), kept, nullptr);
+    plugin.RegisterObjectPair(sdk::KZelNull::Create(&scene, "Gadget"), gadget, nullptr);
+    plugin.RegisterObjectPair(sdk::KZelCharacter::Create(&scene, "Hero"), hero, nullptr);
+    ASSERT_TRUE(plugin.ImportCleanup());
+
+    const KDataType* number = ZelAM_ToHostDataType(sdk::DTDouble);
+    EXPECT_LT(hostLayer.GetBlendModeBypass().Find(number), 0);
+    EXPECT_GE(hostUsual.GetBlendModeBypass().Find(number), 0);
+    EXPECT_EQ(hostUsual.GetBlendModeBypass().GetCount(), hostLayer.GetBlendModeBypass().GetCount() + 1);
+    EXPECT_EQ(dropped->FindPropertyByName("DrawLink"), nullptr);
+    EXPECT_NE(kept->FindPropertyByName("DrawLink"), nullptr);
+    EXPECT_EQ(gadget->GetRetrievedKinds(), std::vector<int>({8}));
+    EXPECT_NE(hero->FindPropertyByName("GyrVersion"), nullptr);
+}
+
+namespace {
+
+// The plug-in whose conversion steps fail.
+class FailingZelAM : public ZelAM
+{
+protected:
+    bool RunImportSteps(bool) override { return false; }
+};
+
+} // namespace
+
+// Every step of a load is timed once, in the road's order of statistics; the host's
+// synchronisations, the load-end notice and the deferred warnings follow, in order, also when
+// a step failed, which leaves out only the merge.
+TEST_F(PluginImportSteps, StepsAreTimedAndTheEndRunsAfterAFailure)
+{
+    const std::string path = Write("steps.zel", [](sdk::KZelScene& scene) {
+        AddNode(scene, nullptr, "Cube", sdk::KZelNull::Create(&scene, ""));
+    });
+    const std::vector<std::string> expectedLog = {
+        "KGlobalNodeAttributeSynchronization", "KGlobalDeformableModelSynchronization", "UpdateMotionHierarchy",
+        "WarnRotationSpaceForLimitOnly",       "WarnUseAxis",                           "WarnUnsupportedScaleAdditiveOnly"};
+    auto log = [] {
+        std::vector<std::string> entries;
+        for (const KString& entry : KApplication_GetLog()) {
+            entries.push_back(entry.Buffer());
+        }
+        return entries;
+    };
+    const char* const stats[] = {"ImportLoadZEL",        "ImportObjects",   "ImportPropertiesStory",
+                                 "ImportRelations",      "ImportConnections", "ImportObjectData",
+                                 "ImportAnimation",      "ImportCleanup",   "ImportZelRetrieveEnd",
+                                 "ImportMerge",          "ImportSynchronization", "ImportEndCallback"};
+    KEntityScene* main = KEntity_GetMain();
+    int cleanups = main->GetCleanupCount();
+    {
+        KEvaluateManager::TheOne().mState = 2;
+        ZelAM plugin;
+        ASSERT_TRUE(plugin.ImportFile(path.c_str(), KEntity_GetMain(), nullptr, false, false));
+        KProfiler& profiler = KProfiler::TheOne();
+        for (const char* name : stats) {
+            SCOPED_TRACE(name);
+            KProfilerStat* stat = profiler.GetStat(profiler.GetStatIndex(name, 1, ""));
+            ASSERT_NE(stat, nullptr);
+            EXPECT_EQ(stat->GetStartCount(), 1);
+            EXPECT_FALSE(stat->IsRunning());
+        }
+        EXPECT_TRUE(profiler.GetOpenBlocks().empty());
+        EXPECT_EQ(Object_GetMergeManager()->GetRunCount(), 1);
+        EXPECT_EQ(main->GetCleanupCount(), cleanups + 1);
+        EXPECT_EQ(log(), expectedLog);
+        EXPECT_EQ(KEvaluateManager::TheOne().mFlag, 1);
+        EXPECT_EQ(KConstraint::GetDelayedSetupCount(), 1);
+        ASSERT_EQ(Named("Cube").size(), 1u);
+        EXPECT_EQ(Named("Cube")[0]->GetObjectFlags() & 4u, 0u);
+    }
+    KHost_Reset();
+    KHost_CreateDefaultObjects(KEntity_GetMain());
+    cleanups = main->GetCleanupCount();
+    const int loadEnds = main->GetLoadEndCount();
+    FailingZelAM failing;
+    EXPECT_FALSE(failing.ImportFile(path.c_str(), main, nullptr, false, false));
+    EXPECT_EQ(Object_GetMergeManager()->GetRunCount(), 0);
+    EXPECT_EQ(main->GetCleanupCount(), cleanups + 1);
+    EXPECT_EQ(log(), expectedLog);
+    EXPECT_EQ(main->GetLoadEndCount(), loadEnds + 1);
+    EXPECT_EQ(failing.GetSdkScene(), nullptr);
+}
+
+// The geometry-only entry gives the first geometry model of the file, or the one named, and
+// null when no geometry model has the name or the file cannot be read.
+TEST_F(PluginImportSteps, GeometryFromFileGivesOneMesh)
+{
+    const std::string path = Write("meshes.zel", [](sdk::KZelScene& scene) {
+        AddNode(scene, nullptr, "Empty", sdk::KZelNull::Create(&scene, ""));
+        AddNode(scene, nullptr, "First", sdk::KZelMesh::Create(&scene, "FirstMesh"));
+        AddNode(scene, nullptr, "Second", sdk::KZelMesh::Create(&scene, "SecondMesh"));
+    });
+    ZelAM plugin;
+    const struct
+    {
+        const char* name;
+        const char* expected;
+    } cases[] = {{nullptr, "First"}, {"Second", "Second"}, {"Empty", nullptr}, {"second", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name ? c.name : "(any)");
+        KModelPolymesh* mesh = plugin.ImportGeometryFromFile(path.c_str(), c.name);
+        if (!c.expected) {
+            EXPECT_EQ(mesh, nullptr);
+            continue;
+        }
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_STREQ(mesh->GetObjectFullName().Buffer(), c.expected);
+        EXPECT_EQ(mesh->GetDstCount(), 0);
+        mesh->Destroy();
+    }
+    EXPECT_EQ(plugin.ImportGeometryFromFile((mFiles / "missing.zel").c_str(), nullptr), nullptr);
+    EXPECT_EQ(plugin.GetSdkScene(), nullptr);
 }

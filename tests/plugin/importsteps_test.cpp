@@ -705,15 +705,18 @@ TEST_F(PluginImportSteps, CleanupTreatsFilesBefore72AsOlder)
 {
     const struct
     {
+        int writer; // 4: version 6 text, 1: version 7 text
         const char* version;
         int cleanUp;
         std::vector<int> looks; // FK 2, 3, 6 then IK 4 afterwards
         double offset;
-    } cases[] = {{"ZEL201100", 1, {8, 7, 6, 3}, 0.0}, {"ZEL201200", 0, {2, 3, 6, 4}, 9.0}};
+    } cases[] = {{4, "ZEL201000", 1, {8, 7, 6, 3}, 0.0},
+                 {1, "ZEL201100", 1, {8, 7, 6, 3}, 0.0},
+                 {1, "ZEL201200", 0, {2, 3, 6, 4}, 9.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
         KHost_Reset();
-        const std::string path = mFiles / (std::string(c.version) + ".zel");
+        const std::string path = mFiles / (std::string(c.version) + std::to_string(c.writer) + ".zel");
         {
             sdk::KZelSdkManager* manager = ZelAM_GetSdkManager();
             sdk::KZelScene* scene = sdk::KZelScene::Create(manager, "");
@@ -721,7 +724,7 @@ TEST_F(PluginImportSteps, CleanupTreatsFilesBefore72AsOlder)
             sdk::KZelCharacter::Create(scene, "Hero");
             sdk::KZelControlSetPlug::Create(scene, "Rig");
             sdk::KZelExporter* exporter = sdk::KZelExporter::Create(manager, "");
-            ASSERT_TRUE(exporter->Initialize(path.c_str(), 1, manager->GetIOSettings()));
+            ASSERT_TRUE(exporter->Initialize(path.c_str(), c.writer, manager->GetIOSettings()));
             ASSERT_TRUE(exporter->SetFileExportVersion(c.version, sdk::KZelSceneRenamer::eRenamingMode0));
             ASSERT_TRUE(exporter->Export(scene));
             exporter->Destroy();
@@ -729,6 +732,9 @@ TEST_F(PluginImportSteps, CleanupTreatsFilesBefore72AsOlder)
         }
         CleanupZelAM plugin;
         ASSERT_TRUE(plugin.ImportFile(path.c_str(), KEntity_GetMain(), nullptr, false, false));
+        int major = 0, minor = 0;
+        plugin.GetFileVersion(major, minor);
+        EXPECT_EQ(major * 10 + minor, c.writer == 4 ? 61 : c.version[6] == '1' ? 71 : 72);
         ASSERT_EQ(Named("Hero").size(), 1u);
         auto* hero = dynamic_cast<KCharacter*>(Named("Hero")[0]);
         ASSERT_NE(hero, nullptr);

@@ -810,7 +810,7 @@ protected:
 
 } // namespace
 
-// Every step of a load is timed once, in the road's order of statistics; the host's
+// Every step of a load is timed once, the statistics started in the road's order; the host's
 // synchronisations, the load-end notice and the deferred warnings follow, in order, also when
 // a step failed, which leaves out only the merge.
 TEST_F(PluginImportSteps, StepsAreTimedAndTheEndRunsAfterAFailure)
@@ -839,13 +839,19 @@ TEST_F(PluginImportSteps, StepsAreTimedAndTheEndRunsAfterAFailure)
         ZelAM plugin;
         ASSERT_TRUE(plugin.ImportFile(path.c_str(), KEntity_GetMain(), nullptr, false, false));
         KProfiler& profiler = KProfiler::TheOne();
+        int previous = 0;
         for (const char* name : stats) {
             SCOPED_TRACE(name);
             KProfilerStat* stat = profiler.GetStat(profiler.GetStatIndex(name, 1, ""));
             ASSERT_NE(stat, nullptr);
             EXPECT_EQ(stat->GetStartCount(), 1);
             EXPECT_FALSE(stat->IsRunning());
+            EXPECT_GT(stat->GetLastStartOrder(), previous);
+            previous = stat->GetLastStartOrder();
         }
+        KProfilerStat* destroy = profiler.GetStat(profiler.GetStatIndex("ImportEndSDKScebeDestroy", 1, ""));
+        ASSERT_NE(destroy, nullptr);
+        EXPECT_GT(destroy->GetLastStartOrder(), previous);
         EXPECT_TRUE(profiler.GetOpenBlocks().empty());
         EXPECT_EQ(Object_GetMergeManager()->GetRunCount(), 1);
         EXPECT_EQ(main->GetCleanupCount(), cleanups + 1);

@@ -904,3 +904,85 @@ TEST_F(PluginImportSteps, GeometryFromFileGivesOneMesh)
     EXPECT_EQ(plugin.ImportGeometryFromFile((mFiles / "missing.zel").c_str(), nullptr), nullptr);
     EXPECT_EQ(plugin.GetSdkScene(), nullptr);
 }
+
+// The host data kept in the file goes back to the host objects that wrote it: attribute data
+// to every storable object, relation data to the plug-in's generic objects and to host objects
+// that keep relations, object data only to generic objects whose host object keeps its own.
+TEST_F(PluginImportSteps, BlindDataGoesBackToTheObjectsThatWroteIt)
+{
+    OpenOperation operation;
+    ZelAM& plugin = operation.mPlugin;
+    sdk::KZelScene& scene = operation.Scene();
+    const struct
+    {
+        bool generic;
+        uint32_t hostFlags;
+        std::vector<int> kinds;
+    } cases[] = {{true, 0, {2, 4, 8}},
+                 {true, 0x10000, {2, 4, 16, 8}},
+                 {false, 0x20000, {2, 4, 8}},
+                 {false, 0x10000, {2, 8}},
+                 {false, 0, {2, 8}}};
+    std::vector<KStorableObject<KObject>*> hosts;
+    for (const auto& c : cases) {
+        sdk::KZelObject* object = c.generic ? static_cast<sdk::KZelObject*>(sdk::KAmGeneric::Create(&scene, "g"))
+                                            : sdk::KZelNull::Create(&scene, "n");
+        for (const char* name : {"AnmoAttrBlindData", "AnmoRelationBlindData", "AnmoObjectBlindData"}) {
+            sdk::KZelProperty data = sdk::KZelProperty::Create(object, sdk::DTString, name, "", true);
+            const sdk::KString text("bytes");
+            data.Set(&text, sdk::eZelTypeString);
+        }
+        auto* host = new KStorableObject<KObject>("Thing", "Default", "Thing");
+        host->SetObjectFlags(c.hostFlags, true);
+        KEntity_GetMain()->ObjectAdd(host);
+        hosts.push_back(host);
+        plugin.RegisterObjectPair(object, host, nullptr);
+    }
+    ASSERT_TRUE(plugin.ImportProperties());
+    ASSERT_TRUE(plugin.ImportRelations());
+    ASSERT_TRUE(plugin.ImportObjectData());
+    ASSERT_TRUE(plugin.ImportCleanup());
+    for (size_t i = 0; i < hosts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(hosts[i]->GetRetrievedKinds(), cases[i].kinds);
+        EXPECT_EQ(hosts[i]->FindPropertyByName("AnmoAttrBlindData"), nullptr);
+    }
+}
+
+// The batch of a character-animation load: every paired object that is not the host's,
+// then the two groups of the caller with their own jobs.
+TEST_F(PluginImportSteps, CustomMergeGivesTheCallersGroupsTheirJobs)
+{
+    OpenOperation operation;
+    ZelAM& plugin = operation.mPlugin;
+    sdk::KZelScene& scene = operation.Scene();
+    KObject* kept = KModelNull::Create("Kept");
+    KObject* loaded = KModelNull::Create("Loaded");
+    KObject* appended = KModelNull::Create("Appended");
+    for (KObject* object : {kept, loaded, appended}) {
+        KEntity_GetMain()->ObjectAdd(object);
+        plugin.RegisterObjectPair(AddNode(scene, nullptr, object->GetObjectName()), object, nullptr);
+    }
+    plugin.RegisterObjectPair(AddNode(scene, nullptr, "Default Shader"), Named("Default Shader").at(0), nullptr);
+    KArrayTemplate<KObject*, 0> a, b;
+    a.Add(loaded);
+    b.Add(appended);
+    plugin.ExecuteCustomMerge(a, b);
+
+    KMergeManager* merge = Object_GetMergeManager();
+    ASSERT_EQ(merge->GetRunCount(), 1);
+    std::vector<std::string> names;
+    for (const KMergeManager::KBatchEntry& entry : *merge->GetRun(0)) {
+        names.push_back(entry.mName.Buffer());
+    }
+    EXPECT_EQ(names, std::vector<std::string>({"Appended", "Loaded", "Kept"}));
+    const std::pair<KObject*, KMergeInfo::EElementJob> jobs[] = {
+        {kept, KMergeInfo::eElementMerge}, {loaded, KMergeInfo::eElementLoad}, {appended, KMergeInfo::eElementAppend}};
+    for (const auto& job : jobs) {
+        KMergeInfo info;
+        ASSERT_TRUE(merge->GetMergeInfo(job.first, info));
+        EXPECT_EQ(info.ElementJob(), job.second);
+        EXPECT_EQ(info.AnimationJob(), KMergeInfo::eAnimationDiscard);
+    }
+    EXPECT_TRUE(merge->GetBatch().empty());
+}

@@ -363,9 +363,8 @@ public:
                                                  bool connectToScene);
 
 protected:
-    // The roads of an import and an export. RunImportSteps and the export roads answer false
-    // until the conversion into the host and the export from it are built; a caller that reads
-    // files without a host scene may supply its own.
+    // The roads of an import and an export. The export roads answer false until the export from
+    // the host is built; a caller that reads files without a host scene may supply its own.
     /// Prepares the importer for the file and the plug-in's load options.
     virtual bool ImportInitialize(const char* path, zelsdk_2012_0::KZelImporter* importer, KZelOptions* options,
                                   bool merge, bool interactive, bool characterMode, bool newTakes);
@@ -377,7 +376,9 @@ protected:
     virtual bool ImportInitializedFile(zelsdk_2012_0::KZelImporter* importer, bool merge);
     /// Reads the initialised file into the SDK scene.
     virtual bool ImportFileToSdkScene(zelsdk_2012_0::KZelImporter* importer);
-    /// Converts the SDK scene into host objects, without the merge.
+    /// Converts the SDK scene into host objects, without the merge: objects, properties,
+    /// relations, connections, object data, settings and takes, clean-up, each only while the
+    /// ones before succeeded; the end of the retrieval always.
     virtual bool RunImportSteps(bool merge);
     /// Converts the SDK scene into the host scene within the host's load notifications.
     bool ImportSdkSceneToAM(bool merge);

@@ -188,6 +188,8 @@ int KCharacter_GetRetrieveCleanUp(const KCharacter* character)
     return found == LoadStates().end() ? -1 : found->second.mCleanUp;
 }
 
+void KCharacter_ResetLoadStates() { LoadStates().clear(); }
+
 KCharacter* KCharacterManager::Create(const char* name)
 {
     ++mCreated;

@@ -198,6 +198,8 @@ int KCharacter_GetCharacterizeNoticeCount(const KCharacter* character);
 void KCharacter_ZelRetrieveCleanUp(KCharacter* character, bool older);
 /// -1 before any clean-up, else 1 for an older file, 0 for a current one.
 int KCharacter_GetRetrieveCleanUp(const KCharacter* character);
+/// Forgets the notices and clean-ups of every character (KHost_Reset).
+void KCharacter_ResetLoadStates();
 
 /// Makes the characters of the main scene.
 class KCharacterManager

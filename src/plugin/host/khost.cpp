@@ -28,6 +28,7 @@ void KHost_Reset()
     KShaders_GetRenderer()->Reset();
     KModel_ResetModelSetObject();
     KCharacter_GetManager()->Reset();
+    KCharacter_ResetLoadStates();
     KEntityScene* main = KEntity_GetMain();
     main->Clear();
     main->SetSceneFileName("");

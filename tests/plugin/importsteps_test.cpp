@@ -986,3 +986,46 @@ TEST_F(PluginImportSteps, CustomMergeGivesTheCallersGroupsTheirJobs)
     }
     EXPECT_TRUE(merge->GetBatch().empty());
 }
+
+// With time-span mode 2 a take whose animation has keys takes their span as its local span and
+// that span shifted by the take info's offset as its reference span; a take without animation
+// keeps the take info's spans.
+TEST_F(PluginImportSteps, TimeSpanModeTwoFollowsTheAnimationData)
+{
+    OpenOperation operation;
+    ZelAM& plugin = operation.mPlugin;
+    sdk::KZelScene& scene = operation.Scene();
+    sdk::KZelNode* mover = AddNode(scene, nullptr, "Mover", sdk::KZelNull::Create(&scene, ""));
+    auto* keyed = sdk::KZelAnimStack::Create(&scene, "Keyed");
+    auto* keyedBase = sdk::KZelAnimLayer::Create(&scene, "KeyedBase");
+    keyed->AddMember(keyedBase);
+    sdk::KZelAnimStack::Create(&scene, "Still")->AddMember(sdk::KZelAnimLayer::Create(&scene, "StillBase"));
+    Key(scene, mover->LclTranslation, keyedBase, 1.0f);
+    const auto ticks = [](int64_t value) { return sdk::KTime(value); };
+    for (const char* name : {"Keyed", "Still"}) {
+        sdk::KZelTakeInfo info;
+        info.mName = name;
+        info.mLocalTimeSpan = sdk::KTimeSpan(ticks(10), ticks(20));
+        info.mReferenceTimeSpan = sdk::KTimeSpan(ticks(15), ticks(25));
+        ASSERT_TRUE(scene.SetTakeInfo(info));
+        KZelOptionsTake record;
+        record.mName = name;
+        record.mStoredName = name;
+        plugin.GetOptions()->AddTake(record);
+    }
+    plugin.GetOptions()->mTimeSpanMode.Set(2);
+    ASSERT_TRUE(plugin.ImportScene());
+    ASSERT_TRUE(plugin.ImportProperties());
+    ASSERT_TRUE(plugin.ImportSettings(false));
+
+    KScene& hostScene = KCore::TheOne().GetScene();
+    KTake* withKeys = hostScene.FindTake("Keyed");
+    KTake* without = hostScene.FindTake("Still");
+    ASSERT_NE(withKeys, nullptr);
+    ASSERT_NE(without, nullptr);
+    EXPECT_EQ(withKeys->GetLocalTimeSpan().GetStart().Get(), 0);
+    EXPECT_EQ(withKeys->GetLocalTimeSpan().GetStop().Get(), 0);
+    EXPECT_EQ(withKeys->GetReferenceTimeSpan().GetStart().Get(), 5);
+    EXPECT_EQ(without->GetLocalTimeSpan().GetStart().Get(), 10);
+    EXPECT_EQ(without->GetReferenceTimeSpan().GetStop().Get(), 25);
+}

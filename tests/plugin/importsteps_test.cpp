@@ -16,6 +16,7 @@
 #include "geometry/kzelvertexcachedeformer.h"
 #include "io/kzelexporter.h"
 #include "io/kzelimporter.h"
+#include "io/kzeliosettings.h"
 #include "manager/kzelsdkmanager.h"
 #include "math/kzelmatrix.h"
 #include "math/kzelxmatrix.h"
@@ -52,10 +53,14 @@
 #include "scene/kzelpose.h"
 #include "scene/kzelscene.h"
 #include "scene/kzeltakeinfo.h"
+#include "support/fixturelibraries.h"
 #include "support/scratchfolder.h"
+
+#include "probe.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -82,7 +87,7 @@ protected:
         build(*writer.GetSdkScene(), writer);
         sdk::KZelSdkManager* manager = ZelAM_GetSdkManager();
         sdk::KZelExporter* exporter = sdk::KZelExporter::Create(manager, "");
-        EXPECT_TRUE(exporter->Initialize(path.c_str(), 1, manager->GetIOSettings()));
+        EXPECT_TRUE(exporter->Initialize(path.c_str(), mWriter, manager->GetIOSettings()));
         EXPECT_TRUE(exporter->SetFileExportVersion("ZEL201200", sdk::KZelSceneRenamer::eRenamingMode0));
         EXPECT_TRUE(exporter->Export(writer.GetSdkScene()));
         exporter->Destroy();
@@ -107,6 +112,8 @@ protected:
     }
 
     zeltest::ScratchFolder mFiles;
+    /// The writer of Write: 1 version-7 text, 0 version-7 binary.
+    int mWriter = 1;
 };
 
 sdk::KZelNode* AddNode(sdk::KZelScene& scene, sdk::KZelNode* parent, const char* name,
@@ -1028,4 +1035,88 @@ TEST_F(PluginImportSteps, TimeSpanModeTwoFollowsTheAnimationData)
     EXPECT_EQ(withKeys->GetReferenceTimeSpan().GetStart().Get(), 5);
     EXPECT_EQ(without->GetLocalTimeSpan().GetStart().Get(), 10);
     EXPECT_EQ(without->GetReferenceTimeSpan().GetStop().Get(), 25);
+}
+
+namespace {
+
+// The steps with import/export extension libraries installed.
+class PluginImportExtensions : public PluginImportSteps
+{
+protected:
+    PluginImportExtensions()
+    {
+        zelfixture::Forget();
+        std::filesystem::create_directories(Folder());
+        std::filesystem::permissions(mMaster.Path() + "/plugins", std::filesystem::perms::owner_all |
+                                                                      std::filesystem::perms::group_read |
+                                                                      std::filesystem::perms::group_exec);
+        std::filesystem::permissions(Folder(), std::filesystem::perms::owner_all);
+    }
+    std::string Folder() const { return mMaster / "plugins/zel"; }
+    void Install(const char* fixture) const { zeltest::CopyFixtureLibrary(fixture, Folder() + "/" + fixture + ".so"); }
+    static std::vector<std::string> NotesOf(const std::string& prefix)
+    {
+        std::vector<std::string> kept;
+        for (const std::string& note : zelfixture::Notes()) {
+            if (note.compare(0, prefix.size(), prefix) == 0) {
+                kept.push_back(note.substr(prefix.size()));
+            }
+        }
+        return kept;
+    }
+};
+
+} // namespace
+
+// Extensions see the import begin, every object offered and every host object made, and its
+// end, also when the file's read fails; an object an extension takes over gets no host object.
+TEST_F(PluginImportExtensions, ExtensionsFrameTheStepsAndMayTakeObjectsOver)
+{
+    Install("extension_a");
+    const std::string path = Write("ext.zel", [](sdk::KZelScene& scene) {
+        AddNode(scene, nullptr, "Body", sdk::KZelNull::Create(&scene, ""));
+        sdk::KZelSurfaceMaterial::Create(&scene, "Unused");
+    });
+    {
+        ZelAM plugin;
+        zelfixture::Forget();
+        ASSERT_TRUE(plugin.ImportFile(path.c_str(), KEntity_GetMain(), nullptr, false, false));
+        const std::vector<std::string> notes = NotesOf("ExtA:");
+        ASSERT_GE(notes.size(), 3u);
+        EXPECT_EQ(notes.front(), "importbegin");
+        EXPECT_EQ(notes.back(), "importend");
+        EXPECT_EQ(zelfixture::Count("ExtA:importtranslated"), 1); // "Body"; the material is not used
+        EXPECT_EQ(Named("Body").size(), 1u);
+    }
+
+    // A file the importer opens but cannot read (binary, with a password the import lacks): the
+    // extensions still hear the end.
+    mWriter = 0;
+    sdk::KZelIOSettings* settings = ZelAM_GetSdkManager()->GetIOSettings();
+    settings->SetBoolProp("Export|AdvOptGrp|Zel|Password_Enable", true);
+    settings->SetStringProp("Export|AdvOptGrp|Zel|Password", "secret");
+    const std::string locked = Write("locked.zel", [](sdk::KZelScene& scene) {
+        AddNode(scene, nullptr, "Hidden", sdk::KZelNull::Create(&scene, ""));
+    });
+    settings->SetStringProp("Export|AdvOptGrp|Zel|Password", "");
+    {
+        ZelAM plugin;
+        zelfixture::Forget();
+        EXPECT_FALSE(plugin.ImportFile(locked.c_str(), KEntity_GetMain(), nullptr, false, false));
+        EXPECT_EQ(NotesOf("ExtA:"), std::vector<std::string>({"importbegin", "importend"}));
+        EXPECT_TRUE(Named("Hidden").empty());
+    }
+}
+
+TEST_F(PluginImportExtensions, AnObjectAnExtensionTakesOverGetsNoHostObject)
+{
+    Install("extension_handles");
+    const std::string path = Write("taken.zel", [](sdk::KZelScene& scene) {
+        AddNode(scene, nullptr, "Taken", sdk::KZelNull::Create(&scene, ""));
+    });
+    ZelAM plugin;
+    ASSERT_TRUE(plugin.ImportFile(path.c_str(), KEntity_GetMain(), nullptr, false, false));
+    EXPECT_TRUE(Named("Taken").empty());
+    EXPECT_GE(zelfixture::Count("ExtHandles:importhandled"), 1);
+    EXPECT_EQ(zelfixture::Count("ExtHandles:importtranslated"), 0);
 }

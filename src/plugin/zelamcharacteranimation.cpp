@@ -9,6 +9,7 @@
 #include "plugin/host/kcharacter.h"
 #include "plugin/host/kcharacterload.h"
 #include "plugin/host/kconfigfile.h"
+#include "plugin/host/kconstraint.h"
 #include "plugin/host/kentity.h"
 #include "plugin/host/kfilepath.h"
 #include "plugin/host/kfilepopup.h"

@@ -89,12 +89,20 @@ public:
     void ObjectTransactionEnd() { --mTransactions; }
     int GetTransactionDepth() const { return mTransactions; }
 
+    // The name the object was first given (the load's name, before the host renamed it).
+    KString GetObjectFullOriginalName() const { return mOriginalFullName.IsEmpty() ? GetObjectFullName() : mOriginalFullName; }
+    /// The original name without its namespace.
+    KString GetObjectOriginalName() const;
+    /// The namespace ("" for none).
+    const char* GetObjectPrefixName() const { return GetObjectNamespace(); }
+
 private:
     KString mNamespace;
     KString mName;
     uint32_t mFlags = 0;
     std::vector<KProperty*> mProperties;
     int mTransactions = 0;
+    KString mOriginalFullName;
 };
 
 /// An object that groups others as its sources.

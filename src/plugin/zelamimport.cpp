@@ -368,7 +368,7 @@ bool ZelAM::RunImportSteps(bool merge)
     bool result = ImportScene();
     sObjectsStat.Stop();
     if (result)
-        SetPairHostFlags(4, true);
+        SetPairHostFlags(kObjectRetrieving, true);
     progress->Step();
     progress->SetStepCount(3 * mObjectPairs.GetCount() + mAttributePairs.GetCount());
     // Each step runs only while the ones before it succeeded.
@@ -388,7 +388,7 @@ bool ZelAM::RunImportSteps(bool merge)
     sRetrieveEndStat.Start();
     KZelObject_GenerateEvent(mStorable, 1, 0);
     if (result)
-        SetPairHostFlags(4, false);
+        SetPairHostFlags(kObjectRetrieving, false);
     sRetrieveEndStat.Stop();
     progress->End();
     progress->Step();

@@ -154,8 +154,11 @@ bool ZelAM::ImportScene()
                 KNameFormatter::ValidateNamespaceClashing(namespaces, names, false, host, true);
         }
         RegisterObjectPair(sdkObject, host, originalName.Buffer());
-        if (!host->IsSystemObject())
+        if (!host->IsSystemObject()) {
+            // What a load adds to the scene is the scene's own: a later save writes it again.
+            host->SetObjectFlags(kObjectSaveable | kObjectStoreable, true);
             mEntity->ObjectAdd(host);
+        }
     }
     progress->End();
     progress->Finish();

@@ -11,6 +11,7 @@
 #include "geometry/kzelskin.h"
 #include "plugin/host/kconstraint.h"
 #include "plugin/host/kdatatype.h"
+#include "plugin/host/kloadservices.h"
 #include "plugin/host/kmodel.h"
 #include "plugin/host/kprogress.h"
 #include "plugin/host/kproperty.h"
@@ -293,6 +294,14 @@ void ZelAM::ImportObjectConnections(KObject* hostObject, sdk::KZelObject* sdkObj
         KObject* counterpart = mSdkToHost.Find(source);
         if (counterpart && counterpart != hostObject && !hostObject->IsConnectedSrc(counterpart))
             hostObject->ConnectSrc(counterpart, 0);
+        // The stand-in keeps the model hierarchy beside the connections (the export reads it
+        // there): a child node's model goes under its parent's, except under the model set.
+        auto* child = dynamic_cast<KTransformNode*>(counterpart);
+        auto* parent = dynamic_cast<KTransformNode*>(hostObject);
+        auto* node = sdk::KZelCheckedCast<sdk::KZelNode>(source);
+        if (child && parent && node && node->GetParent() == sdkObject && parent != KModel_GetModelSetObject() &&
+            child->GetParent() != parent)
+            parent->AddChild(child);
     }
 }
 

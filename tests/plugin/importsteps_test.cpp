@@ -868,7 +868,7 @@ TEST_F(PluginImportSteps, StepsAreTimedAndTheEndRunsAfterAFailure)
         EXPECT_EQ(KEvaluateManager::TheOne().mFlag, 1);
         EXPECT_EQ(KConstraint::GetDelayedSetupCount(), 1);
         ASSERT_EQ(Named("Cube").size(), 1u);
-        EXPECT_EQ(Named("Cube")[0]->GetObjectFlags() & 4u, 0u);
+        EXPECT_EQ(Named("Cube")[0]->GetObjectFlags() & kObjectRetrieving, 0u);
     }
     KHost_Reset();
     KHost_CreateDefaultObjects(KEntity_GetMain());

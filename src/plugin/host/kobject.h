@@ -29,6 +29,8 @@ enum EObjectFlag : uint32_t
     kObjectAllocatedByNew = 0x40,
     /// A model of a class a plug-in registered as a custom storable model.
     kObjectCustomStorableModel = 0x100000,
+    /// Being filled by a load: set on what the load made until its retrieval ends.
+    kObjectRetrieving = 0x200000,
 };
 
 /// The cache a class keeps for FastFindPropertyByName: property names to their index.

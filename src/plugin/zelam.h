@@ -15,6 +15,9 @@
 #include <vector>
 
 class IKStorable;
+class KAnimationStack;
+class KModelPolymesh;
+struct KZelOptionsTake;
 class IZelObject;
 class KCharacter;
 class KGenericPose;
@@ -41,10 +44,12 @@ class KZelNode;
 class KZelNodeAttribute;
 class KZelObject;
 class KZelPlug;
-class KZelPose;
-class KZelScene;
-class KZelTexture;
 class KZelAnimStack;
+class KZelPose;
+class KZelProperty;
+class KZelScene;
+class KZelTakeInfo;
+class KZelTexture;
 } // namespace zelsdk_2012_0
 
 /// The file plug-in the host calls to open, save and convert scenes. One lives per process
@@ -338,6 +343,63 @@ public:
     /// no host counterpart is skipped.
     void ConvertPose(KGenericPose* hostPose, zelsdk_2012_0::KZelPose* sdkPose, int direction);
 
+    // The conversion steps of an import: the SDK scene into host objects, in the road's order.
+    /// Finds or makes a host object for every object of the SDK scene and pairs them; true.
+    bool ImportScene();
+    /// The host object of one SDK object: an existing system object, the model set for the
+    /// root, else one made by class; null when the object has no host counterpart.
+    KObject* ImportObject(zelsdk_2012_0::KZelObject* sdkObject);
+    /// The host system object of the SDK object's name and storable kind; null when none.
+    KObject* ImportFindSystemObject(zelsdk_2012_0::KZelObject* sdkObject);
+    /// The host model of the node by its attribute; null for attributes without one.
+    KObject* ImportNode(zelsdk_2012_0::KZelNode* node);
+    KObject* ImportMaterial(zelsdk_2012_0::KZelObject* sdkObject);
+    KObject* ImportTexture(zelsdk_2012_0::KZelObject* sdkObject);
+    KObject* ImportBindPose(zelsdk_2012_0::KZelObject* sdkObject);
+    KObject* ImportCharacterPose(zelsdk_2012_0::KZelObject* sdkObject);
+    KObject* ImportControlSetPlug(zelsdk_2012_0::KZelObject* sdkObject);
+    KObject* ImportSkin(zelsdk_2012_0::KZelObject* sdkObject);
+    KObject* ImportCluster(zelsdk_2012_0::KZelObject* sdkObject);
+    KObject* ImportConstraint(zelsdk_2012_0::KZelObject* sdkObject);
+    KObject* ImportCharacter(zelsdk_2012_0::KZelObject* sdkObject);
+    KObject* ImportAnimStack(zelsdk_2012_0::KZelObject* sdkObject);
+    KObject* ImportAnimLayer(zelsdk_2012_0::KZelObject* sdkObject);
+    /// The selected flag of the options' take record of that name (case counts); false when
+    /// there is none.
+    static bool IsTakeSelected(KZelOptions& options, const char* takeName);
+    /// Properties of every pair, with their values and pairs; true.
+    bool ImportProperties();
+    void ImportObjectProperties(KObject* hostObject, zelsdk_2012_0::KZelObject* sdkObject);
+    /// A new host property for the SDK property; null when the host makes none.
+    KProperty* ImportNewProperty(KObject* hostObject, zelsdk_2012_0::KZelProperty& property);
+    /// The relation and object data host objects kept in the file; true.
+    bool ImportRelations();
+    bool ImportObjectData();
+    /// Object, node-attribute and property connections; true.
+    bool ImportConnections();
+    void ImportObjectConnections(KObject* hostObject, zelsdk_2012_0::KZelObject* sdkObject);
+    void ImportNodeAttributeConnections(KObject* hostObject, zelsdk_2012_0::KZelObject* sdkObject);
+    void ImportPropertyConnections(KPlug* hostProperty, zelsdk_2012_0::KZelProperty& property);
+    /// Scene settings into the main scene, then the selected takes with their animation; true.
+    bool ImportSettings(bool merge);
+    bool ImportTake(KTake* take, zelsdk_2012_0::KZelTakeInfo* info, KZelOptionsTake& record, int timeSpanMode,
+                    zelsdk_2012_0::KZelAnimStack* stack);
+    void AttachAnimStackToTake(KTake* take, KAnimationStack* hostStack, zelsdk_2012_0::KZelAnimStack* stack);
+    bool ImportTakeAnimation(KTake* take, zelsdk_2012_0::KZelTakeInfo* info, zelsdk_2012_0::KZelAnimStack* stack);
+    void ImportPropertyAnimation(KProperty* hostProperty, KTake* take, zelsdk_2012_0::KZelProperty& property,
+                                 zelsdk_2012_0::KZelAnimStack* stack);
+    /// Lets characters, control sets, layers, markers and storable objects finish their load; true.
+    bool ImportCleanup();
+    /// Hands the paired objects to the host's merge manager as one batch and runs it; true.
+    bool ExecuteMerge();
+    /// The batch of a character-animation load: every pair appended, then the objects of a
+    /// and b with their own jobs.
+    void ExecuteCustomMerge(KArrayTemplate<KObject*, 0>& a, KArrayTemplate<KObject*, 0>& b);
+    /// The first geometry model of the file (of that name, when given) as a host mesh, within
+    /// an operation of its own; null when there is none or the file cannot be read. The mesh is
+    /// in no scene and owns its geometry.
+    KModelPolymesh* ImportGeometryFromFile(const char* path, const char* modelName);
+
     /// Run-time classes a file operation may register at most.
     static constexpr int kMaxFileClasses = 1000;
     /// A node of the manager's class for the file type and sub-type, registering the class
@@ -388,9 +450,8 @@ public:
                                  zelsdk_2012_0::KZelAnimStack* stack, KTake* take);
 
 protected:
-    // The roads of an import and an export. RunImportSteps and the export roads answer false
-    // until the conversion into the host and the export from it are built; a caller that reads
-    // files without a host scene may supply its own.
+    // The roads of an import and an export; a caller that reads files without a host scene may
+    // supply its own.
     /// Prepares the importer for the file and the plug-in's load options.
     virtual bool ImportInitialize(const char* path, zelsdk_2012_0::KZelImporter* importer, KZelOptions* options,
                                   bool merge, bool interactive, bool characterMode, bool newTakes);
@@ -402,7 +463,9 @@ protected:
     virtual bool ImportInitializedFile(zelsdk_2012_0::KZelImporter* importer, bool merge);
     /// Reads the initialised file into the SDK scene.
     virtual bool ImportFileToSdkScene(zelsdk_2012_0::KZelImporter* importer);
-    /// Converts the SDK scene into host objects, without the merge.
+    /// Converts the SDK scene into host objects, without the merge: objects, properties,
+    /// relations, connections, object data, settings and takes, clean-up, each only while the
+    /// ones before succeeded; the end of the retrieval always.
     virtual bool RunImportSteps(bool merge);
     /// Converts the SDK scene into the host scene within the host's load notifications.
     bool ImportSdkSceneToAM(bool merge);

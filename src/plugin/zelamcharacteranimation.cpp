@@ -9,6 +9,7 @@
 #include "plugin/host/kcharacter.h"
 #include "plugin/host/kcharacterload.h"
 #include "plugin/host/kconfigfile.h"
+#include "plugin/host/kconstraint.h"
 #include "plugin/host/kentity.h"
 #include "plugin/host/kfilepath.h"
 #include "plugin/host/kfilepopup.h"
@@ -72,9 +73,11 @@ int KZELCharacterAnimation::ReportConflicts(KZelOptions* options, const KString&
     return mCancel ? 1 : 0;
 }
 
-void KZELCharacterAnimation::Merge(KArrayTemplate<KObject*, 0>&)
+void KZELCharacterAnimation::Merge(KArrayTemplate<KObject*, 0>& objects)
 {
-    // The plug-in's custom merge of the import's clean-up comes here once it exists.
+    // The rig replacement reports no objects of its own (its result list stays empty here).
+    KArrayTemplate<KObject*, 0> none;
+    mPlugin->ExecuteCustomMerge(objects, none);
 }
 
 bool KZELCharacterAnimation::LoadFile(const char* path, KCharacter* target, KZelOptions* options,

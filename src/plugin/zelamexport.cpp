@@ -139,10 +139,6 @@ bool ZelAM_TakeFileName(const char* storedName, KString& fileName)
     return true;
 }
 
-ZelAM_ProfilerBlock::ZelAM_ProfilerBlock(const char* name) { MINIPROFILEROpenBlockST(name); }
-
-ZelAM_ProfilerBlock::~ZelAM_ProfilerBlock() { MINIPROFILERCloseBlockST(); }
-
 void ZelAM_ExportCaption(const char* text, const char* name, bool details)
 {
     KString caption(text);

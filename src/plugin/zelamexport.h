@@ -40,16 +40,6 @@ struct ZelAM_RelationOrder
 /// found (the object itself first when it is one of them).
 void ZelAM_CollectDependencies(KObject* object, std::vector<KObject*>& set);
 
-/// Opens a block of the host profiler; closed when it goes.
-class ZelAM_ProfilerBlock
-{
-public:
-    explicit ZelAM_ProfilerBlock(const char* name);
-    ~ZelAM_ProfilerBlock();
-    ZelAM_ProfilerBlock(const ZelAM_ProfilerBlock&) = delete;
-    ZelAM_ProfilerBlock& operator=(const ZelAM_ProfilerBlock&) = delete;
-};
-
 /// Starts the statistic now and stops it when it goes.
 class ZelAM_TimedStep
 {

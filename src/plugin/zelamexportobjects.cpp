@@ -503,15 +503,14 @@ sdk::KZelObject* ZelAM::ExportCluster(KObject* hostObject)
     sdk::KZelCluster* cluster = sdk::KZelCluster::Create(mScene, hostObject->GetObjectLabelName().Buffer());
     if (!cluster)
         return nullptr;
-    const KCluster& hostCluster = link->GetCluster();
-    cluster->SetLinkMode(static_cast<sdk::KZelCluster::ELinkMode>(hostCluster.GetLinkMode()));
-    const char* id = link->GetUserDataId();
-    const char* data = link->GetUserData();
-    cluster->SetUserData(sdk::KString(id ? id : ""), sdk::KString(data ? data : ""));
-    const int* indices = hostCluster.GetControlPointIndices();
-    const float* weights = hostCluster.GetControlPointWeights();
-    for (int i = 0; i < hostCluster.GetControlPointIndicesCount(); ++i)
-        cluster->AddControlPointIndex(indices[i], static_cast<double>(weights[i]));
+    cluster->SetUserData(sdk::KString(link->mUserDataId.Buffer()), sdk::KString(link->mUserData.Buffer()));
+    if (const KCluster* hostCluster = link->GetCluster()) {
+        cluster->SetLinkMode(static_cast<sdk::KZelCluster::ELinkMode>(hostCluster->GetLinkMode()));
+        const int* indices = hostCluster->GetControlPointIndices();
+        const float* weights = hostCluster->GetControlPointWeights();
+        for (int i = 0; i < hostCluster->GetControlPointIndicesCount(); ++i)
+            cluster->AddControlPointIndex(indices[i], static_cast<double>(weights[i]));
+    }
     auto toSdk = [](const KgeAMatrix& host) {
         sdk::KZelXMatrix matrix;
         for (int r = 0; r < 4; ++r) {
@@ -520,14 +519,14 @@ sdk::KZelObject* ZelAM::ExportCluster(KObject* hostObject)
         }
         return matrix;
     };
-    cluster->SetTransformLinkMatrix(toSdk(link->mLinkMatrix));
+    cluster->SetTransformLinkMatrix(toSdk(link->mTransformLink));
     KgeAMatrix product;
-    KgeAMatrixMult(product, link->mLinkMatrix, link->mTransformMatrix);
+    KgeAMatrixMult(product, link->mTransformLink, link->mTransform);
     cluster->SetTransformMatrix(toSdk(product));
-    KgeAMatrixMult(product, link->mLinkMatrix, link->mAssociateModelMatrix);
+    KgeAMatrixMult(product, link->mTransformLink, link->mTransformAssociateModel);
     cluster->SetTransformAssociateModelMatrix(toSdk(product));
-    if (link->mParentMatrixSet)
-        cluster->SetTransformParentMatrix(toSdk(link->mParentMatrix));
+    if (link->mTransformParentSet)
+        cluster->SetTransformParentMatrix(toSdk(link->mTransformParent));
     return cluster;
 }
 

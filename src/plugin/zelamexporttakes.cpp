@@ -15,10 +15,12 @@
 #include "scene/kzelthumbnail.h"
 #include "plugin/host/kanimationstack.h"
 #include "plugin/host/kentity.h"
+#include "plugin/host/kimage.h"
 #include "plugin/host/kmodel.h"
 #include "plugin/host/kprogress.h"
 #include "plugin/host/kproperty.h"
 #include "plugin/host/kscene.h"
+#include "plugin/host/ksceneinfo.h"
 #include "plugin/host/kshading.h"
 #include "plugin/host/ktime.h"
 #include "plugin/zelam.h"
@@ -37,6 +39,22 @@ constexpr char kApplication[] = "Animora";
 constexpr char kVersion[] = "2012";
 
 void SetText(sdk::KZelTypedProperty<sdk::KString>& property, const char* text) { property.Set(sdk::KString(text)); }
+
+// A new thumbnail of the scene from a copy of the host's image: the conversion reshapes the
+// image it is given, and a save leaves the host's own as it is.
+sdk::KZelThumbnail* ThumbnailOf(const KImage* image, sdk::KZelScene* scene)
+{
+    std::unique_ptr<KImage, void (*)(KImage*)> copy(KImageCreate(), [](KImage* doomed) { doomed->Destroy(); });
+    if (!copy->Init(image->GetWidth(), image->GetHeight(), image->GetFormat()))
+        return nullptr;
+    copy->CopyPixels(image->GetBuffer(), image->GetBufferSize());
+    sdk::KZelThumbnail* thumbnail = sdk::KZelThumbnail::Create(scene, "");
+    if (ZelAM_ToZelThumbnail(copy.get(), thumbnail))
+        return thumbnail;
+    if (thumbnail)
+        thumbnail->Destroy();
+    return nullptr;
+}
 
 void FillDocumentInfo(sdk::KZelScene* scene, const sdk::zelDateTime& now)
 {
@@ -65,14 +83,14 @@ void FillSceneInformation(sdk::KZelScene* scene, KEntity* entity)
     if (!object)
         return;
     const auto* sceneInfo = static_cast<KSceneInfo*>(object);
-    info->mTitle = sceneInfo->GetTitle().Buffer();
-    info->mSubject = sceneInfo->GetSubject().Buffer();
-    info->mAuthor = sceneInfo->GetAuthor().Buffer();
-    info->mKeywords = sceneInfo->GetKeywords().Buffer();
-    info->mRevision = sceneInfo->GetRevision().Buffer();
-    info->mComment = sceneInfo->GetComment().Buffer();
-    if (KImage* image = sceneInfo->GetThumbnail()) {
-        if (sdk::KZelThumbnail* thumbnail = ZelAM_ToZelThumbnail(image, sdk::KZelThumbnail::Create(scene, "")))
+    info->mTitle = sceneInfo->GetTitle();
+    info->mSubject = sceneInfo->GetSubject();
+    info->mAuthor = sceneInfo->GetAuthor();
+    info->mKeywords = sceneInfo->GetKeywords();
+    info->mRevision = sceneInfo->GetRevision();
+    info->mComment = sceneInfo->GetComment();
+    if (const KImage* image = sceneInfo->GetThumbnail()) {
+        if (sdk::KZelThumbnail* thumbnail = ThumbnailOf(image, scene))
             info->SetSceneThumbnail(thumbnail);
     }
 }
@@ -189,8 +207,8 @@ bool ZelAM::ExportTake(KTake* take, const KZelOptionsTake& record)
     info.mReferenceTimeSpan = ZelAM_ToZelTimeSpan(take->GetReferenceTimeSpan());
     info.mDescription = take->GetComments().Buffer();
     info.mSelect = true;
-    if (KImage* image = take->GetThumbnail()) {
-        if (sdk::KZelThumbnail* thumbnail = ZelAM_ToZelThumbnail(image, sdk::KZelThumbnail::Create(mScene, "")))
+    if (const KImage* image = take->GetThumbnail()) {
+        if (sdk::KZelThumbnail* thumbnail = ThumbnailOf(image, mScene))
             info.SetTakeThumbnail(thumbnail);
     }
     auto* stack = static_cast<sdk::KZelAnimStack*>(

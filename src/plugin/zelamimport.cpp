@@ -10,7 +10,12 @@
 #include "io/kzeliopluginregistry.h"
 #include "io/kzeliosettings.h"
 #include "io/kzelstatistics.h"
+#include "plugin/host/kapplication.h"
+#include "plugin/host/kconstraint.h"
 #include "plugin/host/kentity.h"
+#include "plugin/host/kloadservices.h"
+#include "plugin/host/kscene.h"
+#include "plugin/host/kzelobject.h"
 #include "plugin/host/kform.h"
 #include "plugin/host/kimage.h"
 #include "plugin/host/kmessagehandler.h"
@@ -34,6 +39,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 namespace sdk = zelsdk_2012_0;
@@ -70,16 +76,6 @@ void RegisterImportStats()
             stat->Register();
     });
 }
-
-// The profiler block of a road, closed on every exit.
-class ProfilerBlock
-{
-public:
-    explicit ProfilerBlock(const char* name) { MINIPROFILEROpenBlockST(name); }
-    ~ProfilerBlock() { MINIPROFILERCloseBlockST(); }
-    ProfilerBlock(const ProfilerBlock&) = delete;
-    ProfilerBlock& operator=(const ProfilerBlock&) = delete;
-};
 
 bool IsNativeReader(int fileFormat)
 {
@@ -122,7 +118,7 @@ sdk::KFile* OpenImage(const void* data, size_t size)
 bool ZelAM::ImportInitialize(const char* path, sdk::KZelImporter* importer, KZelOptions* options, bool merge,
                              bool interactive, bool characterMode, bool newTakes)
 {
-    ProfilerBlock block("ZelAM::ImportInitialize");
+    ZelAM_ProfilerBlock block("ZelAM::ImportInitialize");
     RegisterImportStats();
     if (!importer || !importer->Initialize(path, mImportReaderId, nullptr))
         return false;
@@ -256,7 +252,7 @@ bool ZelAM::ImportInitializedFile(sdk::KZelImporter* importer, bool merge)
 
 bool ZelAM::ImportFileToSdkScene(sdk::KZelImporter* importer)
 {
-    ProfilerBlock block("ZelAM::ImportFileToSdkScene");
+    ZelAM_ProfilerBlock block("ZelAM::ImportFileToSdkScene");
     ZelAM_Trace("\n[ZelAM]: Importing file to zelsdk scene...");
     if (!importer || !mScene)
         return false;
@@ -320,13 +316,82 @@ bool ZelAM::ImportFileToSdkScene(sdk::KZelImporter* importer)
 
 bool ZelAM::ImportSdkSceneToAM(bool merge)
 {
-    ProfilerBlock block("ZelAM::ImportSdkSceneToAM");
+    ZelAM_ProfilerBlock block("ZelAM::ImportSdkSceneToAM");
     ZelAM_Trace("\n[ZelAM]: Importing zelsdk scene to animora scene...");
     mEntity->NotifyLoadBegin();
-    const bool result = RunImportSteps(merge);
+    bool result = RunImportSteps(merge);
+
+    sMergeStat.Start();
+    if (result)
+        result = ExecuteMerge();
+    mEntity->CleanupIfInState(1, KObject::ClassId);
+    if (!merge) {
+        KScene& scene = KCore::TheOne().GetScene();
+        for (int t = 0; t < scene.TakeGetCount(); ++t) {
+            KTake* take = scene[t];
+            for (int l = 0; take && l < take->GetLayerCount(); ++l) {
+                KAnimationLayer* layer = take->GetLayerAt(l);
+                layer->SetObjectName(layer->GetObjectOriginalName().Buffer());
+            }
+        }
+    }
+    sMergeStat.Stop();
+
+    sSynchronizationStat.Start();
+    KProgress* progress = KGetGlobalProgress(true);
+    progress->SetCaption("Attribute Synchronization");
+    KGlobalNodeAttributeSynchronization();
+    progress->SetCaption("Deformable Model Synchronization");
+    KGlobalDeformableModelSynchronization();
+    progress->SetCaption("Motion Hierarchy Analysis");
+    KTransformNode_UpdateMotionHierarchy();
+    KConstraint::DelayedSetupAllConnectorsForAllConstraints();
+    KEvaluateManager& evaluation = KEvaluateManager::TheOne();
+    if (evaluation.mState == 2)
+        evaluation.mFlag = 1;
+    sSynchronizationStat.Stop();
+
     sEndCallbackStat.Start();
     mEntity->NotifyLoadEnd();
     sEndCallbackStat.Stop();
+    WarnRotationSpaceForLimitOnly();
+    WarnUseAxis();
+    WarnUnsupportedScaleAdditiveOnly();
+    return result;
+}
+
+bool ZelAM::RunImportSteps(bool merge)
+{
+    KZelObject_GenerateEvent(mStorable, 0, 0);
+    KProgress* progress = KGetGlobalProgress(true);
+    sObjectsStat.Start();
+    bool result = ImportScene();
+    sObjectsStat.Stop();
+    if (result)
+        SetPairHostFlags(kObjectRetrieving, true);
+    progress->Step();
+    progress->SetStepCount(3 * mObjectPairs.GetCount() + mAttributePairs.GetCount());
+    // Each step runs only while the ones before it succeeded.
+    const auto step = [&result](ZelAM_ProfilerStat& stat, const std::function<bool()>& work) {
+        if (!result)
+            return;
+        stat.Start();
+        result = work();
+        stat.Stop();
+    };
+    step(sPropertiesStat, [this] { return ImportProperties(); });
+    step(sRelationsStat, [this] { return ImportRelations(); });
+    step(sConnectionsStat, [this] { return ImportConnections(); });
+    step(sObjectDataStat, [this] { return ImportObjectData(); });
+    step(sAnimationStat, [this, merge] { return ImportSettings(merge); });
+    step(sCleanupStat, [this] { return ImportCleanup(); });
+    sRetrieveEndStat.Start();
+    KZelObject_GenerateEvent(mStorable, 1, 0);
+    if (result)
+        SetPairHostFlags(kObjectRetrieving, false);
+    sRetrieveEndStat.Stop();
+    progress->End();
+    progress->Step();
     return result;
 }
 

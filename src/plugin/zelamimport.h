@@ -3,6 +3,7 @@
 // Internal: not part of the interface.
 
 #include "core/kfile.h"
+#include "plugin/zelamprofiler.h"
 
 /// A memory file over a caller's block: it never frees the block and Close only rewinds.
 class KPermaMemoryFile : public zelsdk_2012_0::KMemoryFile

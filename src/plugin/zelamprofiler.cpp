@@ -28,3 +28,7 @@ void ZelAM_ProfilerStat::Stop()
     if (KProfilerStat* stat = Find())
         stat->Stop();
 }
+
+ZelAM_ProfilerBlock::ZelAM_ProfilerBlock(const char* name) { MINIPROFILEROpenBlockST(name); }
+
+ZelAM_ProfilerBlock::~ZelAM_ProfilerBlock() { MINIPROFILERCloseBlockST(); }

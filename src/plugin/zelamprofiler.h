@@ -30,4 +30,14 @@ private:
     int mIndex = -1;
 };
 
+/// Opens a block of the host profiler; closed when it goes, on every exit of a road.
+class ZelAM_ProfilerBlock
+{
+public:
+    explicit ZelAM_ProfilerBlock(const char* name);
+    ~ZelAM_ProfilerBlock();
+    ZelAM_ProfilerBlock(const ZelAM_ProfilerBlock&) = delete;
+    ZelAM_ProfilerBlock& operator=(const ZelAM_ProfilerBlock&) = delete;
+};
+
 #endif

@@ -6,7 +6,10 @@
 
 #include "io/kzelexporter.h"
 #include "manager/kzelsdkmanager.h"
+#include "animation/kzelanimlayer.h"
+#include "animation/kzelanimstack.h"
 #include "plugin/host/kactor.h"
+#include "plugin/host/kanimationstack.h"
 #include "plugin/host/kapplication.h"
 #include "plugin/host/kcharacter.h"
 #include "plugin/host/kcharacterload.h"
@@ -14,6 +17,7 @@
 #include "plugin/host/kdialogscript.h"
 #include "plugin/host/kentity.h"
 #include "plugin/host/kfilepath.h"
+#include "plugin/host/kmergemanager.h"
 #include "plugin/host/kmodel.h"
 #include "plugin/host/kscene.h"
 #include "plugin/host/kzeloptions.h"
@@ -333,3 +337,44 @@ TEST_F(PluginCharacterAnimation, ConflictsAreAskedAboutForOneFileAndListedForSev
 }
 
 } // namespace
+
+// A real load runs the import steps: the file's character becomes the target's source, and
+// every merge of the load (the rig step's and the transfer's) goes through the plug-in's custom
+// merge with the take's stack in it.
+TEST_F(PluginCharacterAnimation, ARealLoadImportsTheFilesCharacterAndMergesThroughThePlugin)
+{
+    sdk::KZelSdkManager* manager = ZelAM_GetSdkManager();
+    sdk::KZelScene* scene = sdk::KZelScene::Create(manager, "");
+    sdk::KZelNode* hips = sdk::KZelNode::Create(scene, "Hips");
+    scene->GetRootNode()->AddChild(hips);
+    sdk::KZelCharacter::Create(scene, "Hero");
+    sdk::KZelAnimStack* stack = sdk::KZelAnimStack::Create(scene, "Walk");
+    stack->AddMember(sdk::KZelAnimLayer::Create(scene, "WalkBase"));
+    sdk::KZelExporter* exporter = sdk::KZelExporter::Create(manager, "");
+    const std::string path = mFiles / "hero.zel";
+    ASSERT_TRUE(exporter->Initialize(path.c_str(), 1, manager->GetIOSettings()));
+    ASSERT_TRUE(exporter->Export(scene));
+    exporter->Destroy();
+    scene->Destroy();
+
+    KCharacter_GetBaseManager()->SetKeyingMode(2);
+    mOptions.mCharacterControlRig.Set(true);
+    KDialogScript::AnswerMessage(1);
+    ZelAM plugin;
+    plugin.LoadCharacterAnimation(path.c_str(), &mTarget, &mOptions, nullptr);
+
+    auto* source = dynamic_cast<KCharacter*>(mTarget.InputGet(0));
+    ASSERT_NE(source, nullptr);
+    // The second import of the file meets the first one's "Hero" in the scene: the stand-in's
+    // merge only records jobs, so the clash check numbers the newcomer.
+    EXPECT_STREQ(source->GetObjectFullName().Buffer(), "Hero1");
+    EXPECT_TRUE(Logged("ReplaceRig:1"));
+    KMergeManager* merge = Object_GetMergeManager();
+    ASSERT_GE(merge->GetRunCount(), 2);
+    bool stackMerged = false;
+    for (const KMergeManager::KBatchEntry& entry : *merge->GetRun(merge->GetRunCount() - 1)) {
+        stackMerged = stackMerged || (entry.GetObject() && entry.GetObject()->Is(KAnimationStack::ClassId));
+    }
+    EXPECT_TRUE(stackMerged);
+    ExpectRestored("");
+}

@@ -28,8 +28,10 @@
 #include "plugin/host/kdialogscript.h"
 #include "plugin/host/kentity.h"
 #include "plugin/host/kmodel.h"
+#include "plugin/host/kpose.h"
 #include "plugin/host/kproperty.h"
 #include "plugin/host/kscene.h"
+#include "plugin/host/ksceneinfo.h"
 #include "plugin/host/kshading.h"
 #include "plugin/host/kskin.h"
 #include "plugin/host/kzelobject.h"
@@ -827,8 +829,8 @@ TEST_F(ExportTest, DocumentInformationNamesTheApplicationWithOneDateTime)
 {
     MakeTakes({"A"});
     auto* info = Add(new KSceneInfo("SceneInfo"));
-    info->mTitle = "Title";
-    info->mAuthor = "Author";
+    info->SetTitle("Title");
+    info->SetAuthor("Author");
     KZelOptions options;
     SaveOptions(options, {"A"});
     Build(options, [&](sdk::KZelScene* scene) {
@@ -919,14 +921,16 @@ TEST_F(ExportTest, SkinsClustersAndTheirGeometry)
     skin->SetDeformAccuracy(80);
     KDeformerSkin* extra = Add(new KDeformerSkin("Extra"));
     KClusterLink* link = Add(new KClusterLink("Link"));
-    link->GetCluster().SetLinkMode(1);
-    link->GetCluster().AddControlPoint(4, 0.25f);
-    link->GetCluster().AddControlPoint(9, 0.75f);
-    link->SetUserData("id", "data");
-    link->mLinkMatrix.mData[3][0] = 2;           // the link's translation
-    link->mTransformMatrix.mData[3][1] = 3;      // the transform's, applied first
-    link->mParentMatrix.mData[3][2] = 5;
-    link->mParentMatrixSet = true;
+    link->SetCluster(new KCluster("Link"));
+    link->GetCluster()->SetLinkMode(1);
+    link->GetCluster()->AddControlPoint(4, 0.25f);
+    link->GetCluster()->AddControlPoint(9, 0.75f);
+    link->mUserDataId = "id";
+    link->mUserData = "data";
+    link->mTransformLink.mData[3][0] = 2;        // the link's translation
+    link->mTransform.mData[3][1] = 3;            // the transform's, applied first
+    link->mTransformParent.mData[3][2] = 5;
+    link->mTransformParentSet = true;
     Add(new Storable<KCharacterPose>("Stance"));
     Add(new KControlSetPlug("Controls"));
 

@@ -1,9 +1,10 @@
 #ifndef ZEL_TESTS_SUPPORT_HOSTMEMORYFILECHECKS_H
 #define ZEL_TESTS_SUPPORT_HOSTMEMORYFILECHECKS_H
 
-// What the file plug-in's questions about a file image promise for any bytes, checked by the
-// hostmemoryfile fuzz target and by the plug-in suite that replays its regressions: a clear
-// answer, a frame count never below 0, and every file operation ended.
+// What the file plug-in's questions about a file image, and its import of one, promise for any
+// bytes, checked by the hostmemoryfile fuzz target and by the plug-in suite that replays its
+// regressions: a clear answer, a frame count never below 0, every file operation and every
+// load ended.
 
 #include "plugin/host/kapplication.h"
 #include "plugin/host/kentity.h"
@@ -42,6 +43,13 @@ inline std::string HostMemoryFilePromiseBroken(ZelAM& plugin, const std::string&
         return "an image that was not read counts no frames";
     if (sdkFile && !counted)
         return "an SDK file's takes are counted";
+    // The whole road, into an entity of its own: every step runs on what the file holds.
+    KEntityScene target("Target");
+    plugin.ImportFromMemory(bytes.data(), bytes.size(), &target, nullptr, false, false);
+    if (!ended())
+        return "an import from memory ends its operation";
+    if (target.GetLoadBeginCount() != target.GetLoadEndCount() || target.IsLoading())
+        return "a load that begins ends";
     return std::string();
 }
 

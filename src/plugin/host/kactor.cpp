@@ -159,9 +159,16 @@ void KCharacterManager::Refresh(int flags)
         registration.mCallback(registration.mData, flags);
 }
 
+KCharacter* KCharacterManager::Create(const char* name)
+{
+    ++mCreated;
+    return new KCharacter(name);
+}
+
 void KCharacterManager::Reset()
 {
     mCurrent = HdlKPlug();
+    mCreated = 0;
     mKeyingMode = 1;
     mPostedRefreshes.clear();
     mCallbacks.clear();

@@ -126,6 +126,9 @@ public:
     int GetRefreshRegistrationCount() const { return static_cast<int>(mCallbacks.size()); }
     /// The host's refresh event: tells every registered function.
     void Refresh(int flags);
+    /// A new character of that name, not yet in any scene; counted.
+    KCharacter* Create(const char* name);
+    int GetCreatedCount() const { return mCreated; }
     void Reset();
 
 private:
@@ -138,6 +141,7 @@ private:
     int mKeyingMode = 1;
     std::vector<int> mPostedRefreshes;
     std::vector<Registration> mCallbacks;
+    int mCreated = 0;
 };
 
 KCharacterManager* KCharacter_GetBaseManager();

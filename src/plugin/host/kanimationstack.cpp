@@ -8,7 +8,7 @@ const KClassDefinition KAnimationStack::ClassDefinition(KAnimationStack::ClassId
 
 KAnimationStack* KTake::GetAnimationStack() const { return static_cast<KAnimationStack*>(mAnimationStack.HKPlug()); }
 
-void KTake::SetAnimationStack(KAnimationStack* stack)
+void KTake::SetAnimationStack(KAnimationStack* stack, bool)
 {
     mAnimationStack = stack ? stack->GetPlugHdl() : HdlKPlug();
 }

@@ -119,3 +119,5 @@ void KApplication_Reset()
     KDesktop_GetBrowsingToolManager()->Reset();
     KToolKit_GetApplication()->Reset();
 }
+
+void KApplication_Note(const char* entry) { Note(entry ? entry : ""); }

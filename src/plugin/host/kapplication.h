@@ -47,7 +47,11 @@ public:
     void BackgroundEvaluateGoto(const KTime& time);
     void BackgroundEvaluateEnd();
     void CandidateEvaluationAndResolve(bool all, const KTime& time);
-    void Reset() { mPauses = 0; }
+    void Reset() { mPauses = 0, mState = 0, mFlag = 0; }
+    /// The evaluation state (2: evaluation deferred until a load ends) and the flag a load
+    /// raises for it.
+    int mState = 0;
+    int mFlag = 0;
 
 private:
     int mPauses = 0;
@@ -90,6 +94,8 @@ KApplication* KToolKit_GetApplication();
 /// "CurrentFile:<path>" (interface), "ApplicationFile:<path>" (main window), "DevicePause",
 /// "DeviceRelease", "Event:<name>", "Suspend:<manager>", "Resume:<manager>".
 const std::vector<KString>& KApplication_GetLog();
+/// Appends an entry to the application's log.
+void KApplication_Note(const char* entry);
 /// Empties the log and puts everything above back as it starts.
 void KApplication_Reset();
 

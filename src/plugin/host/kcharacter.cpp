@@ -1,8 +1,12 @@
 #include "plugin/host/kcharacter.h"
 
+#include "plugin/host/kactor.h"
+#include "plugin/host/kdatatype.h"
 #include "plugin/host/kmodel.h"
+#include "plugin/host/kproperty.h"
 
 #include <cmath>
+#include <map>
 
 void KCharacter::AddModel(KModel* model, EPart part)
 {
@@ -133,3 +137,60 @@ KCharacterLink2Zel* KCharacter::GetLink(int type, int index)
         return nullptr;
     return &(*row)[index];
 }
+
+namespace {
+
+struct KCharacterLoadState
+{
+    int mCharacterizeNotices = 0;
+    int mCleanUp = -1;
+};
+
+std::map<int64_t, KCharacterLoadState>& LoadStates()
+{
+    static std::map<int64_t, KCharacterLoadState> states;
+    return states;
+}
+
+} // namespace
+
+KProperty* KCharacter_GetSolverNameProperty(KCharacter* character)
+{
+    if (!character)
+        return nullptr;
+    if (KProperty* found = character->FindPropertyByName("SolverName"))
+        return found;
+    return character->PropertyCreate("SolverName", KDataTypeString::DataType, 0);
+}
+
+void KCharacter_NotifyCharacterize(KCharacter* character)
+{
+    if (character)
+        ++LoadStates()[character->GetPlugHdl().mId].mCharacterizeNotices;
+}
+
+int KCharacter_GetCharacterizeNoticeCount(const KCharacter* character)
+{
+    const auto found = character ? LoadStates().find(const_cast<KCharacter*>(character)->GetPlugHdl().mId)
+                                 : LoadStates().end();
+    return found == LoadStates().end() ? 0 : found->second.mCharacterizeNotices;
+}
+
+void KCharacter_ZelRetrieveCleanUp(KCharacter* character, bool older)
+{
+    if (character)
+        LoadStates()[character->GetPlugHdl().mId].mCleanUp = older ? 1 : 0;
+}
+
+int KCharacter_GetRetrieveCleanUp(const KCharacter* character)
+{
+    const auto found = character ? LoadStates().find(const_cast<KCharacter*>(character)->GetPlugHdl().mId)
+                                 : LoadStates().end();
+    return found == LoadStates().end() ? -1 : found->second.mCleanUp;
+}
+
+void KCharacter_ResetLoadStates() { LoadStates().clear(); }
+
+KCharacterManager* KCharacter_GetManager() { return KCharacter_GetBaseManager(); }
+
+KCharacter* KCharacterWithPropertiesCreate(const char* name) { return new KCharacter(name); }

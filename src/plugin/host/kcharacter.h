@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class KCharacterManager;
 class KControlSetPlug;
 class KModel;
 
@@ -218,5 +219,25 @@ private:
 
 /// Selects (or deselects) the character's models of the groups asked for.
 void SelectCharacterModels(bool select, KCharacter* character, bool skeleton, bool controlRig, bool extensions);
+
+// What a load asks of a character beyond its links.
+/// The character's solver name, a text property made on first request ("SolverName").
+KProperty* KCharacter_GetSolverNameProperty(KCharacter* character);
+/// Tells the character's solver that the characterize switch changed; counted per character.
+void KCharacter_NotifyCharacterize(KCharacter* character);
+int KCharacter_GetCharacterizeNoticeCount(const KCharacter* character);
+/// The end of a character's retrieval (older: a file written before the current layout);
+/// noted per character.
+void KCharacter_ZelRetrieveCleanUp(KCharacter* character, bool older);
+/// -1 before any clean-up, else 1 for an older file, 0 for a current one.
+int KCharacter_GetRetrieveCleanUp(const KCharacter* character);
+/// Forgets the notices and clean-ups of every character (KHost_Reset).
+void KCharacter_ResetLoadStates();
+
+/// The character manager (KCharacterManager, kactor.h) that makes the characters of the main
+/// scene: the one KCharacter_GetBaseManager answers.
+KCharacterManager* KCharacter_GetManager();
+/// A character for an entity other than the main scene.
+KCharacter* KCharacterWithPropertiesCreate(const char* name);
 
 #endif

@@ -3,6 +3,7 @@
 #include "plugin/host/kactor.h"
 #include "plugin/host/kapplication.h"
 #include "plugin/host/kcharacter.h"
+#include "plugin/host/kconstraint.h"
 #include "plugin/host/kmodel.h"
 
 #include <string>

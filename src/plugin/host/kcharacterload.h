@@ -66,14 +66,6 @@ public:
 /// A new group of that name, in no scene yet.
 KGroup* KGroupSelectionCreate(const char* name);
 
-/// The control-set side of a character.
-class KControlSetPlug
-{
-public:
-    /// Fits the control set to the character after a rig came in.
-    void ControlSetAdapt(bool first, bool second);
-};
-
 // Rig and retarget services; results as the character solver gives them.
 /// The source's extension models whose names the target's extensions use; their count.
 int GetConflictsInExtensions(KCharacter* source, KCharacter* target, KArrayTemplate<KObject*, 0>& list);

@@ -42,6 +42,19 @@ KEntityScene* KEntity_GetMain()
     return main;
 }
 
+int KEntity::FindAllObjectByName(const char* fullName, int classId, KGenericObjectList& found) const
+{
+    int count = 0;
+    for (int i = 0; i < GetCount(); ++i) {
+        KObject* object = Get(i);
+        if ((classId == -1 || object->Is(classId)) && object->GetObjectFullName() == (fullName ? fullName : "")) {
+            found.InternalAdd(object);
+            ++count;
+        }
+    }
+    return count;
+}
+
 void KEntity::GetNamespaceList(KStringList& list) const
 {
     for (int i = 0; i < GetCount(); ++i) {

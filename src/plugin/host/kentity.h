@@ -39,10 +39,19 @@ public:
     void SetModified(bool modified) { mModified = modified; }
     bool IsModified() const { return mModified; }
 
+    // What a load asks of its entity.
+    /// Every object of that full name and class (-1: any), appended to the list; their number.
+    int FindAllObjectByName(const char* fullName, int classId, KGenericObjectList& found) const;
     /// The namespaces the entity's objects use, each once.
     void GetNamespaceList(KStringList& list) const;
+    /// Destroys the objects of the class left in the state (1: made by a load and never added
+    /// to a scene); none are in the stand-in, where a load's objects are added or owned by their
+    /// maker. Counted.
+    void CleanupIfInState(int state, int classId) { (void)state, (void)classId, ++mCleanups; }
+    int GetCleanupCount() const { return mCleanups; }
 
 private:
+    int mCleanups = 0;
     bool mLoading = false;
     bool mModified = false;
     int mLoadBegins = 0;

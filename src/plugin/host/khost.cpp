@@ -2,12 +2,15 @@
 
 #include "plugin/host/kactor.h"
 #include "plugin/host/kapplication.h"
+#include "plugin/host/kcharacter.h"
 #include "plugin/host/kcharacterload.h"
+#include "plugin/host/kconstraint.h"
 #include "plugin/host/kcxcomponent.h"
 #include "plugin/host/kdialogscript.h"
 #include "plugin/host/kentity.h"
 #include "plugin/host/kfileplugin.h"
 #include "plugin/host/klib.h"
+#include "plugin/host/kloadservices.h"
 #include "plugin/host/kmergemanager.h"
 #include "plugin/host/kmodel.h"
 #include "plugin/host/knavigator.h"
@@ -23,6 +26,11 @@
 void KHost_Reset()
 {
     Object_ClearRegistry();
+    KConstraint_Reset();
+    KShaders_GetRenderer()->Reset();
+    KModel_ResetModelSetObject();
+    KCharacter_GetManager()->Reset();
+    KCharacter_ResetLoadStates();
     KEntityScene* main = KEntity_GetMain();
     main->Clear();
     main->SetSceneFileName("");

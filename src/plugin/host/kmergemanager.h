@@ -2,8 +2,12 @@
 #define ZEL_PLUGIN_HOST_KMERGEMANAGER_H
 // Internal: not part of the interface.
 
+#include "plugin/host/kplug.h"
+#include "plugin/host/kstring.h"
+
 #include <cstdint>
 #include <map>
+#include <vector>
 
 class KObject;
 
@@ -46,10 +50,37 @@ public:
     /// The object's information; whether it has any.
     bool GetMergeInfo(KObject* object, KMergeInfo& info) const;
     int GetMergeInfoCount() const { return static_cast<int>(mInfo.size()); }
-    void Clear() { mInfo.clear(); }
+    void Clear() { mInfo.clear(), mBatch.clear(), mTakeNames.clear(), mRuns.clear(); }
+
+    // The batch of a load: objects added under their names with their jobs, the names of the
+    // host takes the load leaves alone, then one run. The runs are kept for inspection.
+    struct KBatchEntry
+    {
+        KString mName;
+        HdlKPlug mObject;
+        KMergeInfo::EElementJob mElement;
+        KMergeInfo::EAnimationJob mAnimation;
+        KObject* GetObject() const;
+    };
+    /// Empties the batch (not the runs).
+    void Reset() { mBatch.clear(), mTakeNames.clear(); }
+    void Add(const char* name, KObject* object, KMergeInfo::EElementJob element, KMergeInfo::EAnimationJob animation);
+    /// The jobs of an object of the batch (also its merge information).
+    void SetJobs(KObject* object, KMergeInfo::EElementJob element, KMergeInfo::EAnimationJob animation);
+    void AddTakeName(const char* name) { mTakeNames.push_back(KString(name)); }
+    const std::vector<KBatchEntry>& GetBatch() const { return mBatch; }
+    const std::vector<KString>& GetTakeNames() const { return mTakeNames; }
+    /// Runs the batch: its objects get their merge information; the batch is kept as a run.
+    void Run();
+    int GetRunCount() const { return static_cast<int>(mRuns.size()); }
+    /// Null outside 0 to count - 1.
+    const std::vector<KBatchEntry>* GetRun(int index) const;
 
 private:
     std::map<int64_t, KMergeInfo> mInfo;
+    std::vector<KBatchEntry> mBatch;
+    std::vector<KString> mTakeNames;
+    std::vector<std::vector<KBatchEntry>> mRuns;
 };
 
 KMergeManager* Object_GetMergeManager();

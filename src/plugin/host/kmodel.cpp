@@ -218,6 +218,12 @@ void KTransformNode::GetTransformMatrix(KgeAMatrix& matrix, bool global) const
     ToHost(FromHost(parent) * local, matrix);
 }
 
+KModelPolymesh::~KModelPolymesh()
+{
+    if (KGeometry* geometry = mOwnsGeometry ? GetGeometry() : nullptr)
+        geometry->Destroy();
+}
+
 bool KModelPolymesh::ModelHasPointCacheDeformer() const { return ObjectGetCount(KDeformerPointCache::ClassId) > 0; }
 
 KModelPolymesh* KModelPolymesh::Clone(const char* name) const
@@ -391,4 +397,21 @@ void ImportOpticalSegmentsMarker(KModelOptical* optical, const char* name, bool,
     }
     if (seen || unusedSegments)
         optical->AddSegment(name, false, samples);
+}
+
+void KGeometry::AddCluster(KObject* cluster)
+{
+    if (!cluster)
+        return;
+    for (const HdlKPlug& held : mClusters) {
+        if (held.HKPlug() == cluster)
+            return;
+    }
+    mClusters.push_back(cluster->GetPlugHdl());
+}
+
+KObject* KGeometry::GetCluster(int index) const
+{
+    return index >= 0 && index < GetClusterCount() ? static_cast<KObject*>(mClusters[static_cast<size_t>(index)].HKPlug())
+                                                   : nullptr;
 }

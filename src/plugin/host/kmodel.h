@@ -436,6 +436,14 @@ public:
     static const KClassDefinition ClassDefinition;
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
     using KGeometryBase::KGeometryBase;
+    /// The clusters of the skins that deform it, in order (not owned; each once).
+    void AddCluster(KObject* cluster);
+    int GetClusterCount() const { return static_cast<int>(mClusters.size()); }
+    /// Null outside 0 to count - 1 or once the cluster is gone.
+    KObject* GetCluster(int index) const;
+
+private:
+    std::vector<HdlKPlug> mClusters;
 };
 
 /// A model drawn from a geometry (not owned: the scene holds it).
@@ -447,8 +455,12 @@ public:
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
     using KModel::KModel;
     static KModelPolymesh* Create(const char* name, int, bool) { return new KModelPolymesh(name); }
+    /// Destroys its geometry when it owns it.
+    ~KModelPolymesh() override;
     KGeometry* GetGeometry() const { return static_cast<KGeometry*>(mGeometry.HKPlug()); }
     void SetGeometry(KGeometry* geometry) { mGeometry = geometry ? geometry->GetPlugHdl() : HdlKPlug(); }
+    /// A mesh in no scene holds its geometry itself: it is destroyed with the mesh.
+    void SetOwnsGeometry(bool owns) { mOwnsGeometry = owns; }
     /// Makes the shape properties of the geometry's shapes; counted.
     void SetupPropertiesForShapes() { ++mShapeSetups; }
     int GetShapeSetupCount() const { return mShapeSetups; }
@@ -470,6 +482,7 @@ public:
 
 private:
     HdlKPlug mGeometry;
+    bool mOwnsGeometry = false;
     int mShapeSetups = 0;
     KgeAMatrix mRecordingOffset;
     bool mPointCacheDeformation = true;

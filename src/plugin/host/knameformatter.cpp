@@ -1,6 +1,7 @@
 #include "plugin/host/knameformatter.h"
 
 #include "plugin/host/kentity.h"
+#include "plugin/host/kzeloptions.h"
 
 #include <string>
 
@@ -43,4 +44,9 @@ void KNameFormatter::ValidateNamespaceClashing(const KStringList&, KCharPtrSet& 
         }
     }
     names.Add(object->GetObjectFullName().Buffer());
+}
+
+void GenerateOnLoadNamespace(KString& nameSpace, const KZelOptions* options, const char*)
+{
+    nameSpace = options ? options->mNamespaceOnLoad : KString();
 }

@@ -33,6 +33,15 @@ void KObject::SetObjectFullName(const char* fullName)
     const char* colon = std::strrchr(text, ':');
     mNamespace = colon ? KString(text, static_cast<size_t>(colon - text)) : KString();
     mName = colon ? colon + 1 : text;
+    if (mOriginalFullName.IsEmpty())
+        mOriginalFullName = text;
+}
+
+KString KObject::GetObjectOriginalName() const
+{
+    const KString full = GetObjectFullOriginalName();
+    const char* colon = std::strrchr(full.Buffer(), ':');
+    return colon ? KString(colon + 1) : full;
 }
 
 KString KObject::GetObjectFullName() const { return mNamespace.IsEmpty() ? mName : mNamespace + ":" + mName; }

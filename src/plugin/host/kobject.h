@@ -29,6 +29,8 @@ enum EObjectFlag : uint32_t
     kObjectAllocatedByNew = 0x40,
     /// A model of a class a plug-in registered as a custom storable model.
     kObjectCustomStorableModel = 0x100000,
+    /// Being filled by a load: set on what the load made until its retrieval ends.
+    kObjectRetrieving = 0x200000,
 };
 
 /// The cache a class keeps for FastFindPropertyByName: property names to their index.
@@ -89,12 +91,20 @@ public:
     void ObjectTransactionEnd() { --mTransactions; }
     int GetTransactionDepth() const { return mTransactions; }
 
+    // The name the object was first given (the load's name, before the host renamed it).
+    KString GetObjectFullOriginalName() const { return mOriginalFullName.IsEmpty() ? GetObjectFullName() : mOriginalFullName; }
+    /// The original name without its namespace.
+    KString GetObjectOriginalName() const;
+    /// The namespace ("" for none).
+    const char* GetObjectPrefixName() const { return GetObjectNamespace(); }
+
 private:
     KString mNamespace;
     KString mName;
     uint32_t mFlags = 0;
     std::vector<KProperty*> mProperties;
     int mTransactions = 0;
+    KString mOriginalFullName;
 };
 
 /// An object that groups others as its sources.

@@ -1,5 +1,7 @@
 #include "plugin/host/kobjectregistry.h"
 
+#include "plugin/host/kconstraint.h"
+
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -47,6 +49,8 @@ IObject* Object_Create(const char* path, const char* subType, IObject* owner, co
                 factory = record.mFactory;
         }
     }
+    if (!factory)
+        factory = KConstraint_FindHostFactory(path, subType);
     if (!factory)
         return nullptr;
     // The factory's name argument is writable in the host's declaration; it gets a copy.

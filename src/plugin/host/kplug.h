@@ -78,6 +78,9 @@ enum EHostClassId : int
     kClassIdControlSetPlug,
     kClassIdActor,
     kClassIdMarkerSet,
+    kClassIdCluster,
+    kClassIdBindPose,
+    kClassIdModelSet,
 };
 
 /// What the host keeps of any object it is given: interface lookup and destruction.

@@ -43,4 +43,24 @@ private:
     std::vector<KPoseNode> mNodes;
 };
 
+/// A bind pose: the matrices of a skin's models when it was bound.
+class KBindPose : public KGenericPose
+{
+public:
+    static int ClassId;
+    static const KClassDefinition ClassDefinition;
+    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
+    using KGenericPose::KGenericPose;
+};
+
+/// A character's pose.
+class KCharacterPose : public KObject
+{
+public:
+    static int ClassId;
+    static const KClassDefinition ClassDefinition;
+    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
+    using KObject::KObject;
+};
+
 #endif

@@ -11,15 +11,23 @@ class KProfilerStat
 {
 public:
     KProfilerStat(const char* name, int kind, const char* label) : mName(name), mLabel(label), mKind(kind) {}
-    void Start() { ++mStarts, mRunning = true; }
+    void Start() { ++mStarts, mRunning = true, mLastStart = NextStart(); }
     void Stop() { mRunning = false; }
     const char* GetName() const { return mName.Buffer(); }
     const char* GetLabel() const { return mLabel.Buffer(); }
     int GetKind() const { return mKind; }
     int GetStartCount() const { return mStarts; }
     bool IsRunning() const { return mRunning; }
+    /// The place of the statistic's last start among every start of the process (0: never).
+    int GetLastStartOrder() const { return mLastStart; }
 
 private:
+    static int NextStart()
+    {
+        static int starts = 0;
+        return ++starts;
+    }
+    int mLastStart = 0;
     KString mName;
     KString mLabel;
     int mKind;

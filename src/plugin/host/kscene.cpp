@@ -1,6 +1,7 @@
 #include "plugin/host/kscene.h"
 
 #include "plugin/host/kdatatype.h"
+#include "plugin/host/kimage.h"
 #include "plugin/host/kproperty.h"
 
 #include <algorithm>
@@ -203,4 +204,16 @@ void BCORE_LayerGetFCurveNodes(int layerId, std::vector<KFCurveNode*>& nodes, vo
 {
     if (KTake* take = KCore::TheOne().GetScene().GetCurrentTake(true))
         take->GetLayerFCurveNodes(layerId, nodes);
+}
+
+void KTake::SetThumbnail(const KImage* image)
+{
+    if (!image) {
+        mThumbnail.reset();
+        return;
+    }
+    std::shared_ptr<KImage> copy(KImageCreate(), [](KImage* doomed) { doomed->Destroy(); });
+    if (copy->Init(image->GetWidth(), image->GetHeight(), image->GetFormat()))
+        copy->CopyPixels(image->GetBuffer(), image->GetBufferSize());
+    mThumbnail = copy;
 }

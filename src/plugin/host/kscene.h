@@ -2,6 +2,7 @@
 #define ZEL_PLUGIN_HOST_KSCENE_H
 // Internal: not part of the interface.
 
+#include "plugin/host/karraytemplate.h"
 #include "plugin/host/kfcurve.h"
 #include "plugin/host/kobject.h"
 #include "plugin/host/ktime.h"
@@ -12,6 +13,7 @@
 #include <vector>
 
 class KAnimationStack;
+class KDataType;
 class KImage;
 class KProperty;
 
@@ -38,8 +40,13 @@ public:
     void SetRotationAccumulationMode(int mode) { mRotationAccumulation = mode; }
     int GetScalingAccumulationMode() const { return mScalingAccumulation; }
     void SetScalingAccumulationMode(int mode) { mScalingAccumulation = mode; }
+    /// The layer's id within its take.
+    void SetLayerID(int layerId, bool) { mLayerInfo = KFCurveLayerInfo(layerId); }
+    /// The data types whose properties the layer's blend mode passes by.
+    KArrayTemplate<const KDataType*, 0>& GetBlendModeBypass() { return mBypass; }
 
 private:
+    KArrayTemplate<const KDataType*, 0> mBypass;
     KFCurveLayerInfo mLayerInfo;
     int mBlendMode = 0;
     int mBlendModeSets = 0;
@@ -95,10 +102,11 @@ public:
 
     /// The scene object of the take's animation (weakly held); null without one.
     KAnimationStack* GetAnimationStack() const;
-    void SetAnimationStack(KAnimationStack* stack);
+    void SetAnimationStack(KAnimationStack* stack, bool notify = false);
+    /// Keeps a copy of the image; the caller keeps (and releases) its own.
+    void SetThumbnail(const KImage* image);
     /// Null without one.
-    KImage* GetThumbnail() const { return mThumbnail.get(); }
-    void SetThumbnail(std::shared_ptr<KImage> image) { mThumbnail = std::move(image); }
+    const KImage* GetThumbnail() const { return mThumbnail.get(); }
     /// Whether a save writes the take, and its animation.
     bool GetStoreRetrieveFlag() const { return mStoreRetrieve; }
     void SetStoreRetrieveFlag(bool on) { mStoreRetrieve = on; }

@@ -1,8 +1,5 @@
 #include "plugin/host/kshading.h"
 
-#include "plugin/host/kimage.h"
-#include "plugin/host/kmodel.h"
-
 int KShader::ClassId = kClassIdShader;
 const KClassDefinition KShader::ClassDefinition(KShader::ClassId, "KShader", &KObject::ClassDefinition, nullptr,
                                                 sizeof(KShader));
@@ -18,9 +15,8 @@ const KClassDefinition KLayeredTexture::ClassDefinition(KLayeredTexture::ClassId
 int KGlobalLight::ClassId = kClassIdGlobalLight;
 const KClassDefinition KGlobalLight::ClassDefinition(KGlobalLight::ClassId, "KGlobalLight", &KObject::ClassDefinition,
                                                      nullptr, sizeof(KGlobalLight));
-int KSceneInfo::ClassId = kClassIdSceneInfo;
-const KClassDefinition KSceneInfo::ClassDefinition(KSceneInfo::ClassId, "KSceneInfo", &KObject::ClassDefinition,
-                                                   nullptr, sizeof(KSceneInfo));
+
+KMaterial* KMaterialCreate(const char* name) { return new KMaterial(name); }
 
 void KGlobalLight::GetAmbientColor(double rgba[4]) const
 {
@@ -33,14 +29,6 @@ void KGlobalLight::SetAmbientColor(const double rgba[4])
     for (int i = 0; i < 4; ++i)
         mAmbient[i] = rgba[i];
 }
-
-KCamera* KRenderer::GetCurrentCamera() const { return static_cast<KCamera*>(mCamera.HKPlug()); }
-
-void KRenderer::SetCurrentCamera(KCamera* camera) { mCamera = camera ? camera->GetPlugHdl() : HdlKPlug(); }
-
-KGlobalLight* KRenderer::GetGlobalLight() const { return static_cast<KGlobalLight*>(mGlobalLight.HKPlug()); }
-
-void KRenderer::SetGlobalLight(KGlobalLight* light) { mGlobalLight = light ? light->GetPlugHdl() : HdlKPlug(); }
 
 KRenderer* KShaders_GetRenderer()
 {

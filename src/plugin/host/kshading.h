@@ -4,12 +4,9 @@
 
 #include "plugin/host/kobject.h"
 
-#include <memory>
+// The host's shading objects and its renderer.
 
-class KCamera;
-class KImage;
-
-/// A shader of the host's renderer; system shaders belong to the host.
+/// A shader of the host's renderer; system shaders (the default shader) belong to the host.
 class KShader : public KObject
 {
 public:
@@ -33,6 +30,8 @@ public:
 private:
     KString mShadingModel{"Lambert"};
 };
+/// A new material of that name, in no scene yet.
+KMaterial* KMaterialCreate(const char* name);
 
 class KTexture : public KObject
 {
@@ -53,7 +52,7 @@ public:
     using KTexture::KTexture;
 };
 
-/// The scene's ambient light.
+/// The scene's global light: its ambient colour.
 class KGlobalLight : public KObject
 {
 public:
@@ -69,15 +68,17 @@ private:
     double mAmbient[4] = {0, 0, 0, 1};
 };
 
-/// The host's renderer: the camera the viewer looks through and the scene's global light,
-/// both weakly held.
+/// The host's renderer: the camera (or camera switcher) the viewer looks through and the
+/// scene's global light, both weakly held.
 class KRenderer
 {
 public:
-    KCamera* GetCurrentCamera() const;
-    void SetCurrentCamera(KCamera* camera);
-    KGlobalLight* GetGlobalLight() const;
-    void SetGlobalLight(KGlobalLight* light);
+    /// Null for none.
+    KObject* GetCurrentCamera() const { return static_cast<KObject*>(mCamera.HKPlug()); }
+    void SetCurrentCamera(KObject* camera) { mCamera = camera ? camera->GetPlugHdl() : HdlKPlug(); }
+    KGlobalLight* GetGlobalLight() const { return static_cast<KGlobalLight*>(mGlobalLight.HKPlug()); }
+    void SetGlobalLight(KGlobalLight* light) { mGlobalLight = light ? light->GetPlugHdl() : HdlKPlug(); }
+    /// No camera, no global light.
     void Reset() { *this = KRenderer(); }
 
 private:
@@ -86,28 +87,5 @@ private:
 };
 
 KRenderer* KShaders_GetRenderer();
-
-/// The scene's information: its texts and thumbnail.
-class KSceneInfo : public KObject
-{
-public:
-    static int ClassId;
-    static const KClassDefinition ClassDefinition;
-    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
-    using KObject::KObject;
-    KString mTitle, mSubject, mAuthor, mKeywords, mRevision, mComment;
-    const KString& GetTitle() const { return mTitle; }
-    const KString& GetSubject() const { return mSubject; }
-    const KString& GetAuthor() const { return mAuthor; }
-    const KString& GetKeywords() const { return mKeywords; }
-    const KString& GetRevision() const { return mRevision; }
-    const KString& GetComment() const { return mComment; }
-    /// Null without one.
-    KImage* GetThumbnail() const { return mThumbnail.get(); }
-    void SetThumbnail(std::shared_ptr<KImage> image) { mThumbnail = std::move(image); }
-
-private:
-    std::shared_ptr<KImage> mThumbnail;
-};
 
 #endif

@@ -15,18 +15,28 @@ public:
     static const KClassDefinition ClassDefinition;
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
     using KDeformer::KDeformer;
+    static KDeformerSkin* Create() { return new KDeformerSkin(""); }
+
     double GetDeformAccuracy() const { return mDeformAccuracy; }
     void SetDeformAccuracy(double accuracy) { mDeformAccuracy = accuracy; }
+    /// Tells the skin's users that it changed; counted.
+    void IncUpdateId() { ++mUpdateId; }
+    int GetUpdateId() const { return mUpdateId; }
 
 private:
     double mDeformAccuracy = 50.0;
+    int mUpdateId = 0;
 };
 
-/// The points a cluster link moves, with their weights, and how the weights combine
-/// (0 normalize, 1 additive, 2 total one).
-class KCluster
+/// The weights of one link of a skin over a geometry's control points, and how the weights
+/// combine (0 normalize, 1 additive, 2 total one).
+class KCluster : public KObject
 {
 public:
+    static int ClassId;
+    static const KClassDefinition ClassDefinition;
+    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
+    using KObject::KObject;
     int GetLinkMode() const { return mLinkMode; }
     void SetLinkMode(int mode) { mLinkMode = mode; }
     void AddControlPoint(int index, float weight) { mIndices.push_back(index), mWeights.push_back(weight); }
@@ -40,8 +50,9 @@ private:
     std::vector<float> mWeights;
 };
 
-/// One link of a skin: its cluster, its user data and the matrices of the bind: the link's,
-/// the two the transform and the associate model are computed from, and the parent's when set.
+/// One link of a skin: its cluster (owned), its user data and the matrices of the bind. The
+/// transform and the associate-model matrix are kept relative to the transform link (each
+/// applied first, then the link's); the transform parent only counts when marked set.
 class KClusterLink : public KObject
 {
 public:
@@ -49,45 +60,26 @@ public:
     static const KClassDefinition ClassDefinition;
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
     using KObject::KObject;
+    /// Destroys its cluster.
+    ~KClusterLink() override;
+    static KClusterLink* Create() { return new KClusterLink(""); }
 
-    KCluster& GetCluster() { return mCluster; }
-    const KCluster& GetCluster() const { return mCluster; }
-    /// Null when the link has none.
-    const char* GetUserDataId() const { return mHasUserData ? mUserDataId.Buffer() : nullptr; }
-    const char* GetUserData() const { return mHasUserData ? mUserData.Buffer() : nullptr; }
-    void SetUserData(const char* id, const char* data) { mUserDataId = id, mUserData = data, mHasUserData = true; }
+    /// Null until one is set.
+    KCluster* GetCluster() const { return static_cast<KCluster*>(mCluster.HKPlug()); }
+    /// Takes the cluster over (destroying the one it had).
+    void SetCluster(KCluster* cluster);
 
-    KgeAMatrix mLinkMatrix;
-    KgeAMatrix mTransformMatrix;
-    KgeAMatrix mAssociateModelMatrix;
-    KgeAMatrix mParentMatrix;
-    bool mParentMatrixSet = false;
-
-private:
-    KCluster mCluster;
+    /// Empty when the link has none.
     KString mUserDataId;
     KString mUserData;
-    bool mHasUserData = false;
-};
+    KgeAMatrix mTransform;
+    KgeAMatrix mTransformLink;
+    KgeAMatrix mTransformAssociateModel;
+    KgeAMatrix mTransformParent;
+    bool mTransformParentSet = false;
 
-/// The pose a character was characterised in.
-class KCharacterPose : public KObject
-{
-public:
-    static int ClassId;
-    static const KClassDefinition ClassDefinition;
-    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
-    using KObject::KObject;
-};
-
-/// A control set's plug of a character.
-class KControlSetPlug : public KObject
-{
-public:
-    static int ClassId;
-    static const KClassDefinition ClassDefinition;
-    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
-    using KObject::KObject;
+private:
+    HdlKPlug mCluster;
 };
 
 #endif

@@ -54,6 +54,8 @@ KZelOptions::KZelOptions()
     mCompressLevel = Switch<int>(*this, "CompressLevel");
     mCacheSize = Switch<int>(*this, "CacheSize");
     mStoryChoice = Switch<int>(*this, "StoryChoice");
+    mFirstTake = Switch<bool>(*this, "FirstTake");
+    mTimeSpanMode = Switch<int>(*this, "TimeSpanMode");
     ResetSwitches();
 }
 
@@ -90,6 +92,7 @@ void KZelOptions::Copy(const KZelOptions& other)
     mFileInfo = other.mFileInfo;
     mTextOption = other.mTextOption;
     mTextEnabled = other.mTextEnabled;
+    mNamespaceOnLoad = other.mNamespaceOnLoad;
 }
 
 void KZelOptions::RetrieveInit(const char* path)
@@ -311,4 +314,39 @@ void KUndoManager::UndoStack_AddProperty(KPlug* property, int)
 const KUndoManager::Operation* KUndoManager::GetOperation(int index) const
 {
     return index >= 0 && index < GetOperationCount() ? &mOperations[static_cast<size_t>(index)] : nullptr;
+}
+
+KObject* KMergeManager::KBatchEntry::GetObject() const { return static_cast<KObject*>(mObject.HKPlug()); }
+
+void KMergeManager::Add(const char* name, KObject* object, KMergeInfo::EElementJob element,
+                        KMergeInfo::EAnimationJob animation)
+{
+    if (!object)
+        return;
+    mBatch.push_back(KBatchEntry{KString(name), object->GetPlugHdl(), element, animation});
+}
+
+void KMergeManager::SetJobs(KObject* object, KMergeInfo::EElementJob element, KMergeInfo::EAnimationJob animation)
+{
+    if (!object)
+        return;
+    for (KBatchEntry& entry : mBatch) {
+        if (entry.GetObject() == object)
+            entry.mElement = element, entry.mAnimation = animation;
+    }
+    SetMergeInfo(object, KMergeInfo(element, animation));
+}
+
+void KMergeManager::Run()
+{
+    for (const KBatchEntry& entry : mBatch) {
+        if (KObject* object = entry.GetObject())
+            SetMergeInfo(object, KMergeInfo(entry.mElement, entry.mAnimation));
+    }
+    mRuns.push_back(mBatch);
+}
+
+const std::vector<KMergeManager::KBatchEntry>* KMergeManager::GetRun(int index) const
+{
+    return index >= 0 && index < GetRunCount() ? &mRuns[static_cast<size_t>(index)] : nullptr;
 }

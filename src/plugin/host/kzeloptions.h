@@ -177,6 +177,14 @@ public:
     int AddTake(const KZelOptionsTake& take);
     void ClearTakes() { mTakes.clear(); }
 
+    // Load switches of the take import, and the load's namespace.
+    /// The first selected take goes into the host's first take.
+    KPropertyTemplate<bool> mFirstTake;
+    /// 2: after the load a take's spans become the span of its animation data.
+    KPropertyTemplate<int> mTimeSpanMode;
+    /// The namespace a load puts its objects into (empty: none).
+    KString mNamespaceOnLoad;
+
 private:
     void ResetSwitches();
 

@@ -456,9 +456,8 @@ sdk::KZelObject* ZelAM::ExportPose(KObject* hostObject)
     if (!hostObject || !hostObject->Is(KGenericPose::ClassId))
         return nullptr;
     sdk::KZelPose* pose = sdk::KZelPose::Create(mScene, hostObject->GetObjectLabelName().Buffer());
-    // The stand-in host knows bind poses only.
     if (pose)
-        pose->SetIsBindPose(true);
+        pose->SetIsBindPose(hostObject->Is(KBindPose::ClassId));
     return pose;
 }
 

@@ -20,6 +20,7 @@
 #include "scene/kzelconstraintaim.h"
 #include "scene/kzeldocumentinfo.h"
 #include "scene/kzelnode.h"
+#include "scene/kzelpose.h"
 #include "scene/kzelscene.h"
 #include "plugin/host/kanimationstack.h"
 #include "plugin/host/kconfigfile.h"
@@ -933,6 +934,8 @@ TEST_F(ExportTest, SkinsClustersAndTheirGeometry)
     link->mTransformParentSet = true;
     Add(new Storable<KCharacterPose>("Stance"));
     Add(new KControlSetPlug("Controls"));
+    Add(new KBindPose("Bound"));
+    Add(new KGenericPose("Rest"));
 
     KGeometry* geometry = Add(new KGeometry("BodyShape"));
     KModelPolymesh* body = Add(KModelPolymesh::Create("Body", 0, false));
@@ -970,6 +973,11 @@ TEST_F(ExportTest, SkinsClustersAndTheirGeometry)
             EXPECT_EQ(matrix.Double44()[3][2], 5);
             EXPECT_TRUE(Exported(scene, "Stance")->Is(sdk::KAmGeneric::ClassId));
             EXPECT_STREQ(Exported(scene, "Controls")->GetClassId().GetName(), "KZelControlSetPlug");
+            auto* bound = dynamic_cast<sdk::KZelPose*>(Exported(scene, "Bound"));
+            auto* rest = dynamic_cast<sdk::KZelPose*>(Exported(scene, "Rest"));
+            ASSERT_TRUE(bound && rest);
+            EXPECT_TRUE(bound->IsBindPose());
+            EXPECT_FALSE(rest->IsBindPose());
 
             ASSERT_NE(mesh, nullptr);
             EXPECT_EQ(mesh->GetDeformerCount(), 2);

@@ -1,5 +1,5 @@
 // Version-5 takes with the merge of layers and time warps asked for: channels stored with a
-// layer and a time warp, read with the option off and on; the merge itself on curve nodes.
+// layer and a time warp, read with the option off and on; the merge itself on engine nodes.
 
 #include "zel5_fixture.h"
 
@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct Key
 
 /// The base keys of the stored X channel; its layer adds 10 at 1 s.
 const std::vector<Key> kBaseKeys{{0, 1.0f}, {2 * kSecond, 3.0f}};
+/// The stored X channel's default value.
+constexpr float kBaseValue = 5.0f;
 
 class Zel5MergeLayersTest : public Zel5Test
 {
@@ -47,6 +50,7 @@ protected:
         for (int i = 0; i < t->GetCount(); ++i)
             t->Get(i)->FCurveSet(KFCurveCreate(), true);
         KFCurve* x = t->Get(0)->FCurveGet();
+        x->SetValue(kBaseValue);
         for (const Key& key : kBaseKeys)
             x->KeySetValue(x->KeyAdd(KTime(key.time)), key.value);
         if (layered) {
@@ -146,11 +150,12 @@ protected:
     }
 };
 
-TEST_F(Zel5MergeLayersTest, LayeredAndWarpedChannelsReadAsTheirBaseCurvesWithTheMergeOffOrOn)
+TEST_F(Zel5MergeLayersTest, TheMergeBakesLayeredChannelsThroughTheirWarp)
 {
-    // The channel reader of this version keeps only the base curves of a stored channel: its
-    // layers and its warp never reach the scene, so the merge finds nothing to plot and both
-    // reads give the same plain curves (the stack keeps its one layer).
+    // Off, a stored channel reads as its base curves (its layers and warp are not kept). On, a
+    // layered channel comes back as the sum of its layers, sampled through its warp (half
+    // speed: the values of 0, 1 and 2 s at 0, 2 and 4 s); a channel with a warp but no layer is
+    // not merged. Either way the stack keeps its one layer.
     struct Case
     {
         bool layered;
@@ -174,9 +179,30 @@ TEST_F(Zel5MergeLayersTest, LayeredAndWarpedChannelsReadAsTheirBaseCurvesWithThe
                 KZelAnimCurveNode* curveNode = CubeCurveNode();
                 ASSERT_NE(curveNode, nullptr);
                 ASSERT_EQ(curveNode->GetChannelsCount(), 3u);
-                EXPECT_EQ(KeysOf(curveNode->GetCurve(0)), kBaseKeys);
-                EXPECT_EQ(curveNode->GetCurve(1), nullptr);
-                EXPECT_EQ(curveNode->GetCurve(0)->Evaluate(KTime(kSecond)), 2.0f);
+                KZelAnimCurve* x = curveNode->GetCurve(0);
+                ASSERT_NE(x, nullptr);
+                // The property keeps the stored base value either way.
+                KZelNode* cube = mRead->GetRootNode()->FindChild("Cube", true, false);
+                EXPECT_EQ(cube->LclTranslation.Get()[0], kBaseValue);
+                if (merge && c.layered) {
+                    const int64_t step = c.warped ? 2 * kSecond : kSecond;
+                    for (int i = 0; i < 3; ++i) {
+                        EXPECT_NEAR(x->Evaluate(KTime(i * step)), 11.0f + i, 1e-4f) << i;
+                    }
+                    // Sampled: more keys than the base; the untouched channels, plotted at every
+                    // sample too, lost their constant keys to the reducer.
+                    EXPECT_GT(x->KeyGetCount(), 2);
+                    for (unsigned channel : {1u, 2u}) {
+                        KZelAnimCurve* other = curveNode->GetCurve(channel);
+                        ASSERT_NE(other, nullptr);
+                        EXPECT_LE(other->KeyGetCount(), 1) << channel;
+                        EXPECT_EQ(other->Evaluate(KTime(step)), 0.0f) << channel;
+                    }
+                } else {
+                    EXPECT_EQ(KeysOf(x), kBaseKeys);
+                    EXPECT_EQ(curveNode->GetCurve(1), nullptr);
+                    EXPECT_EQ(x->Evaluate(KTime(kSecond)), 2.0f);
+                }
                 // No engine tree is left on the curve node, and the take's warp set is gone.
                 EXPECT_EQ(curveNode->GetKFCurveNode(true), nullptr);
                 EXPECT_EQ(KFCurve_FindTWFromNickNumber(7), nullptr);
@@ -186,32 +212,78 @@ TEST_F(Zel5MergeLayersTest, LayeredAndWarpedChannelsReadAsTheirBaseCurvesWithThe
     }
 }
 
-TEST_F(Zel5MergeLayersTest, TheMergeLeavesUnlayeredCurveNodesAsTheyAre)
+TEST_F(Zel5MergeLayersTest, TheCurveEnginesSwitchDecidesWhetherMergedKeysAreReduced)
 {
-    KZelAnimStack* stack = KZelAnimStack::Create(mScene, "Take");
-    KZelAnimLayer* layer = KZelAnimLayer::Create(mScene, "Layer0");
-    stack->AddMember(layer);
-    KZelNode* node = AddNode("Mover");
-    node->LclTranslation.ModifyFlag(ZelPropertyFlags::eZelAnimatable, true);
-    KZelAnimCurveNode* curveNode = node->LclTranslation.GetCurveNode(layer, true);
+    ImportOption("Merge_Layer_and_Timewarp", true);
+    KFCURVE_SetUseConstantKeyReducer(false);
+    const bool read = Read5(Scene(true, true, false));
+    KFCURVE_SetUseConstantKeyReducer(true);
+    ASSERT_TRUE(read);
+    KZelAnimCurveNode* curveNode = CubeCurveNode();
     ASSERT_NE(curveNode, nullptr);
-    KZelAnimCurve* curve = curveNode->CreateCurve(curveNode->GetName(), 0u);
-    ASSERT_NE(curve, nullptr);
-    // Constant keys a reducer would thin out, were the merge to plot this node.
-    for (int i = 0; i < 4; ++i)
-        curve->KeySetValue(curve->KeyAdd(KTime(i * kSecond)), 5.0f);
-    const std::vector<Key> before = KeysOf(curve);
+    ASSERT_NE(curveNode->GetCurve(0), nullptr);
+    ASSERT_NE(curveNode->GetCurve(1), nullptr);
+    // Every sample keyed on every channel, constant or not.
+    EXPECT_GT(curveNode->GetCurve(0)->KeyGetCount(), 2);
+    EXPECT_EQ(curveNode->GetCurve(1)->KeyGetCount(), curveNode->GetCurve(0)->KeyGetCount());
+    EXPECT_NEAR(curveNode->GetCurve(0)->Evaluate(KTime(kSecond)), 12.0f, 1e-4f);
+}
 
-    KZelMergeLayersAndTimeWarps(*node, nullptr);
-    KZelMergeLayersAndTimeWarps(*node, layer);
-    EXPECT_EQ(KeysOf(curveNode->GetCurve(0)), before);
-    EXPECT_EQ(curveNode->GetKFCurveNode(true), nullptr);
-    // No curve node is made where there was none.
-    KZelAnimLayer* other = KZelAnimLayer::Create(mScene, "Layer1");
-    stack->AddMember(other);
-    KZelMergeLayersAndTimeWarps(*node, other);
-    EXPECT_EQ(node->LclTranslation.GetCurveNode(other, false), nullptr);
-    EXPECT_EQ(node->LclRotation.GetCurveNode(layer, false), nullptr);
+TEST_F(Zel5MergeLayersTest, TheMergeLeavesUnlayeredNodesAsTheyAre)
+{
+    // A warp alone is no reason to merge: the node, its curves and its warp stay as they are.
+    KFCurveNode* warp = Warp();
+    KFCurveNode* plain = Translation(false, warp);
+    KFCurve* x = plain->Get(0)->FCurveGet();
+    EXPECT_FALSE(KZelMergeLayersAndTimeWarps(*plain));
+    EXPECT_EQ(plain->Get(0)->FCurveGet(), x);
+    EXPECT_EQ(x->KeyGetCount(), 2);
+    EXPECT_EQ(plain->TimeWarpGet(), warp);
+    plain->Destroy();
+}
+
+TEST_F(Zel5MergeLayersTest, AMergedNodeKeepsItsCurvesAndDropsItsLayersAndWarp)
+{
+    KFCurveNode* warp = Warp();
+    warp->IncReferenceCount();
+    KFCurveNode* layered = Translation(true, warp);
+    KFCurve* x = layered->Get(0)->FCurveGet();
+    ASSERT_NE(layered->LayerGet(), nullptr);
+    ASSERT_TRUE(KZelMergeLayersAndTimeWarps(*layered));
+    // The same curve objects (an animation curve may lend them), their default value kept.
+    EXPECT_EQ(layered->Get(0)->FCurveGet(), x);
+    EXPECT_EQ(x->GetValue(), kBaseValue);
+    EXPECT_NEAR(x->Evaluate(KTime(2 * kSecond)), 12.0f, 1e-4f);
+    EXPECT_EQ(layered->LayerGet(), nullptr);
+    EXPECT_EQ(layered->TimeWarpGet(), nullptr);
+    // Nothing left to merge a second time.
+    EXPECT_FALSE(KZelMergeLayersAndTimeWarps(*layered));
+    EXPECT_NEAR(x->Evaluate(KTime(2 * kSecond)), 12.0f, 1e-4f);
+    layered->Destroy();
+    EXPECT_EQ(warp->DecReferenceCount(), 0);
+    warp->Destroy();
+}
+
+TEST_F(Zel5MergeLayersTest, ASpanTooLongToSampleIsNotMerged)
+{
+    // Keys a file spreads over a year (or to the end of time) would keep the plot going for
+    // ever: such a node stays as it is. An hour still merges.
+    struct Case
+    {
+        int64_t last;
+        bool merged;
+    };
+    const int64_t hour = 3600 * kSecond;
+    const Case cases[] = {{hour, true}, {10000 * hour, false}, {std::numeric_limits<int64_t>::max(), false}};
+    for (const Case c : cases) {
+        SCOPED_TRACE(c.last);
+        KFCurveNode* layered = Translation(true, nullptr);
+        KFCurve* x = layered->Get(0)->FCurveGet();
+        x->KeySetValue(x->KeyAdd(KTime(c.last)), 3.0f);
+        EXPECT_EQ(KZelMergeLayersAndTimeWarps(*layered), c.merged);
+        EXPECT_EQ(layered->LayerGet() == nullptr, c.merged);
+        layered->Destroy();
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The version-6 reader's takes: the writer's takes read back key for key, channels onto the
-// properties of nodes, attributes and textures, layers, selection, stacks read before, the
-// import offset, layer names and time warps.
+// properties of nodes, attributes and textures, layers and their merge, selection, stacks read
+// before, the import offset, layer names and time warps.
 
 #include "zel6_reader_fixture.h"
 
@@ -11,6 +11,7 @@
 #include "animation/kzelanimcurvenode.h"
 #include "animation/kzelanimlayer.h"
 #include "animation/kzelanimstack.h"
+#include "core/kset.h"
 #include "fileio/kzel.h"
 #include "geometry/kzelfiletexture.h"
 #include "object/kdatatype.h"
@@ -79,9 +80,10 @@ KZelAnimLayer* LayerOf(KZelAnimStack* stack, int index = 0)
 }
 
 /// A take's channel of that name stored by the curve engine: the first member keyed, and each
-/// further layer keyed with ten times its number.
+/// further layer keyed with ten times its number; tied to the warp, stored under its id in warps,
+/// when one is given.
 void StoreChannel(KZel& zel, const char* name, KDataType* type, std::initializer_list<std::pair<double, float>> keys,
-                  int layers = 0)
+                  int layers = 0, KFCurveNode* warp = nullptr, KSet* warps = nullptr)
 {
     KFCurveNode* node = FCurveNodeCreateFromDataType(type, name);
     ASSERT_NE(node, nullptr);
@@ -105,7 +107,9 @@ void StoreChannel(KZel& zel, const char* name, KDataType* type, std::initializer
         const int index = curve->KeyAdd(Seconds(1.0));
         curve->KeySetValue(index, 10.0f * k);
     }
-    node->ZelStore(&zel, false, true, true, "Channel", true, KFCurve::eZelStoreVersion4005);
+    if (warp)
+        node->TimeWarpSet(warp);
+    node->ZelStore(&zel, false, true, true, "Channel", true, KFCurve::eZelStoreVersion4005, warps);
     node->Destroy();
 }
 
@@ -306,6 +310,109 @@ TEST_F(Zel6TakesReadTest, LayerNodesMakeTheLayersTheyNeed)
         EXPECT_EQ(KeysOf(mover->LclTranslation, LayerOf(stack, 1), 0), (Keys{{second, 10.0f}}));
         EXPECT_EQ(KeysOf(mover->LclTranslation, LayerOf(stack, 2), 0), (Keys{{second, 20.0f}}));
         mReader.reset();
+    }
+}
+
+TEST_F(Zel6TakesReadTest, MergedLayersAndWarpsComeBackAsPlainCurvesOnTheFirstLayer)
+{
+    // Two layers adding 10 and 20 at 1 s over X keyed 1 and 3 at 0 and 2 s; the warp (id 7) runs
+    // at half speed from 0 to 4 s. Merged, a layered channel holds the sum on the base layer,
+    // sampled through its warp, and is no longer tied to the warp; without layers, or with the
+    // merge off, the channel reads as stored. A channel stored twice is read the second time into
+    // the curves the first one made.
+    struct Case
+    {
+        int layers;
+        bool warped;
+        bool merge;
+        bool twice;
+    };
+    const int64_t second = Seconds(1.0).Get();
+    const Case cases[] = {{2, false, true, false}, {2, true, true, false}, {2, true, false, false},
+                          {0, true, true, false},  {0, true, false, false}, {2, true, true, true}};
+    for (const Case& c : cases) {
+        for (const bool binary : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.layers) + std::to_string(c.warped) + std::to_string(c.merge) +
+                         std::to_string(c.twice) + std::to_string(binary));
+            ImportOption("Merge_Layer_and_Timewarp", c.merge);
+            KFCurveNode* warp = nullptr;
+            KSet warps;
+            if (c.warped) {
+                warp = KFCurveNodeCreate("Warp", KDataTypeTimeWarp::DataType, 0, 0);
+                KFCurve* curve = KFCurveCreate();
+                curve->KeySetValue(curve->KeyAdd(KTime(0)), 0.0f);
+                curve->KeySetValue(curve->KeyAdd(Seconds(4.0)), 2.0f);
+                warp->FCurveSet(curve, true);
+                // Held here: the channel tied to it releases it when destroyed.
+                warp->IncReferenceCount();
+                warps.Add(reinterpret_cast<uint64_t>(warp), 7);
+            }
+            KZelScene* read = ReadFile(
+                [&](KZel& zel) {
+                    WriteMover(zel);
+                    WriteTake(zel, [&] {
+                        if (warp) {
+                            zel.FieldWriteBegin("TimeWarps");
+                            zel.FieldWriteBlockBegin();
+                            zel.FieldWriteI("Version", 100);
+                            zel.FieldWriteBegin("TW");
+                            zel.FieldWriteI(7);
+                            zel.FieldWriteBlockBegin();
+                            warp->ZelStore(&zel, false, true, false, "Channel", true, KFCurve::eZelStoreVersion4005);
+                            zel.FieldWriteBlockEnd();
+                            zel.FieldWriteEnd();
+                            zel.FieldWriteBlockEnd();
+                            zel.FieldWriteEnd();
+                        }
+                        WriteMoverChannels(zel, [&] {
+                            zel.FieldWriteBegin("Channel");
+                            zel.FieldWriteC("Transform");
+                            zel.FieldWriteBlockBegin();
+                            for (int i = 0; i < (c.twice ? 2 : 1); ++i) {
+                                StoreChannel(zel, "T", KDataTypeLclTranslation::DataType,
+                                             {{0.0, 1.0f}, {2.0, 3.0f}}, c.layers, warp, &warps);
+                            }
+                            zel.FieldWriteBlockEnd();
+                            zel.FieldWriteEnd();
+                        });
+                    });
+                },
+                binary, "merged");
+            if (warp && warp->DecReferenceCount() <= 0)
+                warp->Destroy();
+            ASSERT_TRUE(read && mRead);
+            KZelAnimStack* stack = StackOf(*read, "Run");
+            ASSERT_NE(stack, nullptr);
+            KZelNode* mover = KZelCheckedCast<KZelNode>(Member(*read, KZelNode::ClassId, "Mover"));
+            ASSERT_NE(mover, nullptr);
+            KZelAnimCurveNode* curveNode = mover->LclTranslation.GetCurveNode(LayerOf(stack), false);
+            ASSERT_NE(curveNode, nullptr);
+            KZelAnimCurve* x = curveNode->GetCurve(0u);
+            ASSERT_NE(x, nullptr);
+            KZelAnimCurve* warpCurve = nullptr;
+            if (KSet* set = read->GetTakeTimeWarpSet("Run")) {
+                uint64_t item = 0;
+                if (set->GetCount() == 1 && set->GetFromIndex(0, &item) == 7u)
+                    warpCurve = KZelCheckedCast<KZelAnimCurve>(reinterpret_cast<KZelObject*>(item));
+            }
+            EXPECT_EQ(warpCurve != nullptr, c.warped);
+            const bool merged = c.merge && c.layers > 0;
+            if (merged) {
+                EXPECT_EQ(stack->GetSrcObjectCount(KZelAnimLayer::ClassId), 1);
+                const int64_t step = c.warped ? 2 * second : second;
+                for (int i = 0; i < 3; ++i) {
+                    EXPECT_NEAR(x->Evaluate(KTime(i * step)), 31.0f + i, 1e-4f) << i;
+                }
+                EXPECT_GT(x->KeyGetCount(), 2);
+            } else {
+                EXPECT_EQ(stack->GetSrcObjectCount(KZelAnimLayer::ClassId), 1 + c.layers);
+                EXPECT_EQ(KeysOf(mover->LclTranslation, LayerOf(stack), 0), (Keys{{0, 1.0f}, {2 * second, 3.0f}}));
+            }
+            if (warpCurve) {
+                EXPECT_EQ(curveNode->IsConnectedSrcObject(warpCurve), !merged);
+            }
+            mReader.reset();
+        }
     }
 }
 

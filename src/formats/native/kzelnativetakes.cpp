@@ -9,11 +9,12 @@
 #include "animation/kfcurveplot.h"
 #include "animation/kzelanimcurve.h"
 #include "animation/kzelanimcurvenode.h"
-#include "animation/kzelanimlayer.h"
-#include "object/kzelobject.h"
+#include "object/kzelproperty.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -32,17 +33,66 @@ KZelProperty ChannelOf(KZelAnimCurveNode& curveNode, unsigned index)
 KTime LargestTime() { return KTime(std::numeric_limits<int64_t>::max()); }
 KTime SmallestTime() { return KTime(-std::numeric_limits<int64_t>::max()); }
 
+/// A channel's curve: child c's, or the node's own (channel 0) when it has no children.
+KFCurve* ChannelCurve(KFCurveNode& node, int channel)
+{
+    if (node.GetCount() == 0)
+        return channel == 0 ? node.FCurveGet() : nullptr;
+    KFCurveNode* child = node.Get(channel);
+    return child ? child->FCurveGet() : nullptr;
+}
+
+struct NodeDeleter
+{
+    void operator()(KFCurveNode* node) const
+    {
+        if (node)
+            node->Destroy();
+    }
+};
+
+/// A file's keys can spread over any span: past this many samples a channel is not plotted.
+constexpr uint64_t kMaxPlotSamples = uint64_t(1) << 22;
+
 /// The node's layers plotted into its base curves, over the span of its time warp when it has
-/// one (the warp decides which times the plain curves must cover), else over its own.
-void PlotCurveNodeInLayers(KFCurveNode& node, KFCurveNode* timeWarp)
+/// one (the warp decides which times the plain curves must cover), else over its own. False,
+/// and nothing plotted, for an empty span or one of more samples than a plot may take.
+bool PlotCurveNodeInLayers(KFCurveNode& node, KFCurveNode* timeWarp)
 {
     KTime start = LargestTime();
     KTime stop = SmallestTime();
     (timeWarp ? timeWarp : &node)->GetAnimationInterval(start, stop);
-    // An empty span has nothing to plot.
-    if (start <= stop)
-        KFCurve_PlotInLayers(&node, nullptr, 0, 16, start, stop, KFCURVE_GetPlotPeriod(), nullptr, nullptr, true,
-                             nullptr);
+    const KTime period = KFCURVE_GetPlotPeriod();
+    if (!(start <= stop) || period.Get() <= 0)
+        return false;
+    // Unsigned: the span of the whole time range does not fit a signed difference.
+    const uint64_t span = static_cast<uint64_t>(stop.Get()) - static_cast<uint64_t>(start.Get());
+    if (span / static_cast<uint64_t>(period.Get()) >= kMaxPlotSamples)
+        return false;
+    // The plot goes to a node of its own and is copied into the base curves: a base curve may be
+    // lent by an animation curve, so it must not be replaced by another.
+    std::unique_ptr<KFCurveNode, NodeDeleter> plotted(node.CloneTemplate(true, false, true, -1));
+    if (!plotted)
+        return false;
+    KFCurve_PlotInLayers(&node, nullptr, 0, 0, start, stop, period, plotted.get(), nullptr, true, nullptr);
+    const int channels = std::max(node.GetCount(), 1);
+    for (int c = 0; c < channels; ++c) {
+        KFCurve* base = ChannelCurve(node, c);
+        KFCurve* result = ChannelCurve(*plotted, c);
+        if (!base || !result)
+            continue;
+        // The keys and extrapolation are the plot's; the default value, which stands for the
+        // property's own value, and the look stay the base's.
+        const float value = base->GetValue();
+        float color[3];
+        std::copy_n(base->GetColor(), 3, color);
+        const int wasData = base->GetWasData();
+        base->CopyFrom(*result, true);
+        base->SetValue(value);
+        base->SetColor(color);
+        base->SetWasData(wasData);
+    }
+    return true;
 }
 
 } // namespace
@@ -85,35 +135,29 @@ void KZelCopyEngineCurves(KFCurveNode& engine, unsigned channels, KZelAnimCurveN
     }
 }
 
-void KZelMergeLayersAndTimeWarps(KZelObject& object, KZelAnimLayer* layer)
+bool KZelMergeLayersAndTimeWarps(KFCurveNode& engine)
 {
-    if (!layer)
-        return;
-    KZelProperty root = object.GetRootProperty();
-    root.BeginCreateOrFindProperty();
-    for (KZelProperty property = object.GetFirstProperty(); property.IsValid();
-         property = object.GetNextProperty(property)) {
-        KZelAnimCurveNode* curveNode = property.GetCurveNode(layer, false);
-        if (!curveNode)
-            continue;
-        KFCurveNode* engine = curveNode->GetKFCurveNode(false);
-        if (!engine)
-            continue;
-        if (!engine->LayerGet()) {
-            curveNode->ReleaseKFCurveNode();
-            continue;
-        }
-        PlotCurveNodeInLayers(*engine, engine->TimeWarpGet());
-        KFCURVE_ApplyRotationFilter(engine, SmallestTime(), LargestTime());
-        // The plotted curves go back to the animation curves.
-        KZelCopyEngineCurves(*engine, curveNode->GetChannelsCount(), *curveNode);
-        curveNode->ReleaseKFCurveNode();
-        if (KFCURVE_GetUseConstantKeyReducer()) {
-            KZelAnimCurveFilterConstantKeyReducer reducer;
-            reducer.Apply(*curveNode);
-        }
+    // Unplotted, the layers and the warp stay: the channel reads as if no merge was asked for.
+    if (!engine.LayerGet() || !PlotCurveNodeInLayers(engine, engine.TimeWarpGet()))
+        return false;
+    // The base now holds what the layers and the warp made of it: kept, they would act twice.
+    while (KFCurveNode* layer = engine.LayerGet()) {
+        const int id = layer->GetLayerID();
+        engine.RemoveLayer(id, true);
+        if (engine.LayerGet() && engine.LayerGet()->GetLayerID() == id)
+            break;
     }
-    root.EndCreateOrFindProperty();
+    engine.TimeWarpSet(nullptr);
+    KFCURVE_ApplyRotationFilter(&engine, SmallestTime(), LargestTime());
+    return true;
+}
+
+void KZelReduceMergedKeys(KZelAnimCurveNode& curveNode)
+{
+    if (KFCURVE_GetUseConstantKeyReducer()) {
+        KZelAnimCurveFilterConstantKeyReducer reducer;
+        reducer.Apply(curveNode);
+    }
 }
 
 } // namespace zelsdk_2012_0

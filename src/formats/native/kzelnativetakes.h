@@ -8,8 +8,6 @@ namespace zelsdk_2012_0 {
 
 class KFCurveNode;
 class KZelAnimCurveNode;
-class KZelAnimLayer;
-class KZelObject;
 
 /// The curves of one engine node (its own for one channel, else those of its first children)
 /// copied into the animation curve node's channels, with their extrapolation; each channel's
@@ -17,11 +15,17 @@ class KZelObject;
 /// has keys. The engine keeps its curves.
 void KZelCopyEngineCurves(KFCurveNode& engine, unsigned channels, KZelAnimCurveNode& curveNode);
 
-/// Every property of the object whose curve node on the layer (none is made) has layer nodes
-/// in its engine tree: the layers (through its time warp, when it has one) plotted into plain
-/// curves of that curve node, rotations filtered, constant keys reduced when the curve engine
-/// asks for it. Nothing without a layer.
-void KZelMergeLayersAndTimeWarps(KZelObject& object, KZelAnimLayer* layer);
+/// A channel's engine node as read, with layers: its layers plotted (through its time warp, when
+/// it has one) into its base curves, which stay the same curve objects; the layers and the warp
+/// are then dropped, the plain curves standing for them, and rotations filtered. Meant for the
+/// read tree, before its curves are copied onto a curve node (then KZelReduceMergedKeys). False,
+/// and nothing changed, without a layer, without keys to span, or when the span holds more
+/// samples than a plot may take (a channel can spread its keys over any time).
+bool KZelMergeLayersAndTimeWarps(KFCurveNode& engine);
+
+/// The curve node that took a merged engine node's curves: its constant keys reduced when the
+/// curve engine asks for it.
+void KZelReduceMergedKeys(KZelAnimCurveNode& curveNode);
 
 } // namespace zelsdk_2012_0
 

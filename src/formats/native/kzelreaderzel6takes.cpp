@@ -70,7 +70,9 @@ void TransferChannelCurves(Reader& reader, KFCurveNode& engine, unsigned channel
 }
 
 /// The open channel's engine node read, its curves moved onto the property's curve node on each
-/// layer it holds; missing layers are made "Layer1", "Layer2"...
+/// layer it holds; missing layers are made "Layer1", "Layer2"... When the take's layers and time
+/// warps are to be merged, a layered node is plotted into plain curves first and fills only the
+/// base layer.
 void ReadChannelCurves(Reader& reader, KZelProperty& property, KZelAnimStack* stack, KSet* curves)
 {
     KZelAnimLayer* base = reader.mCurrentLayer;
@@ -84,6 +86,8 @@ void ReadChannelCurves(Reader& reader, KZelProperty& property, KZelAnimStack* st
     if (!engine)
         return;
     engine->ZelInternalRetrieve(reader.mZel, false, false, false);
+    const bool merged = engine->LayerGet() && reader.BoolOption("Merge_Layer_and_Timewarp", false) &&
+                        KZelMergeLayersAndTimeWarps(*engine);
     TransferChannelCurves(reader, *engine, channels, *curveNode, curves);
     for (int k = 1; KFCurveNode* layerNode = engine->GetLayerNode(k); ++k) {
         KZelAnimLayer* layer = KZelCheckedCast<KZelAnimLayer>(stack->GetSrcObject(KZelAnimLayer::ClassId, k));
@@ -100,6 +104,8 @@ void ReadChannelCurves(Reader& reader, KZelProperty& property, KZelAnimStack* st
             TransferChannelCurves(reader, *layerNode, channels, *layerCurveNode, curves);
     }
     curveNode->ReleaseKFCurveNode();
+    if (merged)
+        KZelReduceMergedKeys(*curveNode);
 }
 
 KZelTakeInfo* FindTakeInfo(Reader& reader, const KString& name)
@@ -132,8 +138,6 @@ void ReadChannelRecord(Reader& reader, KZelAnimStack& stack)
     KZelObject* target = ChannelTarget(reader, fullName);
     if (target && zel.FieldReadBlockBegin()) {
         KZel6Content::ReadTakeChannels(reader, target, &stack, false);
-        if (reader.BoolOption("Merge_Layer_and_Timewarp", false))
-            KZelMergeLayersAndTimeWarps(*target, reader.mCurrentLayer);
         zel.FieldReadBlockEnd();
     }
 }

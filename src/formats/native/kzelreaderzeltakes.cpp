@@ -15,7 +15,6 @@
 #include "core/kset.h"
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"
-#include "formats/native/kzelnativetakes.h"
 #include "formats/native/kzelreaderzelimpl.h"
 #include "formats/native/kzelzel5channels.h"
 #include "formats/native/kzelzel5takes.h"
@@ -212,7 +211,7 @@ void ReadTimeWarps(KZel& zel, KZelScene& scene, KSet* curves, TimeWarpNodes& nod
 }
 
 /// Reads each field of the kind in turn into the object find gives (null: skipped); with merge,
-/// its layered and time-warped channels are then plotted into plain curves.
+/// its layered and time-warped channels are plotted into plain curves as they are read.
 template <typename Find>
 void ReadObjectBlocks(KZel& source, const char* kind, KZelAnimLayer& layer, bool merge, Find find)
 {
@@ -220,14 +219,12 @@ void ReadObjectBlocks(KZel& source, const char* kind, KZelAnimLayer& layer, bool
         const KString name = KZelObject::StripPrefix(source.FieldReadS());
         KZelObject* object = find(name);
         if (object && source.FieldReadBlockBegin()) {
-            KZel5ReadObjectChannels(source, *object, false, &layer);
+            KZel5ReadObjectChannels(source, *object, false, &layer, merge);
             if (KZelNode* node = KZelCheckedCast<KZelNode>(object)) {
                 KZelGeometry* geometry = node->GetGeometry();
                 if (geometry && source.IsBeforeVersion6())
                     geometry->CleanShapeChannels(&layer);
             }
-            if (merge)
-                KZelMergeLayersAndTimeWarps(*object, &layer);
             source.FieldReadBlockEnd();
         }
         source.FieldReadEnd();

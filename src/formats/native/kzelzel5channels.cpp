@@ -12,6 +12,7 @@
 #include "animation/kzelanimcurvenode.h"
 #include "core/kzelsceneutility.h"
 #include "fileio/kzel.h"
+#include "formats/native/kzelnativetakes.h"
 #include "object/kdatatype.h"
 #include "object/kzeldatatype.h"
 #include "object/kzelproperty.h"
@@ -365,7 +366,8 @@ bool HasKeys(const KFCurveNode& node)
 
 } // namespace
 
-void KZel5ApplyChannelToProperty(KFCurveNode& tree, KZelProperty& property, bool defaultsOnly, KZelAnimLayer* layer)
+void KZel5ApplyChannelToProperty(KFCurveNode& tree, KZelProperty& property, bool defaultsOnly, KZelAnimLayer* layer,
+                                 bool merge)
 {
     if (!property.IsValid())
         return;
@@ -374,6 +376,8 @@ void KZel5ApplyChannelToProperty(KFCurveNode& tree, KZelProperty& property, bool
     KFCurveNode* found = *name ? tree.FindRecursive(name) : nullptr;
     if (!found)
         return;
+    // The stored layers and time warp go into the base curves before anything is taken from them.
+    const bool merged = merge && !defaultsOnly && layer && KZelMergeLayersAndTimeWarps(*found);
 
     KZelAnimCurveNode* curveNode = nullptr;
     bool made = false;
@@ -417,6 +421,8 @@ void KZel5ApplyChannelToProperty(KFCurveNode& tree, KZelProperty& property, bool
             }
         }
         SetValues(property, values);
+        if (merged && curveNode)
+            KZelReduceMergedKeys(*curveNode);
         return;
     }
     KFCurve* curve = found->FCurveGet();
@@ -428,9 +434,11 @@ void KZel5ApplyChannelToProperty(KFCurveNode& tree, KZelProperty& property, bool
         CopyCurve(*curveNode, 0, *curve);
     if (curveNode)
         SetChannelDefault(*curveNode, 0, value);
+    if (merged && curveNode)
+        KZelReduceMergedKeys(*curveNode);
 }
 
-void KZel5ReadObjectChannels(KZel& zel, KZelObject& object, bool defaultsOnly, KZelAnimLayer* layer)
+void KZel5ReadObjectChannels(KZel& zel, KZelObject& object, bool defaultsOnly, KZelAnimLayer* layer, bool merge)
 {
     Tree temp(KFCurveNodeCreate("temp"));
     if (!temp)
@@ -438,7 +446,7 @@ void KZel5ReadObjectChannels(KZel& zel, KZelObject& object, bool defaultsOnly, K
     while (KFCurveNodeCreate(&zel, temp.get(), defaultsOnly, true, false)) {
     }
     for (KZelProperty p = object.GetFirstProperty(); p.IsValid(); p = object.GetNextProperty(p))
-        KZel5ApplyChannelToProperty(*temp, p, defaultsOnly, layer);
+        KZel5ApplyChannelToProperty(*temp, p, defaultsOnly, layer, merge);
 }
 
 } // namespace zelsdk_2012_0

@@ -33,15 +33,18 @@ void KZel5WriteAnimatedPropertyLists(KZel& zel, KZelNode& node);
 /// One property from the channel of its name found anywhere in tree. With defaultsOnly only
 /// the property's value is set (1, 2, 3, 4 or 16 stored children, or one curve of its own);
 /// otherwise the property's curve node on the layer is found or made and keyed curves are
-/// copied into it. A stored channel with fewer children than the property's channels, or a
+/// copied into it; with merge, a stored channel's layers and time warp are first plotted into
+/// those curves. A stored channel with fewer children than the property's channels, or a
 /// child without curve, sets nothing.
 void KZel5ApplyChannelToProperty(KFCurveNode& tree, KZelProperty& property, bool defaultsOnly,
-                                 KZelAnimLayer* layer = nullptr);
+                                 KZelAnimLayer* layer = nullptr, bool merge = false);
 
 /// Every "Channel" record of the current block into a temporary tree, then every property of
 /// the object from it (as KZel5ApplyChannelToProperty); the tree is destroyed afterwards.
-/// Model sections pass defaultsOnly; a take passes its current layer.
-void KZel5ReadObjectChannels(KZel& zel, KZelObject& object, bool defaultsOnly, KZelAnimLayer* layer = nullptr);
+/// Model sections pass defaultsOnly; a take passes its current layer, and merge when its layered
+/// and time-warped channels are to become plain curves.
+void KZel5ReadObjectChannels(KZel& zel, KZelObject& object, bool defaultsOnly, KZelAnimLayer* layer = nullptr,
+                             bool merge = false);
 
 } // namespace zelsdk_2012_0
 

@@ -32,6 +32,8 @@ struct Session
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Session session;
+    // Odd sizes also bake layered channels, so that road meets the same bytes.
+    session.mCheck->SetNativeOption("Merge_Layer_and_Timewarp", size % 2 == 1);
     const std::string broken = session.mCheck->Run(std::string(reinterpret_cast<const char*>(data), size));
     zelfuzz::Check(broken.empty(), broken);
     return 0;

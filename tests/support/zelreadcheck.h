@@ -50,6 +50,13 @@ public:
     ZelReadCheck(const ZelReadCheck&) = delete;
     ZelReadCheck& operator=(const ZelReadCheck&) = delete;
 
+    /// Sets an import option under "Import|AdvOptGrp|FileFormat|Zel|" for the reads that follow.
+    void SetNativeOption(const char* name, bool value)
+    {
+        if (mSettings)
+            mSettings->SetBoolProp((std::string("Import|AdvOptGrp|FileFormat|Zel|") + name).c_str(), value);
+    }
+
 protected:
     /// After the reader is made, before it opens the file.
     virtual void BeforeOpen() {}

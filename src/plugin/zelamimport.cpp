@@ -122,6 +122,10 @@ bool ZelAM::ImportInitialize(const char* path, sdk::KZelImporter* importer, KZel
     RegisterImportStats();
     if (!importer || !importer->Initialize(path, mImportReaderId, nullptr))
         return false;
+    if (options) {
+        if (sdk::KZelIOSettings* settings = ZelAM_GetSdkManager()->GetIOSettings())
+            settings->SetIntProp("Import|AdvOptGrp|Cache|CacheSize", options->mCacheSize.Get());
+    }
     importer->SetProgressCallback(ZelAM_GetProgressCallback());
     mFileFormat = importer->GetFileFormat();
     if (!AcceptNativeScene(importer, interactive))

@@ -175,6 +175,23 @@ TEST_F(PluginImport, KeepsTheFileVersionAndNotifiesTheLoad)
     EXPECT_EQ(mEntity.GetLoadEndCount(), 1);
 }
 
+// The caller's load options give the SDK's read cache its size; without options the size the
+// plug-in set up stays.
+TEST_F(PluginImport, LoadOptionsSizeTheReadCache)
+{
+    const std::string path = Write("cache.zel", 1, "ZEL201200", [](sdk::KZelScene& scene) { AddNode(scene, "Cube"); });
+    SnapshotZelAM plugin;
+    sdk::KZelIOSettings* settings = ZelAM_GetSdkManager()->GetIOSettings();
+    ASSERT_NE(settings, nullptr);
+    const int before = settings->GetIntProp("Import|AdvOptGrp|Cache|CacheSize", -1);
+    ASSERT_TRUE(plugin.ImportFile(path.c_str(), &mEntity, nullptr, false, false));
+    EXPECT_EQ(settings->GetIntProp("Import|AdvOptGrp|Cache|CacheSize", -1), before);
+    KZelOptions options;
+    options.mCacheSize.Set(77);
+    ASSERT_TRUE(plugin.ImportFile(path.c_str(), &mEntity, &options, false, false));
+    EXPECT_EQ(settings->GetIntProp("Import|AdvOptGrp|Cache|CacheSize", -1), 77);
+}
+
 // A file the host wrote itself is meant for the host's own commands: only an interactive
 // import warns, and closing the warning stops it. A file written by the SDK never warns.
 TEST_F(PluginImport, WarnsOnlyInteractivelyAboutHostWrittenFiles)

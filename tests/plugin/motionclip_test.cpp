@@ -58,7 +58,7 @@ TEST_F(MotionClip, FailedLoadLeavesTheClipUnloaded)
     }
     EXPECT_FALSE(clip->LoadFile((mHome / "missing.bvh").c_str()));
     // Loads again after a failure.
-    EXPECT_TRUE(clip->LoadFile(WriteFile("again.bvh", MotionClipWalk()).c_str()));
+    EXPECT_TRUE(clip->LoadFile(WriteFile("again.bvh", WalkBvh()).c_str()));
 }
 
 TEST_F(MotionClip, ProducerCamerasAreNotClipNodes)
@@ -217,7 +217,7 @@ TEST_F(MotionClip, DestroyingThroughEitherPathCountsOnce)
     {
         // The owner's path: Destroy only tears down, the destructor does not repeat it.
         KZelMotionClip clip("owned");
-        clip.LoadFile(WriteFile("owned.bvh", MotionClipWalk()).c_str());
+        clip.LoadFile(WriteFile("owned.bvh", WalkBvh()).c_str());
         clip.Destroy(0);
         EXPECT_TRUE(clip.IsDestructed());
         EXPECT_EQ(clip.GetScene(), nullptr);

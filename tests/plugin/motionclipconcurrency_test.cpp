@@ -33,8 +33,8 @@ ClipPtr CharacterClip(const std::string& path)
 
 TEST_F(MotionClipConcurrency, TwoClipsEvaluateLinksFromTwoThreads)
 {
-    ClipPtr first = CharacterClip(WriteFile("first.bvh", MotionClipWalk()));
-    ClipPtr second = CharacterClip(WriteFile("second.bvh", MotionClipWalk()));
+    ClipPtr first = CharacterClip(WriteFile("first.bvh", WalkBvh()));
+    ClipPtr second = CharacterClip(WriteFile("second.bvh", WalkBvh()));
     auto run = [](KZelMotionClip* clip, bool* ok) {
         KCharacterState state;
         state.mRecords.resize(KZelMotionClip::kLinkCount);

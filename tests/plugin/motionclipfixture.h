@@ -5,35 +5,10 @@
 
 #include "plugin/hostfixture.h"
 #include "plugin/kzelmotionclip.h"
+#include "plugin/walkbvh.h"
 
 #include <memory>
 #include <string>
-
-// Two joints, three frames: the hips move along x and z, the chest turns about x.
-inline const char* MotionClipWalk()
-{
-    return "HIERARCHY\n"
-           "ROOT Hips\n"
-           "{\n"
-           "  OFFSET 0 0 0\n"
-           "  CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"
-           "  JOINT Chest\n"
-           "  {\n"
-           "    OFFSET 0 5 0\n"
-           "    CHANNELS 3 Zrotation Xrotation Yrotation\n"
-           "    End Site\n"
-           "    {\n"
-           "      OFFSET 0 3 0\n"
-           "    }\n"
-           "  }\n"
-           "}\n"
-           "MOTION\n"
-           "Frames: 3\n"
-           "Frame Time: 0.033333\n"
-           "0 10 0 0 0 0 0 0 0\n"
-           "1 10 0 5 0 0 10 0 0\n"
-           "2 10 0 10 0 0 20 0 0\n";
-}
 
 /// Deletes a clip through the host's path for heap-made clips.
 struct ClipDeleter
@@ -62,7 +37,7 @@ protected:
     ClipPtr LoadedClip(const char* name = "walk.bvh") const
     {
         ClipPtr clip = NewClip();
-        clip->mFileName = WriteFile(name, MotionClipWalk()).c_str();
+        clip->mFileName = WriteFile(name, WalkBvh()).c_str();
         EXPECT_TRUE(clip->LoadScene());
         return clip;
     }

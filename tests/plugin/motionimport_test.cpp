@@ -1,6 +1,7 @@
 // Applying a motion file read through the scene stream to host models and takes.
 
 #include "hostfixture.h"
+#include "walkbvh.h"
 
 #include "io/kzeliosettings.h"
 #include "plugin/host/kentity.h"
@@ -23,27 +24,7 @@ namespace sdk = zelsdk_2012_0;
 
 namespace {
 
-const char* const kWalk = "HIERARCHY\n"
-                          "ROOT Hips\n"
-                          "{\n"
-                          "  OFFSET 0 0 0\n"
-                          "  CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"
-                          "  JOINT Chest\n"
-                          "  {\n"
-                          "    OFFSET 0 5 0\n"
-                          "    CHANNELS 3 Zrotation Xrotation Yrotation\n"
-                          "    End Site\n"
-                          "    {\n"
-                          "      OFFSET 0 3 0\n"
-                          "    }\n"
-                          "  }\n"
-                          "}\n"
-                          "MOTION\n"
-                          "Frames: 3\n"
-                          "Frame Time: 0.033333\n"
-                          "0 10 0 0 0 0 0 0 0\n"
-                          "1 10 0 5 0 0 10 0 0\n"
-                          "2 10 0 10 0 0 20 0 0\n";
+const char* const kWalk = WalkBvh();
 
 int KeyCount(KFCurveNode* node)
 {

@@ -173,13 +173,13 @@ public:
     /// (else the file's defaults, asking for the file and showing the form) and the plot options
     /// (else the application's); true when every file loaded.
     bool LoadCharacterAnimation(const char* path, KCharacter* character, KZelOptions* options,
-                                const KCharacterPlotOptions* plotOptions);
+                                const KCharacterPlotOptions* plotOptions) override;
     /// Reads the file into a new SDK scene without making host objects; the operation stays
     /// open (the motion clip ends it), also when the import failed.
     bool ImportFileForMotionClip(const char* path);
     /// A new motion clip of the plug-in with the name, heap-made (Destroy deletes it); null when
     /// out of memory.
-    KMotionFile* CreateMotionClip(const char* name);
+    KMotionFile* CreateMotionClip(const char* name) override;
     /// A motion clip's scene: the clip makes and replaces it (not owned by the operation frame
     /// until the clip ends it).
     void SetSdkScene(zelsdk_2012_0::KZelScene* scene) { mScene = scene; }
@@ -188,28 +188,28 @@ public:
     // Motion files (zelammotionfiles.cpp), through the multi-file driver.
     /// Asks the user as needed and shows a failure's text.
     bool ImportMotionFiles(const KStringList* files, KGenericObjectList* objects, bool interactive,
-                           const char* takeName);
+                           const char* takeName) override;
     /// The user chooses the files.
-    bool ExportMotionFiles();
+    bool ExportMotionFiles() override;
     /// Unattended, with the import defaults for the file count; selectedOnly targets the selection.
-    bool ImportMotionFilesWithOptions(const KStringList* files, int fileCount, bool selectedOnly);
-    bool ExportMotionFileList(const KStringList* files);
+    bool ImportMotionFilesWithOptions(const KStringList* files, int fileCount, bool selectedOnly) override;
+    bool ExportMotionFileList(const KStringList* files) override;
     /// Reads a motion-capture file into an SDK scene that is dropped again; false for other files.
-    bool LoadMotionFile(const char* path);
+    bool LoadMotionFile(const char* path) override;
 
     // File inspection: questions about a file or a file image, without loading it into the host.
     /// A native file written by the SDK (major version 6 or more, creator "ZEL SDK"), or a file
     /// of another format the SDK reads.
-    bool IsSdkFile(const char* path);
-    bool IsSdkMemoryFile(const void* data, size_t size);
+    bool IsSdkFile(const char* path) override;
+    bool IsSdkMemoryFile(const void* data, size_t size) override;
     /// The file's load information (native flags, counts, take records) into the options.
-    bool ReadFileOptions(const char* path, KZelOptions* options);
-    bool ReadMemoryOptions(const void* data, size_t size, KZelOptions* options);
+    bool ReadFileOptions(const char* path, KZelOptions* options) override;
+    bool ReadMemoryOptions(const void* data, size_t size, KZelOptions* options) override;
     /// The file's scene thumbnail, else a take's; set only for one of 64 or 128 pixels.
-    void GetThumbnail(const char* path, KImage** image);
+    void GetThumbnail(const char* path, KImage** image) override;
     /// The longest take of the image in frames at the rate, rounded up; 0 without takes.
     /// False when no SDK scene could be made or the image could not be initialised.
-    bool GetMemoryFileFrameCount(const void* data, size_t size, KEntity* entity, int& frames, int frameRate);
+    bool GetMemoryFileFrameCount(const void* data, size_t size, KEntity* entity, int& frames, int frameRate) override;
     /// Fills the options' file information and take records from the initialised importer.
     bool ReadFileLoadOptions(zelsdk_2012_0::KZelImporter* importer, KZelOptions& options, bool newTakes);
 
@@ -398,7 +398,7 @@ public:
     /// The first geometry model of the file (of that name, when given) as a host mesh, within
     /// an operation of its own; null when there is none or the file cannot be read. The mesh is
     /// in no scene and owns its geometry.
-    KModelPolymesh* ImportGeometryFromFile(const char* path, const char* modelName);
+    KModelPolymesh* ImportGeometryFromFile(const char* path, const char* modelName) override;
 
     /// Run-time classes a file operation may register at most.
     static constexpr int kMaxFileClasses = 1000;

@@ -108,6 +108,21 @@ TEST_F(PluginLoading, TheFilePluginFactoryAnswersOneObjectThatIsAFilePlugin)
     EXPECT_EQ(ZelAM_CreateFilePlugin(nullptr, nullptr, nullptr), first);
 }
 
+// The host reaches file inspection through its interface: what no file holds answers no.
+TEST_F(PluginLoading, TheHostAsksAboutFilesThroughItsInterface)
+{
+    ZelAM_RegisterFilePlugin();
+    IFilePlugin* plugin = GetZelPlugin();
+    ASSERT_NE(plugin, nullptr);
+    const char garbage[] = "not a scene";
+    EXPECT_FALSE(plugin->IsSdkFile(HomeFile("missing.zel").c_str()));
+    EXPECT_FALSE(plugin->IsSdkMemoryFile(garbage, sizeof garbage));
+    int frames = -1;
+    EXPECT_FALSE(plugin->GetMemoryFileFrameCount(garbage, sizeof garbage, nullptr, frames, 30));
+    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(plugin->ImportGeometryFromFile(HomeFile("missing.zel").c_str(), nullptr), nullptr);
+}
+
 TEST_F(PluginLoading, TheDeformerFactoryNamesEachNewDeformerWithTheNameGiven)
 {
     DllMain(nullptr, kLibraryProcessAttach, nullptr);

@@ -335,6 +335,9 @@ void ZelAM::ImportPropertyAnimation(KProperty* hostProperty, KTake* take, sdk::K
     KFCurveNode* node = take->GetAnimationNode(hostProperty, 0, true);
     if (!node)
         return;
+    // The file's animation replaces what the take held.
+    node->Delete(KTime(KTime::kMinusInfinite), KTime(KTime::kInfinite));
+    node->CandidateClear(0, true);
     sdk::KZelObject* owner = property.GetZelObject();
     if (owner && owner->Is(sdk::KZelAnimLayer::ClassId)) {
         if (sdk::KZelAnimCurveNode* curves = property.GetCurveNode(static_cast<sdk::KZelAnimLayer*>(owner)))

@@ -172,6 +172,8 @@ public:
     bool CandidateKey(KTime time);
     /// Removes the keys at the time from every curve of the tree.
     void DeleteKey(KTime time);
+    /// Removes the keys from start to stop (both included) from every curve of the tree.
+    void Delete(KTime start, KTime stop);
     /// The earliest and latest key of the tree; false without keys.
     bool GetTimeSpan(KTimeSpan& span) const;
     int GeneralEvaluate(double* values, int count, KTime time) { return Evaluate(values, count, time); }

@@ -72,6 +72,19 @@ void KFCurveNode::DeleteKey(KTime time)
         curve->KeyRemoveAt(time);
 }
 
+void KFCurveNode::Delete(KTime start, KTime stop)
+{
+    std::vector<KFCurve*> curves;
+    CollectCurves(curves);
+    for (KFCurve* curve : curves) {
+        for (int i = curve->KeyGetCount() - 1; i >= 0; --i) {
+            const KTime time = curve->KeyGetTime(i);
+            if (!(time < start) && !(stop < time))
+                curve->KeyRemoveAt(time);
+        }
+    }
+}
+
 bool KFCurveNode::GetTimeSpan(KTimeSpan& span) const
 {
     std::vector<KFCurve*> curves;

@@ -646,6 +646,42 @@ TEST_F(PluginImportSteps, TakesAndTheirAnimation)
     EXPECT_TRUE(Object_GetMergeManager()->GetTakeNames().empty());
 }
 
+// A take's property animation from the file replaces the keys and candidates the take held
+// for that property.
+TEST_F(PluginImportSteps, TheFilesAnimationReplacesWhatTheTakeHeld)
+{
+    OpenOperation operation;
+    ZelAM& plugin = operation.mPlugin;
+    sdk::KZelScene& scene = operation.Scene();
+    sdk::KZelNode* mover = AddNode(scene, nullptr, "Mover", sdk::KZelNull::Create(&scene, ""));
+    auto* stack = sdk::KZelAnimStack::Create(&scene, "Walk");
+    auto* base = sdk::KZelAnimLayer::Create(&scene, "WalkBase");
+    stack->AddMember(base);
+    Key(scene, mover->LclTranslation, base, 1.0f);
+
+    KModel* host = KModelNull::Create("Mover");
+    KEntity_GetMain()->ObjectAdd(host);
+    KProperty* translation = host->GetLclTranslationProperty();
+    KScene& hostScene = KCore::TheOne().GetScene();
+    KTake* take = hostScene[0];
+    KFCurveNode* held = take->GetAnimationNode(translation, 0, true);
+    ASSERT_NE(held, nullptr);
+    KFCurve* x = held->Get(0)->FCurveCreate();
+    x->KeyAdd(::KTime(5 * ::KTime::kOneSecond), 9.0f);
+    const double candidate[3] = {4, 4, 4};
+    held->CandidateSet(candidate, 3);
+
+    plugin.ImportPropertyAnimation(translation, take, mover->LclTranslation, stack);
+    KFCurveNode* node = take->GetAnimationNode(translation, 0, false);
+    ASSERT_NE(node, nullptr);
+    EXPECT_FALSE(node->IsCandidate());
+    KFCurve* curve = node->Get(0)->FCurveGet();
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(curve->KeyGetCount(), 1);
+    EXPECT_EQ(curve->KeyGetTime(0).Get(), 0);
+    EXPECT_EQ(curve->KeyGetValue(0), 1.0f);
+}
+
 // Without the first-take option a selected take is found or made by name, and the host takes
 // the load leaves alone are handed to the merge by name.
 TEST_F(PluginImportSteps, HostTakesLeftAloneAreNamedToTheMerge)

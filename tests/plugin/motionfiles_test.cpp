@@ -144,7 +144,7 @@ TEST_F(MotionFiles, FormatCheckAndAsfPairing)
 // ---------------------------------------------------------------------------------------------
 // Options and their memory
 
-TEST_F(MotionFiles, RememberedOptionsApplyOnlyWhereTheyMayAndExactly)
+TEST_F(MotionFiles, RememberedOptionsApplyOnlyWhereAllowedAndExactly)
 {
     auto* a = Make<KModelNull>(nullptr, "A");
     auto* b = Make<KModelNull>(nullptr, "B");

@@ -168,12 +168,12 @@ bool KZel5ReadDeformerCluster(KZelReaderZelImpl& reader, KZelCluster& cluster)
     return true;
 }
 
-bool KZel5ReadSkinObject(KZelReaderZelImpl& reader, const KZel5ObjectField& field)
+bool KZel5ReadDeformerSkinObject(KZelReaderZelImpl& reader, const KZel5ObjectField& field)
 {
     return ReadDeformerObject<KZelSkin>(reader, field, &KZel5ReadDeformerSkin);
 }
 
-bool KZel5ReadClusterObject(KZelReaderZelImpl& reader, const KZel5ObjectField& field)
+bool KZel5ReadDeformerClusterObject(KZelReaderZelImpl& reader, const KZel5ObjectField& field)
 {
     return ReadDeformerObject<KZelCluster>(reader, field, &KZel5ReadDeformerCluster);
 }

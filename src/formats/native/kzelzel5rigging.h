@@ -29,8 +29,8 @@ bool KZel5WriteLinkSection(KZel& zel, KZelCluster& cluster);
 // and the object readers that make a skin or a cluster of the scene from their field.
 bool KZel5ReadDeformerSkin(KZelReaderZelImpl& reader, KZelSkin& skin);
 bool KZel5ReadDeformerCluster(KZelReaderZelImpl& reader, KZelCluster& cluster);
-bool KZel5ReadSkinObject(KZelReaderZelImpl& reader, const KZel5ObjectField& field);
-bool KZel5ReadClusterObject(KZelReaderZelImpl& reader, const KZel5ObjectField& field);
+bool KZel5ReadDeformerSkinObject(KZelReaderZelImpl& reader, const KZel5ObjectField& field);
+bool KZel5ReadDeformerClusterObject(KZelReaderZelImpl& reader, const KZel5ObjectField& field);
 
 // Constraints (kzelzel5constraints.cpp).
 /// The constraint type of a "Constraint" object's sub-type (exact, case-sensitive); 0 for none.

@@ -50,7 +50,6 @@ void KHost_Reset()
     KLib_SetPluginNativeIO(false);
     KApplication_Reset();
     KCharacterLoad_Reset();
-    KShaders_GetRenderer()->Reset();
     KCharacterTools_Reset();
     KFCURVE_ResetPlotSettings();
 }

@@ -12,6 +12,10 @@
 #include <limits>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zelsdk_2012_0 {
 
 namespace {
@@ -175,6 +179,97 @@ inline const char* FastDecimal(const char* p, const char* end, double& value)
     const double exact = static_cast<double>(significand);
     value = exponent < 0 ? exact / kPowers[-exponent] : exact * kPowers[exponent];
     return p;
+}
+
+#if defined(__GNUC__)
+#define ZEL_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define ZEL_ALWAYS_INLINE
+#endif
+
+// Short numbers of an array read without a loop over their characters: the digits before
+// and after the point are found in one 16-byte look and converted eight at a time. Needs 24
+// readable bytes at p. Takes only what FastDecimal would take exactly (at most 8 digits
+// before the point, 8 after, a significand within 2^53), so its values are the same; answers
+// the end of the number, or null for anything else, which the caller reads the long way.
+constexpr ptrdiff_t kPackedReach = 24;
+
+// Up to eight digit characters, first at the lowest byte, as their value.
+ZEL_ALWAYS_INLINE inline uint64_t PackedDigits(uint64_t chars, unsigned count)
+{
+    if (count == 0)
+        return 0;
+    // Bytes past the digits may borrow while '0' is taken away, but only into higher bytes,
+    // which the shift drops.
+    uint64_t x = (chars - 0x3030303030303030ULL) << (64 - 8 * count);
+    x = x * 10 + (x >> 8);
+    constexpr uint64_t kMask = 0x000000FF000000FFULL;
+    constexpr uint64_t kHundreds = 100 + (1000000ULL << 32);
+    constexpr uint64_t kUnits = 1 + (10000ULL << 32);
+    return (((x & kMask) * kHundreds) + (((x >> 16) & kMask) * kUnits)) >> 32;
+}
+
+ZEL_ALWAYS_INLINE inline uint64_t Load8(const char* p)
+{
+    uint64_t chars;
+    std::memcpy(&chars, p, sizeof chars);
+    return chars;
+}
+
+// Bit i set when p[i] is a decimal digit, for i < 16.
+ZEL_ALWAYS_INLINE inline unsigned DigitMask(const char* p)
+{
+#if defined(__SSE2__)
+    const __m128i v = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(9)), v)));
+#else
+    unsigned mask = 0;
+    for (unsigned i = 0; i < 16; ++i)
+        mask |= static_cast<unsigned>(static_cast<unsigned char>(p[i] - '0') < 10) << i;
+    return mask;
+#endif
+}
+
+ZEL_ALWAYS_INLINE inline const char* PackedInteger(const char* p, uint64_t& value)
+{
+    const unsigned digits = static_cast<unsigned>(__builtin_ctz(~DigitMask(p)));
+    if (digits == 0 || digits > 8)
+        return nullptr;
+    value = PackedDigits(Load8(p), digits);
+    return p + digits;
+}
+
+ZEL_ALWAYS_INLINE inline const char* PackedDecimal(const char* p, double& value)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    static constexpr uint64_t kScales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    const unsigned others = ~DigitMask(p);
+    const unsigned whole = static_cast<unsigned>(__builtin_ctz(others));
+    if (whole > 8)
+        return nullptr;
+    unsigned fraction = 0;
+    const char* stop = p + whole;
+    if (*stop == '.') {
+        fraction = static_cast<unsigned>(__builtin_ctz(others & (others - 1))) - whole - 1;
+        if (fraction > 8)
+            return nullptr;
+        stop += fraction + 1;
+    }
+    if (whole + fraction == 0 || *stop == 'e' || *stop == 'E')
+        return nullptr;
+    uint64_t significand;
+    const uint64_t chars = Load8(p);
+    if (stop - p <= 8) {
+        // Within eight bytes: the point is taken out and all digits are converted at once.
+        const uint64_t below = whole == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * whole)) - 1;
+        significand = PackedDigits((chars & below) | ((chars >> 8) & ~below), whole + fraction);
+    } else {
+        significand = PackedDigits(chars, whole) * kScales[fraction] + PackedDigits(Load8(p + whole + 1), fraction);
+    }
+    if (significand > (uint64_t(1) << 53))
+        return nullptr;
+    value = static_cast<double>(significand) / kPowers[fraction];
+    return stop;
 }
 
 // atof over the text up to end: 0 when no number begins it; an out-of-range magnitude gives an
@@ -348,6 +443,16 @@ void Take(const Magnitude& m, T& out)
     out = IntegerRead<T>::From(m);
 }
 
+// A short decimal read by PackedDecimal is zero or at least 1e-8 and below 1e17: a double has
+// nothing to flush, and no test on the quotient holds the next element back. A float still
+// reads a negative zero as zero.
+template <class T>
+void TakePacked(double value, T& out)
+{
+    Take(value, out);
+}
+inline void TakePacked(double value, double& out) { out = value; }
+
 struct NumberCharacters
 {
     constexpr NumberCharacters() : is()
@@ -363,6 +468,69 @@ struct NumberCharacters
 };
 constexpr NumberCharacters kNumberCharacters;
 
+// Bit i set when p[i] ends an element of an array line (a comma or a line end), for i < 64.
+ZEL_ALWAYS_INLINE inline uint64_t SeparatorMask(const char* p)
+{
+    uint64_t mask = 0;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i newline = _mm_set1_epi8('\n');
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const unsigned bits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, newline))));
+        mask |= static_cast<uint64_t>(bits) << (16 * k);
+    }
+#else
+    for (unsigned i = 0; i < 64; ++i)
+        mask |= static_cast<uint64_t>(p[i] == ',' || p[i] == '\n') << i;
+#endif
+    return mask;
+}
+
+// Array lines as the engine writes them, 64 bytes at a time: the separators are found first,
+// so that no element waits for the end of the one before it to be found. Takes every element
+// that is a short number ending right at its separator, as the element loop would; stops
+// before the first other one and answers where that loop goes on.
+template <class T>
+const char* PackedRun(const char* p, const char* end, int32_t count, T* out, int32_t& taken, bool& textOnLine)
+{
+    constexpr ptrdiff_t kWindow = 64;
+    while (end - p >= kWindow + kPackedReach) {
+        uint64_t separators = SeparatorMask(p);
+        const char* start = p;
+        for (; separators; separators &= separators - 1) {
+            const char* const at = p + __builtin_ctzll(separators);
+            if (at != start) {
+                if (taken >= count)
+                    return start;
+                const bool negative = *start == '-';
+                const char* const digits = start + negative;
+                if constexpr (std::is_floating_point<T>::value) {
+                    double value;
+                    if (PackedDecimal(digits, value) != at)
+                        return start;
+                    TakePacked(negative ? -value : value, out[taken++]);
+                } else {
+                    Magnitude m;
+                    m.negative = negative;
+                    if (PackedInteger(digits, m.value) != at)
+                        return start;
+                    Take(m, out[taken++]);
+                }
+                textOnLine = true;
+            }
+            if (*at == '\n')
+                textOnLine = false;
+            start = at + 1;
+        }
+        if (start == p)
+            return p;
+        p = start;
+    }
+    return p;
+}
+
 template <class T>
 bool QuickTextArray(const char* text, const char* end, int32_t count, T* out)
 {
@@ -374,7 +542,15 @@ bool QuickTextArray(const char* text, const char* end, int32_t count, T* out)
     p += 2;
     bool textOnLine = true;
     int32_t taken = 0;
+    int32_t packedFrom = 0;
     while (p < end) {
+        if (taken >= packedFrom && taken < count) {
+            const char* const after = PackedRun(p, end, count, out, taken, textOnLine);
+            // Lines of other texts: the element loop reads a while before the next try.
+            if (after == p)
+                packedFrom = taken + 16;
+            p = after;
+        }
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c == '\n' || c == '\r') {
             textOnLine = false;
@@ -393,20 +569,30 @@ bool QuickTextArray(const char* text, const char* end, int32_t count, T* out)
             const bool negative = c == '-';
             const char* const digits = p + (negative || c == '+');
             const char* stop = nullptr;
+            const bool packed = end - digits >= kPackedReach;
             if constexpr (std::is_floating_point<T>::value) {
                 double value = 0.0;
-                stop = FastDecimal(digits, end, value);
-                if (stop)
-                    Take(negative ? -value : value, out[taken]);
+                stop = packed ? PackedDecimal(digits, value) : nullptr;
+                if (stop) {
+                    TakePacked(negative ? -value : value, out[taken]);
+                } else {
+                    stop = FastDecimal(digits, end, value);
+                    if (stop)
+                        Take(negative ? -value : value, out[taken]);
+                }
             } else {
                 // Nine digits stay below every limit.
                 Magnitude m;
                 m.negative = negative;
-                const char* at = digits;
-                for (; at < end && at - digits < 9 && static_cast<unsigned char>(*at - '0') < 10; ++at)
-                    m.value = m.value * 10 + static_cast<unsigned char>(*at - '0');
-                if (at < end && static_cast<unsigned char>(*at - '0') >= 10)
-                    stop = at;
+                stop = packed ? PackedInteger(digits, m.value) : nullptr;
+                if (!stop) {
+                    m.value = 0;
+                    const char* at = digits;
+                    for (; at < end && at - digits < 9 && static_cast<unsigned char>(*at - '0') < 10; ++at)
+                        m.value = m.value * 10 + static_cast<unsigned char>(*at - '0');
+                    if (at < end && static_cast<unsigned char>(*at - '0') >= 10)
+                        stop = at;
+                }
                 if (stop)
                     Take(m, out[taken]);
             }

@@ -87,17 +87,18 @@ std::string Project(bool binary, Write write, bool compress = false, int minimum
 class Reader
 {
 public:
-    explicit Reader(std::string bytes) : mBytes(std::move(bytes))
+    // Read in place from a block of exactly the file's size: a read past its end is seen.
+    explicit Reader(const std::string& bytes) : mBytes(bytes.begin(), bytes.end())
     {
         mEngine.Zel7Support(true);
-        mOpened = mEngine.ProjectOpen(&mBytes[0], static_cast<uint32_t>(mBytes.size()), nullptr, false, true);
+        mOpened = mEngine.ProjectOpen(mBytes.data(), static_cast<uint32_t>(mBytes.size()), nullptr, false, true);
     }
     KZel& operator*() { return mEngine; }
     KZel* operator->() { return &mEngine; }
     bool Opened() const { return mOpened; }
 
 private:
-    std::string mBytes;
+    std::vector<char> mBytes;
     KZel mEngine;
     bool mOpened = false;
 };
@@ -424,6 +425,75 @@ TEST(KZelArray, AsciiArrayBlocksReadAsTheirValues)
         } else {
             EXPECT_EQ(count, 0);
         }
+    }
+}
+
+// Long lines go through the array reader many elements at a time: each element must still read
+// as the element-by-element reading of the same block reads it, wherever it falls in a line.
+template <class T>
+void ExpectArrayReadsAsScalars(const std::string& file, const T* (KZel::*array)(int&), T (KZel::*scalar)(),
+                               int expected)
+{
+    Reader reader(file);
+    ASSERT_TRUE(reader.Opened());
+    ASSERT_TRUE(reader->FieldReadBegin("X"));
+    int count = -1;
+    const T* read = ((*reader).*array)(count);
+    const std::vector<T> values(read, read + count);
+    reader->FieldReadEnd();
+    std::vector<T> scalars;
+    ASSERT_TRUE(reader->FieldReadBegin("X", 0));
+    ASSERT_TRUE(reader->FieldReadBlockBegin());
+    ASSERT_TRUE(reader->FieldReadBegin(0, 0));
+    for (int i = reader->FieldReadGetCount(); i > 0; --i)
+        scalars.push_back(((*reader).*scalar)());
+    reader->FieldReadEnd();
+    reader->FieldReadBlockEnd();
+    reader->FieldReadEnd();
+    ASSERT_EQ(count, expected);
+    ASSERT_EQ(values.size(), scalars.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        ASSERT_EQ(std::memcmp(&values[i], &scalars[i], sizeof(T)), 0) << "element " << i;
+}
+
+TEST(KZelArray, LongAsciiArraysReadAsTheirElements)
+{
+    struct Case
+    {
+        const char* label;
+        std::vector<const char*> elements; // cycled through
+        const char* separator;
+    };
+    const Case cases[] = {
+        {"short decimals", {"0", "1.001", "2.5", "-0.25", "12.125", "0.0001", "-7", "5."}, ","},
+        {"every width up to sixteen digits",
+         {"1", "12.3", "123.45", "1234.567", "12345.6789", "123456.78901", "1234567.890123", "12345678.9012345",
+          "12345678.12345678", ".5", "0.12345678", "-99999999.9999999"},
+         ","},
+        {"texts the long way",
+         {"123456789", "1.234567891", "99999999.99999999", "000000000012", "1e5", "-2.5E-3", "+7", "1.2.3", "-",
+          "4294967295", "-2147483648", "9007199254740993", "0x10", "1e400"},
+         ","},
+        {"blanks, doubled commas and carriage returns", {"1.5", " 2", "3 ", "", "-4.75\r\n", "6"}, ","},
+        {"line ends without commas", {"1.25", "2.5", "3.75"}, "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string line;
+        int count = 0;
+        for (int i = 0; i < 700; ++i) {
+            const char* element = c.elements[static_cast<size_t>(i) % c.elements.size()];
+            line += element;
+            line += c.separator;
+            count += *element != 0;
+            if (i % 37 == 36)
+                line += "\n";
+        }
+        const std::string file = "; ZEL 7.2.0 project file\n\nX: *" + std::to_string(count) + " {\na: " + line + "\n} ";
+        ExpectArrayReadsAsScalars<double>(file, &KZel::FieldReadArrayD, &KZel::FieldReadD, count);
+        ExpectArrayReadsAsScalars<float>(file, &KZel::FieldReadArrayF, &KZel::FieldReadF, count);
+        ExpectArrayReadsAsScalars<int>(file, &KZel::FieldReadArrayI, &KZel::FieldReadI, count);
+        ExpectArrayReadsAsScalars<int64_t>(file, &KZel::FieldReadArrayLL, &KZel::FieldReadLL, count);
     }
 }
 

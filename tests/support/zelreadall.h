@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace zeltest {
 
@@ -25,8 +26,10 @@ public:
     bool Open(const std::string& bytes, bool checkCrc = false)
     {
         zelsdk_2012_0::KZelFileHeaderInfo info;
-        std::string copy = bytes; // the engine reads the caller's block in place
-        const bool opened = mEngine.ProjectOpen(copy.empty() ? nullptr : &copy[0], static_cast<uint32_t>(copy.size()),
+        // The engine reads the caller's block in place: a block of exactly its size lets the
+        // address sanitizer see a read past its end.
+        std::vector<char> copy(bytes.begin(), bytes.end());
+        const bool opened = mEngine.ProjectOpen(copy.empty() ? nullptr : copy.data(), static_cast<uint32_t>(copy.size()),
                                                 nullptr, checkCrc, true, &info);
         if (opened) {
             Block();

@@ -268,7 +268,7 @@ ZEL_ALWAYS_INLINE inline const char* PackedDecimal(const char* p, double& value)
     }
     if (significand > (uint64_t(1) << 53))
         return nullptr;
-    value = static_cast<double>(significand) / kPowers[fraction];
+    value = static_cast<double>(static_cast<int64_t>(significand)) / kPowers[fraction];
     return stop;
 }
 
@@ -443,6 +443,17 @@ void Take(const Magnitude& m, T& out)
     out = IntegerRead<T>::From(m);
 }
 
+// The sign set without a branch: signs of vertex coordinates follow no pattern a branch could
+// learn.
+inline double WithSign(double value, bool negative)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    bits ^= static_cast<uint64_t>(negative) << 63;
+    std::memcpy(&value, &bits, sizeof bits);
+    return value;
+}
+
 // A short decimal read by PackedDecimal is zero or at least 1e-8 and below 1e17: a double has
 // nothing to flush, and no test on the quotient holds the next element back. A float still
 // reads a negative zero as zero.
@@ -510,7 +521,7 @@ const char* PackedRun(const char* p, const char* end, int32_t count, T* out, int
                     double value;
                     if (PackedDecimal(digits, value) != at)
                         return start;
-                    TakePacked(negative ? -value : value, out[taken++]);
+                    TakePacked(WithSign(value, negative), out[taken++]);
                 } else {
                     Magnitude m;
                     m.negative = negative;
@@ -574,7 +585,7 @@ bool QuickTextArray(const char* text, const char* end, int32_t count, T* out)
                 double value = 0.0;
                 stop = packed ? PackedDecimal(digits, value) : nullptr;
                 if (stop) {
-                    TakePacked(negative ? -value : value, out[taken]);
+                    TakePacked(WithSign(value, negative), out[taken]);
                 } else {
                     stop = FastDecimal(digits, end, value);
                     if (stop)

@@ -8,7 +8,7 @@
 // of the same records in the same run: its ratio is the binary read's processor time over the
 // ASCII read's (the ASCII read rate of those records as a share of the binary one; the goal is
 // 0.25 or more; wall_ratio is the same in wall time), and its peak memory is given against the
-// text plus the values read (a file on disk is mapped: its text is not among the blocks counted).
+// text plus the values read (the text is read into one block of the engine's, counted).
 
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"

@@ -123,16 +123,19 @@ int64_t DecimalOrder(const char* text, const char* end)
     return order;
 }
 
+#if defined(__GNUC__)
+#define ZEL_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define ZEL_ALWAYS_INLINE
+#endif
+
 // Digits, a point and an exponent that read exactly as a 64-bit significand and a power of ten
 // (Clinger's fast path): when the significand stays within 2^53 and the power within 10^22,
 // both are exact doubles and one multiplication or division rounds the value exactly as a
 // full conversion does. False for anything else (more digits, larger powers, no digit at all,
 // an exponent without digits), which the full conversion reads. Answers the end of the number
 // read, or null.
-#if defined(__GNUC__)
-__attribute__((always_inline))
-#endif
-inline const char* FastDecimal(const char* p, const char* end, double& value)
+ZEL_ALWAYS_INLINE inline const char* FastDecimal(const char* p, const char* end, double& value)
 {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -180,12 +183,6 @@ inline const char* FastDecimal(const char* p, const char* end, double& value)
     value = exponent < 0 ? exact / kPowers[-exponent] : exact * kPowers[exponent];
     return p;
 }
-
-#if defined(__GNUC__)
-#define ZEL_ALWAYS_INLINE __attribute__((always_inline))
-#else
-#define ZEL_ALWAYS_INLINE
-#endif
 
 // Short numbers of an array read without a loop over their characters: the digits before
 // and after the point are found in one 16-byte look and converted eight at a time. Needs 24

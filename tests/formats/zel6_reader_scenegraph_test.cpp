@@ -569,6 +569,26 @@ TEST_F(Zel6SceneGraphTest, DisplayFieldsFlagsAndLinkOffsets)
              EXPECT_EQ(read.mRLimits.GetLimitMax()[2], 3.0);
              EXPECT_EQ(read.mRLimits.GetLimitMin()[1], 2.0);
          }},
+        {"MAX with two values",
+         [](KZel& zel) {
+             zel.FieldWriteBegin("ROTATIONSPACE");
+             zel.FieldWriteBlockBegin();
+             Write3(zel, "MIN", 1.0, 2.0, 3.0);
+             zel.FieldWriteBegin("MAX");
+             zel.FieldWriteD(7.0);
+             zel.FieldWriteD(8.0);
+             zel.FieldWriteEnd();
+             zel.FieldWriteBlockEnd();
+             zel.FieldWriteEnd();
+         },
+         [&](KZelReaderZel6Impl& impl) {
+             // A value the field lacks leaves the working vector's: the minimum's z.
+             offsets(eCharacterRightLeg)(impl);
+             const KZelVector4 max = link(eCharacterRightLeg).mRLimits.GetLimitMax();
+             EXPECT_EQ(max[0], 7.0);
+             EXPECT_EQ(max[1], 8.0);
+             EXPECT_EQ(max[2], 3.0);
+         }},
         {"ROTATIONSPACE without block", [](KZel& zel) { zel.FieldWriteI("ROTATIONSPACE", 1); },
          [&](KZelReaderZel6Impl& impl) {
              offsets(eCharacterLeftLeg)(impl);

@@ -8,6 +8,8 @@
 
 namespace zelsdk_2012_0 {
 
+class KZel;
+class KZelCharacterLink;
 enum ECharacterNodeId : int32_t;
 enum ECharacterGroupId : int32_t;
 
@@ -30,6 +32,14 @@ extern const KZelCharacterSlotSection kZelCharacterSlotSections[5];
 /// In file order, "BASE" to "PROPS"; a control set has every group but the last.
 extern const KZelCharacterGroupSection kZelCharacterGroupSections[11];
 constexpr int kZelControlSetGroupSectionCount = 10;
+
+/// The twelve offset fields of a link record, "TOFFSETX" to "PARENTROFFSETZ", into the link's
+/// four offset vectors (scaling defaults to 1, the others to 0; fourth components untouched).
+void KZelReadCharacterLinkOffsets(KZel& zel, KZelCharacterLink& link);
+
+/// "ROTATIONSPACE": without it the link has no rotation space; with it, pre- and
+/// post-rotation, axis length, order, limit flags and limits from its block.
+void KZelReadCharacterRotationSpace(KZel& zel, KZelCharacterLink& link);
 
 } // namespace zelsdk_2012_0
 

@@ -335,33 +335,6 @@ KZelObject* Redirect(KZelObject* source, KZelObject* destination)
 // Characters
 
 
-void ReadRotationSpace(KZel& zel, KZelCharacterLink& link)
-{
-    if (!zel.FieldReadBegin("ROTATIONSPACE")) {
-        link.mHasRotSpace = false;
-        return;
-    }
-    link.mHasRotSpace = true;
-    if (zel.FieldReadBlockBegin()) {
-        Read3(zel, "PRE", link.mPreRotation);
-        Read3(zel, "POST", link.mPostRotation);
-        link.mAxisLen = zel.FieldReadD("AXISLEN", 0.0);
-        link.mRotOrder = zel.FieldReadI("ORDER", 0);
-        link.mRLimits.SetLimitMinActive(zel.FieldReadI("XMINENABLE", 0) != 0, zel.FieldReadI("YMINENABLE", 0) != 0,
-                                        zel.FieldReadI("ZMINENABLE", 0) != 0);
-        link.mRLimits.SetLimitMaxActive(zel.FieldReadI("XMAXENABLE", 0) != 0, zel.FieldReadI("YMAXENABLE", 0) != 0,
-                                        zel.FieldReadI("ZMAXENABLE", 0) != 0);
-        // One vector for both: a missing maximum repeats the minimum.
-        KZelVector4 limit(0.0, 0.0, 0.0, 0.0);
-        Read3(zel, "MIN", limit);
-        link.mRLimits.SetLimitMin(limit);
-        Read3(zel, "MAX", limit);
-        link.mRLimits.SetLimitMax(limit);
-        zel.FieldReadBlockEnd();
-    }
-    zel.FieldReadEnd();
-}
-
 void ReadGroupLinks(Reader& reader, KZelCharacter& character, ECharacterGroupId group)
 {
     KZel& zel = *reader.mZel;
@@ -685,21 +658,8 @@ void KZel6SceneGraph::ReadCharacterLinkOffsets(Reader& reader, KZelCharacter& ch
     const KString name(zel.FieldReadS("NAME", ""));
     if (!name.IsEmpty())
         link.mName = name;
-    const struct
-    {
-        const char* mPrefix;
-        KZelVector4* mVector;
-        double mDefault;
-    } offsets[] = {{"TOFFSET", &link.mOffsetT, 0.0},
-                   {"ROFFSET", &link.mOffsetR, 0.0},
-                   {"SOFFSET", &link.mOffsetS, 1.0},
-                   {"PARENTROFFSET", &link.mParentROffset, 0.0}};
-    for (const auto& offset : offsets) {
-        const char* const axes[] = {"X", "Y", "Z"};
-        for (int axis = 0; axis < 3; ++axis)
-            (*offset.mVector)[axis] = zel.FieldReadD((KString(offset.mPrefix) + axes[axis]).Buffer(), offset.mDefault);
-    }
-    ReadRotationSpace(zel, link);
+    KZelReadCharacterLinkOffsets(zel, link);
+    KZelReadCharacterRotationSpace(zel, link);
     // Values only: the slot keeps its own property handles, and its node comes with the
     // connections.
     character.SetCharacterLink(id, link, false);

@@ -85,34 +85,6 @@ void SetValue(KZelObject& object, const char* name, const T& value, EZelType typ
 // Characters
 
 
-void ReadRotationSpace(KZel& zel, KZelCharacterLink& link)
-{
-    if (!zel.FieldReadBegin("ROTATIONSPACE")) {
-        link.mHasRotSpace = false;
-        return;
-    }
-    link.mHasRotSpace = true;
-    // Without a block of its own the values stay as they were: nothing outside is taken.
-    if (zel.FieldReadBlockBegin()) {
-        Read3(zel, "PRE", link.mPreRotation);
-        Read3(zel, "POST", link.mPostRotation);
-        link.mAxisLen = zel.FieldReadD("AXISLEN", 0.0);
-        link.mRotOrder = zel.FieldReadI("ORDER", 0);
-        link.mRLimits.SetLimitMinActive(zel.FieldReadI("XMINENABLE", 0) != 0, zel.FieldReadI("YMINENABLE", 0) != 0,
-                                        zel.FieldReadI("ZMINENABLE", 0) != 0);
-        link.mRLimits.SetLimitMaxActive(zel.FieldReadI("XMAXENABLE", 0) != 0, zel.FieldReadI("YMAXENABLE", 0) != 0,
-                                        zel.FieldReadI("ZMAXENABLE", 0) != 0);
-        // One vector for both: a missing maximum repeats the minimum.
-        KZelVector4 limit(0.0, 0.0, 0.0, 0.0);
-        Read3(zel, "MIN", limit);
-        link.mRLimits.SetLimitMin(limit);
-        Read3(zel, "MAX", limit);
-        link.mRLimits.SetLimitMax(limit);
-        zel.FieldReadBlockEnd();
-    }
-    zel.FieldReadEnd();
-}
-
 /// The link of the slot from the open block: name, offsets (with their properties) and
 /// rotation space.
 void ReadCharacterLink(KZel& zel, KZelCharacter& character, ECharacterNodeId id)
@@ -127,28 +99,22 @@ void ReadCharacterLink(KZel& zel, KZelCharacter& character, ECharacterNodeId id)
         if (link.mPropertyTemplateName.IsValid())
             link.mPropertyTemplateName.Set(&link.mName, eZelTypeString, true);
     }
+    KZelReadCharacterLinkOffsets(zel, link);
     const struct
     {
-        const char* mPrefix;
         KZelVector4* mVector;
-        double mDefault;
         KZelProperty* mProperty;
-    } offsets[] = {{"TOFFSET", &link.mOffsetT, 0.0, &link.mPropertyOffsetT},
-                   {"ROFFSET", &link.mOffsetR, 0.0, &link.mPropertyOffsetR},
-                   {"SOFFSET", &link.mOffsetS, 1.0, &link.mPropertyOffsetS},
-                   {"PARENTROFFSET", &link.mParentROffset, 0.0, &link.mPropertyParentOffsetR}};
-    const char* const axes[] = {"X", "Y", "Z"};
-    for (const auto& offset : offsets) {
-        for (int axis = 0; axis < 3; ++axis)
-            (*offset.mVector)[axis] = zel.FieldReadD((KString(offset.mPrefix) + axes[axis]).Buffer(), offset.mDefault);
-    }
+    } offsets[] = {{&link.mOffsetT, &link.mPropertyOffsetT},
+                   {&link.mOffsetR, &link.mPropertyOffsetR},
+                   {&link.mOffsetS, &link.mPropertyOffsetS},
+                   {&link.mParentROffset, &link.mPropertyParentOffsetR}};
     for (const auto& offset : offsets) {
         if (offset.mProperty->IsValid()) {
             const Double3 value((*offset.mVector)[0], (*offset.mVector)[1], (*offset.mVector)[2]);
             offset.mProperty->Set(&value, eZelTypeDouble3, true);
         }
     }
-    ReadRotationSpace(zel, link);
+    KZelReadCharacterRotationSpace(zel, link);
     // Values only: the slot keeps its property handles, and its node comes with the
     // connections.
     character.SetCharacterLink(id, link, false);

@@ -40,38 +40,6 @@ bool InBlock(KZel& zel, const char* name, Content&& content)
     return true;
 }
 
-/// Three doubles of a field into x, y and z; false, vector untouched, without the field.
-bool Read3(KZel& zel, const char* name, KZelVector4& vector)
-{
-    if (!zel.FieldReadBegin(name))
-        return false;
-    for (int i = 0; i < 3; ++i)
-        vector[i] = zel.FieldReadD();
-    zel.FieldReadEnd();
-    return true;
-}
-
-void ReadRotationSpace(KZel& zel, KZelCharacterLink& link)
-{
-    link.mHasRotSpace = InBlock(zel, "ROTATIONSPACE", [&] {
-        Read3(zel, "PRE", link.mPreRotation);
-        Read3(zel, "POST", link.mPostRotation);
-        link.mAxisLen = zel.FieldReadD("AXISLEN", 0.0);
-        link.mRotOrder = zel.FieldReadI("ORDER", 0);
-        auto on = [&zel](const char* name) { return zel.FieldReadI(name, 0) != 0; };
-        const bool minX = on("XMINENABLE"), minY = on("YMINENABLE"), minZ = on("ZMINENABLE");
-        link.mRLimits.SetLimitMinActive(minX, minY, minZ);
-        const bool maxX = on("XMAXENABLE"), maxY = on("YMAXENABLE"), maxZ = on("ZMAXENABLE");
-        link.mRLimits.SetLimitMaxActive(maxX, maxY, maxZ);
-        // One working vector for both: a block without "MAX" repeats the minimum.
-        KZelVector4 limit(0.0, 0.0, 0.0, 0.0);
-        Read3(zel, "MIN", limit);
-        link.mRLimits.SetLimitMin(limit);
-        Read3(zel, "MAX", limit);
-        link.mRLimits.SetLimitMax(limit);
-    });
-}
-
 void ReadCharacterLinkRecord(KZelReaderZelImpl& reader, KZelCharacter& character, ECharacterNodeId id)
 {
     KZel& zel = *reader.mZel;
@@ -82,21 +50,8 @@ void ReadCharacterLinkRecord(KZelReaderZelImpl& reader, KZelCharacter& character
     const KString name(zel.FieldReadS("NAME", ""));
     if (!name.IsEmpty())
         link.mName = name;
-    const struct
-    {
-        const char* mPrefix;
-        KZelVector4* mVector;
-        double mDefault;
-    } offsets[] = {{"TOFFSET", &link.mOffsetT, 0.0},
-                   {"ROFFSET", &link.mOffsetR, 0.0},
-                   {"SOFFSET", &link.mOffsetS, 1.0},
-                   {"PARENTROFFSET", &link.mParentROffset, 0.0}};
-    const char* const axes[] = {"X", "Y", "Z"};
-    for (const auto& offset : offsets) {
-        for (int axis = 0; axis < 3; ++axis)
-            (*offset.mVector)[axis] = zel.FieldReadD((KString(offset.mPrefix) + axes[axis]).Buffer(), offset.mDefault);
-    }
-    ReadRotationSpace(zel, link);
+    KZelReadCharacterLinkOffsets(zel, link);
+    KZelReadCharacterRotationSpace(zel, link);
     character.SetCharacterLink(id, link, true);
 }
 

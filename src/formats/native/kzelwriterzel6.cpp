@@ -173,6 +173,7 @@ bool KZelWriterZel6Impl::MainWrite(KZelDocument* document, KZel* fieldEngine)
     mCancelled = false;
     mPasswordWritten = false;
     mWriteFailed = false;
+    mRenamedTakeInfos.clear();
 
     // The format cannot nest documents: their objects join the written one for the write.
     mObjectHierarchy.reset(new Zel6TypeObjectHierarchy);

@@ -96,7 +96,8 @@ int KZelWriterZel7Impl::GetFileVersionYear() const
     const KString& version = mWriter.GetFileExportVersion();
     if (version == kVersion2011)
         return 2011;
-    return version == kVersion2012 ? 2012 : 0;
+    // No version asked for is the writer's current one.
+    return version.IsEmpty() || version == kVersion2012 ? 2012 : 0;
 }
 
 int KZelWriterZel7Impl::GetFileVersion() const { return IsVersion7100() ? 7100 : 7200; }

@@ -114,6 +114,31 @@ TEST_F(Zel7GeometryTest, PolygonsAreWrittenWithTheirLastCornerComplementedAndRea
     }
 }
 
+TEST_F(Zel7GeometryTest, SubdivisionSettingsRoundTrip)
+{
+    KZelMesh* mesh = MakeMesh();
+    mesh->SetMeshSmoothness(static_cast<KZelMesh::EMeshSmoothness>(2));
+    mesh->SetMeshPreviewDivisionLevels(3);
+    mesh->SetMeshRenderDivisionLevels(4);
+    mesh->SetDisplaySubdivisions(true);
+    mesh->SetBoundaryRule(static_cast<KZelMesh::EBoundaryRule>(2));
+    mesh->SetPreserveBorders(true);
+    mesh->SetPreserveHardEdges(true);
+    mesh->SetPropagateEdgeHardness(true);
+    for (int mode : {kAscii, kBinary}) {
+        const KZelMesh* read = WriteAndRead(mode, "subdivision.zel");
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->GetMeshSmoothness(), 2) << mode;
+        EXPECT_EQ(read->GetMeshPreviewDivisionLevels(), 3) << mode;
+        EXPECT_EQ(read->GetMeshRenderDivisionLevels(), 4) << mode;
+        EXPECT_TRUE(read->GetDisplaySubdivisions()) << mode;
+        EXPECT_EQ(read->GetBoundaryRule(), 2) << mode;
+        EXPECT_TRUE(read->GetPreserveBorders()) << mode;
+        EXPECT_TRUE(read->GetPreserveHardEdges()) << mode;
+        EXPECT_TRUE(read->GetPropagateEdgeHardness()) << mode;
+    }
+}
+
 TEST_F(Zel7GeometryTest, AMeshWithoutPointsWritesNoContent)
 {
     KZelMesh* mesh = KZelMesh::Create(mScene, "Empty");

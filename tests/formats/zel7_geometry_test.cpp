@@ -509,6 +509,19 @@ TEST_F(Zel7GeometryTest, PatchesWriteTheirTypeWordsAndRoundTrip)
     EXPECT_EQ(p->GetControlPointAt(5)[2], 3.0);
 }
 
+TEST_F(Zel7GeometryTest, APatchTypeWithoutAWordWritesNone)
+{
+    KZelPatch* patch = KZelPatch::Create(mScene, "Patch");
+    patch->InitControlPoints(4, KZelPatch::eBSpline, 4, static_cast<KZelPatch::EPatchType>(9));
+    EXPECT_EQ(patch->GetPatchVType(), 9);
+    AddNode("PatchNode")->SetNodeAttribute(patch);
+    ReadBack back(Write(mScene, kBinary, "ZEL201200", "patch9.zel"));
+    ASSERT_TRUE(back.Enter({"Objects", "Geometry"}));
+    ASSERT_TRUE(back.Zel().FieldReadBegin("PatchType"));
+    EXPECT_EQ(back.Zel().FieldReadGetCount(), 1);
+    EXPECT_STREQ(back.Zel().FieldReadC(), "BSpline");
+}
+
 TEST_F(Zel7GeometryFileTest, APatchTakesTheWholePointsItIsGiven)
 {
     const std::string path = MakeFile(Path("patch10.zel"), [&](KZel& zel) {

@@ -430,6 +430,10 @@ bool KZelWriterZel::FileCreate(char* fileName)
         mError.SetLastError(eFileNotCreated, text);
     else
         mError.SetLastError(eDocumentNotSupported, text);
+    // No file is open after a failed creation.
+    ZelSdkFreeObject(d.mOwnZel);
+    d.mOwnZel = nullptr;
+    d.mZel = nullptr;
     return false;
 }
 

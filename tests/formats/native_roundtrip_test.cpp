@@ -7,6 +7,9 @@
 
 #include "zel7_reader_fixture.h"
 
+#include "../support/richscene.h"
+#include "../support/scenedigest.h"
+
 #include "animation/kzelanimcurve.h"
 #include "animation/kzelanimcurvenode.h"
 #include "animation/kzelanimlayer.h"
@@ -449,6 +452,30 @@ TEST_F(NativeRoundTripTest, AnimationUserPropertiesAndNulls)
         Key(weight, base, {{0.5, 0.25f}, {2.0, 0.75f}});
         mScene->ActiveAnimStackName.Set(KString("Walk"));
     });
+}
+
+// The rich scene still finds differences that are faults, not losses of the formats: it is
+// switched on once they are mended.
+TEST_F(NativeRoundTripTest, DISABLED_TheRichScene)
+{
+    for (const auto& writer : kWriters) {
+        SCOPED_TRACE(writer.mDescription);
+        KZelScene* written = MakeRichScene(mManager, "Rich").mScene;
+        const std::string path = Path("rich.zel");
+        ASSERT_TRUE(mExporter->Initialize(
+            path.c_str(), mManager->GetIOPluginRegistry()->FindWriterIDByDescription(writer.mDescription), mSettings));
+        ASSERT_TRUE(mExporter->Export(written)) << mExporter->GetLastErrorString();
+        KZelScene* read = Import(path, "Rich");
+        ASSERT_TRUE(mImported) << mImporter->GetLastErrorString();
+        KZelScene* expected = MakeRichScene(mManager, "Rich").mScene;
+        expected->GetDocumentInfo()->Url.Set(written->GetDocumentInfo()->Url.Get());
+        expected->GetDocumentInfo()->SrcDocumentUrl.Set(written->GetDocumentInfo()->SrcDocumentUrl.Get());
+        const SceneDigest before = SceneDigest::Of(*expected);
+        for (const std::string& difference : before.Differences(SceneDigest::Of(*read), 400)) {
+            if (!IsLoss(writer.mWriter, difference))
+                ADD_FAILURE() << difference;
+        }
+    }
 }
 
 } // namespace

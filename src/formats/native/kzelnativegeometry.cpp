@@ -43,4 +43,18 @@ void KZelReadMeshSubdivision(KZel& zel, KZelMesh& mesh)
                 [](M& m, bool v) { m.SetPropagateEdgeHardness(v); });
 }
 
+void KZelWriteMeshSubdivision(KZel& zel, const KZelMesh& mesh)
+{
+    if (mesh.GetMeshSmoothness() <= 1)
+        return;
+    zel.FieldWriteI("Smoothness", mesh.GetMeshSmoothness());
+    zel.FieldWriteI("PreviewDivisionLevels", mesh.GetMeshPreviewDivisionLevels());
+    zel.FieldWriteI("RenderDivisionLevels", mesh.GetMeshRenderDivisionLevels());
+    zel.FieldWriteB("DisplaySubdivisions", mesh.GetDisplaySubdivisions());
+    zel.FieldWriteI("BoundaryRule", mesh.GetBoundaryRule());
+    zel.FieldWriteB("PreserveBorders", mesh.GetPreserveBorders());
+    zel.FieldWriteB("PreserveHardEdges", mesh.GetPreserveHardEdges());
+    zel.FieldWriteB("PropagateEdgeHardness", mesh.GetPropagateEdgeHardness());
+}
+
 } // namespace zelsdk_2012_0

@@ -12,6 +12,8 @@ class KZelMesh;
 /// The mesh's subdivision settings from the current block: nothing without "Smoothness",
 /// else each field the block holds.
 void KZelReadMeshSubdivision(KZel& zel, KZelMesh& mesh);
+/// The mesh's subdivision settings into the current block, only for a smoothness above 1.
+void KZelWriteMeshSubdivision(KZel& zel, const KZelMesh& mesh);
 
 } // namespace zelsdk_2012_0
 

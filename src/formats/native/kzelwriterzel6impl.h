@@ -291,7 +291,6 @@ public:
 
     /// Nothing at all for a mesh without control points.
     bool WriteMesh(KZelMesh& mesh);
-    void WriteMeshSmoothness(const KZelMesh& mesh);
     /// "Vertices": the control points through the pivot, x, y and z.
     void WriteVertices(const KZelGeometry& geometry);
     void WritePolygonVertexIndex(const KZelMesh& mesh);

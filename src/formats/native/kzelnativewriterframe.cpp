@@ -37,6 +37,18 @@ KZel* KZelWriterEngine(KZel*& own, KZelIOSettings* settings)
     return own;
 }
 
+void KZelWriterErrorFromEngine(const KZel* zel, KError& error)
+{
+    const int id = zel ? zel->GetLastErrorID() : KZel::eFileNotCreated;
+    const char* text = zel ? zel->GetLastErrorString() : "";
+    if (id == KZel::eFileCorrupted)
+        error.SetLastError(KZelWriter::eFileCorrupted, text);
+    else if (id == KZel::eFileNotCreated)
+        error.SetLastError(KZelWriter::eFileNotCreated, text);
+    else
+        error.SetLastError(KZelWriter::eDocumentNotSupported, text);
+}
+
 bool KZelCreateWriterFile(KZel*& own, KZelWriter& writer, KZelExporter& exporter, KError& error,
                           const char* fileName, int fileVersion, int writeMode)
 {
@@ -50,14 +62,7 @@ bool KZelCreateWriterFile(KZel*& own, KZelWriter& writer, KZelExporter& exporter
     const bool binary = writeMode == 1 || writeMode == 2;
     if (own->ProjectCreate(path.Buffer(), &writer, binary, writeMode == 2, info))
         return true;
-    const int id = own->GetLastErrorID();
-    const char* text = own->GetLastErrorString();
-    if (id == KZel::eFileCorrupted)
-        error.SetLastError(KZelWriter::eFileCorrupted, text);
-    else if (id == KZel::eFileNotCreated)
-        error.SetLastError(KZelWriter::eFileNotCreated, text);
-    else
-        error.SetLastError(KZelWriter::eDocumentNotSupported, text);
+    KZelWriterErrorFromEngine(own, error);
     ZelSdkFreeObject(own);
     own = nullptr;
     return false;

@@ -21,6 +21,10 @@ class KZelWriter;
 /// when it cannot be made.
 KZel* KZelWriterEngine(KZel*& own, KZelIOSettings* settings);
 
+/// The engine's error as the writer's (0 stays, 4 becomes 2, any other 6), with its text;
+/// without an engine, error 2.
+void KZelWriterErrorFromEngine(const KZel* zel, KError& error);
+
 /// Creates the named file (from the current folder) on the writer's own engine in the write
 /// mode (0 ASCII, 1 binary, 2 encrypted), the exporter's header information set to the
 /// version. A failure maps the engine's error into the writer's (0 stays, 4 becomes 2, any

@@ -157,17 +157,7 @@ bool KZel7CommonContentOnly(KZelWriterZel7Impl& writer, KZelObject& object) { re
 // ---------------------------------------------------------------------------------------
 // The frame
 
-void KZelWriterZel7Impl::TakeEngineError()
-{
-    const int id = mZel ? mZel->GetLastErrorID() : KZel::eFileNotCreated;
-    const char* text = mZel ? mZel->GetLastErrorString() : "";
-    if (id == KZel::eFileCorrupted)
-        mError.SetLastError(KZelWriter::eFileCorrupted, text);
-    else if (id == KZel::eFileNotCreated)
-        mError.SetLastError(KZelWriter::eFileNotCreated, text);
-    else
-        mError.SetLastError(KZelWriter::eDocumentNotSupported, text);
-}
+void KZelWriterZel7Impl::TakeEngineError() { KZelWriterErrorFromEngine(mZel, mError); }
 
 bool KZelWriterZel7Impl::EngineFailed()
 {

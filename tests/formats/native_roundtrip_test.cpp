@@ -192,27 +192,21 @@ protected:
         }
     }
 
-    /// The direct and index arrays of two elements of one kind hold the same values.
+    /// The direct and index arrays of two elements of one kind hold the same values; elements
+    /// that point at objects are compared through the nodes' sources.
     static bool SameArrays(const E& mine, const E& theirs)
     {
-        const auto* a = dynamic_cast<const KZelLayerElementTemplate<int>*>(&mine);
-        const auto* b = dynamic_cast<const KZelLayerElementTemplate<int>*>(&theirs);
-        if (a && b)
-            return a->GetDirectArray().IsEqual(b->GetDirectArray()) && a->GetIndexArray().IsEqual(b->GetIndexArray());
-        const auto* c = dynamic_cast<const KZelLayerElementTemplate<KZelVector4>*>(&mine);
-        const auto* d = dynamic_cast<const KZelLayerElementTemplate<KZelVector4>*>(&theirs);
-        if (c && d)
-            return c->GetDirectArray().IsEqual(d->GetDirectArray()) && c->GetIndexArray().IsEqual(d->GetIndexArray());
-        const auto* e = dynamic_cast<const KZelLayerElementTemplate<KZelVector2>*>(&mine);
-        const auto* f = dynamic_cast<const KZelLayerElementTemplate<KZelVector2>*>(&theirs);
-        if (e && f)
-            return e->GetDirectArray().IsEqual(f->GetDirectArray()) && e->GetIndexArray().IsEqual(f->GetIndexArray());
-        const auto* g = dynamic_cast<const KZelLayerElementTemplate<KZelColor>*>(&mine);
-        const auto* h = dynamic_cast<const KZelLayerElementTemplate<KZelColor>*>(&theirs);
-        if (g && h)
-            return g->GetDirectArray().IsEqual(h->GetDirectArray()) && g->GetIndexArray().IsEqual(h->GetIndexArray());
-        // Elements that point at objects: their objects are compared as the nodes' sources.
-        return true;
+        return SameArraysOf<int>(mine, theirs) && SameArraysOf<KZelVector4>(mine, theirs) &&
+               SameArraysOf<KZelVector2>(mine, theirs) && SameArraysOf<KZelColor>(mine, theirs);
+    }
+
+    template <typename T>
+    static bool SameArraysOf(const E& mine, const E& theirs)
+    {
+        const auto* a = dynamic_cast<const KZelLayerElementTemplate<T>*>(&mine);
+        const auto* b = dynamic_cast<const KZelLayerElementTemplate<T>*>(&theirs);
+        return !a || !b ||
+               (a->GetDirectArray().IsEqual(b->GetDirectArray()) && a->GetIndexArray().IsEqual(b->GetIndexArray()));
     }
 
     /// A quad and a triangle over five points, on a node of its own.

@@ -5,6 +5,7 @@
 #include "zel6_reader_fixture.h"
 
 #include "fileio/kzel.h"
+#include "formats/native/kzelnativegeometry.h"
 #include "formats/native/kzelnativewriter.h"
 #include "formats/native/kzelreaderzel6geometry.h"
 #include "formats/native/kzelreaderzel6impl.h"
@@ -202,7 +203,10 @@ TEST_F(Zel6GeometryTest, MeshPointsPolygonsAndSubdivisionDisplay)
                 zel.FieldWriteI("PreviewDivisionLevels", 4);
                 zel.FieldWriteB("PreserveBorders", true);
             },
-            binary, [&](KZelReaderZel6Impl& r) { return G::ReadMeshSubdivisionDisplay(r, *mesh); });
+            binary, [&](KZelReaderZel6Impl& r) {
+                KZelReadMeshSubdivision(*r.mZel, *mesh);
+                return true;
+            });
         EXPECT_EQ(mesh->GetMeshSmoothness(), 2);
         EXPECT_EQ(mesh->GetMeshPreviewDivisionLevels(), 4);
         EXPECT_TRUE(mesh->GetPreserveBorders());

@@ -243,6 +243,57 @@ TEST_F(Zel6TakesReadTest, TheWritersTakesReadBackKeyForKey)
     }
 }
 
+TEST_F(Zel6TakesReadTest, StacksWithoutANameOfTheirOwnComeBackUnderAUniqueOne)
+{
+    KZelNode* mover = AddNode("Mover");
+    const struct
+    {
+        const char* mName;  // the stack's
+        const char* mTaken; // the take's in the file
+        double mSecond;
+    } cases[] = {{"", "_ncl1_1", 1.0}, {"Walk", "Walk", 2.0}, {"Walk", "Walk_ncl1_1", 3.0}, {"", "_ncl1_2", 4.0}};
+    for (const auto& c : cases) {
+        KZelAnimStack* stack = KZelAnimStack::Create(mScene, c.mName);
+        KeyOn(mover->LclTranslation, KZelAnimLayer::Create(stack, "Base"), 0, {{c.mSecond, 1.0f}});
+    }
+    mScene->ActiveAnimStackName.Set(KString(""));
+    for (const int mode : {kAscii, kBinary}) {
+        SCOPED_TRACE(mode);
+        Write(mScene, mode, "ZEL201000", "unnamed.zel");
+        ASSERT_TRUE(mWritten);
+        KZelScene* read = Import(Path("unnamed.zel"));
+        ASSERT_TRUE(mImported) << mImporter->GetLastErrorString();
+        EXPECT_EQ(std::string(read->ActiveAnimStackName.Get().Buffer()), "_ncl1_1");
+        KZelNode* readMover = KZelCheckedCast<KZelNode>(Member(*read, KZelNode::ClassId, "Mover"));
+        ASSERT_NE(readMover, nullptr);
+        ASSERT_EQ(read->GetSrcObjectCount(KZelAnimStack::ClassId), 4);
+        for (const auto& c : cases) {
+            KZelAnimLayer* layer = LayerOf(StackOf(*read, c.mTaken));
+            ASSERT_NE(layer, nullptr) << c.mTaken;
+            EXPECT_EQ(KeysOf(readMover->LclTranslation, layer, 0), (Keys{{Seconds(c.mSecond).Get(), 1.0f}}))
+                << c.mTaken;
+        }
+    }
+    // The scene keeps its own names.
+    EXPECT_STREQ(mScene->GetSrcObject(KZelAnimStack::ClassId, 0)->GetName(), "");
+}
+
+TEST_F(Zel6TakesReadTest, ATakeKeepsTheNameOfItsLayer)
+{
+    BuildAnimatedScene();
+    for (const int mode : {kAscii, kBinary}) {
+        SCOPED_TRACE(mode);
+        Write(mScene, mode, "ZEL201000", "layer.zel");
+        ASSERT_TRUE(mWritten);
+        KZelScene* read = Import(Path("layer.zel"));
+        ASSERT_TRUE(mImported) << mImporter->GetLastErrorString();
+        KZelAnimStack* stack = StackOf(*read, "Run");
+        ASSERT_NE(stack, nullptr);
+        ASSERT_EQ(stack->GetSrcObjectCount(KZelAnimLayer::ClassId), 1);
+        EXPECT_STREQ(LayerOf(stack)->GetName(), "Base");
+    }
+}
+
 TEST_F(Zel6TakesReadTest, TheImportOffsetMovesEveryCurveOfTheStack)
 {
     BuildAnimatedScene();

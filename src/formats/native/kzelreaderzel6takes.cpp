@@ -195,6 +195,19 @@ void ReadTakeContent(Reader& reader, KZelScene& scene, KZelAnimStack& stack, KZe
     (void)curves;
 }
 
+/// The layers made for the take, from the first made on, get the names the take gives their
+/// ids (a layer's id is its place in the stack).
+void NameMadeLayers(KZelAnimStack& stack, int firstMade, const KZelTakeInfo& info)
+{
+    for (int i = 0; i < info.mLayerInfoList.GetCount(); ++i) {
+        const KLayerInfo* named = info.mLayerInfoList[i];
+        KZelObject* layer = named && named->mId >= firstMade ? stack.GetSrcObject(KZelAnimLayer::ClassId, named->mId)
+                                                             : nullptr;
+        if (layer && !named->mName.IsEmpty())
+            layer->SetName(named->mName.Buffer());
+    }
+}
+
 /// One take into its stack, made or found; false without one.
 bool ReadTake(Reader& reader, KZelScene& scene, KZelTakeInfo& info)
 {
@@ -205,6 +218,7 @@ bool ReadTake(Reader& reader, KZelScene& scene, KZelTakeInfo& info)
     if (!stack)
         return false;
     stack->Reset(&info);
+    const int kept = stack->GetSrcObjectCount(KZelAnimLayer::ClassId);
     KZelAnimLayer* layer = KZelCheckedCast<KZelAnimLayer>(stack->GetSrcObject(KZelAnimLayer::ClassId, 0));
     if (!layer) {
         layer = KZelAnimLayer::Create(&scene, "Layer0");
@@ -216,6 +230,7 @@ bool ReadTake(Reader& reader, KZelScene& scene, KZelTakeInfo& info)
     // A take's "FileName" is never opened: its block holds the channels.
     ReadTakeContent(reader, scene, *stack, info);
     reader.mCurrentLayer = nullptr;
+    NameMadeLayers(*stack, kept, info);
     return KZel6Content::ShiftTakeAnimation(&scene, stack, info.mImportOffsetType, info.mImportOffset);
 }
 

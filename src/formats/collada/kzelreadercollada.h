@@ -105,10 +105,11 @@ public:
         int mMaterial = -1;
     };
     typedef std::vector<MaterialBinding> MaterialBindings;
-    /// One animation clip: its id, the ids of the animations it instantiates, its layer.
+    /// One animation clip: the name of its take, the ids of the animations it instantiates,
+    /// its layer.
     struct ClipRecord
     {
-        KString mId;
+        KString mName;
         std::set<KString> mAnimations;
         KZelAnimLayer* mLayer = nullptr;
     };
@@ -129,8 +130,8 @@ public:
     /// No options: true.
     bool GetReadOptions(bool parseFile = true) override;
     /// Builds the scene. Error 6 for no document, 7 for a document that is no scene, 3 when
-    /// no parsed document is left (a second Read); all false. A document that cannot be read
-    /// (a root other than "COLLADA") records error 0 and still answers true.
+    /// no parsed document is left (a second Read), 0 "Unable to parse xml/dae file" for a
+    /// document whose root is not "COLLADA" (the scene unchanged); all false.
     bool Read(KZelDocument* document) override;
     /// The root asset's axis system and unit; false without a root asset.
     bool GetAxisInfo(KZelAxisSystem* axisSystem, KZelSystemUnit* systemUnit) override;
@@ -203,7 +204,8 @@ protected:
     bool ReadInstanceLight(xmlNode* child, NodeReadState& state);
     bool ReadInstanceCamera(xmlNode* child, NodeReadState& state);
     bool ReadNodeExtra(xmlNode* child, NodeReadState& state);
-    /// A library node element as a new node tree; a node that instantiates itself is an error.
+    /// A node element of the document as a new node tree; an instance of one of the nodes being
+    /// read (the instancing node or its ancestors) is refused with a warning.
     KZelObject* ReadLibraryNode(xmlNode* element);
 
     // Transform stack.
@@ -357,6 +359,9 @@ private:
     /// Empties what one read pass builds, so that a reader opened again starts clean.
     void ClearPass();
     void DestroyAssetObjects();
+    /// The name of a clip's take: its id, else its name, else "Clip " and the first number
+    /// that no other clip has.
+    KString ClipName(xmlNode* clip) const;
     void RefuseDocument();
 
     int mNodesMade;
@@ -364,7 +369,8 @@ private:
     int mMaxInstancedNodes;
     int mNodeDepth;
     bool mNodeLimitReported;
-    std::set<xmlNode*> mNodesInProgress; ///< library nodes being instanced
+    std::set<xmlNode*> mNodesInProgress; ///< the node elements being read: the current one and its ancestors
+    int mInstanceDepth;                  ///< node instances being read, one inside the other
     std::set<xmlNode*> mFailedGeometries; ///< read once, refused: not read again
     std::set<xmlNode*> mControllersInProgress; ///< controllers being read
     std::map<xmlNode*, std::unique_ptr<ZEL_COLLADA::AnimationElement>> mAnimations; ///< read once each

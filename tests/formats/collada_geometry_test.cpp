@@ -495,10 +495,10 @@ const char kQuadGeometry[] = R"(<geometry id="Quad-lib" name="QuadMesh">
       <mesh>
         <source id="Quad-POSITION">
           <float_array id="Quad-POSITION-array" count="12">
-0.000000 0.000000 0.000000
-1.000000 0.000000 0.000000
-1.000000 1.000000 0.000000
-0.000000 1.000000 0.000000
+0 0 0
+1 0 0
+1 1 0
+0 1 0
 </float_array>
           <technique_common>
             <accessor source="#Quad-POSITION-array" count="4" stride="3">
@@ -596,8 +596,7 @@ TEST_F(ColladaGeometryTest, LayersGiveTheirSourcesAndInputs)
                         {KZelVector4(0, 0, 1), KZelVector4(0, 1, 0), KZelVector4(1, 0, 0)});
          },
          {"<input semantic=\"NORMAL\" offset=\"1\" source=\"#Tri-Normal0\"/>", "<p> 0 0 1 1 2 2</p>",
-          "<float_array id=\"Tri-Normal0-array\" count=\"9\">\n0.000000 0.000000 1.000000\n"
-          "0.000000 1.000000 0.000000\n1.000000 0.000000 0.000000\n</float_array>"},
+          "<float_array id=\"Tri-Normal0-array\" count=\"9\">\n0 0 1\n0 1 0\n1 0 0\n</float_array>"},
          nullptr},
         {"two UV layers",
          [](KZelMesh* mesh) {
@@ -662,6 +661,21 @@ TEST_F(ColladaGeometryTest, TriangulationDecidesBetweenTrianglesAndPolylists)
         }
         EXPECT_EQ(zeltest::ColladaSchemaProblems(Path("out.dae")), "") << triangulate;
     }
+    settings->Destroy();
+}
+
+TEST_F(ColladaGeometryTest, AMeshOfTrianglesIsWrittenAsItIs)
+{
+    KZelIOSettings* settings = KZelIOSettings::Create(mManager, "IOSRoot");
+    FillColladaExportOptions(*settings);
+    KZelMesh* triangles = MakeMesh(mScene, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{3, 1, 2}, {0, 1, 3}});
+    KZelNode* node = AddNode(mScene->GetRootNode(), "Pair", triangles);
+    ASSERT_TRUE(Write("out.dae", settings));
+    // The node keeps its own mesh, and the corners keep their order.
+    EXPECT_EQ(node->GetMesh(), triangles);
+    EXPECT_NE(Written().find("<triangles count=\"2\">"), std::string::npos);
+    EXPECT_NE(Written().find("<p> 3 1 2 0 1 3</p>"), std::string::npos);
+    EXPECT_EQ(zeltest::ColladaSchemaProblems(Path("out.dae")), "");
     settings->Destroy();
 }
 
@@ -904,7 +918,7 @@ TEST_F(ColladaGeometryTest, TargetMeshesAreCopiedAndWrittenOncePerName)
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(text.find("<geometry id=\"Smile-lib\"", first + 1), std::string::npos);
     EXPECT_NE(text.find("<source id=\"Smile-POSITION\">"), std::string::npos);
-    EXPECT_NE(text.find("1.000000 0.000000 1.000000"), std::string::npos); // the first copy's raised points
+    EXPECT_NE(text.find("\n1 0 1\n"), std::string::npos); // the first copy's raised points
     EXPECT_EQ(zeltest::ColladaSchemaProblems(Path("out.dae")), "");
 }
 

@@ -6,67 +6,32 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 // ==== Collada ====================================================================================
 //
 // A grid of 1,000,000 triangles with normals by control point and UVs by polygon vertex, written
-// once by our writer with the exporter's default options. On that file: our import against collada-dom loading it into its
-// document; our export of the grid against collada-dom saving that document, and against a
-// plain loop that writes the same numbers (points, normals, UVs, the corners' indices) with
-// std::to_chars.
+// once by our writer with the exporter's default options. On that file: our import against
+// collada-dom loading it into its document; our export of the grid against collada-dom saving
+// that document, and against a plain loop that writes the same numbers (points, normals, UVs,
+// the corners' indices) with std::to_chars.
 
+#include "benchsupport.h"
 #include "formats/collada/kzelreadercollada.h"
 #include "formats/collada/kzelwritercollada.h"
-#include "geometry/kzellayer.h"
-#include "geometry/kzellayerelement.h"
-#include "geometry/kzelmesh.h"
 #include "io/kzelbuiltinformats.h"
 #include "io/kzeliosettings.h"
 #include "manager/kzelsdkmanager.h"
-#include "platform/tempfiles.h"
-#include "scene/kzelnode.h"
-#include "scene/kzelscene.h"
 
 #include <dae.h>
 #include <dom/domCOLLADA.h>
 
 #include <charconv>
-#include <memory>
 #include <vector>
 
 namespace collada {
 
 using namespace zelsdk_2012_0;
-
-typedef KZelLayerElement E;
-
-// 500 x 1000 quads, two triangles each.
-constexpr int kRows = 500;
-constexpr int kColumns = 1000;
-
-double Seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// A folder of this run's files, removed when the run ends.
-class ScratchFolder
-{
-public:
-    ScratchFolder() : mPath(platform::MakePrivateFolder(platform::TempFolder().c_str(), "zelpeers-")) {}
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    std::string File(const char* name) const { return mPath + "/" + name; }
-
-private:
-    std::string mPath;
-};
 
 struct Grid
 {
@@ -78,47 +43,15 @@ struct Grid
     {
         // The export options as the exporter gives them.
         FillColladaExportOptions(*mSettings);
-        KZelMesh* mesh = KZelMesh::Create(mScene, "Grid");
-        KZelNode* node = KZelNode::Create(mScene, "Grid");
-        mScene->GetRootNode()->AddChild(node);
-        node->SetNodeAttribute(mesh);
-        const int width = kColumns + 1;
-        mesh->InitControlPoints((kRows + 1) * width);
-        for (int r = 0; r <= kRows; ++r)
-            for (int c = 0; c <= kColumns; ++c)
-                mesh->SetControlPointAt(KZelVector4(c * 0.01, r * 0.01, (r * c % 7) * 0.001, 1.0), r * width + c);
-        mesh->ReservePolygonCount(2 * kRows * kColumns);
-        mesh->ReservePolygonVertexCount(6 * kRows * kColumns);
-        for (int r = 0; r < kRows; ++r) {
-            for (int c = 0; c < kColumns; ++c) {
-                const int a = r * width + c;
-                const int triangles[2][3] = {{a, a + 1, a + width}, {a + 1, a + width + 1, a + width}};
-                for (const auto& corners : triangles) {
-                    mesh->BeginPolygon(-1, -1, -1, false);
-                    for (int k = 0; k < 3; ++k)
-                        mesh->AddPolygon(corners[k]);
-                    mesh->EndPolygon();
-                }
-            }
-        }
-        mesh->CreateLayer();
-        KZelLayer* layer = mesh->GetLayer(0);
-        auto* normals = static_cast<KZelLayerElementNormal*>(layer->CreateLayerElementOfType(E::eNormal));
-        normals->SetMappingMode(E::eByVertice);
-        normals->SetReferenceMode(E::eDirect);
-        auto* uvs = static_cast<KZelLayerElementUV*>(layer->CreateLayerElementOfType(E::eDiffuseTextures, true));
-        uvs->SetMappingMode(E::eByPolygonVertex);
-        uvs->SetReferenceMode(E::eIndexToDirect);
-        for (int i = 0; i < mesh->GetControlPointsCount(); ++i) {
-            normals->GetDirectArray().Add(KZelVector4(0, 0, 1, 0));
-            uvs->GetDirectArray().Add(KZelVector2((i % width) / double(kColumns), (i / width) / double(kRows)));
-        }
-        const int* vertices = mesh->GetPolygonVertices();
-        for (int i = 0; i < mesh->GetPolygonVertexCount(); ++i)
-            uvs->GetIndexArray().Add(vertices[i]);
+        zelbench::AddGrid(mScene);
     }
     ~Grid() { mManager->Destroy(); }
 };
+
+double Seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // Our writer's whole export of the grid: false when it failed.
 bool Export(Grid& grid, std::string path, double& seconds)
@@ -158,14 +91,13 @@ bool PlainWrite(Grid& grid, const std::string& path, double& seconds)
         return false;
     std::vector<char> block(1 << 20);
     char* out = block.data();
-    auto room = [&](size_t needed) {
-        if (static_cast<size_t>(block.data() + block.size() - out) >= needed)
-            return;
+    auto flush = [&]() {
         std::fwrite(block.data(), 1, static_cast<size_t>(out - block.data()), file);
         out = block.data();
     };
     auto put = [&](auto value, char after) {
-        room(64);
+        if (block.data() + block.size() - out < 64)
+            flush();
         out = std::to_chars(out, block.data() + block.size(), value).ptr;
         *out++ = after;
     };
@@ -190,7 +122,7 @@ bool PlainWrite(Grid& grid, const std::string& path, double& seconds)
         put(vertices[i], ' ');
         put(uvIndices[i], ' ');
     }
-    room(block.size());
+    flush();
     const bool written = std::fclose(file) == 0;
     seconds += Seconds(start);
     return written;
@@ -207,7 +139,7 @@ double DomLoad(DAE& dae, const std::string& path)
 void BM_ColladaMillionTriangles(benchmark::State& state)
 {
     static Grid grid;
-    static const ScratchFolder folder;
+    static const zelbench::ScratchFolder folder;
     const std::string source = folder.File("grid.dae");
     double unused = 0.0;
     if (!Export(grid, source, unused)) {

@@ -148,6 +148,24 @@ public:
     void SetMaxBindPoseEntries(int64_t count) { mMaxBindPoseEntries = count < 0 ? 0 : count; }
 
 protected:
+    /// Keeps an element in a set of elements being read (to refuse one that comes back inside
+    /// itself) for as long as this lives, on every way out of the read.
+    class ElementInProgress
+    {
+    public:
+        ElementInProgress(std::set<xmlNode*>& set, xmlNode* element) : mSet(set), mElement(element)
+        {
+            mSet.insert(element);
+        }
+        ~ElementInProgress() { mSet.erase(mElement); }
+        ElementInProgress(const ElementInProgress&) = delete;
+        ElementInProgress& operator=(const ElementInProgress&) = delete;
+
+    private:
+        std::set<xmlNode*>& mSet;
+        xmlNode* mElement;
+    };
+
     /// What ReadNode keeps while it walks one node element's children.
     struct NodeReadState
     {

@@ -16,7 +16,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <set>
 
 namespace zelsdk_2012_0 {
 
@@ -50,23 +49,6 @@ public:
 
 private:
     int& mDepth;
-};
-
-// Keeps the element among the node elements being read for as long as its read lasts.
-class AncestorGuard
-{
-public:
-    AncestorGuard(std::set<xmlNode*>& ancestors, xmlNode* element) : mAncestors(ancestors), mElement(element)
-    {
-        mAncestors.insert(mElement);
-    }
-    ~AncestorGuard() { mAncestors.erase(mElement); }
-    AncestorGuard(const AncestorGuard&) = delete;
-    AncestorGuard& operator=(const AncestorGuard&) = delete;
-
-private:
-    std::set<xmlNode*>& mAncestors;
-    xmlNode* mElement;
 };
 
 } // namespace
@@ -248,7 +230,7 @@ KZelNode* KZelReaderCollada::ReadNode(xmlNode* element)
         return nullptr;
     }
     DepthGuard depth(mNodeDepth);
-    AncestorGuard ancestor(mNodesInProgress, element);
+    const ElementInProgress ancestor(mNodesInProgress, element);
     const KString name = GetAttributeText(element, "name");
     const KString id = GetAttributeText(element, "id");
     const KString sid = GetAttributeText(element, "sid");

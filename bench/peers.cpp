@@ -162,8 +162,13 @@ void BM_ColladaMillionTriangles(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         const bool saved = dae.writeTo(source, folder.File("dom.dae"));
         domSave += Seconds(start);
-        if (!saved || !Export(grid, folder.File("ours.dae"), ourExport) ||
-            !PlainWrite(grid, folder.File("plain.txt"), plain)) {
+        // Ours and the plain loop twice each, in mirrored order, so that neither is always
+        // the one that follows the peer's writing.
+        const bool written = saved && Export(grid, folder.File("ours.dae"), ourExport) &&
+                             PlainWrite(grid, folder.File("plain.txt"), plain) &&
+                             PlainWrite(grid, folder.File("plain.txt"), plain) &&
+                             Export(grid, folder.File("ours.dae"), ourExport);
+        if (!written) {
             state.SkipWithError("a write failed");
             return;
         }
@@ -171,11 +176,11 @@ void BM_ColladaMillionTriangles(benchmark::State& state)
     const double runs = double(state.iterations());
     state.counters["import_ms"] = ourImport / runs * 1e3;
     state.counters["dom_load_ms"] = domLoad / runs * 1e3;
-    state.counters["export_ms"] = ourExport / runs * 1e3;
+    state.counters["export_ms"] = ourExport / 2 / runs * 1e3;
     state.counters["dom_save_ms"] = domSave / runs * 1e3;
-    state.counters["plain_ms"] = plain / runs * 1e3;
+    state.counters["plain_ms"] = plain / 2 / runs * 1e3;
     state.counters["import_vs_dom"] = ourImport / domLoad;
-    state.counters["export_vs_dom"] = ourExport / domSave;
+    state.counters["export_vs_dom"] = ourExport / 2 / domSave;
     state.counters["export_vs_plain"] = ourExport / plain;
 }
 

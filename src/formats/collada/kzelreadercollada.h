@@ -295,11 +295,12 @@ protected:
     /// The geometry of a "geometry" element, made at its first instance and shared by the
     /// others; null for an id that names none, or one that could not be read.
     KZelGeometry* ReadGeometry(const KString& id, const MaterialBindings& bindings);
+    /// A mesh of the polygon primitives, or, when there are none, a line of the lines.
     KZelGeometry* ReadMesh(xmlNode* mesh, const MaterialBindings& bindings);
     /// "lines" or "linestrips" into a line of the mesh element's vertices.
     KZelGeometry* ReadLines(xmlNode* mesh, bool strips);
-    /// The polygon primitives into a mesh whose points are set. False (with an error) for a
-    /// primitive the reader refuses.
+    /// The polygon primitives (strips and fans as their triangles) into a mesh whose points are
+    /// set. False (with an error) for a primitive the reader refuses.
     bool ReadPolygons(xmlNode* mesh, KZelMesh* target, const MaterialBindings& bindings);
     /// The inputs of a "vertices" element into the geometry's points and layer 0; true.
     bool ReadVerticesInputs(xmlNode* vertices, KZelGeometryBase* geometry);

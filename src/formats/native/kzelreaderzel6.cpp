@@ -514,6 +514,7 @@ bool KZelReaderZel6Impl::MainRead(KZelDocument* document, KZel* engine)
     mBlendModes.clear();
     mCurrentLayer = nullptr;
     mRuntimeClasses = 0;
+    mSceneSettingsRead = false;
     mDocument = document;
     mScene = KZelCheckedCast<KZelScene>(document);
 

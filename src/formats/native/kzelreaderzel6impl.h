@@ -312,6 +312,8 @@ public:
     KZelScene* mScene = nullptr;
     /// Run-time classes registered by this read.
     int mRuntimeClasses = 0;
+    /// The scene's settings object took its own record in this read.
+    bool mSceneSettingsRead = false;
     /// The vectors of the last camera record this reader read, from the load-time values on;
     /// the producer cameras' legacy vectors come back from them.
     KZelZel6LastCamera mLastCamera = gZel6LastCamera;

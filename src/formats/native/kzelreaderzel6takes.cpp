@@ -53,19 +53,8 @@ KTime SmallestTime() { return KTime(-std::numeric_limits<int64_t>::max()); }
 void TransferChannelCurves(Reader& reader, KFCurveNode& engine, unsigned channels, KZelAnimCurveNode& curveNode,
                            KSet* curves)
 {
-    if (KFCurveNode* warp = engine.TimeWarpGet()) {
-        int index = -1;
-        const uint64_t id = reader.mTimeWarpNodes.Get(reinterpret_cast<uint64_t>(warp), &index);
-        if (index >= 0 && curves) {
-            for (int i = 0; i < curves->GetCount(); ++i) {
-                uint64_t item = 0;
-                if (curves->GetFromIndex(i, &item) == id && item) {
-                    curveNode.ConnectSrcObject(reinterpret_cast<KZelObject*>(item));
-                    break;
-                }
-            }
-        }
-    }
+    if (KZelAnimCurve* warp = KZelTimeWarpCurve(engine, &reader.mTimeWarpNodes, curves))
+        curveNode.ConnectSrcObject(warp);
     KZelCopyEngineCurves(engine, channels, curveNode);
 }
 

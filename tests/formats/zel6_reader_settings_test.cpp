@@ -409,6 +409,49 @@ TEST_F(Zel6SettingsTest, TheSummaryRoutineWritesWhatTheHeaderReadsBack)
 // ---------------------------------------------------------------------------------------
 // Materials and textures
 
+TEST_F(Zel6SettingsTest, ReadVersionOnlyLeavesTheRestOfTheRecord)
+{
+    for (const bool binary : {false, true}) {
+        for (const bool versioned : {true, false}) {
+            SCOPED_TRACE(std::to_string(binary) + std::to_string(versioned));
+            const std::string path = MakeFile6(
+                Path(binary ? "version.zel" : "version-text.zel"),
+                [&](KZel& zel) {
+                    WriteObjects6(zel, [&] {
+                        WriteObject6(zel, "Plain", "Plain::P", "", [&] {
+                            if (versioned)
+                                zel.FieldWriteI("Version", 7);
+                            WriteBlock(zel, "Properties70", [&] {
+                                WriteProperty(zel, "Weight", "double", "Number", "U", [&] { zel.FieldWriteD(5.0); });
+                            });
+                        });
+                    });
+                },
+                binary);
+            mReader = MakeReader();
+            KZelReaderZel6Impl& reader = *mReader->GetImpl();
+            KZel zel;
+            ASSERT_TRUE(zel.ProjectOpen(path.c_str(), nullptr, false, true));
+            ASSERT_TRUE(zel.FieldReadBegin("Objects") && zel.FieldReadBlockBegin());
+            ASSERT_TRUE(zel.FieldReadBegin("Plain") && zel.FieldReadBlockBegin());
+            KZel* own = reader.mZel;
+            reader.mZel = &zel;
+            EXPECT_TRUE(KZel6Content::ReadVersionOnly(reader));
+            // The property block is still there for the record's own reader.
+            KZelObject* object = KZelObject::Create(mManager, "P");
+            EXPECT_TRUE(reader.ReadObjectProperties(object));
+            reader.mZel = own;
+            zel.ProjectClose();
+            KZelProperty weight = object->FindProperty("Weight");
+            ASSERT_TRUE(weight.IsValid());
+            double value = 0.0;
+            weight.Get(&value, eZelTypeDouble);
+            EXPECT_EQ(value, 5.0);
+            object->Destroy();
+        }
+    }
+}
+
 TEST_F(Zel6SettingsTest, MaterialsByShadingModelVersionAndName)
 {
     for (const bool binary : {false, true}) {

@@ -13,6 +13,8 @@
 #include "animation/kzelanimstack.h"
 #include "core/kset.h"
 #include "fileio/kzel.h"
+#include "formats/native/kzelreaderzel6content.h"
+#include "formats/native/kzelreaderzel6impl.h"
 #include "geometry/kzelfiletexture.h"
 #include "object/kdatatype.h"
 #include "object/kzeltypedproperty.h"
@@ -465,6 +467,47 @@ TEST_F(Zel6TakesReadTest, MergedLayersAndWarpsComeBackAsPlainCurvesOnTheFirstLay
             mReader.reset();
         }
     }
+}
+
+TEST_F(Zel6TakesReadTest, BakeLayeredCurvesPlotsOnlyTheChannelsLeftWithLayers)
+{
+    KZelAnimStack* stack = KZelAnimStack::Create(mScene, "Bake");
+    KZelAnimLayer* layer = KZelAnimLayer::Create(mScene, "Layer0");
+    stack->AddMember(layer);
+    KZelNode* node = AddNode("N");
+    // X keyed 1 and 3 at 0 and 2 s, its engine node holding a layer that adds 10 at 1 s.
+    KeyOn(node->LclTranslation, layer, 0, {{0.0, 1.0f}, {2.0, 3.0f}});
+    KZelAnimCurveNode* moved = node->LclTranslation.GetCurveNode(layer, false);
+    KFCurveNode* engine = moved->GetKFCurveNode(false);
+    ASSERT_NE(engine, nullptr);
+    engine->CreateLayerAt(1);
+    KFCurveNode* added = engine->LayerGet(1);
+    ASSERT_NE(added, nullptr);
+    for (int i = 0; i < added->GetCount(); ++i) {
+        if (!added->Get(i)->FCurveGet())
+            added->Get(i)->FCurveSet(KFCurveCreate(), true);
+    }
+    added->Get(0)->FCurveGet()->KeySetValue(added->Get(0)->FCurveGet()->KeyAdd(Seconds(1.0)), 10.0f);
+    // Scaling keyed flat, its engine node without layers: the reducer must not touch it.
+    KeyOn(node->LclScaling, layer, 0, {{0.0, 2.0f}, {1.0, 2.0f}, {2.0, 2.0f}});
+
+    mReader = MakeReader();
+    KZelReaderZel6Impl& reader = *mReader->GetImpl();
+    reader.mCurrentLayer = layer;
+    reader.mLayeredChannels.push_back({moved, engine, node->LclTranslation, stack, nullptr});
+    ASSERT_TRUE(KFCURVE_GetUseConstantKeyReducer());
+    KZel6Content::BakeLayeredCurves(reader, *node);
+
+    EXPECT_TRUE(reader.mLayeredChannels.empty());
+    EXPECT_EQ(moved->GetKFCurveNode(true), nullptr);
+    KZelAnimCurve* x = moved->GetCurve(0u);
+    ASSERT_NE(x, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(x->Evaluate(Seconds(i)), 11.0f + i, 1e-4f) << i;
+    }
+    EXPECT_EQ(stack->GetSrcObjectCount(KZelAnimLayer::ClassId), 1);
+    EXPECT_EQ(KeysOf(node->LclScaling, layer, 0).size(), 3u);
+    reader.mCurrentLayer = nullptr;
 }
 
 TEST_F(Zel6TakesReadTest, ADeselectedTakeMakesNoStackAndAStackReadBeforeIsReused)

@@ -517,7 +517,9 @@ bool KZelReaderZel6Impl::MainRead(KZelDocument* document, KZel* engine)
     // What an earlier read left names objects that may be gone.
     mBlendModes.clear();
     mCurrentLayer = nullptr;
+    mLayeredChannels.clear();
     mRuntimeClasses = 0;
+    mSceneSettingsRead = false;
     mDocument = document;
     mScene = KZelCheckedCast<KZelScene>(document);
 

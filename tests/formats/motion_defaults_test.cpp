@@ -19,20 +19,28 @@ namespace {
 const int kFrames = 60;
 const char* const kJoints[] = {"hips", "knee", "foot"};
 
-/// One format's export: the file names written in order (a skeleton before its motion), and
-/// the name the skeleton's root comes back under.
+/// One format's export: the file names written in order (a skeleton before its motion), the
+/// names the three joints come back under, and the joints whose positions come back (an
+/// Acclaim skeleton takes its bones from rotation offsets, not from the joints' translations).
 struct Format
 {
     std::vector<std::string> mFiles;
-    const char* mRootName;
-    bool mMarkers;
+    std::vector<std::string> mReadNames;
+    size_t mPlacedJoints = 3;
 };
 
+const std::vector<std::string> kSameNames = {"hips", "knee", "foot"};
+// Files without names number their markers in the order they were written: parents first.
+const std::vector<std::string> kNumbered = {"Marker1", "Marker2", "Marker3"};
+
 const Format kFormats[] = {
-    {{"walk.bvh"}, "hips", false}, {{"walk.htr"}, "hips", false},
-    {{"walk.asf", "walk.amc"}, "root", false}, {{"walk.trc"}, "hips", true},
-    {{"walk.c3d"}, "hips", true}, {{"walk.aoa"}, "hips", true},
-    {{"walk.mcd"}, "hips", true},
+    {{"walk.bvh"}, kSameNames},
+    {{"walk.htr"}, kSameNames},
+    {{"walk.asf", "walk.amc"}, {"root", "knee", "foot"}, 1},
+    {{"walk.trc"}, kSameNames},
+    {{"walk.c3d"}, kSameNames},
+    {{"walk.aoa"}, kNumbered},
+    {{"walk.mcd"}, kNumbered},
 };
 
 class MotionDefaultsTest : public MotionTest
@@ -60,15 +68,15 @@ protected:
         mScene->ActiveAnimStackName.Set(KString("Take"));
     }
 
-    /// Each joint's global position at every frame, the root found under its read-back name.
-    static std::map<std::string, std::vector<KZelVector4>> Positions(KZelScene* scene, const char* rootName)
+    /// Each joint's global position at every frame, found under the names given in joint order.
+    static std::map<std::string, std::vector<KZelVector4>> Positions(KZelScene* scene,
+                                                                     const std::vector<std::string>& names)
     {
         std::map<std::string, std::vector<KZelVector4>> positions;
-        for (const char* joint : kJoints) {
-            const bool root = std::string(joint) == "hips";
-            KZelNode* node = scene->GetRootNode()->FindChild(root ? rootName : joint);
+        for (size_t j = 0; j < names.size(); ++j) {
+            KZelNode* node = scene->GetRootNode()->FindChild(names[j].c_str());
             for (int i = 0; node && i < kFrames; ++i)
-                positions[joint].push_back(node->EvaluateGlobalTransform(Frame(i)).GetT());
+                positions[kJoints[j]].push_back(node->EvaluateGlobalTransform(Frame(i)).GetT());
         }
         return positions;
     }
@@ -88,7 +96,7 @@ protected:
 TEST_F(MotionDefaultsTest, EveryFormatWritesTheAnimatedSpanAndReadsBackTheSameMotion)
 {
     MakeLeg();
-    const auto before = Positions(mScene, "hips");
+    const auto before = Positions(mScene, kSameNames);
     for (const Format& format : kFormats) {
         SCOPED_TRACE(format.mFiles.back());
         ASSERT_TRUE(ExportWithDefaults(format.mFiles)) << mErrorText;
@@ -96,18 +104,19 @@ TEST_F(MotionDefaultsTest, EveryFormatWritesTheAnimatedSpanAndReadsBackTheSameMo
         mSettings = KZelIOSettings::Create(mManager, "IOSRoot");
         for (const std::string& file : format.mFiles)
             ASSERT_TRUE(Import(mFolder / file, back)) << mErrorText;
-        const auto after = Positions(back, format.mRootName);
+        const auto after = Positions(back, format.mReadNames);
         ASSERT_EQ(after.size(), 3u);
-        for (const char* joint : kJoints) {
+        for (size_t j = 0; j < 3; ++j) {
+            const char* joint = kJoints[j];
             ASSERT_EQ(after.at(joint).size(), static_cast<size_t>(kFrames)) << joint;
-            for (int i = 0; i < kFrames; i += 7) {
+            for (int i = 0; j < format.mPlacedJoints && i < kFrames; i += 7) {
                 for (int c = 0; c < 3; ++c)
                     EXPECT_NEAR(after.at(joint)[i][c], before.at(joint)[i][c], 1e-2)
                         << joint << " frame " << i << " axis " << c;
             }
         }
         // One key per written frame on the root's (or marker's) translation.
-        KZelNode* root = back->GetRootNode()->FindChild(format.mRootName);
+        KZelNode* root = back->GetRootNode()->FindChild(format.mReadNames[0].c_str());
         KZelAnimCurve* curve = Curve(root->LclTranslation, 0);
         ASSERT_NE(curve, nullptr);
         EXPECT_EQ(curve->KeyGetCount(), kFrames);

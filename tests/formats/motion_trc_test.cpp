@@ -334,7 +334,7 @@ TEST_F(TrcTest, TimeCodeFileIsLoadedOnlyWhenTheFlagsSaySo)
 
 TEST_F(TrcTest, TheTimeCodeFileIsAskedForOrWhyItWasNotLoadedIsTold)
 {
-    // Each case: loading without asking, the time-code file (a folder when null), the notice.
+    // Each case: loading without asking, the time-code file (a device when null), the notice.
     struct Case
     {
         bool mWithoutAsking;
@@ -354,7 +354,7 @@ TEST_F(TrcTest, TheTimeCodeFileIsAskedForOrWhyItWasNotLoadedIsTold)
         if (c.mContent)
             Write("take.tc", c.mContent);
         else
-            std::filesystem::create_directory(mFolder / "take.tc");
+            std::filesystem::create_symlink("/dev/null", mFolder / "take.tc");
         KZelUserNotification::Destroy(mManager);
         KZelUserNotification* notification = KZelUserNotification::Create(mManager, "", "");
         ASSERT_NE(notification, nullptr);

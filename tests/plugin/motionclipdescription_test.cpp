@@ -228,8 +228,9 @@ TEST_F(MotionClipDescription, TheHostTablesStoreAndRestoreTheClip)
     // Both tables answer for the clip itself.
     EXPECT_EQ(holder->IQuery(0, 0), clip->IQuery(0, 0));
     EXPECT_EQ(storable->IQuery(kInterfaceCXObjectHolder, 0), holder);
-    EXPECT_EQ(holder->GetCXHolder(), VNSDK2012::CXGetCXComponent(clip.get(), false));
-    EXPECT_NE(holder->GetCXHolder(), nullptr);
+    void* component = holder->GetCXHolder();
+    EXPECT_NE(component, nullptr);
+    EXPECT_EQ(component, VNSDK2012::CXGetCXComponent(clip.get(), false));
     EXPECT_STREQ(storable->ZelGetObjectType(), "MotionFile");
     EXPECT_STREQ(storable->ZelGetObjectSubType(), "KZelMotionClip");
     EXPECT_EQ(storable->ZelGetObjectId(), clip->GetPlugHdl().mId);

@@ -95,10 +95,12 @@ bool KZelWriterAcclaimAmc::Write(KZelDocument* document)
     if (!WriteRange(*scene, range))
         return false;
     // A skeleton export just before leaves its skeleton here; a motion exported on its own
-    // brings the one the skeleton export would have written.
+    // brings the one the skeleton export would have written, its dofs as the motion's.
     KZelAsfScene* held = settings->mExportMotionInfo.mAsfScene;
     const std::unique_ptr<KZelAsfScene, void (*)(KZelAsfScene*)> own(
-        held && held->mRoot ? nullptr : KZelWriterAcclaimAsf::BuildSkeleton(root, settings),
+        held && held->mRoot
+            ? nullptr
+            : KZelWriterAcclaimAsf::BuildSkeleton(root, settings, settings->GetBoolProp(acclaim::kAmcTranslation, true)),
         [](KZelAsfScene* asf) { asf->Destroy(); });
     KZelAsfScene* asf = own ? own.get() : held;
     if (!asf || !asf->mRoot) {

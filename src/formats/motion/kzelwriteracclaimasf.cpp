@@ -83,7 +83,8 @@ bool KZelWriterAcclaimAsf::Write(KZelDocument* document)
     }
 
     KZelIOSettings* settings = GetIOSettings();
-    KZelAsfScene* asf = BuildSkeleton(root, settings);
+    KZelAsfScene* asf =
+        BuildSkeleton(root, settings, !settings || settings->GetBoolProp(acclaim::kAsfTranslation, true));
     if (!asf) {
         mError.SetLastErrorID(eDocumentNotSupported);
         return false;
@@ -101,9 +102,8 @@ bool KZelWriterAcclaimAsf::Write(KZelDocument* document)
     return true;
 }
 
-KZelAsfScene* KZelWriterAcclaimAsf::BuildSkeleton(KZelNode* root, KZelIOSettings* settings)
+KZelAsfScene* KZelWriterAcclaimAsf::BuildSkeleton(KZelNode* root, KZelIOSettings* settings, bool translation)
 {
-    const bool translation = !settings || settings->GetBoolProp(acclaim::kAsfTranslation, true);
     const bool fromGlobal = !settings || settings->GetBoolProp(motionoption::kExportFromGlobalPosition, true);
     KZelVector4 scale(1.0, 1.0, 1.0, 1.0);
     if (fromGlobal && root->GetParent())

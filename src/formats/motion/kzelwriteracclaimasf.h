@@ -26,9 +26,9 @@ public:
 
     /// Marks the bones of nodes with a post-rotation: their limits are written infinite.
     static void InvalidateLimits(KZelAsfNode* bone, KZelNode* node);
-    /// The skeleton of the root as the settings ask for it (translation dofs, the parent's
-    /// scaling from the global position), its limits marked; null when it cannot be made.
-    static KZelAsfScene* BuildSkeleton(KZelNode* root, KZelIOSettings* settings);
+    /// The skeleton of the root, with translation dofs or not, the parent's scaling in when
+    /// the settings take the global position, its limits marked; null when it cannot be made.
+    static KZelAsfScene* BuildSkeleton(KZelNode* root, KZelIOSettings* settings, bool translation);
 };
 
 } // namespace zelsdk_2012_0

@@ -8,6 +8,7 @@
 #include "animation/kzelanimcurvenode.h"
 #include "animation/kzelanimlayer.h"
 #include "animation/kzelanimstack.h"
+#include "core/kpath.h"
 #include "formats/motion/kzelmotionoptions.h"
 #include "io/kzeliosettings.h"
 #include "scene/kzelglobalsettings.h"
@@ -225,6 +226,14 @@ bool DeeperThan(KZelNode* node, int limit)
         }
     }
     return false;
+}
+
+KString DuplicateNamesText(const char* path)
+{
+    KString text("Duplicate names found in ");
+    text += KZelExtractFileName(path, true);
+    text += ":";
+    return text;
 }
 
 KString CannotOpenText(const char* path)

@@ -78,6 +78,8 @@ extern const char* const kSeveralRootsText;
 /// Whether any node below the node (itself at depth 1) lies deeper than the limit; the walk
 /// keeps its own stack.
 bool DeeperThan(KZelNode* node, int limit);
+/// "Duplicate names found in name.ext:", the start of the duplicate check's message for a file.
+KString DuplicateNamesText(const char* path);
 /// "Cannot open file "path" for writing.", at most 1023 characters.
 KString CannotOpenText(const char* path);
 /// The text of a writer given a hierarchy nested too deeply.

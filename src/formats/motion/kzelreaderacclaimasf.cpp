@@ -5,6 +5,7 @@
 #include "formats/motion/kzelacclaimshared.h"
 #include "formats/motion/kzelasfscene.h"
 #include "formats/motion/kzelfileacclaimasf.h"
+#include "formats/motion/kzelmotionscene.h"
 #include "io/kzelbuiltinformats.h"
 #include "io/kzeliosettings.h"
 #include "scene/kzelnode.h"
@@ -65,9 +66,7 @@ bool KZelReaderAcclaimAsf::Read(KZelDocument* document)
         return false;
     }
     KZelNode* tree = asf->CreateNodes(scene, "", limits, tInOffset, rInPreRotation);
-    KString duplicates("Duplicate names found in ");
-    duplicates += KZelExtractFileName(mFileName.Buffer(), true);
-    duplicates += ":";
+    KString duplicates = motionscene::DuplicateNamesText(mFileName.Buffer());
     if (!tree || !CheckDuplicateNodeNames(tree, duplicates)) {
         asf->Destroy();
         if (tree)

@@ -16,6 +16,17 @@
 
 namespace zelsdk_2012_0 {
 
+/// Frees the file object and forgets it; false when there is none.
+template <class File>
+bool ReleaseFile(File*& file)
+{
+    if (!file)
+        return false;
+    ZelSdkFreeObject(file);
+    file = nullptr;
+    return true;
+}
+
 template <class File>
 class KZelSkeletonFileReader : public KZelReader
 {
@@ -49,12 +60,10 @@ public:
 
     bool FileClose() override
     {
-        if (!mFile) {
+        if (!ReleaseFile(mFile)) {
             mError.SetLastErrorID(eFileNotOpened);
             return false;
         }
-        ZelSdkFreeObject(mFile);
-        mFile = nullptr;
         mFileName.Empty();
         mOptionsRead = false;
         return true;
@@ -132,9 +141,7 @@ protected:
             mError.SetLastErrorID(eFileCorrupted);
             return nullptr;
         }
-        KString duplicates("Duplicate names found in ");
-        duplicates += KZelExtractFileName(mFileName.Buffer(), true);
-        duplicates += ":";
+        KString duplicates = motionscene::DuplicateNamesText(mFileName.Buffer());
         if (!CheckDuplicateNodeNames(parent, duplicates)) {
             mError.SetLastError(eFileCorrupted, duplicates.Buffer());
             return nullptr;
@@ -176,13 +183,10 @@ public:
 
     bool FileClose() override
     {
-        if (!mFile) {
-            mError.SetLastErrorID(eFileNotOpened);
-            return false;
-        }
-        ZelSdkFreeObject(mFile);
-        mFile = nullptr;
-        return true;
+        if (ReleaseFile(mFile))
+            return true;
+        mError.SetLastErrorID(eFileNotOpened);
+        return false;
     }
 
     bool IsFileOpen() override { return mFile != nullptr; }

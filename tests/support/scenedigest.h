@@ -13,6 +13,8 @@
 // keeps the scene). Occurrences are counted along the connections - the scene's top objects
 // in name order, then each object's sources in their order - so that objects that share a
 // name (clusters, layers) are told apart by where they hang, not by the order of creation.
+// An object without a name (a curve) is named after the object it hangs from as well, so that
+// one such object gone or new does not renumber all that follow.
 //
 // Arrays of NURBS, patches and user-data columns are not listed: a mesh scene has none.
 
@@ -265,17 +267,19 @@ private:
     /// The object's key, then its sources' keys depth first (a document's members come as roots).
     void Name(Object& start)
     {
-        std::vector<Object*> pending{&start};
+        // Each object with the key of the object it was reached from.
+        std::vector<std::pair<Object*, std::string>> pending{{&start, std::string()}};
         while (!pending.empty()) {
-            Object* object = pending.back();
+            const auto [object, holder] = pending.back();
             pending.pop_back();
             if (Ignored(object) || mKeys.count(object) || !mFoundSet.count(object))
                 continue;
-            const std::string name = ClassAndName(*object);
-            mKeys[object] = name + "#" + std::to_string(mOccurrences[name]++);
+            const std::string name = (*object->GetName() || holder.empty() ? "" : holder + " > ") + ClassAndName(*object);
+            const std::string& key = mKeys[object] = name + "#" + std::to_string(mOccurrences[name]++);
             std::vector<Object*> sources;
             ForEachSource(*object, false, [&](Object* source) { sources.push_back(source); });
-            pending.insert(pending.end(), sources.rbegin(), sources.rend());
+            for (auto it = sources.rbegin(); it != sources.rend(); ++it)
+                pending.emplace_back(*it, key);
         }
     }
 

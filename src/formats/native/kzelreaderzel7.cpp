@@ -10,6 +10,7 @@
 #include "core/kzelmemoryallocator.h"
 #include "core/kzelprogress.h"
 #include "fileio/kzel.h"
+#include "formats/native/kzelnativegeometry.h"
 #include "formats/native/kzelnativereaderframe.h"
 #include "formats/native/kzelreaderzel7impl.h"
 #include "formats/native/kzelstreamview.h"
@@ -496,6 +497,7 @@ bool KZelReaderZel7Impl::MainRead(KZelDocument* document, KZel* engine)
             if (steps[i])
                 steps[i](*this, *mScene);
         }
+        KZelRecordClusterLinkNames(*mScene);
     }
     if (ok) {
         const KString option = StringOption(kMediaFolderOption, KString());

@@ -2,6 +2,8 @@
 
 #include "fileio/kzel.h"
 #include "scene/kzelcharacter.h"
+#include "scene/kzelcontrolsetplug.h"
+#include "scene/kzelscene.h"
 
 namespace zelsdk_2012_0 {
 
@@ -84,6 +86,15 @@ void KZelReadCharacterRotationSpace(KZel& zel, KZelCharacterLink& link)
         zel.FieldReadBlockEnd();
     }
     zel.FieldReadEnd();
+}
+
+void KZelTakeControlSetsFromPlugs(KZelScene& scene)
+{
+    for (int i = 0; i < scene.GetCharacterCount(); ++i) {
+        KZelCharacter* character = scene.GetCharacter(i);
+        if (character && character->GetInputType() == eCharacterInputControlSet)
+            character->GetControlSet().FromPlug(KZelCheckedCast<KZelControlSetPlug>(character->GetInputObject()));
+    }
 }
 
 } // namespace zelsdk_2012_0

@@ -10,6 +10,7 @@ namespace zelsdk_2012_0 {
 
 class KZel;
 class KZelCharacterLink;
+class KZelScene;
 enum ECharacterNodeId : int32_t;
 enum ECharacterGroupId : int32_t;
 
@@ -40,6 +41,11 @@ void KZelReadCharacterLinkOffsets(KZel& zel, KZelCharacterLink& link);
 /// "ROTATIONSPACE": without it the link has no rotation space; with it, pre- and
 /// post-rotation, axis length, order, limit flags and limits from its block.
 void KZelReadCharacterRotationSpace(KZel& zel, KZelCharacterLink& link);
+
+/// A character's control set travels in the control-set plug that is its input, which the
+/// files connect through the input properties, not the character itself: each character of
+/// the scene read takes its set back from such a plug.
+void KZelTakeControlSetsFromPlugs(KZelScene& scene);
 
 } // namespace zelsdk_2012_0
 

@@ -9,6 +9,7 @@
 #include "core/kpath.h"
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"
+#include "formats/native/kzelcharactersections.h"
 #include "formats/native/kzelnativegeometry.h"
 #include "formats/native/kzelnativereader.h"
 #include "formats/native/kzelnativereaderframe.h"
@@ -542,6 +543,7 @@ void KZelReaderZel6Impl::FixUpScene(KZelScene& scene)
         layered(*this, scene);
     DecodeNames(scene);
     KZelRecordClusterLinkNames(scene);
+    KZelTakeControlSetsFromPlugs(scene);
 }
 
 bool KZelReaderZel6Impl::MainRead(KZelDocument* document, KZel* engine)

@@ -10,6 +10,7 @@
 #include "core/kzelmemoryallocator.h"
 #include "core/kzelprogress.h"
 #include "fileio/kzel.h"
+#include "formats/native/kzelcharactersections.h"
 #include "formats/native/kzelnativegeometry.h"
 #include "formats/native/kzelnativereaderframe.h"
 #include "formats/native/kzelreaderzel7impl.h"
@@ -498,6 +499,7 @@ bool KZelReaderZel7Impl::MainRead(KZelDocument* document, KZel* engine)
                 steps[i](*this, *mScene);
         }
         KZelRecordClusterLinkNames(*mScene);
+        KZelTakeControlSetsFromPlugs(*mScene);
     }
     if (ok) {
         const KString option = StringOption(kMediaFolderOption, KString());

@@ -14,6 +14,7 @@
 #include "animation/kzelanimcurvenode.h"
 #include "animation/kzelanimlayer.h"
 #include "animation/kzelanimstack.h"
+#include "core/kset.h"
 #include "geometry/kzelblendshape.h"
 #include "geometry/kzelblendshapechannel.h"
 #include "geometry/kzelcluster.h"
@@ -39,13 +40,21 @@
 #include "scene/kzelcamera.h"
 #include "scene/kzelcamerastereo.h"
 #include "scene/kzelcameraswitcher.h"
+#include "scene/kzelcharacter.h"
+#include "scene/kzelconstraintaim.h"
 #include "scene/kzelconstraintparent.h"
+#include "scene/kzelconstraintposition.h"
+#include "scene/kzelconstraintrotation.h"
+#include "scene/kzelconstraintscale.h"
+#include "scene/kzelconstraintsinglechainik.h"
+#include "scene/kzelcontrolsetplug.h"
 #include "scene/kzeldocumentinfo.h"
 #include "scene/kzelglobalcamerasettings.h"
 #include "scene/kzelglobalsettings.h"
 #include "scene/kzellight.h"
 #include "scene/kzelnull.h"
 #include "scene/kzelpose.h"
+#include "scene/kzelskeleton.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +75,8 @@ typedef ZelPropertyFlags F;
 /// The native writers, by the registry's descriptions.
 enum EWriter : unsigned { e7Binary = 1, e7Ascii = 2, e7Encrypted = 4, e6Binary = 8, e6Ascii = 16 };
 constexpr unsigned kVersion6 = e6Binary | e6Ascii;
-constexpr unsigned kEvery = e7Binary | e7Ascii | e7Encrypted | kVersion6;
+constexpr unsigned kVersion7 = e7Binary | e7Ascii | e7Encrypted;
+constexpr unsigned kEvery = kVersion7 | kVersion6;
 
 const struct
 {
@@ -138,7 +148,8 @@ bool PrintedShorter(const std::string& difference)
     if (!QuotedChange(difference, before, after))
         return false;
     static const std::regex number(R"([-+]?[0-9]+(\.[0-9]+)?(e[-+]?[0-9]+)?)");
-    const auto split = [](const std::string& text, std::vector<double>& values) {
+    // The text with each number as "#"; a shortened text ("...") is compared as far as it goes.
+    const auto split = [](const std::string& text, std::vector<double>& values, bool& shortened) {
         std::string shape;
         std::sregex_iterator it(text.begin(), text.end(), number), end;
         size_t at = 0;
@@ -148,13 +159,16 @@ bool PrintedShorter(const std::string& difference)
             at = static_cast<size_t>(it->position() + it->length());
         }
         const std::string rest = text.substr(at);
+        shortened = rest.find("...") != std::string::npos;
         return shape + rest.substr(0, rest.find("..."));
     };
     std::vector<double> left, right;
-    const std::string leftShape = split(before, left);
-    const std::string rightShape = split(after, right);
+    bool leftShort = false, rightShort = false;
+    const std::string leftShape = split(before, left, leftShort);
+    const std::string rightShape = split(after, right, rightShort);
     const size_t common = std::min(leftShape.size(), rightShape.size());
-    if (leftShape.compare(0, common, rightShape, 0, common) != 0)
+    if (leftShape.compare(0, common, rightShape, 0, common) != 0 ||
+        (!leftShort && !rightShort && leftShape != rightShape))
         return false;
     for (size_t i = 0; i < std::min(left.size(), right.size()); ++i) {
         if (std::fabs(left[i] - right[i]) > 1e-14 * std::max(std::fabs(left[i]), std::fabs(right[i])))
@@ -199,8 +213,9 @@ const struct Loss
     {kEvery, R"(KZelNode::\S+ \.\S+: '(Bool|Float) flags [0-9]+ = [^ ']*' became '(Bool|Float) flags [0-9]+ = [^ ']* min 0 max 0')",
      "version 7 writes no limits for a bool or float user property: the reader gives it the limits 0 and 0 "
      "(version 6 reads the same records)"},
-    {kEvery, R"(KZelNode::\S+ \.\S+: Number flags ([0-9]+) = (\S+) (<- .*)?became Number flags \1 = \2 min \2 max \2)",
-     "a user number property without limits is written with its value as both limits"},
+    {kEvery, R"(KZelNode::\S+ \.\S+: '?(\w+) flags ([0-9]+) = (\S+)( <- [^']*)?'? became '?\1 flags \2 = \3 min \3 max \3)",
+     "a user number property without limits is written with its value as both limits (version 7 reads none for a "
+     "64-bit integer)"},
     {kEvery, R"(KZelPatch::\S+ control points: .* '\((\S+ \S+ \S+) [^1)]+\)' became '\(\1 1\)')",
      "a patch's points are written as three doubles: their fourth component reads back as 1"},
     {kEvery, R"((KZelVideo::\S+ relative file name|KZelFileTexture::\S+ file names): '[^']*' became '[^']*\.\./)",
@@ -218,6 +233,12 @@ const struct Loss
     {kEvery, R"(KZelFileTexture::\S+ destinations: .* became '?KZelNode::)",
      "a texture element's textures are stored as connections of the node that holds the geometry: they come back "
      "connected to it", &NodeGainsSources},
+    {kEvery, R"(control set effectors: .*'([0-9]+ \S+ flags )[01]+' became '\1[01]+'$)",
+     "a character's control set is kept in the control-set plug that is its input, and an effector's flags do not "
+     "travel through a plug"},
+    {kVersion7, R"(document time warps '[^']*' is gone)",
+     "version 7 has no record of a take's time warps: their curves are written as curves of the scene, the warps "
+     "they make of the takes are not"},
     {kVersion6, R"(KZelSurface(Phong|Lambert)::\S+ \.(Ambient|Diffuse|Emissive|Opacity|Specular|Shininess|Reflectivity) is new)",
      "version 6 writes a material's colours also under their older names, for older readers; they read back as "
      "properties of their own"},
@@ -234,6 +255,11 @@ const struct Loss
     {kVersion6, nullptr, "version 6 keeps one layer of each take: a stack's other layers are not written", nullptr,
      &KeepFirstLayers},
     {kVersion6, nullptr, "version 6 writes no lines", nullptr, &DropLines},
+    {kVersion6,
+     R"(KZelNode::\S+ sources: ([0-9]+) items became \1 items, item [0-9]+ '[^']*' became 'KZel(Null|Skeleton|Mesh|Camera|Light|Nurbs?\w*|Patch|Line|Marker)::)",
+     "version 6 keeps a node's attribute inside the node's own record: it comes back as the node's first source"},
+    {kVersion6, R"(KZelNode::\S+ > KZelNull::#[0-9]+ is new|KZelNode::\S+ sources: .* became 'KZelNode::\S+ > KZelNull::#)",
+     "version 6 writes a node without an attribute as a null model: it comes back with a null attribute"},
     {kVersion6, R"(LayerElementMaterial: '('[^']*' \w+) Index' became '\1 IndexToDirect')",
      "version 6 reads a material element in index mode as index-to-direct, its indices through the node's "
      "materials"},
@@ -686,16 +712,13 @@ TEST_F(NativeRoundTripTest, ShadingLayeredTexturesAndVideos)
         KZelSurfacePhong* phong = KZelSurfacePhong::Create(mScene, "Shiny");
         phong->GetShininess().Set(12.0);
         mesh->GetNode(0)->AddMaterial(phong);
-        KZelFileTexture* first = KZelFileTexture::Create(mScene, "First");
-        first->SetFileName("first.png");
-        first->SetRelativeFileName("first.png");
-        KZelFileTexture* second = KZelFileTexture::Create(mScene, "Second");
-        second->SetFileName("second.png");
-        second->SetRelativeFileName("second.png");
+        KZelFileTexture* first = File("First");
+        KZelFileTexture* second = File("Second");
         // Each file's media as a video of the texture's name, as files keep them.
         for (KZelFileTexture* texture : {first, second}) {
             KZelVideo* media = KZelVideo::Create(mScene, texture->GetName());
             ASSERT_TRUE(media->SetFileName(texture->GetFileName()));
+            ASSERT_TRUE(media->SetRelativeFileName(texture->GetRelativeFileName()));
             texture->ConnectSrcObject(media);
         }
         KZelLayeredTexture* layered = KZelLayeredTexture::Create(mScene, "Layers");
@@ -704,7 +727,8 @@ TEST_F(NativeRoundTripTest, ShadingLayeredTexturesAndVideos)
         ASSERT_TRUE(layered->SetTextureBlendMode(1, static_cast<KZelLayeredTexture::EBlendMode>(3)));
         phong->GetDiffuseColor().ConnectSrcObject(layered);
         KZelVideo* video = KZelVideo::Create(mScene, "Clip");
-        ASSERT_TRUE(video->SetFileName("clip.avi"));
+        ASSERT_TRUE(video->SetFileName(Path("clip.avi").c_str()));
+        ASSERT_TRUE(video->SetRelativeFileName("clip.avi"));
     });
 }
 
@@ -725,6 +749,37 @@ TEST_F(NativeRoundTripTest, ConstraintsAndPoses)
         matrix.SetIdentity();
         ASSERT_GE(pose->Add(leader, matrix, false, true), 0);
         mScene->AddPose(pose);
+
+        // Every other kind of constraint on a node of its own, and a rest pose of local matrices.
+        KZelConstraintPosition* position = KZelConstraintPosition::Create(mScene, "Place");
+        position->SetConstrainedObject(AddNode("Placed"));
+        position->AddConstraintSource(leader, 75.0);
+        position->SetAffectY(false);
+        position->SetOffset(KZelVector4(0.5, 0.0, -0.5));
+        KZelConstraintRotation* rotation = KZelConstraintRotation::Create(mScene, "Turn");
+        rotation->SetConstrainedObject(AddNode("Turned"));
+        rotation->AddConstraintSource(leader);
+        KZelConstraintScale* scale = KZelConstraintScale::Create(mScene, "Grow");
+        scale->SetConstrainedObject(AddNode("Grown"));
+        scale->AddConstraintSource(leader, 25.0);
+        KZelConstraintAim* aim = KZelConstraintAim::Create(mScene, "Look");
+        aim->SetConstrainedObject(AddNode("Looker"));
+        aim->AddConstraintSource(leader);
+        aim->SetWorldUpObject(follower);
+        aim->SetWorldUpType(KZelConstraintAim::EAimConstraintWorldUpType(2));
+        KZelConstraintSingleChainIK* ik = KZelConstraintSingleChainIK::Create(mScene, "Reach");
+        KZelNode* shoulder = AddNode("Shoulder");
+        KZelNode* wrist = AddNode("Wrist", AddNode("Elbow", shoulder));
+        ik->SetFirstJointObject(shoulder);
+        ik->SetEndJointObject(wrist);
+        ik->SetEffectorObject(leader);
+        ik->AddPoleVectorObject(follower, 60.0);
+        ik->SetTwist(15.0);
+        KZelPose* rest = KZelPose::Create(mScene, "Rest");
+        matrix.SetRow(3, KZelVector4(1.0, 2.0, 3.0, 1.0));
+        ASSERT_GE(rest->Add(follower, matrix, true, false), 0);
+        ASSERT_GE(rest->Add(shoulder, matrix, false, false), 0);
+        mScene->AddPose(rest);
     });
 }
 
@@ -744,7 +799,91 @@ TEST_F(NativeRoundTripTest, AnimationUserPropertiesAndNulls)
         KZelProperty weight = User(mover, "Weight", DTDouble);
         KZelTypedProperty<double>(weight).Set(0.5);
         Key(weight, base, {{0.5, 0.25f}, {2.0, 0.75f}});
+        KZelProperty bounded = User(mover, "Bounded", DTDouble);
+        KZelTypedProperty<double>(bounded).Set(2.5);
+        bounded.SetLimits(-10.0, 10.0);
+        KZelProperty mood = User(mover, "Mood", DTEnum);
+        for (const char* name : {"calm", "cross", "cheerful"})
+            mood.AddEnumValue(name);
+        KZelTypedProperty<int>(mood).Set(2);
+        KZelTypedProperty<zelVectorTemplate3<double>>(User(mover, "Aim", DTVector3D))
+            .Set(zelVectorTemplate3<double>(0.5, -1.0, 2.0));
+        KZelTypedProperty<zelVectorTemplate3<double>>(User(mover, "Tint", DTColor3))
+            .Set(zelVectorTemplate3<double>(0.25, 0.5, 0.75));
+        KZelTypedProperty<KTime>(User(mover, "Cue", DTTime)).Set(Seconds(1.25));
+        KZelTypedProperty<int64_t>(User(mover, "Serial", DTLongLong)).Set(int64_t(1) << 40);
         mScene->ActiveAnimStackName.Set(KString("Walk"));
+    });
+}
+
+TEST_F(NativeRoundTripTest, CharactersAndControlSets)
+{
+    ExpectRoundTrips([&] {
+        KZelNode* hips = AddNode("Hips");
+        KZelNode* spine = AddNode("Spine", hips);
+        KZelNode* hand = AddNode("Hand", spine);
+        for (KZelNode* bone : {hips, spine, hand})
+            bone->SetNodeAttribute(KZelSkeleton::Create(mScene, (std::string(bone->GetName()) + "Bone").c_str()));
+        KZelCharacter* hero = mScene->GetCharacter(mScene->CreateCharacter("Hero"));
+        ASSERT_NE(hero, nullptr);
+        for (const auto& slot : {std::make_pair(eCharacterHips, hips), {eCharacterSpine, spine}, {eCharacterLeftHand, hand}}) {
+            KZelCharacterLink link;
+            link.mNode = slot.second;
+            link.mOffsetT = KZelVector4(0.0, 1.0, 2.0);
+            ASSERT_TRUE(hero->SetCharacterLink(slot.first, link));
+        }
+        hero->Posture.Set(eCharacterPostureQuadruped);
+        hero->ScaleCompensation.Set(0.25);
+
+        KZelControlSet& controls = hero->GetControlSet();
+        controls.SetType(KZelControlSet::eControlSetFkIk);
+        KZelControlSetLink handle;
+        handle.mNode = hand;
+        ASSERT_TRUE(controls.SetControlSetLink(eCharacterLeftHand, handle));
+        KZelEffector effector;
+        effector.mNode = hand;
+        effector.mTActive = true;
+        ASSERT_TRUE(controls.SetEffector(eLeftWristEffector, effector));
+
+        // A second character follows the first, which a control-set plug drives.
+        KZelCharacter* follower = mScene->GetCharacter(mScene->CreateCharacter("Follower"));
+        ASSERT_NE(follower, nullptr);
+        follower->SetInput(eCharacterInputCharacter, hero);
+        KZelControlSetPlug* plug = mScene->GetControlSetPlug(mScene->CreateControlSetPlug("HeroRig"));
+        ASSERT_NE(plug, nullptr);
+        controls.ToPlug(plug);
+        hero->SetInput(eCharacterInputControlSet, plug);
+    });
+}
+
+TEST_F(NativeRoundTripTest, StacksWithLayersAndTimeWarps)
+{
+    ExpectRoundTrips([&] {
+        KZelNode* mover = AddNode("Mover");
+        mover->SetNodeAttribute(KZelNull::Create(mScene, "MoverNull"));
+        KZelAnimLayer* base = Take("Walk", "Base");
+        KZelAnimStack* walk = static_cast<KZelAnimStack*>(base->GetDstObject(KZelAnimStack::ClassId, 0));
+        KZelTypedProperty<KString>(walk->FindProperty("Description")).Set(KString("a slow walk"));
+        KZelAnimLayer* over = KZelAnimLayer::Create(walk, "Over");
+        KZelTypedProperty<double>(over->FindProperty("Weight")).Set(40.0);
+        KZelTypedProperty<bool>(over->FindProperty("Mute")).Set(true);
+        KZelTypedProperty<KZelAnimLayer::EBlendMode>(over->FindProperty("BlendMode"))
+            .Set(KZelAnimLayer::eBlendModeCrossfade);
+        Key(mover->LclTranslation, base, {{0.0, 1.0f}, {1.0, 2.0f}});
+        Key(mover->LclRotation, over, {{0.5, 30.0f}, {1.5, -30.0f}});
+        KZelAnimLayer* running = Take("Run", "Fast");
+        Key(mover->LclScaling, running, {{0.0, 1.0f}, {0.5, 2.0f}});
+
+        // The walk runs at half speed through a time warp of its own.
+        KZelAnimCurve* warp = KZelAnimCurve::Create(mScene, "Slow");
+        warp->KeyModifyBegin();
+        warp->KeySetValue(warp->KeyAdd(Seconds(0.0)), 0.0f);
+        warp->KeySetValue(warp->KeyAdd(Seconds(2.0)), 1.0f);
+        warp->KeyModifyEnd();
+        KSet* warps = mScene->AddTakeTimeWarpSet("Walk");
+        ASSERT_NE(warps, nullptr);
+        warps->Add(reinterpret_cast<uintptr_t>(warp), 1);
+        mScene->ActiveAnimStackName.Set(KString("Run"));
     });
 }
 

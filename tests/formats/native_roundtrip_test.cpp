@@ -210,9 +210,9 @@ const struct Loss
      R"(KZelAnimStack::\S+ \.(Local|Reference)(Start|Stop): 'Time flags 0 = 0' became|document take '[^']*': '\(none\)' became)",
      "a stack whose span is unset (0 to 0) is written with its animation's span: a take always names one, and the "
      "file holds the take's description"},
-    {kEvery, R"(KZelNode::\S+ \.\S+: '(Bool|Float) flags [0-9]+ = [^ ']*' became '(Bool|Float) flags [0-9]+ = [^ ']* min 0 max 0')",
-     "version 7 writes no limits for a bool or float user property: the reader gives it the limits 0 and 0 "
-     "(version 6 reads the same records)"},
+    {kVersion7, R"(KZelNode::\S+ \.\S+: '(Bool|Float) flags [0-9]+ = [^ ']*' became '(Bool|Float) flags [0-9]+ = [^ ']* min 0 max 0')",
+     "version 7 writes no limits for a bool or float user property, and its reader gives such a property the "
+     "limits 0 and 0"},
     {kEvery, R"(KZelNode::\S+ \.\S+: '?(\w+) flags ([0-9]+) = (\S+)( <- [^']*)?'? became '?\1 flags \2 = \3 min \3 max \3)",
      "a user number property without limits is written with its value as both limits (version 7 reads none for a "
      "64-bit integer)"},

@@ -140,7 +140,7 @@ KZelReaderZel6Impl::~KZelReaderZel6Impl()
     for (int i = 0; i < mTakeInfos.GetCount(); ++i)
         ZelSdkFreeObject(mTakeInfos[i]);
     mTakeInfos.Clear();
-    DestroyTemplateObjects();
+    mTemplates.Clear();
     ZelSdkFreeObject(mOwnZel);
     ZelSdkFreeObject(mStreamView);
 }
@@ -556,7 +556,7 @@ bool KZelReaderZel6Impl::MainRead(KZelDocument* document, KZel* engine)
     // Numbers are read without the process locale: nothing here switches it.
     if (manager)
         manager->EmitPluginsEvent(KZelEventPreImport(document));
-    DestroyTemplateObjects();
+    mTemplates.Clear();
     mObjectMap.Clear();
     // What an earlier read left names objects that may be gone.
     mBlendModes.clear();

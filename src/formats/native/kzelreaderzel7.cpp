@@ -92,7 +92,7 @@ KZelReaderZel7Impl::KZelReaderZel7Impl(KZelSdkManager& manager, KZelImporter& im
 
 KZelReaderZel7Impl::~KZelReaderZel7Impl()
 {
-    ClearTemplates();
+    mTemplates.Clear();
     ClearTakeInfos();
     ZelSdkFreeObject(mStatistics);
     if (mTempGlobalSettings)
@@ -378,7 +378,7 @@ bool KZelReaderZel7Impl::MainRead(KZelDocument* document, KZel* engine)
     mScene = KZelCheckedCast<KZelScene>(document);
     if (manager)
         manager->EmitPluginsEvent(KZelEventPreImport(document));
-    ClearTemplates();
+    mTemplates.Clear();
     mObjectIds.clear();
     mObjectToId.clear();
     mRuntimeClasses = 0;

@@ -122,7 +122,7 @@ KZelObject* KZelReaderZel7Impl::CreateOrClone(const kZelClassId& classId, const 
     KZelObject* source = KZel7CloneSource(record.mReferenced);
     if (source && source->Is(classId)) {
         if (KZelObject* made = KZel7CloneOrSelf(*source, record.mName, &classId)) {
-            ApplyPropertyTemplate(made);
+            mTemplates.Apply(made);
             return made;
         }
     }
@@ -133,7 +133,7 @@ KZelObject* KZelReaderZel7Impl::CreateOrClone(const kZelClassId& classId, const 
         made = nullptr;
     }
     if (made)
-        ApplyPropertyTemplate(made);
+        mTemplates.Apply(made);
     return made;
 }
 
@@ -145,14 +145,14 @@ KZelObject* KZelReaderZel7Impl::MakeGeneric(const KZel7Record& record, KZel7Clas
     KZelObject* source = KZel7CloneSource(record.mReferenced);
     if (source && KZel7IsClassOfFamily(source->GetRuntimeClassId(), KZel7ClassFamily::eObject)) {
         if (KZelObject* made = KZel7CloneOrSelf(*source, record.mName, nullptr)) {
-            ApplyPropertyTemplate(made);
+            mTemplates.Apply(made);
             return made;
         }
     }
     // Made through the manager, so that the object has its run-time class and is listed.
     KZelObject* made = mManager.CreateNewObjectFromClassId(classId, record.mName.Buffer());
     if (made)
-        ApplyPropertyTemplate(made);
+        mTemplates.Apply(made);
     return made;
 }
 

@@ -379,4 +379,27 @@ bool KZelPropertyTemplates::Apply(KZelObject* object) const
     return true;
 }
 
+KZelObject* KZelPropertyTemplates::CreateOrClone(KZelSdkManager& manager, const kZelClassId& classId,
+                                                 const char* classNameHint, const KString& name,
+                                                 KZelObject* referenced) const
+{
+    if (!classId.IsValid())
+        return nullptr;
+    KZelObject* source = KZel7CloneSource(referenced);
+    if (source && source->Is(classId)) {
+        if (KZelObject* made = KZel7CloneOrSelf(*source, name, &classId)) {
+            Apply(made);
+            return made;
+        }
+    }
+    const kZelClassId hinted = classNameHint && *classNameHint ? manager.FindClass(classNameHint) : kZelClassId();
+    KZelObject* made = manager.CreateNewObjectFromClassId(hinted.IsValid() ? hinted : classId, name.Buffer());
+    if (made && !made->Is(classId)) {
+        made->Destroy();
+        return nullptr;
+    }
+    Apply(made);
+    return made;
+}
+
 } // namespace zelsdk_2012_0

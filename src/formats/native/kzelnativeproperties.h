@@ -18,6 +18,7 @@ namespace zelsdk_2012_0 {
 
 class KZel;
 class KZelClassIdInfo;
+class kZelClassId;
 class KZelDataType;
 class KZelObject;
 class KZelProperty;
@@ -100,6 +101,12 @@ public:
     /// The template of the object's class onto it: values it has not set, flags it has not
     /// changed, and the properties it lacks. False without a template.
     bool Apply(KZelObject* object) const;
+    /// An object of the class for a record of that name, the template applied: a clone of the
+    /// referenced object when it is of the class (the object itself when its content cannot be
+    /// loaded), else a new object of the hint's class, or of the class when the hint names none.
+    /// Null when the class is not valid or the object made is not of it.
+    KZelObject* CreateOrClone(KZelSdkManager& manager, const kZelClassId& classId, const char* classNameHint,
+                              const KString& name, KZelObject* referenced) const;
 
 private:
     /// One "PropertyTemplate" record, open.

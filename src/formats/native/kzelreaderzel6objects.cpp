@@ -212,23 +212,7 @@ bool KZelReaderZel6Impl::ReadDefinitions(std::vector<KString>& types)
 KZelObject* KZelReaderZel6Impl::CreateOrCloneFromReference(const kZelClassId& classId, const char* classNameHint,
                                                            const KZel6Record& record)
 {
-    if (!classId.IsValid())
-        return nullptr;
-    KZelObject* source = KZel7CloneSource(record.mReferenced);
-    if (source && source->Is(classId)) {
-        if (KZelObject* made = KZel7CloneOrSelf(*source, record.mName, &classId)) {
-            mTemplates.Apply(made);
-            return made;
-        }
-    }
-    const kZelClassId hinted = classNameHint && *classNameHint ? mManager.FindClass(classNameHint) : kZelClassId();
-    KZelObject* made = mManager.CreateNewObjectFromClassId(hinted.IsValid() ? hinted : classId, record.mName.Buffer());
-    if (made && !made->Is(classId)) {
-        made->Destroy();
-        made = nullptr;
-    }
-    mTemplates.Apply(made);
-    return made;
+    return mTemplates.CreateOrClone(mManager, classId, classNameHint, record.mName, record.mReferenced);
 }
 
 KZelObject* KZelReaderZel6Impl::MakeGeneric(const KZel6Record& record, KZel7ClassFamily family)

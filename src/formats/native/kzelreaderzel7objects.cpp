@@ -117,24 +117,7 @@ KZelObject* KZel7CloneOrSelf(KZelObject& source, const KString& name, const kZel
 KZelObject* KZelReaderZel7Impl::CreateOrClone(const kZelClassId& classId, const char* classNameHint,
                                               const KZel7Record& record)
 {
-    if (!classId.IsValid())
-        return nullptr;
-    KZelObject* source = KZel7CloneSource(record.mReferenced);
-    if (source && source->Is(classId)) {
-        if (KZelObject* made = KZel7CloneOrSelf(*source, record.mName, &classId)) {
-            mTemplates.Apply(made);
-            return made;
-        }
-    }
-    const kZelClassId hinted = classNameHint && *classNameHint ? mManager.FindClass(classNameHint) : kZelClassId();
-    KZelObject* made = mManager.CreateNewObjectFromClassId(hinted.IsValid() ? hinted : classId, record.mName.Buffer());
-    if (made && !made->Is(classId)) {
-        made->Destroy();
-        made = nullptr;
-    }
-    if (made)
-        mTemplates.Apply(made);
-    return made;
+    return mTemplates.CreateOrClone(mManager, classId, classNameHint, record.mName, record.mReferenced);
 }
 
 KZelObject* KZelReaderZel7Impl::MakeGeneric(const KZel7Record& record, KZel7ClassFamily family)

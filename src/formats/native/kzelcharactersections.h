@@ -9,6 +9,7 @@
 namespace zelsdk_2012_0 {
 
 class KZel;
+class KZelCharacter;
 class KZelCharacterLink;
 class KZelScene;
 enum ECharacterNodeId : int32_t;
@@ -41,6 +42,11 @@ void KZelReadCharacterLinkOffsets(KZel& zel, KZelCharacterLink& link);
 /// "ROTATIONSPACE": without it the link has no rotation space; with it, pre- and
 /// post-rotation, axis length, order, limit flags and limits from its block.
 void KZelReadCharacterRotationSpace(KZel& zel, KZelCharacterLink& link);
+
+/// The character description the writers of versions 6 and 7 put after a character's own
+/// fields: a block for each slot section and each group section, holding the records of the
+/// links whose node lies in the scene written or that have a template name (empty otherwise).
+void KZelWriteCharacterDescription(KZel& zel, const KZelCharacter& character, const KZelScene* scene);
 
 /// A character's control set travels in the control-set plug that is its input, which the
 /// files connect through the input properties, not the character itself: each character of

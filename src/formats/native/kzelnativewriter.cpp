@@ -1,5 +1,6 @@
 #include "formats/native/kzelnativewriter.h"
 
+#include "core/karraytemplate.h"
 #include "fileio/kzel.h"
 #include "formats/native/kzelbinarydatareader.h"
 #include "io/kzelexporter.h"
@@ -7,10 +8,11 @@
 #include "object/kzeldatatype.h"
 #include "object/kzelobject.h"
 #include "object/kzelproperty.h"
-#include "scene/kzelcharacter.h"
 #include "scene/kzelconstraint.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
+#include "scene/kzelselectionnode.h"
+#include "scene/kzelselectionset.h"
 
 #include <algorithm>
 #include <cmath>
@@ -550,31 +552,40 @@ void KZelWriteShadingAndCulling(KZel& zel, int shadingMode, int cullingMode)
                                                                        : "CullingOff");
 }
 
-void KZelWriteCharacterRotationSpace(KZel& zel, const KZelCharacterLink& link)
+namespace {
+
+void WriteIndices(KZel& zel, const char* name, const KArrayTemplate<int>& indices)
 {
-    const auto write3 = [&zel](const char* name, const KZelVector4& value) {
-        const double values[3] = {value[0], value[1], value[2]};
-        zel.FieldWrite3D(name, values);
-    };
-    zel.FieldWriteBegin("ROTATIONSPACE");
-    zel.FieldWriteBlockBegin();
-    write3("PRE", link.mPreRotation);
-    write3("POST", link.mPostRotation);
-    zel.FieldWriteD("AXISLEN", link.mAxisLen);
-    zel.FieldWriteI("ORDER", link.mRotOrder);
-    bool active[3];
-    link.mRLimits.GetLimitMinActive(active[0], active[1], active[2]);
-    zel.FieldWriteI("XMINENABLE", active[0] ? 1 : 0);
-    zel.FieldWriteI("YMINENABLE", active[1] ? 1 : 0);
-    zel.FieldWriteI("ZMINENABLE", active[2] ? 1 : 0);
-    link.mRLimits.GetLimitMaxActive(active[0], active[1], active[2]);
-    zel.FieldWriteI("XMAXENABLE", active[0] ? 1 : 0);
-    zel.FieldWriteI("YMAXENABLE", active[1] ? 1 : 0);
-    zel.FieldWriteI("ZMAXENABLE", active[2] ? 1 : 0);
-    write3("MIN", link.mRLimits.GetLimitMin());
-    write3("MAX", link.mRLimits.GetLimitMax());
-    zel.FieldWriteBlockEnd();
+    if (indices.GetCount() <= 0)
+        return;
+    zel.FieldWriteBegin(name);
+    for (int i = 0; i < indices.GetCount(); ++i)
+        zel.FieldWriteI(indices[i]);
     zel.FieldWriteEnd();
+}
+
+} // namespace
+
+void KZelWriteSelectionNodeFields(KZel& zel, KZelSelectionNode& node)
+{
+    const KZelObject* selected = node.GetSrcObject(KZelObject::ClassId, 0);
+    zel.FieldWriteS("Node", KString("Model::") + (selected ? selected->GetName() : node.GetName()));
+    zel.FieldWriteB("IsTheNodeInSet", node.mIsTheNodeInSet);
+    WriteIndices(zel, "VertexIndexArray", node.mVertexIndices);
+    WriteIndices(zel, "EdgeIndexArray", node.mEdgeIndices);
+    WriteIndices(zel, "PolygonIndexArray", node.mPolygonIndices);
+}
+
+void KZelWriteSelectionSetMembers(KZel& zel, KZelSelectionSet& set)
+{
+    zel.FieldWriteI("NbMembers", set.GetSrcObjectCount());
+    KArrayTemplate<KZelSelectionNode*> nodes;
+    KArrayTemplate<KZelObject*> objects;
+    set.GetSelectionNodesAndDirectObjects(nodes, objects);
+    for (int i = 0; i < nodes.GetCount(); ++i)
+        zel.FieldWriteS("Member", KString("SelectionNode::") + nodes[i]->GetName());
+    for (int i = 0; i < objects.GetCount(); ++i)
+        zel.FieldWriteS("Member", KString("Model::") + objects[i]->GetName());
 }
 
 } // namespace zelsdk_2012_0

@@ -19,12 +19,13 @@ namespace zelsdk_2012_0 {
 
 class KZel;
 class KZelBinaryDataReader;
-class KZelCharacterLink;
 class KZelIOSettings;
 class KZelObject;
 class KZelProperty;
 class KZelScene;
 class KZelSdkManager;
+class KZelSelectionNode;
+class KZelSelectionSet;
 class KZelSurfaceMaterial;
 
 /// One entry of the type definitions of a write.
@@ -170,8 +171,12 @@ bool KZelWritePoseScene(KZelSdkManager& manager, KZelIOSettings* settings, KZel&
 /// "Culling" name.
 void KZelWriteShadingAndCulling(KZel& zel, int shadingMode, int cullingMode);
 
-/// The "ROTATIONSPACE" block of a character link.
-void KZelWriteCharacterRotationSpace(KZel& zel, const KZelCharacterLink& link);
+/// The fields of a selection node after its properties: the node it selects (itself when it
+/// selects none), whether that node is in the set, and its vertex, edge and polygon indices.
+void KZelWriteSelectionNodeFields(KZel& zel, KZelSelectionNode& node);
+/// The members of a selection set after its properties: their count, then its selection nodes
+/// and the other objects it holds.
+void KZelWriteSelectionSetMembers(KZel& zel, KZelSelectionSet& set);
 
 /// One colour of a Lambert or Phong material in the older single-value form ("Emissive",
 /// "Ambient", "Diffuse", "Specular", "Shininess", "Opacity", "Reflectivity").

@@ -832,6 +832,25 @@ TEST_F(NativeRoundTripTest, CharactersAndControlSets)
             link.mOffsetT = KZelVector4(0.0, 1.0, 2.0);
             ASSERT_TRUE(hero->SetCharacterLink(slot.first, link));
         }
+        // The hand turns in a rotation space of its own, and the floor is known by name alone.
+        KZelCharacterLink turned;
+        turned.mNode = hand;
+        turned.mOffsetR = KZelVector4(10.0, 0.0, -5.0);
+        turned.mOffsetS = KZelVector4(1.0, 2.0, 1.0);
+        turned.mHasRotSpace = true;
+        turned.mPreRotation = KZelVector4(0.0, 90.0, 0.0);
+        turned.mPostRotation = KZelVector4(5.0, 0.0, 0.0);
+        turned.mRotOrder = 2;
+        turned.mAxisLen = 3.5;
+        turned.mRLimits.SetLimitMinActive(true, false, true);
+        turned.mRLimits.SetLimitMaxActive(false, true, false);
+        turned.mRLimits.SetLimitMin(KZelVector4(-45.0, 0.0, -10.0));
+        turned.mRLimits.SetLimitMax(KZelVector4(0.0, 60.0, 0.0));
+        ASSERT_TRUE(hero->SetCharacterLink(eCharacterRightHand, turned));
+        KZelCharacterLink floor;
+        floor.mName = "Floor";
+        floor.mParentROffset = KZelVector4(0.0, 0.0, 1.5);
+        ASSERT_TRUE(hero->SetCharacterLink(eCharacterLeftFloorContact, floor));
         hero->Posture.Set(eCharacterPostureQuadruped);
         hero->ScaleCompensation.Set(0.25);
 

@@ -508,8 +508,37 @@ private:
         if (auto* line = dynamic_cast<KZelLine*>(&object))
             Put(object, "line", Ints(line->GetIndexArray()->GetArray(), line->GetIndexArraySize()) + " ends " +
                                     Ints(line->GetEndPointArray()->GetArray(), line->GetEndPointCount()));
-        if (auto* character = dynamic_cast<KZelCharacter*>(&object))
+        if (auto* character = dynamic_cast<KZelCharacter*>(&object)) {
             DescribeControlSet(*character);
+            DescribeCharacterLinks(*character);
+        }
+    }
+
+    /// The character's links: node, template name, offsets and rotation space of each.
+    void DescribeCharacterLinks(zelsdk_2012_0::KZelCharacter& character)
+    {
+        using namespace zelsdk_2012_0;
+        std::vector<std::string> links;
+        for (int id = 0; id < eCharacterLastNodeId; ++id) {
+            KZelCharacterLink link;
+            if (!character.GetCharacterLink(static_cast<ECharacterNodeId>(id), &link) || (!link.mNode && link.mName.IsEmpty()))
+                continue;
+            std::string text = Number(id) + " " + KeyOf(link.mNode) + " '" + link.mName.Buffer() + "' offsets " +
+                               Vector(link.mOffsetT) + Vector(link.mOffsetR) + Vector(link.mOffsetS) +
+                               Vector(link.mParentROffset);
+            if (link.mHasRotSpace) {
+                bool min[3], max[3];
+                link.mRLimits.GetLimitMinActive(min[0], min[1], min[2]);
+                link.mRLimits.GetLimitMaxActive(max[0], max[1], max[2]);
+                text += " rotation space " + Vector(link.mPreRotation) + Vector(link.mPostRotation) + " order " +
+                        Number(link.mRotOrder) + " axis " + Number(link.mAxisLen) + " limits " +
+                        Number(int(min[0])) + Number(int(min[1])) + Number(int(min[2])) + Number(int(max[0])) +
+                        Number(int(max[1])) + Number(int(max[2])) + Vector(link.mRLimits.GetLimitMin()) +
+                        Vector(link.mRLimits.GetLimitMax());
+            }
+            links.push_back(text);
+        }
+        Put(character, "links", Joined(links));
     }
 
     /// The settings, knots and multiplicities of NURBS, NURBS surfaces and curves, and patches.

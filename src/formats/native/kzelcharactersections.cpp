@@ -191,6 +191,31 @@ void KZelReadCharacterRotationSpace(KZel& zel, KZelCharacterLink& link)
     zel.FieldReadEnd();
 }
 
+namespace {
+
+/// The section's block, when the section is there and has one, read by the reader.
+void ReadSection(KZel& zel, const char* field, const std::function<void()>& read)
+{
+    if (!zel.FieldReadBegin(field))
+        return;
+    if (zel.FieldReadBlockBegin()) {
+        read();
+        zel.FieldReadBlockEnd();
+    }
+    zel.FieldReadEnd();
+}
+
+} // namespace
+
+void KZelReadCharacterSections(KZel& zel, const std::function<void(ECharacterNodeId)>& slot,
+                               const std::function<void(ECharacterGroupId)>& group)
+{
+    for (const KZelCharacterSlotSection& section : kZelCharacterSlotSections)
+        ReadSection(zel, section.mField, [&] { slot(section.mId); });
+    for (const KZelCharacterGroupSection& section : kZelCharacterGroupSections)
+        ReadSection(zel, section.mField, [&] { group(section.mId); });
+}
+
 void KZelWriteCharacterDescription(KZel& zel, const KZelCharacter& character, const KZelScene* scene)
 {
     for (const KZelCharacterSlotSection& slot : kZelCharacterSlotSections)

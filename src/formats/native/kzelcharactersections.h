@@ -3,6 +3,7 @@
 // Internal: not part of the interface.
 
 #include <cstdint>
+#include <functional>
 
 // The sections of a character's links, which every native version reads and writes alike.
 
@@ -42,6 +43,11 @@ void KZelReadCharacterLinkOffsets(KZel& zel, KZelCharacterLink& link);
 /// "ROTATIONSPACE": without it the link has no rotation space; with it, pre- and
 /// post-rotation, axis length, order, limit flags and limits from its block.
 void KZelReadCharacterRotationSpace(KZel& zel, KZelCharacterLink& link);
+
+/// The slot and group sections of a character description as the readers of versions 6 and 7
+/// find them: each section present, in file order, calls its reader inside the section's block.
+void KZelReadCharacterSections(KZel& zel, const std::function<void(ECharacterNodeId)>& slot,
+                               const std::function<void(ECharacterGroupId)>& group);
 
 /// The character description the writers of versions 6 and 7 put after a character's own
 /// fields: a block for each slot section and each group section, holding the records of the

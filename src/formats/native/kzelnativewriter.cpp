@@ -1,6 +1,8 @@
 #include "formats/native/kzelnativewriter.h"
 
+#include "assets/kzellibrary.h"
 #include "core/karraytemplate.h"
+#include "core/kpath.h"
 #include "fileio/kzel.h"
 #include "formats/native/kzelbinarydatareader.h"
 #include "io/kzelexporter.h"
@@ -8,6 +10,8 @@
 #include "object/kzeldatatype.h"
 #include "object/kzelobject.h"
 #include "object/kzelproperty.h"
+#include "scene/kzeldocument.h"
+#include "scene/kzeldocumentinfo.h"
 #include "scene/kzelconstraint.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
@@ -184,6 +188,56 @@ void KTypeDefinition::Clear()
     mEntries.clear();
     mIndex.clear();
     mTotal = 0;
+}
+
+void KZelWriteReferencesSection(KZel& zel, KZelDocument& document, KTypeWriteReferences& references,
+                                const KZelReferenceForms& forms)
+{
+    KZelWriteBanner(zel, " Document References");
+    zel.FieldWriteBegin("References");
+    zel.FieldWriteBlockBegin();
+    KArrayTemplate<KZelDocument*> referenced;
+    document.GetReferencedDocuments(referenced);
+    for (int i = 0; i < referenced.GetCount(); ++i) {
+        const KZelDocument* other = referenced[i];
+        const KZelDocumentInfo* info = other->GetDocumentInfo();
+        const KString url = info ? info->SrcDocumentUrl.Get() : KString();
+        if (url.IsEmpty())
+            continue;
+        const KString full = KZelFullPath(url.Buffer());
+        zel.FieldWriteBegin("FilePathUrl");
+        zel.FieldWriteS(zel.GetRelativeFilePath(full.Buffer()));
+        zel.FieldWriteBlockBegin();
+        const kZelClassId classId = other->GetRuntimeClassId();
+        zel.FieldWriteS("ObjectType", classId == KZelLibrary::ClassId ? "Library" : classId.GetZelFileTypeName(true));
+        forms.mDocumentPath(zel, *other);
+        zel.FieldWriteBlockEnd();
+        zel.FieldWriteEnd();
+    }
+    int counter = 1;
+    for (int i = 0; i < referenced.GetCount(); ++i) {
+        KZelDocument* other = referenced[i];
+        KArrayTemplate<KZelDocument*> path;
+        other->GetDocumentPathToRootDocument(path, true);
+        const bool internal = path.Find(&document) >= 0;
+        KArrayTemplate<KZelObject*> objects;
+        document.GetReferencedObjects(other, objects);
+        for (int o = 0; o < objects.GetCount(); ++o) {
+            KString name("Reference_");
+            name += counter++;
+            references.mEntries.push_back({objects[o], name});
+            zel.FieldWriteBegin("Reference");
+            zel.FieldWriteS(name);
+            zel.FieldWriteC(internal ? "Internal" : "External");
+            zel.FieldWriteBlockBegin();
+            forms.mObject(zel, *objects[o], internal);
+            forms.mDocumentPath(zel, *other);
+            zel.FieldWriteBlockEnd();
+            zel.FieldWriteEnd();
+        }
+    }
+    zel.FieldWriteBlockEnd();
+    zel.FieldWriteEnd();
 }
 
 const KTypeWriteReferences::Entry* KTypeWriteReferences::Find(const KZelObject* object) const

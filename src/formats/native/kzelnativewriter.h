@@ -6,6 +6,7 @@
 #include "manager/kzelclassid.h"
 #include "object/kzelproperty.h"
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -19,6 +20,7 @@ namespace zelsdk_2012_0 {
 
 class KZel;
 class KZelBinaryDataReader;
+class KZelDocument;
 class KZelIOSettings;
 class KZelObject;
 class KZelProperty;
@@ -77,6 +79,20 @@ struct KTypeWriteReferences
     const Entry* Find(const KZelObject* object) const;
     std::vector<Entry> mEntries;
 };
+
+/// Where the versions' "References" sections differ: how they write the path of a referenced
+/// document, and the "Object" field of a reference (the object's id goes only into version 7's,
+/// for an internal one).
+struct KZelReferenceForms
+{
+    std::function<void(KZel& zel, const KZelDocument& document)> mDocumentPath;
+    std::function<void(KZel& zel, KZelObject& object, bool internal)> mObject;
+};
+/// The "References" section of the document, with its banner: a "FilePathUrl" for each
+/// referenced document that has a source url, then a "Reference" for each object of those
+/// documents that the document references, each one's name kept in references.
+void KZelWriteReferencesSection(KZel& zel, KZelDocument& document, KTypeWriteReferences& references,
+                                const KZelReferenceForms& forms);
 
 /// The number of GetReferenceTo steps from the object to one that references nothing; each
 /// object counted once, so that a circle of references ends.

@@ -179,6 +179,7 @@ void KZelLayerRecordWriter::WriteColors()
         Begin(Word(E::eVertexColor), i, *element, 101);
         {
             // Red, green, blue and alpha of every colour, as one list.
+            static_assert(sizeof(KZelColor) == 4 * sizeof(double), "a colour is its four doubles");
             LockedBlock<KZelColor> block(element->GetDirectArray());
             DoubleField("Colors", FirstDouble(block), block.Count() * 4, 1, sizeof(double));
         }

@@ -8,6 +8,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace zelsdk_2012_0 {
 
@@ -158,11 +160,20 @@ bool KFCurve::InitBuffers(int count, bool resetKeyCount)
 
 void KFCurve::ReleaseAllRecords()
 {
+    // Keys of a run mostly share one record: its references go together.
+    KPriFCurveKeyAttr* record = nullptr;
+    int references = 0;
     for (int i = 0; i < mFCurveKeyCount; ++i) {
         KPriFCurveKey* key = KeyPtr(i);
-        KeyAttrRelease(key->mAttr);
+        if (key->mAttr != record) {
+            ReleaseRecord(record, references);
+            record = key->mAttr;
+            references = 0;
+        }
+        ++references;
         key->mAttr = nullptr;
     }
+    ReleaseRecord(record, references);
 }
 
 bool KFCurve::ResizeKeyBuffer(int count, bool resetKeyCount)
@@ -408,7 +419,8 @@ void KFCurve::KeyAttrShrink(int from, int to)
     // The default record is preferred, so that keys of default attributes all end up on it.
     for (int k = first; k <= last; ++k) {
         KPriFCurveKeyAttr* record = KeyPtr(k)->mAttr;
-        if (!record || record == defaults)
+        // A key already sharing the record of the key before it has nothing left to share.
+        if (!record || record == defaults || (k > first && KeyPtr(k - 1)->mAttr == record))
             continue;
         if (defaults && RecordEqual(*record, *defaults)) {
             ShareRecord(k, defaults);
@@ -1138,6 +1150,84 @@ int KFCurve::KeyAppendFast(KTime time, float value)
     ClearCandidate();
     IncrementUpdateId(1);
     return index;
+}
+
+bool KFCurve::KeyAppendRun(const KTime* times, const float* values, int count, const KFCurveKey& attributes)
+{
+    const int first = mFCurveKeyCount;
+    if (count <= 0 || !times || !values)
+        return count == 0;
+    if (count > kMaxKeyCount - first || !InitBuffers(first + count))
+        return false;
+    const AttrWords content = WordsOf(attributes);
+    // Inside a modification each appended key shares the record of the key before it when
+    // equal, so the whole run shares one; a record that equals nothing (NaN data) never does.
+    const bool shared = (mFlags & kOptimizeEnabled) && !IsLocked() && RecordEqual(content, content);
+    KPriFCurveKeyAttr* record = nullptr;
+    if (shared) {
+        record = AppendShare(true, first > 0 ? KeyPtr(first - 1)->mAttr : nullptr, content);
+        if (!record)
+            record = NewRecord(content, false);
+        if (!record)
+            return false;
+        record->mRefCount.fetch_add(count - 1, std::memory_order_relaxed);
+    }
+    for (int k = 0; k < count; ++k) {
+        KPriFCurveKey* key = KeyPtr(first + k);
+        key->mAttr = shared ? record : NewRecord(content, false);
+        if (!key->mAttr) {
+            for (int j = 0; j < k; ++j)
+                KeyAttrRelease(std::exchange(KeyPtr(first + j)->mAttr, nullptr));
+            return false;
+        }
+        key->mTime = times[k];
+        key->mValue = values[k];
+    }
+    KeyModifyBegin();
+    mFCurveKeyCount = first + count;
+    // A key appended alone adds its change twice.
+    mEvent.Add(KFCURVEEVENT_KEYADD, first, first + count - 1, static_cast<int>(2u * static_cast<unsigned>(count)));
+    IncrementUpdateId(count);
+    IncrementUpdateId(count);
+    KeyModifyEnd();
+    return true;
+}
+
+bool KFCurve::KeyTakeTail(int from, std::vector<KPriFCurveKey>& tail)
+{
+    const int count = mFCurveKeyCount;
+    if (from < 1 || from >= count)
+        return false;
+    const size_t needed = tail.size() + static_cast<size_t>(count - from);
+    try {
+        // Keys are taken again and again: the room grows geometrically.
+        if (needed > tail.capacity())
+            tail.reserve(std::max(needed, 2 * tail.capacity()));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int i = count - 1; i >= from; --i) {
+        KPriFCurveKey* key = KeyPtr(i);
+        tail.push_back(*key);
+        *key = KPriFCurveKey{KTime(0), nullptr, 0.0f};
+    }
+    mFCurveKeyCount = from;
+    return true;
+}
+
+bool KFCurve::KeyPutBackTail(std::vector<KPriFCurveKey>& tail)
+{
+    const int count = mFCurveKeyCount;
+    const bool room = InitBuffers(count + static_cast<int>(tail.size()));
+    for (int k = 0; room && !tail.empty(); ++k) {
+        *KeyPtr(count + k) = tail.back();
+        tail.pop_back();
+        ++mFCurveKeyCount;
+    }
+    for (const KPriFCurveKey& lost : tail)
+        KeyAttrRelease(lost.mAttr);
+    tail.clear();
+    return room;
 }
 
 bool KFCurve::KeyRemove(int index)

@@ -3,6 +3,7 @@
 #include "math/kgekernels.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace zelsdk_2012_0 {
 
@@ -22,6 +23,26 @@ inline double At(const double* m, int r, int c) { return m[4 * r + c]; }
 bool IsOrder(int n) { return n >= 0 && n <= kSphericOrder; }
 
 const int* AxisRow(int n) { return KmEulerAxis[n < KmEulerAxisCount ? n : 0]; }
+
+/// KgeAngleNearest, inlined where many angles are brought near at once.
+inline double NearestTurn(double a, double b)
+{
+    const double turns = (b - a) / 360.0;
+    double whole;
+    double fraction;
+    // std::modf's parts, without its call while the whole turns fit a 64-bit integer.
+    if (std::fabs(turns) < 4503599627370496.0) {
+        whole = std::copysign(static_cast<double>(static_cast<int64_t>(turns)), turns);
+        fraction = turns - whole;
+    } else {
+        fraction = std::modf(turns, &whole);
+    }
+    if (fraction > 0.5)
+        whole += 1.0;
+    else if (fraction < -0.5)
+        whole -= 1.0;
+    return whole * 360.0 + a;
+}
 
 } // namespace
 
@@ -46,6 +67,31 @@ double* KgeEulerXYZToRMatrix(double* m, double x, double y, double z)
 }
 
 double* KgeEulerXYZToRMatrix(double* m, const double* v) { return KgeEulerXYZToRMatrix(m, v[0], v[1], v[2]); }
+
+double* KgeRMatrixFromAxisTurns(double* m, const int* axes, const double* degrees, int count)
+{
+    double r[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+    for (int t = 0; t < count; ++t) {
+        // With the other two angles at +0, KgeEulerXYZToRMatrix leaves c and s in two rows of
+        // R and only zeros and a 1 elsewhere: the turned rows p and q mix, the third is kept.
+        const double a = degrees[t] * kDegToRad;
+        const double c = std::cos(a), s = std::sin(a);
+        const int p = axes[t] == 0 ? 1 : 0;
+        const int q = axes[t] == 2 ? 1 : 2;
+        // About Y the sine sits on the other side: R = [c 0 -s; 0 1 0; s 0 c].
+        const double sp = axes[t] == 1 ? -s : s;
+        const double rowP[3] = {r[p][0], r[p][1], r[p][2]};
+        const double rowQ[3] = {r[q][0], r[q][1], r[q][2]};
+        for (int j = 0; j < 3; ++j) {
+            r[p][j] = c * rowP[j] + sp * rowQ[j];
+            r[q][j] = c * rowQ[j] - sp * rowP[j];
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            At(m, i, j) = r[i][j];
+    return m;
+}
 
 double* KgeRMatrixToEulerXYZ(double* v, const double* m)
 {
@@ -231,16 +277,7 @@ double* KmSwingToSphericYZ(double* out, double sy, double sz)
 
 double KgeAngleNormalize(double a) { return std::fmod(std::fmod(a, 360.0) + 360.0, 360.0); }
 
-double KgeAngleNearest(double a, double b)
-{
-    double whole;
-    const double fraction = std::modf((b - a) / 360.0, &whole);
-    if (fraction > 0.5)
-        whole += 1.0;
-    else if (fraction < -0.5)
-        whole -= 1.0;
-    return whole * 360.0 + a;
-}
+double KgeAngleNearest(double a, double b) { return NearestTurn(a, b); }
 
 namespace {
 
@@ -259,9 +296,8 @@ bool IsAxisPermutation(const int* axes)
 
 double SquareDistance(const double* a, const double* b)
 {
-    double d[3];
-    KgeTVectorSub(d, a, b);
-    return KgeTVectorSquareLength(d);
+    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
 }
 
 } // namespace
@@ -272,8 +308,21 @@ namespace {
 // angles matters. Moving both outer angles along that freedom brings them nearest to ref.
 enum class Freedom { eNone, eKeepDifference, eKeepSum };
 
+/// Whether the angle lies clearly away from every quarter turn, more than any normalised angle
+/// within 1e-6 of one could: tells without the normalisation's remainders. False when unsure.
+bool AwayFromQuarterTurns(double angle)
+{
+    if (!(std::fabs(angle) < 1e6))
+        return false;
+    const double quarters = angle * (1.0 / 90.0);
+    const double nearest = static_cast<double>(static_cast<long long>(quarters + (quarters < 0.0 ? -0.5 : 0.5)));
+    return std::fabs(quarters - nearest) > 1e-5;
+}
+
 Freedom GimbalFreedom(double middle, const int* axes, bool repeated)
 {
+    if (AwayFromQuarterTurns(middle))
+        return Freedom::eNone;
     const double t = KgeAngleNormalize(middle);
     auto at = [t](double a) { return std::fabs(t - a) <= 1e-6; };
     if (repeated) {
@@ -296,12 +345,12 @@ bool Closest(double* out, const double* in, const double* ref, const int* axes, 
     const int i = axes[0], j = axes[1], k = axes[2];
     const double r[3] = {ref[0], ref[1], ref[2]};
     double keep[3], flip[3];
-    keep[i] = KgeAngleNearest(in[i], r[i]);
-    keep[j] = KgeAngleNearest(in[j], r[j]);
-    keep[k] = KgeAngleNearest(in[k], r[k]);
-    flip[i] = KgeAngleNearest(in[i] + 180.0, r[i]);
-    flip[j] = KgeAngleNearest(repeated ? -in[j] : 180.0 - in[j], r[j]);
-    flip[k] = KgeAngleNearest(in[k] + 180.0, r[k]);
+    keep[i] = NearestTurn(in[i], r[i]);
+    keep[j] = NearestTurn(in[j], r[j]);
+    keep[k] = NearestTurn(in[k], r[k]);
+    flip[i] = NearestTurn(in[i] + 180.0, r[i]);
+    flip[j] = NearestTurn(repeated ? -in[j] : 180.0 - in[j], r[j]);
+    flip[k] = NearestTurn(in[k] + 180.0, r[k]);
     const bool flipped = !(SquareDistance(flip, r) > SquareDistance(keep, r));
     KgeTVectorCopy(out, flipped ? flip : keep);
 

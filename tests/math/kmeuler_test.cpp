@@ -190,6 +190,12 @@ TEST(KmEuler, AngleNormalizeAndNearest)
                           {0, -180, 0}, {0, -181, -360}, {725, 0, 5}, {-10, 1000, 1070}};
     for (const Case& c : cases)
         EXPECT_EQ(KgeAngleNearest(c.a, c.b), c.nearest) << c.a << " toward " << c.b;
+    // The whole turns keep their sign when none is added: a zero result keeps the sign the
+    // sum of a negative zero turn and a negative zero angle gives.
+    EXPECT_TRUE(std::signbit(KgeAngleNearest(-0.0, -10)));
+    EXPECT_FALSE(std::signbit(KgeAngleNearest(-0.0, 10)));
+    EXPECT_EQ(KgeAngleNearest(1.0, 1e300), 1e300) << "turns beyond 64-bit integers";
+    EXPECT_TRUE(std::isnan(KgeAngleNearest(std::nan(""), 0)));
     EXPECT_EQ(KgeAngleNormalize(-90), 270);
     EXPECT_EQ(KgeAngleNormalize(720), 0);
     EXPECT_EQ(KgeAngleNormalize(-1e-20), 0);
@@ -251,6 +257,72 @@ TEST(KmEuler, ClosestTripleIsTheSameRotationInEveryThreeAxisOrder)
     EXPECT_FALSE(KmEulerClosest(out, in, ref, bad));
     EXPECT_TRUE(Near(out, {0, 90, 0}, 0.0));
     EXPECT_FALSE(KmEulerClosest(out, in, ref, nullptr));
+}
+
+TEST(KmEuler, ClosestMovesTheOuterAnglesTogetherOnlyWithinAMillionthOfAGimbalPosition)
+{
+    struct Case
+    {
+        int order;
+        double middle;
+        bool free;
+    };
+    // Three-axis orders are free at +-90 and 270, repeated-axis ones at 0 and 180, whole
+    // turns away included.
+    const Case cases[] = {{0, 90.0, true},          {0, 90.0000009, true},   {0, 89.9999991, true},
+                          {0, 90.000002, false},    {0, 90.001, false},      {0, -90.0000005, true},
+                          {0, 270.0 + 360.0, true}, {0, 90.0 - 3600.0, true}, {0, 45.0, false},
+                          {1, 180.0, true},         {1, 0.0000004, true},    {1, 0.00001, false},
+                          {1, 720.0, true}};
+    for (const Case& c : cases) {
+        const int* axes = KmEulerAxis[c.order];
+        double in[3] = {0.0, 0.0, 0.0};
+        in[axes[1]] = c.middle;
+        double ref[3] = {0.0, 0.0, 0.0};
+        ref[axes[0]] = 10.0;
+        ref[axes[1]] = c.middle;
+        ref[axes[2]] = 30.0;
+        double out[3];
+        KmEulerClosestInOrder(out, in, ref, c.order);
+        EXPECT_EQ(out[axes[0]] != 0.0, c.free) << "order " << c.order << " middle " << c.middle;
+    }
+}
+
+TEST(KmEuler, AxisTurnsAreTheProductsOfTheirOneAngleMatrices)
+{
+    // Zeros of both signs, gimbal angles, whole and half turns, tiny and huge angles.
+    const double angles[] = {0.0,   -0.0, 90.0, -90.0, 180.0, 360.0, 1e-300, -1e-300, 1e300,
+                             33.3, -171.5, 450.0, 1e-8, 7e6};
+    unsigned state = 108;
+    const auto next = [&state](unsigned range) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % range;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        const int count = static_cast<int>(next(7));
+        int axes[6];
+        double degrees[6];
+        double product[16];
+        KgeMatrixIdentity(product);
+        for (int t = 0; t < count; ++t) {
+            axes[t] = static_cast<int>(next(3));
+            degrees[t] = angles[next(sizeof angles / sizeof angles[0])];
+            double one[16];
+            KgeMatrixIdentity(one);
+            double xyz[3] = {0.0, 0.0, 0.0};
+            xyz[axes[t]] = degrees[t];
+            KgeEulerXYZToRMatrix(one, xyz);
+            KgeRMatrixMult(product, product, one);
+        }
+        double turned[16];
+        KgeRMatrixFromAxisTurns(turned, axes, degrees, count);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                const double a = turned[4 * i + j];
+                const double b = product[4 * i + j];
+                ASSERT_TRUE(a == b) << "round " << round << " entry " << i << j << ": " << a << " " << b;
+            }
+    }
 }
 
 TEST(KmEuler, CompareTreatsTheFlippedTripleAsEqual)

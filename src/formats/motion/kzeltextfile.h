@@ -145,7 +145,17 @@ private:
     /// One physical line into the buffer from offset on; false when none is left or the line
     /// is too long.
     bool LoadLineInBuffer(int offset);
+    /// The next block of the file into the read-ahead; false at the end of the file.
+    bool FillReadAhead();
+    /// Forgets what was read ahead, as after a seek.
+    void DropReadAhead() { mAheadNext = mAheadEnd = mAhead; }
+    /// Makes room for count characters and a terminating zero; false when memory runs out.
+    bool Reserve(int count);
     bool Grow();
+    void SetDelimiterTable();
+    /// Where the text at a position ends: the end of the current line for a position in it.
+    const char* LineEnd(const char* position) const;
+    bool IsDelimiter(char c) const { return mDelimiterTable[static_cast<unsigned char>(c)]; }
     void EmptyBuffer();
     bool Message(KMessageCallback callback, const char* kind, const char* format, std::va_list arguments);
     bool Flush();
@@ -156,9 +166,18 @@ private:
     uint64_t mReadSize = 0;
     char* mBuffer = nullptr;
     char* mPosition = nullptr;
+    /// The end of the current line's text: number reads stop there without measuring the rest
+    /// of the line again.
+    char* mLineEnd = nullptr;
+    /// The file is read a block at a time; lines are cut from the block.
+    char* mAhead = nullptr;
+    const char* mAheadNext = nullptr;
+    const char* mAheadEnd = nullptr;
     bool mMessagesEnabled;
     bool mCaseSensitive;
     const char* mDelimiters;
+    /// Whether each character is in the delimiter set, as Find answers it.
+    bool mDelimiterTable[256] = {};
     const char* mStringDelimiters;
     const char* mComments;
     const char* mTypeName;

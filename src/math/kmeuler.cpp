@@ -24,6 +24,18 @@ bool IsOrder(int n) { return n >= 0 && n <= kSphericOrder; }
 
 const int* AxisRow(int n) { return KmEulerAxis[n < KmEulerAxisCount ? n : 0]; }
 
+/// Rows p and q of a turn, as R x m leaves them for R's rows (c, s) and (-s, c) over them.
+inline void MixRows(double& p0, double& p1, double& p2, double& q0, double& q1, double& q2, double c, double s)
+{
+    const double a0 = p0, a1 = p1, a2 = p2;
+    p0 = c * a0 + s * q0;
+    p1 = c * a1 + s * q1;
+    p2 = c * a2 + s * q2;
+    q0 = c * q0 - s * a0;
+    q1 = c * q1 - s * a1;
+    q2 = c * q2 - s * a2;
+}
+
 /// KgeAngleNearest, inlined where many angles are brought near at once.
 inline double NearestTurn(double a, double b)
 {
@@ -70,26 +82,32 @@ double* KgeEulerXYZToRMatrix(double* m, const double* v) { return KgeEulerXYZToR
 
 double* KgeRMatrixFromAxisTurns(double* m, const int* axes, const double* degrees, int count)
 {
-    double r[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+    // Rows in plain variables: a row written as two halves is not read back whole.
+    double r00 = 1.0, r01 = 0.0, r02 = 0.0;
+    double r10 = 0.0, r11 = 1.0, r12 = 0.0;
+    double r20 = 0.0, r21 = 0.0, r22 = 1.0;
     for (int t = 0; t < count; ++t) {
         // With the other two angles at +0, KgeEulerXYZToRMatrix leaves c and s in two rows of
-        // R and only zeros and a 1 elsewhere: the turned rows p and q mix, the third is kept.
+        // R and only zeros and a 1 elsewhere: the turned rows mix, the third is kept. About Y
+        // the sine sits on the other side: R = [c 0 -s; 0 1 0; s 0 c].
         const double a = degrees[t] * kDegToRad;
         const double c = std::cos(a), s = std::sin(a);
-        const int p = axes[t] == 0 ? 1 : 0;
-        const int q = axes[t] == 2 ? 1 : 2;
-        // About Y the sine sits on the other side: R = [c 0 -s; 0 1 0; s 0 c].
-        const double sp = axes[t] == 1 ? -s : s;
-        const double rowP[3] = {r[p][0], r[p][1], r[p][2]};
-        const double rowQ[3] = {r[q][0], r[q][1], r[q][2]};
-        for (int j = 0; j < 3; ++j) {
-            r[p][j] = c * rowP[j] + sp * rowQ[j];
-            r[q][j] = c * rowQ[j] - sp * rowP[j];
+        switch (axes[t]) {
+        case 0:
+            MixRows(r10, r11, r12, r20, r21, r22, c, s);
+            break;
+        case 1:
+            MixRows(r00, r01, r02, r20, r21, r22, c, -s);
+            break;
+        default:
+            MixRows(r00, r01, r02, r10, r11, r12, c, s);
+            break;
         }
     }
+    const double rows[3][3] = {{r00, r01, r02}, {r10, r11, r12}, {r20, r21, r22}};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            At(m, i, j) = r[i][j];
+            At(m, i, j) = rows[i][j];
     return m;
 }
 
@@ -340,18 +358,43 @@ Freedom GimbalFreedom(double middle, const int* axes, bool repeated)
     return Freedom::eNone;
 }
 
+/// NearestTurn, without its division when b lies within a sixth of a turn of a: the whole
+/// turns are then a zero of the sign of b - a, as the division would give them.
+inline double NearTurn(double a, double b)
+{
+    const double d = b - a;
+    return std::fabs(d) < 60.0 ? std::copysign(0.0, d) + a : NearestTurn(a, b);
+}
+
+/// Whether the flipped triple surely lies further from r than keep: with every kept angle
+/// within 60 degrees of r's, the first and third flipped angles, half a turn from the kept
+/// ones, lie at least 120 away, and 2 x 120^2 > 3 x 60^2. The bound on the magnitudes keeps
+/// the roundings of the turns far below that margin.
+bool FlipIsFurther(const double* in, const double* keep, const double* r)
+{
+    for (int c = 0; c < 3; ++c) {
+        if (!(std::fabs(keep[c] - r[c]) < 60.0 && std::fabs(in[c]) < 1e6 && std::fabs(r[c]) < 1e6))
+            return false;
+    }
+    return true;
+}
+
 bool Closest(double* out, const double* in, const double* ref, const int* axes, bool repeated)
 {
     const int i = axes[0], j = axes[1], k = axes[2];
     const double r[3] = {ref[0], ref[1], ref[2]};
     double keep[3], flip[3];
-    keep[i] = NearestTurn(in[i], r[i]);
-    keep[j] = NearestTurn(in[j], r[j]);
-    keep[k] = NearestTurn(in[k], r[k]);
-    flip[i] = NearestTurn(in[i] + 180.0, r[i]);
-    flip[j] = NearestTurn(repeated ? -in[j] : 180.0 - in[j], r[j]);
-    flip[k] = NearestTurn(in[k] + 180.0, r[k]);
-    const bool flipped = !(SquareDistance(flip, r) > SquareDistance(keep, r));
+    keep[i] = NearTurn(in[i], r[i]);
+    keep[j] = NearTurn(in[j], r[j]);
+    keep[k] = NearTurn(in[k], r[k]);
+    bool flipped = false;
+    // Successive frames mostly turn a little: the flipped triple is then not worth its turns.
+    if (!FlipIsFurther(in, keep, r)) {
+        flip[i] = NearestTurn(in[i] + 180.0, r[i]);
+        flip[j] = NearestTurn(repeated ? -in[j] : 180.0 - in[j], r[j]);
+        flip[k] = NearestTurn(in[k] + 180.0, r[k]);
+        flipped = !(SquareDistance(flip, r) > SquareDistance(keep, r));
+    }
     KgeTVectorCopy(out, flipped ? flip : keep);
 
     switch (GimbalFreedom(out[j], axes, repeated)) {

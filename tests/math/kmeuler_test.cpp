@@ -288,6 +288,63 @@ TEST(KmEuler, ClosestMovesTheOuterAnglesTogetherOnlyWithinAMillionthOfAGimbalPos
     }
 }
 
+/// Both equivalent triples brought to their nearest turns and the nearer taken, before any
+/// gimbal freedom: the closest triple by its plain definition.
+bool NearerOfBothTriples(double* out, const double* in, const double* ref, const int* axes, bool repeated)
+{
+    const int i = axes[0], j = axes[1], k = axes[2];
+    double keep[3], flip[3];
+    keep[i] = KgeAngleNearest(in[i], ref[i]);
+    keep[j] = KgeAngleNearest(in[j], ref[j]);
+    keep[k] = KgeAngleNearest(in[k], ref[k]);
+    flip[i] = KgeAngleNearest(in[i] + 180.0, ref[i]);
+    flip[j] = KgeAngleNearest(repeated ? -in[j] : 180.0 - in[j], ref[j]);
+    flip[k] = KgeAngleNearest(in[k] + 180.0, ref[k]);
+    const auto distance = [ref](const double* v) {
+        const double d[3] = {v[0] - ref[0], v[1] - ref[1], v[2] - ref[2]};
+        return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    };
+    const bool flipped = !(distance(flip) > distance(keep));
+    std::memcpy(out, flipped ? flip : keep, sizeof keep);
+    return flipped;
+}
+
+TEST(KmEuler, ClosestIsTheNearerOfBothTriplesBitForBit)
+{
+    // Steps from the reference around the bounds of a short turn, whole turns away, zeros of
+    // both signs, values that are not numbers, and magnitudes past any exact turn.
+    const double steps[] = {0.0,   -0.0,   1e-9,   -3.5,   59.999, 60.0,   -60.0,   60.001, 80.0,  -100.0,
+                            179.9, -180.0, 181.0,  359.0,  -361.0, 719.5,  1e6,     -2e6,   1e300, std::nan("")};
+    const double refs[] = {0.0, -0.0, 12.25, -170.0, 179.5, 540.0, -1e6 + 0.5, 3e9, -1e300};
+    unsigned state = 6;
+    const auto next = [&state](unsigned range) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % range;
+    };
+    int compared = 0;
+    for (int round = 0; round < 60000; ++round) {
+        const int order = static_cast<int>(next(KmEulerAxisCount));
+        const int* axes = KmEulerAxis[order];
+        double ref[3], in[3];
+        for (int c = 0; c < 3; ++c) {
+            ref[c] = refs[next(sizeof refs / sizeof refs[0])] + static_cast<double>(next(1000)) * 0.01;
+            in[c] = ref[c] + steps[next(sizeof steps / sizeof steps[0])];
+        }
+        double expected[3], out[3];
+        const bool flipped = NearerOfBothTriples(expected, in, ref, axes, (order & 1) != 0);
+        // Near a gimbal position the outer angles move on: that is not this test's matter.
+        const double quarters = expected[axes[1]] / 90.0;
+        if (!(std::fabs(quarters - std::round(quarters)) > 1e-4))
+            continue;
+        ++compared;
+        ASSERT_EQ(KmEulerClosestInOrder(out, in, ref, order), flipped) << "round " << round;
+        ASSERT_EQ(std::memcmp(out, expected, sizeof out), 0)
+            << "round " << round << " in " << Text(in, 3) << " ref " << Text(ref, 3) << " out " << Text(out, 3)
+            << " expected " << Text(expected, 3);
+    }
+    EXPECT_GT(compared, 30000);
+}
+
 TEST(KmEuler, AxisTurnsAreTheProductsOfTheirOneAngleMatrices)
 {
     // Zeros of both signs, gimbal angles, whole and half turns, tiny and huge angles.

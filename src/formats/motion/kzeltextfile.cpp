@@ -91,8 +91,9 @@ bool OutOfRangeIsLarge(const char* digits, const char* end, char exponentMark, b
 /// One number by the rules of scanf's "%lf" in the "C" locale: white space, a sign, then a
 /// decimal or hexadecimal number, an infinity or a NaN. Answers the end of the text used, or
 /// null when no number starts there; a number beyond the range of a double is an infinity
-/// or a zero of its sign, as scanf gives it. The text ends at the first zero or at end.
-const char* ParseDouble(const char* text, const char* end, double& value)
+/// or a zero of its sign, as scanf gives it. The text ends at the first zero or at end; a
+/// short decimal is read in one look where the bytes up to readable let it read ahead.
+const char* ParseDouble(const char* text, const char* end, const char* readable, double& value)
 {
     const char* p = text;
     while (IsScanSpace(*p))
@@ -102,7 +103,13 @@ const char* ParseDouble(const char* text, const char* end, double& value)
         ++p;
     double magnitude = 0.0;
     const bool hex = p[0] == '0' && Lower(p[1]) == 'x' && (IsHexDigit(p[2]) || (p[2] == '.' && IsHexDigit(p[3])));
-    if (const char* read = hex ? nullptr : FastDecimal(p, end, magnitude)) {
+    const char* read = nullptr;
+    if (!hex) {
+        read = readable - p >= kPackedReach ? PackedDecimal(p, magnitude) : nullptr;
+        // The one look sees sixteen characters: a number going on past them is read in full.
+        read = read && !IsDigit(*read) ? read : FastDecimal(p, end, magnitude);
+    }
+    if (read) {
         value = negative ? -magnitude : magnitude;
         return read;
     }
@@ -480,12 +487,13 @@ bool KZelTextFile::GetInteger(int& value)
     return true;
 }
 
-const char* KZelTextFile::LineEnd(const char* position) const
+KZelTextFile::TextSpan KZelTextFile::SpanAt(const char* position) const
 {
     const auto at = reinterpret_cast<uintptr_t>(position);
     if (mBuffer && at >= reinterpret_cast<uintptr_t>(mBuffer) && at <= reinterpret_cast<uintptr_t>(mLineEnd))
-        return mLineEnd;
-    return position + std::strlen(position);
+        return {mLineEnd, mBuffer + mBufferSize};
+    const char* end = position + std::strlen(position);
+    return {end, end};
 }
 
 bool KZelTextFile::GetDouble(double& value, double scale)
@@ -506,7 +514,8 @@ bool KZelTextFile::GetDouble(double& value, double scale)
         return true;
     }
     double read = 0.0;
-    const char* end = ParseDouble(mPosition, LineEnd(mPosition), read);
+    const TextSpan span = SpanAt(mPosition);
+    const char* end = ParseDouble(mPosition, span.end, span.readable, read);
     if (!end)
         return false;
     value = read * scale;
@@ -528,7 +537,8 @@ bool KZelTextFile::GetPair(double* values, double scale)
             value = std::numeric_limits<double>::infinity();
             position += 3;
         } else {
-            const char* end = ParseDouble(position, LineEnd(position), value);
+            const TextSpan span = SpanAt(position);
+            const char* end = ParseDouble(position, span.end, span.readable, value);
             if (!end)
                 return false;
             value *= scale;
@@ -549,7 +559,8 @@ bool KZelTextFile::GetVector(double* values, double scale)
     const char* position = mPosition;
     double read[3];
     for (double& value : read) {
-        position = ParseDouble(position, LineEnd(position), value);
+        const TextSpan span = SpanAt(position);
+        position = ParseDouble(position, span.end, span.readable, value);
         if (!position)
             return false;
     }

@@ -153,8 +153,14 @@ private:
     bool Reserve(int count);
     bool Grow();
     void SetDelimiterTable();
-    /// Where the text at a position ends: the end of the current line for a position in it.
-    const char* LineEnd(const char* position) const;
+    /// Where the text at a position ends (the end of the current line for a position in it),
+    /// and how far bytes may be read: the end of the line's buffer, else the text's end.
+    struct TextSpan
+    {
+        const char* end;
+        const char* readable;
+    };
+    TextSpan SpanAt(const char* position) const;
     bool IsDelimiter(char c) const { return mDelimiterTable[static_cast<unsigned char>(c)]; }
     void EmptyBuffer();
     bool Message(KMessageCallback callback, const char* kind, const char* format, std::va_list arguments);

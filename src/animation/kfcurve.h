@@ -745,7 +745,12 @@ private:
     void ReleaseKeyStorage(void* block, int size);
     /// Drops that many references to a record at once, as many KeyAttrRelease calls would.
     static void ReleaseRecord(KPriFCurveKeyAttr* record, int references);
-    void ReleaseAllRecords();
+    /// Drops every key's record; clear also empties the keys' record pointers, which a
+    /// storage about to be freed does not need.
+    void ReleaseAllRecords(bool clear = true);
+    /// Calls visit(key, index) for the keys first to last, a storage block at a time.
+    template <typename Visit>
+    void VisitKeys(int first, int last, Visit visit);
     /// The key's record made to hold content, without event; changed tells whether it did.
     bool SetRecord(int index, const kfcurve_detail::AttrWords& content, bool& changed);
     /// Writes a whole key; at or beyond the key count the curve grows, the gap keys sharing the
@@ -770,6 +775,7 @@ private:
     void RewriteFlags(Rewrite rewrite, Changed changed);
     /// Points a key at a shared record (one reference more), releasing its own.
     void ShareRecord(int index, KPriFCurveKeyAttr* record);
+    void ShareRecord(KPriFCurveKey& key, KPriFCurveKeyAttr* record);
     /// Extends the key count to index + 1, the gap keys sharing the default record; false when
     /// the storage cannot be made.
     bool GrowTo(int index);

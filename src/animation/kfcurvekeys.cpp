@@ -158,21 +158,37 @@ bool KFCurve::InitBuffers(int count, bool resetKeyCount)
     return true;
 }
 
-void KFCurve::ReleaseAllRecords()
+template <typename Visit>
+void KFCurve::VisitKeys(int first, int last, Visit visit)
+{
+    if (first > last)
+        return;
+    ++mKeyStamp;
+    for (int block = first / KEY_BLOCK_COUNT; block <= last / KEY_BLOCK_COUNT; ++block) {
+        const int base = block * KEY_BLOCK_COUNT;
+        KPriFCurveKey* keys = mFCurveKeysList[block];
+        const int low = std::max(first, base) - base;
+        const int high = std::min(last, base + KEY_BLOCK_COUNT - 1) - base;
+        for (int k = low; k <= high; ++k)
+            visit(keys[k], base + k);
+    }
+}
+
+void KFCurve::ReleaseAllRecords(bool clear)
 {
     // Keys of a run mostly share one record: its references go together.
     KPriFCurveKeyAttr* record = nullptr;
     int references = 0;
-    for (int i = 0; i < mFCurveKeyCount; ++i) {
-        KPriFCurveKey* key = KeyPtr(i);
-        if (key->mAttr != record) {
+    VisitKeys(0, mFCurveKeyCount - 1, [&](KPriFCurveKey& key, int) {
+        if (key.mAttr != record) {
             ReleaseRecord(record, references);
-            record = key->mAttr;
+            record = key.mAttr;
             references = 0;
         }
         ++references;
-        key->mAttr = nullptr;
-    }
+        if (clear)
+            key.mAttr = nullptr;
+    });
     ReleaseRecord(record, references);
 }
 
@@ -225,7 +241,7 @@ void KFCurve::KeyClear()
 {
     ClearCandidate();
     if (mFCurveKeysList) {
-        ReleaseAllRecords();
+        ReleaseAllRecords(false);
         for (int b = mFCurveKeySize / KEY_BLOCK_COUNT - 1; b >= 0; --b) {
             if (mFCurveKeysList[b])
                 WatchFree(mFCurveKeysList[b], KEY_BLOCK_SIZE);
@@ -380,14 +396,15 @@ bool KFCurve::SetRecord(int index, const AttrWords& content, bool& changed)
     return true;
 }
 
-void KFCurve::ShareRecord(int index, KPriFCurveKeyAttr* record)
+void KFCurve::ShareRecord(int index, KPriFCurveKeyAttr* record) { ShareRecord(*KeyPtr(index), record); }
+
+void KFCurve::ShareRecord(KPriFCurveKey& key, KPriFCurveKeyAttr* record)
 {
-    KPriFCurveKey* key = KeyPtr(index);
-    if (key->mAttr == record)
+    if (key.mAttr == record)
         return;
     record->mRefCount.fetch_add(1, std::memory_order_relaxed);
-    KeyAttrRelease(key->mAttr);
-    key->mAttr = record;
+    KeyAttrRelease(key.mAttr);
+    key.mAttr = record;
 }
 
 bool KFCurve::KeyAttrSet(int index, const KPriFCurveKeyAttr& record)
@@ -417,19 +434,18 @@ void KFCurve::KeyAttrShrink(int from, int to)
     const int first = std::max(from, 0);
     const int last = std::min(to, mFCurveKeyCount - 2) + 1;
     // The default record is preferred, so that keys of default attributes all end up on it.
-    for (int k = first; k <= last; ++k) {
-        KPriFCurveKeyAttr* record = KeyPtr(k)->mAttr;
+    KPriFCurveKeyAttr* previous = nullptr;
+    VisitKeys(first, last, [&](KPriFCurveKey& key, int) {
+        KPriFCurveKeyAttr* record = key.mAttr;
         // A key already sharing the record of the key before it has nothing left to share.
-        if (!record || record == defaults || (k > first && KeyPtr(k - 1)->mAttr == record))
-            continue;
-        if (defaults && RecordEqual(*record, *defaults)) {
-            ShareRecord(k, defaults);
-            continue;
+        if (record && record != defaults && record != previous) {
+            if (defaults && RecordEqual(*record, *defaults))
+                ShareRecord(key, defaults);
+            else if (previous && RecordEqual(*record, *previous))
+                ShareRecord(key, previous);
         }
-        KPriFCurveKeyAttr* previous = k > first ? KeyPtr(k - 1)->mAttr : nullptr;
-        if (previous && previous != record && RecordEqual(*record, *previous))
-            ShareRecord(k, previous);
-    }
+        previous = key.mAttr;
+    });
 }
 
 template <typename Rewrite, typename Changed>
@@ -1172,16 +1188,17 @@ bool KFCurve::KeyAppendRun(const KTime* times, const float* values, int count, c
             return false;
         record->mRefCount.fetch_add(count - 1, std::memory_order_relaxed);
     }
-    for (int k = 0; k < count; ++k) {
-        KPriFCurveKey* key = KeyPtr(first + k);
-        key->mAttr = shared ? record : NewRecord(content, false);
-        if (!key->mAttr) {
-            for (int j = 0; j < k; ++j)
-                KeyAttrRelease(std::exchange(KeyPtr(first + j)->mAttr, nullptr));
-            return false;
-        }
-        key->mTime = times[k];
-        key->mValue = values[k];
+    bool made = true;
+    VisitKeys(first, first + count - 1, [&](KPriFCurveKey& key, int index) {
+        key.mAttr = !made ? nullptr : shared ? record : NewRecord(content, false);
+        made = key.mAttr != nullptr;
+        key.mTime = times[index - first];
+        key.mValue = values[index - first];
+    });
+    if (!made) {
+        for (int k = 0; k < count; ++k)
+            KeyAttrRelease(std::exchange(KeyPtr(first + k)->mAttr, nullptr));
+        return false;
     }
     KeyModifyBegin();
     mFCurveKeyCount = first + count;

@@ -145,6 +145,27 @@ TEST_F(CurveTest, DefaultKeysShareTheDefaultRecordAfterKeyShrink)
     EXPECT_EQ(Allocated(), allocated);
 }
 
+TEST_F(CurveTest, KeyShrinkMakesEachRunOfEqualRecordsShareItsFirst)
+{
+    // Three runs across storage blocks of 42 keys: the third equals the first, but a record
+    // is only shared with the key before.
+    const int64_t allocated = Allocated();
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_GE(mCurve.KeyAdd(Seconds(i)), 0);
+        const bool middle = i >= 40 && i < 85;
+        mCurve.KeySetInterpolation(i, middle ? KFCURVE_INTERPOLATION_CONSTANT : KFCURVE_INTERPOLATION_LINEAR);
+    }
+    mCurve.KeyShrink();
+    for (int i = 0; i < 100; ++i) {
+        const int first = i < 40 ? 0 : i < 85 ? 40 : 85;
+        ASSERT_EQ(mCurve.InternalPriKeyAttrGetPtr(i), mCurve.InternalPriKeyAttrGetPtr(first)) << i;
+    }
+    EXPECT_NE(mCurve.InternalPriKeyAttrGetPtr(85), mCurve.InternalPriKeyAttrGetPtr(0));
+    EXPECT_EQ(mCurve.KeyGetInterpolation(99), KFCURVE_INTERPOLATION_LINEAR);
+    EXPECT_EQ(mCurve.KeyGetInterpolation(84), KFCURVE_INTERPOLATION_CONSTANT);
+    EXPECT_EQ(Allocated(), allocated + 3);
+}
+
 TEST_F(CurveTest, EditingOneKeyOfASharedRunLeavesTheOthers)
 {
     for (int i = 0; i < 5; ++i)

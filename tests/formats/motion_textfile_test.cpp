@@ -221,6 +221,34 @@ TEST_F(TextFileTest, DecimalsReadAsTheFullConversionDoes)
     }
 }
 
+TEST_F(TextFileTest, GetDoublesReadsAsGetDoubleOneAfterTheOther)
+{
+    struct Case
+    {
+        const char* line;
+        int count;
+    };
+    // Infinity words (whole rest of the line only), a word among numbers, fewer numbers than
+    // asked, none asked, numbers running past sixteen characters, signs and exponents.
+    const Case cases[] = {{"1 2.5 -3", 3},       {"1 -inf", 2},          {"1 -inf 2", 3},    {"Inf", 1},
+                          {"1 x 2", 3},          {"1.5 2", 4},           {"7", 0},           {"", 2},
+                          {"12345678.123456789 -0.000000001 1e3", 3},    {"+4 -0 .5 5. 0x1p3", 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        KZelTextFile& one = Open(std::string(c.line) + "\n", false);
+        std::vector<double> expected(6, 99.0);
+        bool last = true;
+        for (int i = 0; i < c.count && last; ++i)
+            last = one.GetDouble(expected[static_cast<size_t>(i)]);
+        const std::string rest = Rest(one);
+        KZelTextFile& all = Open(std::string(c.line) + "\n", false);
+        std::vector<double> values(6, 99.0);
+        EXPECT_EQ(all.GetDoubles(values.data(), c.count), last);
+        EXPECT_EQ(std::memcmp(values.data(), expected.data(), 6 * sizeof(double)), 0);
+        EXPECT_EQ(Rest(all), rest);
+    }
+}
+
 TEST_F(TextFileTest, TypedReads)
 {
     KZelTextFile& file = Open("abcdef  -inf inf 1 2\t-12abc 99999999999 1 2 3 1 2\n");

@@ -426,13 +426,6 @@ bool KZelTextFile::Find(const char* set, char c)
     return false;
 }
 
-char* KZelTextFile::Strip(char* position) const
-{
-    while (position && *position && IsDelimiter(*position))
-        ++position;
-    return position;
-}
-
 bool KZelTextFile::PeakChar(char& c) const
 {
     if (!mPosition || !*mPosition)
@@ -498,7 +491,27 @@ KZelTextFile::TextSpan KZelTextFile::SpanAt(const char* position) const
 
 bool KZelTextFile::GetDouble(double& value, double scale)
 {
-    if (!mPosition || !*mPosition)
+    return mPosition && ReadDoubleIn(SpanAt(mPosition), value, scale);
+}
+
+bool KZelTextFile::GetDoubles(double* values, int count)
+{
+    if (count <= 0)
+        return true;
+    if (!mPosition)
+        return false;
+    // The numbers stay within the text of the first: one span serves them all.
+    const TextSpan span = SpanAt(mPosition);
+    for (int i = 0; i < count; ++i) {
+        if (!ReadDoubleIn(span, values[i], 1.0))
+            return false;
+    }
+    return true;
+}
+
+inline bool KZelTextFile::ReadDoubleIn(const TextSpan& span, double& value, double scale)
+{
+    if (!*mPosition)
         return false;
     const bool exact = mCaseSensitive;
     // Only a rest of the line that starts as an infinity can be one.
@@ -514,7 +527,6 @@ bool KZelTextFile::GetDouble(double& value, double scale)
         return true;
     }
     double read = 0.0;
-    const TextSpan span = SpanAt(mPosition);
     const char* end = ParseDouble(mPosition, span.end, span.readable, read);
     if (!end)
         return false;

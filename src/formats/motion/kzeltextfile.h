@@ -89,7 +89,12 @@ public:
     /// Whether c is in the set.
     static bool Find(const char* set, char c);
     /// The position moved past delimiters; null stays null.
-    char* Strip(char* position) const;
+    char* Strip(char* position) const
+    {
+        while (position && *position && IsDelimiter(*position))
+            ++position;
+        return position;
+    }
     /// False at the end of the line; otherwise the character at the position.
     bool PeakChar(char& c) const;
     /// As PeakChar, also moving past it (delimiters are not skipped).
@@ -109,6 +114,9 @@ public:
     /// A number times the scale. A rest of the line that is exactly "-inf" or "inf" (without
     /// regard to case unless the file is case-sensitive) is an infinity, not scaled.
     bool GetDouble(double& value, double scale = 1.0);
+    /// Up to count numbers into values, as GetDouble one after the other; the result of the
+    /// last read (true for 0).
+    bool GetDoubles(double* values, int count);
     /// Two numbers times the scale; each may start with the word "-inf" or "inf" in any case,
     /// an infinity not scaled.
     bool GetPair(double* values, double scale = 1.0);
@@ -161,6 +169,8 @@ private:
         const char* readable;
     };
     TextSpan SpanAt(const char* position) const;
+    /// GetDouble at a position within the span.
+    bool ReadDoubleIn(const TextSpan& span, double& value, double scale);
     bool IsDelimiter(char c) const { return mDelimiterTable[static_cast<unsigned char>(c)]; }
     void EmptyBuffer();
     bool Message(KMessageCallback callback, const char* kind, const char* format, std::va_list arguments);

@@ -1,7 +1,8 @@
 #ifndef ZEL_TESTS_SUPPORT_SCENEDIGEST_H
 #define ZEL_TESTS_SUPPORT_SCENEDIGEST_H
 
-// A digest of a whole document, as named entries of text: every object's class, name, flags,
+// A digest of a whole document, as named entries of text: every object's class, name (with
+// its initial name and namespace), flags,
 // properties (type, flags, value, limits, enum names, sources), its source and destination
 // connections, and what it holds outside its properties (control points, polygons, edges,
 // layer elements, cluster and skin weights, shape indices, blend-shape weights, pose
@@ -332,7 +333,8 @@ private:
     void Describe(Object& object)
     {
         Put(object, "object", std::string("flags ") + Number(object.GetObjectFlags() & 0xFFFFF) + ", initial name '" +
-                                  object.GetInitialName() + "'");
+                                  object.GetInitialName() + "', namespace '" + object.GetNameSpaceOnly().Buffer() +
+                                  "'");
         DescribeConnections(object);
         for (Property p = object.GetFirstProperty(); p.IsValid(); p = object.GetNextProperty(p)) {
             const std::string name = p.GetHierarchicalName().Buffer();

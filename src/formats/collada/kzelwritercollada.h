@@ -32,11 +32,13 @@ class KZelProperty;
 class KZelSurfaceMaterial;
 class KZelTexture;
 class KZelVector4;
+class KZelWriteUndo;
 
 /// Writes a scene as a Collada 1.4.1 document. The document is built in memory during Write
-/// and saved beside the target, replacing it only once every byte is on disk. Writing changes
-/// the scene it writes: its objects are renamed to names the document can hold, the pivots are
-/// prepared, and a scene without animation stack gets the stack "dummy" with the layer "dummyL".
+/// and saved beside the target, replacing it only once every byte is on disk. The write
+/// prepares the scene it writes - its objects are renamed to names the document can hold, the
+/// pivots are prepared, a scene without animation stack gets the stack "dummy" with the layer
+/// "dummyL", meshes are triangulated on copies - and gives it back as it was when it ends.
 ///
 /// Every id and sid written is a valid XML name, unique in the document: names are coded
 /// (letters, digits and '_' stay, other bytes become "ZELASC" codes that the reader decodes)
@@ -288,6 +290,8 @@ protected:
     /// The channel targets animated already (a light or camera several nodes share).
     std::set<KString> mAnimatedTargets;
     int mMaxSampledMatrices;
+    /// The undo of the write under way; null outside a write.
+    KZelWriteUndo* mUndo = nullptr;
 };
 
 } // namespace zelsdk_2012_0

@@ -2,15 +2,23 @@
 
 #include "fileio/kzel.h"
 #include "formats/native/kzelbinarydatareader.h"
+#include "geometry/kzelfiletexture.h"
+#include "geometry/kzellayercontainer.h"
+#include "geometry/kzellayerelement.h"
+#include "geometry/kzelsurfacematerial.h"
+#include "geometry/kzelvideo.h"
 #include "io/kzelexporter.h"
 #include "io/kzeliosettings.h"
+#include "io/kzelwriteundo.h"
 #include "object/kzeldatatype.h"
 #include "object/kzelobject.h"
 #include "object/kzelproperty.h"
 #include "scene/kzelcharacter.h"
 #include "scene/kzelconstraint.h"
+#include "scene/kzeldocument.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
+#include "shading/kzelbindingtable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -575,6 +583,54 @@ void KZelWriteCharacterRotationSpace(KZel& zel, const KZelCharacterLink& link)
     write3("MAX", link.mRLimits.GetLimitMax());
     zel.FieldWriteBlockEnd();
     zel.FieldWriteEnd();
+}
+
+namespace {
+
+/// A video's or file texture's names, which a video written takes from the file (and passes
+/// on to the textures it is connected to), and the properties that carry them.
+template <typename T>
+void KeepFileNames(KZelWriteUndo& undo, T& object)
+{
+    undo.KeepProperties(object);
+    undo.Add([&object, file = KString(object.GetFileName()), relative = KString(object.GetRelativeFileName())] {
+        object.SetFileName(file.Buffer());
+        object.SetRelativeFileName(relative.Buffer());
+    });
+}
+
+} // namespace
+
+void KeepSceneForNativeWrite(KZelWriteUndo& undo, KZelDocument& document, bool layers)
+{
+    typedef KZelLayerElement E;
+    undo.KeepNames(document);
+    const std::vector<KZelObject*> objects = KZelWriteUndo::Objects(document);
+    for (KZelObject* object : objects) {
+        if (object->Is(KZelNode::ClassId))
+            undo.KeepSources(*object);
+        if (KZelVideo* video = KZelCheckedCast<KZelVideo>(object))
+            KeepFileNames(undo, *video);
+        if (KZelFileTexture* texture = KZelCheckedCast<KZelFileTexture>(object))
+            KeepFileNames(undo, *texture);
+        if (object->Is(KZelBindingTable::ClassId))
+            undo.KeepProperties(*object);
+    }
+    if (!layers)
+        return;
+    // Kept after the nodes, so put back before them: the layers the write made mirror the
+    // nodes' materials, and go with connections the nodes' order then mends.
+    for (KZelObject* object : objects) {
+        if (KZelLayerContainer* container = KZelCheckedCast<KZelLayerContainer>(object))
+            undo.KeepLayers(*container);
+        if (!object->Is(KZelSurfaceMaterial::ClassId))
+            continue;
+        for (const char* channel : E::TEXTURE_CHANNEL_NAMES) {
+            const KZelProperty property = object->FindProperty(channel, true);
+            if (property.IsValid())
+                undo.KeepSources(property);
+        }
+    }
 }
 
 } // namespace zelsdk_2012_0

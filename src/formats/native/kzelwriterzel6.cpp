@@ -14,6 +14,7 @@
 #include "io/kzelbuiltinformats.h"
 #include "io/kzelexporter.h"
 #include "io/kzeliosettings.h"
+#include "io/kzelwriteundo.h"
 #include "manager/kzelpluginevents.h"
 #include "manager/kzelsdkmanager.h"
 #include "scene/kzelscene.h"
@@ -384,7 +385,10 @@ bool KZelWriterZel6::Write(KZelDocument* document)
     mManager->EmitPluginsEvent(KZelEventPreExport(document));
     bool result = false;
     {
-        // However the write ends, the scene is given back as it was.
+        // However the write ends, the scene is given back as it was: the preparation's own
+        // steps first, then the rest the write changed.
+        KZelWriteUndo undo(*mManager);
+        KeepSceneForNativeWrite(undo, *document, d.GetExportVersionNumber() != 0);
         ScopeExit after([&] {
             if (scene) {
                 PluginsWriteEnd(*scene);

@@ -137,15 +137,12 @@ bool KZelWriterZel6Impl::WriteTakes(KZelDocument& document)
             whole = false;
             continue;
         }
-        KZelTakeInfo* info = document.GetTakeInfo(name);
-        if (!info) {
-            document.SetTakeInfo(InfoFromStack(name, *stack));
-            info = document.GetTakeInfo(name);
-            if (!info) {
-                whole = false;
-                continue;
-            }
-        }
+        // The description is written from a copy, its spans computed when unset; a stack
+        // without one gets one made from it. The document keeps its own: a write leaves the
+        // caller's document as it was.
+        const KZelTakeInfo* stored = document.GetTakeInfo(name);
+        KZelTakeInfo written = stored ? *stored : InfoFromStack(name, *stack);
+        KZelTakeInfo* info = &written;
         if (!info->mSelect)
             continue;
 

@@ -15,6 +15,7 @@
 #include "io/kzelbuiltinformats.h"
 #include "io/kzelexporter.h"
 #include "io/kzeliosettings.h"
+#include "io/kzelwriteundo.h"
 #include "manager/kzelpluginevents.h"
 #include "manager/kzelsdkmanager.h"
 #include "object/kzeltypedproperty.h"
@@ -415,7 +416,10 @@ bool KZelWriterZel7::Write(KZelDocument* document)
     mManager->EmitPluginsEvent(KZelEventPreExport(document));
     bool result = false;
     {
-        // However the write ends, the scene is given back as it was.
+        // However the write ends, the scene is given back as it was: the preparation's own
+        // steps first, then the rest the write changed.
+        KZelWriteUndo undo(*mManager);
+        KeepSceneForNativeWrite(undo, *document, false);
         ScopeExit after([&] {
             if (scene) {
                 PluginsWriteEnd(*scene);

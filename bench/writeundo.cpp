@@ -1,10 +1,10 @@
 // What giving the caller's scene back costs next to the write itself: the largest scene of the
-// benchmarks (zelbench::AddQuadGrid, 1,000,000 quads) exported by each writer that prepares
+// benchmarks (zelbench::AddQuadGrid, 1,000,000 quads, as in the version-7 geometry benchmark) exported by each writer that prepares
 // the scene in place, and, in the same run, that writer's undo alone - noting what the write
 // changes, the stand-in copy of the geometry, putting it all back - without a file. The ratio
 // is the undo's time over the export's (which includes the undo).
 
-#include "quadgrid.h"
+#include "benchsupport.h"
 
 #include "formats/native/kzelnativewriter.h"
 #include "io/kzelexporter.h"
@@ -12,13 +12,11 @@
 #include "io/kzeliosettings.h"
 #include "io/kzelwriteundo.h"
 #include "manager/kzelsdkmanager.h"
-#include "platform/tempfiles.h"
 #include "scene/kzelscene.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -34,7 +32,7 @@ struct Scene
     KZelIOSettings* mSettings = KZelIOSettings::Create(mManager, "IOSRoot");
     KZelExporter* mExporter = KZelExporter::Create(mManager, "bench");
     KZelScene* mScene = KZelScene::Create(mManager, "scene");
-    std::string mFolder = platform::MakePrivateFolder(platform::TempFolder().c_str(), "zelbench-");
+    zelbench::ScratchFolder mFolder;
 
     Scene()
     {
@@ -42,12 +40,7 @@ struct Scene
         mExporter->SetIOSettings(mSettings);
         zelbench::AddQuadGrid(mScene, kSide);
     }
-    ~Scene()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(mFolder, ignored);
-        mManager->Destroy();
-    }
+    ~Scene() { mManager->Destroy(); }
 };
 
 Scene& TheScene()
@@ -69,7 +62,7 @@ void Measure(benchmark::State& state, const char* description, const char* versi
 {
     Scene& scene = TheScene();
     const int id = scene.mManager->GetIOPluginRegistry()->FindWriterIDByDescription(description);
-    const std::string path = scene.mFolder + "/scene." + extension;
+    const std::string path = scene.mFolder.File((std::string("scene.") + extension).c_str());
     double exported = 0.0, undone = 0.0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();

@@ -4,8 +4,7 @@
 // the field engine writes and reads the same arrays as bare records in a file of the same form.
 // Each ratio is the writer's (reader's) time over the baseline's.
 
-#include "quadgrid.h"
-
+#include "benchsupport.h"
 #include "fileio/kzel.h"
 #include "fileio/kzelfileheaderinfo.h"
 #include "formats/native/kzelreaderzel7.h"
@@ -39,23 +38,7 @@ constexpr int kAsciiMode = 0;
 constexpr int kBinaryMode = 1;
 constexpr int kEncryptedMode = 2;
 
-typedef KZelLayerElement E;
 
-// A folder of this run's files, removed when the run ends.
-class ScratchFolder
-{
-public:
-    ScratchFolder() : mPath(platform::MakePrivateFolder(platform::TempFolder().c_str(), "zelbench-")) {}
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    const std::string& Path() const { return mPath; }
-
-private:
-    std::string mPath;
-};
 
 /// The arrays the mesh holds, as the file stores them.
 struct Arrays
@@ -79,6 +62,7 @@ struct Scene
     {
         mExporter->SetIOSettings(mSettings);
         mImporter->SetIOSettings(mSettings);
+        // The arrays are read back from the mesh, as the file stores them.
         const KZelMesh* mesh = zelbench::AddQuadGrid(mScene, kSide);
         Arrays& a = mArrays;
         for (int i = 0; i < mesh->GetControlPointsCount(); ++i) {
@@ -90,13 +74,13 @@ struct Scene
             for (int k = 0; k < 4; ++k)
                 a.mPolygons.push_back(k == 3 ? ~mesh->GetPolygonVertex(p, k) : mesh->GetPolygonVertex(p, k));
         }
-        const KZelLayer* first = mesh->GetLayer(0);
-        for (int k = 0; k < 4; ++k) {
-            const KZelColor color = first->GetVertexColors()->GetDirectArray().GetAt(k);
+        const KZelLayerElementVertexColor* colors = mesh->GetLayer(0)->GetVertexColors();
+        for (int k = 0; k < colors->GetDirectArray().GetCount(); ++k) {
+            const KZelColor color = colors->GetDirectArray().GetAt(k);
             a.mColors.insert(a.mColors.end(), {color[0], color[1], color[2], color[3]});
         }
-        for (int i = 0; i < mesh->GetPolygonVertexCount(); ++i)
-            a.mColorIndex.push_back(i % 4);
+        for (int i = 0; i < colors->GetIndexArray().GetCount(); ++i)
+            a.mColorIndex.push_back(colors->GetIndexArray().GetAt(i));
         for (int set = 0; set < 2; ++set) {
             const KZelLayerElementUV* uvs = mesh->GetLayer(set)->GetUVs();
             for (int i = 0; i < uvs->GetDirectArray().GetCount(); ++i) {
@@ -115,7 +99,7 @@ double Seconds(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::string PathOf(const ScratchFolder& folder, const char* name)
+std::string PathOf(const zelbench::ScratchFolder& folder, const char* name)
 {
     return (std::filesystem::path(folder.Path()) / name).string();
 }
@@ -215,7 +199,7 @@ double ReadFields(const std::string& path, int64_t& values)
 void Measure(benchmark::State& state, int mode)
 {
     static Scene scene;
-    static ScratchFolder folder;
+    static zelbench::ScratchFolder folder;
     const std::string file = PathOf(folder, "scene.zel");
     const std::string fields = PathOf(folder, "fields.zel");
     double written = 0.0, read = 0.0, baselineWrite = 0.0, baselineRead = 0.0;

@@ -429,12 +429,17 @@ void KZelWriteUndo::KeepGeometries(KZelScene& scene)
     for (KZelNode* node : NodesBelow(scene.GetRootNode()))
         StandIn(*node);
     for (int i = 0; i < scene.GetMaterialCount(); ++i) {
-        KZelSurfaceMaterial* material = scene.GetMaterial(i);
-        for (const char* channel : KZelLayerElement::TEXTURE_CHANNEL_NAMES) {
-            const KZelProperty property = material ? material->FindProperty(channel, true) : KZelProperty();
-            if (property.IsValid())
-                KeepSources(property);
-        }
+        if (KZelSurfaceMaterial* material = scene.GetMaterial(i))
+            KeepTextures(*material);
+    }
+}
+
+void KZelWriteUndo::KeepTextures(KZelSurfaceMaterial& material)
+{
+    for (const char* channel : KZelLayerElement::TEXTURE_CHANNEL_NAMES) {
+        const KZelProperty property = material.FindProperty(channel, true);
+        if (property.IsValid())
+            KeepSources(property);
     }
 }
 

@@ -17,6 +17,7 @@ class KZelObject;
 class KZelProperty;
 class KZelScene;
 class KZelSdkManager;
+class KZelSurfaceMaterial;
 
 /// An export is a read of the caller's scene, yet the writers prepare the scene for their
 /// file in place: they rename, turn and re-pivot nodes, resample curves, triangulate and bake
@@ -54,6 +55,8 @@ public:
     /// node's own geometry back. False, nothing changed, for a node without geometry or when
     /// the copy cannot be made.
     bool StandIn(KZelNode& node);
+    /// The textures connected to each texture channel of the material.
+    void KeepTextures(KZelSurfaceMaterial& material);
     /// What the mesh and Collada writers change of a scene's geometry: every node's geometry
     /// has a stand-in (StandIn), and the materials keep their textures (the writers move
     /// them onto the stand-ins' layer elements).

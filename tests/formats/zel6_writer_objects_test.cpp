@@ -262,7 +262,7 @@ TEST_F(Zel6WriterTest, UnnamedDeformersAndAttributesAreNamedForTheFile)
     EXPECT_EQ(Count(text, "Deformer: \"Deformer::VertexCache Body\""), 1);
     EXPECT_EQ(Count(text, "NodeAttribute: \"NodeAttribute::NodeAttribute 3\", \"Null\" {"), 1);
     // Named after its node, then made unique among the scene's names as every name is.
-    EXPECT_EQ(Count(text, "NodeAttribute: \"NodeAttribute::Tip"), 1);
+    EXPECT_EQ(Count(text, "NodeAttributeName: \"NodeAttribute::Tip"), 1);
     // The names are the file's: the scene keeps its own.
     for (const KZelObject* object : std::vector<const KZelObject*>{skin, cache, blend, tipNull, lone})
         EXPECT_STREQ(object->GetName(), "");

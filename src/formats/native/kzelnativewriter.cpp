@@ -4,7 +4,6 @@
 #include "formats/native/kzelbinarydatareader.h"
 #include "geometry/kzelfiletexture.h"
 #include "geometry/kzellayercontainer.h"
-#include "geometry/kzellayerelement.h"
 #include "geometry/kzelsurfacematerial.h"
 #include "geometry/kzelvideo.h"
 #include "io/kzelexporter.h"
@@ -603,7 +602,6 @@ void KeepFileNames(KZelWriteUndo& undo, T& object)
 
 void KeepSceneForNativeWrite(KZelWriteUndo& undo, KZelDocument& document, bool layers)
 {
-    typedef KZelLayerElement E;
     undo.KeepNames(document);
     const std::vector<KZelObject*> objects = KZelWriteUndo::Objects(document);
     for (KZelObject* object : objects) {
@@ -623,13 +621,8 @@ void KeepSceneForNativeWrite(KZelWriteUndo& undo, KZelDocument& document, bool l
     for (KZelObject* object : objects) {
         if (KZelLayerContainer* container = KZelCheckedCast<KZelLayerContainer>(object))
             undo.KeepLayers(*container);
-        if (!object->Is(KZelSurfaceMaterial::ClassId))
-            continue;
-        for (const char* channel : E::TEXTURE_CHANNEL_NAMES) {
-            const KZelProperty property = object->FindProperty(channel, true);
-            if (property.IsValid())
-                undo.KeepSources(property);
-        }
+        if (KZelSurfaceMaterial* material = KZelCheckedCast<KZelSurfaceMaterial>(object))
+            undo.KeepTextures(*material);
     }
 }
 

@@ -202,6 +202,45 @@ void RestoreSources(KZelProperty property, const std::vector<KZelProperty>& kept
     }
 }
 
+/// One slot of a layer: a kind of element, and for a texture channel its UVs or textures.
+struct LayerSlot
+{
+    KZelLayerElement::ELayerElementType mType;
+    bool mUVs;
+};
+
+bool IsChannel(int type)
+{
+    return type >= KZelLayerElement::LAYERELEMENT_TYPE_TEXTURE_START_INDEX &&
+           type <= KZelLayerElement::LAYERELEMENT_TYPE_TEXTURE_END_INDEX;
+}
+
+/// Every slot of a layer: the kinds, then each texture channel's UVs and textures.
+const std::vector<LayerSlot>& LayerSlots()
+{
+    static const std::vector<LayerSlot> slots = [] {
+        std::vector<LayerSlot> all;
+        for (int type = KZelLayerElement::eNormal; type <= KZelLayerElement::LAYERELEMENT_TYPE_TEXTURE_END_INDEX; ++type) {
+            const auto kind = static_cast<KZelLayerElement::ELayerElementType>(type);
+            all.push_back({kind, false});
+            if (IsChannel(type))
+                all.push_back({kind, true});
+        }
+        return all;
+    }();
+    return slots;
+}
+
+/// A new element of the owner with the source's name and values.
+template <typename T>
+T* CopyOf(const KZelLayerElement& source, KZelLayerContainer& owner)
+{
+    T* copy = T::Create(&owner, source.GetName());
+    if (copy)
+        *copy = static_cast<const T&>(source);
+    return copy;
+}
+
 /// The node and every node below it, parents first.
 std::vector<KZelNode*> NodesBelow(KZelNode* root)
 {
@@ -367,25 +406,56 @@ void KZelWriteUndo::KeepCurves(KZelAnimCurveNode& curveNode)
 
 void KZelWriteUndo::KeepLayers(KZelLayerContainer& container)
 {
+    typedef KZelLayerElement E;
     std::vector<KZelLayer*> layers(container.mLayerArray.GetArray(),
                                    container.mLayerArray.GetArray() + container.mLayerArray.GetCount());
     std::vector<KZelLayerElement*> elements(container.mLayerElements.GetArray(),
                                             container.mLayerElements.GetArray() + container.mLayerElements.GetCount());
     container.mLayerArray.Clear();
     container.mLayerElements.Clear();
+    // The material and texture elements are copied: the write rewrites them. The others,
+    // the bulk of a large mesh, are lent: the write only moves them from slot to slot.
+    std::vector<KZelLayerElement*> lent;
     for (KZelLayer* layer : layers) {
         const int index = container.CreateLayer();
         if (index < 0)
             break;
-        container.mLayerArray[index]->Clone(*layer, &mManager);
+        KZelLayer& copy = *container.mLayerArray[index];
+        for (const LayerSlot& slot : LayerSlots()) {
+            KZelLayerElement* element = layer->GetLayerElementOfType(slot.mType, slot.mUVs);
+            if (!element || slot.mType == E::eUVSet)
+                continue;
+            if (slot.mType == E::eMaterial)
+                copy.SetMaterials(CopyOf<KZelLayerElementMaterial>(*element, container));
+            else if (!slot.mUVs && IsChannel(slot.mType))
+                copy.SetTextures(slot.mType, CopyOf<KZelLayerElementTexture>(*element, container));
+            else {
+                copy.SetLayerElementOfType(element, slot.mType, slot.mUVs);
+                lent.push_back(element);
+            }
+        }
+        copy.SetUVs(copy.GetUVs(E::eDiffuseTextures), E::eDiffuseTextures);
         // A copied material list mirrors no node until told which: the container's first.
-        if (auto* materials = container.mLayerArray[index]->GetMaterials()) {
+        if (auto* materials = copy.GetMaterials()) {
             materials->SetInstance(0);
-            if (materials->GetReferenceMode() != KZelLayerElement::eIndex)
+            if (materials->GetReferenceMode() != E::eIndex)
                 static_cast<KZelLayerElementTemplate<KZelSurfaceMaterial*>*>(materials)->GetDirectArray().GetCount();
         }
     }
-    Add([&container, layers, elements] {
+    Add([&container, layers, elements, lent] {
+        // The lent elements go back to their own layers, wherever the write put them.
+        auto isLent = [&lent](const KZelLayerElement* element) {
+            return element && std::find(lent.begin(), lent.end(), element) != lent.end();
+        };
+        for (int i = 0; i < container.GetLayerCount(); ++i) {
+            KZelLayer& layer = *container.mLayerArray[i];
+            for (const LayerSlot& slot : LayerSlots()) {
+                if (isLent(layer.GetLayerElementOfType(slot.mType, slot.mUVs)))
+                    layer.SetLayerElementOfType(nullptr, slot.mType, slot.mUVs);
+            }
+        }
+        for (KZelLayerElement* element : lent)
+            container.RemoveFromLayerElementsList(element);
         container.ReleaseLayersAndElements();
         for (KZelLayer* layer : layers)
             container.mLayerArray.Add(layer);

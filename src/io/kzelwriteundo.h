@@ -41,9 +41,11 @@ public:
     void KeepSources(KZelObject& object);
     /// The same for the sources of one property.
     void KeepSources(const KZelProperty& property);
-    /// The geometry's layers and their elements step aside for copies, which the write may
-    /// change at will; Undo destroys the copies and whatever was made of them, and puts the
-    /// geometry's own layers back, the very elements a caller may hold.
+    /// The geometry's layers step aside for new ones, which the write may fill and reorder at
+    /// will: they hold copies of the material and texture elements, which the write may
+    /// rewrite, and lend the other elements, which it may move but not change. Undo destroys
+    /// what the write made and puts the geometry's own layers back, the very elements a
+    /// caller may hold.
     void KeepLayers(KZelLayerContainer& container);
     /// The property values of the object (with whether each is its own or inherited).
     void KeepProperties(KZelObject& object);

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,9 +57,10 @@ struct WriterCase
 };
 
 /// The fields of a native file that the time of the write fills: the creation time stamp of
-/// the extended header, the creation time and the file id made from it. (A binary section's
-/// footer check is made from the time too, and the encrypted form enciphers with it: files
-/// are compared by their records, read back, not by their bytes.)
+/// the extended header, and in the binary forms the creation time and the file id made from
+/// it. (A binary section's footer check is made from the time too, and the encrypted form
+/// enciphers with it: binary files are compared by their records, read back, text files by
+/// their bytes without the time stamp's values.)
 const std::set<std::string> kNativeClockFields = {"CreationTimeStamp", "CreationTime", "FileId"};
 
 /// A native file's records without the clock's: a sum over every value of every other record.
@@ -71,6 +73,13 @@ uint64_t NativeRecords(const std::string& bytes)
     EXPECT_TRUE(reader.Open(bytes));
     EXPECT_EQ(reader.Broken(), "");
     return reader.Sum();
+}
+
+/// A native text file without the values of its creation time stamp.
+std::string WithoutNativeTextClock(const std::string& text)
+{
+    static const std::regex kStamp("CreationTimeStamp: *\\{[^}]*\\}");
+    return std::regex_replace(text, kStamp, "CreationTimeStamp: {}");
 }
 
 /// A Collada document's clock fields: its asset's "created" and "modified" times.
@@ -203,7 +212,11 @@ TEST_F(WritersLeaveSceneTest, WritingLeavesTheSceneAsItWasAndTwoWritesGiveOneFil
         const std::string first = ReadBytes(path);
         ASSERT_TRUE(Write(writer, path));
         const std::string second = ReadBytes(path);
-        if (writer.mExtension == "zel")
+        const bool text = writer.mDescription.find("ascii") != std::string::npos;
+        if (writer.mExtension == "zel" && text) {
+            ASSERT_NE(WithoutNativeTextClock(first), first) << "the time stamp is found";
+            EXPECT_EQ(WithoutNativeTextClock(first), WithoutNativeTextClock(second));
+        } else if (writer.mExtension == "zel")
             EXPECT_EQ(NativeRecords(first), NativeRecords(second));
         else if (writer.mExtension == "dae")
             EXPECT_EQ(WithoutColladaClock(first), WithoutColladaClock(second));

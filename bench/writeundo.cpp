@@ -1,8 +1,9 @@
 // What giving the caller's scene back costs next to the write itself: the largest scene of the
-// benchmarks (zelbench::AddQuadGrid, 1,000,000 quads, as in the version-7 geometry benchmark) exported by each writer that prepares
-// the scene in place, and, in the same run, that writer's undo alone - noting what the write
-// changes, the stand-in copy of the geometry, putting it all back - without a file. The ratio
-// is the undo's time over the export's (which includes the undo).
+// benchmarks (zelbench::AddQuadGrid, 1,000,000 quads, as in the version-7 geometry benchmark)
+// exported by each writer that prepares the scene in place, and, in the same run, that
+// writer's undo alone - noting what the write changes, the stand-in copy of the geometry,
+// putting it all back - without a file. The ratio is the undo's time over the export's
+// (which includes the undo).
 
 #include "benchsupport.h"
 

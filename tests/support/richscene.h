@@ -2,10 +2,11 @@
 #define ZEL_TESTS_SUPPORT_RICHSCENE_H
 
 // One scene with a bit of everything a writer prepares, built through the public interface:
-// a hierarchy under one selected node (where the motion writers start) whose names carry underscores and a namespace (renaming), a quad mesh skinned
-// to two bones and deformed by a blend shape (baking, triangulation), per-polygon materials
-// and textures with normals and UVs (material and texture elements), a second mesh whose
-// material and texture elements use Index mode (the older form), a camera and a spot light
+// a hierarchy under one selected node (where the motion writers start) whose names carry
+// underscores and a namespace (renaming), a quad mesh skinned to two bones and deformed by a
+// blend shape (baking, triangulation), per-polygon materials and textures with normals and
+// UVs (material and texture elements), a second mesh whose material and texture elements use
+// Index mode (the older form), a camera and a spot light
 // with a gobo turned and moved (the axis turns of the camera and light nodes), two animation
 // stacks with layers and curves, and videos: one connected to its texture, one texture and
 // the gobo without (the files' video objects).

@@ -2,12 +2,11 @@
 #define ZEL_TESTS_SUPPORT_SCENEDIGEST_H
 
 // A digest of a whole document, as named entries of text: every object's class, name (with
-// its initial name and namespace), flags,
-// properties (type, flags, value, limits, enum names, sources), its source and destination
-// connections, and what it holds outside its properties (control points, polygons, edges,
-// layer elements, cluster and skin weights, shape indices, blend-shape weights, pose
-// entries, node pivot sets, file names, curve keys); then the document information and the
-// take descriptions.
+// its initial name and namespace), flags, properties (type, flags, value, limits, enum names,
+// sources), its source and destination connections, and what it holds outside its
+// properties (control points, polygons, edges, layer elements, cluster and skin weights,
+// shape indices, blend-shape weights, pose entries, node pivot sets, file names, curve keys);
+// then the document information and the take descriptions.
 //
 // Objects are named by class, name and occurrence, never by address, so that a digest is the
 // same in another process and after a file is written and read back (as far as the file

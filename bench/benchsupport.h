@@ -1,7 +1,8 @@
 #ifndef ZEL_BENCH_BENCHSUPPORT_H
 #define ZEL_BENCH_BENCHSUPPORT_H
 
-// What several benchmarks share: a folder for their files, and a grid of a million triangles.
+// What several benchmarks share: a folder for their files, a grid of a million triangles, and
+// the largest scene, a grid of a million quads.
 
 #include "geometry/kzellayer.h"
 #include "geometry/kzellayerelement.h"
@@ -43,16 +44,24 @@ private:
 constexpr int kGridRows = 500;
 constexpr int kGridColumns = 1000;
 
+/// An empty mesh "Grid" on a node "Grid" under the scene's root.
+inline zelsdk_2012_0::KZelMesh* AddGridNode(zelsdk_2012_0::KZelScene* scene)
+{
+    using namespace zelsdk_2012_0;
+    KZelMesh* mesh = KZelMesh::Create(scene, "Grid");
+    KZelNode* node = KZelNode::Create(scene, "Grid");
+    scene->GetRootNode()->AddChild(node);
+    node->SetNodeAttribute(mesh);
+    return mesh;
+}
+
 /// The grid as the mesh of a node "Grid" under the scene's root: normals by control point,
 /// UVs by polygon vertex through indices (one UV per point).
 inline zelsdk_2012_0::KZelMesh* AddGrid(zelsdk_2012_0::KZelScene* scene)
 {
     using namespace zelsdk_2012_0;
     typedef KZelLayerElement E;
-    KZelMesh* mesh = KZelMesh::Create(scene, "Grid");
-    KZelNode* node = KZelNode::Create(scene, "Grid");
-    scene->GetRootNode()->AddChild(node);
-    node->SetNodeAttribute(mesh);
+    KZelMesh* mesh = AddGridNode(scene);
     const int width = kGridColumns + 1;
     mesh->InitControlPoints((kGridRows + 1) * width);
     for (int r = 0; r <= kGridRows; ++r)
@@ -87,6 +96,58 @@ inline zelsdk_2012_0::KZelMesh* AddGrid(zelsdk_2012_0::KZelScene* scene)
     const int* vertices = mesh->GetPolygonVertices();
     for (int i = 0; i < mesh->GetPolygonVertexCount(); ++i)
         uvs->GetIndexArray().Add(vertices[i]);
+    return mesh;
+}
+
+/// A node "Grid" under the scene's root whose mesh is side x side quads: normals by control
+/// point, colours by polygon vertex (four colours through indices) and two UV sets by polygon
+/// vertex through indices (one UV per point, the second set shifted by 1 in u).
+inline zelsdk_2012_0::KZelMesh* AddQuadGrid(zelsdk_2012_0::KZelScene* scene, int side)
+{
+    using namespace zelsdk_2012_0;
+    typedef KZelLayerElement E;
+    KZelMesh* mesh = AddGridNode(scene);
+    const int width = side + 1;
+    mesh->InitControlPoints(width * width);
+    for (int r = 0; r < width; ++r)
+        for (int c = 0; c < width; ++c)
+            mesh->SetControlPointAt(KZelVector4(c * 0.01, r * 0.01, (r * c % 7) * 0.001, 1.0), r * width + c);
+    mesh->ReservePolygonCount(side * side);
+    mesh->ReservePolygonVertexCount(4 * side * side);
+    for (int r = 0; r < side; ++r) {
+        for (int c = 0; c < side; ++c) {
+            const int v = r * width + c;
+            const int corners[4] = {v, v + 1, v + width + 1, v + width};
+            mesh->BeginPolygon(-1, -1, -1, false);
+            for (int k = 0; k < 4; ++k)
+                mesh->AddPolygon(corners[k]);
+        }
+    }
+    mesh->CreateLayer();
+    mesh->CreateLayer();
+    auto* normals = static_cast<KZelLayerElementNormal*>(mesh->GetLayer(0)->CreateLayerElementOfType(E::eNormal));
+    normals->SetMappingMode(E::eByVertice);
+    normals->SetReferenceMode(E::eDirect);
+    for (int i = 0; i < mesh->GetControlPointsCount(); ++i)
+        normals->GetDirectArray().Add(KZelVector4(0, 0, 1, 0));
+    auto* colors = static_cast<KZelLayerElementVertexColor*>(mesh->GetLayer(0)->CreateLayerElementOfType(E::eVertexColor));
+    colors->SetMappingMode(E::eByPolygonVertex);
+    colors->SetReferenceMode(E::eIndexToDirect);
+    for (int k = 0; k < 4; ++k)
+        colors->GetDirectArray().Add(KZelColor(k * 0.25, 0.5, 1.0 - k * 0.25, 1.0));
+    const int* vertices = mesh->GetPolygonVertices();
+    for (int i = 0; i < mesh->GetPolygonVertexCount(); ++i)
+        colors->GetIndexArray().Add(i % 4);
+    for (int set = 0; set < 2; ++set) {
+        auto* uvs =
+            static_cast<KZelLayerElementUV*>(mesh->GetLayer(set)->CreateLayerElementOfType(E::eDiffuseTextures, true));
+        uvs->SetMappingMode(E::eByPolygonVertex);
+        uvs->SetReferenceMode(E::eIndexToDirect);
+        for (int i = 0; i < mesh->GetControlPointsCount(); ++i)
+            uvs->GetDirectArray().Add(KZelVector2((i % width) / double(side) + set, (i / width) / double(side)));
+        for (int i = 0; i < mesh->GetPolygonVertexCount(); ++i)
+            uvs->GetIndexArray().Add(vertices[i]);
+    }
     return mesh;
 }
 

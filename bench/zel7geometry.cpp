@@ -38,7 +38,6 @@ constexpr int kAsciiMode = 0;
 constexpr int kBinaryMode = 1;
 constexpr int kEncryptedMode = 2;
 
-typedef KZelLayerElement E;
 
 
 /// The arrays the mesh holds, as the file stores them.
@@ -63,69 +62,33 @@ struct Scene
     {
         mExporter->SetIOSettings(mSettings);
         mImporter->SetIOSettings(mSettings);
-        KZelMesh* mesh = KZelMesh::Create(mScene, "Grid");
-        KZelNode* node = KZelNode::Create(mScene, "Grid");
-        mScene->GetRootNode()->AddChild(node);
-        node->SetNodeAttribute(mesh);
-        const int width = kSide + 1;
+        // The arrays are read back from the mesh, as the file stores them.
+        const KZelMesh* mesh = zelbench::AddQuadGrid(mScene, kSide);
         Arrays& a = mArrays;
-        mesh->InitControlPoints(width * width);
-        for (int r = 0; r < width; ++r) {
-            for (int c = 0; c < width; ++c) {
-                const KZelVector4 point(c * 0.01, r * 0.01, (r * c % 7) * 0.001, 1.0);
-                mesh->SetControlPointAt(point, r * width + c);
-                a.mPoints.insert(a.mPoints.end(), {point[0], point[1], point[2]});
-            }
-        }
-        mesh->ReservePolygonCount(kSide * kSide);
-        mesh->ReservePolygonVertexCount(4 * kSide * kSide);
-        for (int r = 0; r < kSide; ++r) {
-            for (int c = 0; c < kSide; ++c) {
-                const int v = r * width + c;
-                const int corners[4] = {v, v + 1, v + width + 1, v + width};
-                mesh->BeginPolygon(-1, -1, -1, false);
-                for (int k = 0; k < 4; ++k) {
-                    mesh->AddPolygon(corners[k]);
-                    a.mPolygons.push_back(k == 3 ? ~corners[k] : corners[k]);
-                }
-            }
-        }
-        mesh->CreateLayer();
-        mesh->CreateLayer();
-        auto* normals = static_cast<KZelLayerElementNormal*>(mesh->GetLayer(0)->CreateLayerElementOfType(E::eNormal));
-        normals->SetMappingMode(E::eByVertice);
-        normals->SetReferenceMode(E::eDirect);
         for (int i = 0; i < mesh->GetControlPointsCount(); ++i) {
-            normals->GetDirectArray().Add(KZelVector4(0, 0, 1, 0));
+            const KZelVector4 point = mesh->GetControlPointAt(i);
+            a.mPoints.insert(a.mPoints.end(), {point[0], point[1], point[2]});
             a.mNormals.insert(a.mNormals.end(), {0.0, 0.0, 1.0});
         }
-        auto* colors =
-            static_cast<KZelLayerElementVertexColor*>(mesh->GetLayer(0)->CreateLayerElementOfType(E::eVertexColor));
-        colors->SetMappingMode(E::eByPolygonVertex);
-        colors->SetReferenceMode(E::eIndexToDirect);
-        for (int k = 0; k < 4; ++k) {
-            colors->GetDirectArray().Add(KZelColor(k * 0.25, 0.5, 1.0 - k * 0.25, 1.0));
-            a.mColors.insert(a.mColors.end(), {k * 0.25, 0.5, 1.0 - k * 0.25, 1.0});
+        for (int p = 0; p < mesh->GetPolygonCount(); ++p) {
+            for (int k = 0; k < 4; ++k)
+                a.mPolygons.push_back(k == 3 ? ~mesh->GetPolygonVertex(p, k) : mesh->GetPolygonVertex(p, k));
         }
-        const int* vertices = mesh->GetPolygonVertices();
-        for (int i = 0; i < mesh->GetPolygonVertexCount(); ++i) {
-            colors->GetIndexArray().Add(i % 4);
-            a.mColorIndex.push_back(i % 4);
+        const KZelLayerElementVertexColor* colors = mesh->GetLayer(0)->GetVertexColors();
+        for (int k = 0; k < colors->GetDirectArray().GetCount(); ++k) {
+            const KZelColor color = colors->GetDirectArray().GetAt(k);
+            a.mColors.insert(a.mColors.end(), {color[0], color[1], color[2], color[3]});
         }
+        for (int i = 0; i < colors->GetIndexArray().GetCount(); ++i)
+            a.mColorIndex.push_back(colors->GetIndexArray().GetAt(i));
         for (int set = 0; set < 2; ++set) {
-            auto* uvs = static_cast<KZelLayerElementUV*>(
-                mesh->GetLayer(set)->CreateLayerElementOfType(E::eDiffuseTextures, true));
-            uvs->SetMappingMode(E::eByPolygonVertex);
-            uvs->SetReferenceMode(E::eIndexToDirect);
-            for (int i = 0; i < mesh->GetControlPointsCount(); ++i) {
-                const KZelVector2 uv((i % width) / double(kSide) + set, (i / width) / double(kSide));
-                uvs->GetDirectArray().Add(uv);
+            const KZelLayerElementUV* uvs = mesh->GetLayer(set)->GetUVs();
+            for (int i = 0; i < uvs->GetDirectArray().GetCount(); ++i) {
+                const KZelVector2 uv = uvs->GetDirectArray().GetAt(i);
                 a.mUVs[set].insert(a.mUVs[set].end(), {uv[0], uv[1]});
             }
-            for (int i = 0; i < mesh->GetPolygonVertexCount(); ++i) {
-                uvs->GetIndexArray().Add(vertices[i]);
-                a.mUVIndex[set].push_back(vertices[i]);
-            }
+            for (int i = 0; i < uvs->GetIndexArray().GetCount(); ++i)
+                a.mUVIndex[set].push_back(uvs->GetIndexArray().GetAt(i));
         }
     }
     ~Scene() { mManager->Destroy(); }

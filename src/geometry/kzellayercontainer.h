@@ -67,8 +67,10 @@ public:
     int AT(void* texture, unsigned int layerIndex, int channel);
 
 protected:
-    // The converter gives new geometry the layers of the geometry it converts.
+    // The converter gives new geometry the layers of the geometry it converts; a write puts
+    // copies of the layers in their place while it prepares them for a file.
     friend class KZelGeometryConverter;
+    friend class KZelWriteUndo;
     friend class KZelObjectClass<KZelLayerContainer, KZelNodeAttribute>;
     KZelLayerContainer(KZelSdkManager& manager, const char* name)
         : KZelObjectClass<KZelLayerContainer, KZelNodeAttribute>(manager, name)

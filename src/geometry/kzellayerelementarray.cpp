@@ -553,8 +553,20 @@ KZelLayerElementArrayTemplate<T>& KZelLayerElementArrayTemplate<T>::operator=(co
         return *this;
     const int count = source.GetCount();
     SetCount(count);
-    for (int i = 0; i < count; ++i)
-        SetAt(i, source.GetAt(i));
+    // One block copy under one lock of each: a mirroring storage then reports its list once,
+    // and a large array does not pay a lock per value.
+    const LayerElementArrayImp* from = source.GetImplementation();
+    const LayerElementArrayImp* to = GetImplementation();
+    if (count > 0 && from && to && from->GetElementSize() == to->GetElementSize() &&
+        source.ReadLock() > 0) {
+        if (ReadWriteLock()) {
+            void* values = GetReference(0, kType);
+            if (values && from->GetCount() >= count)
+                std::memcpy(values, from->GetData(), static_cast<size_t>(count) * from->GetElementSize());
+            ReadWriteUnlock();
+        }
+        source.ReadUnlock();
+    }
     WriteUnlock();
     SetStatus(LockAccessStatus::eSuccess);
     return *this;

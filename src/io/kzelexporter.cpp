@@ -191,6 +191,10 @@ bool KZelExporter::ExportProcess(KZelDocument* document)
             info->Url.Set(url);
         }
         result = d.mWriter->Write(document);
+        // Some writers complete the file only as they close it: a file that cannot be
+        // completed there is a failed write, not one left for the destructor to drop.
+        if (!d.mWriter->FileClose())
+            result = false;
         if (!result)
             mError = d.mWriter->GetError();
     }

@@ -282,6 +282,8 @@ bool KZelPropertyHandle::DisconnectDst(const KZelPropertyHandle& dst)
     return mPage && dst.mPage && dst.mPage->DisconnectSrc(dst.mId, mPage, mId);
 }
 
+bool KZelPropertyHandle::MoveSrc(int from, int to) { return mPage && mPage->MoveSrc(mId, from, to); }
+
 bool KZelPropertyHandle::IsConnectedSrc(const KZelPropertyHandle& src) const
 {
     return mPage && mPage->IsConnectedSrc(mId, src.mPage, src.mId);

@@ -108,6 +108,8 @@ public:
     bool ConnectDst(const KZelPropertyHandle& dst, kZelConnectionType type);
     bool DisconnectSrc(const KZelPropertyHandle& src);
     bool DisconnectDst(const KZelPropertyHandle& dst);
+    /// Reorders the sources without disconnecting anything (KZelPropertyPage::MoveSrc).
+    bool MoveSrc(int from, int to);
     bool IsConnectedSrc(const KZelPropertyHandle& src) const;
     bool IsConnectedDst(const KZelPropertyHandle& dst) const;
     int GetSrcCount(KZelConnectionPointFilter* filter) const;

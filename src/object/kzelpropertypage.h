@@ -177,6 +177,9 @@ public:
     bool ConnectDst(int id, KZelPropertyPage* dstPage, int dstId, kZelConnectionType type);
     bool DisconnectSrc(int id, KZelPropertyPage* srcPage, int srcId);
     bool DisconnectDst(int id, KZelPropertyPage* dstPage, int dstId);
+    /// The source at index from moves to index to, the others keeping their order; false,
+    /// nothing moved, for an index outside the sources.
+    bool MoveSrc(int id, int from, int to);
     bool IsConnectedSrc(int id, KZelPropertyPage* srcPage, int srcId) const;
     bool IsConnectedDst(int id, KZelPropertyPage* dstPage, int dstId) const;
     int GetSrcCount(int id, KZelConnectionPointFilter* filter) const;

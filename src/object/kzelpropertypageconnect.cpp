@@ -54,6 +54,12 @@ bool KZelPropertyPage::DisconnectDst(int id, KZelPropertyPage* dstPage, int dstI
     return dstPage && dstPage->DisconnectSrc(dstId, this, id);
 }
 
+bool KZelPropertyPage::MoveSrc(int id, int from, int to)
+{
+    KZelPropertyConnect* destination = FindOwnConnect(id);
+    return destination && destination->GetConnectionPoint().MoveSrcAt(from, to);
+}
+
 bool KZelPropertyPage::IsConnectedSrc(int id, KZelPropertyPage* srcPage, int srcId) const
 {
     const KZelPropertyConnect* destination = FindOwnConnect(id);

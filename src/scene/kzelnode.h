@@ -470,6 +470,8 @@ protected:
     friend class KZelControlSet;
     friend class KZelScene;
     friend class KZelSystemUnit;
+    /// A write gives the pivot table back as it was, states included.
+    friend class KZelWriteUndo;
     friend struct KZelNodeEvalState;
 
     /// Without its private data (memory ran out) the creator destroys the node at once.

@@ -122,11 +122,7 @@ TEST_F(Writer3dsMeshesTest, ATexturedMeshWithoutMaterialGetsTheDefaultOne)
     KZelNode* node = AddTexturedSquare("Square", texture, false);
     const WriteOutcome outcome = Write();
     ASSERT_TRUE(outcome.mOk) << outcome.mErrorText;
-    ASSERT_EQ(node->GetMaterialCount(), 1) << "the default material stays in the scene";
-    KZelSurfaceLambert* grey = dynamic_cast<KZelSurfaceLambert*>(node->GetMaterial(0));
-    ASSERT_NE(grey, nullptr);
-    EXPECT_STREQ(grey->GetName(), "Default");
-    EXPECT_DOUBLE_EQ(grey->GetDiffuseColor().Get()[1], 0.588);
+    EXPECT_EQ(node->GetMaterialCount(), 0) << "the default material is the file's, not the scene's";
 
     WrittenFile file(Path("out.3ds"));
     mesh3ds* mesh = file.Mesh("Square");
@@ -141,6 +137,7 @@ TEST_F(Writer3dsMeshesTest, ATexturedMeshWithoutMaterialGetsTheDefaultOne)
     EXPECT_STREQ(material->maps[kSlotTexture].name, "tex.bmp");
     EXPECT_FLOAT_EQ(material->maps[kSlotTexture].percent, 1.0f);
     EXPECT_EQ(material->twosided, 1);
+    EXPECT_NEAR(material->diffuse.green, 0.588f, 1.0f / 255) << "the grey default, in 8 bits";
     FtkFreeMaterial(&material);
     FtkFreeMesh(&mesh);
 }

@@ -72,7 +72,7 @@ TEST(Renaming3dsTest, ACloneStartsEmptyAsDoesAClearedStrategy)
     EXPECT_STREQ(longName.GetCurrentName(), "AVeryLongN") << "Rename cuts to 10";
 }
 
-TEST_F(Writer3dsNamesTest, TheWrittenSceneGetsShortNamesAndOtherScenesKeepTheirs)
+TEST_F(Writer3dsNamesTest, TheFileGetsShortNamesAndTheScenesKeepTheirs)
 {
     KZelNode* first = AddTriangle("LeftForeArm");
     KZelNode* second = AddTriangle("LeftForeArmRoll");
@@ -84,9 +84,9 @@ TEST_F(Writer3dsNamesTest, TheWrittenSceneGetsShortNamesAndOtherScenesKeepTheirs
     other->GetRootNode()->AddChild(elsewhere);
 
     ASSERT_TRUE(Write().mOk);
-    EXPECT_STREQ(first->GetName(), "LeftForeAr");
-    EXPECT_STREQ(second->GetName(), "LeftFor");
-    EXPECT_STREQ(material->GetName(), "LeftForeAr1") << "nodes and materials share one list";
+    EXPECT_STREQ(first->GetName(), "LeftForeArm");
+    EXPECT_STREQ(second->GetName(), "LeftForeArmRoll");
+    EXPECT_STREQ(material->GetName(), "LeftForeAr");
     EXPECT_STREQ(elsewhere->GetName(), "LeftForeArmTwist");
 
     WrittenFile file(Path("out.3ds"));

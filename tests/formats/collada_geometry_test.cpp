@@ -870,7 +870,7 @@ TEST_F(ColladaGeometryTest, MeshesAndTransformsComeBackInBothTransformForms)
 // ---- Morph-target copies ------------------------------------------------------------------------------
 
 // Enters two copies of the "Base" mesh, raised, as pending target meshes under one name (the
-// writer destroys them with the document), and keeps a copy of its own.
+// writer destroys them with the document), and fills a copy the test made before the write.
 class TargetWriter : public KZelWriterCollada
 {
 public:
@@ -887,10 +887,10 @@ public:
             ClaimId(i == 0 ? "Smile-lib" : "unused");
             mPendingTargetMeshes->Add("Smile-lib", reinterpret_cast<uint64_t>(target));
         }
-        mCopy = KZelMesh::Create(&scene, "");
         CopyMeshForMorphTarget(mCopy, base);
         return prepared;
     }
+    /// Made before the write: what the write makes goes with it.
     KZelMesh* mCopy = nullptr;
 };
 
@@ -901,11 +901,12 @@ TEST_F(ColladaGeometryTest, TargetMeshesAreCopiedAndWrittenOncePerName)
     AddNode(mScene->GetRootNode(), "Base", base);
     TargetWriter writer(*mManager, 8);
     writer.SetClock(&zeltest::FixedClock);
+    KZelMesh* copy = KZelMesh::Create(mScene, "");
+    writer.mCopy = copy;
     std::string path = Path("out.dae");
     ASSERT_TRUE(writer.FileCreate(&path[0]));
     ASSERT_TRUE(writer.Write(mScene));
 
-    KZelMesh* copy = writer.mCopy;
     EXPECT_EQ(Corners(copy), Corners(base));
     EXPECT_EQ(copy->GetLayerCount(), base->GetLayerCount());
     EXPECT_EQ(copy->GetControlPointsCount(), base->GetControlPointsCount());

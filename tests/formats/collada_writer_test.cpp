@@ -127,9 +127,9 @@ TEST_F(ColladaWriterTest, AnEmptySceneGivesExactlyTheFrameDocument)
     EXPECT_EQ(Written(), kEmptyScene);
     // A visual scene needs a node: no valid document holds an empty scene.
     EXPECT_NE(zeltest::ColladaSchemaProblems(Path("out.dae")), "");
-    // The export changed the scene as writing does: a stack to write curves from.
-    EXPECT_NE(mScene->FindSrcObject(KZelAnimStack::ClassId, "dummy"), nullptr);
-    EXPECT_NE(mScene->FindSrcObject(KZelAnimLayer::ClassId, "dummyL"), nullptr);
+    // The stack the write made to write curves from was the write's: the scene has none.
+    EXPECT_EQ(mScene->FindSrcObject(KZelAnimStack::ClassId, "dummy"), nullptr);
+    EXPECT_EQ(mScene->FindSrcObject(KZelAnimLayer::ClassId, "dummyL"), nullptr);
 }
 
 TEST_F(ColladaWriterTest, UnitsAxesAndNamesTakeTheirWrittenForms)

@@ -230,13 +230,13 @@ TEST_F(MeshDeformationTest, WrittenPointsAndNormalsAreDeformed)
     // Lifted by 1, then turned a quarter about x: (0, 1, 0) goes to (0, -1, 1); normals turn.
     EXPECT_NE(obj.find("v 0.000000 -1.000000 1.000000\n"), std::string::npos) << obj;
     EXPECT_NE(obj.find("vn 0.000000 -1.000000 0.000000\n"), std::string::npos) << obj;
-    EXPECT_TRUE(Near(Points(mMesh)[2], KZelVector4(0, -1, 1))) << "the scene keeps the deformed points";
+    EXPECT_TRUE(Near(Points(mMesh)[2], KZelVector4(0, 1, 0))) << "the scene keeps its own points";
 
     ASSERT_NO_FATAL_FAILURE(Reset());
     Channel({{Target(0, 0, 2), 100}}, 50);
     mSettings->SetBoolProp("Export|AdvOptGrp|Dxf|Triangulate", false);
     ASSERT_TRUE(WriteFile<KZelWriterDxf>(Path("scene.dxf"), mScene).mOk);
-    EXPECT_TRUE(Near(Points(mNode->GetMesh())[0], KZelVector4(0, 0, 1)));
+    EXPECT_TRUE(Near(Points(mNode->GetMesh())[0], KZelVector4(0, 0, 0)));
     EXPECT_NE(ReadBytes(Path("scene.dxf")).find(" 30\n1.000000\n"), std::string::npos);
 
     ASSERT_NO_FATAL_FAILURE(Reset());

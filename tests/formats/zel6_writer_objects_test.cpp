@@ -258,14 +258,14 @@ TEST_F(Zel6WriterTest, UnnamedDeformersAndAttributesAreNamedForTheFile)
 
     const std::string text = Write(mScene);
     ASSERT_TRUE(mWritten) << mErrorId;
-    EXPECT_STREQ(skin->GetName(), "Skin Body");
-    EXPECT_STREQ(cache->GetName(), "VertexCache Body");
-    EXPECT_STREQ(blend->GetName(), " Body");
-    // Named after its node, then made unique among the scene's names as every name is.
-    EXPECT_EQ(std::string(tipNull->GetName()).rfind("Tip", 0), 0u) << tipNull->GetName();
-    EXPECT_STREQ(lone->GetName(), "NodeAttribute 3");
     EXPECT_EQ(Count(text, "Deformer: \"Deformer::Skin Body\""), 1);
+    EXPECT_EQ(Count(text, "Deformer: \"Deformer::VertexCache Body\""), 1);
     EXPECT_EQ(Count(text, "NodeAttribute: \"NodeAttribute::NodeAttribute 3\", \"Null\" {"), 1);
+    // Named after its node, then made unique among the scene's names as every name is.
+    EXPECT_EQ(Count(text, "NodeAttributeName: \"NodeAttribute::Tip"), 1);
+    // The names are the file's: the scene keeps its own.
+    for (const KZelObject* object : std::vector<const KZelObject*>{skin, cache, blend, tipNull, lone})
+        EXPECT_STREQ(object->GetName(), "");
     // Blend shapes cannot be held: left out, and then back in the scene's hands.
     EXPECT_EQ(Count(text, "\"Deformer:: Body\""), 0);
     EXPECT_FALSE(blend->GetObjectFlags(KZelObject::eZelObjectFlagInternal));

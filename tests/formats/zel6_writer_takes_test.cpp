@@ -126,10 +126,8 @@ TEST_F(Zel6TakesTest, TakesAreNamedAndSpannedOneByOne)
         EXPECT_EQ(ReadSpan(zel, "LocalTime"), cases[i].mSpan);
         EXPECT_EQ(ReadSpan(zel, "ReferenceTime"), cases[i].mSpan);
         file.Leave();
-        // The computed spans are the take's description now; the stack keeps its own.
-        const KZelTakeInfo* info = mScene->GetTakeInfo(cases[i].mName);
-        ASSERT_NE(info, nullptr);
-        EXPECT_EQ(info->mLocalTimeSpan, cases[i].mSpan);
+        // The computed spans are the file's; the document and the stack keep their own.
+        EXPECT_EQ(mScene->GetTakeInfo(cases[i].mName), nullptr);
         const KZelAnimStack* stack =
             static_cast<KZelAnimStack*>(mScene->FindSrcObject(KZelAnimStack::ClassId, cases[i].mName, 0));
         EXPECT_EQ(stack->GetLocalTimeSpan(), KTimeSpan());

@@ -156,6 +156,9 @@ protected:
 TEST_F(Zel7WholeSceneTest, BothFormsReadBackEqualToTheSceneAndToEachOther)
 {
     ASSERT_NO_FATAL_FAILURE(Populate());
+    // The file holds the video a write gives each file texture (the write's own, which the
+    // scene does not keep): the scene to compare with has them too.
+    mScene->ConnectVideos();
     // Binary keeps every bit, text 15 significant digits.
     const std::string exact = Geometry(mScene, 17);
     const std::string text = Geometry(mScene, 15);

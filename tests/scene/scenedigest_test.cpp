@@ -68,6 +68,9 @@ TEST_F(SceneDigestTest, EachChangeIsNamed)
              r.mBody->GetMesh()->GetLayer(0)->GetMaterials()->GetIndexArray().SetAt(2, 1);
          },
          {"KZelMesh::BodyShape#0 layer 0 LayerElementMaterial index: 6 items became 6 items, item 2 '0' became '1'"}},
+        // A renaming may leave the name as it was and a namespace behind.
+        {"a namespace", [](RichScene& r) { r.mBox->SetNameSpace(KString("box")); },
+         {"KZelNode::box_root#0 object:", "namespace 'box'"}},
         {"a connection", [](RichScene& r) { r.mBox->DisconnectSrcObject(r.mBox->GetMaterial(1)); },
          {"KZelNode::box_root#0 sources"}},
         {"a new object", [](RichScene& r) { KZelVideo::Create(r.mScene, "Extra"); }, {"KZelVideo::Extra#0 is new"}},

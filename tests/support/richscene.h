@@ -2,10 +2,11 @@
 #define ZEL_TESTS_SUPPORT_RICHSCENE_H
 
 // One scene with a bit of everything a writer prepares, built through the public interface:
-// a hierarchy whose names carry underscores and a namespace (renaming), a quad mesh skinned
-// to two bones and deformed by a blend shape (baking, triangulation), per-polygon materials
-// and textures with normals and UVs (material and texture elements), a second mesh whose
-// material and texture elements use Index mode (the older form), a camera and a spot light
+// a hierarchy under one selected node (where the motion writers start) whose names carry
+// underscores and a namespace (renaming), a quad mesh skinned to two bones and deformed by a
+// blend shape (baking, triangulation), per-polygon materials and textures with normals and
+// UVs (material and texture elements), a second mesh whose material and texture elements use
+// Index mode (the older form), a camera and a spot light
 // with a gobo turned and moved (the axis turns of the camera and light nodes), two animation
 // stacks with layers and curves, and videos: one connected to its texture, one texture and
 // the gobo without (the files' video objects).
@@ -207,7 +208,9 @@ inline RichScene MakeRichScene(zelsdk_2012_0::KZelSdkManager* manager, const cha
     RichScene rich;
     KZelScene* scene = rich.mScene = KZelScene::Create(manager, name);
 
+    // One selected node under the root holds everything: the motion writers start there.
     KZelNode* rig = Child(scene, nullptr, "char_rig", KZelNull::Create(scene, "char_rig"), {0, 0, 0});
+    rig->SetSelected(true);
     rich.mHips = Child(scene, rig, "Hips", KZelSkeleton::Create(scene, "Hips"), {0, 1, 0});
     KZelNode* spine = Child(scene, rich.mHips, "Spine", KZelSkeleton::Create(scene, "Spine"), {0, 1, 0}, {0, 0, 10});
     static_cast<KZelSkeleton*>(rich.mHips->GetNodeAttribute())->SetSkeletonType(KZelSkeleton::eSkeletonRoot);
@@ -253,7 +256,7 @@ inline RichScene MakeRichScene(zelsdk_2012_0::KZelSdkManager* manager, const cha
     smile->AddTargetShape(target, 100.0);
     smile->DeformPercent.Set(25.0);
 
-    KZelNode* group = Child(scene, nullptr, "props:group", KZelNull::Create(scene, "props:group"), {3, 0, 0});
+    KZelNode* group = Child(scene, rig, "props:group", KZelNull::Create(scene, "props:group"), {3, 0, 0});
     KZelMesh* boxMesh = Cube(scene, "box_root", 2.0);
     rich.mBox = Child(scene, group, "box_root", boxMesh, {0, 0, 1}, {0, 45, 0});
     rich.mBox->AddMaterial(metal);
@@ -265,7 +268,7 @@ inline RichScene MakeRichScene(zelsdk_2012_0::KZelSdkManager* manager, const cha
 
     KZelCamera* camera = KZelCamera::Create(scene, "Shot_cam");
     camera->FieldOfView.Set(45.0);
-    rich.mCamera = Child(scene, nullptr, "Shot_cam", camera, {0, 2, 10}, {-10, 20, 0});
+    rich.mCamera = Child(scene, rig, "Shot_cam", camera, {0, 2, 10}, {-10, 20, 0});
     KZelLight* light = KZelLight::Create(scene, "Key_spot");
     light->LightType.Set(KZelLight::eSpotLight);
     light->Intensity.Set(80.0);

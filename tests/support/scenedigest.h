@@ -1,13 +1,13 @@
 #ifndef ZEL_TESTS_SUPPORT_SCENEDIGEST_H
 #define ZEL_TESTS_SUPPORT_SCENEDIGEST_H
 
-// A digest of a whole document, as named entries of text: every object's class, name, flags,
-// properties (type, flags, value, limits, enum names, sources), its source and destination
-// connections, and what it holds outside its properties (control points, polygons, edges,
-// layer elements, user-data columns, NURBS, patch and line settings, cluster and skin weights,
-// shape indices, blend-shape weights, pose entries, node pivot sets, character control sets,
-// file names, curve keys); then the document information, the take descriptions and the
-// takes' time warps.
+// A digest of a whole document, as named entries of text: every object's class, name (with
+// its initial name and namespace), flags, properties (type, flags, value, limits, enum names,
+// sources), its source and destination connections, and what it holds outside its properties
+// (control points, polygons, edges, layer elements, user-data columns, NURBS, patch and line
+// settings, cluster and skin weights, shape indices, blend-shape weights, pose entries, node
+// pivot sets, character control sets and links, file names, curve keys); then the document
+// information, the take descriptions and the takes' time warps.
 //
 // Objects are named by class, name and occurrence, never by address, so that a digest is the
 // same in another process and after a file is written and read back (as far as the file
@@ -341,7 +341,8 @@ private:
     void Describe(Object& object)
     {
         Put(object, "object", std::string("flags ") + Number(object.GetObjectFlags() & 0xFFFFF) + ", initial name '" +
-                                  object.GetInitialName() + "'");
+                                  object.GetInitialName() + "', namespace '" + object.GetNameSpaceOnly().Buffer() +
+                                  "'");
         DescribeConnections(object);
         for (Property p = object.GetFirstProperty(); p.IsValid(); p = object.GetNextProperty(p)) {
             const std::string name = p.GetHierarchicalName().Buffer();

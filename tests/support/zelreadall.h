@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ public:
         return opened;
     }
 
+    /// Fields of these names are not read, wherever they are (such as the ones a clock writes).
+    void Skip(std::set<std::string> names) { mSkipped = std::move(names); }
+
     /// Empty while every promise held.
     const std::string& Broken() const { return mBroken; }
 
@@ -53,6 +57,8 @@ public:
     {
         for (int f = 0; f < mEngine.FieldGetCount(); ++f) {
             const std::string name = mEngine.FieldGetName(f);
+            if (mSkipped.count(name))
+                continue;
             const int instances = mEngine.FieldGetInstanceCount(name.c_str());
             for (int i = 0; i < instances; ++i)
                 Instance(f, i);
@@ -181,6 +187,7 @@ private:
     uint64_t mSum = 0;
     uint64_t mValues = 0;
     std::string mBroken;
+    std::set<std::string> mSkipped;
 };
 
 } // namespace zeltest

@@ -18,6 +18,7 @@
 #include "io/kzeliosettings.h"
 #include "io/kzelscenerenamer.h"
 #include "io/kzelscenewalk.h"
+#include "io/kzelwriteundo.h"
 #include "math/kzelvector4.h"
 #include "platform/clock.h"
 #include "platform/replacefile.h"
@@ -201,7 +202,15 @@ bool KZelWriterCollada::Write(KZelDocument* document)
         // A rate of 0 or below has no period: the default one stays.
         mSamplingPeriod.SetSecondDouble(rate > 0.0 && std::isfinite(rate) ? 1.0 / rate : 0.03333333333333333);
     }
+    // The preparation renames, turns and re-pivots nodes, resamples their curves and moves
+    // textures, and the export triangulates: all on the scene, which the undo gives back as
+    // it was, and on stand-ins of its geometry.
+    KZelWriteUndo undo(*mManager);
+    undo.KeepNames(*scene);
+    undo.KeepTransforms(scene->GetRootNode());
+    mUndo = &undo;
     mStatus = PreprocessScene(*scene);
+    mUndo = nullptr;
     if (!mStatus)
         return false;
 
@@ -257,6 +266,9 @@ bool KZelWriterCollada::PreprocessScene(KZelScene& scene)
         });
     }
     KZelSceneRenamer(&scene).RenameFor(KZelSceneRenamer::eRenamingMode17);
+    // The stand-ins copy the names the renaming gave.
+    if (mUndo)
+        mUndo->KeepGeometries(scene);
     PreprocessNode(scene.GetRootNode());
     if (mSingleMatrix)
         scene.GetRootNode()->ResetPivotSetAndConvertAnimation(1.0 / mSamplingPeriod.GetSecondDouble(), false, true,

@@ -32,13 +32,15 @@ class KZelProperty;
 class KZelSurfaceMaterial;
 class KZelTexture;
 class KZelVector4;
+class KZelWriteUndo;
 
 /// Writes a scene as a Collada 1.4.1 document. The document's tree is built in memory during
 /// Write (number arrays as their final text) and streamed into a file beside the target, which
 /// replaces the target only once every byte is on disk. A mesh of triangles only is written as
-/// it is, whatever the Triangulate option. Writing changes
-/// the scene it writes: its objects are renamed to names the document can hold, the pivots are
-/// prepared, and a scene without animation stack gets the stack "dummy" with the layer "dummyL".
+/// it is, whatever the Triangulate option. The write prepares the scene it writes - its
+/// objects are renamed to names the document can hold, the pivots are prepared, a scene
+/// without animation stack gets the stack "dummy" with the layer "dummyL", meshes are
+/// triangulated on copies - and gives it back as it was when it ends.
 ///
 /// Every id and sid written is a valid XML name, unique in the document: names are coded
 /// (letters, digits and '_' stay, other bytes become "ZELASC" codes that the reader decodes)
@@ -290,6 +292,8 @@ protected:
     /// The channel targets animated already (a light or camera several nodes share).
     std::set<KString> mAnimatedTargets;
     int mMaxSampledMatrices;
+    /// The undo of the write under way; null outside a write.
+    KZelWriteUndo* mUndo = nullptr;
 };
 
 } // namespace zelsdk_2012_0

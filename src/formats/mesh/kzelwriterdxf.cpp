@@ -9,6 +9,7 @@
 #include "geometry/kzelsurfacematerial.h"
 #include "io/kzeliosettings.h"
 #include "io/kzelscenerenamer.h"
+#include "io/kzelwriteundo.h"
 #include "manager/kzelsdkmanager.h"
 #include "manager/kzelusernotification.h"
 #include "scene/kzelnode.h"
@@ -72,6 +73,8 @@ std::string NameOf(KZelNode* node)
 struct KZelWriterDxf::KOutput
 {
     meshtext::KTextOutput mText;
+    /// The undo of the write under way; null outside a write.
+    KZelWriteUndo* mUndo = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -294,13 +297,23 @@ bool KZelWriterDxf::Write(KZelDocument* document)
         mError.SetLastErrorID(eFileNotOpened);
         return false;
     }
+    // The pass renames, triangulates and deforms in place: it works on stand-ins of the
+    // geometry, and the undo gives the scene back as it was.
+    KZelWriteUndo undo(*mManager);
+    undo.KeepNames(*scene);
+    mOutput->mUndo = &undo;
     KWritePass pass(*this, *scene);
-    return pass.Run();
+    const bool written = pass.Run();
+    mOutput->mUndo = nullptr;
+    return written;
 }
 
 bool KZelWriterDxf::PreprocessScene(KZelScene& scene)
 {
     KZelSceneRenamer(&scene).RenameFor(KZelSceneRenamer::eRenamingMode3);
+    // The stand-ins copy the names the renaming gave.
+    if (mOutput->mUndo)
+        mOutput->mUndo->KeepGeometries(scene);
     return true;
 }
 

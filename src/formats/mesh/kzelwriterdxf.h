@@ -11,9 +11,9 @@ namespace zelsdk_2012_0 {
 /// Writes the meshes of a scene as an ASCII DXF drawing (header version "AC1008"): one layer
 /// per mesh node in the LAYER table and one polyface mesh per mesh node in the ENTITIES
 /// section. NURBS and patches are triangulated first, meshes too when the option asks for
-/// it, and blend shapes and skins are baked into the written points: these changes stay in
-/// the scene. NURBS surfaces are reported in the user notification and left out. The file
-/// replaces an older one only once it is complete.
+/// it, and blend shapes and skins are baked into the written points, all on copies of the
+/// geometry: the write leaves the scene as it was. NURBS surfaces are reported in the user
+/// notification and left out. The file replaces an older one only once it is complete.
 class KZelWriterDxf : public KZelWriter
 {
 public:

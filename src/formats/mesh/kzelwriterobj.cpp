@@ -12,6 +12,7 @@
 #include "io/kzeliosettings.h"
 #include "io/kzelrenamingstrategy.h"
 #include "io/kzelscenerenamer.h"
+#include "io/kzelwriteundo.h"
 #include "platform/files.h"
 #include "scene/kname.h"
 #include "scene/kzelnode.h"
@@ -133,6 +134,8 @@ struct KZelWriterObj::KFiles
 {
     meshtext::KTextOutput mObj;
     meshtext::KTextOutput mLibrary;
+    /// The undo of the write under way; null outside a write.
+    KZelWriteUndo* mUndo = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -633,8 +636,14 @@ bool KZelWriterObj::Write(KZelDocument* document)
         mError.SetLastErrorID(eFileNotOpened);
         return false;
     }
+    // The pass renames, triangulates and deforms in place: it works on stand-ins of the
+    // geometry, and the undo gives the scene back as it was.
+    KZelWriteUndo undo(*mManager);
+    undo.KeepNames(*scene);
+    mFiles->mUndo = &undo;
     KWritePass pass(*this, *scene);
     const bool written = pass.Run();
+    mFiles->mUndo = nullptr;
     if (!written)
         FileClose();
     return written;
@@ -643,6 +652,9 @@ bool KZelWriterObj::Write(KZelDocument* document)
 bool KZelWriterObj::PreprocessScene(KZelScene& scene)
 {
     KZelSceneRenamer(&scene).RenameFor(KZelSceneRenamer::eRenamingMode3);
+    // The stand-ins copy the names the renaming gave.
+    if (mFiles->mUndo)
+        mFiles->mUndo->KeepGeometries(scene);
     KZelMaterialConverter converter(*mManager, nullptr);
     converter.AssignTexturesToLayerElements(scene);
     return true;

@@ -12,8 +12,9 @@ namespace zelsdk_2012_0 {
 /// node a group, its vertices, texture coordinates and normals, "usemtl" switches and faces;
 /// per material and texture pair a "newmtl" block. Texture files are copied next to the OBJ
 /// file. NURBS and patches are triangulated first, meshes too when the option asks for it,
-/// and blend shapes and skins are baked into the written points: these changes stay in the
-/// scene. The OBJ and library files replace older ones only once they are complete.
+/// and blend shapes and skins are baked into the written points, all on copies of the
+/// geometry: the write leaves the scene as it was. The OBJ and library files replace older
+/// ones only once they are complete.
 class KZelWriterObj : public KZelWriter
 {
 public:

@@ -9,6 +9,7 @@
 #include "formats/motion/kzelwriteracclaimasf.h"
 #include "io/kzelbuiltinformats.h"
 #include "io/kzeliosettings.h"
+#include "io/kzelwriteundo.h"
 #include "math/kgematrix.h"
 #include "math/kzelxmatrix.h"
 #include "scene/kzelnode.h"
@@ -109,6 +110,9 @@ bool KZelWriterAcclaimAmc::Write(KZelDocument* document)
     }
 
     mRoot = root;
+    // The frames are sampled from the scene re-pivoted in place; the undo gives it back.
+    KZelWriteUndo undo(*mManager);
+    undo.KeepTransforms(root);
     SetPivotForExport(root);
     root->ConvertPivotAnimationRecursive(nullptr, KZelNode::eDestinationPivot, 30.0, false);
     ResetPivotForExport(root);

@@ -8,6 +8,7 @@
 #include "formats/motion/kzelmotionscene.h"
 #include "io/kzelbuiltinformats.h"
 #include "io/kzeliosettings.h"
+#include "io/kzelwriteundo.h"
 #include "math/kgekernels.h"
 #include "math/kmeuler.h"
 #include "scene/kzellimitsutilities.h"
@@ -85,6 +86,9 @@ bool KZelWriterBiovision::Write(KZelDocument* document)
     KZelIOSettings* settings = GetIOSettings();
     const bool rotationOnly = settings && !settings->GetBoolProp(motionoption::kBvhTranslation, true);
     mFromGlobal = !settings || settings->GetBoolProp(motionoption::kExportFromGlobalPosition, true);
+    // The joints are written from the scene re-pivoted in place; the undo gives it back.
+    KZelWriteUndo undo(*mManager);
+    undo.KeepTransforms(mRoot);
     mRoot->ResetPivotSetAndConvertAnimation(30.0, false, true, true);
 
     const KZelVector4 unit(1.0, 1.0, 1.0, 1.0);

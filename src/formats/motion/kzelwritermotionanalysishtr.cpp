@@ -7,6 +7,7 @@
 #include "formats/motion/kzelmotionscene.h"
 #include "io/kzelbuiltinformats.h"
 #include "io/kzeliosettings.h"
+#include "io/kzelwriteundo.h"
 #include "math/kgekernels.h"
 #include "math/kgematrix.h"
 #include "math/kgetransformutils.h"
@@ -98,6 +99,9 @@ bool KZelWriterMotionAnalysisHtr::Write(KZelDocument* document)
     KZelIOSettings* settings = GetIOSettings();
     mFromGlobal = !settings || settings->GetBoolProp(motionoption::kExportFromGlobalPosition, true);
 
+    // The frames are sampled from the scene re-pivoted in place; the undo gives it back.
+    KZelWriteUndo undo(*mManager);
+    undo.KeepTransforms(root);
     SetPivotForExport(root);
     root->ConvertPivotAnimationRecursive(nullptr, KZelNode::eDestinationPivot, 30.0, false);
     ResetPivotForExport(root);

@@ -11,6 +11,7 @@
 #include "formats/motion/kzelmotionscene.h"
 #include "formats/motion/kzelopticaloptions.h"
 #include "io/kzeliosettings.h"
+#include "io/kzelwriteundo.h"
 #include "math/kzelvector4.h"
 #include "scene/kzelmarker.h"
 #include "scene/kzelnode.h"
@@ -93,6 +94,9 @@ bool KZelWriterMotionBase::Write(KZelDocument* document)
         root = FindRootNode(*scene);
     if (!root)
         root = scene->GetRootNode();
+    // The frames are sampled from the scene re-pivoted in place; the undo gives it back.
+    KZelWriteUndo undo(*mManager);
+    undo.KeepTransforms(root);
     root->ResetPivotSetAndConvertAnimation(30.0, false, true, true);
 
     KArrayTemplate<KZelNode*> nodes;

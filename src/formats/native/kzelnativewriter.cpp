@@ -5,8 +5,13 @@
 #include "core/kpath.h"
 #include "fileio/kzel.h"
 #include "formats/native/kzelbinarydatareader.h"
+#include "geometry/kzelfiletexture.h"
+#include "geometry/kzellayercontainer.h"
+#include "geometry/kzelsurfacematerial.h"
+#include "geometry/kzelvideo.h"
 #include "io/kzelexporter.h"
 #include "io/kzeliosettings.h"
+#include "io/kzelwriteundo.h"
 #include "object/kzeldatatype.h"
 #include "object/kzelobject.h"
 #include "object/kzelproperty.h"
@@ -17,6 +22,7 @@
 #include "scene/kzelscene.h"
 #include "scene/kzelselectionnode.h"
 #include "scene/kzelselectionset.h"
+#include "shading/kzelbindingtable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -640,6 +646,48 @@ void KZelWriteSelectionSetMembers(KZel& zel, KZelSelectionSet& set)
         zel.FieldWriteS("Member", KString("SelectionNode::") + nodes[i]->GetName());
     for (int i = 0; i < objects.GetCount(); ++i)
         zel.FieldWriteS("Member", KString("Model::") + objects[i]->GetName());
+}
+
+namespace {
+
+/// A video's or file texture's names, which a video written takes from the file (and passes
+/// on to the textures it is connected to), and the properties that carry them.
+template <typename T>
+void KeepFileNames(KZelWriteUndo& undo, T& object)
+{
+    undo.KeepProperties(object);
+    undo.Add([&object, file = KString(object.GetFileName()), relative = KString(object.GetRelativeFileName())] {
+        object.SetFileName(file.Buffer());
+        object.SetRelativeFileName(relative.Buffer());
+    });
+}
+
+} // namespace
+
+void KeepSceneForNativeWrite(KZelWriteUndo& undo, KZelDocument& document, bool layers)
+{
+    undo.KeepNames(document);
+    const std::vector<KZelObject*> objects = KZelWriteUndo::Objects(document);
+    for (KZelObject* object : objects) {
+        if (object->Is(KZelNode::ClassId))
+            undo.KeepSources(*object);
+        if (KZelVideo* video = KZelCheckedCast<KZelVideo>(object))
+            KeepFileNames(undo, *video);
+        if (KZelFileTexture* texture = KZelCheckedCast<KZelFileTexture>(object))
+            KeepFileNames(undo, *texture);
+        if (object->Is(KZelBindingTable::ClassId))
+            undo.KeepProperties(*object);
+    }
+    if (!layers)
+        return;
+    // Kept after the nodes, so put back before them: the layers the write made mirror the
+    // nodes' materials, and go with connections the nodes' order then mends.
+    for (KZelObject* object : objects) {
+        if (KZelLayerContainer* container = KZelCheckedCast<KZelLayerContainer>(object))
+            undo.KeepLayers(*container);
+        if (KZelSurfaceMaterial* material = KZelCheckedCast<KZelSurfaceMaterial>(object))
+            undo.KeepTextures(*material);
+    }
 }
 
 } // namespace zelsdk_2012_0

@@ -29,6 +29,7 @@ class KZelSdkManager;
 class KZelSelectionNode;
 class KZelSelectionSet;
 class KZelSurfaceMaterial;
+class KZelWriteUndo;
 
 /// One entry of the type definitions of a write.
 struct KTypeDefinitionEntry
@@ -246,6 +247,14 @@ private:
     std::vector<Kept> mKept;
     std::vector<KZelProperty> mMade;
 };
+
+/// What a native write changes in the caller's document, for the undo to put back: the names
+/// (the renaming of older versions), the order of the nodes' sources (the material and
+/// texture connections made for the file), the file names of videos and binding tables (the
+/// file's own names are written into them), and, with layers, the geometries' layers and the
+/// texture connections of the materials (textures moved onto layer elements for older
+/// versions). The videos the write connects are its own: the undo destroys them.
+void KeepSceneForNativeWrite(KZelWriteUndo& undo, KZelDocument& document, bool layers);
 
 } // namespace zelsdk_2012_0
 

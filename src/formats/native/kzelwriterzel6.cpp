@@ -13,6 +13,7 @@
 #include "io/kzelbuiltinformats.h"
 #include "io/kzelexporter.h"
 #include "io/kzeliosettings.h"
+#include "io/kzelwriteundo.h"
 #include "manager/kzelsdkmanager.h"
 #include "scene/kzelscene.h"
 #include "scene/kzelcharacterpose.h"
@@ -167,7 +168,7 @@ bool KZelWriterZel6Impl::MainWrite(KZelDocument* document, KZel* fieldEngine)
     mCancelled = false;
     mPasswordWritten = false;
     mWriteFailed = false;
-    mRenamedTakeInfos.clear();
+    mWrittenTakeInfos.clear();
 
     // The format cannot nest documents: their objects join the written one for the write.
     mObjectHierarchy.reset(new Zel6TypeObjectHierarchy);
@@ -340,9 +341,14 @@ bool KZelWriterZel6::Write(KZelDocument* document)
     KZelWriterZel6Impl& d = *mImpl;
     KZelScene* scene = KZelCheckedCast<KZelScene>(document);
     d.mWritePropertyTemplates = d.mWriteProperties70 = mFileVersion == kTemplateVersion;
+    // However the write ends, the scene is given back as it was: the preparation's own steps
+    // first, then the rest the write changed.
+    std::unique_ptr<KZelWriteUndo> undo;
     return KZelFramedWrite(
         *mManager, *document, mError,
         [&] {
+            undo = std::make_unique<KZelWriteUndo>(*mManager);
+            KeepSceneForNativeWrite(*undo, *document, d.GetExportVersionNumber() != 0);
             if (scene) {
                 PreprocessScene(*scene);
                 PluginsWriteBegin(*scene);
@@ -353,6 +359,7 @@ bool KZelWriterZel6::Write(KZelDocument* document)
                 PluginsWriteEnd(*scene);
                 PostprocessScene(*scene);
             }
+            undo.reset();
         },
         [&] { return Write(document, nullptr); });
 }

@@ -390,8 +390,9 @@ public:
     /// The time warps of the take being written: each warp's curve-engine node with its
     /// number. The write's own, so that no other write sees it.
     KSet* mTimeWarpSet = nullptr;
-    /// The descriptions of the takes written under names that are not their stacks', by name.
-    std::map<std::string, KZelTakeInfo> mRenamedTakeInfos;
+    /// The descriptions of the takes written, by the name written: copies of the document's
+    /// (or made from their stacks), which the write completes and the document never sees.
+    std::map<std::string, KZelTakeInfo> mWrittenTakeInfos;
     /// The properties HideUnsupportedProperties marked: object and hierarchical name.
     std::vector<std::pair<KZelObject*, KString>> mHiddenProperties;
 };

@@ -169,7 +169,8 @@ bool KZelWriterZel6Impl::WriteVideoRecord(KZelObject& object)
     } else {
         zel.FieldWriteC("Type", video->GetTypeName());
         const KString relative(zel.GetRelativeFilePath(fileName.Buffer()));
-        // The names the file holds become the video's own (kept after the write).
+        // The names the file holds become the video's own for the write (the undo of the
+        // write gives the old ones back).
         video->SetFileName(fileName.Buffer());
         video->SetRelativeFileName(relative.Buffer());
         WriteObjectProperties(*video);

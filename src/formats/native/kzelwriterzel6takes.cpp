@@ -149,25 +149,23 @@ KString KZelWriterZel6Impl::TakeName(const std::vector<Take>& takes, const KStri
 
 KZelTakeInfo* KZelWriterZel6Impl::TakeInfo(KZelDocument& document, const Take& take, bool make)
 {
-    const KString own(take.mStack->GetName());
-    if (take.mName == own) {
-        KZelTakeInfo* info = document.GetTakeInfo(own);
-        if (!info && make && document.SetTakeInfo(InfoFromStack(own, *take.mStack)))
-            info = document.GetTakeInfo(own);
-        return info;
-    }
-    const auto found = mRenamedTakeInfos.find(take.mName.Buffer());
-    if (found != mRenamedTakeInfos.end())
+    const auto found = mWrittenTakeInfos.find(take.mName.Buffer());
+    if (found != mWrittenTakeInfos.end())
         return &found->second;
+    const KString own(take.mStack->GetName());
     if (!make)
-        return nullptr;
-    // The document's description of the name belongs to the first stack of that name.
+        return take.mName == own ? document.GetTakeInfo(own) : nullptr;
+    // A copy, which the write completes (spans computed when unset): the document keeps its
+    // own descriptions as they were. The document's description of the name belongs to the
+    // first stack of that name.
     const bool first = document.FindSrcObject(KZelAnimStack::ClassId, own.Buffer(), 0) == take.mStack;
     const KZelTakeInfo* stored = first ? document.GetTakeInfo(own) : nullptr;
     KZelTakeInfo info = stored ? *stored : InfoFromStack(own, *take.mStack);
-    info.mName = take.mName;
-    info.mImportName = take.mName;
-    return &mRenamedTakeInfos.emplace(take.mName.Buffer(), info).first->second;
+    if (take.mName != own) {
+        info.mName = take.mName;
+        info.mImportName = take.mName;
+    }
+    return &mWrittenTakeInfos.emplace(take.mName.Buffer(), info).first->second;
 }
 
 bool KZelWriterZel6Impl::WriteTakes(KZelDocument& document)

@@ -16,6 +16,7 @@
 #include "io/kzelbuiltinformats.h"
 #include "io/kzelexporter.h"
 #include "io/kzeliosettings.h"
+#include "io/kzelwriteundo.h"
 #include "manager/kzelsdkmanager.h"
 #include "object/kzeltypedproperty.h"
 #include "scene/kzeldocumentinfo.h"
@@ -377,9 +378,14 @@ bool KZelWriterZel7::Write(KZelDocument* document)
     d.mDocument = document;
     d.mScene = KZelCheckedCast<KZelScene>(document);
     KZelScene* scene = d.mScene;
+    // However the write ends, the scene is given back as it was: the preparation's own steps
+    // first, then the rest the write changed.
+    std::unique_ptr<KZelWriteUndo> undo;
     const bool result = KZelFramedWrite(
         *mManager, *document, mError,
         [&] {
+            undo = std::make_unique<KZelWriteUndo>(*mManager);
+            KeepSceneForNativeWrite(*undo, *document, false);
             if (scene) {
                 PreprocessScene(*scene);
                 PluginsWriteBegin(*scene);
@@ -390,6 +396,7 @@ bool KZelWriterZel7::Write(KZelDocument* document)
                 PluginsWriteEnd(*scene);
                 PostprocessScene(*scene);
             }
+            undo.reset();
         },
         [&] { return Write(document, nullptr); });
     d.mDocument = nullptr;

@@ -22,6 +22,7 @@
 #include "geometry/kzelsurfacematerial.h"
 #include "io/kzeliosettings.h"
 #include "io/kzelscenerenamer.h"
+#include "io/kzelwriteundo.h"
 #include "scene/kzelcamera.h"
 #include "scene/kzelglobalsettings.h"
 #include "scene/kzellight.h"
@@ -158,6 +159,9 @@ void KZelWriter3DS::GetWriteOptions() {}
 bool KZelWriter3DS::PreprocessScene(KZelScene& scene)
 {
     KZelSceneRenamer(&scene).RenameFor(KZelSceneRenamer::eRenamingMode3);
+    // The stand-ins copy the names the renaming gave.
+    if (mPass && mPass->mUndo)
+        mPass->mUndo->KeepGeometries(scene);
     KZelMaterialConverter converter(*mManager, nullptr);
     converter.AssignTexturesToLayerElements(scene);
     return true;
@@ -219,8 +223,14 @@ bool KZelWriter3DS::Write(KZelDocument* document)
         return false;
     }
     FtkClearErrors();
-    PreprocessScene(*scene);
+    // The write renames, moves textures and triangulates in place, and adds a grey material
+    // and mesh copies of its own: it works on stand-ins of the geometry, and the undo gives
+    // the scene back as it was.
+    KZelWriteUndo undo(*mManager);
+    undo.KeepNames(*scene);
     KPass& p = *mPass;
+    p.mUndo = &undo;
+    PreprocessScene(*scene);
     p.mScene = scene;
     p.mStopped = false;
     p.mRefusal.clear();

@@ -36,8 +36,9 @@ struct point3ds;
 /// materials and texture maps, omni and spot lights, cameras, and a keyframer node per node
 /// whose tracks sample the take's curves at every frame of 30 frames per second. The scene is
 /// Y-up: a point (x, y, z) is written as (x, -z, y). Node names are shortened to 10 characters
-/// and material names to 15, texture files are copied beside the file under short names, and
-/// NURBS and patches stay triangulated: these changes stay in the scene.
+/// and material names to 15, and texture files are copied beside the file under short names.
+/// The write leaves the scene as it was: the names go back, and the triangulation works on
+/// copies of the geometry.
 ///
 /// Not among the registered writers: callers construct it. The file replaces an older one only
 /// once it is complete; a failed write leaves the old file as it was.

@@ -3,7 +3,7 @@
 // Internal: not part of the interface.
 
 // What one 3DS export holds from FileCreate to the end of Write: the toolkit's file and
-// database, the take it reads, and why it stopped.
+// database, the take it reads, the undo of its changes to the scene, and why it stopped.
 
 #include "formats/mesh/3ds/kzelwriter3ds.h"
 
@@ -15,6 +15,7 @@ namespace zelsdk_2012_0 {
 struct chunkdb3ds;
 struct ftkfile3ds;
 struct scenesettings3ds;
+class KZelWriteUndo;
 
 struct KZelWriter3DS::KPass
 {
@@ -36,6 +37,8 @@ struct KZelWriter3DS::KPass
     KZelNode* mRootNode = nullptr;
     KZelAnimStack* mStack = nullptr;
     KZelAnimLayer* mLayer = nullptr;
+    /// The undo of the write under way; null outside a write.
+    KZelWriteUndo* mUndo = nullptr;
     bool mStopped = false;
     std::string mRefusal;
 };

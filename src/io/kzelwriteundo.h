@@ -1,0 +1,90 @@
+#ifndef ZEL_IO_KZELWRITEUNDO_H
+#define ZEL_IO_KZELWRITEUNDO_H
+// Internal: not part of the interface.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zelsdk_2012_0 {
+
+class KZelAnimCurveNode;
+class KZelDocument;
+class KZelNode;
+class KZelLayerContainer;
+class KZelObject;
+class KZelProperty;
+class KZelScene;
+class KZelSdkManager;
+class KZelSurfaceMaterial;
+
+/// An export is a read of the caller's scene, yet the writers prepare the scene for their
+/// file in place: they rename, turn and re-pivot nodes, resample curves, triangulate and bake
+/// meshes, connect videos. A KZelWriteUndo, made before the preparation, notes what a step is
+/// about to change; Undo (at the latest when it goes) puts each noted part back, the last
+/// noted first, and then destroys every object made since it was made - the objects a
+/// preparation added to the scene and the copies a write worked on. The objects a writer
+/// destroys itself before Undo are no business of it.
+class KZelWriteUndo
+{
+public:
+    explicit KZelWriteUndo(KZelSdkManager& manager);
+    ~KZelWriteUndo();
+    KZelWriteUndo(const KZelWriteUndo&) = delete;
+    KZelWriteUndo& operator=(const KZelWriteUndo&) = delete;
+
+    /// The names of every object of the document and of the documents inside it.
+    void KeepNames(KZelDocument& document);
+    /// The object's sources, in their order: sources that come are disconnected again,
+    /// sources that go are connected again.
+    void KeepSources(KZelObject& object);
+    /// The same for the sources of one property.
+    void KeepSources(const KZelProperty& property);
+    /// The geometry's layers step aside for new ones, which the write may fill and reorder at
+    /// will: they hold copies of the material and texture elements, which the write may
+    /// rewrite, and lend the other elements, which it may move but not change. Undo destroys
+    /// what the write made and puts the geometry's own layers back, the very elements a
+    /// caller may hold.
+    void KeepLayers(KZelLayerContainer& container);
+    /// The property values of the object (with whether each is its own or inherited).
+    void KeepProperties(KZelObject& object);
+    /// For the node and every node below it: both pivot sets and every property value, and
+    /// the curves that animate the node's properties, keys and all.
+    void KeepTransforms(KZelNode* root);
+    /// The node shows a copy of its geometry (with its deformers and blend-shape animation)
+    /// in its place, the write's own to change - triangulate in place, deform; Undo puts the
+    /// node's own geometry back. False, nothing changed, for a node without geometry or when
+    /// the copy cannot be made.
+    bool StandIn(KZelNode& node);
+    /// The textures connected to each texture channel of the material.
+    void KeepTextures(KZelSurfaceMaterial& material);
+    /// What the mesh and Collada writers change of a scene's geometry: every node's geometry
+    /// has a stand-in (StandIn), and the materials keep their textures (the writers move
+    /// them onto the stand-ins' layer elements).
+    void KeepGeometries(KZelScene& scene);
+    /// A step of the caller's own, run by Undo in its turn.
+    void Add(std::function<void()> step);
+
+    /// Every object of the document and of the documents inside it, each once.
+    static std::vector<KZelObject*> Objects(KZelDocument& document);
+
+    /// Every noted part back, the last first, then the new objects destroyed. Once.
+    void Undo();
+
+private:
+    /// Both pivot sets of the node, states included.
+    void KeepPivots(KZelNode& node);
+    /// The curve node's values and the keys of its curves.
+    void KeepCurves(KZelAnimCurveNode& curveNode);
+    void DestroyNewObjects();
+
+    KZelSdkManager& mManager;
+    /// Objects of this id and above were made after this.
+    uint64_t mFirstNewId;
+    std::vector<std::function<void()>> mSteps;
+};
+
+} // namespace zelsdk_2012_0
+
+#endif

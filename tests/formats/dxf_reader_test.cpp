@@ -150,15 +150,12 @@ TEST_F(DxfReaderTest, ThreeDFaces)
     Derive(1);
     const std::vector<KZelVector4> quad = {KZelVector4(0, 0, 0), KZelVector4(1, 0, 0), KZelVector4(1, 1, 0),
                                            KZelVector4(0, 1, 0)};
-    const std::vector<KZelVector4> degenerate = {KZelVector4(0, 0, 0), KZelVector4(0, 0, 0), KZelVector4(1, 1, 0),
-                                                 KZelVector4(0, 1, 0)};
-    const Outcome outcome = ReadDxf(Drawing(Join({Face(kTriangle), Face(quad), Face(degenerate)})));
+    const Outcome outcome = ReadDxf(Drawing(Join({Face(kTriangle), Face(quad)})));
     ASSERT_TRUE(outcome.mOk) << outcome.mErrorText;
     KZelNode* triangle = Find("3DFACE");
     KZelNode* square = Find("3DFACE1");
     ASSERT_NE(triangle, nullptr);
     ASSERT_NE(square, nullptr);
-    EXPECT_EQ(Find("3DFACE2"), nullptr) << "a face with two equal corners is dropped";
     EXPECT_EQ(Polygons(triangle->GetMesh()), (std::vector<std::vector<int>>{{0, 1, 2}}));
     // Corners in reverse order, (x, y, z) read as (x, z, -y).
     EXPECT_TRUE(Near(Corners(triangle)[0], KZelVector4(0, 0, -1)));
@@ -168,6 +165,45 @@ TEST_F(DxfReaderTest, ThreeDFaces)
     ASSERT_NE(reference, nullptr);
     EXPECT_EQ(reference->LclRotation.Get()[0], 90.0);
     EXPECT_EQ(triangle->GetParent(), reference);
+}
+
+TEST_F(DxfReaderTest, AFaceWithThreeDistinctCornersIsATriangle)
+{
+    // File points a, b, c as scene points (x, z, -y).
+    const KZelVector4 a(0, 0, 0), b(1, 0, 0), c(0, 1, 0);
+    const KZelVector4 A(0, 0, 0), B(1, 0, 0), C(0, 0, -1);
+    const struct
+    {
+        const char* mName;
+        std::vector<KZelVector4> mFile;
+        std::vector<KZelVector4> mScene; ///< corners as read, empty when the face is dropped
+    } cases[] = {
+        {"the last corner repeated", {a, b, c, c}, {C, B, A}},
+        {"the first corner repeated, as at a sphere's pole", {a, a, b, c}, {C, B, A}},
+        {"the middle corner repeated", {a, b, b, c}, {C, B, A}},
+        {"the first corner closing the face", {a, b, c, a}, {C, B, A}},
+        {"two corners, each twice", {a, a, b, b}, {}},
+        {"one corner four times", {a, a, a, a}, {}},
+    };
+    for (int mode : {0, 1}) {
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::string(k.mName) + (mode == 0 ? ", by layer" : ", by entity"));
+            ASSERT_NO_FATAL_FAILURE(NewScene());
+            Derive(mode);
+            mSettings->SetBoolProp("Import|AdvOptGrp|Dxf|ReferenceNode", false);
+            ASSERT_TRUE(ReadDxf(Drawing(Face(k.mFile, "L"))).mOk);
+            KZelNode* node = Find(mode == 0 ? "L" : "3DFACE");
+            if (k.mScene.empty()) {
+                EXPECT_TRUE(node == nullptr || node->GetMesh()->GetPolygonCount() == 0);
+                continue;
+            }
+            ASSERT_NE(node, nullptr);
+            const std::vector<KZelVector4> corners = Corners(node);
+            ASSERT_EQ(corners.size(), k.mScene.size());
+            for (size_t i = 0; i < corners.size(); ++i)
+                EXPECT_TRUE(Near(corners[i], k.mScene[i])) << i;
+        }
+    }
 }
 
 TEST_F(DxfReaderTest, ByLayerWeldsSharedCorners)

@@ -105,7 +105,28 @@ TEST_F(ObjWriterTest, OneTriangleWithALambert)
                                             "Ka 0.200000 0.200000 0.200000\n"
                                             "Kd 1.000000 0.000000 0.000000\n"
                                             "illum 1\n"
-                                            "Tr 1.000000\n");
+                                            "d 1.000000\n");
+}
+
+TEST_F(ObjWriterTest, OpacityReadsBackAsWritten)
+{
+    // "Tr" is transparency to some readers and opacity to others; "d" is opacity to all.
+    KZelSurfaceLambert* glass = Lambert("glass", 0, 0, 1);
+    glass->GetTransparentColor().Set(zelVectorTemplate3<double>(1, 1, 1));
+    glass->GetTransparencyFactor().Set(0.25);
+    Triangle("tri", glass);
+    ASSERT_TRUE(WriteObj().mOk);
+    const std::string library = ReadBytes(Path("scene.mtl"));
+    EXPECT_NE(library.find("\nd 0.750000\n"), std::string::npos) << library;
+    EXPECT_EQ(library.find("Tr "), std::string::npos) << library;
+
+    KZelScene* copy = KZelScene::Create(mManager, "copy");
+    ASSERT_TRUE(ReadFile<KZelReaderObj>(Path("scene.obj"), copy).mOk);
+    KZelNode* node = Find("tri", copy);
+    ASSERT_NE(node, nullptr);
+    auto* material = dynamic_cast<KZelSurfaceLambert*>(node->GetMaterial(0));
+    ASSERT_NE(material, nullptr);
+    EXPECT_NEAR(material->GetTransparencyFactor().Get(), 0.25, 1e-6);
 }
 
 TEST_F(ObjWriterTest, VertexNumbersRunOverTheWholeFile)
@@ -307,7 +328,9 @@ TEST_F(ObjWriterTest, DocumentAndFileErrors)
     ASSERT_TRUE(writer.FileCreate(&path[0]));
     EXPECT_TRUE(writer.IsFileOpen());
     EXPECT_FALSE(writer.Write(nullptr));
-    EXPECT_EQ(writer.GetLastErrorID(), KZelWriter::eInvalidDocumentHandle);
+    EXPECT_EQ(writer.GetLastErrorID(), 4) << "a null document";
+    EXPECT_FALSE(writer.Write(KZelDocument::Create(mManager, "document")));
+    EXPECT_EQ(writer.GetLastErrorID(), 5) << "a document that is not a scene";
     EXPECT_TRUE(writer.FileClose());
     EXPECT_FALSE(std::filesystem::exists(path)) << "nothing written, nothing left";
 }

@@ -46,6 +46,22 @@ KZelVector4 ScenePoint(const double xyz[3]) { return KZelVector4(xyz[0], xyz[2],
 
 bool SamePoint(const KZelVector4& a, const KZelVector4& b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
+/// Moves a face's distinct corners to its front, in their order, and answers their count: 4
+/// for a quadrilateral, 3 for a triangle whichever corner repeats (tools write triangles with
+/// the third corner twice, or the first, as at a sphere's poles), 0 for a face with no area.
+int KeepDistinctCorners(KZelVector4 corners[4])
+{
+    int count = 0;
+    for (int i = 0; i < 4; ++i) {
+        bool repeated = false;
+        for (int j = 0; j < count && !repeated; ++j)
+            repeated = SamePoint(corners[i], corners[j]);
+        if (!repeated)
+            corners[count++] = corners[i];
+    }
+    return count >= 3 ? count : 0;
+}
+
 /// A 1-based polyface vertex number (negative: invisible edge) as an index after base.
 int PolyfaceIndex(int number, size_t base)
 {
@@ -427,12 +443,7 @@ bool KZelReaderDxf::KReadPass::ReadFace(FaceRecord& face, std::string& layer)
             for (int i = 0; i < 4; ++i)
                 face.mCorners[i] = ScenePoint(xyz[i]);
             face.mColor = ResolveColor(ownColor, face.mColor, layer);
-            const KZelVector4* c = face.mCorners;
-            face.mCount = SamePoint(c[2], c[3]) ? 3 : 4;
-            for (int i = 0; i < face.mCount; ++i)
-                for (int j = i + 1; j < face.mCount; ++j)
-                    if (SamePoint(c[i], c[j]))
-                        face.mCount = 0;
+            face.mCount = KeepDistinctCorners(face.mCorners);
             return true;
         }
         if (code == 8) {

@@ -484,8 +484,10 @@ void KZelWriterObj::KWritePass::WriteMaterial(const std::string& name, KZelSurfa
     auto color = [&](const char* keyword, Double3 value, double factor) {
         out.Print("%s %lf %lf %lf\n", keyword, value[0] * factor, value[1] * factor, value[2] * factor);
     };
-    auto transparency = [](Double3 value, double factor) {
-        return 1.0 - (value[0] + value[1] + value[2]) / 3.0 * factor;
+    // The opacity goes out as "d", which every reader takes as opacity; "Tr" is read as
+    // opacity by some and as transparency by others.
+    auto opacity = [&](Double3 value, double factor) {
+        out.Print("d %lf\n", 1.0 - (value[0] + value[1] + value[2]) / 3.0 * factor);
     };
 
     if (const KZelSurfaceLambert* lambert = dynamic_cast<const KZelSurfaceLambert*>(material)) {
@@ -497,8 +499,7 @@ void KZelWriterObj::KWritePass::WriteMaterial(const std::string& name, KZelSurfa
         out.Put(phong ? "illum 2\n" : "illum 1\n");
         if (phong)
             out.Print("Ns %lf\n", phong->GetShininess().Get());
-        out.Print("Tr %lf\n",
-                  transparency(lambert->GetTransparentColor().Get(), lambert->GetTransparencyFactor().Get()));
+        opacity(lambert->GetTransparentColor().Get(), lambert->GetTransparencyFactor().Get());
         return;
     }
     // Any other material: whatever of the standard properties it has.
@@ -526,7 +527,7 @@ void KZelWriterObj::KWritePass::WriteMaterial(const std::string& name, KZelSurfa
     const bool hasColor = lookUp(KZelSurfaceMaterial::sTransparentColor, &transparent, eZelTypeDouble3);
     const bool hasFactor = lookUp(KZelSurfaceMaterial::sTransparencyFactor, &factor, eZelTypeDouble);
     if (hasColor || hasFactor)
-        out.Print("Tr %lf\n", transparency(hasColor ? transparent : Double3(1.0), factor));
+        opacity(hasColor ? transparent : Double3(1.0), factor);
 }
 
 bool KZelWriterObj::KWritePass::CopyTextureFile(const char* path)
@@ -621,12 +622,12 @@ void KZelWriterObj::GetWriteOptions() {}
 bool KZelWriterObj::Write(KZelDocument* document)
 {
     if (!document) {
-        mError.SetLastErrorID(eInvalidDocumentHandle);
+        mError.SetLastErrorID(eEmbeddedOutOfSpace);
         return false;
     }
     KZelScene* scene = dynamic_cast<KZelScene*>(document);
     if (!scene) {
-        mError.SetLastErrorID(eDocumentNotSupported);
+        mError.SetLastErrorID(eInvalidDocumentHandle);
         return false;
     }
     if (!IsFileOpen()) {

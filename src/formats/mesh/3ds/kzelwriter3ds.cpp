@@ -205,12 +205,12 @@ bool KZelWriter3DS::Fail()
 bool KZelWriter3DS::Write(KZelDocument* document)
 {
     if (!document) {
-        mError.SetLastErrorID(eInvalidDocumentHandle);
+        mError.SetLastErrorID(eEmbeddedOutOfSpace);
         return false;
     }
     KZelScene* scene = dynamic_cast<KZelScene*>(document);
     if (!scene) {
-        mError.SetLastErrorID(eDocumentNotSupported);
+        mError.SetLastErrorID(eInvalidDocumentHandle);
         return false;
     }
     if (!mPass || !mPass->FileIsHere()) {

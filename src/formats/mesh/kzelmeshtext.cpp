@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
+#include <cstring>
 #include <limits>
 
 namespace zelsdk_2012_0 {
@@ -17,6 +18,7 @@ namespace {
 
 constexpr size_t kSourceBuffer = 16 * 1024;
 constexpr size_t kOutputBuffer = 64 * 1024;
+constexpr size_t kLineBuffer = 256 * 1024;
 
 int Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
@@ -120,6 +122,60 @@ bool KTextSource::ReadWord(std::string& word, size_t limit)
     }
     Unget(c);
     return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// KLineSource
+
+KLineSource::KLineSource(KZelFile& file) : mFile(file), mBuffer(kLineBuffer) {}
+
+bool KLineSource::Fill()
+{
+    if (mAtEnd)
+        return false;
+    // What is left moves to the front; a line longer than the buffer doubles it.
+    if (mNext > 0) {
+        std::memmove(mBuffer.data(), mBuffer.data() + mNext, mEnd - mNext);
+        mEnd -= mNext;
+        mNext = 0;
+    }
+    if (mEnd == mBuffer.size())
+        mBuffer.resize(mBuffer.size() * 2);
+    const uint64_t read = mFile.Read(mBuffer.data() + mEnd, mBuffer.size() - mEnd);
+    mEnd += static_cast<size_t>(read);
+    mAtEnd = read == 0;
+    return read > 0;
+}
+
+bool KLineSource::Next(std::string_view& line)
+{
+    size_t searched = 0; ///< bytes after mNext known to hold no line end
+    for (;;) {
+        const char* begin = mBuffer.data() + mNext;
+        const char* from = begin + searched;
+        const size_t left = mEnd - mNext - searched;
+        const char* feed = static_cast<const char*>(std::memchr(from, '\n', left));
+        const char* stop = feed ? feed : mBuffer.data() + mEnd;
+        const char* ret = static_cast<const char*>(std::memchr(from, '\r', static_cast<size_t>(stop - from)));
+        // A carriage return last in the buffer may still be followed by its line feed.
+        const bool undecided = ret && ret + 1 == mBuffer.data() + mEnd && !mAtEnd;
+        if ((feed || ret) && !undecided) {
+            const char* end = ret ? ret : feed;
+            line = std::string_view(begin, static_cast<size_t>(end - begin));
+            const bool pair = ret && ret + 1 < mBuffer.data() + mEnd && ret[1] == '\n';
+            mNext = static_cast<size_t>(end - mBuffer.data()) + (pair ? 2 : 1);
+            return true;
+        }
+        if (mAtEnd) {
+            if (mNext == mEnd)
+                return false;
+            line = std::string_view(begin, mEnd - mNext);
+            mNext = mEnd;
+            return true;
+        }
+        searched = mEnd - (undecided ? 1 : 0) - mNext;
+        Fill();
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -331,16 +331,19 @@ int KZelLayerElementArray::Search(int from, int end, int step, const void* item)
 
 int KZelLayerElementArray::FindAfter(int after, const void* item, EZelType /*type*/) const
 {
-    if (!mImplementation || !item || after < -1 || after >= mImplementation->GetCount()) {
+    // The count as a read sees it: a material array fills itself from its node on first read.
+    const int count = GetCount();
+    if (!mImplementation || !item || after < -1 || after >= count) {
         SetStatus(LockAccessStatus::eBadValue);
         return -1;
     }
-    return Search(after + 1, mImplementation->GetCount(), 1, item);
+    return Search(after + 1, count, 1, item);
 }
 
 int KZelLayerElementArray::FindBefore(int before, const void* item, EZelType /*type*/) const
 {
-    if (!mImplementation || !item || before < 0 || before >= mImplementation->GetCount()) {
+    const int count = GetCount();
+    if (!mImplementation || !item || before < 0 || before >= count) {
         SetStatus(LockAccessStatus::eBadValue);
         return -1;
     }

@@ -414,6 +414,9 @@ void KZelWriterObj::KWritePass::WriteMesh(KZelNode* node, KZelMesh& mesh)
             else if (materialMapping == E::eByVertice && size > 0)
                 material = static_cast<KZelSurfaceMaterial*>(
                     mesh.GM(entry(materialIndices, mesh.GetPolygonVertex(p, 0)), 0, node));
+            else if (materialMapping == E::eByPolygonVertex)
+                // Its first corner's: the file holds one material a face.
+                material = static_cast<KZelSurfaceMaterial*>(mesh.GM(entry(materialIndices, pv), 0, node));
             KZelTexture* texture = nullptr;
             if (T > 0 && textureMapping == E::eAllSame)
                 texture = static_cast<KZelTexture*>(mesh.GT(T - 1, 0, E::eDiffuseTextures));

@@ -437,12 +437,9 @@ bool KZelReader3DS::ConvertMesh3DStoCX(mesh3ds* record, KZelMesh* mesh)
         if (!usable(face))
             continue;
         const int material = mMaterial && materialOf[static_cast<size_t>(f)] >= 0 ? materialOf[static_cast<size_t>(f)] : 0;
-        int texture = mTexture ? textureOf[static_cast<size_t>(f)] : -1;
-        int second = -1;
-        if (mTexture && secondOf[static_cast<size_t>(f)] >= 0) {
-            second = texture;
-            texture = secondOf[static_cast<size_t>(f)];
-        }
+        // The first map on layer 0, the second on layer 1, where the writer takes them from.
+        const int texture = mTexture ? textureOf[static_cast<size_t>(f)] : -1;
+        const int second = mTexture ? secondOf[static_cast<size_t>(f)] : -1;
         mesh->BeginPolygon(material, texture, -1, true);
         const int polygons = mesh->GetPolygonCount();
         if (materials1) {

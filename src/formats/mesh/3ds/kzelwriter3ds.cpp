@@ -254,7 +254,8 @@ bool KZelWriter3DS::Write(KZelDocument* document)
     kfsettings3ds* keyframer = nullptr;
     FtkInitKfSettings(&keyframer);
     if (keyframer) {
-        const int64_t frames = mSpanStop.GetFrame(true);
+        // Counted as the keys are, at 30 frames a second, whatever the scene's rate.
+        const int64_t frames = mSpanStop.GetFrame(true, KTime::eTimeMode30);
         keyframer->animlength = static_cast<int32_t>(frames > INT32_MAX ? INT32_MAX : frames < INT32_MIN ? INT32_MIN : frames);
         FtkPutKfSettings(p.mDatabase, keyframer);
     }

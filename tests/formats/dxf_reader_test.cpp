@@ -3,6 +3,7 @@
 #include "objdxftestsupport.h"
 
 #include "formats/mesh/kzeldxfcolors.h"
+#include "formats/mesh/kzeldxfreadpass.h"
 
 #include <chrono>
 #include <climits>
@@ -203,6 +204,44 @@ TEST_F(DxfReaderTest, AFaceWithThreeDistinctCornersIsATriangle)
             for (size_t i = 0; i < corners.size(); ++i)
                 EXPECT_TRUE(Near(corners[i], k.mScene[i])) << i;
         }
+    }
+}
+
+TEST_F(DxfReaderTest, LineEntities)
+{
+    // The pairs of LINE entities, as a reader would meet them after (0, "LINE").
+    const Pairs first = {{8, "L"}, {62, "3"}, {10, "1"}, {20, "2"}, {30, "3"}, {11, "4"}, {21, "5"}, {31, "6"},
+                         {210, "0"}, {220, "0"}, {230, "1"}, {0, "LINE"}};
+    const Pairs second = {{10, "4"}, {20, "5"}, {30, "6"}, {11, "7"}, {21, "8"}, {31, "9"}, {0, "EOF"}};
+    const Pairs unended = {{10, "4"}, {20, "5"}};
+    for (bool weld : {true, false}) {
+        SCOPED_TRACE(weld ? "welded" : "not welded");
+        mSettings->SetBoolProp("Import|AdvOptGrp|Dxf|WeldVertices", weld);
+        dxfread::Arrays arrays;
+        auto read = [&](const Pairs& pairs, dxfread::LayerArrays* layers) {
+            KZelReaderDxf reader(*mManager, 0);
+            reader.SetIOSettings(mSettings);
+            std::string path = Write("line.dxf", Text(pairs));
+            EXPECT_TRUE(reader.FileOpen(&path[0]));
+            KZelReaderDxf::KReadPass pass(reader, *mScene);
+            if (layers) {
+                EXPECT_EQ(pass.ReadLine(Find("none")), nullptr) << "no mesh of its own";
+                pass.ReadLineByLayer(*layers);
+            }
+            return pass.ReadLineToArrays(arrays);
+        };
+        dxfread::LayerArrays layers;
+        ASSERT_TRUE(read(first, &layers));
+        EXPECT_TRUE(layers.empty()) << "a layer's mesh takes no line";
+        ASSERT_TRUE(read(second, nullptr));
+        EXPECT_FALSE(read(unended, nullptr)) << "the end of the file inside the line";
+        // Colour 3 flags the stream; the second line starts where the first ends.
+        const std::vector<int> expected = weld ? std::vector<int>{1, 1, 3, 3, 0, 1, 0, 3, 0, 1, 2, 1}
+                                               : std::vector<int>{1, 1, 3, 3, 0, 1, 0, 3, 0, 2, 3, 2};
+        EXPECT_EQ(arrays.mStream, expected);
+        ASSERT_EQ(arrays.mVertices.size(), weld ? 3u : 4u);
+        EXPECT_TRUE(Near(arrays.mVertices[0], KZelVector4(1, 3, -2)));
+        EXPECT_TRUE(Near(arrays.mVertices[1], KZelVector4(4, 6, -5)));
     }
 }
 

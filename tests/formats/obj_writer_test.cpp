@@ -3,6 +3,9 @@
 #include "objdxftestsupport.h"
 
 #include "geometry/kzelfiletexture.h"
+#include "geometry/kzelnurb.h"
+#include "geometry/kzelpatch.h"
+#include "scene/kzelcamera.h"
 
 #include <sys/resource.h>
 
@@ -315,6 +318,41 @@ TEST_F(ObjWriterTest, LibraryKeepsTheCaseOfTheObjPath)
     Triangle("tri", Lambert("red", 1, 0, 0));
     ASSERT_TRUE(WriteObj("noextension").mOk);
     EXPECT_NE(Obj("noextension").find("mtllib noextension.mtl\n"), std::string::npos);
+}
+
+TEST_F(ObjWriterTest, GeometryNodesAndTheirMaterials)
+{
+    KZelNode* plain = Triangle("plain");
+    KZelNode* painted = Triangle("painted", Lambert("red", 1, 0, 0));
+    KZelNode* textured = Triangle("textured");
+    textured->GetMesh()->InitTextureIndices(E::eAllSame, E::eDiffuseTextures);
+    textured->GetMesh()->AT(KZelFileTexture::Create(mScene, "map"), 0, E::eDiffuseTextures);
+    KZelNode* surface = KZelNode::Create(mScene, "surface");
+    surface->SetNodeAttribute(KZelNurb::Create(mScene, ""));
+    KZelNode* patch = KZelNode::Create(mScene, "patch");
+    patch->SetNodeAttribute(KZelPatch::Create(mScene, ""));
+    KZelNode* empty = KZelNode::Create(mScene, "empty");
+    KZelNode* camera = KZelNode::Create(mScene, "camera");
+    camera->SetNodeAttribute(KZelCamera::Create(mScene, ""));
+    const struct
+    {
+        KZelNode* mNode;
+        bool mGeometry;
+        bool mMaterials;
+    } cases[] = {
+        {plain, true, false},    {painted, true, true},   {textured, true, true}, {surface, true, false},
+        {patch, true, false},    {empty, false, false},   {camera, false, false}, {nullptr, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mNode ? c.mNode->GetName() : "null");
+        EXPECT_EQ(KZelWriterObj::IsGeometryNode(c.mNode), c.mGeometry);
+        KZelWriterObj writer(*mManager, 0);
+        EXPECT_TRUE(writer.CheckMaterials(c.mNode));
+        EXPECT_EQ(writer.HasMaterials(), c.mMaterials);
+        // Once noted, a node without materials does not clear it.
+        EXPECT_TRUE(writer.CheckMaterials(plain));
+        EXPECT_EQ(writer.HasMaterials(), c.mMaterials);
+    }
 }
 
 TEST_F(ObjWriterTest, DocumentAndFileErrors)

@@ -1,4 +1,5 @@
 #include "formats/mesh/kzelreaderdxf.h"
+#include "formats/mesh/kzeldxfreadpass.h"
 
 #include "core/kfile.h"
 #include "core/kzelmemoryallocator.h"
@@ -24,6 +25,8 @@
 
 namespace zelsdk_2012_0 {
 
+using namespace dxfread;
+
 namespace {
 
 typedef KZelLayerElement E;
@@ -32,14 +35,6 @@ typedef zelVectorTemplate3<double> Double3;
 /// The longest line read at once; a longer one goes on as the next line.
 constexpr size_t kLineLength = 1239;
 constexpr int kMaxBlockDepth = 64;
-constexpr int kColors = 256;
-
-enum EDerivation
-{
-    eByLayer = 0,
-    eByEntity = 1,
-    eByBlock = 2
-};
 
 /// The file point (x, y, z) as a scene point.
 KZelVector4 ScenePoint(const double xyz[3]) { return KZelVector4(xyz[0], xyz[2], -xyz[1], 1.0); }
@@ -71,160 +66,24 @@ int PolyfaceIndex(int number, size_t base)
 
 int ClampColor(int64_t color) { return color > INT_MAX ? INT_MAX : static_cast<int>(color); }
 
-/// Vertices and the polygon stream of entities merged into one mesh: stream[0] is 1 when a
-/// polygon has a colour above 0, stream[1] the line flag, then per polygon its corner count,
-/// its colour and its vertex indices.
-struct Arrays
-{
-    struct Key
-    {
-        double mValues[4];
-        bool operator==(const Key& other) const
-        {
-            return mValues[0] == other.mValues[0] && mValues[1] == other.mValues[1] &&
-                   mValues[2] == other.mValues[2] && mValues[3] == other.mValues[3];
-        }
-    };
-    struct KeyHash
-    {
-        size_t operator()(const Key& key) const
-        {
-            size_t hash = 0;
-            for (double value : key.mValues) {
-                const double positive = value == 0.0 ? 0.0 : value; // -0 equals 0
-                uint64_t bits;
-                std::memcpy(&bits, &positive, sizeof bits);
-                hash = hash * 1000003u ^ std::hash<uint64_t>()(bits);
-            }
-            return hash;
-        }
-    };
-
-    std::vector<KZelVector4> mVertices;
-    std::vector<int> mStream{0, 0};
-    std::unordered_map<Key, int, KeyHash> mFirst; ///< each position's first vertex, for welding
-
-    int Append(const KZelVector4& point)
-    {
-        const int index = static_cast<int>(mVertices.size());
-        mVertices.push_back(point);
-        const Key key{{point[0], point[1], point[2], point[3]}};
-        if (key == key) // a position with NaN never equals anything
-            mFirst.emplace(key, index);
-        return index;
-    }
-    /// With weld, the first vertex exactly equal to the point, else a new one.
-    int Corner(const KZelVector4& point, bool weld)
-    {
-        if (weld) {
-            const auto found = mFirst.find(Key{{point[0], point[1], point[2], point[3]}});
-            if (found != mFirst.end())
-                return found->second;
-        }
-        return Append(point);
-    }
-};
-
-/// Translation, scale and rotation of a block's node.
-struct Placement
-{
-    double mT[3] = {0.0, 0.0, 0.0};
-    double mS[3] = {1.0, 1.0, 1.0};
-    double mRotation = 0.0;
-};
-
-/// The pairs of one 3D face.
-struct FaceRecord
-{
-    KZelVector4 mCorners[4];
-    int mCorner = 0;
-    int mColor = 0;
-    int mCount = 0; ///< 3 or 4; 0 when the face is degenerate
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------
 // One read pass
 
-class KZelReaderDxf::KReadPass
+KZelReaderDxf::KReadPass::KReadPass(KZelReaderDxf& reader, KZelScene& scene)
+    : mReader(reader), mScene(scene), mSource(*reader.mFile)
 {
-public:
-    KReadPass(KZelReaderDxf& reader, KZelScene& scene) : mReader(reader), mScene(scene), mSource(*reader.mFile) {}
-
-    bool Run();
-
-private:
-    // Pairs.
-    bool GetLine(int& code, std::string& value);
-    /// The last pair is read again by the next GetLine.
-    void PushBack() { mPushed = true; }
-    int64_t Tell() const { return mPushed ? mLastPosition : mSource.Tell(); }
-    bool Seek(int64_t position);
-    bool Abort(const std::string& reason);
-
-    bool ReadTables();
-    bool ReadLayerTable();
-    bool SkipTable();
-    int LayerColor(const std::string& layer) const;
-    int ResolveColor(bool ownColor, int color, const std::string& layer) const;
-    KZelSurfaceLambert* ColorMaterial(int color);
-    KZelNode* NewNode(const char* name, bool rename);
-
-    bool ReadFace(FaceRecord& face, std::string& layer);
-    KZelMesh* Read3DFace(KZelNode* node);
-    bool Read3DFaceToArrays(Arrays& arrays);
-    bool Read3DFaceByLayer(std::map<std::string, Arrays, meshtext::NoCaseLess>& layers);
-    void AppendFace(Arrays& arrays, const FaceRecord& face);
-
-    /// Reads the header; false at the end of the file. vertices tells whether VERTEX
-    /// records follow.
-    bool ReadPolylineHeader(std::string& layer, int& color, bool& vertices);
-    bool ReadVertex(Arrays& arrays, size_t base, int color);
-    KZelMesh* ReadPolyline(KZelNode* node);
-    bool ReadPolylineToArrays(Arrays& arrays);
-    bool ReadPolylineByLayer(std::map<std::string, Arrays, meshtext::NoCaseLess>& layers);
-
-    KZelMesh* CreateMeshFromArrays(const Arrays& arrays, KZelNode* node);
-    bool ReadEntities(KZelNode* parent);
-    bool ReadEntitiesByLayer(KZelNode* parent);
-    bool FindBlock(const std::string& name);
-    void IndexBlocks();
-    bool ReadBlockHeader(double base[3], int& flags);
-    bool ReadInsert(KZelNode* parent);
-    bool ReadBlock(KZelNode* parent, const std::string& name, const Placement& placement, bool nestedToParent);
-
-    KZelReaderDxf& mReader;
-    KZelScene& mScene;
-    meshtext::KTextSource mSource;
-
-    // The pair last read, and whether it is to be read again.
-    int mCode = 0;
-    std::string mValue;
-    int64_t mLastPosition = 0;
-    bool mPushed = false;
-    std::string mLine;
-
-    int mMode = eByLayer;
-    bool mWeld = true;
-    KNumberRenamingStrategy mRenaming;
-    std::map<std::string, int, meshtext::NoCaseLess> mLayerTable;
-    KZelSurfaceLambert* mColorMaterials[kColors] = {};
-    int mMaterialCounter = 0;
-    std::string mLayer; ///< kept from entity to entity by the by-entity and by-layer readers
-
-    int64_t mBlocksPosition = -1;
-    bool mBlocksIndexed = false;
-    std::map<std::string, int64_t> mBlocks; ///< each block's first definition, just after its name
-    std::set<std::string> mInProgress;      ///< blocks being read, to stop a block inside itself
-
-    // What a drawing may make its reader do: block insertions repeat the reading of their
-    // blocks, so the work and the nodes they make are bounded by the file's size.
-    uint64_t mByteBudget = 0;
-    int64_t mInstanceBudget = 0;
-    bool mAborted = false;
-    int64_t mDroppedFaces = 0;
-};
+    platform::FileStatus status;
+    const uint64_t size = platform::GetFileStatus(mReader.mFileName, status) ? status.size : 0;
+    mByteBudget = 16 * size + (16u << 20);
+    mInstanceBudget = static_cast<int64_t>(size / 16) + 4096;
+    if (KZelIOSettings* settings = mReader.GetIOSettings()) {
+        mMode = settings->GetEnumProp("Import|AdvOptGrp|Dxf|ObjectDerivation", 0);
+        mWeld = settings->GetBoolProp("Import|AdvOptGrp|Dxf|WeldVertices", true);
+        mReferenceNode = settings->GetBoolProp("Import|AdvOptGrp|Dxf|ReferenceNode", true);
+    }
+}
 
 bool KZelReaderDxf::KReadPass::GetLine(int& code, std::string& value)
 {
@@ -267,20 +126,10 @@ bool KZelReaderDxf::KReadPass::Abort(const std::string& reason)
 
 bool KZelReaderDxf::KReadPass::Run()
 {
-    bool referenceNode = true;
-    if (KZelIOSettings* settings = mReader.GetIOSettings()) {
-        mMode = settings->GetEnumProp("Import|AdvOptGrp|Dxf|ObjectDerivation", 0);
-        mWeld = settings->GetBoolProp("Import|AdvOptGrp|Dxf|WeldVertices", true);
-        referenceNode = settings->GetBoolProp("Import|AdvOptGrp|Dxf|ReferenceNode", true);
-    }
-    platform::FileStatus status;
-    const uint64_t size = platform::GetFileStatus(mReader.mFileName, status) ? status.size : 0;
-    mByteBudget = 16 * size + (16u << 20);
-    mInstanceBudget = static_cast<int64_t>(size / 16) + 4096;
     mSource.Seek(0);
 
     KZelNode* parent = mScene.GetRootNode();
-    if (referenceNode) {
+    if (mReferenceNode) {
         KZelNode* reference = KZelNode::Create(&mScene, "Zel_Root");
         if (!reference)
             return Abort("A node cannot be made");
@@ -501,7 +350,7 @@ bool KZelReaderDxf::KReadPass::Read3DFaceToArrays(Arrays& arrays)
     return true;
 }
 
-bool KZelReaderDxf::KReadPass::Read3DFaceByLayer(std::map<std::string, Arrays, meshtext::NoCaseLess>& layers)
+bool KZelReaderDxf::KReadPass::Read3DFaceByLayer(LayerArrays& layers)
 {
     FaceRecord face;
     if (!ReadFace(face, mLayer))
@@ -510,6 +359,43 @@ bool KZelReaderDxf::KReadPass::Read3DFaceByLayer(std::map<std::string, Arrays, m
         AppendFace(layers[mLayer], face);
     return true;
 }
+
+// ---------------------------------------------------------------------------------------
+// Lines
+
+bool KZelReaderDxf::KReadPass::ReadLineToArrays(Arrays& arrays)
+{
+    double ends[2][3] = {};
+    std::string layer;
+    bool ownColor = false;
+    int color = 0;
+    int code;
+    std::string value;
+    while (GetLine(code, value)) {
+        if (code == 0) {
+            PushBack();
+            color = ResolveColor(ownColor, color, layer);
+            if (color > 0)
+                arrays.mStream[0] = 1;
+            arrays.mStream[1] = 1;
+            const int start = arrays.Corner(ScenePoint(ends[0]), mWeld);
+            const int end = arrays.Corner(ScenePoint(ends[1]), mWeld);
+            arrays.mStream.insert(arrays.mStream.end(), {3, color, start, end, start});
+            return true;
+        }
+        if (code == 8)
+            layer = value;
+        else if (code == 62)
+            ownColor = meshtext::ScanInt(value, color);
+        else if ((code >= 10 && code <= 11) || (code >= 20 && code <= 21) || (code >= 30 && code <= 31))
+            meshtext::ScanDoubles(value, &ends[code % 10][code / 10 - 1], 1);
+    }
+    return false;
+}
+
+KZelMesh* KZelReaderDxf::KReadPass::ReadLine(KZelNode*) { return nullptr; }
+
+void KZelReaderDxf::KReadPass::ReadLineByLayer(LayerArrays&) {}
 
 // ---------------------------------------------------------------------------------------
 // Polyface meshes
@@ -643,7 +529,7 @@ bool KZelReaderDxf::KReadPass::ReadPolylineToArrays(Arrays& arrays)
     return !mAborted;
 }
 
-bool KZelReaderDxf::KReadPass::ReadPolylineByLayer(std::map<std::string, Arrays, meshtext::NoCaseLess>& layers)
+bool KZelReaderDxf::KReadPass::ReadPolylineByLayer(LayerArrays& layers)
 {
     int color;
     bool vertices = false;
@@ -738,7 +624,7 @@ bool KZelReaderDxf::KReadPass::ReadEntities(KZelNode* parent)
 
 bool KZelReaderDxf::KReadPass::ReadEntitiesByLayer(KZelNode* parent)
 {
-    std::map<std::string, Arrays, meshtext::NoCaseLess> layers;
+    LayerArrays layers;
     int code;
     std::string value;
     bool ended = false;

@@ -175,7 +175,6 @@ private:
     KFiles& mFiles;
     bool mTriangulate = false;
     bool mDeformation = true;
-    bool mHasMaterials = false;
     std::string mLibraryName;
     int mVertexCounter = 1;
     int mUVCounter = 1;
@@ -195,7 +194,7 @@ bool KZelWriterObj::KWritePass::Run()
     if (!InitNodes(mScene.GetRootNode()))
         return false;
     mFiles.mObj.Put("# \n# Brineholt OBJ file\n# Created with Quorvel ZEL\n# \n");
-    if (mHasMaterials) {
+    if (mWriter.mHasMaterials) {
         if (!InitMtlLib()) {
             mWriter.mError.SetLastErrorID(eFileNotCreated);
             return false;
@@ -224,14 +223,9 @@ bool KZelWriterObj::KWritePass::InitNodes(KZelNode* node)
 {
     if (!node)
         return false;
-    const KZelNodeAttribute* attribute = node->GetNodeAttribute();
-    const int type = attribute ? attribute->GetAttributeType() : KZelNodeAttribute::eAttributeUnidentified;
-    if (type == KZelNodeAttribute::eAttributeMesh || type == KZelNodeAttribute::eAttributeNurb ||
-        type == KZelNodeAttribute::eAttributePatch) {
+    if (IsGeometryNode(node)) {
         TriangulateGeometry(node);
-        if (KZelLayerContainer* geometry = dynamic_cast<KZelLayerContainer*>(node->GetNodeAttribute()))
-            if (geometry->GMC(0, node) > 0 || geometry->GTC(0, E::eDiffuseTextures) > 0)
-                mHasMaterials = true;
+        mWriter.CheckMaterials(node);
     }
     for (int i = 0; i < node->GetChildCount(); ++i)
         InitNodes(node->GetChild(i));
@@ -386,7 +380,7 @@ void KZelWriterObj::KWritePass::WriteMesh(KZelNode* node, KZelMesh& mesh)
     if ((M > 0 || T > 0) && single) {
         UsePair(M > 0 ? static_cast<KZelSurfaceMaterial*>(mesh.GM(M - 1, 0, node)) : mDefaultMaterial,
                 T > 0 ? static_cast<KZelTexture*>(mesh.GT(T - 1, 0, E::eDiffuseTextures)) : nullptr);
-    } else if (mHasMaterials && M == 0 && T == 0) {
+    } else if (mWriter.mHasMaterials && M == 0 && T == 0) {
         UsePair(mDefaultMaterial, nullptr);
     }
     KZelLayerElementArrayTemplate<int>* materialIndices = nullptr;
@@ -637,6 +631,7 @@ bool KZelWriterObj::Write(KZelDocument* document)
         mError.SetLastErrorID(eFileNotOpened);
         return false;
     }
+    mHasMaterials = false;
     KWritePass pass(*this, *scene);
     const bool written = pass.Run();
     if (!written)
@@ -653,5 +648,21 @@ bool KZelWriterObj::PreprocessScene(KZelScene& scene)
 }
 
 bool KZelWriterObj::PostprocessScene(KZelScene&) { return false; }
+
+bool KZelWriterObj::IsGeometryNode(KZelNode* node)
+{
+    const KZelNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
+    const int type = attribute ? attribute->GetAttributeType() : KZelNodeAttribute::eAttributeUnidentified;
+    return type == KZelNodeAttribute::eAttributeMesh || type == KZelNodeAttribute::eAttributeNurb ||
+           type == KZelNodeAttribute::eAttributePatch;
+}
+
+bool KZelWriterObj::CheckMaterials(KZelNode* node)
+{
+    KZelLayerContainer* geometry = node ? dynamic_cast<KZelLayerContainer*>(node->GetNodeAttribute()) : nullptr;
+    if (geometry && (geometry->GMC(0, node) > 0 || geometry->GTC(0, E::eDiffuseTextures) > 0))
+        mHasMaterials = true;
+    return true;
+}
 
 } // namespace zelsdk_2012_0

@@ -8,6 +8,8 @@
 
 namespace zelsdk_2012_0 {
 
+class KZelNode;
+
 /// Writes the meshes of a scene as an OBJ file with a material library beside it: per mesh
 /// node a group, its vertices, texture coordinates and normals, "usemtl" switches and faces;
 /// per material and texture pair a "newmtl" block. Texture files are copied next to the OBJ
@@ -38,12 +40,22 @@ public:
     /// Nothing: false.
     bool PostprocessScene(KZelScene& scene) override;
 
+    /// True for a node whose attribute is a mesh, a NURBS surface or a patch: the nodes whose
+    /// geometry a write turns into meshes.
+    static bool IsGeometryNode(KZelNode* node);
+    /// Notes that the write needs a material library when the node's geometry has a material
+    /// or a diffuse texture on layer 0; true.
+    bool CheckMaterials(KZelNode* node);
+    /// Whether a node checked since the last write began needs a material library.
+    bool HasMaterials() const { return mHasMaterials; }
+
 private:
     class KWritePass;
     struct KFiles;
 
     std::unique_ptr<KFiles> mFiles;
     KString mFileName;
+    bool mHasMaterials = false;
 };
 
 } // namespace zelsdk_2012_0

@@ -13,12 +13,14 @@
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -124,7 +126,8 @@ public:
     /// False, with nothing changed, when an equal record is there already.
     bool Add(const Config& key, const Value& value)
     {
-        if (!mIndex.emplace(key, mEntries.size()).second)
+        // try_emplace makes nothing for a record that is there: most polygons repeat one.
+        if (!mIndex.try_emplace(key, mEntries.size()).second)
             return false;
         mEntries.emplace_back(key, value);
         return true;
@@ -184,6 +187,10 @@ struct KZelMaterialConverter::Lookup
     std::unordered_set<KZelLayeredTexture*> mKept;
     /// The records of the geometry being converted, with their material index.
     OrderedTable<LayerConfig, int> mNodeRecords;
+    /// The materials of the node whose polygons are being gathered, looked up once rather than
+    /// once a polygon.
+    KZelNode* mMaterialsOf = nullptr;
+    std::vector<KZelSurfaceMaterial*> mNodeMaterials;
     /// The layered textures this converter made; only those may be destroyed when an equal
     /// one replaces them, as nothing else refers to them.
     std::unordered_set<KZelLayeredTexture*> mMade;
@@ -246,6 +253,10 @@ bool KZelMaterialConverter::HasGoodMappingModes(KZelNode* node, KZelGeometry* ge
     KZelMesh* mesh = KZelCheckedCast<KZelMesh>(geometry);
     const int polygons = mesh ? mesh->GetPolygonCount() : 0;
     const int materialCount = node->GetMaterialCount();
+    // Looked up once: a mesh names them once a polygon.
+    std::vector<bool> present(static_cast<size_t>(std::max(materialCount, 0)));
+    for (int m = 0; m < materialCount; ++m)
+        present[static_cast<size_t>(m)] = node->GetMaterial(m) != nullptr;
     bool good = true;
     ForEachLayer(geometry, [&](int i, KZelLayer* layer) {
         if (!good)
@@ -261,7 +272,7 @@ bool KZelMaterialConverter::HasGoodMappingModes(KZelNode* node, KZelGeometry* ge
                    !(!byPolygon && indices.GetCount() == 0);
             for (int n = 0; good && n < indices.GetCount(); ++n) {
                 const int value = indices.GetAt(n);
-                good = value < materialCount && (value == -1 || node->GetMaterial(value) != nullptr);
+                good = value == -1 || (value >= 0 && value < materialCount && present[static_cast<size_t>(value)]);
             }
         }
         for (int k = 0; good && k < kChannelCount; ++k) {
@@ -357,6 +368,10 @@ KZelSurfaceMaterial* KZelMaterialConverter::GetMaterial(int polygon, KZelLayer* 
     switch (materials->GetReferenceMode()) {
     case E::eIndexToDirect: {
         const int index = IndexAt(materials->GetIndexArray(), polygon, -2);
+        if (index != -1 && mLookup && node == mLookup->mMaterialsOf)
+            return index >= 0 && index < static_cast<int>(mLookup->mNodeMaterials.size())
+                       ? mLookup->mNodeMaterials[static_cast<size_t>(index)]
+                       : nullptr;
         if (index != -1)
             return node->GetMaterial(index);
         if (!mDefaultMaterial)
@@ -702,6 +717,7 @@ bool KZelMaterialConverter::ConnectTexturesToMaterials(KZelNode* node)
         }
     } catch (const std::bad_alloc&) {
         mLookup->mNodeRecords.Clear();
+        mLookup->mMaterialsOf = nullptr;
         return false;
     }
     return true;
@@ -905,9 +921,14 @@ bool KZelMaterialConverter::ConnectTexturesToMaterials(KZelNode* node, KZelGeome
     finished = false;
 
     mLookup->mNodeRecords.Clear();
+    mLookup->mMaterialsOf = node;
+    mLookup->mNodeMaterials.clear();
+    for (int m = 0; m < node->GetMaterialCount(); ++m)
+        mLookup->mNodeMaterials.push_back(node->GetMaterial(m));
     int newLayered = 0;
-    std::vector<LayerConfig> records;
+    std::vector<LayerConfig> records, previous;
     for (int p = 0; p < passes; ++p) {
+        records.swap(previous);
         records.clear();
         ForEachLayer(geometry, layerCount, [&](int j, KZelLayer* layer) {
             LayerConfig record;
@@ -920,9 +941,13 @@ bool KZelMaterialConverter::ConnectTexturesToMaterials(KZelNode* node, KZelGeome
                 MergeIntoLast(records.back(), record, newLayered);
         });
         ShareLayeredTextures(records);
+        // A polygon like the one before adds nothing new.
+        if (p > 0 && records == previous)
+            continue;
         for (const LayerConfig& record : records)
             mLookup->mNodeRecords.Add(record, record.mMaterialIndex);
     }
+    mLookup->mMaterialsOf = nullptr;
 
     KZelLayer* first = geometry->GetLayer(0);
     if (KZelLayerElementMaterial* materials = first ? first->GetMaterials() : nullptr)

@@ -15,7 +15,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -41,53 +40,24 @@ enum EDerivation
 /// its colour and its vertex indices.
 struct Arrays
 {
-    struct Key
-    {
-        double mValues[4];
-        bool operator==(const Key& other) const
-        {
-            return mValues[0] == other.mValues[0] && mValues[1] == other.mValues[1] &&
-                   mValues[2] == other.mValues[2] && mValues[3] == other.mValues[3];
-        }
-    };
-    struct KeyHash
-    {
-        size_t operator()(const Key& key) const
-        {
-            size_t hash = 0;
-            for (double value : key.mValues) {
-                const double positive = value == 0.0 ? 0.0 : value; // -0 equals 0
-                uint64_t bits;
-                std::memcpy(&bits, &positive, sizeof bits);
-                hash = hash * 1000003u ^ std::hash<uint64_t>()(bits);
-            }
-            return hash;
-        }
-    };
-
     std::vector<KZelVector4> mVertices;
     std::vector<int> mStream{0, 0};
-    std::unordered_map<Key, int, KeyHash> mFirst; ///< each position's first vertex, for welding
 
-    int Append(const KZelVector4& point)
-    {
-        const int index = static_cast<int>(mVertices.size());
-        mVertices.push_back(point);
-        const Key key{{point[0], point[1], point[2], point[3]}};
-        if (key == key) // a position with NaN never equals anything
-            mFirst.emplace(key, index);
-        return index;
-    }
-    /// With weld, the first vertex exactly equal to the point, else a new one.
-    int Corner(const KZelVector4& point, bool weld)
-    {
-        if (weld) {
-            const auto found = mFirst.find(Key{{point[0], point[1], point[2], point[3]}});
-            if (found != mFirst.end())
-                return found->second;
-        }
-        return Append(point);
-    }
+    /// Appends the point as a new vertex and answers its index.
+    int Append(const KZelVector4& point);
+    /// With weld, the first vertex exactly equal to the point (-0 equals 0, NaN nothing), else
+    /// a new one.
+    int Corner(const KZelVector4& point, bool weld);
+
+private:
+    /// The slot of the first vertex equal to the point, or the empty slot where it would go.
+    size_t Slot(const KZelVector4& point) const;
+    void Grow();
+
+    /// Each position's first vertex, by open addressing: -1 in an empty slot. A table of
+    /// plain ints: merged drawings hold millions of corners.
+    std::vector<int> mSlots;
+    size_t mFilled = 0;
 };
 
 /// Each layer's arrays, by its name compared without regard to case.

@@ -66,7 +66,74 @@ int PolyfaceIndex(int number, size_t base)
 
 int ClampColor(int64_t color) { return color > INT_MAX ? INT_MAX : static_cast<int>(color); }
 
+uint64_t PositionHash(const KZelVector4& point)
+{
+    uint64_t hash = 0;
+    for (int i = 0; i < 4; ++i) {
+        const double positive = point[i] == 0.0 ? 0.0 : point[i]; // -0 equals 0
+        uint64_t bits;
+        std::memcpy(&bits, &positive, sizeof bits);
+        hash = (hash ^ bits) * 0x9E3779B97F4A7C15u;
+    }
+    return hash ^ (hash >> 29);
+}
+
+bool SamePosition(const KZelVector4& a, const KZelVector4& b)
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+}
+
+bool IsPosition(const KZelVector4& point) { return SamePosition(point, point); }
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------
+// Polygon arrays
+
+size_t Arrays::Slot(const KZelVector4& point) const
+{
+    const size_t mask = mSlots.size() - 1;
+    size_t slot = static_cast<size_t>(PositionHash(point)) & mask;
+    while (mSlots[slot] >= 0 && !SamePosition(mVertices[static_cast<size_t>(mSlots[slot])], point))
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+void Arrays::Grow()
+{
+    std::vector<int> old(std::max<size_t>(64, mSlots.size() * 2), -1);
+    old.swap(mSlots);
+    for (int index : old)
+        if (index >= 0)
+            mSlots[Slot(mVertices[static_cast<size_t>(index)])] = index;
+}
+
+int Arrays::Append(const KZelVector4& point)
+{
+    const int index = static_cast<int>(mVertices.size());
+    mVertices.push_back(point);
+    // A position with NaN never equals anything: it is never looked up.
+    if (!IsPosition(point))
+        return index;
+    if (2 * (mFilled + 1) > mSlots.size())
+        Grow();
+    const size_t slot = Slot(point);
+    if (mSlots[slot] < 0) {
+        mSlots[slot] = index;
+        ++mFilled;
+    }
+    return index;
+}
+
+int Arrays::Corner(const KZelVector4& point, bool weld)
+{
+    if (weld && !mSlots.empty() && IsPosition(point)) {
+        const int found = mSlots[Slot(point)];
+        if (found >= 0)
+            return found;
+    }
+    return Append(point);
+}
 
 // ---------------------------------------------------------------------------------------
 // One read pass

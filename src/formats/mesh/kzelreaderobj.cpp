@@ -3,6 +3,7 @@
 #include "core/kfile.h"
 #include "core/kpath.h"
 #include "core/kzelmemoryallocator.h"
+#include "formats/mesh/kzelmesharrays.h"
 #include "formats/mesh/kzelmeshtext.h"
 #include "formats/mesh/kzelobjlibraries.h"
 #include "formats/mesh/kzelobjmesh.h"
@@ -28,6 +29,8 @@
 #include <vector>
 
 namespace zelsdk_2012_0 {
+
+using mesharrays::Sized;
 
 namespace {
 
@@ -621,14 +624,6 @@ KZelMesh* KZelReaderObj::KReadPass::CreateZelMeshFromObjMesh(const KObjMesh& obj
 }
 
 namespace {
-
-/// The element's array resized to count and held for writing; null when it cannot be.
-template <typename T>
-T* Sized(KZelLayerElementArrayTemplate<T>& array, int count)
-{
-    array.Resize(count);
-    return count > 0 && array.GetCount() == count ? array.GetLocked(KZelLayerElementArray::eWriteLock) : nullptr;
-}
 
 /// Index of each distinct object in a mesh's layer 0, looked up or added once.
 template <typename T>

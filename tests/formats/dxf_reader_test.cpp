@@ -245,6 +245,33 @@ TEST_F(DxfReaderTest, LineEntities)
     }
 }
 
+TEST_F(DxfReaderTest, WeldingTellsPositionsExactly)
+{
+    // A strip of 300 quadrilaterals: far more positions than the weld table starts with.
+    Pairs faces;
+    for (int i = 0; i < 300; ++i) {
+        const Pairs face = Face({KZelVector4(i, 0, 0), KZelVector4(i + 1, 0, 0), KZelVector4(i + 1, 1, 0),
+                                 KZelVector4(i, 1, 0)},
+                                "strip");
+        faces.insert(faces.end(), face.begin(), face.end());
+    }
+    // Zero and minus zero are one position; a position with "nan" is never welded.
+    const Pairs signs = Join({Face({KZelVector4(0, 0, 0), KZelVector4(1, 0, 0), KZelVector4(0, 1, 0)}, "signs"),
+                              {{0, "3DFACE"}, {8, "signs"}, {10, "-0.0"}, {20, "0"}, {30, "-0"}, {11, "1"}, {21, "0"},
+                               {31, "0"}, {12, "0"}, {22, "2"}, {32, "0"}, {13, "0"}, {23, "2"}, {33, "0"}}});
+    const Pairs nan = {{0, "3DFACE"}, {8, "nan"},  {10, "nan"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "0"},
+                       {31, "0"},     {12, "0"},   {22, "1"},   {32, "0"}, {13, "0"}, {23, "1"}, {33, "0"}};
+    ASSERT_TRUE(ReadDxf(Drawing(Join({faces, signs, nan, nan}))).mOk);
+    KZelNode* strip = Find("strip");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->GetMesh()->GetControlPointsCount(), 602);
+    EXPECT_EQ(strip->GetMesh()->GetPolygonCount(), 300);
+    ASSERT_NE(Find("signs"), nullptr);
+    EXPECT_EQ(Find("signs")->GetMesh()->GetControlPointsCount(), 4);
+    ASSERT_NE(Find("nan"), nullptr);
+    EXPECT_EQ(Find("nan")->GetMesh()->GetControlPointsCount(), 4) << "the NaN corner twice, the others once";
+}
+
 TEST_F(DxfReaderTest, ByLayerWeldsSharedCorners)
 {
     const std::string drawing =

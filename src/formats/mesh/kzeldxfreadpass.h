@@ -45,18 +45,27 @@ struct Arrays
 
     /// Appends the point as a new vertex and answers its index.
     int Append(const KZelVector4& point);
+    /// The same, for a point whose slot is known: it holds no equal vertex.
+    int Append(const KZelVector4& point, size_t slot, uint32_t hash);
     /// With weld, the first vertex exactly equal to the point (-0 equals 0, NaN nothing), else
     /// a new one.
     int Corner(const KZelVector4& point, bool weld);
 
 private:
     /// The slot of the first vertex equal to the point, or the empty slot where it would go.
-    size_t Slot(const KZelVector4& point) const;
-    void Grow();
+    size_t Slot(const KZelVector4& point, uint32_t hash) const;
+    /// A table of twice the size, or the first one; answers whether the slots moved.
+    bool GrowFor(size_t count);
 
-    /// Each position's first vertex, by open addressing: -1 in an empty slot. A table of
-    /// plain ints: merged drawings hold millions of corners.
-    std::vector<int> mSlots;
+    /// Each position's first vertex, by open addressing (-1 in an empty slot), beside a part of
+    /// its hash so that a probe seldom reads a vertex it does not want: merged drawings hold
+    /// millions of corners.
+    struct WeldSlot
+    {
+        uint32_t mHash; ///< the low half, which also places the slot
+        int mVertex;
+    };
+    std::vector<WeldSlot> mSlots;
     size_t mFilled = 0;
 };
 

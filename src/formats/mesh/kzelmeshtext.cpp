@@ -86,26 +86,36 @@ bool KTextSource::Seek(int64_t position)
 bool KTextSource::ReadLine(std::string& line, size_t limit)
 {
     line.clear();
-    int c = Get();
-    if (c < 0)
+    if (mNext == mEnd && !Fill())
         return false;
-    while (c >= 0) {
-        if (c == '\n')
-            return true;
-        if (c == '\r') {
-            const int next = Get();
-            if (next != '\n')
-                Unget(next);
+    // The bytes before the line end are taken a buffer at a time.
+    for (;;) {
+        const char* begin = mBuffer.data() + mNext;
+        const char* end = mBuffer.data() + mEnd;
+        const char* stop = begin;
+        while (stop < end && *stop != '\n' && *stop != '\r')
+            ++stop;
+        const size_t run = static_cast<size_t>(stop - begin);
+        const size_t room = limit - line.size();
+        if (run > room) {
+            line.append(begin, room);
+            mNext += room;
             return true;
         }
-        if (line.size() == limit) {
-            Unget(c);
+        line.append(begin, run);
+        mNext += run;
+        if (stop < end) {
+            ++mNext;
+            if (*stop == '\r') {
+                const int next = Get();
+                if (next != '\n')
+                    Unget(next);
+            }
             return true;
         }
-        line.push_back(static_cast<char>(c));
-        c = Get();
+        if (!Fill())
+            return true;
     }
-    return true;
 }
 
 bool KTextSource::ReadWord(std::string& word, size_t limit)
@@ -194,8 +204,13 @@ std::string_view Trim(std::string_view text)
 
 std::string_view FirstWord(std::string_view text)
 {
-    const std::vector<std::string_view> words = Words(text.substr(0, text.size()));
-    return words.empty() ? std::string_view() : words.front();
+    size_t start = 0;
+    while (start < text.size() && IsSpace(static_cast<unsigned char>(text[start])))
+        ++start;
+    size_t end = start;
+    while (end < text.size() && !IsSpace(static_cast<unsigned char>(text[end])))
+        ++end;
+    return text.substr(start, end - start);
 }
 
 std::vector<std::string_view> Words(std::string_view text)

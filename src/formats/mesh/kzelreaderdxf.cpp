@@ -66,16 +66,25 @@ int PolyfaceIndex(int number, size_t base)
 
 int ClampColor(int64_t color) { return color > INT_MAX ? INT_MAX : static_cast<int>(color); }
 
-uint64_t PositionHash(const KZelVector4& point)
+/// Every bit of the value moved into every bit of the result: the table takes the low bits, and
+/// round coordinates have none set there.
+uint64_t Mix(uint64_t value)
+{
+    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9u;
+    value = (value ^ (value >> 27)) * 0x94D049BB133111EBu;
+    return value ^ (value >> 31);
+}
+
+uint32_t PositionHash(const KZelVector4& point)
 {
     uint64_t hash = 0;
     for (int i = 0; i < 4; ++i) {
         const double positive = point[i] == 0.0 ? 0.0 : point[i]; // -0 equals 0
         uint64_t bits;
         std::memcpy(&bits, &positive, sizeof bits);
-        hash = (hash ^ bits) * 0x9E3779B97F4A7C15u;
+        hash = Mix(hash ^ bits);
     }
-    return hash ^ (hash >> 29);
+    return static_cast<uint32_t>(hash);
 }
 
 bool SamePosition(const KZelVector4& a, const KZelVector4& b)
@@ -90,49 +99,73 @@ bool IsPosition(const KZelVector4& point) { return SamePosition(point, point); }
 // ---------------------------------------------------------------------------------------
 // Polygon arrays
 
-size_t Arrays::Slot(const KZelVector4& point) const
+size_t Arrays::Slot(const KZelVector4& point, uint32_t hash) const
 {
     const size_t mask = mSlots.size() - 1;
-    size_t slot = static_cast<size_t>(PositionHash(point)) & mask;
-    while (mSlots[slot] >= 0 && !SamePosition(mVertices[static_cast<size_t>(mSlots[slot])], point))
-        slot = (slot + 1) & mask;
-    return slot;
+    size_t slot = static_cast<size_t>(hash) & mask;
+    for (;; slot = (slot + 1) & mask) {
+        const WeldSlot& held = mSlots[slot];
+        if (held.mVertex < 0 ||
+            (held.mHash == hash && SamePosition(mVertices[static_cast<size_t>(held.mVertex)], point)))
+            return slot;
+    }
 }
 
-void Arrays::Grow()
+bool Arrays::GrowFor(size_t count)
 {
-    std::vector<int> old(std::max<size_t>(64, mSlots.size() * 2), -1);
+    if (2 * count <= mSlots.size())
+        return false;
+    std::vector<WeldSlot> old(std::max<size_t>(64, mSlots.size() * 2), WeldSlot{0, -1});
     old.swap(mSlots);
-    for (int index : old)
-        if (index >= 0)
-            mSlots[Slot(mVertices[static_cast<size_t>(index)])] = index;
+    const size_t mask = mSlots.size() - 1;
+    for (const WeldSlot& held : old) {
+        if (held.mVertex < 0)
+            continue;
+        size_t slot = static_cast<size_t>(held.mHash) & mask;
+        while (mSlots[slot].mVertex >= 0)
+            slot = (slot + 1) & mask;
+        mSlots[slot] = held;
+    }
+    return true;
 }
 
 int Arrays::Append(const KZelVector4& point)
 {
+    // A position with NaN never equals anything: it is never looked up.
+    if (!IsPosition(point)) {
+        mVertices.push_back(point);
+        return static_cast<int>(mVertices.size()) - 1;
+    }
+    GrowFor(mFilled + 1);
+    const uint32_t hash = PositionHash(point);
+    const size_t slot = Slot(point, hash);
+    if (mSlots[slot].mVertex >= 0) {
+        mVertices.push_back(point);
+        return static_cast<int>(mVertices.size()) - 1;
+    }
+    return Append(point, slot, hash);
+}
+
+int Arrays::Append(const KZelVector4& point, size_t slot, uint32_t hash)
+{
     const int index = static_cast<int>(mVertices.size());
     mVertices.push_back(point);
-    // A position with NaN never equals anything: it is never looked up.
-    if (!IsPosition(point))
-        return index;
-    if (2 * (mFilled + 1) > mSlots.size())
-        Grow();
-    const size_t slot = Slot(point);
-    if (mSlots[slot] < 0) {
-        mSlots[slot] = index;
-        ++mFilled;
-    }
+    if (GrowFor(mFilled + 1))
+        slot = Slot(point, hash);
+    mSlots[slot] = WeldSlot{hash, index};
+    ++mFilled;
     return index;
 }
 
 int Arrays::Corner(const KZelVector4& point, bool weld)
 {
-    if (weld && !mSlots.empty() && IsPosition(point)) {
-        const int found = mSlots[Slot(point)];
-        if (found >= 0)
-            return found;
-    }
-    return Append(point);
+    if (!weld || !IsPosition(point))
+        return Append(point);
+    GrowFor(mFilled + 1);
+    const uint32_t hash = PositionHash(point);
+    const size_t slot = Slot(point, hash);
+    const int found = mSlots[slot].mVertex;
+    return found >= 0 ? found : Append(point, slot, hash);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -171,7 +204,7 @@ bool KZelReaderDxf::KReadPass::GetLine(int& code, std::string& value)
         mCode = INT_MIN;
     if (!mSource.ReadLine(mLine, kLineLength))
         return false;
-    mValue = std::string(meshtext::FirstWord(mLine));
+    mValue.assign(meshtext::FirstWord(mLine));
     code = mCode;
     value = mValue;
     return true;

@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -111,7 +112,8 @@ public:
 
 private:
     // Pairs.
-    bool GetLine(int& code, std::string& value);
+    /// The value lasts until the next pair is read.
+    bool GetLine(int& code, std::string_view& value);
     /// The last pair is read again by the next GetLine.
     void PushBack() { mPushed = true; }
     int64_t Tell() const { return mPushed ? mLastPosition : mSource.Tell(); }
@@ -155,7 +157,7 @@ private:
 
     // The pair last read, and whether it is to be read again.
     int mCode = 0;
-    std::string mValue;
+    std::string_view mValue; ///< in mLine
     int64_t mLastPosition = 0;
     bool mPushed = false;
     std::string mLine;

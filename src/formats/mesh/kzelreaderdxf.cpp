@@ -185,7 +185,7 @@ KZelReaderDxf::KReadPass::KReadPass(KZelReaderDxf& reader, KZelScene& scene)
     }
 }
 
-bool KZelReaderDxf::KReadPass::GetLine(int& code, std::string& value)
+bool KZelReaderDxf::KReadPass::GetLine(int& code, std::string_view& value)
 {
     if (mAborted)
         return false;
@@ -204,7 +204,7 @@ bool KZelReaderDxf::KReadPass::GetLine(int& code, std::string& value)
         mCode = INT_MIN;
     if (!mSource.ReadLine(mLine, kLineLength))
         return false;
-    mValue.assign(meshtext::FirstWord(mLine));
+    mValue = meshtext::FirstWord(mLine);
     code = mCode;
     value = mValue;
     return true;
@@ -240,7 +240,7 @@ bool KZelReaderDxf::KReadPass::Run()
 
     bool read = false;
     int code;
-    std::string value;
+    std::string_view value;
     for (;;) {
         if (!GetLine(code, value))
             break;
@@ -282,7 +282,7 @@ bool KZelReaderDxf::KReadPass::Run()
 bool KZelReaderDxf::KReadPass::ReadTables()
 {
     int code;
-    std::string value;
+    std::string_view value;
     while (GetLine(code, value)) {
         if (code != 0)
             continue;
@@ -303,7 +303,7 @@ bool KZelReaderDxf::KReadPass::ReadLayerTable()
     std::string name;
     int color = 0;
     int code;
-    std::string value;
+    std::string_view value;
     while (GetLine(code, value)) {
         if (code != 0)
             continue;
@@ -331,7 +331,7 @@ bool KZelReaderDxf::KReadPass::ReadLayerTable()
 bool KZelReaderDxf::KReadPass::SkipTable()
 {
     int code;
-    std::string value;
+    std::string_view value;
     while (GetLine(code, value))
         if (code == 0 && value == "ENDTAB")
             return true;
@@ -385,7 +385,7 @@ bool KZelReaderDxf::KReadPass::ReadFace(FaceRecord& face, std::string& layer)
     double xyz[4][3] = {};
     bool ownColor = false;
     int code;
-    std::string value;
+    std::string_view value;
     while (GetLine(code, value)) {
         if (code == 0) {
             PushBack();
@@ -470,7 +470,7 @@ bool KZelReaderDxf::KReadPass::ReadLineToArrays(Arrays& arrays)
     bool ownColor = false;
     int color = 0;
     int code;
-    std::string value;
+    std::string_view value;
     while (GetLine(code, value)) {
         if (code == 0) {
             PushBack();
@@ -505,7 +505,7 @@ bool KZelReaderDxf::KReadPass::ReadPolylineHeader(std::string& layer, int& color
     bool ownColor = false;
     color = 0;
     int code;
-    std::string value;
+    std::string_view value;
     while (GetLine(code, value)) {
         if (code == 0) {
             vertices = value == "VERTEX";
@@ -528,7 +528,7 @@ bool KZelReaderDxf::KReadPass::ReadVertex(Arrays& arrays, size_t base, int color
     int ownColor = 0, flags = 0;
     int corners[4] = {0, 0, 0, 0};
     int code;
-    std::string value;
+    std::string_view value;
     bool read;
     while ((read = GetLine(code, value)) && code != 0) {
         if (code == 10 || code == 20 || code == 30)
@@ -697,7 +697,7 @@ KZelMesh* KZelReaderDxf::KReadPass::CreateMeshFromArrays(const Arrays& arrays, K
 bool KZelReaderDxf::KReadPass::ReadEntities(KZelNode* parent)
 {
     int code;
-    std::string value;
+    std::string_view value;
     while (GetLine(code, value)) {
         if (code != 0)
             continue;
@@ -705,7 +705,7 @@ bool KZelReaderDxf::KReadPass::ReadEntities(KZelNode* parent)
             return true;
         const bool polyline = value == "POLYLINE";
         if (polyline || value == "3DFACE") {
-            KZelNode* node = NewNode(value.c_str(), true);
+            KZelNode* node = NewNode(polyline ? "POLYLINE" : "3DFACE", true);
             if (!node)
                 return Abort("A node cannot be made");
             KZelMesh* mesh = polyline ? ReadPolyline(node) : Read3DFace(node);
@@ -726,7 +726,7 @@ bool KZelReaderDxf::KReadPass::ReadEntitiesByLayer(KZelNode* parent)
 {
     LayerArrays layers;
     int code;
-    std::string value;
+    std::string_view value;
     bool ended = false;
     while (!ended && GetLine(code, value)) {
         if (code != 0)
@@ -770,7 +770,7 @@ void KZelReaderDxf::KReadPass::IndexBlocks()
 {
     mBlocksIndexed = true;
     int code;
-    std::string value;
+    std::string_view value;
     if (mBlocksPosition >= 0) {
         if (!Seek(mBlocksPosition))
             return;
@@ -815,7 +815,7 @@ bool KZelReaderDxf::KReadPass::ReadBlockHeader(double base[3], int& flags)
     base[0] = base[1] = base[2] = 0.0;
     flags = 0;
     int code;
-    std::string value;
+    std::string_view value;
     while (GetLine(code, value)) {
         if (code == 0) {
             PushBack();
@@ -834,7 +834,7 @@ bool KZelReaderDxf::KReadPass::ReadInsert(KZelNode* parent)
     std::string name;
     Placement placement;
     int code;
-    std::string value;
+    std::string_view value;
     int64_t end = -1;
     for (;;) {
         const int64_t position = Tell();
@@ -886,7 +886,7 @@ bool KZelReaderDxf::KReadPass::ReadBlock(KZelNode* parent, const std::string& na
     bool insertedIntoNode = false;
     bool ended = false;
     int code;
-    std::string value;
+    std::string_view value;
     while (!ended && GetLine(code, value)) {
         if (code != 0)
             continue;

@@ -70,6 +70,26 @@ int IndexAt(const KZelLayerElementArrayTemplate<int>& indices, int index, int fa
     return index >= 0 && index < indices.GetCount() ? indices.GetAt(index) : fallback;
 }
 
+/// The values of an index array, read under one lock rather than one lock a value.
+std::vector<int> Values(const KZelLayerElementArrayTemplate<int>& indices)
+{
+    auto& array = const_cast<KZelLayerElementArrayTemplate<int>&>(indices);
+    int* block = array.GetCount() > 0 ? array.GetLocked(KZelLayerElementArray::eReadLock) : nullptr;
+    if (!block)
+        return {};
+    std::vector<int> values(block, block + array.GetCount());
+    array.Release(&block);
+    return values;
+}
+
+/// Whether every value of the index array passes the test.
+template <typename Test>
+bool AllOf(const KZelLayerElementArrayTemplate<int>& indices, Test test)
+{
+    const std::vector<int> values = Values(indices);
+    return std::all_of(values.begin(), values.end(), test);
+}
+
 KZelTexture* TextureAt(const KZelLayerElementTexture& element, int index)
 {
     const KZelLayerElementArrayTemplate<KZelTexture*>& textures = element.GetDirectArray();
@@ -144,6 +164,43 @@ private:
     std::unordered_map<Config, size_t, ConfigHash> mIndex;
 };
 
+/// The index arrays that decide which records a polygon gives, read once. A polygon whose
+/// indices equal those of the polygon before, in every array, gives the records that one gave.
+/// Only geometries whose elements all refer through indices get this far (HasGoodMappingModes).
+class PolygonIndices
+{
+public:
+    PolygonIndices(KZelGeometry* geometry, int layerCount)
+    {
+        ForEachLayer(geometry, layerCount, [this](int, KZelLayer* layer) {
+            Take(layer->GetMaterials());
+            for (int k = 0; k < kChannelCount; ++k)
+                Take(layer->GetTextures(ChannelType(k)));
+        });
+    }
+
+    bool SameAsPrevious(int polygon) const
+    {
+        if (polygon <= 0)
+            return false;
+        const size_t p = static_cast<size_t>(polygon);
+        // Past the end of an array a polygon has no index: such polygons are not compared.
+        return std::all_of(mArrays.begin(), mArrays.end(), [p](const std::vector<int>& values) {
+            return p < values.size() && values[p] == values[p - 1];
+        });
+    }
+
+private:
+    template <typename Element>
+    void Take(const Element* element)
+    {
+        if (element)
+            mArrays.push_back(Values(element->GetIndexArray()));
+    }
+
+    std::vector<std::vector<int>> mArrays;
+};
+
 /// Hashes a layered texture by what its equality compares first: its textures and their
 /// blend modes, in order.
 size_t LayeredHash(const KZelLayeredTexture* layered)
@@ -157,6 +214,29 @@ size_t LayeredHash(const KZelLayeredTexture* layered)
         hash = hash * 31u + static_cast<size_t>(mode);
     }
     return hash;
+}
+
+/// KZelScene::ConnectMaterials, which hands the materials of the geometries' material elements
+/// to their nodes. A geometry no node uses has nobody to hand them to: its material elements
+/// stay as they were read rather than go with the call.
+void ConnectMaterialsKeepingUnused(KZelScene& scene)
+{
+    std::vector<std::pair<KZelLayer*, KZelLayerElement*>> unused;
+    for (int g = 0; g < scene.GetGeometryCount(); ++g) {
+        KZelGeometry* geometry = scene.GetGeometry(g);
+        if (!geometry || geometry->GetDstObjectCount(KZelNode::ClassId) > 0)
+            continue;
+        for (int l = 0; l < geometry->GetLayerCount(); ++l) {
+            KZelLayer* layer = geometry->GetLayer(l);
+            if (KZelLayerElement* element = layer ? layer->GetLayerElementOfType(E::eMaterial) : nullptr) {
+                unused.emplace_back(layer, element);
+                layer->SetLayerElementOfType(nullptr, E::eMaterial);
+            }
+        }
+    }
+    scene.ConnectMaterials();
+    for (const auto& held : unused)
+        held.first->SetLayerElementOfType(held.second, E::eMaterial);
 }
 
 } // namespace
@@ -270,10 +350,9 @@ bool KZelMaterialConverter::HasGoodMappingModes(KZelNode* node, KZelGeometry* ge
             good = i == 0 && IsIndexed(*materials) && HasUsableMapping(*materials) &&
                    !(byPolygon && (!mesh || indices.GetCount() < polygons)) &&
                    !(!byPolygon && indices.GetCount() == 0);
-            for (int n = 0; good && n < indices.GetCount(); ++n) {
-                const int value = indices.GetAt(n);
-                good = value == -1 || (value >= 0 && value < materialCount && present[static_cast<size_t>(value)]);
-            }
+            good = good && AllOf(indices, [&](int value) {
+                       return value == -1 || (value >= 0 && value < materialCount && present[static_cast<size_t>(value)]);
+                   });
         }
         for (int k = 0; good && k < kChannelCount; ++k) {
             KZelLayerElementTexture* textures = layer->GetTextures(ChannelType(k));
@@ -289,13 +368,12 @@ bool KZelMaterialConverter::HasGoodMappingModes(KZelNode* node, KZelGeometry* ge
                 good = indices.GetCount() > count;
             }
             const int directCount = textures->GetDirectArray().GetCount();
-            for (int n = 0; good && n < indices.GetCount(); ++n) {
-                const int value = indices.GetAt(n);
-                if (value == -1)
-                    continue;
-                const KZelTexture* texture = value >= 0 && value < directCount ? TextureAt(*textures, value) : nullptr;
-                good = texture && texture->Is(KZelTexture::ClassId);
-            }
+            good = good && AllOf(indices, [&](int value) {
+                       if (value == -1)
+                           return true;
+                       const KZelTexture* texture = value >= 0 && value < directCount ? TextureAt(*textures, value) : nullptr;
+                       return texture && texture->Is(KZelTexture::ClassId);
+                   });
         }
     });
     return good;
@@ -690,7 +768,7 @@ bool KZelMaterialConverter::ConnectTexturesToMaterials(KZelScene& scene)
     mLookup->mMaterials.Clear();
     mLookup->mLayered.clear();
     mLookup->mKept.clear();
-    scene.ConnectMaterials();
+    ConnectMaterialsKeepingUnused(scene);
     bool converted = true;
     for (int i = 0; i < scene.GetNodeCount(); ++i) {
         KZelNode* node = scene.GetNode(i);
@@ -926,8 +1004,14 @@ bool KZelMaterialConverter::ConnectTexturesToMaterials(KZelNode* node, KZelGeome
     for (int m = 0; m < node->GetMaterialCount(); ++m)
         mLookup->mNodeMaterials.push_back(node->GetMaterial(m));
     int newLayered = 0;
+    const PolygonIndices indices(geometry, layerCount);
+    bool merged = false;
     std::vector<LayerConfig> records, previous;
     for (int p = 0; p < passes; ++p) {
+        // A polygon indexed as the one before, which made no layered texture, adds nothing new.
+        if (!merged && indices.SameAsPrevious(p))
+            continue;
+        const int madeBefore = newLayered;
         records.swap(previous);
         records.clear();
         ForEachLayer(geometry, layerCount, [&](int j, KZelLayer* layer) {
@@ -941,6 +1025,7 @@ bool KZelMaterialConverter::ConnectTexturesToMaterials(KZelNode* node, KZelGeome
                 MergeIntoLast(records.back(), record, newLayered);
         });
         ShareLayeredTextures(records);
+        merged = newLayered != madeBefore;
         // A polygon like the one before adds nothing new.
         if (p > 0 && records == previous)
             continue;

@@ -432,6 +432,23 @@ TEST_F(MaterialConverterTest, PolygonTexturesGiveOneCopyPerDistinctPolygon)
     EXPECT_EQ(DiffuseOf(node->GetMaterial(1)), nullptr);
 }
 
+TEST_F(MaterialConverterTest, PolygonsOfOneMaterialStillDifferByTheirTextures)
+{
+    KZelNode* node = nullptr;
+    KZelMesh* mesh = Mesh("Box", 3, &node);
+    node->AddMaterial(Material("M"));
+    KZelFileTexture* wood = Texture("wood");
+    KZelFileTexture* stone = Texture("stone");
+    Materials(mesh, 0, E::eByPolygon, {0, 0, 0});
+    Textures(mesh, 0, E::eDiffuseTextures, E::eByPolygon, {wood, stone}, {0, 0, 1});
+
+    KZelMaterialConverter converter(*mManager, nullptr);
+    EXPECT_TRUE(converter.ConnectTexturesToMaterials(*mScene));
+    // The last polygon's record is the last recorded for index 0: the node keeps its copy.
+    ASSERT_EQ(node->GetMaterialCount(), 1);
+    EXPECT_EQ(DiffuseOf(node->GetMaterial(0)), stone);
+}
+
 TEST_F(MaterialConverterTest, GeometryThatIsNoMeshCannotMapByPolygon)
 {
     KZelNode* node = KZelNode::Create(mScene, "surface");
@@ -478,6 +495,26 @@ TEST_F(MaterialConverterTest, UnnamedUVSetsAreNumberedAcrossLayers)
     EXPECT_EQ(mesh->GetLayer(0)->GetUVs(E::eEmissiveTextures), nullptr);
     ASSERT_EQ(mesh->GetLayerCount(), 3);
     EXPECT_EQ(mesh->GetLayer(2)->GetUVs(), named);
+}
+
+TEST_F(MaterialConverterTest, AGeometryOfNoNodeKeepsItsMaterialElements)
+{
+    KZelNode* node = nullptr;
+    KZelMesh* used = Mesh("Box", 1, &node);
+    node->AddMaterial(Material("M"));
+    Materials(used, 0, E::eAllSame, {0});
+    KZelMesh* lonely = KZelMesh::Create(mScene, "Lonely");
+    lonely->InitControlPoints(3);
+    KZelLayerElementMaterial* first = Materials(lonely, 0, E::eByPolygon, {0, 1});
+    KZelLayerElementMaterial* second = Materials(lonely, 1, E::eAllSame, {0});
+
+    KZelMaterialConverter converter(*mManager, nullptr);
+    EXPECT_TRUE(converter.ConnectTexturesToMaterials(*mScene));
+    ASSERT_EQ(lonely->GetLayer(0)->GetMaterials(), first);
+    ASSERT_EQ(lonely->GetLayer(1)->GetMaterials(), second);
+    EXPECT_EQ(first->GetReferenceMode(), E::eIndexToDirect);
+    EXPECT_EQ(Indices(first->GetIndexArray()), (std::vector<int>{0, 1}));
+    EXPECT_EQ(used->GetLayer(0)->GetMaterials()->GetReferenceMode(), E::eIndexToDirect);
 }
 
 TEST_F(MaterialConverterTest, ASecondSceneConversionMakesNewCopies)

@@ -435,6 +435,18 @@ void Compare(benchmark::State& state, Ours ours, Peer peer)
     state.counters["ratio"] = ourSeconds / peerSeconds;
 }
 
+/// Our reader against the peer's reading of the same file, with the polygons each found.
+template <typename Reader, typename Peer>
+void CompareImport(benchmark::State& state, const std::string& path, Peer peer)
+{
+    int ours = 0;
+    size_t theirs = 0;
+    Compare(
+        state, [&] { return Import<Reader>(path, ours); }, [&] { return peer(theirs); });
+    state.counters["polygons"] = ours;
+    state.counters["peer_polygons"] = double(theirs);
+}
+
 // ---------------------------------------------------------------------------------------
 // OBJ: 1,000,000 triangles with normals and UVs, against tinyobjloader.
 
@@ -512,12 +524,7 @@ double Peer(const std::string& path, size_t& triangles)
 void BM_ObjImportVsTinyObjLoader(benchmark::State& state)
 {
     const std::string& path = File();
-    int ours = 0;
-    size_t peer = 0;
-    Compare(
-        state, [&] { return Import<KZelReaderObj>(path, ours); }, [&] { return Peer(path, peer); });
-    state.counters["polygons"] = ours;
-    state.counters["peer_polygons"] = double(peer);
+    CompareImport<KZelReaderObj>(state, path, [&](size_t& polygons) { return Peer(path, polygons); });
 }
 
 } // namespace obj
@@ -624,12 +631,7 @@ double PeerWrite(const std::string& path)
 
 void BM_3dsImportVsLib3ds(benchmark::State& state)
 {
-    int ours = 0;
-    size_t peer = 0;
-    Compare(
-        state, [&] { return Import<KZelReader3DS>(File(), ours); }, [&] { return PeerRead(peer); });
-    state.counters["polygons"] = ours;
-    state.counters["peer_polygons"] = double(peer);
+    CompareImport<KZelReader3DS>(state, File(), PeerRead);
 }
 
 void BM_3dsExportVsLib3ds(benchmark::State& state)
@@ -716,12 +718,7 @@ double Baseline(size_t& faces)
 
 void BM_DxfImportVsPlainReader(benchmark::State& state)
 {
-    int ours = 0;
-    size_t peer = 0;
-    Compare(
-        state, [&] { return Import<KZelReaderDxf>(File(), ours); }, [&] { return Baseline(peer); });
-    state.counters["polygons"] = ours;
-    state.counters["peer_polygons"] = double(peer);
+    CompareImport<KZelReaderDxf>(state, File(), Baseline);
 }
 
 } // namespace dxf

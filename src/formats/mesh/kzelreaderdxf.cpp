@@ -731,13 +731,17 @@ bool KZelReaderDxf::KReadPass::ReadEntitiesByLayer(KZelNode* parent)
     while (!ended && GetLine(code, value)) {
         if (code != 0)
             continue;
+        bool read = true;
         if (value == "ENDSEC" || value == "ENDBLK")
             ended = true;
-        else if (value == "POLYLINE" && !ReadPolylineByLayer(layers))
-            return false;
-        else if (value == "3DFACE" && !Read3DFaceByLayer(layers))
-            return false;
-        else if (value == "INSERT" && !ReadInsert(parent))
+        else if (value == "POLYLINE")
+            read = ReadPolylineByLayer(layers);
+        else if (value == "3DFACE")
+            read = Read3DFaceByLayer(layers);
+        else if (value == "INSERT")
+            read = ReadInsert(parent);
+        // The value went with the entity's pairs: it is not looked at again.
+        if (!read)
             return false;
     }
     if (!ended)

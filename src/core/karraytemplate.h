@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace zelsdk_2012_0 {
 
@@ -109,7 +110,16 @@ public:
 
     /// An index past the count appends. The index used, or -1.
     int InsertAt(int index, T value) { return Base::InsertAt(index, &value); }
-    int Add(T value) { return InsertAt(this->GetCount(), value); }
+    int Add(T value)
+    {
+        // Appending within the storage needs no call out of line: meshes add millions.
+        const int count = this->GetCount();
+        if (count >= this->GetCapacity())
+            return InsertAt(count, value);
+        std::memcpy(this->ElementAt(count, sizeof(T)), &value, sizeof(T));
+        this->SetArrayCount(count + 1);
+        return count;
+    }
     int AddUnique(T value)
     {
         const int index = Find(value);

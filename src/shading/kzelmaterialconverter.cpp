@@ -13,12 +13,14 @@
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -66,6 +68,26 @@ bool HasUsableMapping(const E& element)
 int IndexAt(const KZelLayerElementArrayTemplate<int>& indices, int index, int fallback)
 {
     return index >= 0 && index < indices.GetCount() ? indices.GetAt(index) : fallback;
+}
+
+/// The values of an index array, read under one lock rather than one lock a value.
+std::vector<int> Values(const KZelLayerElementArrayTemplate<int>& indices)
+{
+    auto& array = const_cast<KZelLayerElementArrayTemplate<int>&>(indices);
+    int* block = array.GetCount() > 0 ? array.GetLocked(KZelLayerElementArray::eReadLock) : nullptr;
+    if (!block)
+        return {};
+    std::vector<int> values(block, block + array.GetCount());
+    array.Release(&block);
+    return values;
+}
+
+/// Whether every value of the index array passes the test.
+template <typename Test>
+bool AllOf(const KZelLayerElementArrayTemplate<int>& indices, Test test)
+{
+    const std::vector<int> values = Values(indices);
+    return std::all_of(values.begin(), values.end(), test);
 }
 
 KZelTexture* TextureAt(const KZelLayerElementTexture& element, int index)
@@ -124,7 +146,8 @@ public:
     /// False, with nothing changed, when an equal record is there already.
     bool Add(const Config& key, const Value& value)
     {
-        if (!mIndex.emplace(key, mEntries.size()).second)
+        // try_emplace makes nothing for a record that is there: most polygons repeat one.
+        if (!mIndex.try_emplace(key, mEntries.size()).second)
             return false;
         mEntries.emplace_back(key, value);
         return true;
@@ -139,6 +162,43 @@ public:
 private:
     std::vector<std::pair<Config, Value>> mEntries;
     std::unordered_map<Config, size_t, ConfigHash> mIndex;
+};
+
+/// The index arrays that decide which records a polygon gives, read once. A polygon whose
+/// indices equal those of the polygon before, in every array, gives the records that one gave.
+/// Only geometries whose elements all refer through indices get this far (HasGoodMappingModes).
+class PolygonIndices
+{
+public:
+    PolygonIndices(KZelGeometry* geometry, int layerCount)
+    {
+        ForEachLayer(geometry, layerCount, [this](int, KZelLayer* layer) {
+            Take(layer->GetMaterials());
+            for (int k = 0; k < kChannelCount; ++k)
+                Take(layer->GetTextures(ChannelType(k)));
+        });
+    }
+
+    bool SameAsPrevious(int polygon) const
+    {
+        if (polygon <= 0)
+            return false;
+        const size_t p = static_cast<size_t>(polygon);
+        // Past the end of an array a polygon has no index: such polygons are not compared.
+        return std::all_of(mArrays.begin(), mArrays.end(), [p](const std::vector<int>& values) {
+            return p < values.size() && values[p] == values[p - 1];
+        });
+    }
+
+private:
+    template <typename Element>
+    void Take(const Element* element)
+    {
+        if (element)
+            mArrays.push_back(Values(element->GetIndexArray()));
+    }
+
+    std::vector<std::vector<int>> mArrays;
 };
 
 /// Hashes a layered texture by what its equality compares first: its textures and their
@@ -207,6 +267,10 @@ struct KZelMaterialConverter::Lookup
     std::unordered_set<KZelLayeredTexture*> mKept;
     /// The records of the geometry being converted, with their material index.
     OrderedTable<LayerConfig, int> mNodeRecords;
+    /// The materials of the node whose polygons are being gathered, looked up once rather than
+    /// once a polygon.
+    KZelNode* mMaterialsOf = nullptr;
+    std::vector<KZelSurfaceMaterial*> mNodeMaterials;
     /// The layered textures this converter made; only those may be destroyed when an equal
     /// one replaces them, as nothing else refers to them.
     std::unordered_set<KZelLayeredTexture*> mMade;
@@ -269,6 +333,10 @@ bool KZelMaterialConverter::HasGoodMappingModes(KZelNode* node, KZelGeometry* ge
     KZelMesh* mesh = KZelCheckedCast<KZelMesh>(geometry);
     const int polygons = mesh ? mesh->GetPolygonCount() : 0;
     const int materialCount = node->GetMaterialCount();
+    // Looked up once: a mesh names them once a polygon.
+    std::vector<bool> present(static_cast<size_t>(std::max(materialCount, 0)));
+    for (int m = 0; m < materialCount; ++m)
+        present[static_cast<size_t>(m)] = node->GetMaterial(m) != nullptr;
     bool good = true;
     ForEachLayer(geometry, [&](int i, KZelLayer* layer) {
         if (!good)
@@ -282,10 +350,9 @@ bool KZelMaterialConverter::HasGoodMappingModes(KZelNode* node, KZelGeometry* ge
             good = i == 0 && IsIndexed(*materials) && HasUsableMapping(*materials) &&
                    !(byPolygon && (!mesh || indices.GetCount() < polygons)) &&
                    !(!byPolygon && indices.GetCount() == 0);
-            for (int n = 0; good && n < indices.GetCount(); ++n) {
-                const int value = indices.GetAt(n);
-                good = value < materialCount && (value == -1 || node->GetMaterial(value) != nullptr);
-            }
+            good = good && AllOf(indices, [&](int value) {
+                       return value == -1 || (value >= 0 && value < materialCount && present[static_cast<size_t>(value)]);
+                   });
         }
         for (int k = 0; good && k < kChannelCount; ++k) {
             KZelLayerElementTexture* textures = layer->GetTextures(ChannelType(k));
@@ -301,13 +368,12 @@ bool KZelMaterialConverter::HasGoodMappingModes(KZelNode* node, KZelGeometry* ge
                 good = indices.GetCount() > count;
             }
             const int directCount = textures->GetDirectArray().GetCount();
-            for (int n = 0; good && n < indices.GetCount(); ++n) {
-                const int value = indices.GetAt(n);
-                if (value == -1)
-                    continue;
-                const KZelTexture* texture = value >= 0 && value < directCount ? TextureAt(*textures, value) : nullptr;
-                good = texture && texture->Is(KZelTexture::ClassId);
-            }
+            good = good && AllOf(indices, [&](int value) {
+                       if (value == -1)
+                           return true;
+                       const KZelTexture* texture = value >= 0 && value < directCount ? TextureAt(*textures, value) : nullptr;
+                       return texture && texture->Is(KZelTexture::ClassId);
+                   });
         }
     });
     return good;
@@ -380,6 +446,10 @@ KZelSurfaceMaterial* KZelMaterialConverter::GetMaterial(int polygon, KZelLayer* 
     switch (materials->GetReferenceMode()) {
     case E::eIndexToDirect: {
         const int index = IndexAt(materials->GetIndexArray(), polygon, -2);
+        if (index != -1 && mLookup && node == mLookup->mMaterialsOf)
+            return index >= 0 && index < static_cast<int>(mLookup->mNodeMaterials.size())
+                       ? mLookup->mNodeMaterials[static_cast<size_t>(index)]
+                       : nullptr;
         if (index != -1)
             return node->GetMaterial(index);
         if (!mDefaultMaterial)
@@ -725,6 +795,7 @@ bool KZelMaterialConverter::ConnectTexturesToMaterials(KZelNode* node)
         }
     } catch (const std::bad_alloc&) {
         mLookup->mNodeRecords.Clear();
+        mLookup->mMaterialsOf = nullptr;
         return false;
     }
     return true;
@@ -928,9 +999,20 @@ bool KZelMaterialConverter::ConnectTexturesToMaterials(KZelNode* node, KZelGeome
     finished = false;
 
     mLookup->mNodeRecords.Clear();
+    mLookup->mMaterialsOf = node;
+    mLookup->mNodeMaterials.clear();
+    for (int m = 0; m < node->GetMaterialCount(); ++m)
+        mLookup->mNodeMaterials.push_back(node->GetMaterial(m));
     int newLayered = 0;
-    std::vector<LayerConfig> records;
+    const PolygonIndices indices(geometry, layerCount);
+    bool merged = false;
+    std::vector<LayerConfig> records, previous;
     for (int p = 0; p < passes; ++p) {
+        // A polygon indexed as the one before, which made no layered texture, adds nothing new.
+        if (!merged && indices.SameAsPrevious(p))
+            continue;
+        const int madeBefore = newLayered;
+        records.swap(previous);
         records.clear();
         ForEachLayer(geometry, layerCount, [&](int j, KZelLayer* layer) {
             LayerConfig record;
@@ -943,9 +1025,14 @@ bool KZelMaterialConverter::ConnectTexturesToMaterials(KZelNode* node, KZelGeome
                 MergeIntoLast(records.back(), record, newLayered);
         });
         ShareLayeredTextures(records);
+        merged = newLayered != madeBefore;
+        // A polygon like the one before adds nothing new.
+        if (p > 0 && records == previous)
+            continue;
         for (const LayerConfig& record : records)
             mLookup->mNodeRecords.Add(record, record.mMaterialIndex);
     }
+    mLookup->mMaterialsOf = nullptr;
 
     KZelLayer* first = geometry->GetLayer(0);
     if (KZelLayerElementMaterial* materials = first ? first->GetMaterials() : nullptr)

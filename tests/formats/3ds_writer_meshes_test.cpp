@@ -238,7 +238,7 @@ TEST_F(Writer3dsMeshesTest, MaterialRecordsTakeTheMaterialsValues)
     FtkGetMaterial(file.mDatabase, "Phong", &material);
     ASSERT_NE(material, nullptr);
     EXPECT_NEAR(material->diffuse.red, 0.5f, 1.0f / 255.0f);
-    EXPECT_NEAR(material->shininess, 0.5f, 0.01f);
+    EXPECT_NEAR(material->shininess, 0.25f, 0.01f) << "what the reader turns back into 32";
     EXPECT_NEAR(material->shinstrength, 0.75f, 0.01f);
     EXPECT_NEAR(material->transparency, 0.5f, 0.01f) << "the mean of the transparent colour times its factor";
     EXPECT_EQ(material->shading, 3);

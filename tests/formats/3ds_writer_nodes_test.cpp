@@ -73,9 +73,9 @@ TEST_F(Writer3dsNodesTest, FileAndDocumentErrors)
     path = Path("out.3ds");
     ASSERT_TRUE(writer.FileCreate(&path[0]));
     EXPECT_FALSE(writer.Write(nullptr));
-    EXPECT_EQ(writer.GetLastErrorID(), KZelWriter::eInvalidDocumentHandle);
+    EXPECT_EQ(writer.GetLastErrorID(), 4) << "a null document";
     EXPECT_FALSE(writer.Write(KZelDocument::Create(mManager, "document")));
-    EXPECT_EQ(writer.GetLastErrorID(), KZelWriter::eDocumentNotSupported);
+    EXPECT_EQ(writer.GetLastErrorID(), 5) << "a document that is not a scene";
 
     // A writer closed without writing leaves the old file, and nothing beside it.
     zeltest::WriteBytes(path, "old");

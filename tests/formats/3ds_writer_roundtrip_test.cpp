@@ -5,7 +5,12 @@
 
 #include "animation/kfcurve.h"
 #include "geometry/kzelfiletexture.h"
+#include "scene/kzelglobalsettings.h"
 #include "scene/kzeltakeinfo.h"
+
+#include <lib3ds/file.h>
+#include <lib3ds/material.h>
+#include <lib3ds/node.h>
 
 #include <gtest/gtest.h>
 
@@ -224,4 +229,73 @@ TEST_F(Writer3dsRoundTripTest, AWrittenSceneReadsBackAsItWas)
         EXPECT_NEAR(target[c], aim->LclTranslation.Get()[c], 1e-4);
     ASSERT_NE(cam2->GetCamera(), nullptr);
     EXPECT_NEAR(cam2->GetCamera()->FieldOfView.Get(), 50.0, 1e-4);
+}
+
+TEST_F(Writer3dsRoundTripTest, AFileReadAndWrittenAt24And60FramesASecondKeepsKeysShininessAndMaps)
+{
+    zeltest::WriteBytes(Path("base.bmp"), "BM");
+    zeltest::WriteBytes(Path("detail.bmp"), "BM");
+    MeshChunks cube;
+    cube.points = CubePoints();
+    cube.faces = CubeFaces();
+    for (const auto& point : cube.points)
+        cube.uvs.push_back({point[0], point[1]});
+    cube.groups = {{"Shiny", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}};
+    const std::string maps = TextureMap(MAT_TEXMAP, "base.bmp") + TextureMap(MAT_TEX2MAP, "detail.bmp", 1, 1, 0, 0, 0, 40);
+    // Keys at frames 0, 30 and 60: seconds 0, 1 and 2, as 3DS counts 30 frames a second.
+    const std::string file = File3ds(Material("Shiny", {200, 100, 50}, 25, 75, maps) + Mesh("Cube", cube),
+                                     KfNode(OBJECT_NODE_TAG, 0, "Cube", -1,
+                                            Pivot(0, 0, 0) + PointKeys(POS_TRACK_TAG, {{0, {0, 0, 0}},
+                                                                                       {30, {3, 0, 0}},
+                                                                                       {60, {6, 0, 3}}})));
+    SetOption("Rescaling", false);
+    const KTime::ETimeMode callerMode = KTime::GetGlobalTimeMode();
+    for (KTime::ETimeMode mode : {KTime::eTimeMode24, KTime::eTimeMode60}) {
+        SCOPED_TRACE(KTime::GetFrameRate(mode));
+        KTime::SetGlobalTimeMode(mode);
+        KZelScene* scene = KZelScene::Create(mManager, "scene");
+        scene->GetGlobalSettings().SetTimeMode(mode);
+        ASSERT_TRUE(Read(file, scene).mOk);
+        const WriteOutcome written = Write(scene);
+        ASSERT_TRUE(written.mOk) << written.mErrorText;
+
+        // As another reader sees the file.
+        Lib3dsFile* peer = lib3ds_file_load(Path("out.3ds").c_str());
+        ASSERT_NE(peer, nullptr);
+        EXPECT_EQ(peer->frames, 60) << "the header counts frames as the keys do";
+        Lib3dsNode* node = lib3ds_file_node_by_name(peer, "Cube", LIB3DS_OBJECT_NODE);
+        ASSERT_NE(node, nullptr);
+        int lastFrame = -1;
+        for (Lib3dsLin3Key* key = node->data.object.pos_track.keyL; key; key = key->next)
+            lastFrame = key->tcb.frame;
+        EXPECT_EQ(lastFrame, 60);
+        ASSERT_NE(peer->materials, nullptr);
+        EXPECT_NEAR(peer->materials->shininess, 0.25, 0.006);
+        EXPECT_STREQ(peer->materials->texture1_map.name, "base.bmp");
+        EXPECT_STREQ(peer->materials->texture2_map.name, "detail.bmp");
+        EXPECT_NEAR(peer->materials->texture1_map.percent, 1.0, 0.006);
+        EXPECT_NEAR(peer->materials->texture2_map.percent, 0.4, 0.006);
+        lib3ds_file_free(peer);
+
+        // As we read it again.
+        KZelScene* back = KZelScene::Create(mManager, "back");
+        ASSERT_TRUE(ReadPath(Path("out.3ds"), back).mOk);
+        KZelNode* cube2 = back->FindNodeByName("Cube");
+        ASSERT_NE(cube2, nullptr);
+        auto* shiny = dynamic_cast<KZelSurfacePhong*>(cube2->GetMaterial(0));
+        ASSERT_NE(shiny, nullptr);
+        EXPECT_NEAR(shiny->GetShininess().Get(), 32.0, 1.0);
+        KZelObject* stack = back->GetSrcObject(KZelAnimStack::ClassId, 0);
+        ASSERT_NE(stack, nullptr);
+        auto* layer = static_cast<KZelAnimLayer*>(stack->GetSrcObject(KZelAnimLayer::ClassId, 0));
+        KZelAnimCurve* x = cube2->LclTranslation.GetCurve<KZelAnimCurve>(layer, "X", false);
+        ASSERT_NE(x, nullptr);
+        EXPECT_DOUBLE_EQ(x->KeyGetTime(x->KeyGetCount() - 1).GetSecondDouble(), 2.0);
+        for (int second = 0; second <= 2; ++second) {
+            KTime time;
+            time.SetSecondDouble(second);
+            EXPECT_NEAR(x->Evaluate(time), 3.0 * second, 1e-4) << second;
+        }
+    }
+    KTime::SetGlobalTimeMode(callerMode);
 }

@@ -3,6 +3,7 @@
 #include "objdxftestsupport.h"
 
 #include "formats/mesh/kzeldxfcolors.h"
+#include "formats/mesh/kzeldxfreadpass.h"
 
 #include <chrono>
 #include <climits>
@@ -150,15 +151,12 @@ TEST_F(DxfReaderTest, ThreeDFaces)
     Derive(1);
     const std::vector<KZelVector4> quad = {KZelVector4(0, 0, 0), KZelVector4(1, 0, 0), KZelVector4(1, 1, 0),
                                            KZelVector4(0, 1, 0)};
-    const std::vector<KZelVector4> degenerate = {KZelVector4(0, 0, 0), KZelVector4(0, 0, 0), KZelVector4(1, 1, 0),
-                                                 KZelVector4(0, 1, 0)};
-    const Outcome outcome = ReadDxf(Drawing(Join({Face(kTriangle), Face(quad), Face(degenerate)})));
+    const Outcome outcome = ReadDxf(Drawing(Join({Face(kTriangle), Face(quad)})));
     ASSERT_TRUE(outcome.mOk) << outcome.mErrorText;
     KZelNode* triangle = Find("3DFACE");
     KZelNode* square = Find("3DFACE1");
     ASSERT_NE(triangle, nullptr);
     ASSERT_NE(square, nullptr);
-    EXPECT_EQ(Find("3DFACE2"), nullptr) << "a face with two equal corners is dropped";
     EXPECT_EQ(Polygons(triangle->GetMesh()), (std::vector<std::vector<int>>{{0, 1, 2}}));
     // Corners in reverse order, (x, y, z) read as (x, z, -y).
     EXPECT_TRUE(Near(Corners(triangle)[0], KZelVector4(0, 0, -1)));
@@ -168,6 +166,110 @@ TEST_F(DxfReaderTest, ThreeDFaces)
     ASSERT_NE(reference, nullptr);
     EXPECT_EQ(reference->LclRotation.Get()[0], 90.0);
     EXPECT_EQ(triangle->GetParent(), reference);
+}
+
+TEST_F(DxfReaderTest, AFaceWithThreeDistinctCornersIsATriangle)
+{
+    // File points a, b, c as scene points (x, z, -y).
+    const KZelVector4 a(0, 0, 0), b(1, 0, 0), c(0, 1, 0);
+    const KZelVector4 A(0, 0, 0), B(1, 0, 0), C(0, 0, -1);
+    const struct
+    {
+        const char* mName;
+        std::vector<KZelVector4> mFile;
+        std::vector<KZelVector4> mScene; ///< corners as read, empty when the face is dropped
+    } cases[] = {
+        {"the last corner repeated", {a, b, c, c}, {C, B, A}},
+        {"the first corner repeated, as at a sphere's pole", {a, a, b, c}, {C, B, A}},
+        {"the middle corner repeated", {a, b, b, c}, {C, B, A}},
+        {"the first corner closing the face", {a, b, c, a}, {C, B, A}},
+        {"two corners, each twice", {a, a, b, b}, {}},
+        {"one corner four times", {a, a, a, a}, {}},
+    };
+    for (int mode : {0, 1}) {
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::string(k.mName) + (mode == 0 ? ", by layer" : ", by entity"));
+            ASSERT_NO_FATAL_FAILURE(NewScene());
+            Derive(mode);
+            mSettings->SetBoolProp("Import|AdvOptGrp|Dxf|ReferenceNode", false);
+            ASSERT_TRUE(ReadDxf(Drawing(Face(k.mFile, "L"))).mOk);
+            KZelNode* node = Find(mode == 0 ? "L" : "3DFACE");
+            if (k.mScene.empty()) {
+                EXPECT_TRUE(node == nullptr || node->GetMesh()->GetPolygonCount() == 0);
+                continue;
+            }
+            ASSERT_NE(node, nullptr);
+            const std::vector<KZelVector4> corners = Corners(node);
+            ASSERT_EQ(corners.size(), k.mScene.size());
+            for (size_t i = 0; i < corners.size(); ++i)
+                EXPECT_TRUE(Near(corners[i], k.mScene[i])) << i;
+        }
+    }
+}
+
+TEST_F(DxfReaderTest, LineEntities)
+{
+    // The pairs of LINE entities, as a reader would meet them after (0, "LINE").
+    const Pairs first = {{8, "L"}, {62, "3"}, {10, "1"}, {20, "2"}, {30, "3"}, {11, "4"}, {21, "5"}, {31, "6"},
+                         {210, "0"}, {220, "0"}, {230, "1"}, {0, "LINE"}};
+    const Pairs second = {{10, "4"}, {20, "5"}, {30, "6"}, {11, "7"}, {21, "8"}, {31, "9"}, {0, "EOF"}};
+    const Pairs unended = {{10, "4"}, {20, "5"}};
+    for (bool weld : {true, false}) {
+        SCOPED_TRACE(weld ? "welded" : "not welded");
+        mSettings->SetBoolProp("Import|AdvOptGrp|Dxf|WeldVertices", weld);
+        dxfread::Arrays arrays;
+        auto read = [&](const Pairs& pairs, dxfread::LayerArrays* layers) {
+            KZelReaderDxf reader(*mManager, 0);
+            reader.SetIOSettings(mSettings);
+            std::string path = Write("line.dxf", Text(pairs));
+            EXPECT_TRUE(reader.FileOpen(&path[0]));
+            KZelReaderDxf::KReadPass pass(reader, *mScene);
+            if (layers) {
+                EXPECT_EQ(pass.ReadLine(Find("none")), nullptr) << "no mesh of its own";
+                pass.ReadLineByLayer(*layers);
+            }
+            return pass.ReadLineToArrays(arrays);
+        };
+        dxfread::LayerArrays layers;
+        ASSERT_TRUE(read(first, &layers));
+        EXPECT_TRUE(layers.empty()) << "a layer's mesh takes no line";
+        ASSERT_TRUE(read(second, nullptr));
+        EXPECT_FALSE(read(unended, nullptr)) << "the end of the file inside the line";
+        // Colour 3 flags the stream; the second line starts where the first ends.
+        const std::vector<int> expected = weld ? std::vector<int>{1, 1, 3, 3, 0, 1, 0, 3, 0, 1, 2, 1}
+                                               : std::vector<int>{1, 1, 3, 3, 0, 1, 0, 3, 0, 2, 3, 2};
+        EXPECT_EQ(arrays.mStream, expected);
+        ASSERT_EQ(arrays.mVertices.size(), weld ? 3u : 4u);
+        EXPECT_TRUE(Near(arrays.mVertices[0], KZelVector4(1, 3, -2)));
+        EXPECT_TRUE(Near(arrays.mVertices[1], KZelVector4(4, 6, -5)));
+    }
+}
+
+TEST_F(DxfReaderTest, WeldingTellsPositionsExactly)
+{
+    // A strip of 300 quadrilaterals: far more positions than the weld table starts with.
+    Pairs faces;
+    for (int i = 0; i < 300; ++i) {
+        const Pairs face = Face({KZelVector4(i, 0, 0), KZelVector4(i + 1, 0, 0), KZelVector4(i + 1, 1, 0),
+                                 KZelVector4(i, 1, 0)},
+                                "strip");
+        faces.insert(faces.end(), face.begin(), face.end());
+    }
+    // Zero and minus zero are one position; a position with "nan" is never welded.
+    const Pairs signs = Join({Face({KZelVector4(0, 0, 0), KZelVector4(1, 0, 0), KZelVector4(0, 1, 0)}, "signs"),
+                              {{0, "3DFACE"}, {8, "signs"}, {10, "-0.0"}, {20, "0"}, {30, "-0"}, {11, "1"}, {21, "0"},
+                               {31, "0"}, {12, "0"}, {22, "2"}, {32, "0"}, {13, "0"}, {23, "2"}, {33, "0"}}});
+    const Pairs nan = {{0, "3DFACE"}, {8, "nan"},  {10, "nan"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "0"},
+                       {31, "0"},     {12, "0"},   {22, "1"},   {32, "0"}, {13, "0"}, {23, "1"}, {33, "0"}};
+    ASSERT_TRUE(ReadDxf(Drawing(Join({faces, signs, nan, nan}))).mOk);
+    KZelNode* strip = Find("strip");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->GetMesh()->GetControlPointsCount(), 602);
+    EXPECT_EQ(strip->GetMesh()->GetPolygonCount(), 300);
+    ASSERT_NE(Find("signs"), nullptr);
+    EXPECT_EQ(Find("signs")->GetMesh()->GetControlPointsCount(), 4);
+    ASSERT_NE(Find("nan"), nullptr);
+    EXPECT_EQ(Find("nan")->GetMesh()->GetControlPointsCount(), 4) << "the NaN corner twice, the others once";
 }
 
 TEST_F(DxfReaderTest, ByLayerWeldsSharedCorners)

@@ -237,9 +237,9 @@ TEST_F(DxfWriterTest, DocumentAndFileErrors)
     path = Path("scene.dxf");
     ASSERT_TRUE(writer.FileCreate(&path[0]));
     EXPECT_FALSE(writer.Write(nullptr));
-    EXPECT_EQ(writer.GetLastErrorID(), KZelWriter::eInvalidDocumentHandle);
+    EXPECT_EQ(writer.GetLastErrorID(), 4) << "a null document";
     EXPECT_FALSE(writer.Write(KZelDocument::Create(mManager, "document")));
-    EXPECT_EQ(writer.GetLastErrorID(), KZelWriter::eDocumentNotSupported);
+    EXPECT_EQ(writer.GetLastErrorID(), 5) << "a document that is not a scene";
 }
 
 } // namespace

@@ -26,6 +26,17 @@ protected:
         KZelNode* node = Find(name);
         return node ? node->GetMesh() : nullptr;
     }
+    /// The node's mesh's material index of each polygon.
+    static std::vector<int> MaterialIndices(KZelNode* node)
+    {
+        KZelLayerElementArrayTemplate<int>* indices = nullptr;
+        if (!node->GetMesh()->GetMaterialIndices(&indices) || !indices)
+            return {};
+        std::vector<int> values;
+        for (int i = 0; i < indices->GetCount(); ++i)
+            values.push_back(indices->GetAt(i));
+        return values;
+    }
     /// The material of that name on the node, or null.
     static KZelSurfaceMaterial* MaterialOf(KZelNode* node, const char* name)
     {
@@ -63,7 +74,7 @@ TEST_F(ObjReaderTest, Statements)
         {"a corner that is not a number discards its face", std::string(kTriangle) + "f 1 x 3\nf 3 2 1\n",
          "default", {{2, 1, 0}}},
         {"a corner past the vertices is left out", std::string(kTriangle) + "v 1 1 0\nf 1 2 5 4\n", "default",
-         {{0, 1, 2}}},
+         {{0, 1, 3}}},
         {"a trailing backslash continues the statement", std::string(kTriangle) + "f 1 \\\n  2 \\\n3\n",
          "default", {{0, 1, 2}}},
         {"groups differing in case are one mesh", std::string(kTriangle) + "g Box\nf 1 2 3\ng box\nf 3 2 1\n",
@@ -72,8 +83,8 @@ TEST_F(ObjReaderTest, Statements)
          {{0, 1, 2}}},
         {"a last line without its end is read", std::string(kTriangle) + "f 1 2 3", "default", {{0, 1, 2}}},
         {"tabs separate corners", std::string(kTriangle) + "f\t1\t2\t3\n", "default", {{0, 1, 2}}},
-        {"the control points are the vertices the faces use", "v 9 9 9\n" + std::string(kTriangle) + "f 2 3 4\n",
-         "default", {{0, 1, 2}}},
+        {"the control points start at the lowest vertex the faces use", "v 9 9 9\n" + std::string(kTriangle) +
+         "f 2 3 4\n", "default", {{0, 1, 2}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -210,11 +221,55 @@ TEST_F(ObjReaderTest, MaterialNamesMatchWithRegardToCaseInTheLibraryOnly)
                                         "usemtl Red\nf 1 2 3\nusemtl RED\nf 1 2 3\nusemtl blue\nf 1 2 3\n",
                                     {{"m.mtl", "newmtl Red\nKd 1 0 0\nnewmtl Blue\nKd 0 0 1\n"}});
     ASSERT_TRUE(outcome.mOk);
-    // "RED" comes from the cache of "Red"; "blue" is in no library and switches materials off.
+    // "RED" comes from the cache of "Red"; "blue" is in no library: the face after it has no
+    // material, and the faces before it keep theirs.
     EXPECT_EQ(outcome.mMessage, "Unable to read material \"blue\" in .mtl file\n");
     KZelNode* node = Find("default");
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->GetMaterialCount(), 0);
+    ASSERT_EQ(node->GetMaterialCount(), 1);
+    EXPECT_STREQ(node->GetMaterial(0)->GetName(), "Red");
+    EXPECT_EQ(MaterialIndices(node), (std::vector<int>{0, 0, -1}));
+}
+
+TEST_F(ObjReaderTest, AMaterialNoLibraryHoldsUnbindsOnlyTheFacesAfterIt)
+{
+    const Outcome outcome = ReadObj("mtllib m.mtl\n" + std::string(kTriangle) +
+                                        "usemtl red\nf 1 2 3\nusemtl missing\nf 1 2 3\nf 1 2 3\n"
+                                        "usemtl blue\nf 1 2 3\nusemtl red\nf 1 2 3\n",
+                                    {{"m.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n"}});
+    ASSERT_TRUE(outcome.mOk);
+    EXPECT_EQ(outcome.mMessage, "Unable to read material \"missing\" in .mtl file\n");
+    KZelNode* node = Find("default");
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->GetMaterialCount(), 2);
+    EXPECT_STREQ(node->GetMaterial(0)->GetName(), "red");
+    EXPECT_STREQ(node->GetMaterial(1)->GetName(), "blue");
+    EXPECT_EQ(MaterialIndices(node), (std::vector<int>{0, -1, -1, 1, 0}));
+}
+
+TEST_F(ObjReaderTest, MaterialNamesKeepTheirBlanks)
+{
+    const std::string library = "newmtl Hard Shiny Plastic White\nKd 1 1 1\n"
+                                "newmtl Hard Shiny Plastic Black \nKd 0 0 0\n"
+                                "newmtl Hard\nKd 1 0 0\n";
+    const Outcome outcome = ReadObj("mtllib m.mtl\n" + std::string(kTriangle) +
+                                        "usemtl Hard Shiny Plastic White\nf 1 2 3\n"
+                                        "usemtl  Hard Shiny Plastic Black\t\nf 1 2 3\nusemtl Hard\nf 1 2 3\n",
+                                    {{"m.mtl", library}});
+    ASSERT_TRUE(outcome.mOk);
+    EXPECT_EQ(outcome.mMessage, "");
+    KZelNode* node = Find("default");
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->GetMaterialCount(), 3);
+    const char* const names[] = {"Hard Shiny Plastic White", "Hard Shiny Plastic Black", "Hard"};
+    const double red[] = {1, 0, 1};
+    for (int i = 0; i < 3; ++i) {
+        auto* material = dynamic_cast<KZelSurfaceLambert*>(node->GetMaterial(i));
+        ASSERT_NE(material, nullptr);
+        EXPECT_STREQ(material->GetName(), names[i]);
+        EXPECT_EQ(material->GetDiffuseColor().Get()[0], red[i]) << names[i];
+    }
+    EXPECT_EQ(MaterialIndices(node), (std::vector<int>{0, 1, 2}));
 }
 
 TEST_F(ObjReaderTest, LibrariesAreLookedForInTheObjFolderOnly)
@@ -358,17 +413,67 @@ TEST_F(ObjReaderTest, BadInput)
     }
 }
 
-TEST_F(ObjReaderTest, GroupsTakeOnlyTheVerticesTheirFacesUse)
+TEST_F(ObjReaderTest, AGroupHoldsTheVerticesFromItsLowestToItsHighest)
 {
-    // A shared pool of vertices: each group copies the ones its faces name, in file order.
+    // A sparse group keeps the vertices between those it uses, in file order: point caches
+    // written against the mesh count on them.
     std::string text;
     for (int i = 0; i < 100; ++i)
         text += "v " + std::to_string(i) + " 0 0\n";
-    ASSERT_TRUE(ReadObj(text + "g a\nf 1 50 100\ng b\nf 100 2 99\n").mOk);
+    const Outcome outcome = ReadObj(text + "g a\nf 1 50 100\ng b\nf 100 3 99\n");
+    ASSERT_TRUE(outcome.mOk);
+    EXPECT_EQ(outcome.mMessage, "");
     ASSERT_NE(MeshOf("a"), nullptr);
-    EXPECT_EQ(MeshOf("a")->GetControlPointsCount(), 3);
-    EXPECT_EQ(Polygons(MeshOf("b")), (std::vector<std::vector<int>>{{2, 0, 1}}));
-    EXPECT_TRUE(Near(Points(MeshOf("b"))[1], KZelVector4(98, 0, 0)));
+    EXPECT_EQ(MeshOf("a")->GetControlPointsCount(), 100);
+    EXPECT_EQ(Polygons(MeshOf("a")), (std::vector<std::vector<int>>{{0, 49, 99}}));
+    ASSERT_NE(MeshOf("b"), nullptr);
+    EXPECT_EQ(MeshOf("b")->GetControlPointsCount(), 98);
+    EXPECT_EQ(Polygons(MeshOf("b")), (std::vector<std::vector<int>>{{97, 0, 96}}));
+    const std::vector<KZelVector4> points = Points(MeshOf("b"));
+    for (size_t i = 0; i < points.size(); ++i)
+        ASSERT_TRUE(Near(points[i], KZelVector4(double(i + 2), 0, 0))) << i;
+}
+
+TEST_F(ObjReaderTest, GroupsSpanningAPoolBeyondTheFileKeepTheVerticesTheyUse)
+{
+    // Many groups each naming the first and the last of a large pool would repeat it in every
+    // mesh: they keep only their own vertices instead, and say so.
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += "v " + std::to_string(i) + " 0 0\n";
+    for (int g = 0; g < 40; ++g)
+        text += "g g" + std::to_string(g) + "\nf 1 " + std::to_string(g + 2) + " 100000\n";
+    const Outcome outcome = ReadObj(text);
+    ASSERT_TRUE(outcome.mOk);
+    EXPECT_NE(outcome.mMessage.find("each mesh keeps only the vertices its faces use"), std::string::npos);
+    ASSERT_NE(MeshOf("g7"), nullptr);
+    EXPECT_EQ(Polygons(MeshOf("g7")), (std::vector<std::vector<int>>{{0, 1, 2}}));
+    EXPECT_TRUE(Near(Points(MeshOf("g7"))[1], KZelVector4(8, 0, 0)));
+    EXPECT_TRUE(Near(Points(MeshOf("g7"))[2], KZelVector4(99999, 0, 0)));
+}
+
+TEST_F(ObjReaderTest, SixNumbersAreAPositionAndAColour)
+{
+    const Outcome outcome =
+        ReadObj("v 1 2 3 0.5 0.25 1\nv 4 5 6 2\nv 7 8 9\nv 0 0 0 0 1 0\ng a\nf 1 2 4\ng b\nf 2 3 2\n");
+    ASSERT_TRUE(outcome.mOk);
+    KZelMesh* a = MeshOf("a");
+    ASSERT_NE(a, nullptr);
+    const std::vector<KZelVector4> points = Points(a);
+    ASSERT_EQ(points.size(), 4u);
+    EXPECT_EQ(points[0], KZelVector4(1, 2, 3, 1)) << "the colour is not the point's w";
+    EXPECT_EQ(points[1], KZelVector4(4, 5, 6, 2)) << "four numbers are x y z w";
+    KZelLayerElementVertexColor* colors = a->GetLayer(0)->GetVertexColors();
+    ASSERT_NE(colors, nullptr);
+    EXPECT_EQ(colors->GetMappingMode(), E::eByVertice);
+    EXPECT_EQ(colors->GetReferenceMode(), E::eDirect);
+    ASSERT_EQ(colors->GetDirectArray().GetCount(), 4);
+    EXPECT_EQ(colors->GetDirectArray().GetAt(0), KZelColor(0.5, 0.25, 1, 1));
+    EXPECT_EQ(colors->GetDirectArray().GetAt(1), KZelColor(1, 1, 1, 1)) << "a vertex without a colour is white";
+    EXPECT_EQ(colors->GetDirectArray().GetAt(3), KZelColor(0, 1, 0, 1));
+    KZelMesh* b = MeshOf("b");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetLayer(0)->GetVertexColors(), nullptr) << "no coloured vertex, no colours";
 }
 
 TEST_F(ObjReaderTest, ShortVertexKeepsTheNumbering)

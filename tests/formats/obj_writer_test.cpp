@@ -3,6 +3,9 @@
 #include "objdxftestsupport.h"
 
 #include "geometry/kzelfiletexture.h"
+#include "geometry/kzelnurb.h"
+#include "geometry/kzelpatch.h"
+#include "scene/kzelcamera.h"
 
 #include <sys/resource.h>
 
@@ -105,7 +108,28 @@ TEST_F(ObjWriterTest, OneTriangleWithALambert)
                                             "Ka 0.200000 0.200000 0.200000\n"
                                             "Kd 1.000000 0.000000 0.000000\n"
                                             "illum 1\n"
-                                            "Tr 1.000000\n");
+                                            "d 1.000000\n");
+}
+
+TEST_F(ObjWriterTest, OpacityReadsBackAsWritten)
+{
+    // "Tr" is transparency to some readers and opacity to others; "d" is opacity to all.
+    KZelSurfaceLambert* glass = Lambert("glass", 0, 0, 1);
+    glass->GetTransparentColor().Set(zelVectorTemplate3<double>(1, 1, 1));
+    glass->GetTransparencyFactor().Set(0.25);
+    Triangle("tri", glass);
+    ASSERT_TRUE(WriteObj().mOk);
+    const std::string library = ReadBytes(Path("scene.mtl"));
+    EXPECT_NE(library.find("\nd 0.750000\n"), std::string::npos) << library;
+    EXPECT_EQ(library.find("Tr "), std::string::npos) << library;
+
+    KZelScene* copy = KZelScene::Create(mManager, "copy");
+    ASSERT_TRUE(ReadFile<KZelReaderObj>(Path("scene.obj"), copy).mOk);
+    KZelNode* node = Find("tri", copy);
+    ASSERT_NE(node, nullptr);
+    auto* material = dynamic_cast<KZelSurfaceLambert*>(node->GetMaterial(0));
+    ASSERT_NE(material, nullptr);
+    EXPECT_NEAR(material->GetTransparencyFactor().Get(), 0.25, 1e-6);
 }
 
 TEST_F(ObjWriterTest, VertexNumbersRunOverTheWholeFile)
@@ -296,6 +320,41 @@ TEST_F(ObjWriterTest, LibraryKeepsTheCaseOfTheObjPath)
     EXPECT_NE(Obj("noextension").find("mtllib noextension.mtl\n"), std::string::npos);
 }
 
+TEST_F(ObjWriterTest, GeometryNodesAndTheirMaterials)
+{
+    KZelNode* plain = Triangle("plain");
+    KZelNode* painted = Triangle("painted", Lambert("red", 1, 0, 0));
+    KZelNode* textured = Triangle("textured");
+    textured->GetMesh()->InitTextureIndices(E::eAllSame, E::eDiffuseTextures);
+    textured->GetMesh()->AT(KZelFileTexture::Create(mScene, "map"), 0, E::eDiffuseTextures);
+    KZelNode* surface = KZelNode::Create(mScene, "surface");
+    surface->SetNodeAttribute(KZelNurb::Create(mScene, ""));
+    KZelNode* patch = KZelNode::Create(mScene, "patch");
+    patch->SetNodeAttribute(KZelPatch::Create(mScene, ""));
+    KZelNode* empty = KZelNode::Create(mScene, "empty");
+    KZelNode* camera = KZelNode::Create(mScene, "camera");
+    camera->SetNodeAttribute(KZelCamera::Create(mScene, ""));
+    const struct
+    {
+        KZelNode* mNode;
+        bool mGeometry;
+        bool mMaterials;
+    } cases[] = {
+        {plain, true, false},    {painted, true, true},   {textured, true, true}, {surface, true, false},
+        {patch, true, false},    {empty, false, false},   {camera, false, false}, {nullptr, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mNode ? c.mNode->GetName() : "null");
+        EXPECT_EQ(KZelWriterObj::IsGeometryNode(c.mNode), c.mGeometry);
+        KZelWriterObj writer(*mManager, 0);
+        EXPECT_TRUE(writer.CheckMaterials(c.mNode));
+        EXPECT_EQ(writer.HasMaterials(), c.mMaterials);
+        // Once noted, a node without materials does not clear it.
+        EXPECT_TRUE(writer.CheckMaterials(plain));
+        EXPECT_EQ(writer.HasMaterials(), c.mMaterials);
+    }
+}
+
 TEST_F(ObjWriterTest, DocumentAndFileErrors)
 {
     KZelWriterObj writer(*mManager, 0);
@@ -307,7 +366,9 @@ TEST_F(ObjWriterTest, DocumentAndFileErrors)
     ASSERT_TRUE(writer.FileCreate(&path[0]));
     EXPECT_TRUE(writer.IsFileOpen());
     EXPECT_FALSE(writer.Write(nullptr));
-    EXPECT_EQ(writer.GetLastErrorID(), KZelWriter::eInvalidDocumentHandle);
+    EXPECT_EQ(writer.GetLastErrorID(), 4) << "a null document";
+    EXPECT_FALSE(writer.Write(KZelDocument::Create(mManager, "document")));
+    EXPECT_EQ(writer.GetLastErrorID(), 5) << "a document that is not a scene";
     EXPECT_TRUE(writer.FileClose());
     EXPECT_FALSE(std::filesystem::exists(path)) << "nothing written, nothing left";
 }

@@ -5,6 +5,7 @@
 #include "geometry/kzellayerelement.h"
 #include "geometry/kzelmesh.h"
 #include "geometry/kzelsurfacephong.h"
+#include "scene/kzelnode.h"
 
 #include <gtest/gtest.h>
 
@@ -383,6 +384,31 @@ TEST_F(LayerElementTest, AnElementCopyHasArraysOfItsOwn)
     materialCopy.SetInstance(1);
     copied.GetDirectArray().SetAt(0, nullptr);
     EXPECT_EQ(source.GetDirectArray().GetAt(0), material);
+}
+
+TEST_F(LayerElementTest, AMaterialListFindsItsNodesMaterialsOnTheFirstSearch)
+{
+    // The list fills itself from the node when first read: a search that looked at its length
+    // before that found nothing, and a caller appended the material a second time.
+    KZelNode* node = KZelNode::Create(mManager, "node");
+    KZelMesh* mesh = KZelMesh::Create(mManager, "mesh");
+    node->SetNodeAttribute(mesh);
+    KZelSurfaceMaterial* first = KZelSurfacePhong::Create(mManager, "first");
+    KZelSurfaceMaterial* second = KZelSurfacePhong::Create(mManager, "second");
+    node->AddMaterial(first);
+    node->AddMaterial(second);
+    for (bool after : {true, false}) {
+        SCOPED_TRACE(after ? "FindAfter" : "FindBefore");
+        mesh->InitMaterialIndices(E::eByPolygon);
+        KZelLayerElementMaterial* element = mesh->GetLayer(0)->GetMaterials();
+        ASSERT_NE(element, nullptr);
+        KZelLayerElementTemplate<KZelSurfaceMaterial*>& materials = *element;
+        EXPECT_EQ(after ? materials.GetDirectArray().Find(second) : materials.GetDirectArray().FindBefore(1, first),
+                  after ? 1 : 0);
+        EXPECT_EQ(materials.GetDirectArray().GetCount(), 2);
+        mesh->GetLayer(0)->SetMaterials(nullptr);
+        element->Destroy();
+    }
 }
 
 TEST_F(LayerElementTest, SceneFileWords)

@@ -432,6 +432,23 @@ TEST_F(MaterialConverterTest, PolygonTexturesGiveOneCopyPerDistinctPolygon)
     EXPECT_EQ(DiffuseOf(node->GetMaterial(1)), nullptr);
 }
 
+TEST_F(MaterialConverterTest, PolygonsOfOneMaterialStillDifferByTheirTextures)
+{
+    KZelNode* node = nullptr;
+    KZelMesh* mesh = Mesh("Box", 3, &node);
+    node->AddMaterial(Material("M"));
+    KZelFileTexture* wood = Texture("wood");
+    KZelFileTexture* stone = Texture("stone");
+    Materials(mesh, 0, E::eByPolygon, {0, 0, 0});
+    Textures(mesh, 0, E::eDiffuseTextures, E::eByPolygon, {wood, stone}, {0, 0, 1});
+
+    KZelMaterialConverter converter(*mManager, nullptr);
+    EXPECT_TRUE(converter.ConnectTexturesToMaterials(*mScene));
+    // The last polygon's record is the last recorded for index 0: the node keeps its copy.
+    ASSERT_EQ(node->GetMaterialCount(), 1);
+    EXPECT_EQ(DiffuseOf(node->GetMaterial(0)), stone);
+}
+
 TEST_F(MaterialConverterTest, GeometryThatIsNoMeshCannotMapByPolygon)
 {
     KZelNode* node = KZelNode::Create(mScene, "surface");

@@ -2,11 +2,13 @@
 #define ZEL_TESTS_SUPPORT_MESHREADCHECKS_H
 
 // The promises of the readers that build meshes from a file, checked by their fuzz targets and
-// by the suite that replays the targets' failures: a read answers, a failed read says why, and
-// every polygon corner of every mesh in the scene indexes one of that mesh's control points.
+// by the suite that replays the targets' failures: a read answers, a failed read says why,
+// every polygon corner of every mesh in the scene indexes one of that mesh's control points, and
+// every element of a mesh's first layer holds a value for each place its mapping reaches.
 
 #include "formats/mesh/kzelreaderdxf.h"
 #include "formats/mesh/kzelreaderobj.h"
+#include "geometry/kzellayer.h"
 #include "geometry/kzelmesh.h"
 #include "io/kzeliosettings.h"
 #include "manager/kzelsdkmanager.h"
@@ -38,6 +40,56 @@ inline bool EveryCornerIndexesAPoint(zelsdk_2012_0::KZelScene& scene, std::strin
                 return false;
             }
         }
+    }
+    return true;
+}
+
+/// False, with the first short element described in why, when an element of layer 0 of a mesh
+/// the scene holds (from the first-th on) has fewer values than its mapping reaches: a reader
+/// that fills its arrays in one go must size them for every point, polygon or corner.
+inline bool EveryElementCoversItsMesh(zelsdk_2012_0::KZelScene& scene, std::string* why = nullptr, int first = 0)
+{
+    using namespace zelsdk_2012_0;
+    typedef KZelLayerElement E;
+    const int meshes = scene.GetSrcObjectCount(KZelMesh::ClassId);
+    for (int m = first; m < meshes; ++m) {
+        KZelMesh* mesh = static_cast<KZelMesh*>(scene.GetSrcObject(KZelMesh::ClassId, m));
+        const KZelLayer* layer = mesh->GetLayerCount() > 0 ? mesh->GetLayer(0) : nullptr;
+        if (!layer)
+            continue;
+        auto needed = [&](const KZelLayerElement& element) {
+            switch (element.GetMappingMode()) {
+            case E::eByVertice:
+                return mesh->GetControlPointsCount();
+            case E::eByPolygonVertex:
+                return mesh->GetPolygonVertexCount();
+            case E::eByPolygon:
+                return mesh->GetPolygonCount();
+            default:
+                return 0;
+            }
+        };
+        auto check = [&](const KZelLayerElement* element, int held, const char* what) {
+            if (!element || held >= needed(*element))
+                return true;
+            if (why)
+                *why = "mesh " + std::to_string(m) + " " + what + " holds " + std::to_string(held) + " of " +
+                       std::to_string(needed(*element));
+            return false;
+        };
+        auto held = [](const auto* element) {
+            if (!element)
+                return 0;
+            return element->GetReferenceMode() == E::eDirect ? element->GetDirectArray().GetCount()
+                                                             : element->GetIndexArray().GetCount();
+        };
+        const KZelLayerElementMaterial* materials = layer->GetMaterials();
+        if (!check(layer->GetNormals(), held(layer->GetNormals()), "normals") ||
+            !check(layer->GetUVs(), held(layer->GetUVs()), "UVs") ||
+            !check(layer->GetVertexColors(), held(layer->GetVertexColors()), "vertex colours") ||
+            !check(layer->GetSmoothing(), held(layer->GetSmoothing()), "smoothing") ||
+            !check(materials, materials ? materials->GetIndexArray().GetCount() : 0, "material indices"))
+            return false;
     }
     return true;
 }
@@ -84,6 +136,8 @@ std::string BrokenMeshReadPromise(MeshReadSession& session, std::string path)
         std::string why;
         if (broken.empty() && !EveryCornerIndexesAPoint(*session.mScene, &why, before))
             broken = "a corner names no control point: " + why;
+        if (broken.empty() && !EveryElementCoversItsMesh(*session.mScene, &why, before))
+            broken = "an element is short: " + why;
     }
     if (++session.mReads % 32 == 0)
         session.mScene->Clear();

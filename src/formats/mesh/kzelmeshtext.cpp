@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
+#include <cstring>
 #include <limits>
 
 namespace zelsdk_2012_0 {
@@ -17,6 +18,7 @@ namespace {
 
 constexpr size_t kSourceBuffer = 16 * 1024;
 constexpr size_t kOutputBuffer = 64 * 1024;
+constexpr size_t kLineBuffer = 256 * 1024;
 
 int Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
@@ -84,26 +86,36 @@ bool KTextSource::Seek(int64_t position)
 bool KTextSource::ReadLine(std::string& line, size_t limit)
 {
     line.clear();
-    int c = Get();
-    if (c < 0)
+    if (mNext == mEnd && !Fill())
         return false;
-    while (c >= 0) {
-        if (c == '\n')
-            return true;
-        if (c == '\r') {
-            const int next = Get();
-            if (next != '\n')
-                Unget(next);
+    // The bytes before the line end are taken a buffer at a time.
+    for (;;) {
+        const char* begin = mBuffer.data() + mNext;
+        const char* end = mBuffer.data() + mEnd;
+        const char* stop = begin;
+        while (stop < end && *stop != '\n' && *stop != '\r')
+            ++stop;
+        const size_t run = static_cast<size_t>(stop - begin);
+        const size_t room = limit - line.size();
+        if (run > room) {
+            line.append(begin, room);
+            mNext += room;
             return true;
         }
-        if (line.size() == limit) {
-            Unget(c);
+        line.append(begin, run);
+        mNext += run;
+        if (stop < end) {
+            ++mNext;
+            if (*stop == '\r') {
+                const int next = Get();
+                if (next != '\n')
+                    Unget(next);
+            }
             return true;
         }
-        line.push_back(static_cast<char>(c));
-        c = Get();
+        if (!Fill())
+            return true;
     }
-    return true;
 }
 
 bool KTextSource::ReadWord(std::string& word, size_t limit)
@@ -123,6 +135,60 @@ bool KTextSource::ReadWord(std::string& word, size_t limit)
 }
 
 // ---------------------------------------------------------------------------------------
+// KLineSource
+
+KLineSource::KLineSource(KZelFile& file) : mFile(file), mBuffer(kLineBuffer) {}
+
+bool KLineSource::Fill()
+{
+    if (mAtEnd)
+        return false;
+    // What is left moves to the front; a line longer than the buffer doubles it.
+    if (mNext > 0) {
+        std::memmove(mBuffer.data(), mBuffer.data() + mNext, mEnd - mNext);
+        mEnd -= mNext;
+        mNext = 0;
+    }
+    if (mEnd == mBuffer.size())
+        mBuffer.resize(mBuffer.size() * 2);
+    const uint64_t read = mFile.Read(mBuffer.data() + mEnd, mBuffer.size() - mEnd);
+    mEnd += static_cast<size_t>(read);
+    mAtEnd = read == 0;
+    return read > 0;
+}
+
+bool KLineSource::Next(std::string_view& line)
+{
+    size_t searched = 0; ///< bytes after mNext known to hold no line end
+    for (;;) {
+        const char* begin = mBuffer.data() + mNext;
+        const char* from = begin + searched;
+        const size_t left = mEnd - mNext - searched;
+        const char* feed = static_cast<const char*>(std::memchr(from, '\n', left));
+        const char* stop = feed ? feed : mBuffer.data() + mEnd;
+        const char* ret = static_cast<const char*>(std::memchr(from, '\r', static_cast<size_t>(stop - from)));
+        // A carriage return last in the buffer may still be followed by its line feed.
+        const bool undecided = ret && ret + 1 == mBuffer.data() + mEnd && !mAtEnd;
+        if ((feed || ret) && !undecided) {
+            const char* end = ret ? ret : feed;
+            line = std::string_view(begin, static_cast<size_t>(end - begin));
+            const bool pair = ret && ret + 1 < mBuffer.data() + mEnd && ret[1] == '\n';
+            mNext = static_cast<size_t>(end - mBuffer.data()) + (pair ? 2 : 1);
+            return true;
+        }
+        if (mAtEnd) {
+            if (mNext == mEnd)
+                return false;
+            line = std::string_view(begin, mEnd - mNext);
+            mNext = mEnd;
+            return true;
+        }
+        searched = mEnd - (undecided ? 1 : 0) - mNext;
+        Fill();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
 // Words and numbers
 
 std::string_view Trim(std::string_view text)
@@ -138,8 +204,13 @@ std::string_view Trim(std::string_view text)
 
 std::string_view FirstWord(std::string_view text)
 {
-    const std::vector<std::string_view> words = Words(text.substr(0, text.size()));
-    return words.empty() ? std::string_view() : words.front();
+    size_t start = 0;
+    while (start < text.size() && IsSpace(static_cast<unsigned char>(text[start])))
+        ++start;
+    size_t end = start;
+    while (end < text.size() && !IsSpace(static_cast<unsigned char>(text[end])))
+        ++end;
+    return text.substr(start, end - start);
 }
 
 std::vector<std::string_view> Words(std::string_view text)

@@ -71,6 +71,31 @@ private:
     uint64_t mDelivered = 0;
 };
 
+/// The lines of an open file, each handed out whole from one buffer that grows to the longest
+/// line: no copy and no allocation per line.
+class KLineSource
+{
+public:
+    /// Over a file object the caller keeps open, from wherever its position is.
+    explicit KLineSource(KZelFile& file);
+    KLineSource(const KLineSource&) = delete;
+    KLineSource& operator=(const KLineSource&) = delete;
+
+    /// The next line without its end ("\n", "\r\n" or a lone "\r"); false at the end of the
+    /// file when nothing was left. The view lasts until the next call.
+    bool Next(std::string_view& line);
+
+private:
+    /// Reads more bytes after those not yet handed out; false when the file has no more.
+    bool Fill();
+
+    KZelFile& mFile;
+    std::vector<char> mBuffer;
+    size_t mNext = 0;
+    size_t mEnd = 0;
+    bool mAtEnd = false;
+};
+
 inline bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 /// The text without white space at either end.

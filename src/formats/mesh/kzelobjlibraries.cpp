@@ -128,7 +128,8 @@ bool KZelObjMaterialLibraries::Open(const std::string& path)
     while (ReadStatement(source, keyword, rest)) {
         if (keyword != "newmtl")
             continue;
-        const std::string name(meshtext::FirstWord(rest));
+        // The whole rest: a name may hold blanks.
+        const std::string name(meshtext::Trim(rest));
         if (!name.empty())
             mBlocks.emplace(name, Block{index, source.Tell()});
     }

@@ -1,4 +1,5 @@
 #include "formats/mesh/kzelreaderdxf.h"
+#include "formats/mesh/kzeldxfreadpass.h"
 
 #include "core/kfile.h"
 #include "core/kzelmemoryallocator.h"
@@ -24,6 +25,8 @@
 
 namespace zelsdk_2012_0 {
 
+using namespace dxfread;
+
 namespace {
 
 typedef KZelLayerElement E;
@@ -32,19 +35,27 @@ typedef zelVectorTemplate3<double> Double3;
 /// The longest line read at once; a longer one goes on as the next line.
 constexpr size_t kLineLength = 1239;
 constexpr int kMaxBlockDepth = 64;
-constexpr int kColors = 256;
-
-enum EDerivation
-{
-    eByLayer = 0,
-    eByEntity = 1,
-    eByBlock = 2
-};
 
 /// The file point (x, y, z) as a scene point.
 KZelVector4 ScenePoint(const double xyz[3]) { return KZelVector4(xyz[0], xyz[2], -xyz[1], 1.0); }
 
 bool SamePoint(const KZelVector4& a, const KZelVector4& b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
+/// Moves a face's distinct corners to its front, in their order, and answers their count: 4
+/// for a quadrilateral, 3 for a triangle whichever corner repeats (tools write triangles with
+/// the third corner twice, or the first, as at a sphere's poles), 0 for a face with no area.
+int KeepDistinctCorners(KZelVector4 corners[4])
+{
+    int count = 0;
+    for (int i = 0; i < 4; ++i) {
+        bool repeated = false;
+        for (int j = 0; j < count && !repeated; ++j)
+            repeated = SamePoint(corners[i], corners[j]);
+        if (!repeated)
+            corners[count++] = corners[i];
+    }
+    return count >= 3 ? count : 0;
+}
 
 /// A 1-based polyface vertex number (negative: invisible edge) as an index after base.
 int PolyfaceIndex(int number, size_t base)
@@ -55,162 +66,126 @@ int PolyfaceIndex(int number, size_t base)
 
 int ClampColor(int64_t color) { return color > INT_MAX ? INT_MAX : static_cast<int>(color); }
 
-/// Vertices and the polygon stream of entities merged into one mesh: stream[0] is 1 when a
-/// polygon has a colour above 0, stream[1] the line flag, then per polygon its corner count,
-/// its colour and its vertex indices.
-struct Arrays
+/// Every bit of the value moved into every bit of the result: the table takes the low bits, and
+/// round coordinates have none set there.
+uint64_t Mix(uint64_t value)
 {
-    struct Key
-    {
-        double mValues[4];
-        bool operator==(const Key& other) const
-        {
-            return mValues[0] == other.mValues[0] && mValues[1] == other.mValues[1] &&
-                   mValues[2] == other.mValues[2] && mValues[3] == other.mValues[3];
-        }
-    };
-    struct KeyHash
-    {
-        size_t operator()(const Key& key) const
-        {
-            size_t hash = 0;
-            for (double value : key.mValues) {
-                const double positive = value == 0.0 ? 0.0 : value; // -0 equals 0
-                uint64_t bits;
-                std::memcpy(&bits, &positive, sizeof bits);
-                hash = hash * 1000003u ^ std::hash<uint64_t>()(bits);
-            }
-            return hash;
-        }
-    };
+    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9u;
+    value = (value ^ (value >> 27)) * 0x94D049BB133111EBu;
+    return value ^ (value >> 31);
+}
 
-    std::vector<KZelVector4> mVertices;
-    std::vector<int> mStream{0, 0};
-    std::unordered_map<Key, int, KeyHash> mFirst; ///< each position's first vertex, for welding
-
-    int Append(const KZelVector4& point)
-    {
-        const int index = static_cast<int>(mVertices.size());
-        mVertices.push_back(point);
-        const Key key{{point[0], point[1], point[2], point[3]}};
-        if (key == key) // a position with NaN never equals anything
-            mFirst.emplace(key, index);
-        return index;
+uint32_t PositionHash(const KZelVector4& point)
+{
+    uint64_t hash = 0;
+    for (int i = 0; i < 4; ++i) {
+        const double positive = point[i] == 0.0 ? 0.0 : point[i]; // -0 equals 0
+        uint64_t bits;
+        std::memcpy(&bits, &positive, sizeof bits);
+        hash = Mix(hash ^ bits);
     }
-    /// With weld, the first vertex exactly equal to the point, else a new one.
-    int Corner(const KZelVector4& point, bool weld)
-    {
-        if (weld) {
-            const auto found = mFirst.find(Key{{point[0], point[1], point[2], point[3]}});
-            if (found != mFirst.end())
-                return found->second;
-        }
-        return Append(point);
-    }
-};
+    return static_cast<uint32_t>(hash);
+}
 
-/// Translation, scale and rotation of a block's node.
-struct Placement
+bool SamePosition(const KZelVector4& a, const KZelVector4& b)
 {
-    double mT[3] = {0.0, 0.0, 0.0};
-    double mS[3] = {1.0, 1.0, 1.0};
-    double mRotation = 0.0;
-};
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+}
 
-/// The pairs of one 3D face.
-struct FaceRecord
-{
-    KZelVector4 mCorners[4];
-    int mCorner = 0;
-    int mColor = 0;
-    int mCount = 0; ///< 3 or 4; 0 when the face is degenerate
-};
+bool IsPosition(const KZelVector4& point) { return SamePosition(point, point); }
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------
+// Polygon arrays
+
+size_t Arrays::Slot(const KZelVector4& point, uint32_t hash) const
+{
+    const size_t mask = mSlots.size() - 1;
+    size_t slot = static_cast<size_t>(hash) & mask;
+    for (;; slot = (slot + 1) & mask) {
+        const WeldSlot& held = mSlots[slot];
+        if (held.mVertex < 0 ||
+            (held.mHash == hash && SamePosition(mVertices[static_cast<size_t>(held.mVertex)], point)))
+            return slot;
+    }
+}
+
+bool Arrays::GrowFor(size_t count)
+{
+    if (2 * count <= mSlots.size())
+        return false;
+    std::vector<WeldSlot> old(std::max<size_t>(64, mSlots.size() * 2), WeldSlot{0, -1});
+    old.swap(mSlots);
+    const size_t mask = mSlots.size() - 1;
+    for (const WeldSlot& held : old) {
+        if (held.mVertex < 0)
+            continue;
+        size_t slot = static_cast<size_t>(held.mHash) & mask;
+        while (mSlots[slot].mVertex >= 0)
+            slot = (slot + 1) & mask;
+        mSlots[slot] = held;
+    }
+    return true;
+}
+
+int Arrays::Append(const KZelVector4& point)
+{
+    // A position with NaN never equals anything: it is never looked up.
+    if (!IsPosition(point)) {
+        mVertices.push_back(point);
+        return static_cast<int>(mVertices.size()) - 1;
+    }
+    GrowFor(mFilled + 1);
+    const uint32_t hash = PositionHash(point);
+    const size_t slot = Slot(point, hash);
+    if (mSlots[slot].mVertex >= 0) {
+        mVertices.push_back(point);
+        return static_cast<int>(mVertices.size()) - 1;
+    }
+    return Append(point, slot, hash);
+}
+
+int Arrays::Append(const KZelVector4& point, size_t slot, uint32_t hash)
+{
+    const int index = static_cast<int>(mVertices.size());
+    mVertices.push_back(point);
+    if (GrowFor(mFilled + 1))
+        slot = Slot(point, hash);
+    mSlots[slot] = WeldSlot{hash, index};
+    ++mFilled;
+    return index;
+}
+
+int Arrays::Corner(const KZelVector4& point, bool weld)
+{
+    if (!weld || !IsPosition(point))
+        return Append(point);
+    GrowFor(mFilled + 1);
+    const uint32_t hash = PositionHash(point);
+    const size_t slot = Slot(point, hash);
+    const int found = mSlots[slot].mVertex;
+    return found >= 0 ? found : Append(point, slot, hash);
+}
+
+// ---------------------------------------------------------------------------------------
 // One read pass
 
-class KZelReaderDxf::KReadPass
+KZelReaderDxf::KReadPass::KReadPass(KZelReaderDxf& reader, KZelScene& scene)
+    : mReader(reader), mScene(scene), mSource(*reader.mFile)
 {
-public:
-    KReadPass(KZelReaderDxf& reader, KZelScene& scene) : mReader(reader), mScene(scene), mSource(*reader.mFile) {}
+    platform::FileStatus status;
+    const uint64_t size = platform::GetFileStatus(mReader.mFileName, status) ? status.size : 0;
+    mByteBudget = 16 * size + (16u << 20);
+    mInstanceBudget = static_cast<int64_t>(size / 16) + 4096;
+    if (KZelIOSettings* settings = mReader.GetIOSettings()) {
+        mMode = settings->GetEnumProp("Import|AdvOptGrp|Dxf|ObjectDerivation", 0);
+        mWeld = settings->GetBoolProp("Import|AdvOptGrp|Dxf|WeldVertices", true);
+        mReferenceNode = settings->GetBoolProp("Import|AdvOptGrp|Dxf|ReferenceNode", true);
+    }
+}
 
-    bool Run();
-
-private:
-    // Pairs.
-    bool GetLine(int& code, std::string& value);
-    /// The last pair is read again by the next GetLine.
-    void PushBack() { mPushed = true; }
-    int64_t Tell() const { return mPushed ? mLastPosition : mSource.Tell(); }
-    bool Seek(int64_t position);
-    bool Abort(const std::string& reason);
-
-    bool ReadTables();
-    bool ReadLayerTable();
-    bool SkipTable();
-    int LayerColor(const std::string& layer) const;
-    int ResolveColor(bool ownColor, int color, const std::string& layer) const;
-    KZelSurfaceLambert* ColorMaterial(int color);
-    KZelNode* NewNode(const char* name, bool rename);
-
-    bool ReadFace(FaceRecord& face, std::string& layer);
-    KZelMesh* Read3DFace(KZelNode* node);
-    bool Read3DFaceToArrays(Arrays& arrays);
-    bool Read3DFaceByLayer(std::map<std::string, Arrays, meshtext::NoCaseLess>& layers);
-    void AppendFace(Arrays& arrays, const FaceRecord& face);
-
-    /// Reads the header; false at the end of the file. vertices tells whether VERTEX
-    /// records follow.
-    bool ReadPolylineHeader(std::string& layer, int& color, bool& vertices);
-    bool ReadVertex(Arrays& arrays, size_t base, int color);
-    KZelMesh* ReadPolyline(KZelNode* node);
-    bool ReadPolylineToArrays(Arrays& arrays);
-    bool ReadPolylineByLayer(std::map<std::string, Arrays, meshtext::NoCaseLess>& layers);
-
-    KZelMesh* CreateMeshFromArrays(const Arrays& arrays, KZelNode* node);
-    bool ReadEntities(KZelNode* parent);
-    bool ReadEntitiesByLayer(KZelNode* parent);
-    bool FindBlock(const std::string& name);
-    void IndexBlocks();
-    bool ReadBlockHeader(double base[3], int& flags);
-    bool ReadInsert(KZelNode* parent);
-    bool ReadBlock(KZelNode* parent, const std::string& name, const Placement& placement, bool nestedToParent);
-
-    KZelReaderDxf& mReader;
-    KZelScene& mScene;
-    meshtext::KTextSource mSource;
-
-    // The pair last read, and whether it is to be read again.
-    int mCode = 0;
-    std::string mValue;
-    int64_t mLastPosition = 0;
-    bool mPushed = false;
-    std::string mLine;
-
-    int mMode = eByLayer;
-    bool mWeld = true;
-    KNumberRenamingStrategy mRenaming;
-    std::map<std::string, int, meshtext::NoCaseLess> mLayerTable;
-    KZelSurfaceLambert* mColorMaterials[kColors] = {};
-    int mMaterialCounter = 0;
-    std::string mLayer; ///< kept from entity to entity by the by-entity and by-layer readers
-
-    int64_t mBlocksPosition = -1;
-    bool mBlocksIndexed = false;
-    std::map<std::string, int64_t> mBlocks; ///< each block's first definition, just after its name
-    std::set<std::string> mInProgress;      ///< blocks being read, to stop a block inside itself
-
-    // What a drawing may make its reader do: block insertions repeat the reading of their
-    // blocks, so the work and the nodes they make are bounded by the file's size.
-    uint64_t mByteBudget = 0;
-    int64_t mInstanceBudget = 0;
-    bool mAborted = false;
-    int64_t mDroppedFaces = 0;
-};
-
-bool KZelReaderDxf::KReadPass::GetLine(int& code, std::string& value)
+bool KZelReaderDxf::KReadPass::GetLine(int& code, std::string_view& value)
 {
     if (mAborted)
         return false;
@@ -229,7 +204,7 @@ bool KZelReaderDxf::KReadPass::GetLine(int& code, std::string& value)
         mCode = INT_MIN;
     if (!mSource.ReadLine(mLine, kLineLength))
         return false;
-    mValue = std::string(meshtext::FirstWord(mLine));
+    mValue = meshtext::FirstWord(mLine);
     code = mCode;
     value = mValue;
     return true;
@@ -251,20 +226,10 @@ bool KZelReaderDxf::KReadPass::Abort(const std::string& reason)
 
 bool KZelReaderDxf::KReadPass::Run()
 {
-    bool referenceNode = true;
-    if (KZelIOSettings* settings = mReader.GetIOSettings()) {
-        mMode = settings->GetEnumProp("Import|AdvOptGrp|Dxf|ObjectDerivation", 0);
-        mWeld = settings->GetBoolProp("Import|AdvOptGrp|Dxf|WeldVertices", true);
-        referenceNode = settings->GetBoolProp("Import|AdvOptGrp|Dxf|ReferenceNode", true);
-    }
-    platform::FileStatus status;
-    const uint64_t size = platform::GetFileStatus(mReader.mFileName, status) ? status.size : 0;
-    mByteBudget = 16 * size + (16u << 20);
-    mInstanceBudget = static_cast<int64_t>(size / 16) + 4096;
     mSource.Seek(0);
 
     KZelNode* parent = mScene.GetRootNode();
-    if (referenceNode) {
+    if (mReferenceNode) {
         KZelNode* reference = KZelNode::Create(&mScene, "Zel_Root");
         if (!reference)
             return Abort("A node cannot be made");
@@ -275,7 +240,7 @@ bool KZelReaderDxf::KReadPass::Run()
 
     bool read = false;
     int code;
-    std::string value;
+    std::string_view value;
     for (;;) {
         if (!GetLine(code, value))
             break;
@@ -317,7 +282,7 @@ bool KZelReaderDxf::KReadPass::Run()
 bool KZelReaderDxf::KReadPass::ReadTables()
 {
     int code;
-    std::string value;
+    std::string_view value;
     while (GetLine(code, value)) {
         if (code != 0)
             continue;
@@ -338,7 +303,7 @@ bool KZelReaderDxf::KReadPass::ReadLayerTable()
     std::string name;
     int color = 0;
     int code;
-    std::string value;
+    std::string_view value;
     while (GetLine(code, value)) {
         if (code != 0)
             continue;
@@ -366,7 +331,7 @@ bool KZelReaderDxf::KReadPass::ReadLayerTable()
 bool KZelReaderDxf::KReadPass::SkipTable()
 {
     int code;
-    std::string value;
+    std::string_view value;
     while (GetLine(code, value))
         if (code == 0 && value == "ENDTAB")
             return true;
@@ -420,19 +385,14 @@ bool KZelReaderDxf::KReadPass::ReadFace(FaceRecord& face, std::string& layer)
     double xyz[4][3] = {};
     bool ownColor = false;
     int code;
-    std::string value;
+    std::string_view value;
     while (GetLine(code, value)) {
         if (code == 0) {
             PushBack();
             for (int i = 0; i < 4; ++i)
                 face.mCorners[i] = ScenePoint(xyz[i]);
             face.mColor = ResolveColor(ownColor, face.mColor, layer);
-            const KZelVector4* c = face.mCorners;
-            face.mCount = SamePoint(c[2], c[3]) ? 3 : 4;
-            for (int i = 0; i < face.mCount; ++i)
-                for (int j = i + 1; j < face.mCount; ++j)
-                    if (SamePoint(c[i], c[j]))
-                        face.mCount = 0;
+            face.mCount = KeepDistinctCorners(face.mCorners);
             return true;
         }
         if (code == 8) {
@@ -490,7 +450,7 @@ bool KZelReaderDxf::KReadPass::Read3DFaceToArrays(Arrays& arrays)
     return true;
 }
 
-bool KZelReaderDxf::KReadPass::Read3DFaceByLayer(std::map<std::string, Arrays, meshtext::NoCaseLess>& layers)
+bool KZelReaderDxf::KReadPass::Read3DFaceByLayer(LayerArrays& layers)
 {
     FaceRecord face;
     if (!ReadFace(face, mLayer))
@@ -501,6 +461,43 @@ bool KZelReaderDxf::KReadPass::Read3DFaceByLayer(std::map<std::string, Arrays, m
 }
 
 // ---------------------------------------------------------------------------------------
+// Lines
+
+bool KZelReaderDxf::KReadPass::ReadLineToArrays(Arrays& arrays)
+{
+    double ends[2][3] = {};
+    std::string layer;
+    bool ownColor = false;
+    int color = 0;
+    int code;
+    std::string_view value;
+    while (GetLine(code, value)) {
+        if (code == 0) {
+            PushBack();
+            color = ResolveColor(ownColor, color, layer);
+            if (color > 0)
+                arrays.mStream[0] = 1;
+            arrays.mStream[1] = 1;
+            const int start = arrays.Corner(ScenePoint(ends[0]), mWeld);
+            const int end = arrays.Corner(ScenePoint(ends[1]), mWeld);
+            arrays.mStream.insert(arrays.mStream.end(), {3, color, start, end, start});
+            return true;
+        }
+        if (code == 8)
+            layer = value;
+        else if (code == 62)
+            ownColor = meshtext::ScanInt(value, color);
+        else if ((code >= 10 && code <= 11) || (code >= 20 && code <= 21) || (code >= 30 && code <= 31))
+            meshtext::ScanDoubles(value, &ends[code % 10][code / 10 - 1], 1);
+    }
+    return false;
+}
+
+KZelMesh* KZelReaderDxf::KReadPass::ReadLine(KZelNode*) { return nullptr; }
+
+void KZelReaderDxf::KReadPass::ReadLineByLayer(LayerArrays&) {}
+
+// ---------------------------------------------------------------------------------------
 // Polyface meshes
 
 bool KZelReaderDxf::KReadPass::ReadPolylineHeader(std::string& layer, int& color, bool& vertices)
@@ -508,7 +505,7 @@ bool KZelReaderDxf::KReadPass::ReadPolylineHeader(std::string& layer, int& color
     bool ownColor = false;
     color = 0;
     int code;
-    std::string value;
+    std::string_view value;
     while (GetLine(code, value)) {
         if (code == 0) {
             vertices = value == "VERTEX";
@@ -531,7 +528,7 @@ bool KZelReaderDxf::KReadPass::ReadVertex(Arrays& arrays, size_t base, int color
     int ownColor = 0, flags = 0;
     int corners[4] = {0, 0, 0, 0};
     int code;
-    std::string value;
+    std::string_view value;
     bool read;
     while ((read = GetLine(code, value)) && code != 0) {
         if (code == 10 || code == 20 || code == 30)
@@ -632,7 +629,7 @@ bool KZelReaderDxf::KReadPass::ReadPolylineToArrays(Arrays& arrays)
     return !mAborted;
 }
 
-bool KZelReaderDxf::KReadPass::ReadPolylineByLayer(std::map<std::string, Arrays, meshtext::NoCaseLess>& layers)
+bool KZelReaderDxf::KReadPass::ReadPolylineByLayer(LayerArrays& layers)
 {
     int color;
     bool vertices = false;
@@ -700,7 +697,7 @@ KZelMesh* KZelReaderDxf::KReadPass::CreateMeshFromArrays(const Arrays& arrays, K
 bool KZelReaderDxf::KReadPass::ReadEntities(KZelNode* parent)
 {
     int code;
-    std::string value;
+    std::string_view value;
     while (GetLine(code, value)) {
         if (code != 0)
             continue;
@@ -708,7 +705,7 @@ bool KZelReaderDxf::KReadPass::ReadEntities(KZelNode* parent)
             return true;
         const bool polyline = value == "POLYLINE";
         if (polyline || value == "3DFACE") {
-            KZelNode* node = NewNode(value.c_str(), true);
+            KZelNode* node = NewNode(polyline ? "POLYLINE" : "3DFACE", true);
             if (!node)
                 return Abort("A node cannot be made");
             KZelMesh* mesh = polyline ? ReadPolyline(node) : Read3DFace(node);
@@ -727,20 +724,24 @@ bool KZelReaderDxf::KReadPass::ReadEntities(KZelNode* parent)
 
 bool KZelReaderDxf::KReadPass::ReadEntitiesByLayer(KZelNode* parent)
 {
-    std::map<std::string, Arrays, meshtext::NoCaseLess> layers;
+    LayerArrays layers;
     int code;
-    std::string value;
+    std::string_view value;
     bool ended = false;
     while (!ended && GetLine(code, value)) {
         if (code != 0)
             continue;
+        bool read = true;
         if (value == "ENDSEC" || value == "ENDBLK")
             ended = true;
-        else if (value == "POLYLINE" && !ReadPolylineByLayer(layers))
-            return false;
-        else if (value == "3DFACE" && !Read3DFaceByLayer(layers))
-            return false;
-        else if (value == "INSERT" && !ReadInsert(parent))
+        else if (value == "POLYLINE")
+            read = ReadPolylineByLayer(layers);
+        else if (value == "3DFACE")
+            read = Read3DFaceByLayer(layers);
+        else if (value == "INSERT")
+            read = ReadInsert(parent);
+        // The value went with the entity's pairs: it is not looked at again.
+        if (!read)
             return false;
     }
     if (!ended)
@@ -773,7 +774,7 @@ void KZelReaderDxf::KReadPass::IndexBlocks()
 {
     mBlocksIndexed = true;
     int code;
-    std::string value;
+    std::string_view value;
     if (mBlocksPosition >= 0) {
         if (!Seek(mBlocksPosition))
             return;
@@ -818,7 +819,7 @@ bool KZelReaderDxf::KReadPass::ReadBlockHeader(double base[3], int& flags)
     base[0] = base[1] = base[2] = 0.0;
     flags = 0;
     int code;
-    std::string value;
+    std::string_view value;
     while (GetLine(code, value)) {
         if (code == 0) {
             PushBack();
@@ -837,7 +838,7 @@ bool KZelReaderDxf::KReadPass::ReadInsert(KZelNode* parent)
     std::string name;
     Placement placement;
     int code;
-    std::string value;
+    std::string_view value;
     int64_t end = -1;
     for (;;) {
         const int64_t position = Tell();
@@ -889,7 +890,7 @@ bool KZelReaderDxf::KReadPass::ReadBlock(KZelNode* parent, const std::string& na
     bool insertedIntoNode = false;
     bool ended = false;
     int code;
-    std::string value;
+    std::string_view value;
     while (!ended && GetLine(code, value)) {
         if (code != 0)
             continue;

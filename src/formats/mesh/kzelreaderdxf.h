@@ -35,8 +35,10 @@ public:
     /// before stays in the scene.
     bool Read(KZelDocument* document) override;
 
-private:
+    /// One read of a drawing (internal: formats/mesh/kzeldxfreadpass.h).
     class KReadPass;
+
+private:
 
     KZelFile* mFile;
     KString mFileName;

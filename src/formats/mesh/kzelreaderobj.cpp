@@ -3,8 +3,10 @@
 #include "core/kfile.h"
 #include "core/kpath.h"
 #include "core/kzelmemoryallocator.h"
+#include "formats/mesh/kzelmesharrays.h"
 #include "formats/mesh/kzelmeshtext.h"
 #include "formats/mesh/kzelobjlibraries.h"
+#include "formats/mesh/kzelobjmesh.h"
 #include "geometry/kzelfiletexture.h"
 #include "geometry/kzellayer.h"
 #include "geometry/kzelmesh.h"
@@ -22,11 +24,13 @@
 #include <climits>
 #include <map>
 #include <memory>
-#include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zelsdk_2012_0 {
+
+using mesharrays::Sized;
 
 namespace {
 
@@ -34,35 +38,6 @@ typedef KZelLayerElement E;
 
 constexpr size_t kKeywordLength = 20;
 constexpr const char* kDefaultGroup = "default";
-
-/// One face corner: 0-based indices into the vertex, texture-coordinate and normal lists, -1
-/// for none.
-struct Corner
-{
-    int mVertex;
-    int mUV;
-    int mNormal;
-};
-
-struct Face
-{
-    size_t mFirst; ///< into the mesh's corners
-    int mCount;
-    KZelSurfaceMaterial* mMaterial;
-    KZelFileTexture* mTexture;
-    int mSmoothing;
-};
-
-/// The faces of one group, with what every face, or any, has.
-struct ObjMesh
-{
-    std::vector<Corner> mCorners;
-    std::vector<Face> mFaces;
-    bool mAllNormals = true;
-    bool mAllUVs = true;
-    bool mAllTextured = true;
-    bool mAnyTextured = false;
-};
 
 /// A free-form surface statement with its parameter values.
 struct ObjSurf
@@ -102,28 +77,26 @@ int ConvertIndex(int index, size_t count)
     return static_cast<int>(i - 1);
 }
 
-/// "v", "v/vt", "v/vt/vn" or "v//vn"; absent numbers are 0. False without a vertex number.
+/// "v", "v/vt", "v/vt/vn" or "v//vn"; absent numbers are 0. The token is cut at its slashes,
+/// empty pieces left out. False without a vertex number.
 bool ParseVertexGroup(std::string_view token, int& v, int& vt, int& vn)
 {
     v = vt = vn = 0;
-    std::vector<std::string_view> pieces;
+    const bool normalOnly = token.find("//") != std::string_view::npos;
+    int* const targets[3] = {&v, normalOnly ? &vn : &vt, normalOnly ? nullptr : &vn};
+    size_t piece = 0;
     size_t start = 0;
-    while (start <= token.size()) {
+    while (start <= token.size() && piece < 3) {
         size_t slash = token.find('/', start);
         if (slash == std::string_view::npos)
             slash = token.size();
-        if (slash > start)
-            pieces.push_back(token.substr(start, slash - start));
+        if (slash > start) {
+            if (int* target = targets[piece])
+                meshtext::ScanInt(token.substr(start, slash - start), *target);
+            ++piece;
+        }
         start = slash + 1;
     }
-    if (pieces.empty())
-        return false;
-    const bool normalOnly = token.find("//") != std::string_view::npos;
-    meshtext::ScanInt(pieces[0], v);
-    if (pieces.size() > 1)
-        meshtext::ScanInt(pieces[1], normalOnly ? vn : vt);
-    if (!normalOnly && pieces.size() > 2)
-        meshtext::ScanInt(pieces[2], vn);
     return v != 0;
 }
 
@@ -136,12 +109,29 @@ int FreeFormType(std::string_view word, int current)
     return current;
 }
 
-std::string TrimRight(std::string text)
+void TrimRight(std::string& text)
 {
     while (!text.empty() && meshtext::IsSpace(static_cast<unsigned char>(text.back())))
         text.pop_back();
-    return text;
 }
+
+/// The next white-space-delimited word at or after p; empty at the end.
+std::string_view NextWord(const char*& p, const char* end)
+{
+    while (p < end && meshtext::IsSpace(static_cast<unsigned char>(*p)))
+        ++p;
+    const char* start = p;
+    while (p < end && !meshtext::IsSpace(static_cast<unsigned char>(*p)))
+        ++p;
+    return std::string_view(start, static_cast<size_t>(p - start));
+}
+
+/// A vertex's colour, for the vertex-colour element of the meshes that use the vertex.
+struct VertexColor
+{
+    int mVertex;
+    KZelColor mColor;
+};
 
 } // namespace
 
@@ -152,7 +142,7 @@ class KZelReaderObj::KReadPass
 {
 public:
     KReadPass(KZelReaderObj& reader, KZelScene& scene)
-        : mReader(reader), mScene(scene), mSource(*reader.mFile),
+        : mReader(reader), mScene(scene), mLines(*reader.mFile),
           mLibraries(ExtractDirectoryFromFilePath(reader.mFileName).Buffer())
     {
     }
@@ -160,33 +150,41 @@ public:
     bool Run();
 
 private:
-    bool ReadStatement(std::string& keyword, std::string& rest);
+    /// The views last until the next statement is read.
+    bool ReadStatement(std::string_view& keyword, std::string_view& rest);
     /// False when the statement makes the file unreadable (the error is set).
-    bool Statement(const std::string& keyword, const std::string& rest);
-    void UseMaterial(const std::string& rest);
-    bool ReadFace(const std::string& rest);
-    bool ReadSurface(const std::string& rest);
+    bool Statement(std::string_view keyword, std::string_view rest);
+    void ReadVertex(std::string_view rest);
+    void UseMaterial(std::string_view rest);
+    bool ReadFace(std::string_view rest);
+    bool ReadSurface(std::string_view rest);
     void SkipToEnd();
     bool Fail(const char* reason);
     void Notice(const std::string& text) { mReader.mMessage += text.c_str(); }
 
     bool LoadScene();
-    KZelMesh* CreateZelMeshFromObjMesh(const ObjMesh& objMesh, KZelNode* node);
+    KZelMesh* CreateZelMeshFromObjMesh(const KObjMesh& objMesh, KZelNode* node, bool compact);
+    void FillElements(KZelMesh& mesh, KZelNode* node, const KObjMesh& objMesh, const std::vector<uint32_t>& order);
+    void FillVertexColors(KZelMesh& mesh, const std::vector<int>& vertexOf);
     KZelGeometry* CreateZelGeometryFromObjSurf(const ObjSurf& surf, KZelNode* node);
     KZelNode* NewNode(const char* name);
 
     KZelReaderObj& mReader;
     KZelScene& mScene;
-    meshtext::KTextSource mSource;
+    meshtext::KLineSource mLines;
+    std::string mJoinedKeyword; ///< a statement continued over several lines
+    std::string mJoinedRest;
     KZelObjMaterialLibraries mLibraries;
     KNumberRenamingStrategy mRenaming;
     bool mReferenceNode = true;
     bool mLibraryInUse = false;
     bool mTexturesSeen = false;
 
-    std::map<std::string, std::unique_ptr<ObjMesh>, meshtext::NoCaseLess> mGroups;
+    std::map<std::string, std::unique_ptr<KObjMesh>, meshtext::NoCaseLess> mGroups;
+    KObjMesh* mMesh = nullptr; ///< the current group's, once it has a face
     std::map<std::string, std::pair<KZelSurfaceMaterial*, KZelFileTexture*>, meshtext::NoCaseLess> mMaterialCache;
     std::vector<KZelVector4> mVertices;
+    std::vector<VertexColor> mColors; ///< in vertex order
     std::vector<KZelVector2> mUVs;
     std::vector<KZelVector4> mNormals;
     std::vector<KZelVector4> mParameters;
@@ -205,20 +203,35 @@ private:
     int64_t mDroppedCorners = 0;
 };
 
-bool KZelReaderObj::KReadPass::ReadStatement(std::string& keyword, std::string& rest)
+bool KZelReaderObj::KReadPass::ReadStatement(std::string_view& keyword, std::string_view& rest)
 {
-    if (!mSource.ReadWord(keyword, kKeywordLength))
-        return false;
-    std::string line;
-    mSource.ReadLine(line);
-    rest = std::string(meshtext::Trim(line));
+    std::string_view line;
+    size_t start = 0;
+    do {
+        if (!mLines.Next(line))
+            return false;
+        start = 0;
+        while (start < line.size() && meshtext::IsSpace(static_cast<unsigned char>(line[start])))
+            ++start;
+    } while (start == line.size());
+    size_t end = start;
+    while (end < line.size() && end - start < kKeywordLength && !meshtext::IsSpace(static_cast<unsigned char>(line[end])))
+        ++end;
+    keyword = line.substr(start, end - start);
+    rest = meshtext::Trim(line.substr(end));
+    if (rest.empty() || rest.back() != '\\')
+        return true;
     // A trailing backslash continues the statement on the next line.
-    while (!rest.empty() && rest.back() == '\\') {
-        rest.back() = ' ';
-        if (mSource.ReadLine(line))
-            rest += line;
-        rest = TrimRight(std::move(rest));
+    mJoinedKeyword.assign(keyword);
+    mJoinedRest.assign(rest);
+    while (!mJoinedRest.empty() && mJoinedRest.back() == '\\') {
+        mJoinedRest.back() = ' ';
+        if (mLines.Next(line))
+            mJoinedRest.append(line);
+        TrimRight(mJoinedRest);
     }
+    keyword = mJoinedKeyword;
+    rest = mJoinedRest;
     return true;
 }
 
@@ -232,8 +245,8 @@ bool KZelReaderObj::KReadPass::Run()
 {
     if (KZelIOSettings* settings = mReader.GetIOSettings())
         mReferenceNode = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Obj|ReferenceNode", true);
-    mSource.Seek(0);
-    std::string keyword, rest;
+    mReader.mFile->Seek(KZelFile::eBegin, 0);
+    std::string_view keyword, rest;
     bool readable = true;
     while (readable && ReadStatement(keyword, rest))
         readable = Statement(keyword, rest);
@@ -253,11 +266,25 @@ bool KZelReaderObj::KReadPass::Run()
     return true;
 }
 
-bool KZelReaderObj::KReadPass::Statement(const std::string& keyword, const std::string& rest)
+bool KZelReaderObj::KReadPass::Statement(std::string_view keyword, std::string_view rest)
 {
-    if (keyword[0] == '#' || keyword == "mg" || keyword == "o" || keyword == "bmat" || keyword == "step")
+    if (keyword == "v") {
+        ReadVertex(rest);
+    } else if (keyword == "vt") {
+        double values[3] = {0.0, 0.0, 0.0};
+        if (meshtext::ScanDoubles(rest, values, 3) == 0)
+            return Fail("A \"vt\" statement holds no number");
+        mUVs.push_back(KZelVector2(values[0], values[1]));
+    } else if (keyword == "vn") {
+        double values[3];
+        if (meshtext::ScanDoubles(rest, values, 3) < 3)
+            return Fail("A \"vn\" statement holds fewer than three numbers");
+        mNormals.push_back(KZelVector4(values[0], values[1], values[2], 1.0));
+    } else if (keyword == "f") {
+        return ReadFace(rest);
+    } else if (keyword[0] == '#' || keyword == "mg" || keyword == "o" || keyword == "bmat" || keyword == "step") {
         return true;
-    if (keyword == "mtllib") {
+    } else if (keyword == "mtllib") {
         mLibraryInUse = true;
         if (!mLibraries.OpenLibrary(rest)) {
             Notice("Unable to load material library\n");
@@ -266,35 +293,19 @@ bool KZelReaderObj::KReadPass::Statement(const std::string& keyword, const std::
     } else if (keyword == "usemtl") {
         UseMaterial(rest);
     } else if (keyword == "g") {
-        mGroup = rest.empty() ? std::string(kDefaultGroup) : rest;
+        mGroup = rest.empty() ? std::string(kDefaultGroup) : std::string(rest);
         const size_t blank = mGroup.find(' ');
         if (blank != std::string::npos)
             mGroup[blank] = '_';
+        mMesh = nullptr;
     } else if (keyword == "s") {
         if (!meshtext::ScanInt(rest, mSmoothing) && meshtext::FirstWord(rest) == "off")
             mSmoothing = 0;
-    } else if (keyword == "v") {
-        double values[4] = {0.0, 0.0, 0.0, 1.0};
-        if (meshtext::ScanDoubles(rest, values, 4) < 3)
-            ++mShortVertices;
-        mVertices.push_back(KZelVector4(values[0], values[1], values[2], values[3]));
-    } else if (keyword == "vn") {
-        double values[3];
-        if (meshtext::ScanDoubles(rest, values, 3) < 3)
-            return Fail("A \"vn\" statement holds fewer than three numbers");
-        mNormals.push_back(KZelVector4(values[0], values[1], values[2], 1.0));
-    } else if (keyword == "vt") {
-        double values[3] = {0.0, 0.0, 0.0};
-        if (meshtext::ScanDoubles(rest, values, 3) == 0)
-            return Fail("A \"vt\" statement holds no number");
-        mUVs.push_back(KZelVector2(values[0], values[1]));
     } else if (keyword == "vp") {
         double values[3] = {0.0, 0.0, 1.0};
         if (meshtext::ScanDoubles(rest, values, 3) == 0)
             return Fail("A \"vp\" statement holds no number");
         mParameters.push_back(KZelVector4(values[0], values[1], values[2], 1.0));
-    } else if (keyword == "f") {
-        return ReadFace(rest);
     } else if (keyword == "cstype") {
         const std::vector<std::string_view> words = meshtext::Words(rest);
         mRational = !words.empty() && words[0] == "rat";
@@ -310,14 +321,29 @@ bool KZelReaderObj::KReadPass::Statement(const std::string& keyword, const std::
     } else if (keyword == "surf") {
         return ReadSurface(rest);
     } else {
-        Notice("Object not supported : " + keyword + "\n");
+        Notice("Object not supported : " + std::string(keyword) + "\n");
     }
     return true;
 }
 
-void KZelReaderObj::KReadPass::UseMaterial(const std::string& rest)
+void KZelReaderObj::KReadPass::ReadVertex(std::string_view rest)
 {
-    const std::string name(meshtext::FirstWord(rest));
+    // x y z, x y z w, or x y z and a colour r g b.
+    double values[6] = {0.0, 0.0, 0.0, 1.0, 0.0, 0.0};
+    const int count = meshtext::ScanDoubles(rest, values, 6);
+    if (count < 3)
+        ++mShortVertices;
+    const bool colored = count == 6;
+    if (colored)
+        mColors.push_back(VertexColor{static_cast<int>(std::min<size_t>(mVertices.size(), INT_MAX)),
+                                      KZelColor(values[3], values[4], values[5], 1.0)});
+    mVertices.push_back(KZelVector4(values[0], values[1], values[2], colored ? 1.0 : values[3]));
+}
+
+void KZelReaderObj::KReadPass::UseMaterial(std::string_view rest)
+{
+    // The whole rest: a name may hold blanks.
+    const std::string name(rest);
     if (name.empty())
         return;
     const auto cached = mMaterialCache.find(name);
@@ -326,63 +352,80 @@ void KZelReaderObj::KReadPass::UseMaterial(const std::string& rest)
         mTexture = cached->second.second;
         return;
     }
-    if (!mLibraries.ReadMaterial(name, mScene, mMaterial, mTexture)) {
+    // A name no library holds leaves the faces after it without a material; the other
+    // statements still bind theirs.
+    if (!mLibraries.ReadMaterial(name, mScene, mMaterial, mTexture))
         Notice("Unable to read material \"" + name + "\" in .mtl file\n");
-        mLibraryInUse = false;
-    }
     if (mTexture)
         mTexturesSeen = true;
     mMaterialCache.emplace(name, std::make_pair(mMaterial, mTexture));
 }
 
-bool KZelReaderObj::KReadPass::ReadFace(const std::string& rest)
+bool KZelReaderObj::KReadPass::ReadFace(std::string_view rest)
 {
-    std::unique_ptr<ObjMesh>& slot = mGroups[mGroup];
-    if (!slot)
-        slot = std::make_unique<ObjMesh>();
-    ObjMesh& mesh = *slot;
-
-    const std::vector<std::string_view> tokens = meshtext::Words(rest);
-    if (tokens.size() < 3)
-        return true;
-    Face face{mesh.mCorners.size(), 0, mMaterial, mTexture, mSmoothing};
+    if (!mMesh) {
+        std::unique_ptr<KObjMesh>& slot = mGroups[mGroup];
+        if (!slot)
+            slot = std::make_unique<KObjMesh>();
+        mMesh = slot.get();
+    }
+    KObjMesh& mesh = *mMesh;
+    const size_t first = mesh.mCorners.size();
+    if (first > static_cast<size_t>(INT_MAX) - rest.size())
+        return Fail("A group holds more face corners than a mesh can");
+    KObjFace face{static_cast<uint32_t>(first), 0, mMaterial, mTexture, mSmoothing};
     bool allNormals = true, allUVs = true;
-    for (std::string_view token : tokens) {
+    int tokens = 0;
+    int64_t dropped = 0;
+    int lowest = mesh.mLowestVertex, highest = mesh.mHighestVertex;
+    const char* p = rest.data();
+    const char* const end = p + rest.size();
+    for (std::string_view token = NextWord(p, end); !token.empty(); token = NextWord(p, end)) {
+        ++tokens;
         int v, vt, vn;
         if (!ParseVertexGroup(token, v, vt, vn)) {
-            mesh.mCorners.resize(face.mFirst);
+            mesh.mCorners.resize(first);
             return true;
         }
-        const Corner corner{ConvertIndex(v, mVertices.size()), ConvertIndex(vt, mUVs.size()),
-                            ConvertIndex(vn, mNormals.size())};
+        const KObjCorner corner{ConvertIndex(v, mVertices.size()), ConvertIndex(vt, mUVs.size()),
+                                ConvertIndex(vn, mNormals.size())};
         if (corner.mVertex < 0) {
-            ++mDroppedCorners;
+            ++dropped;
             continue;
         }
         allUVs = allUVs && corner.mUV >= 0;
         allNormals = allNormals && corner.mNormal >= 0;
+        lowest = std::min(lowest, corner.mVertex);
+        highest = std::max(highest, corner.mVertex);
         mesh.mCorners.push_back(corner);
         ++face.mCount;
     }
     // A face left without a corner has nothing to show.
-    if (face.mCount == 0)
+    if (tokens < 3 || face.mCount == 0) {
+        mesh.mCorners.resize(first);
+        mDroppedCorners += tokens < 3 ? 0 : dropped;
         return true;
+    }
+    mDroppedCorners += dropped;
+    mesh.mLowestVertex = lowest;
+    mesh.mHighestVertex = highest;
     mesh.mAllNormals = mesh.mAllNormals && allNormals;
     mesh.mAllUVs = mesh.mAllUVs && allUVs;
     mesh.mAnyTextured = mesh.mAnyTextured || face.mTexture;
     mesh.mAllTextured = mesh.mAllTextured && face.mTexture;
+    mesh.mAnySmoothing = mesh.mAnySmoothing || face.mSmoothing != 0;
     mesh.mFaces.push_back(face);
     return true;
 }
 
 void KZelReaderObj::KReadPass::SkipToEnd()
 {
-    std::string keyword, rest;
+    std::string_view keyword, rest;
     while (ReadStatement(keyword, rest) && keyword != "end") {
     }
 }
 
-bool KZelReaderObj::KReadPass::ReadSurface(const std::string& rest)
+bool KZelReaderObj::KReadPass::ReadSurface(std::string_view rest)
 {
     if (mFreeForm == eNoFreeForm)
         return Fail("A \"surf\" statement comes before any usable \"cstype\"");
@@ -406,7 +449,7 @@ bool KZelReaderObj::KReadPass::ReadSurface(const std::string& rest)
                 surf.mPoints.push_back(point);
         }
     }
-    std::string keyword, body;
+    std::string_view keyword, body;
     while (ReadStatement(keyword, body) && keyword != "end") {
         const std::vector<std::string_view> words = meshtext::Words(body);
         if (keyword != "parm" || words.size() < 2)
@@ -468,8 +511,9 @@ KZelGeometry* KZelReaderObj::KReadPass::CreateZelGeometryFromObjSurf(const ObjSu
     }
     std::copy(surf.mV.begin(), surf.mV.end(), uKnots);
     std::copy(surf.mU.begin(), surf.mU.end(), vKnots);
+    // The file lists the points u fastest; the surface stores them v fastest.
     for (int k = 0; k < nU * nV; ++k)
-        points[k / nU + nV * (k % nU)] = mVertices[static_cast<size_t>(surf.mPoints[static_cast<size_t>(k)])];
+        points[SwapArrayIndex(k, nV, nU)] = mVertices[static_cast<size_t>(surf.mPoints[static_cast<size_t>(k)])];
     if (surf.mMaterial)
         nurb->AM(surf.mMaterial, 0, node, false);
     if (surf.mTexture) {
@@ -490,9 +534,21 @@ bool KZelReaderObj::KReadPass::LoadScene()
         parent->AddChild(reference);
         parent = reference;
     }
+    // Each mesh holds every vertex from the lowest to the highest its faces use, so that point
+    // caches written against it find their vertices. Groups that span a shared pool would
+    // repeat it: beyond what the file's own vertices and corners justify, every mesh keeps only
+    // the vertices it uses.
+    uint64_t spanned = 0, corners = 0;
+    for (const auto& group : mGroups) {
+        spanned += static_cast<uint64_t>(group.second->mHighestVertex - group.second->mLowestVertex + 1);
+        corners += group.second->mCorners.size();
+    }
+    const bool compact = spanned > 16 * (mVertices.size() + corners) + (uint64_t(1) << 20);
+    if (compact)
+        Notice("The groups span more vertices than the file holds: each mesh keeps only the vertices its faces use\n");
     for (auto& group : mGroups) {
         KZelNode* node = NewNode(group.first.c_str());
-        KZelMesh* mesh = node ? CreateZelMeshFromObjMesh(*group.second, node) : nullptr;
+        KZelMesh* mesh = node ? CreateZelMeshFromObjMesh(*group.second, node, compact) : nullptr;
         if (!mesh) {
             if (node)
                 node->Destroy();
@@ -508,111 +564,228 @@ bool KZelReaderObj::KReadPass::LoadScene()
     return true;
 }
 
-KZelMesh* KZelReaderObj::KReadPass::CreateZelMeshFromObjMesh(const ObjMesh& objMesh, KZelNode* node)
+KZelMesh* KZelReaderObj::KReadPass::CreateZelMeshFromObjMesh(const KObjMesh& objMesh, KZelNode* node, bool compact)
 {
     KZelMesh* mesh = KZelMesh::Create(&mScene, "");
     if (!mesh)
         return nullptr;
-    // The control points are the vertices the faces use, in file order. (All vertices between
-    // the first and the last used would repeat a shared vertex pool in every group.)
-    std::vector<int> used;
-    used.reserve(objMesh.mCorners.size());
-    for (const Corner& corner : objMesh.mCorners)
-        used.push_back(corner.mVertex);
-    std::sort(used.begin(), used.end());
-    used.erase(std::unique(used.begin(), used.end()), used.end());
-    auto pointOf = [&used](int vertex) {
-        return static_cast<int>(std::lower_bound(used.begin(), used.end(), vertex) - used.begin());
+    // Control point i is vertex vertexOf[i].
+    std::vector<int> vertexOf;
+    if (compact) {
+        vertexOf.reserve(objMesh.mCorners.size());
+        for (const KObjCorner& corner : objMesh.mCorners)
+            vertexOf.push_back(corner.mVertex);
+        std::sort(vertexOf.begin(), vertexOf.end());
+        vertexOf.erase(std::unique(vertexOf.begin(), vertexOf.end()), vertexOf.end());
+    } else {
+        vertexOf.resize(static_cast<size_t>(objMesh.mHighestVertex - objMesh.mLowestVertex + 1));
+        for (size_t i = 0; i < vertexOf.size(); ++i)
+            vertexOf[i] = objMesh.mLowestVertex + static_cast<int>(i);
+    }
+    const int points = static_cast<int>(vertexOf.size());
+    mesh->InitControlPoints(points);
+    KZelVector4* controlPoints = mesh->GetControlPoints();
+    if (points > 0 && !controlPoints) {
+        mesh->Destroy();
+        return nullptr;
+    }
+    for (int i = 0; i < points; ++i)
+        controlPoints[i] = mVertices[static_cast<size_t>(vertexOf[static_cast<size_t>(i)])];
+    auto pointOf = [&](int vertex) {
+        return compact ? static_cast<int>(std::lower_bound(vertexOf.begin(), vertexOf.end(), vertex) - vertexOf.begin())
+                       : vertex - objMesh.mLowestVertex;
     };
-    mesh->InitControlPoints(static_cast<int>(used.size()));
-    if (KZelVector4* points = mesh->GetControlPoints())
-        for (size_t i = 0; i < used.size(); ++i)
-            points[i] = mVertices[static_cast<size_t>(used[i])];
 
-    // Materials by polygon: each face keeps its own.
-    mesh->InitMaterialIndices(mLibraryInUse ? E::eByPolygon : E::eAllSame);
+    // Smoothing group by smoothing group, each in file order.
+    std::vector<uint32_t> order(objMesh.mFaces.size());
+    for (size_t f = 0; f < order.size(); ++f)
+        order[f] = static_cast<uint32_t>(f);
+    if (objMesh.mAnySmoothing)
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            return objMesh.mFaces[a].mSmoothing < objMesh.mFaces[b].mSmoothing;
+        });
+    mesh->ReservePolygonCount(static_cast<int>(order.size()));
+    mesh->ReservePolygonVertexCount(static_cast<int>(objMesh.mCorners.size()));
+    for (uint32_t f : order) {
+        const KObjFace& face = objMesh.mFaces[f];
+        mesh->BeginPolygon(-1, -1, -1, false);
+        for (int k = 0; k < face.mCount; ++k)
+            mesh->AddPolygon(pointOf(objMesh.mCorners[face.mFirst + static_cast<size_t>(k)].mVertex));
+    }
     if (mesh->GetLayerCount() == 0)
         mesh->CreateLayer();
-    KZelLayer* layer = mesh->GetLayer(0);
-    if (!layer)
+    if (!mesh->GetLayer(0)) {
+        mesh->Destroy();
         return nullptr;
-    const bool uvs = !mUVs.empty();
-    if (uvs) {
-        mesh->InitTextureUVIndices(E::eByPolygonVertex, E::eDiffuseTextures);
-        if (KZelLayerElementUV* element = layer->GetUVs(E::eDiffuseTextures))
-            element->GetDirectArray().Clear();
     }
+    FillElements(*mesh, node, objMesh, order);
+    FillVertexColors(*mesh, vertexOf);
+    return mesh;
+}
+
+namespace {
+
+/// Index of each distinct object in a mesh's layer 0, looked up or added once.
+template <typename T>
+class KIndexCache
+{
+public:
+    template <typename LookUp>
+    int IndexOf(T* object, LookUp lookUp)
+    {
+        if (object == mLast)
+            return mLastIndex;
+        auto found = std::find_if(mKnown.begin(), mKnown.end(), [object](const auto& known) { return known.first == object; });
+        if (found == mKnown.end()) {
+            mKnown.emplace_back(object, lookUp(object));
+            found = mKnown.end() - 1;
+        }
+        mLast = object;
+        mLastIndex = found->second;
+        return mLastIndex;
+    }
+
+private:
+    std::vector<std::pair<T*, int>> mKnown;
+    T* mLast = nullptr;
+    int mLastIndex = -1;
+};
+
+} // namespace
+
+void KZelReaderObj::KReadPass::FillElements(KZelMesh& mesh, KZelNode* node, const KObjMesh& objMesh,
+                                            const std::vector<uint32_t>& order)
+{
+    KZelLayer* layer = mesh.GetLayer(0);
+    const int polygons = static_cast<int>(order.size());
+    const int corners = static_cast<int>(objMesh.mCorners.size());
+
+    // Materials by polygon: each face keeps its own, -1 for none.
+    mesh.InitMaterialIndices(mLibraryInUse ? E::eByPolygon : E::eAllSame);
+    KZelLayerElementMaterial* materials = layer->GetMaterials();
+    if (mLibraryInUse && materials) {
+        KIndexCache<KZelSurfaceMaterial> cache;
+        auto lookUp = [&](KZelSurfaceMaterial* material) {
+            const int index = mesh.GMI(material->GetName(), 0, node);
+            return index >= 0 ? index : mesh.AM(material, 0, node, false);
+        };
+        KZelLayerElementArrayTemplate<int>& array = materials->GetIndexArray();
+        if (int* indices = Sized(array, polygons)) {
+            for (int p = 0; p < polygons; ++p) {
+                KZelSurfaceMaterial* material = objMesh.mFaces[order[static_cast<size_t>(p)]].mMaterial;
+                indices[p] = material ? cache.IndexOf(material, lookUp) : -1;
+            }
+            array.Release(&indices);
+        }
+    }
+
+    if (!mUVs.empty()) {
+        mesh.InitTextureUVIndices(E::eByPolygonVertex, E::eDiffuseTextures);
+        if (KZelLayerElementUV* element = layer->GetUVs(E::eDiffuseTextures)) {
+            KZelVector2* uvs = Sized(element->GetDirectArray(), corners);
+            int* indices = Sized(element->GetIndexArray(), corners);
+            int pv = 0;
+            for (size_t p = 0; uvs && indices && p < order.size(); ++p) {
+                const KObjFace& face = objMesh.mFaces[order[p]];
+                for (int k = 0; k < face.mCount; ++k, ++pv) {
+                    const int uv = objMesh.mCorners[face.mFirst + static_cast<size_t>(k)].mUV;
+                    uvs[pv] = uv >= 0 ? mUVs[static_cast<size_t>(uv)] : KZelVector2(0.0, 0.0);
+                    indices[pv] = pv;
+                }
+            }
+            if (uvs)
+                element->GetDirectArray().Release(&uvs);
+            if (indices)
+                element->GetIndexArray().Release(&indices);
+        }
+    }
+
     if (objMesh.mAnyTextured) {
-        mesh->InitTextureIndices(E::eByPolygon, E::eDiffuseTextures);
+        mesh.InitTextureIndices(E::eByPolygon, E::eDiffuseTextures);
         if (!objMesh.mAllTextured) {
             // Untextured faces use texture 0.
             KZelTexture* empty = KZelTexture::Create(&mScene, "_empty_");
             if (empty) {
                 empty->SetDefaultAlpha(0.0);
-                mesh->AT(empty, 0, E::eDiffuseTextures);
+                mesh.AT(empty, 0, E::eDiffuseTextures);
             }
         }
-    }
-    const bool anySmoothing = std::any_of(objMesh.mFaces.begin(), objMesh.mFaces.end(),
-                                          [](const Face& face) { return face.mSmoothing != 0; });
-    KZelLayerElementSmoothing* smoothing = layer->GetSmoothing();
-    if (anySmoothing && !smoothing) {
-        smoothing = static_cast<KZelLayerElementSmoothing*>(layer->CreateLayerElementOfType(E::eSmoothing));
-        if (smoothing) {
-            smoothing->SetMappingMode(E::eByPolygon);
-            smoothing->SetReferenceMode(E::eDirect);
-        }
-    }
-    KZelLayerElementArrayTemplate<KZelVector4>* normals = nullptr;
-    if (objMesh.mAllNormals && !objMesh.mCorners.empty()) {
-        mesh->InitNormals(static_cast<int>(objMesh.mCorners.size()));
-        if (KZelLayerElementNormal* element = layer->GetNormals()) {
-            element->SetMappingMode(E::eByPolygonVertex);
-            element->SetReferenceMode(E::eDirect);
-            normals = &element->GetDirectArray();
-            normals->Clear();
+        KIndexCache<KZelFileTexture> cache;
+        auto lookUp = [&](KZelFileTexture* texture) {
+            const int index = mesh.GTI(texture->GetName(), 0, E::eDiffuseTextures);
+            return index >= 0 ? index : mesh.AT(texture, 0, E::eDiffuseTextures);
+        };
+        KZelLayerElementTexture* element = layer->GetTextures(E::eDiffuseTextures);
+        KZelLayerElementArrayTemplate<int>* array = element ? &element->GetIndexArray() : nullptr;
+        if (int* indices = array ? Sized(*array, polygons) : nullptr) {
+            for (int p = 0; p < polygons; ++p) {
+                KZelFileTexture* texture = objMesh.mFaces[order[static_cast<size_t>(p)]].mTexture;
+                indices[p] = mLibraryInUse && texture ? cache.IndexOf(texture, lookUp) : 0;
+            }
+            array->Release(&indices);
         }
     }
 
-    // Smoothing group by smoothing group, each in file order.
-    std::vector<size_t> order(objMesh.mFaces.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return objMesh.mFaces[a].mSmoothing < objMesh.mFaces[b].mSmoothing;
-    });
-    int polygonVertex = 0;
-    for (size_t f : order) {
-        const Face& face = objMesh.mFaces[f];
-        int material = 0;
-        int texture = objMesh.mAnyTextured ? 0 : -1;
-        if (mLibraryInUse) {
-            material = -1;
-            if (face.mMaterial) {
-                material = mesh->GMI(face.mMaterial->GetName(), 0, node);
-                if (material < 0)
-                    material = mesh->AM(face.mMaterial, 0, node, false);
-            }
-            if (face.mTexture) {
-                texture = mesh->GTI(face.mTexture->GetName(), 0, E::eDiffuseTextures);
-                if (texture < 0)
-                    texture = mesh->AT(face.mTexture, 0, E::eDiffuseTextures);
+    if (objMesh.mAnySmoothing) {
+        KZelLayerElementSmoothing* smoothing = layer->GetSmoothing();
+        if (!smoothing) {
+            smoothing = static_cast<KZelLayerElementSmoothing*>(layer->CreateLayerElementOfType(E::eSmoothing));
+            if (smoothing) {
+                smoothing->SetMappingMode(E::eByPolygon);
+                smoothing->SetReferenceMode(E::eDirect);
             }
         }
-        mesh->BeginPolygon(material, texture, -1, true);
-        for (int k = 0; k < face.mCount; ++k) {
-            const Corner& corner = objMesh.mCorners[face.mFirst + static_cast<size_t>(k)];
-            if (normals)
-                normals->Add(mNormals[static_cast<size_t>(corner.mNormal)]);
-            if (uvs)
-                mesh->AddTextureUV(corner.mUV >= 0 ? mUVs[static_cast<size_t>(corner.mUV)] : KZelVector2(0.0, 0.0));
-            mesh->AddPolygon(pointOf(corner.mVertex), uvs ? polygonVertex : -1);
-            ++polygonVertex;
+        if (int* groups = smoothing ? Sized(smoothing->GetDirectArray(), polygons) : nullptr) {
+            for (int p = 0; p < polygons; ++p)
+                groups[p] = objMesh.mFaces[order[static_cast<size_t>(p)]].mSmoothing;
+            smoothing->GetDirectArray().Release(&groups);
         }
-        mesh->EndPolygon();
-        if (smoothing)
-            smoothing->GetDirectArray().Add(face.mSmoothing);
     }
-    return mesh;
+
+    if (objMesh.mAllNormals && corners > 0) {
+        mesh.InitNormals(corners);
+        KZelLayerElementNormal* element = layer->GetNormals();
+        if (!element)
+            return;
+        element->SetMappingMode(E::eByPolygonVertex);
+        element->SetReferenceMode(E::eDirect);
+        if (KZelVector4* normals = Sized(element->GetDirectArray(), corners)) {
+            int pv = 0;
+            for (uint32_t f : order) {
+                const KObjFace& face = objMesh.mFaces[f];
+                for (int k = 0; k < face.mCount; ++k)
+                    normals[pv++] = mNormals[static_cast<size_t>(objMesh.mCorners[face.mFirst + static_cast<size_t>(k)].mNormal)];
+            }
+            element->GetDirectArray().Release(&normals);
+        }
+    }
+}
+
+void KZelReaderObj::KReadPass::FillVertexColors(KZelMesh& mesh, const std::vector<int>& vertexOf)
+{
+    if (vertexOf.empty())
+        return;
+    auto byVertex = [](const VertexColor& color, int vertex) { return color.mVertex < vertex; };
+    auto first = std::lower_bound(mColors.begin(), mColors.end(), vertexOf.front(), byVertex);
+    if (first == mColors.end() || first->mVertex > vertexOf.back())
+        return;
+    KZelLayerElementVertexColor* element =
+        static_cast<KZelLayerElementVertexColor*>(mesh.GetLayer(0)->CreateLayerElementOfType(E::eVertexColor));
+    if (!element)
+        return;
+    element->SetMappingMode(E::eByVertice);
+    element->SetReferenceMode(E::eDirect);
+    const int points = static_cast<int>(vertexOf.size());
+    KZelColor* colors = Sized(element->GetDirectArray(), points);
+    if (!colors)
+        return;
+    // A vertex given no colour of its own is white.
+    for (int i = 0; i < points; ++i) {
+        const int vertex = vertexOf[static_cast<size_t>(i)];
+        first = std::lower_bound(first, mColors.end(), vertex, byVertex);
+        colors[i] = first != mColors.end() && first->mVertex == vertex ? first->mColor : KZelColor(1.0, 1.0, 1.0, 1.0);
+    }
+    element->GetDirectArray().Release(&colors);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -9,9 +9,11 @@ namespace zelsdk_2012_0 {
 class KZelFile;
 
 /// Reads an OBJ geometry file with the material libraries it names into a scene: polygon
-/// groups become meshes (group names compared without regard to case), rational B-spline
+/// groups become meshes (group names compared without regard to case) whose control points
+/// are the vertices from the lowest to the highest their faces use, rational B-spline
 /// surfaces NURBS, and the materials "usemtl" selects surface materials with the file
-/// texture of their "map_Kd". Free-form curves and the other free-form types are skipped.
+/// texture of their "map_Kd". A vertex of six numbers carries a colour, which its meshes hold
+/// by control point. Free-form curves and the other free-form types are skipped.
 /// Notices go to the message text (GetMessage); a statement that makes the file unreadable
 /// fails the read with error 0 and its reason.
 class KZelReaderObj : public KZelReader

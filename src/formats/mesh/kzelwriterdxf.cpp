@@ -285,12 +285,12 @@ void KZelWriterDxf::GetWriteOptions() {}
 bool KZelWriterDxf::Write(KZelDocument* document)
 {
     if (!document) {
-        mError.SetLastErrorID(eInvalidDocumentHandle);
+        mError.SetLastErrorID(eEmbeddedOutOfSpace);
         return false;
     }
     KZelScene* scene = dynamic_cast<KZelScene*>(document);
     if (!scene) {
-        mError.SetLastErrorID(eDocumentNotSupported);
+        mError.SetLastErrorID(eInvalidDocumentHandle);
         return false;
     }
     if (!IsFileOpen()) {

@@ -29,7 +29,7 @@ public:
     bool IsFileOpen() override;
     /// The options are read by Write: nothing to do.
     void GetWriteOptions() override;
-    /// Error 5 for a null document, 6 for one that is not a scene, 3 when the file cannot be
+    /// Error 4 for a null document, 5 for one that is not a scene, 3 when the file cannot be
     /// written completely (the old file stays).
     bool Write(KZelDocument* document) override;
     /// Renames the scene's objects for DXF.

@@ -178,7 +178,6 @@ private:
     KFiles& mFiles;
     bool mTriangulate = false;
     bool mDeformation = true;
-    bool mHasMaterials = false;
     std::string mLibraryName;
     int mVertexCounter = 1;
     int mUVCounter = 1;
@@ -198,7 +197,7 @@ bool KZelWriterObj::KWritePass::Run()
     if (!InitNodes(mScene.GetRootNode()))
         return false;
     mFiles.mObj.Put("# \n# Brineholt OBJ file\n# Created with Quorvel ZEL\n# \n");
-    if (mHasMaterials) {
+    if (mWriter.mHasMaterials) {
         if (!InitMtlLib()) {
             mWriter.mError.SetLastErrorID(eFileNotCreated);
             return false;
@@ -227,14 +226,9 @@ bool KZelWriterObj::KWritePass::InitNodes(KZelNode* node)
 {
     if (!node)
         return false;
-    const KZelNodeAttribute* attribute = node->GetNodeAttribute();
-    const int type = attribute ? attribute->GetAttributeType() : KZelNodeAttribute::eAttributeUnidentified;
-    if (type == KZelNodeAttribute::eAttributeMesh || type == KZelNodeAttribute::eAttributeNurb ||
-        type == KZelNodeAttribute::eAttributePatch) {
+    if (IsGeometryNode(node)) {
         TriangulateGeometry(node);
-        if (KZelLayerContainer* geometry = dynamic_cast<KZelLayerContainer*>(node->GetNodeAttribute()))
-            if (geometry->GMC(0, node) > 0 || geometry->GTC(0, E::eDiffuseTextures) > 0)
-                mHasMaterials = true;
+        mWriter.CheckMaterials(node);
     }
     for (int i = 0; i < node->GetChildCount(); ++i)
         InitNodes(node->GetChild(i));
@@ -389,7 +383,7 @@ void KZelWriterObj::KWritePass::WriteMesh(KZelNode* node, KZelMesh& mesh)
     if ((M > 0 || T > 0) && single) {
         UsePair(M > 0 ? static_cast<KZelSurfaceMaterial*>(mesh.GM(M - 1, 0, node)) : mDefaultMaterial,
                 T > 0 ? static_cast<KZelTexture*>(mesh.GT(T - 1, 0, E::eDiffuseTextures)) : nullptr);
-    } else if (mHasMaterials && M == 0 && T == 0) {
+    } else if (mWriter.mHasMaterials && M == 0 && T == 0) {
         UsePair(mDefaultMaterial, nullptr);
     }
     KZelLayerElementArrayTemplate<int>* materialIndices = nullptr;
@@ -417,6 +411,9 @@ void KZelWriterObj::KWritePass::WriteMesh(KZelNode* node, KZelMesh& mesh)
             else if (materialMapping == E::eByVertice && size > 0)
                 material = static_cast<KZelSurfaceMaterial*>(
                     mesh.GM(entry(materialIndices, mesh.GetPolygonVertex(p, 0)), 0, node));
+            else if (materialMapping == E::eByPolygonVertex)
+                // Its first corner's: the file holds one material a face.
+                material = static_cast<KZelSurfaceMaterial*>(mesh.GM(entry(materialIndices, pv), 0, node));
             KZelTexture* texture = nullptr;
             if (T > 0 && textureMapping == E::eAllSame)
                 texture = static_cast<KZelTexture*>(mesh.GT(T - 1, 0, E::eDiffuseTextures));
@@ -487,8 +484,10 @@ void KZelWriterObj::KWritePass::WriteMaterial(const std::string& name, KZelSurfa
     auto color = [&](const char* keyword, Double3 value, double factor) {
         out.Print("%s %lf %lf %lf\n", keyword, value[0] * factor, value[1] * factor, value[2] * factor);
     };
-    auto transparency = [](Double3 value, double factor) {
-        return 1.0 - (value[0] + value[1] + value[2]) / 3.0 * factor;
+    // The opacity goes out as "d", which every reader takes as opacity; "Tr" is read as
+    // opacity by some and as transparency by others.
+    auto opacity = [&](Double3 value, double factor) {
+        out.Print("d %lf\n", 1.0 - (value[0] + value[1] + value[2]) / 3.0 * factor);
     };
 
     if (const KZelSurfaceLambert* lambert = dynamic_cast<const KZelSurfaceLambert*>(material)) {
@@ -500,8 +499,7 @@ void KZelWriterObj::KWritePass::WriteMaterial(const std::string& name, KZelSurfa
         out.Put(phong ? "illum 2\n" : "illum 1\n");
         if (phong)
             out.Print("Ns %lf\n", phong->GetShininess().Get());
-        out.Print("Tr %lf\n",
-                  transparency(lambert->GetTransparentColor().Get(), lambert->GetTransparencyFactor().Get()));
+        opacity(lambert->GetTransparentColor().Get(), lambert->GetTransparencyFactor().Get());
         return;
     }
     // Any other material: whatever of the standard properties it has.
@@ -529,7 +527,7 @@ void KZelWriterObj::KWritePass::WriteMaterial(const std::string& name, KZelSurfa
     const bool hasColor = lookUp(KZelSurfaceMaterial::sTransparentColor, &transparent, eZelTypeDouble3);
     const bool hasFactor = lookUp(KZelSurfaceMaterial::sTransparencyFactor, &factor, eZelTypeDouble);
     if (hasColor || hasFactor)
-        out.Print("Tr %lf\n", transparency(hasColor ? transparent : Double3(1.0), factor));
+        opacity(hasColor ? transparent : Double3(1.0), factor);
 }
 
 bool KZelWriterObj::KWritePass::CopyTextureFile(const char* path)
@@ -624,18 +622,19 @@ void KZelWriterObj::GetWriteOptions() {}
 bool KZelWriterObj::Write(KZelDocument* document)
 {
     if (!document) {
-        mError.SetLastErrorID(eInvalidDocumentHandle);
+        mError.SetLastErrorID(eEmbeddedOutOfSpace);
         return false;
     }
     KZelScene* scene = dynamic_cast<KZelScene*>(document);
     if (!scene) {
-        mError.SetLastErrorID(eDocumentNotSupported);
+        mError.SetLastErrorID(eInvalidDocumentHandle);
         return false;
     }
     if (!IsFileOpen()) {
         mError.SetLastErrorID(eFileNotOpened);
         return false;
     }
+    mHasMaterials = false;
     // The pass renames, triangulates and deforms in place: it works on stand-ins of the
     // geometry, and the undo gives the scene back as it was.
     KZelWriteUndo undo(*mManager);
@@ -661,5 +660,21 @@ bool KZelWriterObj::PreprocessScene(KZelScene& scene)
 }
 
 bool KZelWriterObj::PostprocessScene(KZelScene&) { return false; }
+
+bool KZelWriterObj::IsGeometryNode(KZelNode* node)
+{
+    const KZelNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
+    const int type = attribute ? attribute->GetAttributeType() : KZelNodeAttribute::eAttributeUnidentified;
+    return type == KZelNodeAttribute::eAttributeMesh || type == KZelNodeAttribute::eAttributeNurb ||
+           type == KZelNodeAttribute::eAttributePatch;
+}
+
+bool KZelWriterObj::CheckMaterials(KZelNode* node)
+{
+    KZelLayerContainer* geometry = node ? dynamic_cast<KZelLayerContainer*>(node->GetNodeAttribute()) : nullptr;
+    if (geometry && (geometry->GMC(0, node) > 0 || geometry->GTC(0, E::eDiffuseTextures) > 0))
+        mHasMaterials = true;
+    return true;
+}
 
 } // namespace zelsdk_2012_0

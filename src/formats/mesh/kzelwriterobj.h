@@ -8,6 +8,8 @@
 
 namespace zelsdk_2012_0 {
 
+class KZelNode;
+
 /// Writes the meshes of a scene as an OBJ file with a material library beside it: per mesh
 /// node a group, its vertices, texture coordinates and normals, "usemtl" switches and faces;
 /// per material and texture pair a "newmtl" block. Texture files are copied next to the OBJ
@@ -30,7 +32,7 @@ public:
     bool IsFileOpen() override;
     /// The options are read by Write: nothing to do.
     void GetWriteOptions() override;
-    /// Error 5 for a null document, 6 for one that is not a scene, 3 when a file cannot be
+    /// Error 4 for a null document, 5 for one that is not a scene, 3 when a file cannot be
     /// written completely (the old files stay).
     bool Write(KZelDocument* document) override;
     /// Renames the scene's objects for OBJ and places the textures of its materials in the
@@ -39,12 +41,22 @@ public:
     /// Nothing: false.
     bool PostprocessScene(KZelScene& scene) override;
 
+    /// True for a node whose attribute is a mesh, a NURBS surface or a patch: the nodes whose
+    /// geometry a write turns into meshes.
+    static bool IsGeometryNode(KZelNode* node);
+    /// Notes that the write needs a material library when the node's geometry has a material
+    /// or a diffuse texture on layer 0; true.
+    bool CheckMaterials(KZelNode* node);
+    /// Whether a node checked since the last write began needs a material library.
+    bool HasMaterials() const { return mHasMaterials; }
+
 private:
     class KWritePass;
     struct KFiles;
 
     std::unique_ptr<KFiles> mFiles;
     KString mFileName;
+    bool mHasMaterials = false;
 };
 
 } // namespace zelsdk_2012_0

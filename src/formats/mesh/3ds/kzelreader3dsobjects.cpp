@@ -11,6 +11,7 @@
 #include "formats/mesh/3ds/toolkit/mesh3ds.h"
 #include "formats/mesh/3ds/toolkit/records3ds.h"
 #include "formats/mesh/3ds/toolkit/scenesettings3ds.h"
+#include "formats/mesh/kzelmesharrays.h"
 #include "geometry/kzelfiletexture.h"
 #include "geometry/kzellayer.h"
 #include "geometry/kzelmesh.h"
@@ -84,16 +85,18 @@ struct SplitEntry
     uint32_t mMask;
 };
 
-/// The split table, with the entries of each file vertex kept beside it so that a corner looks
-/// only at its own vertex's entries (at most one per smoothing bit, and one for no group).
+/// The split table, each entry chained to the next of its file vertex so that a corner looks
+/// only at its own vertex's entries (at most one per smoothing bit, and one for no group). A
+/// vertex's first entry is its own, at its index.
 class SplitTable
 {
 public:
-    explicit SplitTable(int vertices) : mEntriesOf(static_cast<size_t>(vertices))
+    explicit SplitTable(int vertices)
     {
         mEntries.reserve(static_cast<size_t>(vertices));
         for (int i = 0; i < vertices; ++i)
             mEntries.push_back(SplitEntry{i, -1, 0});
+        mNext.assign(static_cast<size_t>(vertices), -1);
     }
 
     void Use(int vertex, uint32_t mask)
@@ -101,20 +104,26 @@ public:
         SplitEntry& own = mEntries[static_cast<size_t>(vertex)];
         if (own.mVertex < 0) {
             own = SplitEntry{vertex, vertex, mask};
-            mEntriesOf[static_cast<size_t>(vertex)].push_back(vertex);
             return;
         }
-        if (SplitEntry* entry = Match(vertex, mask)) {
-            entry->mMask |= mask;
-            return;
+        int last = vertex;
+        for (int index = vertex; index >= 0; index = mNext[static_cast<size_t>(index)]) {
+            SplitEntry& entry = mEntries[static_cast<size_t>(index)];
+            if (Matches(entry, mask)) {
+                entry.mMask |= mask;
+                return;
+            }
+            last = index;
         }
-        mEntriesOf[static_cast<size_t>(vertex)].push_back(static_cast<int>(mEntries.size()));
-        mEntries.push_back(SplitEntry{static_cast<int>(mEntries.size()), vertex, mask});
+        const int added = static_cast<int>(mEntries.size());
+        mNext[static_cast<size_t>(last)] = added;
+        mEntries.push_back(SplitEntry{added, vertex, mask});
+        mNext.push_back(-1);
     }
 
     /// The control point of a corner on the vertex of a face of that mask; the vertex itself
     /// when there is none.
-    int PointOf(int vertex, uint32_t mask)
+    int PointOf(int vertex, uint32_t mask) const
     {
         const SplitEntry* entry = Match(vertex, mask);
         return entry ? entry->mPoint : vertex;
@@ -123,18 +132,22 @@ public:
     int Size() const { return static_cast<int>(mEntries.size()); }
 
 private:
-    SplitEntry* Match(int vertex, uint32_t mask)
+    static bool Matches(const SplitEntry& entry, uint32_t mask)
     {
-        for (int index : mEntriesOf[static_cast<size_t>(vertex)]) {
-            SplitEntry& entry = mEntries[static_cast<size_t>(index)];
-            if ((entry.mMask & mask) != 0 || (mask == 0 && entry.mMask == 0))
-                return &entry;
-        }
+        return (entry.mMask & mask) != 0 || (mask == 0 && entry.mMask == 0);
+    }
+    const SplitEntry* Match(int vertex, uint32_t mask) const
+    {
+        if (mEntries[static_cast<size_t>(vertex)].mVertex < 0)
+            return nullptr;
+        for (int index = vertex; index >= 0; index = mNext[static_cast<size_t>(index)])
+            if (Matches(mEntries[static_cast<size_t>(index)], mask))
+                return &mEntries[static_cast<size_t>(index)];
         return nullptr;
     }
 
     std::vector<SplitEntry> mEntries;
-    std::vector<std::vector<int>> mEntriesOf;
+    std::vector<int> mNext; ///< the next entry of the same file vertex, -1 at the last
 };
 
 /// The mesh's local matrix from its twelve floats, inverted; a degenerate one counts as the
@@ -337,8 +350,8 @@ bool KZelReader3DS::ConvertMesh3DStoCX(mesh3ds* record, KZelMesh* mesh)
     const int points = smoothing ? split.Size() : vertices;
     mesh->InitControlPoints(points);
     mesh->InitNormals(0);
-    mesh->InitMaterialIndices(E::eByPolygon);
-    mesh->InitTextureIndices(E::eByPolygon, E::eDiffuseTextures);
+    // The material and texture indices are set up once the polygons are made, and written in
+    // one go.
     mesh->InitTextureUVIndices(E::eByPolygonVertex, E::eDiffuseTextures);
     KZelLayer* layer0 = mesh->GetLayer(0);
     KZelLayerElementUV* uvs = layer0 ? layer0->GetUVs(E::eDiffuseTextures) : nullptr;
@@ -428,43 +441,55 @@ bool KZelReader3DS::ConvertMesh3DStoCX(mesh3ds* record, KZelMesh* mesh)
     for (int f = 0; f < faces; ++f)
         if (usable(record->faces[f]))
             highest = std::max({highest, int(record->faces[f].v1), int(record->faces[f].v2), int(record->faces[f].v3)});
-    KZelLayerElementArrayTemplate<KZelVector2>& uvDirect = uvs->GetDirectArray();
-    if (uvDirect.GetCount() < highest + 1)
-        uvDirect.SetCount(highest + 1);
     const int texverts = record->texverts ? std::min<int>(record->texvertcount, record->allocated.texverts) : 0;
+    std::vector<KZelVector2> uvValues(static_cast<size_t>(highest + 1), KZelVector2(0.0, 0.0));
+    std::vector<int> uvIndices, polygonMaterials, polygonTextures, polygonSeconds;
+    uvIndices.reserve(3 * static_cast<size_t>(faces));
+    polygonMaterials.reserve(static_cast<size_t>(faces));
+    polygonTextures.reserve(static_cast<size_t>(faces));
+    polygonSeconds.reserve(static_cast<size_t>(faces));
+    mesh->ReservePolygonCount(faces);
+    mesh->ReservePolygonVertexCount(3 * faces);
+    // Each file vertex in scene space, once.
+    std::vector<KZelVector4> positions(static_cast<size_t>(highest + 1));
+    for (int v = 0; v <= highest; ++v) {
+        const KZelVector4 local = Transformed(inverse, record->vertices[v]);
+        positions[static_cast<size_t>(v)] = KZelVector4(local[0] * scale, local[2] * scale, -local[1] * scale, 1.0);
+    }
+    std::vector<int> cornerPoints;
+    cornerPoints.reserve(3 * static_cast<size_t>(faces));
     for (int f = 0; f < faces; ++f) {
         const meshface3ds& face = record->faces[f];
         if (!usable(face))
             continue;
-        const int material = mMaterial && materialOf[static_cast<size_t>(f)] >= 0 ? materialOf[static_cast<size_t>(f)] : 0;
-        int texture = mTexture ? textureOf[static_cast<size_t>(f)] : -1;
-        int second = -1;
-        if (mTexture && secondOf[static_cast<size_t>(f)] >= 0) {
-            second = texture;
-            texture = secondOf[static_cast<size_t>(f)];
-        }
-        mesh->BeginPolygon(material, texture, -1, true);
-        const int polygons = mesh->GetPolygonCount();
-        if (materials1) {
-            materials1->GetIndexArray().SetCount(polygons);
-            materials1->GetIndexArray().SetAt(polygons - 1, material);
-        }
-        if (textures1) {
-            textures1->GetIndexArray().SetCount(polygons);
-            textures1->GetIndexArray().SetAt(polygons - 1, second);
-        }
+        polygonMaterials.push_back(mMaterial && materialOf[static_cast<size_t>(f)] >= 0 ? materialOf[static_cast<size_t>(f)] : 0);
+        // The first map on layer 0, the second on layer 1, where the writer takes them from.
+        polygonTextures.push_back(mTexture ? textureOf[static_cast<size_t>(f)] : -1);
+        polygonSeconds.push_back(mTexture ? secondOf[static_cast<size_t>(f)] : -1);
+        mesh->BeginPolygon(-1, -1, -1, false);
         const uint32_t mask = smoothing ? record->smoothing[f] : 0;
         for (uint16_t v : {face.v1, face.v2, face.v3}) {
-            const KZelVector4 local = Transformed(inverse, record->vertices[v]);
-            const KZelVector4 position(local[0] * scale, local[2] * scale, -local[1] * scale, 1.0);
-            uvDirect.SetAt(v, v < texverts ? KZelVector2(record->texverts[v].u, record->texverts[v].v) : KZelVector2(0.0, 0.0));
+            uvValues[v] = v < texverts ? KZelVector2(record->texverts[v].u, record->texverts[v].v) : KZelVector2(0.0, 0.0);
             const int point = smoothing ? split.PointOf(v, mask) : v;
             if (controlPoints && point < points)
-                controlPoints[point] = position;
-            mesh->AddPolygon(point, v);
+                controlPoints[point] = positions[v];
+            mesh->AddPolygon(point);
+            uvIndices.push_back(v);
+            cornerPoints.push_back(point);
         }
-        mesh->EndPolygon();
     }
+    mesh->InitMaterialIndices(E::eByPolygon);
+    mesh->InitTextureIndices(E::eByPolygon, E::eDiffuseTextures);
+    if (KZelLayerElementMaterial* materials0 = layer0->GetMaterials())
+        mesharrays::Assign(materials0->GetIndexArray(), polygonMaterials);
+    if (KZelLayerElementTexture* textures0 = layer0->GetTextures(E::eDiffuseTextures))
+        mesharrays::Assign(textures0->GetIndexArray(), polygonTextures);
+    mesharrays::Assign(uvs->GetDirectArray(), uvValues);
+    mesharrays::Assign(uvs->GetIndexArray(), uvIndices);
+    if (materials1)
+        mesharrays::Assign(materials1->GetIndexArray(), polygonMaterials);
+    if (textures1)
+        mesharrays::Assign(textures1->GetIndexArray(), polygonSeconds);
     if (uvs1)
         *uvs1 = *uvs;
     // Layer 1's texture indices name the textures of layer 0: its list is theirs.
@@ -478,11 +503,11 @@ bool KZelReader3DS::ConvertMesh3DStoCX(mesh3ds* record, KZelMesh* mesh)
     if (!mesh->GetNormals(&normals) || !normals || !controlPoints)
         return true;
     std::vector<KZelVector4> sums(static_cast<size_t>(points), KZelVector4(0.0, 0.0, 0.0, 0.0));
-    for (int polygon = 0; polygon < mesh->GetPolygonCount(); ++polygon) {
-        const int c0 = mesh->GetPolygonVertex(polygon, 0);
-        const int c1 = mesh->GetPolygonVertex(polygon, 1);
-        const int c2 = mesh->GetPolygonVertex(polygon, 2);
-        if (c0 < 0 || c1 < 0 || c2 < 0 || c0 >= points || c1 >= points || c2 >= points)
+    for (size_t corner = 0; corner + 2 < cornerPoints.size(); corner += 3) {
+        const int c0 = cornerPoints[corner];
+        const int c1 = cornerPoints[corner + 1];
+        const int c2 = cornerPoints[corner + 2];
+        if (c0 >= points || c1 >= points || c2 >= points)
             continue;
         const KZelVector4& p0 = controlPoints[c0];
         const KZelVector4& p1 = controlPoints[c1];
@@ -494,16 +519,13 @@ bool KZelReader3DS::ConvertMesh3DStoCX(mesh3ds* record, KZelMesh* mesh)
             for (int axis = 0; axis < 3; ++axis)
                 sums[static_cast<size_t>(c)][axis] += n[axis];
     }
-    if (normals->GetCount() < points)
-        normals->SetCount(points);
-    for (int c = 0; c < points; ++c) {
-        KZelVector4 normal = sums[static_cast<size_t>(c)];
+    for (KZelVector4& normal : sums) {
         const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
         if (length > 0.0 && std::isfinite(length))
             for (int axis = 0; axis < 3; ++axis)
                 normal[axis] /= length;
-        normals->SetAt(c, normal);
     }
+    mesharrays::Assign(*normals, sums);
     return true;
 }
 

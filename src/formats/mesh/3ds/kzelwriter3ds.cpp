@@ -209,12 +209,12 @@ bool KZelWriter3DS::Fail()
 bool KZelWriter3DS::Write(KZelDocument* document)
 {
     if (!document) {
-        mError.SetLastErrorID(eInvalidDocumentHandle);
+        mError.SetLastErrorID(eEmbeddedOutOfSpace);
         return false;
     }
     KZelScene* scene = dynamic_cast<KZelScene*>(document);
     if (!scene) {
-        mError.SetLastErrorID(eDocumentNotSupported);
+        mError.SetLastErrorID(eInvalidDocumentHandle);
         return false;
     }
     if (!mPass || !mPass->FileIsHere()) {
@@ -264,7 +264,8 @@ bool KZelWriter3DS::Write(KZelDocument* document)
     kfsettings3ds* keyframer = nullptr;
     FtkInitKfSettings(&keyframer);
     if (keyframer) {
-        const int64_t frames = mSpanStop.GetFrame(true);
+        // Counted as the keys are, at 30 frames a second, whatever the scene's rate.
+        const int64_t frames = mSpanStop.GetFrame(true, KTime::eTimeMode30);
         keyframer->animlength = static_cast<int32_t>(frames > INT32_MAX ? INT32_MAX : frames < INT32_MIN ? INT32_MIN : frames);
         FtkPutKfSettings(p.mDatabase, keyframer);
     }

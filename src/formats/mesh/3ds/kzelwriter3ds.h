@@ -58,7 +58,7 @@ public:
     bool IsFileOpen() override;
     /// The options are read by Write: nothing to do.
     void GetWriteOptions() override;
-    /// Error 5 for a null document, 6 for one that is not a scene, 1 when no file was created
+    /// Error 4 for a null document, 5 for one that is not a scene, 1 when no file was created
     /// on this thread, 3 when the file cannot be written, 7 with the reason when the scene
     /// cannot be stored (a mesh of more than 65,535 points or faces, an animation of more than
     /// 2^31 frames, a record the toolkit refuses).

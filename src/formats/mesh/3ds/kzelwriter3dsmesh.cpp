@@ -120,10 +120,11 @@ fcolor3ds ColorOf(const Double3& color, double factor)
 
 double Mean(const Double3& color) { return (color[0] + color[1] + color[2]) / 3.0; }
 
-/// ln(exponent) / ln 2 / 10, within 0 .. 1.
+/// log2(exponent) / 20, within 0 .. 1: the inverse of the reader's 2 ^ (20 x shininess), which
+/// reaches its largest exponent, 1024, at 0.5.
 float ShininessOf(double exponent)
 {
-    const double value = std::log(exponent) / std::log(2.0) / 10.0;
+    const double value = std::log(exponent) / std::log(2.0) / 20.0;
     return static_cast<float>(value > 0.0 ? std::min(value, 1.0) : 0.0);
 }
 

@@ -7,6 +7,7 @@
 #include "formats/mesh/3ds/toolkit/ftkfile3ds.h"
 
 #include <cstring>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -372,6 +373,27 @@ void WithTrackValues(int32_t tag, void* values, F&& f)
     }
 }
 
+/// Values of an array read in one piece, decoded as the file holds them (little-endian).
+class BlockDecoder
+{
+public:
+    explicit BlockDecoder(const uint8_t* bytes) : mNext(bytes) {}
+
+    template <typename T>
+    void Value(T& value)
+    {
+        static_assert(sizeof(T) <= sizeof(uint32_t), "a value of the file");
+        uint32_t bits = 0;
+        for (size_t i = 0; i < sizeof(T); ++i)
+            bits |= static_cast<uint32_t>(mNext[i]) << (8 * i);
+        std::memcpy(&value, &bits, sizeof(T));
+        mNext += sizeof(T);
+    }
+
+private:
+    const uint8_t* mNext;
+};
+
 class Reader
 {
 public:
@@ -473,8 +495,12 @@ private:
             FtkRaiseError(ERR_NO_MEM);
             return;
         }
-        for (uint16_t i = 0; i < count && !FtkErrorPending(); ++i)
-            Fields(*this, items[i]);
+        // One read for the whole array: a mesh holds tens of thousands of values.
+        std::vector<uint8_t> bytes(static_cast<size_t>(count) * FileSize<T>());
+        FtkReadBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        BlockDecoder decoder(bytes.data());
+        for (uint16_t i = 0; i < count; ++i)
+            Fields(decoder, items[i]);
     }
     void ReadKeyHeader(keyheader3ds& key)
     {

@@ -8,6 +8,7 @@
 #include "formats/mesh/3ds/toolkit/values3ds.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,44 @@ namespace {
 
 // Bytes in and out of the current file. A read never passes the file's read limit.
 
+constexpr uint32_t kReadAhead = 64 * 1024;
+
+/// Reads the block at the cursor; false when the file has nothing there.
+bool FillAhead(ftkfile3ds& file)
+{
+    // No larger than the file: a small file costs a small block.
+    const uint64_t block = std::min<uint64_t>(kReadAhead, file.size);
+    if (!file.ahead && block > 0)
+        file.ahead = static_cast<uint8_t*>(ZelSdkMalloc(static_cast<size_t>(block)));
+    if (!file.ahead || file.cursor > static_cast<uint64_t>(LONG_MAX))
+        return false;
+    file.aheadSize = 0;
+    file.stream->Seek(KZelFile::eBegin, static_cast<long>(file.cursor));
+    if (file.stream->GetPosition() != static_cast<long>(file.cursor))
+        return false;
+    file.aheadStart = file.cursor;
+    file.aheadSize = static_cast<uint32_t>(file.stream->Read(file.ahead, std::min(block, file.size - file.cursor)));
+    return file.aheadSize > 0;
+}
+
+/// Up to count bytes at the cursor, from the read-ahead block; the count delivered.
+uint64_t ReadAhead(ftkfile3ds& file, uint8_t* bytes, uint64_t count)
+{
+    uint64_t got = 0;
+    while (got < count) {
+        const bool inside = file.aheadSize > 0 && file.cursor >= file.aheadStart &&
+                            file.cursor < file.aheadStart + file.aheadSize;
+        if (!inside && !FillAhead(file))
+            break;
+        const uint64_t offset = file.cursor - file.aheadStart;
+        const uint64_t piece = std::min<uint64_t>(count - got, file.aheadSize - offset);
+        std::memcpy(bytes + got, file.ahead + offset, piece);
+        got += piece;
+        file.cursor += piece;
+    }
+    return got;
+}
+
 bool ReadRaw(void* bytes, uint64_t count)
 {
     ftkfile3ds* file = FtkCurrentFile();
@@ -26,8 +65,7 @@ bool ReadRaw(void* bytes, uint64_t count)
         FtkRaiseError(ERR_READING_FILE);
         return false;
     }
-    const uint64_t got = file->stream->Read(bytes, count);
-    file->cursor += got;
+    const uint64_t got = ReadAhead(*file, static_cast<uint8_t*>(bytes), count);
     if (got != count) {
         std::memset(static_cast<uint8_t*>(bytes) + got, 0, count - got);
         FtkRaiseError(ERR_READING_FILE);

@@ -110,6 +110,7 @@ void ReleaseRecord(ftkfile3ds* file)
     ZelSdkFreeObject(file->stream);
     ZelSdkFree(file->name);
     ZelSdkFree(file->tempname);
+    ZelSdkFree(file->ahead);
     ZelSdkFree(file);
 }
 
@@ -170,6 +171,7 @@ bool OpenForReading(ftkfile3ds* file)
         return false;
     file->size = static_cast<uint64_t>(size);
     file->limit = file->size;
+    file->aheadSize = 0;
     return true;
 }
 
@@ -397,10 +399,13 @@ void FtkSeekCurrent(uint64_t position)
         FtkRaiseError(failure);
         return;
     }
-    file->stream->Seek(KZelFile::eBegin, static_cast<long>(position));
-    if (file->stream->GetPosition() != static_cast<long>(position)) {
-        FtkRaiseError(failure);
-        return;
+    // Reads position the stream themselves, from their read-ahead block.
+    if (file->mode == kFtkWriteMode) {
+        file->stream->Seek(KZelFile::eBegin, static_cast<long>(position));
+        if (file->stream->GetPosition() != static_cast<long>(position)) {
+            FtkRaiseError(failure);
+            return;
+        }
     }
     file->cursor = position;
 }

@@ -79,6 +79,9 @@ struct ftkfile3ds
     uint64_t size;     ///< bytes in a file opened for reading
     uint64_t cursor;   ///< the stream position as the toolkit moved it
     uint64_t limit;    ///< reads stop here (the end of the chunk being decoded, else the size)
+    uint8_t* ahead;    ///< owned: bytes read from aheadStart on, so that values are not read one by one
+    uint64_t aheadStart;
+    uint32_t aheadSize;
 };
 
 // Errors.

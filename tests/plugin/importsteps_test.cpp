@@ -1229,6 +1229,12 @@ TEST_F(PluginImportSteps, TheMergeFoldsTheLoadIntoTheSceneAndThePlugInFollows)
     existing->GetLclTranslation(translation);
     EXPECT_EQ(translation[2], 3.0);
     EXPECT_EQ(operation.HostOf(body), existing);
+    std::vector<KObject*> paired;
+    for (int i = 0; i < plugin.GetPairCount(); ++i) {
+        paired.push_back(plugin.GetPairHostObject(i));
+    }
+    EXPECT_EQ(std::count(paired.begin(), paired.end(), existing), 1);
+    EXPECT_EQ(std::count(paired.begin(), paired.end(), loaded), 0);
     EXPECT_NE(operation.HostOf(fresh), nullptr);
     EXPECT_EQ(Named("Fresh").size(), 1u);
     const sdk::KZelProperty sdkTranslation = body->LclTranslation;

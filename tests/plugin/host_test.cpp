@@ -574,15 +574,16 @@ void ClearScene()
 } // namespace
 
 // What each element job of a run does to a loaded object of the main scene, with or without
-// another object of its name there: only a merge folds it into a namesake of its class, and
-// only a merge or a discard takes it away.
+// another object of its name: only a merge folds it into a namesake of its class and scene,
+// and only a merge or a discard takes it away, with its properties.
 TEST_F(PluginHost, TheMergeRunDoesTheElementJobOfEachLoadedObject)
 {
     enum Namesake
     {
         eNone,
         eSameClass,
-        eOtherClass
+        eOtherClass,
+        eOtherScene
     };
     struct Case
     {
@@ -598,6 +599,7 @@ TEST_F(PluginHost, TheMergeRunDoesTheElementJobOfEachLoadedObject)
         {KMergeInfo::eElementMerge, eSameClass, true, false, true},
         {KMergeInfo::eElementMerge, eNone, true, true, false},
         {KMergeInfo::eElementMerge, eOtherClass, true, true, false},
+        {KMergeInfo::eElementMerge, eOtherScene, true, true, false},
         {KMergeInfo::eElementMerge, eSameClass, false, true, false},
         {KMergeInfo::eElementDiscard, eNone, true, false, false},
         {KMergeInfo::eElementDiscard, eSameClass, false, true, false},
@@ -612,8 +614,12 @@ TEST_F(PluginHost, TheMergeRunDoesTheElementJobOfEachLoadedObject)
             namesake = Make<KModelNull>(nullptr, "Body");
         else if (c.mNamesake == eOtherClass)
             namesake = Make<KCamera>(nullptr, "Body");
+        KEntity elsewhere("Elsewhere");
+        if (c.mNamesake == eOtherScene)
+            elsewhere.ObjectAdd(new KModelNull("Body"));
         KModelNull* loaded = c.mMergeable ? Make<KModelNull>(nullptr, "Body") : Make<KFixedModel>(nullptr, "Body");
         const HdlKPlug handle = loaded->GetPlugHdl();
+        const KProperty* translation = loaded->GetLclTranslationProperty();
         merge->Add("Body", loaded, c.mJob, KMergeInfo::eAnimationMerge);
         merge->Run();
         merge->Reset();
@@ -623,6 +629,8 @@ TEST_F(PluginHost, TheMergeRunDoesTheElementJobOfEachLoadedObject)
         EXPECT_EQ(takenAway, !c.mStays);
         EXPECT_EQ(into, c.mFolded ? namesake : nullptr);
         EXPECT_EQ(handle.HKPlug(), c.mStays ? loaded : into);
+        merge->GetTakenAway(translation, takenAway);
+        EXPECT_EQ(takenAway, !c.mStays);
         KGenericObjectList bodies;
         EXPECT_EQ(KEntity_GetMain()->FindAllObjectByName("Body", -1, bodies), (namesake ? 1 : 0) + (c.mStays ? 1 : 0));
         ASSERT_EQ(merge->GetRunCount(), 1);

@@ -32,6 +32,16 @@ void MoveConnections(KPlug& loaded, KPlug& kept)
     }
 }
 
+// The scene that holds the object; null when it is in none.
+const KEntity* EntityOf(const KObject& object)
+{
+    for (int i = 0; i < object.GetDstCount(); ++i) {
+        if (object.GetDst(i)->Is(KEntity::ClassId))
+            return static_cast<const KEntity*>(object.GetDst(i));
+    }
+    return nullptr;
+}
+
 void CopyValue(const KProperty& from, KProperty& to)
 {
     if (&from.GetDataType() != &to.GetDataType())
@@ -129,8 +139,10 @@ void KMergeManager::Run()
 
 KObject* KMergeManager::FindKept(const char* name, const KObject& loaded) const
 {
+    const KEntity* scene = EntityOf(loaded);
     KGenericObjectList found;
-    KEntity_GetMain()->FindAllObjectByName(name, loaded.GetClassId(), found);
+    if (scene)
+        scene->FindAllObjectByName(name, loaded.GetClassId(), found);
     for (int i = 0; i < found.GetCount(); ++i) {
         KObject* candidate = found[i];
         const bool inBatch = std::any_of(mBatch.begin(), mBatch.end(), [candidate](const KBatchEntry& entry) {
@@ -177,6 +189,9 @@ void KMergeManager::TakeAway(KObject& loaded, KObject* kept)
 {
     KPlug_ForwardHandles(&loaded, kept);
     mTakenAway[&loaded] = kept;
+    // The properties a merge did not hand on go with their object.
+    for (int p = 0; p < loaded.PropertyGetCount(); ++p)
+        mTakenAway.emplace(loaded.PropertyGet(p), nullptr);
     loaded.Destroy();
 }
 

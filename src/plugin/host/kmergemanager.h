@@ -73,9 +73,9 @@ public:
     const std::vector<KString>& GetTakeNames() const { return mTakeNames; }
     /// Runs the batch: its objects get their merge information, and the batch is kept as a run.
     /// Then, in batch order, each object the host may merge (KObject::IsMergeable) does its
-    /// element job: one to discard is destroyed; one to merge is folded into the object of the
-    /// main scene that has its entry's name and its class and is not of the batch, when there
-    /// is one. The kept object takes the loaded one's property values (properties it lacks are
+    /// element job: one to discard is destroyed; one to merge is folded into the object of its
+    /// own scene that has its entry's name and its class and is not of the batch, when there is
+    /// one. The kept object takes the loaded one's property values (properties it lacks are
     /// made), its connections and its children; with the animation job to merge also the
     /// animation of its properties in every take, which replaces what the kept properties had,
     /// else that animation goes. The loaded object is destroyed; handles to it, and to its

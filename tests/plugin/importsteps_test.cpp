@@ -1271,8 +1271,8 @@ TEST_F(PluginImportSteps, TheFilesCurrentTakeBecomesTheHostsCurrentTake)
     }
 }
 
-// The file's ambient colour reaches the host's global light, and its time mode and timeline
-// the host's time settings, each only with its switch on.
+// The file's ambient colour reaches the host's global light (which keeps its alpha), and its
+// time mode and timeline the host's time settings, each only with its switch on.
 TEST_F(PluginImportSteps, GlobalLightAndTimeSettingsFollowTheirSwitches)
 {
     const sdk::KTime start(sdk::KTime(1000000)), stop(sdk::KTime(5000000));
@@ -1288,7 +1288,7 @@ TEST_F(PluginImportSteps, GlobalLightAndTimeSettingsFollowTheirSwitches)
     const int hostMode = ZelAM_ToHostTimeMode(sdk::KTime::eTimeMode24);
     for (bool on : {false, true}) {
         SCOPED_TRACE(on);
-        const double black[4] = {0, 0, 0, 1};
+        const double black[4] = {0, 0, 0, 0.5};
         light->SetAmbientColor(black);
         KTime_SetGlobalTimeMode(6);
         ASSERT_NE(hostMode, 6);
@@ -1306,7 +1306,7 @@ TEST_F(PluginImportSteps, GlobalLightAndTimeSettingsFollowTheirSwitches)
 
         double ambient[4] = {};
         light->GetAmbientColor(ambient);
-        const std::vector<double> expected = on ? std::vector<double>{0.25, 0.5, 0.75, 1} : std::vector<double>{0, 0, 0, 1};
+        const std::vector<double> expected = on ? std::vector<double>{0.25, 0.5, 0.75, 0.5} : std::vector<double>{0, 0, 0, 0.5};
         EXPECT_EQ(std::vector<double>(ambient, ambient + 4), expected);
         EXPECT_EQ(KTime_GetGlobalTimeMode(), on ? hostMode : 6);
         EXPECT_EQ(timing.GetBegin(0).Get(), on ? ZelAM_ToHostTime(start).Get() : 0);

@@ -294,12 +294,10 @@ Error LocalFileTransport::Rename(FileTransport& other)
 
 Error LocalFileTransport::Remove()
 {
-    Error unusable = PathProblem();
+    platform::FileStatus status;
+    Error unusable = OwnStatus(status);
     if (unusable.Code() != 0)
         return unusable;
-    platform::FileStatus status;
-    if (!platform::GetFileStatus(SystemPath(), status, false))
-        return IOFailure();
     if (!status.isFolder || status.isLink)
         return platform::RemoveFile(SystemPath()) ? Error() : IOFailure();
     switch (platform::RemoveEmptyFolder(SystemPath())) {
@@ -313,12 +311,10 @@ Error LocalFileTransport::Remove()
 // the links inside it.
 Error LocalFileTransport::RemoveTree()
 {
-    Error unusable = PathProblem();
+    platform::FileStatus status;
+    Error unusable = OwnStatus(status);
     if (unusable.Code() != 0)
         return unusable;
-    platform::FileStatus status;
-    if (!platform::GetFileStatus(SystemPath(), status, false))
-        return IOFailure();
     if (status.isLink || !status.isFolder)
         return Remove();
     return platform::RemoveFolder(SystemPath(), true) ? Error() : Remove();
@@ -397,6 +393,15 @@ Error LocalFileTransport::GetOwner(FileInfo& info)
     if (!group.empty())
         info.mGroup.Assign(group.c_str());
     return Error();
+}
+
+// The status of the path itself, a link not followed.
+Error LocalFileTransport::OwnStatus(platform::FileStatus& status) const
+{
+    Error unusable = PathProblem();
+    if (unusable.Code() != 0)
+        return unusable;
+    return platform::GetFileStatus(SystemPath(), status, false) ? Error() : IOFailure();
 }
 
 // A path the system cannot take as it is: too long (code 12), or holding a NUL character,

@@ -8,6 +8,9 @@
 #include <string>
 
 namespace zelsdk_2012_0 {
+namespace platform {
+struct FileStatus;
+}
 namespace vqOS {
 
 /// Files and folders of the local file system, reached by the UTF-8 form of the path. '\'
@@ -52,6 +55,7 @@ public:
 private:
     const char* SystemPath() const { return mPath.AsUTF8(); }
     vqUtil::Error PathProblem() const;
+    vqUtil::Error OwnStatus(platform::FileStatus& status) const;
     bool CloseStream();
     vqUtil::Error CopyFileTo(const LocalFileTransport& other) const;
 

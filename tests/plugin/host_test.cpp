@@ -573,9 +573,9 @@ void ClearScene()
 
 } // namespace
 
-// What each element job of a run does to a loaded object of the main scene, with or without
-// another object of its name: only a merge folds it into a namesake of its class and scene,
-// and only a merge or a discard takes it away, with its properties.
+// What each element job of a run does to a loaded object, with or without another object of
+// its name: only a merge folds it into a namesake of its class and scene (the main one or
+// another), and only a merge or a discard takes it away, with its properties.
 TEST_F(PluginHost, TheMergeRunDoesTheElementJobOfEachLoadedObject)
 {
     enum Namesake
@@ -583,7 +583,8 @@ TEST_F(PluginHost, TheMergeRunDoesTheElementJobOfEachLoadedObject)
         eNone,
         eSameClass,
         eOtherClass,
-        eOtherScene
+        eOtherScene,
+        eBothInOtherScene
     };
     struct Case
     {
@@ -600,6 +601,7 @@ TEST_F(PluginHost, TheMergeRunDoesTheElementJobOfEachLoadedObject)
         {KMergeInfo::eElementMerge, eNone, true, true, false},
         {KMergeInfo::eElementMerge, eOtherClass, true, true, false},
         {KMergeInfo::eElementMerge, eOtherScene, true, true, false},
+        {KMergeInfo::eElementMerge, eBothInOtherScene, true, false, true},
         {KMergeInfo::eElementMerge, eSameClass, false, true, false},
         {KMergeInfo::eElementDiscard, eNone, true, false, false},
         {KMergeInfo::eElementDiscard, eSameClass, false, true, false},
@@ -609,15 +611,19 @@ TEST_F(PluginHost, TheMergeRunDoesTheElementJobOfEachLoadedObject)
         SCOPED_TRACE(testing::Message() << "job " << c.mJob << ", namesake " << c.mNamesake << ", mergeable "
                                         << c.mMergeable);
         ClearScene();
-        KModel* namesake = nullptr;
-        if (c.mNamesake == eSameClass)
-            namesake = Make<KModelNull>(nullptr, "Body");
-        else if (c.mNamesake == eOtherClass)
-            namesake = Make<KCamera>(nullptr, "Body");
         KEntity elsewhere("Elsewhere");
+        KEntity& home = c.mNamesake == eBothInOtherScene ? elsewhere : *KEntity_GetMain();
+        KModel* namesake = nullptr;
+        if (c.mNamesake == eSameClass || c.mNamesake == eBothInOtherScene)
+            namesake = new KModelNull("Body");
+        else if (c.mNamesake == eOtherClass)
+            namesake = new KCamera("Body");
+        if (namesake)
+            home.ObjectAdd(namesake);
         if (c.mNamesake == eOtherScene)
             elsewhere.ObjectAdd(new KModelNull("Body"));
-        KModelNull* loaded = c.mMergeable ? Make<KModelNull>(nullptr, "Body") : Make<KFixedModel>(nullptr, "Body");
+        KModelNull* loaded = c.mMergeable ? new KModelNull("Body") : new KFixedModel("Body");
+        home.ObjectAdd(loaded);
         const HdlKPlug handle = loaded->GetPlugHdl();
         const KProperty* translation = loaded->GetLclTranslationProperty();
         merge->Add("Body", loaded, c.mJob, KMergeInfo::eAnimationMerge);
@@ -632,7 +638,7 @@ TEST_F(PluginHost, TheMergeRunDoesTheElementJobOfEachLoadedObject)
         merge->GetTakenAway(translation, takenAway);
         EXPECT_EQ(takenAway, !c.mStays);
         KGenericObjectList bodies;
-        EXPECT_EQ(KEntity_GetMain()->FindAllObjectByName("Body", -1, bodies), (namesake ? 1 : 0) + (c.mStays ? 1 : 0));
+        EXPECT_EQ(home.FindAllObjectByName("Body", -1, bodies), (namesake ? 1 : 0) + (c.mStays ? 1 : 0));
         ASSERT_EQ(merge->GetRunCount(), 1);
         EXPECT_EQ(merge->GetRun(0)->at(0).GetObject(), c.mStays ? loaded : into);
     }

@@ -16,6 +16,7 @@
 
 class IKStorable;
 class KAnimationStack;
+class KMergeManager;
 class KModelPolymesh;
 struct KZelOptionsTake;
 class IZelObject;
@@ -484,6 +485,10 @@ private:
     void ImportTextures(KGeometryBase* host, KLayer* layer, zelsdk_2012_0::KZelLayerElementTexture* source,
                         int channel, zelsdk_2012_0::KZelNode* node) const;
     void ReadSettings();
+    /// The import's tables follow the merge that ran: what it folded into another object (or
+    /// property) stands for that one from now on; what it discarded stands for nothing. (The
+    /// host-to-SDK map is the export's and holds nothing a merge could take.)
+    void FollowMerge(const KMergeManager& merge);
     void BeforeFileOperation(const char* eventName);
     void AfterFileOperation(const char* eventName);
     /// The dialog of SaveWithDialog and SaveCharacter: shown until the file chosen is not

@@ -295,6 +295,21 @@ void ZelAM_EulerToRotationMatrix(KgeAMatrix& matrix, const sdk::KZelVector4& ang
     ZelAM_EulerToRotationMatrix(matrix, angles[0], angles[1], angles[2]);
 }
 
+void ZelAM_EulerToRotationMatrix(KgeAMatrix& matrix, const KgeRVector& angles)
+{
+    ZelAM_EulerToRotationMatrix(matrix, angles.mData[0], angles.mData[1], angles.mData[2]);
+}
+
+void ZelAM_EulerToRotationMatrix(KgeAMatrix& matrix, const KgeTVector& angles)
+{
+    ZelAM_EulerToRotationMatrix(matrix, angles.mData[0], angles.mData[1], angles.mData[2]);
+}
+
+void ZelAM_EulerToRotationMatrix(KgeAMatrix& matrix, const KgeSVector& angles)
+{
+    ZelAM_EulerToRotationMatrix(matrix, angles.mData[0], angles.mData[1], angles.mData[2]);
+}
+
 void ZelAM_ConvertCharacterLink(KCharacterLink2Zel* hostLink, KString* hostName, sdk::KZelCharacter* sdkCharacter,
                                 int nodeId, int direction)
 {

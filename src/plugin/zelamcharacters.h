@@ -8,6 +8,9 @@ class KCharacter;
 class KSkeletonNode;
 struct KCharacterLink2Zel;
 struct KgeAMatrix;
+struct KgeRVector;
+struct KgeSVector;
+struct KgeTVector;
 class KString;
 namespace zelsdk_2012_0 {
 class KZelCharacter;
@@ -44,7 +47,11 @@ zelsdk_2012_0::KZelVector4 ZelAM_MatrixToEulerDegrees(const KgeAMatrix& matrix);
 void ZelAM_MatrixToEulerXYZ(double angles[3], const KgeAMatrix& matrix);
 /// Writes only the 3x3 rotation part of the matrix from X-Y-Z angles in degrees.
 void ZelAM_EulerToRotationMatrix(KgeAMatrix& matrix, double x, double y, double z);
+/// The same with the angles as one vector (of a four-component one, x, y and z).
 void ZelAM_EulerToRotationMatrix(KgeAMatrix& matrix, const zelsdk_2012_0::KZelVector4& angles);
+void ZelAM_EulerToRotationMatrix(KgeAMatrix& matrix, const KgeRVector& angles);
+void ZelAM_EulerToRotationMatrix(KgeAMatrix& matrix, const KgeTVector& angles);
+void ZelAM_EulerToRotationMatrix(KgeAMatrix& matrix, const KgeSVector& angles);
 
 /// One element: host to SDK (direction non-zero) or back. The SDK ignores a node id outside its
 /// range; a link it does not have changes nothing on the host.

@@ -32,9 +32,11 @@
 #include "plugin/host/kscene.h"
 #include "plugin/host/kshading.h"
 #include "plugin/host/kskin.h"
+#include "plugin/host/kstory.h"
 #include "plugin/host/kvideo.h"
 #include "plugin/zelam.h"
 #include "plugin/zelamcharacters.h"
+#include "plugin/zelamdatatypes.h"
 #include "plugin/zelamexport.h"
 #include "plugin/zelamtimes.h"
 
@@ -47,13 +49,10 @@ namespace {
 
 constexpr uint32_t kExportable = kObjectSaveable | kObjectStoreable;
 
-bool IsSelected(const KObject* object)
+bool IsStoryObject(const KObject* object)
 {
-    if (object->Is(KModel::ClassId))
-        return static_cast<const KModel*>(object)->IsSelected();
-    if (object->Is(KConstraintRelation::ClassId))
-        return static_cast<const KConstraintRelation*>(object)->IsSelected();
-    return false;
+    return object->Is(KTimelineXTrack::ClassId) || object->Is(KClip::ClassId) || object->Is(KShot::ClassId) ||
+           object->Is(KTimelineX::ClassId);
 }
 
 bool Contains(const std::vector<KObject*>& list, const KObject* object)
@@ -118,17 +117,18 @@ sdk::KZelObject* MakeConstraint(sdk::KZelScene* scene, const char* type, const c
 const int* DependencyClasses()
 {
     static const int* classes = nullptr;
-    static int ids[6];
+    static int ids[7];
     ids[0] = KVideo::ClassId;
     ids[1] = KTexture::ClassId;
     ids[2] = KMaterial::ClassId;
     ids[3] = KShader::ClassId;
     ids[4] = KDeformer::ClassId;
-    ids[5] = KPointCacheFile::ClassId;
+    ids[5] = KSubDeformer::ClassId;
+    ids[6] = KPointCacheFile::ClassId;
     classes = ids;
     return classes;
 }
-constexpr int kDependencyClassCount = 6;
+constexpr int kDependencyClassCount = 7;
 
 bool IsDependency(const KObject* object)
 {
@@ -232,6 +232,8 @@ bool ZelAM::ExportScene()
     ZelAM_ProfilerBlock block("ZelAM::ExportScene");
     const bool selectionSave = mOptions.mSelectionSave.Get();
     const bool collectDependencies = selectionSave && mOptions.GetSceneOption("Materials").Element() == 0;
+    const bool storyWanted = selectionSave && mOptions.mStoryChoice.Get() == 0;
+    bool storySeen = false;
 
     mHostToSdk.Clear();
     mHostToSdk.Insert(mEntity, mScene);
@@ -276,13 +278,14 @@ bool ZelAM::ExportScene()
                 KObject* stack = isStack ? object : FirstDestination(object, KAnimationStack::ClassId);
                 if (stack && IsTakeEntrySelected(stack->GetObjectFullName().Buffer()))
                     exportOne(object);
-            } else if (IsSelected(object)) {
+            } else if (object->IsSelected()) {
                 if (object->Is(KConstraintRelation::ClassId))
                     relations.mCollected.push_back(object);
                 else
                     exportOne(object);
                 if (collectDependencies)
                     ZelAM_CollectDependencies(object, dependencies);
+                storySeen = storySeen || (storyWanted && IsStoryObject(object));
             }
             continue;
         }
@@ -297,8 +300,15 @@ bool ZelAM::ExportScene()
 
     if (collectDependencies) {
         for (KObject* object : dependencies) {
-            if (!IsSelected(object))
+            if (!object->IsSelected())
                 exportOne(object);
+        }
+    }
+    if (storySeen) {
+        for (int i = 0; i < KTimelineXManager::kRootCount; ++i) {
+            KTimelineX* root = GetTimelineXManager()->GetRoot(i);
+            if (root && !root->IsSelected())
+                exportOne(root);
         }
     }
 
@@ -469,8 +479,8 @@ sdk::KZelObject* ZelAM::ExportCharacter(KObject* hostObject)
     sdk::KZelCharacter* character = sdk::KZelCharacter::Create(mScene, hostObject->GetObjectLabelName().Buffer());
     if (!character)
         return nullptr;
-    // The stand-in's characters have no solver.
-    character->GyrVersion.Set(1.0);
+    const KCharacterSolver* solver = hostCharacter->GetSolver();
+    character->GyrVersion.Set(solver ? solver->GetVersion() : 1.0);
     ZelAM_ConvertCharacter(hostCharacter, character, 1);
     return character;
 }
@@ -553,6 +563,11 @@ sdk::KZelObject* ZelAM::ExportAnimLayer(KObject* hostObject)
     const KZelOptionsTake* record = index >= 0 ? const_cast<KZelOptions&>(mOptions).GetTake(index) : nullptr;
     if (!record || !record->mSelected)
         return nullptr;
-    // The stand-in's layers keep no bypass list: nothing is bypassed.
-    return sdk::KZelAnimLayer::Create(mScene, hostObject->GetObjectLabelName().Buffer());
+    sdk::KZelAnimLayer* layer = sdk::KZelAnimLayer::Create(mScene, hostObject->GetObjectLabelName().Buffer());
+    if (!layer)
+        return nullptr;
+    const KArrayTemplate<const KDataType*, 0>& bypass = static_cast<KAnimationLayer*>(hostObject)->GetBlendModeBypass();
+    for (int i = 0; i < bypass.GetCount(); ++i)
+        layer->SetBlendModeBypass(ZelAM_ToZelDataType(bypass[i]).GetType(), true);
+    return layer;
 }

@@ -49,14 +49,17 @@ private:
     bool mDetails;
 };
 
-// The type of the connection from source into destination; -1 when there is none.
-int ConnectionType(const KPlug* destination, const KPlug* source)
+// Where a property the SDK object lacks is made: on the object, but a polygon mesh that weighs
+// shapes keeps its animatable properties on its geometry, all but its first shape property.
+sdk::KZelObject* NewPropertyOwner(sdk::KZelObject* sdkObject, sdk::KZelNodeAttribute* attribute, const KObject& host,
+                                  const KProperty& property)
 {
-    for (int i = 0; i < destination->GetSrcCount(); ++i) {
-        if (destination->GetSrc(i) == source)
-            return destination->GetSrcType(i);
-    }
-    return -1;
+    if (!attribute || !host.Is(KModelPolymesh::ClassId) || !property.IsAnimatable())
+        return sdkObject;
+    const auto& mesh = static_cast<const KModelPolymesh&>(host);
+    if (mesh.GetShapePropertyCount() == 0 || mesh.GetShapeProperty(0) == &property)
+        return sdkObject;
+    return attribute;
 }
 
 } // namespace
@@ -95,7 +98,7 @@ void ZelAM::ExportObjectProperties(sdk::KZelObject* sdkObject, KObject* hostObje
         if (!property.IsValid() && attribute)
             property = attribute->FindProperty(hostProperty->GetName(), true);
         if (!property.IsValid() && (hostProperty->GetPropertyFlags() & kPropertyNotExported) == 0)
-            property = ExportNewProperty(sdkObject, hostProperty);
+            property = ExportNewProperty(NewPropertyOwner(sdkObject, attribute, *hostObject, *hostProperty), hostProperty);
         if (!property.IsValid())
             continue;
         RegisterPropertyPair(property, hostProperty);
@@ -159,8 +162,8 @@ void ZelAM::ExportObjectConnections(sdk::KZelObject* sdkObject, KObject* hostObj
         return;
     for (int i = 0; i < hostObject->GetSrcCount(); ++i) {
         KPlug* source = hostObject->GetSrc(i);
-        if (hostObject->GetSrcType(i) == 1 || !source || source->Is(KDeformer::ClassId) ||
-            !source->Is(KObject::ClassId))
+        if (hostObject->GetSrcType(i) == 1 || !source || source->Is(KNodeAttribute::ClassId) ||
+            source->Is(KDeformer::ClassId) || !source->Is(KObject::ClassId))
             continue;
         sdk::KZelObject* sdkSource = mHostToSdk.Find(static_cast<KObject*>(source));
         if (sdkSource && !sdkObject->IsConnectedSrcObject(sdkSource))
@@ -217,7 +220,7 @@ void ZelAM::ExportPropertyConnections(sdk::KZelProperty& sdkProperty, KPlug* hos
     }
     for (int i = 0; i < hostProperty->GetDstCount(); ++i) {
         KPlug* destination = hostProperty->GetDst(i);
-        if (!destination || ConnectionType(destination, hostProperty) == 1 || !destination->Is(KObject::ClassId))
+        if (!destination || destination->GetConnectionType(hostProperty) == 1 || !destination->Is(KObject::ClassId))
             continue;
         sdk::KZelObject* object = mHostToSdk.Find(static_cast<KObject*>(destination));
         if (object && !sdkProperty.IsConnectedDstObject(object))

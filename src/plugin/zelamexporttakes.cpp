@@ -233,13 +233,13 @@ bool ZelAM::ExportTakeAnimation(KTake* take, sdk::KZelAnimStack* stack)
         property.ModifyFlag(sdk::ZelPropertyFlags::eZelAnimatable, true);
         KObject* owner = hostProperty->GetOwnerObject();
         if (IsAnyTakeKeyFrameAnimated(hostProperty)) {
-            // The stand-in host constrains nothing: a property left out of the animation is
-            // left out altogether.
-            if (!mOptions.GetSceneOption(owner).Animation())
+            if (mOptions.GetSceneOption(owner).Animation()) {
+                ZelAM_ExportCaption("Export Object Animation: ",
+                                    owner ? owner->GetObjectFullName().Buffer() : nullptr, true);
+                ExportPropertyAnimation(property, hostProperty, stack, take);
+            } else if (!hostProperty->IsConstrainted(false)) {
                 continue;
-            ZelAM_ExportCaption("Export Object Animation: ", owner ? owner->GetObjectFullName().Buffer() : nullptr,
-                                true);
-            ExportPropertyAnimation(property, hostProperty, stack, take);
+            }
         } else {
             const sdk::EZelType type = property.GetPropertyDataType().GetType();
             if (type == sdk::eZelTypeBool || type == sdk::eZelTypeInt || type == sdk::eZelTypeEnum) {
@@ -249,7 +249,8 @@ bool ZelAM::ExportTakeAnimation(KTake* take, sdk::KZelAnimStack* stack)
                 const double value = hostProperty->GetDouble();
                 property.Set(&value, sdk::eZelTypeDouble, true);
             }
-            continue;
+            if (!hostProperty->IsConstrainted(false))
+                continue;
         }
         property.ModifyFlag(sdk::ZelPropertyFlags::eZelAnimated, true);
         property.SetValueInheritType(sdk::eZelLocal);

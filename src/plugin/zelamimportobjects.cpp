@@ -305,7 +305,10 @@ KObject* ZelAM::ImportNode(sdk::KZelNode* node)
     }
     if (!host)
         return nullptr;
-    // The host's bounding-box interface (4002) has no member the stand-in keeps: nothing to set.
+    if (host->Is(BBox::ClassId)) {
+        if (auto* box = dynamic_cast<BBox*>(host->IQuery(kInterfaceBBox, 0)))
+            box->SetMultiTake(static_cast<int>(node->GetMultiTakeMode()) == 1, false);
+    }
     if (host->Is(KModel::ClassId)) {
         auto* model = static_cast<KModel*>(host);
         model->ModelSetDisplayMode(ZelAM_ToHostShadingMode(static_cast<int>(node->GetShadingMode())), -1);

@@ -425,7 +425,7 @@ bool ZelAM::ExecuteMerge()
     KMergeManager* merge = Object_GetMergeManager();
     for (int i = 0; i < mObjectPairs.GetCount(); ++i) {
         KObject* host = mObjectPairs[i].mHostObject;
-        if (!host || host->Is(KAnimationLayer::ClassId) || host->IsSystemObject() ||
+        if (!host || !host->IsMergeable() || host->Is(KAnimationLayer::ClassId) || host->IsSystemObject() ||
             mMatchedObjects.Find(host) >= 0)
             continue;
         const KSceneOption option = mOptions.GetSceneOption(host);
@@ -434,6 +434,7 @@ bool ZelAM::ExecuteMerge()
     }
     ApplyFolderMergeInfo();
     merge->Run();
+    FollowMerge(*merge);
     merge->Reset();
     KGetGlobalProgress(true)->Step();
     return true;
@@ -457,6 +458,7 @@ void ZelAM::ExecuteCustomMerge(KArrayTemplate<KObject*, 0>& a, KArrayTemplate<KO
         merge->SetJobs(b[i], ElementJob(1), AnimationJob(1));
     ApplyFolderMergeInfo();
     merge->Run();
+    FollowMerge(*merge);
     merge->Reset();
     KGetGlobalProgress(true)->Step();
 }

@@ -143,6 +143,25 @@ int ZelAM::GetTextureIndex(sdk::KZelObject* sdkObject, sdk::KZelTexture* texture
     return -1;
 }
 
+void ZelAM::FollowMerge(const KMergeManager& merge)
+{
+    const auto follow = [&merge](auto* plug) {
+        bool takenAway = false;
+        KPlug* kept = merge.GetTakenAway(plug, takenAway);
+        return takenAway ? static_cast<decltype(plug)>(kept) : plug;
+    };
+    for (int i = 0; i < mObjectPairs.GetCount(); ++i)
+        mObjectPairs[i].mHostObject = follow(mObjectPairs[i].mHostObject);
+    for (int i = 0; i < mAttributePairs.GetCount(); ++i)
+        mAttributePairs[i].mHostObject = follow(mAttributePairs[i].mHostObject);
+    for (int i = 0; i < mPropertyPairs.GetCount(); ++i)
+        mPropertyPairs[i].mHostPlug = follow(mPropertyPairs[i].mHostPlug);
+    for (int i = 0; i < mMatchedObjects.GetCount(); ++i)
+        mMatchedObjects[i] = follow(mMatchedObjects[i]);
+    mSdkToHost.ReplaceValues(follow);
+    mNameToHost.ReplaceValues(follow);
+}
+
 void ZelAM::ClearTables()
 {
     mObjectPairs.Clear();

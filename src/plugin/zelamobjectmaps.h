@@ -67,6 +67,14 @@ public:
     }
     int GetCount() const { return static_cast<int>(mMap.size()); }
     void Clear() { mMap.clear(); }
+    /// Every value becomes what the function makes of it.
+    template <class Function>
+    void ReplaceValues(Function function)
+    {
+        for (auto& entry : mMap)
+            entry.second = function(entry.second);
+    }
+
 
 private:
     std::map<Key, Value> mMap;

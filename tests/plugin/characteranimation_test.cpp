@@ -365,9 +365,12 @@ TEST_F(PluginCharacterAnimation, ARealLoadImportsTheFilesCharacterAndMergesThrou
 
     auto* source = dynamic_cast<KCharacter*>(mTarget.InputGet(0));
     ASSERT_NE(source, nullptr);
-    // The second import of the file meets the first one's "Hero" in the scene: the stand-in's
-    // merge only records jobs, so the clash check numbers the newcomer.
-    EXPECT_STREQ(source->GetObjectFullName().Buffer(), "Hero1");
+    // The second import of the file meets the first one's "Hero" in the scene: the clash check
+    // numbers the newcomer "Hero1", and the merge folds it into "Hero", which the target then
+    // takes its input from.
+    EXPECT_STREQ(source->GetObjectFullName().Buffer(), "Hero");
+    KGenericObjectList heroes;
+    EXPECT_EQ(KEntity_GetMain()->FindAllObjectByName("Hero1", -1, heroes), 0);
     EXPECT_TRUE(Logged("ReplaceRig:1"));
     KMergeManager* merge = Object_GetMergeManager();
     ASSERT_GE(merge->GetRunCount(), 2);

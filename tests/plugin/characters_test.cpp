@@ -14,6 +14,7 @@
 #include "scene/kzelscene.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace sdk = zelsdk_2012_0;
@@ -113,6 +114,39 @@ TEST(PluginCharacterRotation, MatrixToEulerHandlesBothPolesAndNaN)
     double back[3];
     ZelAM_MatrixToEulerXYZ(back, m);
     EXPECT_TRUE(std::isnan(back[0]));
+}
+
+// Every vector form of the angles writes what the three numbers write: the nine rotation
+// elements, and not the translation row or the last column.
+TEST(PluginCharacterMatrices, EveryVectorFormOfTheAnglesWritesTheSameRotation)
+{
+    const double x = 12.5, y = -40.0, z = 75.25;
+    KgeAMatrix expected;
+    ZelAM_EulerToRotationMatrix(expected, x, y, z);
+    KgeRVector r;
+    KgeTVector t;
+    KgeSVector s;
+    for (double* v : {r.mData, t.mData, s.mData})
+        v[0] = x, v[1] = y, v[2] = z;
+    const std::function<void(KgeAMatrix&)> forms[] = {
+        [&](KgeAMatrix& m) { ZelAM_EulerToRotationMatrix(m, r); },
+        [&](KgeAMatrix& m) { ZelAM_EulerToRotationMatrix(m, t); },
+        [&](KgeAMatrix& m) { ZelAM_EulerToRotationMatrix(m, s); },
+        [&](KgeAMatrix& m) { ZelAM_EulerToRotationMatrix(m, sdk::KZelVector4(x, y, z, 7.0)); },
+    };
+    for (size_t f = 0; f < sizeof forms / sizeof forms[0]; ++f) {
+        KgeAMatrix m;
+        for (auto& row : m.mData)
+            for (double& element : row)
+                element = 5.0;
+        forms[f](m);
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 4; ++column) {
+                const double want = row < 3 && column < 3 ? expected.mData[row][column] : 5.0;
+                EXPECT_EQ(m.mData[row][column], want) << "form " << f << " at " << row << "," << column;
+            }
+        }
+    }
 }
 
 class PluginCharacterLinks : public HostTest

@@ -17,12 +17,14 @@
 #include "object/kzelproperty.h"
 #include "scene/kzelcamera.h"
 #include "scene/kzelcamerastereo.h"
+#include "scene/kzelcharacter.h"
 #include "scene/kzelconstraintaim.h"
 #include "scene/kzeldocumentinfo.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelpose.h"
 #include "scene/kzelscene.h"
 #include "plugin/host/kanimationstack.h"
+#include "plugin/host/kcharacter.h"
 #include "plugin/host/kconfigfile.h"
 #include "plugin/host/kconstraint.h"
 #include "plugin/host/kdatatype.h"
@@ -35,6 +37,7 @@
 #include "plugin/host/ksceneinfo.h"
 #include "plugin/host/kshading.h"
 #include "plugin/host/kskin.h"
+#include "plugin/host/kstory.h"
 #include "plugin/host/kzelobject.h"
 #include "plugin/kamgeneric.h"
 #include "plugin/zelam.h"
@@ -993,4 +996,231 @@ TEST_F(ExportTest, SkinsClustersAndTheirGeometry)
                 plugin.RegisterAttributePair(mesh, geometry, false);
             };
         });
+}
+
+// A selection save that meets a selected piece of the story (a track, a clip, a shot or a
+// timeline) takes both root timelines along when the options ask for the story; a root that
+// is selected itself goes once.
+TEST_F(ExportTest, ASelectedStoryPieceTakesTheStoryRootsAlong)
+{
+    MakeTakes({"A"});
+    KTimelineX* action = Add(new Storable<KTimelineX>("Action"));
+    KTimelineX* edit = Add(new Storable<KTimelineX>("Edit"));
+    GetTimelineXManager()->SetRoot(0, action);
+    GetTimelineXManager()->SetRoot(1, edit);
+    KObject* pieces[] = {Add(new Storable<KTimelineXTrack>("Track")), Add(new Storable<KClip>("Clip")),
+                         Add(new Storable<KShot>("Shot"))};
+    Add(new KModelNull("Chosen"))->SetSelected(true);
+
+    struct Case
+    {
+        KObject* mSelected;
+        int mStoryChoice;
+        bool mRoots;
+    };
+    const Case cases[] = {{pieces[0], 0, true}, {pieces[1], 0, true}, {pieces[2], 0, true}, {edit, 0, true},
+                          {pieces[1], 1, false}, {nullptr, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mSelected ? c.mSelected->GetObjectName() : "nothing");
+        SCOPED_TRACE(c.mStoryChoice);
+        for (KObject* object : {static_cast<KObject*>(action), static_cast<KObject*>(edit), pieces[0], pieces[1],
+                                pieces[2]})
+            object->SetSelected(object == c.mSelected);
+        KZelOptions options;
+        SaveOptions(options, {"A"});
+        options.mStoryChoice.Set(c.mStoryChoice);
+        Build(
+            options,
+            [&](sdk::KZelScene* scene) {
+                EXPECT_NE(Exported(scene, "Chosen"), nullptr);
+                EXPECT_EQ(Exported(scene, "Action") != nullptr, c.mRoots);
+                EXPECT_EQ(Exported(scene, "Edit") != nullptr, c.mRoots || c.mSelected == edit);
+                int edits = 0;
+                for (int i = 0; i < scene->GetSrcObjectCount(); ++i)
+                    edits += std::string(scene->GetSrcObject(i)->GetName()) == "Edit";
+                EXPECT_LE(edits, 1);
+            },
+            true);
+    }
+}
+
+// A selection save takes the sub-deformers the selection uses along, as its deformers.
+TEST_F(ExportTest, SelectionSaveTakesSubDeformersAlong)
+{
+    MakeTakes({"A"});
+    KDeformerSkin* skin = Add(new KDeformerSkin("Skin"));
+    KClusterLink* link = Add(new KClusterLink("Link"));
+    skin->ConnectSrc(link);
+    KModelNull* chosen = Add(new KModelNull("Chosen"));
+    chosen->SetSelected(true);
+    chosen->ConnectSrc(skin);
+    KZelOptions options;
+    SaveOptions(options, {"A"});
+    options.SetSceneOption("Materials", KSceneOption(0, true));
+    Build(
+        options,
+        [&](sdk::KZelScene* scene) {
+            EXPECT_NE(Exported(scene, "Skin"), nullptr);
+            ASSERT_NE(Exported(scene, "Link"), nullptr);
+            EXPECT_TRUE(Exported(scene, "Link")->Is(sdk::KZelCluster::ClassId));
+        },
+        true);
+}
+
+// A character's "GyrVersion" is its solver's version, 1.0 without a solver.
+TEST_F(ExportTest, TheCharacterSolverGivesTheGyrVersion)
+{
+    MakeTakes({"A"});
+    Add(new KCharacter("Plain"));
+    Add(new KCharacter("Solved"))->SetSolver(std::make_shared<KCharacterSolver>(5.5));
+    KZelOptions options;
+    SaveOptions(options, {"A"});
+    Build(options, [&](sdk::KZelScene* scene) {
+        const std::pair<const char*, double> cases[] = {{"Plain", 1.0}, {"Solved", 5.5}};
+        for (const auto& c : cases) {
+            auto* character = dynamic_cast<sdk::KZelCharacter*>(Exported(scene, c.first));
+            ASSERT_NE(character, nullptr) << c.first;
+            EXPECT_EQ(character->GyrVersion.Get(), c.second) << c.first;
+        }
+    });
+}
+
+// An animation layer takes the host layer's bypass list: the SDK types of its data types.
+TEST_F(ExportTest, AnimationLayersTakeTheirBypassList)
+{
+    MakeTakes({"A"});
+    KTake* take = KCore::TheOne().GetScene().FindTake(0);
+    ASSERT_TRUE(take->AddLayer("Extra", 3, false));
+    KAnimationLayer* extra = take->FindLayerByID(3);
+    extra->SetObjectFlags(kExportable, true);
+    extra->GetBlendModeBypass().Add(&KDataTypeBool::DataType);
+    extra->GetBlendModeBypass().Add(&KDataTypeInteger::DataType);
+    KZelOptions options;
+    SaveOptions(options, {"A"});
+    SnapshotZelAM* exporter = nullptr;
+    Build(
+        options,
+        [&](sdk::KZelScene*) {
+            auto* layer = dynamic_cast<sdk::KZelAnimLayer*>(exporter->ExportObject(extra));
+            ASSERT_NE(layer, nullptr);
+            EXPECT_TRUE(layer->GetBlendModeBypass(sdk::eZelTypeBool));
+            EXPECT_TRUE(layer->GetBlendModeBypass(sdk::eZelTypeInt));
+            EXPECT_FALSE(layer->GetBlendModeBypass(sdk::eZelTypeDouble));
+        },
+        false, [&](SnapshotZelAM& plugin) { exporter = &plugin; });
+}
+
+// A polygon mesh that weighs shapes makes its missing animatable properties on its geometry,
+// but for the first shape property; without shape properties every one goes on the node.
+TEST_F(ExportTest, ShapePropertiesOfAMeshGoToItsGeometry)
+{
+    MakeTakes({"A"});
+    for (bool shapes : {true, false}) {
+        SCOPED_TRACE(shapes);
+        const std::string name = shapes ? "Blended" : "Plain";
+        KGeometry* geometry = Add(new KGeometry((name + "Shape").c_str()));
+        KModelPolymesh* mesh = Add(KModelPolymesh::Create(name.c_str(), 0, false));
+        mesh->SetGeometry(geometry);
+        mesh->ConnectSrc(geometry);
+        const uint32_t animatable = kPropertyUser | kPropertyAnimatable;
+        KProperty* first = mesh->PropertyCreate("Smile", KDataTypeNumber::DataType, animatable, true);
+        KProperty* second = mesh->PropertyCreate("Frown", KDataTypeNumber::DataType, animatable, true);
+        mesh->PropertyCreate("Wobble", KDataTypeNumber::DataType, animatable, true);
+        mesh->PropertyCreate("Label", KDataTypeNumber::DataType, kPropertyUser);
+        if (shapes) {
+            mesh->AddShapeProperty(first);
+            mesh->AddShapeProperty(second);
+        }
+        KZelOptions options;
+        SaveOptions(options, {"A"});
+        sdk::KZelMesh* attribute = nullptr;
+        Build(
+            options,
+            [&](sdk::KZelScene* scene) {
+                auto* node = static_cast<sdk::KZelNode*>(Exported(scene, name.c_str()));
+                ASSERT_NE(node, nullptr);
+                ASSERT_EQ(node->GetNodeAttribute(), attribute);
+                const std::pair<const char*, bool> onGeometry[] = {
+                    {"Smile", false}, {"Frown", shapes}, {"Wobble", shapes}, {"Label", false}};
+                for (const auto& p : onGeometry) {
+                    EXPECT_EQ(attribute->FindProperty(p.first, true).IsValid(), p.second) << p.first;
+                    EXPECT_EQ(node->FindProperty(p.first, true).IsValid(), !p.second) << p.first;
+                }
+            },
+            false,
+            [&](SnapshotZelAM& plugin) {
+                plugin.mBefore = [&](sdk::KZelScene* scene) {
+                    attribute = sdk::KZelMesh::Create(scene, (name + "Shape").c_str());
+                    plugin.RegisterAttributePair(attribute, geometry, false);
+                };
+            });
+    }
+}
+
+// A model's node attributes travel with it: their connection to it is not rebuilt, where that
+// of another object is.
+TEST_F(ExportTest, NodeAttributeSourcesAreNoConnections)
+{
+    MakeTakes({"A"});
+    KModelNull* model = Add(new KModelNull("Holder"));
+    model->ConnectSrc(Add(new Storable<KNodeAttribute>("Settings")));
+    model->ConnectSrc(Add(new Storable<KFolder>("Bin")));
+    KZelOptions options;
+    SaveOptions(options, {"A"});
+    Build(options, [&](sdk::KZelScene* scene) {
+        sdk::KZelObject* holder = Exported(scene, "Holder");
+        ASSERT_NE(holder, nullptr);
+        ASSERT_NE(Exported(scene, "Settings"), nullptr);
+        ASSERT_NE(Exported(scene, "Bin"), nullptr);
+        EXPECT_FALSE(holder->IsConnectedSrcObject(Exported(scene, "Settings")));
+        EXPECT_TRUE(holder->IsConnectedSrcObject(Exported(scene, "Bin")));
+    });
+}
+
+// A property a constraint drives is flagged animated whatever its own animation, keyed but
+// left out of the animation, or not keyed; one no constraint drives is not.
+TEST_F(ExportTest, ConstrainedPropertiesAreFlaggedAnimated)
+{
+    MakeTakes({"A"});
+    KTake* take = KCore::TheOne().GetScene().FindTake(0);
+    auto* constraint = Add(new Storable<KConstraint>("Aimer", "Aim"));
+    KProperty* output = constraint->PropertyCreate("Result", KDataTypeNumber::DataType, 0);
+    struct Case
+    {
+        const char* mName;
+        bool mKeyed;
+        bool mConstrained;
+    };
+    const Case cases[] = {{"KeyedDriven", true, true}, {"KeyedFree", true, false},
+                          {"StillDriven", false, true}, {"StillFree", false, false}};
+    KZelOptions options;
+    SaveOptions(options, {"A"});
+    KEvaluationProperty* lastDriven = nullptr;
+    for (const Case& c : cases) {
+        KModelNull* model = Add(new KModelNull(c.mName));
+        options.SetSceneOption(model, KSceneOption(0, false));
+        KProperty* driven = model->PropertyCreate("Driven", KDataTypeNumber::DataType,
+                                                  kPropertyUser | kPropertyAnimatable, true);
+        if (c.mConstrained)
+            driven->ConnectSrc(output);
+        if (c.mKeyed)
+            take->GetAnimationNode(driven, 0, true)->FCurveCreate()->KeyAdd(KTime(0), 1.0f);
+        EXPECT_EQ(static_cast<KEvaluationProperty*>(driven)->IsConstrainted(false), c.mConstrained) << c.mName;
+        if (c.mConstrained)
+            lastDriven = static_cast<KEvaluationProperty*>(driven);
+    }
+    Build(options, [&](sdk::KZelScene* scene) {
+        for (const Case& c : cases) {
+            sdk::KZelObject* model = Exported(scene, c.mName);
+            ASSERT_NE(model, nullptr) << c.mName;
+            sdk::KZelProperty driven = model->FindProperty("Driven", true);
+            ASSERT_TRUE(driven.IsValid()) << c.mName;
+            EXPECT_EQ(driven.GetFlag(sdk::ZelPropertyFlags::eZelAnimated), c.mConstrained) << c.mName;
+        }
+    });
+
+    // Asked for valid constraints only, one that fails its check drives nothing.
+    constraint->SetValid(false);
+    EXPECT_TRUE(lastDriven->IsConstrainted(false));
+    EXPECT_FALSE(lastDriven->IsConstrainted(true));
 }

@@ -11,6 +11,7 @@
 #include "plugin/host/kfcurve.h"
 #include "plugin/host/kfilepopup.h"
 #include "plugin/host/kform.h"
+#include "plugin/host/kmergemanager.h"
 #include "plugin/host/kmessagehandler.h"
 #include "plugin/host/kmodel.h"
 #include "plugin/host/kobjectregistry.h"
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace sdk = zelsdk_2012_0;
 
@@ -551,4 +553,151 @@ TEST_F(PluginHost, TakesHoldLayersAndTheAnimationOfProperties)
     scene.SetCurrentTake(walk, false);
     scene.TakeDestroy(walk);
     EXPECT_EQ(scene.GetCurrentTake(true), scene.FindTake(0));
+}
+
+namespace {
+
+// A model the host may not fold into another.
+class KFixedModel : public KModelNull
+{
+public:
+    using KModelNull::KModelNull;
+    bool IsMergeable() const override { return false; }
+};
+
+void ClearScene()
+{
+    KEntity_GetMain()->Clear();
+    Object_GetMergeManager()->Clear();
+}
+
+} // namespace
+
+// What each element job of a run does to a loaded object, with or without another object of
+// its name: only a merge folds it into a namesake of its class and scene (the main one or
+// another), and only a merge or a discard takes it away, with its properties.
+TEST_F(PluginHost, TheMergeRunDoesTheElementJobOfEachLoadedObject)
+{
+    enum Namesake
+    {
+        eNone,
+        eSameClass,
+        eOtherClass,
+        eOtherScene,
+        eBothInOtherScene
+    };
+    struct Case
+    {
+        KMergeInfo::EElementJob mJob;
+        Namesake mNamesake;
+        bool mMergeable;
+        bool mStays;
+        bool mFolded;
+    };
+    const Case cases[] = {
+        {KMergeInfo::eElementLoad, eSameClass, true, true, false},
+        {KMergeInfo::eElementAppend, eSameClass, true, true, false},
+        {KMergeInfo::eElementMerge, eSameClass, true, false, true},
+        {KMergeInfo::eElementMerge, eNone, true, true, false},
+        {KMergeInfo::eElementMerge, eOtherClass, true, true, false},
+        {KMergeInfo::eElementMerge, eOtherScene, true, true, false},
+        {KMergeInfo::eElementMerge, eBothInOtherScene, true, false, true},
+        {KMergeInfo::eElementMerge, eSameClass, false, true, false},
+        {KMergeInfo::eElementDiscard, eNone, true, false, false},
+        {KMergeInfo::eElementDiscard, eSameClass, false, true, false},
+    };
+    KMergeManager* merge = Object_GetMergeManager();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "job " << c.mJob << ", namesake " << c.mNamesake << ", mergeable "
+                                        << c.mMergeable);
+        ClearScene();
+        KEntity elsewhere("Elsewhere");
+        KEntity& home = c.mNamesake == eBothInOtherScene ? elsewhere : *KEntity_GetMain();
+        KModel* namesake = nullptr;
+        if (c.mNamesake == eSameClass || c.mNamesake == eBothInOtherScene)
+            namesake = new KModelNull("Body");
+        else if (c.mNamesake == eOtherClass)
+            namesake = new KCamera("Body");
+        if (namesake)
+            home.ObjectAdd(namesake);
+        if (c.mNamesake == eOtherScene)
+            elsewhere.ObjectAdd(new KModelNull("Body"));
+        KModelNull* loaded = c.mMergeable ? new KModelNull("Body") : new KFixedModel("Body");
+        home.ObjectAdd(loaded);
+        const HdlKPlug handle = loaded->GetPlugHdl();
+        const KProperty* translation = loaded->GetLclTranslationProperty();
+        merge->Add("Body", loaded, c.mJob, KMergeInfo::eAnimationMerge);
+        merge->Run();
+        merge->Reset();
+
+        bool takenAway = false;
+        KPlug* into = merge->GetTakenAway(loaded, takenAway);
+        EXPECT_EQ(takenAway, !c.mStays);
+        EXPECT_EQ(into, c.mFolded ? namesake : nullptr);
+        EXPECT_EQ(handle.HKPlug(), c.mStays ? loaded : into);
+        merge->GetTakenAway(translation, takenAway);
+        EXPECT_EQ(takenAway, !c.mStays);
+        KGenericObjectList bodies;
+        EXPECT_EQ(home.FindAllObjectByName("Body", -1, bodies), (namesake ? 1 : 0) + (c.mStays ? 1 : 0));
+        ASSERT_EQ(merge->GetRunCount(), 1);
+        EXPECT_EQ(merge->GetRun(0)->at(0).GetObject(), c.mStays ? loaded : into);
+    }
+}
+
+// The kept object of a merge takes the loaded one's values (making the properties it lacks),
+// connections with their types, children, and, with the animation job to merge, the animation
+// of its properties; handles to the loaded properties then read the kept ones.
+TEST_F(PluginHost, AFoldedObjectHandsItsNamesakeWhatItHad)
+{
+    KScene& scene = KCore::TheOne().GetScene();
+    for (bool animation : {true, false}) {
+        SCOPED_TRACE(animation);
+        ClearScene();
+        KTake* take = scene.FindTake(0);
+        const auto key = [take](KProperty* property, float value) {
+            take->GetAnimationNode(property, 0, true)->FCurveCreate()->KeyAdd(KTime(0), value);
+        };
+        const auto keyed = [take](KProperty* property) {
+            KFCurveNode* node = take->GetAnimationNode(property, 0, false);
+            return node && node->FCurveGet() && node->FCurveGet()->KeyGetCount() > 0 ? node->FCurveGet()->KeyGetValue(0)
+                                                                                        : -1.0f;
+        };
+        KModelNull* kept = Make<KModelNull>(nullptr, "Body");
+        const double old[3] = {9, 9, 9};
+        kept->SetLclTranslation(old);
+        key(kept->GetLclTranslationProperty(), 9.0f);
+        kept->PropertyCreate("Old", KDataTypeNumber::DataType, kPropertyUser)->SetDouble(4);
+
+        KModelNull* loaded = Make<KModelNull>(nullptr, "Body");
+        const double moved[3] = {1, 2, 3};
+        loaded->SetLclTranslation(moved);
+        key(loaded->GetLclTranslationProperty(), 1.0f);
+        loaded->PropertyCreate("Mass", KDataTypeNumber::DataType, kPropertyUser)->SetDouble(5);
+        KModelNull* arm = Make<KModelNull>(loaded, "Arm");
+        auto* paint = new KObject("Paint");
+        KEntity_GetMain()->ObjectAdd(paint);
+        loaded->ConnectSrc(paint, 1);
+        auto* group = KObjectSet::Create("Group");
+        KEntity_GetMain()->ObjectAdd(group);
+        group->ConnectSrc(loaded);
+        const HdlKPlug translation = loaded->GetLclTranslationProperty()->GetPlugHdl();
+
+        KMergeManager* merge = Object_GetMergeManager();
+        merge->Add("Body", loaded, KMergeInfo::eElementMerge,
+                   animation ? KMergeInfo::eAnimationMerge : KMergeInfo::eAnimationDiscard);
+        merge->Run();
+        merge->Reset();
+
+        double now[3] = {};
+        kept->GetLclTranslation(now);
+        EXPECT_EQ(std::vector<double>(now, now + 3), std::vector<double>(moved, moved + 3));
+        ASSERT_NE(kept->FindPropertyByName("Mass"), nullptr);
+        EXPECT_EQ(kept->FindPropertyByName("Mass")->GetDouble(), 5);
+        EXPECT_EQ(kept->FindPropertyByName("Old")->GetDouble(), 4);
+        EXPECT_EQ(arm->GetParent(), kept);
+        EXPECT_EQ(kept->GetConnectionType(paint), 1);
+        EXPECT_TRUE(group->IsConnectedSrc(kept));
+        EXPECT_EQ(translation.HKPlug(), kept->GetLclTranslationProperty());
+        EXPECT_EQ(keyed(kept->GetLclTranslationProperty()), animation ? 1.0f : 9.0f);
+    }
 }

@@ -37,17 +37,20 @@
 #include "plugin/host/kscene.h"
 #include "plugin/host/kshading.h"
 #include "plugin/host/kskin.h"
+#include "plugin/host/ktime.h"
 #include "plugin/host/kstorableobject.h"
 #include "plugin/kamgeneric.h"
 #include "plugin/zelam.h"
 #include "plugin/zelamdatatypes.h"
 #include "plugin/zelamcurves.h"
+#include "plugin/zelamtimes.h"
 #include "scene/kzelcamera.h"
 #include "scene/kzelcameraswitcher.h"
 #include "scene/kzelcharacter.h"
 #include "scene/kzelconstraintaim.h"
 #include "scene/kzelconstraintparent.h"
 #include "scene/kzelcontrolsetplug.h"
+#include "scene/kzelglobalsettings.h"
 #include "scene/kzellight.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelnull.h"
@@ -1158,4 +1161,155 @@ TEST_F(PluginImportExtensions, AnObjectAnExtensionTakesOverGetsNoHostObject)
     EXPECT_TRUE(Named("Taken").empty());
     EXPECT_GE(zelfixture::Count("ExtHandles:importhandled"), 1);
     EXPECT_EQ(zelfixture::Count("ExtHandles:importtranslated"), 0);
+}
+
+// A model is a bounding box of the host: through the box's interface it hears whether its node
+// keeps its values per take.
+TEST_F(PluginImportSteps, ModelsHearTheirNodesTakeModeThroughTheirBox)
+{
+    OpenOperation operation;
+    sdk::KZelScene& scene = operation.Scene();
+    const std::pair<sdk::KZelNode::EMultiTakeMode, bool> cases[] = {
+        {static_cast<sdk::KZelNode::EMultiTakeMode>(1), true}, {static_cast<sdk::KZelNode::EMultiTakeMode>(0), false}};
+    for (const auto& c : cases) {
+        sdk::KZelNode* node = AddNode(scene, nullptr, c.second ? "PerTake" : "Shared", sdk::KZelNull::Create(&scene, ""));
+        node->SetMultiTakeMode(c.first);
+        KObject* host = operation.mPlugin.ImportNode(node);
+        ASSERT_NE(host, nullptr);
+        auto* box = dynamic_cast<BBox*>(host->IQuery(kInterfaceBBox, 0));
+        ASSERT_EQ(box, host);
+        EXPECT_EQ(box->IsMultiTake(), c.second) << node->GetName();
+        host->Destroy();
+    }
+}
+
+namespace {
+
+// A host model that its host never merges.
+class FixedNull : public KModelNull
+{
+public:
+    using KModelNull::KModelNull;
+    bool IsMergeable() const override { return false; }
+};
+
+} // namespace
+
+// The merge of an import leaves out what the host may not merge; what it folds into an object
+// of the scene is that object for the plug-in from then on.
+TEST_F(PluginImportSteps, TheMergeFoldsTheLoadIntoTheSceneAndThePlugInFollows)
+{
+    KModelNull* existing = KModelNull::Create("Body");
+    KEntity_GetMain()->ObjectAdd(existing);
+    OpenOperation operation;
+    ZelAM& plugin = operation.mPlugin;
+    sdk::KZelScene& scene = operation.Scene();
+    sdk::KZelNode* body = AddNode(scene, nullptr, "Body", sdk::KZelNull::Create(&scene, ""));
+    body->LclTranslation.Set(zelsdk_2012_0::zelVectorTemplate3<double>(1.0, 2.0, 3.0));
+    sdk::KZelNode* fresh = AddNode(scene, nullptr, "Fresh", sdk::KZelNull::Create(&scene, ""));
+    plugin.GetOptions()->SetAll(KSceneOption::eElementMerge, true);
+    ASSERT_TRUE(plugin.ImportScene());
+    ASSERT_TRUE(plugin.ImportProperties());
+    auto* fixed = new FixedNull("Fixed");
+    KEntity_GetMain()->ObjectAdd(fixed);
+    plugin.RegisterObjectPair(sdk::KZelNull::Create(&scene, "Fixed"), fixed, nullptr);
+    KObject* loaded = operation.HostOf(body);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded, existing);
+    EXPECT_EQ(Named("Body").size(), 2u);
+    ASSERT_TRUE(plugin.ExecuteMerge());
+
+    std::set<std::string> batch;
+    for (const KMergeManager::KBatchEntry& entry : *Object_GetMergeManager()->GetRun(0)) {
+        batch.insert(entry.mName.Buffer());
+    }
+    EXPECT_EQ(batch, (std::set<std::string>{"Body", "Fresh"}));
+    EXPECT_EQ(Named("Body"), std::vector<KObject*>{existing});
+    double translation[3] = {};
+    existing->GetLclTranslation(translation);
+    EXPECT_EQ(translation[2], 3.0);
+    EXPECT_EQ(operation.HostOf(body), existing);
+    std::vector<KObject*> paired;
+    for (int i = 0; i < plugin.GetPairCount(); ++i) {
+        paired.push_back(plugin.GetPairHostObject(i));
+    }
+    EXPECT_EQ(std::count(paired.begin(), paired.end(), existing), 1);
+    EXPECT_EQ(std::count(paired.begin(), paired.end(), loaded), 0);
+    EXPECT_NE(operation.HostOf(fresh), nullptr);
+    EXPECT_EQ(Named("Fresh").size(), 1u);
+    const sdk::KZelProperty sdkTranslation = body->LclTranslation;
+    EXPECT_EQ(plugin.FindHostPlugOfProperty(sdkTranslation), existing->GetLclTranslationProperty());
+}
+
+// The take the file names current ("Current_Take_Name" of its read) is the host's current take
+// once loaded; when it is not among the takes loaded, the last take loaded stays current.
+TEST_F(PluginImportSteps, TheFilesCurrentTakeBecomesTheHostsCurrentTake)
+{
+    const std::string path = Write("takes.zel", [](sdk::KZelScene& scene) {
+        for (const char* take : {"Walk", "Run", "Idle"}) {
+            auto* stack = sdk::KZelAnimStack::Create(&scene, take);
+            stack->AddMember(sdk::KZelAnimLayer::Create(&scene, (std::string(take) + "Base").c_str()));
+        }
+        scene.ActiveAnimStackName.Set("Run");
+    });
+    const std::pair<std::set<std::string>, const char*> cases[] = {{{"Walk", "Run", "Idle"}, "Run"},
+                                                                   {{"Walk", "Idle"}, "Idle"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        KZelOptions options;
+        ZelAM reader;
+        ASSERT_TRUE(reader.ReadFileOptions(path.c_str(), &options));
+        ASSERT_EQ(options.GetTakeCount(), 3);
+        for (int i = 0; i < options.GetTakeCount(); ++i) {
+            options.GetTake(i)->mSelected = c.first.count(options.GetTake(i)->mName.Buffer()) > 0;
+        }
+        ZelAM plugin;
+        ASSERT_TRUE(plugin.ImportFile(path.c_str(), KEntity_GetMain(), &options, false, false));
+        const KTake* current = KCore::TheOne().GetScene().GetCurrentTake(true);
+        ASSERT_NE(current, nullptr);
+        EXPECT_STREQ(current->GetTakeName().Buffer(), c.second);
+    }
+}
+
+// The file's ambient colour reaches the host's global light (which keeps its alpha), and its
+// time mode and timeline the host's time settings, each only with its switch on.
+TEST_F(PluginImportSteps, GlobalLightAndTimeSettingsFollowTheirSwitches)
+{
+    const sdk::KTime start(sdk::KTime(1000000)), stop(sdk::KTime(5000000));
+    const std::string path = Write("settings.zel", [&](sdk::KZelScene& scene) {
+        sdk::KZelGlobalSettings& settings = scene.GetGlobalSettings();
+        settings.SetAmbientColor(sdk::KZelColor(0.25, 0.5, 0.75));
+        settings.SetTimeMode(sdk::KTime::eTimeMode24);
+        settings.SetTimelineDefaultTimeSpan(sdk::KTimeSpan(start, stop));
+    });
+    auto* light = new KGlobalLight("Ambient");
+    KEntity_GetMain()->ObjectAdd(light);
+    KShaders_GetRenderer()->SetGlobalLight(light);
+    const int hostMode = ZelAM_ToHostTimeMode(sdk::KTime::eTimeMode24);
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        const double black[4] = {0, 0, 0, 0.5};
+        light->SetAmbientColor(black);
+        KTime_SetGlobalTimeMode(6);
+        ASSERT_NE(hostMode, 6);
+        KTimingManager& timing = KTimingManager::TheOne();
+        timing.SetBegin(::KTime(0), 0);
+        timing.SetEnd(::KTime(0), 0);
+
+        KZelOptions options;
+        ZelAM reader;
+        ASSERT_TRUE(reader.ReadFileOptions(path.c_str(), &options));
+        options.mGlobalLighting.Set(on);
+        options.mTimeSettings.Set(on);
+        ZelAM plugin;
+        ASSERT_TRUE(plugin.ImportFile(path.c_str(), KEntity_GetMain(), &options, false, false));
+
+        double ambient[4] = {};
+        light->GetAmbientColor(ambient);
+        const std::vector<double> expected = on ? std::vector<double>{0.25, 0.5, 0.75, 0.5} : std::vector<double>{0, 0, 0, 0.5};
+        EXPECT_EQ(std::vector<double>(ambient, ambient + 4), expected);
+        EXPECT_EQ(KTime_GetGlobalTimeMode(), on ? hostMode : 6);
+        EXPECT_EQ(timing.GetBegin(0).Get(), on ? ZelAM_ToHostTime(start).Get() : 0);
+        EXPECT_EQ(timing.GetEnd(0).Get(), on ? ZelAM_ToHostTime(stop).Get() : 0);
+    }
 }

@@ -4,6 +4,7 @@
 #include "components/vqCache/vqcachedescriptionio.h"
 #include "components/vqCache/vqcachefileio.h"
 #include "components/vqCache/vqfile.h"
+#include "components/vqCache/vqcachelibrarylock.h"
 #include "components/vqCache/vqthread.h"
 #include "core/kdynarray.h"
 
@@ -81,9 +82,7 @@ vqCacheFileAccessor::~vqCacheFileAccessor()
 
 void vqCacheFileAccessor::AddReference()
 {
-    vqThread::MutexLock lock(mStateMutex);
-    if (mStateMutex)
-        lock.Acquire();
+    vqScopedLock lock(mStateMutex);
     ++mReferences;
 }
 
@@ -91,9 +90,7 @@ void vqCacheFileAccessor::Release()
 {
     bool last = false;
     {
-        vqThread::MutexLock lock(mStateMutex);
-        if (mStateMutex)
-            lock.Acquire();
+        vqScopedLock lock(mStateMutex);
         last = --mReferences == 0;
     }
     if (last)
@@ -330,9 +327,7 @@ bool vqCacheFileAccessor::GetChannelSamplingRate(unsigned index, int& rate) cons
 
 bool vqCacheFileAccessor::SetChannelSamplingType(unsigned index, int type)
 {
-    vqThread::MutexLock lock(mBufferMutex);
-    if (mBufferMutex)
-        lock.Acquire();
+    vqScopedLock lock(mBufferMutex);
     vqCacheChannel* channel = GetChannel(index);
     if (!channel)
         return false;
@@ -343,9 +338,7 @@ bool vqCacheFileAccessor::SetChannelSamplingType(unsigned index, int type)
 
 void vqCacheFileAccessor::MarkIrregular(unsigned index)
 {
-    vqThread::MutexLock lock(mBufferMutex);
-    if (mBufferMutex)
-        lock.Acquire();
+    vqScopedLock lock(mBufferMutex);
     mChannels[index]->SetSamplingType(kCacheIrregular);
     mTimesScanned[index] = false;
 }
@@ -384,9 +377,7 @@ void vqCacheFileAccessor::ClampTimeRanges(int start, int end)
 bool vqCacheFileAccessor::LoadAllChannelTimes()
 {
     // Time lists change only under the buffer mutex once the read-ahead made it.
-    vqThread::MutexLock lock(mBufferMutex);
-    if (mBufferMutex)
-        lock.Acquire();
+    vqScopedLock lock(mBufferMutex);
     std::vector<int> fileTimes;
     bool listed = false;
     for (unsigned i = 0; i < GetChannelCount(); ++i) {
@@ -409,9 +400,7 @@ bool vqCacheFileAccessor::LoadAllChannelTimes()
 
 bool vqCacheFileAccessor::LoadChannelTimes(unsigned index)
 {
-    vqThread::MutexLock lock(mBufferMutex);
-    if (mBufferMutex)
-        lock.Acquire();
+    vqScopedLock lock(mBufferMutex);
     const vqCacheChannel* channel = GetChannel(index);
     if (!channel)
         return false;

@@ -5,6 +5,7 @@
 
 #include "components/vqCache/vqcachechannel.h"
 #include "components/vqCache/vqcachefileio.h"
+#include "components/vqCache/vqcachelibrarylock.h"
 #include "components/vqCache/vqthread.h"
 
 #include <climits>
@@ -526,9 +527,7 @@ bool vqCacheFileAccessor::CopyChannelDataByName(vqCacheFileAccessor& source, con
 void vqCacheFileAccessor::SetCurrentTime(int t)
 {
     {
-        vqThread::MutexLock lock(mTimeMutex);
-        if (mTimeMutex)
-            lock.Acquire();
+        vqScopedLock lock(mTimeMutex);
         mCurrentTime = t;
         mHasCurrentTime = true;
     }
@@ -538,9 +537,7 @@ void vqCacheFileAccessor::SetCurrentTime(int t)
 
 bool vqCacheFileAccessor::GetCurrentTime(int& t)
 {
-    vqThread::MutexLock lock(mTimeMutex);
-    if (mTimeMutex)
-        lock.Acquire();
+    vqScopedLock lock(mTimeMutex);
     t = mCurrentTime;
     return mHasCurrentTime;
 }

@@ -7,6 +7,7 @@
 
 #include "components/vqCache/vqcachechannel.h"
 #include "components/vqCache/vqcachefileio.h"
+#include "components/vqCache/vqcachelibrarylock.h"
 #include "components/vqCache/vqthread.h"
 
 #include <algorithm>
@@ -15,27 +16,9 @@
 
 namespace zelsdk_2012_0 {
 
-namespace {
-
-/// Holds the mutex when it exists (the read-ahead makes them on its first start).
-class OptionalLock
-{
-public:
-    explicit OptionalLock(vqThread::Mutex* mutex) : mLock(mutex)
-    {
-        if (mutex)
-            mLock.Acquire();
-    }
-
-private:
-    vqThread::MutexLock mLock;
-};
-
-} // namespace
-
 bool vqCacheFileAccessor::IsRunning() const
 {
-    OptionalLock lock(mStateMutex);
+    vqScopedLock lock(mStateMutex);
     return mReadAheadRunning;
 }
 
@@ -43,13 +26,13 @@ bool vqCacheFileAccessor::IsMultiThreadReading() const { return mStateMutex && I
 
 int vqCacheFileAccessor::GetReferenceCount() const
 {
-    OptionalLock lock(mStateMutex);
+    vqScopedLock lock(mStateMutex);
     return mReferences;
 }
 
 unsigned vqCacheFileAccessor::GetBufferSize() const
 {
-    OptionalLock lock(mBufferMutex);
+    vqScopedLock lock(mBufferMutex);
     return mBufferSize;
 }
 
@@ -57,13 +40,13 @@ void vqCacheFileAccessor::SetBufferSize(unsigned size)
 {
     if (size < 3)
         return;
-    OptionalLock lock(mBufferMutex);
+    vqScopedLock lock(mBufferMutex);
     mBufferSize = size;
 }
 
 void vqCacheFileAccessor::ShrinkBuffer()
 {
-    OptionalLock lock(mBufferMutex);
+    vqScopedLock lock(mBufferMutex);
     const unsigned step = std::max(1u, static_cast<unsigned>(mBufferSize * 0.1));
     if (mBufferSize >= step)
         SetBufferSize(mBufferSize - step);
@@ -91,11 +74,11 @@ bool vqCacheFileAccessor::startMultiThreadRead(bool verbose)
         return false;
     }
     {
-        OptionalLock lock(mBufferMutex);
+        vqScopedLock lock(mBufferMutex);
         mUnloadableTimes.clear();
     }
     {
-        OptionalLock lock(mStateMutex);
+        vqScopedLock lock(mStateMutex);
         mReadAheadRunning = true;
         ++mGeneration;
         ++mReferences;
@@ -103,7 +86,7 @@ bool vqCacheFileAccessor::startMultiThreadRead(bool verbose)
     if (vqThread::Thread::StartDetached(&vqCacheFileAccessor::ReadAheadThread, this))
         return true;
     // Readers would wait for a thread that never came.
-    OptionalLock lock(mStateMutex);
+    vqScopedLock lock(mStateMutex);
     mReadAheadRunning = false;
     --mReferences;
     return false;
@@ -114,7 +97,7 @@ bool vqCacheFileAccessor::StopMultiThreadRead()
     if (!mStateMutex)
         return false;
     {
-        OptionalLock lock(mStateMutex);
+        vqScopedLock lock(mStateMutex);
         if (!mReadAheadRunning)
             return false;
         mReadAheadRunning = false;
@@ -137,7 +120,7 @@ void vqCacheFileAccessor::PostDataReady()
 
 void vqCacheFileAccessor::SetReadAheadIO(vqCacheFileIO* io)
 {
-    OptionalLock lock(mBufferMutex);
+    vqScopedLock lock(mBufferMutex);
     mReadAheadIO = io;
 }
 
@@ -145,7 +128,7 @@ void vqCacheFileAccessor::DeleteReadAheadIO()
 {
     vqCacheFileIO* io = nullptr;
     {
-        OptionalLock lock(mBufferMutex);
+        vqScopedLock lock(mBufferMutex);
         std::swap(io, mReadAheadIO);
     }
     if (io)
@@ -162,7 +145,7 @@ void vqCacheFileAccessor::RunReadAhead()
 {
     unsigned generation = 0;
     {
-        OptionalLock lock(mStateMutex);
+        vqScopedLock lock(mStateMutex);
         generation = mGeneration;
     }
     // The thread's own IO: a thread stopped and replaced by a new start may still finish its
@@ -172,7 +155,7 @@ void vqCacheFileAccessor::RunReadAhead()
         io->Open(GetOneFileName());
     SetReadAheadIO(io);
     const auto keepRunning = [this, generation] {
-        OptionalLock lock(mStateMutex);
+        vqScopedLock lock(mStateMutex);
         return mReadAheadRunning && mGeneration == generation;
     };
     while (io && keepRunning()) {
@@ -196,13 +179,13 @@ void vqCacheFileAccessor::RunReadAhead()
         PostDataReady();
     }
     {
-        OptionalLock lock(mBufferMutex);
+        vqScopedLock lock(mBufferMutex);
         if (mReadAheadIO == io)
             mReadAheadIO = nullptr;
     }
     {
         // A thread that ends on its own (no IO) is not left marked as running for readers.
-        OptionalLock lock(mStateMutex);
+        vqScopedLock lock(mStateMutex);
         if (mGeneration == generation)
             mReadAheadRunning = false;
     }
@@ -224,7 +207,7 @@ bool vqCacheFileAccessor::IsUnloadable(int t) const
 
 void vqCacheFileAccessor::ForgetUnloadable(int t)
 {
-    OptionalLock lock(mBufferMutex);
+    vqScopedLock lock(mBufferMutex);
     mUnloadableTimes.erase(std::remove(mUnloadableTimes.begin(), mUnloadableTimes.end(), t), mUnloadableTimes.end());
 }
 
@@ -269,7 +252,7 @@ bool vqCacheFileAccessor::GetChannelPointCountLocked(unsigned index, int t, unsi
         return GetChannelPointCount(index, t, count);
     if (!mBufferMutex)
         return false;
-    OptionalLock lock(mBufferMutex);
+    vqScopedLock lock(mBufferMutex);
     return GetChannelPointCount(index, t, count);
 }
 
@@ -296,7 +279,7 @@ bool vqCacheFileAccessor::ReadBufferedAhead(vqCacheChannel& channel, int t, int 
             return false;
         }
         {
-            OptionalLock lock(mBufferMutex);
+            vqScopedLock lock(mBufferMutex);
             if (IsUnloadable(t))
                 return false;
         }

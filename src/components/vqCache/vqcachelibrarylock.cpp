@@ -2,14 +2,10 @@
 
 namespace zelsdk_2012_0 {
 
-namespace {
-
-// Constant-initialised: no constructor runs at load, so there is nothing to fail and no
-// order among the units to respect.
-std::mutex gLibraryLock;
-
-} // namespace
-
-std::mutex& vqCacheLibraryLock() { return gLibraryLock; }
+vqThread::Mutex& vqCacheLibraryLock()
+{
+    static vqThread::Mutex* const lock = new vqThread::Mutex();
+    return *lock;
+}
 
 } // namespace zelsdk_2012_0

@@ -1,14 +1,14 @@
 #include "components/vqCache/vqthread.h"
 
 #include "components/vqCache/vqsignal.h"
+#include "core/kmpthread.h"
 #include "core/kzelmutex.h"
 #include "platform/diagnostics.h"
 
 #include <atomic>
 #include <cerrno>
+#include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 
 namespace zelsdk_2012_0 {
 namespace vqThread {
@@ -24,21 +24,26 @@ vqUtil::Error WaitFailure(int number)
     return vqUtil::Error(1, "WaitForSingleObject() failed: %S\n", vqUtil::Win32ErrorText(static_cast<uint32_t>(number)).Data());
 }
 
-// What the new thread runs and frees when it ends.
+// What the new thread runs and frees when it ends. The thread shares its KMpThread with the
+// Thread that started it: whichever of the two lets go last releases it, so a thread whose
+// Thread was destroyed lets its handle go itself when it ends.
 struct StartRecord
 {
     EntryFunction entry;
     void* argument;
     vqRTB::SignalBase* signal; // owned
+    std::shared_ptr<KMpThread> thread;
 };
 
-void Body(StartRecord* record)
+void Body(void* argument)
 {
+    auto* record = static_cast<StartRecord*>(argument);
     if (record->entry)
         record->entry(record->argument);
     else if (record->signal)
         record->signal->Emit(nullptr);
     delete record->signal;
+    const std::shared_ptr<KMpThread> self = std::move(record->thread);
     delete record;
 }
 
@@ -111,14 +116,12 @@ struct Thread::State
     void* argument = nullptr;
     vqRTB::SignalBase* signal = nullptr; // owned until a start takes it
     bool started = false;
-    std::thread* handle = nullptr;
+    std::shared_ptr<KMpThread> handle;
 
+    // A thread still running keeps its own share of the handle and runs on.
     void DropHandle()
     {
-        if (handle && handle->joinable())
-            handle->detach();
-        delete handle;
-        handle = nullptr;
+        handle.reset();
         started = false;
     }
 };
@@ -148,16 +151,19 @@ void Thread::SetArgument(void* argument) { mState->argument = argument; }
 
 vqUtil::Error Thread::Start()
 {
-    StartRecord* record = new StartRecord{mState->entry, mState->argument, mState->signal};
+    auto* record = new StartRecord{mState->entry, mState->argument, mState->signal, nullptr};
     mState->signal = nullptr;
     mState->DropHandle();
-    try {
-        mState->handle = new std::thread(Body, record);
-    } catch (const std::system_error& failure) {
+    // Held at its start gate until it holds its own share of the handle.
+    auto thread = std::make_shared<KMpThread>(Body, record, true);
+    if (thread->state() == 4) {
         delete record->signal;
         delete record;
-        return vqUtil::Error(1, "_beginthread() failed: %s", platform::ErrorNumberText(failure.code().value()).c_str());
+        return vqUtil::Error(1, "_beginthread() failed: %s", platform::ErrorNumberText(EAGAIN).c_str());
     }
+    record->thread = thread;
+    thread->resume();
+    mState->handle = std::move(thread);
     mState->started = true;
     return vqUtil::Error();
 }
@@ -166,17 +172,8 @@ vqUtil::Error Thread::Wait()
 {
     if (!mState->started)
         return vqUtil::Error(2, "cannot wait for a stopped thread");
-    mState->started = false;
-    // A thread cannot wait for itself. Its handle is let go later, by the thread that owns the
-    // object (a new start or the destructor): a thread may not detach itself here.
-    if (mState->handle->get_id() == std::this_thread::get_id())
-        return WaitFailure(EDEADLK);
-    vqUtil::Error result;
-    try {
-        mState->handle->join();
-    } catch (const std::system_error& failure) {
-        result = WaitFailure(failure.code().value());
-    }
+    // join() refuses only the thread itself: it cannot wait for its own end.
+    const vqUtil::Error result = mState->handle->join() ? vqUtil::Error() : WaitFailure(EDEADLK);
     mState->DropHandle();
     return result;
 }

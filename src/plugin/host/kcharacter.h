@@ -117,6 +117,18 @@ struct KCharacterLink2Zel
 };
 
 /// A host character: the rig that binds a skeleton to the host's character solver.
+/// A solver of the host's characters; its version is what files call "GyrVersion".
+class KCharacterSolver
+{
+public:
+    explicit KCharacterSolver(double version) : mVersion(version) {}
+    virtual ~KCharacterSolver() = default;
+    virtual double GetVersion() const { return mVersion; }
+
+private:
+    double mVersion;
+};
+
 class KCharacter : public KObject
 {
 public:
@@ -183,6 +195,9 @@ public:
     void AdjustPosture() { ++mSettles[1]; }
     void PostCandidateState() { ++mSettles[2]; }
     int GetSettleCount(int step) const { return step >= 0 && step < 3 ? mSettles[step] : 0; }
+    /// The character's solver; null when it has none.
+    KCharacterSolver* GetSolver() const { return mSolver.get(); }
+    void SetSolver(std::shared_ptr<KCharacterSolver> solver) { mSolver = std::move(solver); }
     bool mSolverEnabled = false;
     bool mCharacterize = false;
     bool mLockXForm = false;
@@ -207,6 +222,7 @@ private:
     bool mActiveInput = false;
     std::vector<HdlKPlug> mInputs;
     std::shared_ptr<KControlSetPlug> mControlSetPlug;
+    std::shared_ptr<KCharacterSolver> mSolver;
     int mSettles[3] = {0, 0, 0};
 
 public:

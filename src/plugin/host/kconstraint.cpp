@@ -1,6 +1,7 @@
 #include "plugin/host/kconstraint.h"
 
 #include "plugin/host/kmodel.h"
+#include "plugin/host/kproperty.h"
 #include "plugin/host/kobjectregistry.h"
 
 #include <cstring>
@@ -41,6 +42,21 @@ IObject* MakeConstraint(IObject*, char* name, void*)
 void KConstraint::DelayedSetupAllConnectorsForAllConstraints() { ++sDelayedSetups; }
 
 int KConstraint::GetDelayedSetupCount() { return sDelayedSetups; }
+
+bool KEvaluationProperty::IsConstrainted(bool validOnly) const
+{
+    for (int i = 0; i < GetSrcCount(); ++i) {
+        const auto* source = dynamic_cast<const KProperty*>(GetSrc(i));
+        KObject* owner = source ? source->GetOwnerObject() : nullptr;
+        IObject* constraint = owner ? owner->IQuery(kInterfaceConstraint, 0) : nullptr;
+        if (!constraint)
+            continue;
+        const auto* typed = dynamic_cast<const KConstraint*>(constraint);
+        if (!validOnly || (typed && typed->CheckValidity(-1)))
+            return true;
+    }
+    return false;
+}
 
 KObjectFactory KConstraint_FindHostFactory(const char* path, const char* type)
 {

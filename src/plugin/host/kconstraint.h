@@ -52,11 +52,6 @@ public:
     static const KClassDefinition ClassDefinition;
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
     using KObject::KObject;
-    bool IsSelected() const { return mSelected; }
-    void SetSelected(bool selected) { mSelected = selected; }
-
-private:
-    bool mSelected = false;
 };
 
 /// The control rig of a character: FK models and IK effector sets, each element keeping the

@@ -19,6 +19,16 @@ public:
     using KObject::KObject;
 };
 
+/// A part of a deformer that acts on its own (a skin's cluster links).
+class KSubDeformer : public KObject
+{
+public:
+    static int ClassId;
+    static const KClassDefinition ClassDefinition;
+    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
+    using KObject::KObject;
+};
+
 /// The host's deformer that plays a point cache.
 class KDeformerPointCache : public KDeformer
 {

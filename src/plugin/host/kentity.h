@@ -15,6 +15,7 @@ public:
     using KObjectSet::KObjectSet;
     /// Destroys the objects it owns.
     ~KEntity() override;
+    bool IsMergeable() const override { return false; }
 
     /// Adds the object to the entity, which takes it over; false for null or an object already in.
     bool ObjectAdd(KObject* object);

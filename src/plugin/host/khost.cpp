@@ -20,6 +20,7 @@
 #include "plugin/host/kprogress.h"
 #include "plugin/host/kscene.h"
 #include "plugin/host/kshading.h"
+#include "plugin/host/kstory.h"
 #include "plugin/host/ktime.h"
 #include "plugin/host/kundomanager.h"
 
@@ -43,6 +44,7 @@ void KHost_Reset()
     KProfiler::TheOne().Reset();
     KUndoManager::TheOne().Clear();
     Object_GetMergeManager()->Clear();
+    GetTimelineXManager()->Reset();
     KGetGlobalProgress(true)->Reset();
     KDialogScript::Clear();
     KApplyManager::TheOne().Reset();

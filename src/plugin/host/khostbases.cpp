@@ -11,6 +11,9 @@
 int KDeformer::ClassId = kClassIdDeformer;
 const KClassDefinition KDeformer::ClassDefinition(KDeformer::ClassId, "KDeformer", &KObject::ClassDefinition, nullptr,
                                                   sizeof(KDeformer));
+int KSubDeformer::ClassId = kClassIdSubDeformer;
+const KClassDefinition KSubDeformer::ClassDefinition(KSubDeformer::ClassId, "KSubDeformer", &KObject::ClassDefinition,
+                                                     nullptr, sizeof(KSubDeformer));
 int KDeformerPointCache::ClassId = kClassIdDeformerPointCache;
 const KClassDefinition KDeformerPointCache::ClassDefinition(KDeformerPointCache::ClassId, "KDeformerPointCache",
                                                             &KDeformer::ClassDefinition, nullptr,

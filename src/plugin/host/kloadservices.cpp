@@ -4,6 +4,7 @@
 #include "plugin/host/kentity.h"
 #include "plugin/host/kshading.h"
 #include "plugin/host/kstorableobject.h"
+#include "plugin/host/kstory.h"
 
 int KModelSet::ClassId = kClassIdModelSet;
 const KClassDefinition KModelSet::ClassDefinition(KModelSet::ClassId, "KModelSet", &KModel::ClassDefinition, nullptr,
@@ -58,8 +59,9 @@ void KHost_CreateDefaultObjects(KEntity* entity)
     System(entity, new KStorableObject<KShader>("Shader", "Default", "Default Shader"));
     for (const char* folder : {"Constraints", "Poses", "Takes"})
         System(entity, new KStorableObject<KFolder>("Folder", "Default", folder));
-    for (const char* timeline : {"Story root", "Edit root"})
-        System(entity, new KStorableObject<KObject>("TimelineX", "Default", timeline));
+    const char* const roots[KTimelineXManager::kRootCount] = {"Story root", "Edit root"};
+    for (int i = 0; i < KTimelineXManager::kRootCount; ++i)
+        GetTimelineXManager()->SetRoot(i, System(entity, new KStorableObject<KTimelineX>("TimelineX", "Default", roots[i])));
     for (const char* camera : {"Producer Perspective", "Producer Front", "Producer Top"})
         System(entity, new KStorableObject<KCamera>("Model", "Camera", camera));
 }

@@ -34,8 +34,8 @@ void KModel_ResetModelSetObject();
 
 /// Puts the host's default objects into the entity as storable system objects: "Default
 /// Shader" (storable "Shader"/"Default"), the folders "Constraints", "Poses", "Takes"
-/// ("Folder"/"Default"), the timelines "Story root" and "Edit root" ("TimelineX"/"Default")
-/// and the producer cameras "Producer Perspective", "Producer Front", "Producer Top"
+/// ("Folder"/"Default"), the timelines "Story root" and "Edit root" ("TimelineX"/"Default"),
+/// which become the roots of the story (GetTimelineXManager), and the producer cameras "Producer Perspective", "Producer Front", "Producer Top"
 /// ("Model"/"Camera").
 void KHost_CreateDefaultObjects(KEntity* entity);
 

@@ -17,6 +17,7 @@ namespace {
 // A role interface is answered by the model itself.
 IObject* Self(KPlug* object) { return object; }
 
+const KInterfaceEntry kBBoxInterfaces[] = {{kInterfaceBBox, Self}};
 const KInterfaceEntry kMarkerInterfaces[] = {{kInterfaceMarker, Self}, {kInterfaceMarkerModel, Self}};
 const KInterfaceEntry kRootInterfaces[] = {{kInterfaceSkeletonRoot, Self}};
 const KInterfaceEntry kLimbInterfaces[] = {{kInterfaceLimb, Self}};
@@ -79,9 +80,15 @@ void Read(const KProperty* property, double v[3])
 
 } // namespace
 
+int BBox::ClassId = kClassIdBBox;
+const KClassDefinition BBox::ClassDefinition(BBox::ClassId, "BBox", &KObject::ClassDefinition, nullptr, sizeof(BBox),
+                                             kBBoxInterfaces, Count(kBBoxInterfaces));
 int KTransformNode::ClassId = kClassIdTransformNode;
 const KClassDefinition KTransformNode::ClassDefinition(KTransformNode::ClassId, "KTransformNode",
-                                                       &KObject::ClassDefinition, nullptr, sizeof(KTransformNode));
+                                                       &BBox::ClassDefinition, nullptr, sizeof(KTransformNode));
+int KNodeAttribute::ClassId = kClassIdNodeAttribute;
+const KClassDefinition KNodeAttribute::ClassDefinition(KNodeAttribute::ClassId, "KNodeAttribute",
+                                                       &KObject::ClassDefinition, nullptr, sizeof(KNodeAttribute));
 int KModel::ClassId = kClassIdModel;
 const KClassDefinition KModel::ClassDefinition(KModel::ClassId, "KModel", &KTransformNode::ClassDefinition, nullptr,
                                                sizeof(KModel));
@@ -132,7 +139,7 @@ void KgeAMatrixMult(KgeAMatrix& result, const KgeAMatrix& a, const KgeAMatrix& b
     ToHost(FromHost(a) * FromHost(b), result);
 }
 
-KTransformNode::KTransformNode(const char* name) : KObject(name)
+KTransformNode::KTransformNode(const char* name) : BBox(name)
 {
     const uint32_t animatable = kPropertyAnimatable;
     mTranslation = PropertyCreate("Lcl Translation", KDataTypeLclTranslation::DataType, animatable, true);
@@ -222,6 +229,19 @@ KModelPolymesh::~KModelPolymesh()
 {
     if (KGeometry* geometry = mOwnsGeometry ? GetGeometry() : nullptr)
         geometry->Destroy();
+}
+
+void KModelPolymesh::AddShapeProperty(KProperty* property)
+{
+    if (property)
+        mShapeProperties.push_back(property->GetPlugHdl());
+}
+
+KProperty* KModelPolymesh::GetShapeProperty(int index) const
+{
+    if (index < 0 || index >= GetShapePropertyCount())
+        return nullptr;
+    return static_cast<KProperty*>(mShapeProperties[static_cast<size_t>(index)].HKPlug());
 }
 
 bool KModelPolymesh::ModelHasPointCacheDeformer() const { return ObjectGetCount(KDeformerPointCache::ClassId) > 0; }

@@ -51,11 +51,33 @@ struct KTransformLimits
     double mMax[3] = {0, 0, 0};
 };
 
+/// The host's bounding-box interface: a BBox answers it with itself.
+constexpr int kInterfaceBBox = 4002;
+
+/// What the host draws and keeps over takes: every transform node, and the scene elements
+/// that are no models.
+class BBox : public KObject
+{
+public:
+    static int ClassId;
+    static const KClassDefinition ClassDefinition;
+    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
+    using KObject::KObject;
+
+    /// Through the bounding-box interface: whether the box keeps its values per take. The
+    /// second argument asks the host to redraw, which the stand-in does not do.
+    void SetMultiTake(bool multiTake, bool /*redraw*/) { mMultiTake = multiTake; }
+    bool IsMultiTake() const { return mMultiTake; }
+
+private:
+    bool mMultiTake = true;
+};
+
 /// A node of the host's transform hierarchy: local translation, rotation and scaling (as
 /// animatable properties), pre- and post-rotation, rotation and scaling offsets and pivots,
 /// rotation order, limits, a look-at target, its parent and children, and its matrices:
 /// local = T Roff Rp Rpre R Rpost^-1 Rp^-1 Soff Sp S Sp^-1, global = parent global x local.
-class KTransformNode : public KObject
+class KTransformNode : public BBox
 {
 public:
     static int ClassId;
@@ -144,6 +166,17 @@ private:
     std::vector<KTransformNode*> mChildren;
 };
 
+/// What the host hangs off a model beside its transform (the settings of a camera, a light):
+/// it travels with its model, never on its own.
+class KNodeAttribute : public KObject
+{
+public:
+    static int ClassId;
+    static const KClassDefinition ClassDefinition;
+    const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
+    using KObject::KObject;
+};
+
 /// A model of the scene: a transform node that can be selected and shown.
 class KModel : public KTransformNode
 {
@@ -153,8 +186,6 @@ public:
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
 
     using KTransformNode::KTransformNode;
-    bool IsSelected() const { return mSelected; }
-    void SetSelected(bool selected) { mSelected = selected; }
     bool IsShown() const { return mShown; }
     void SetShown(bool shown) { mShown = shown; }
     /// Whether the user may pick it in a viewer, and move it there.
@@ -169,7 +200,6 @@ public:
 
 private:
     int mDisplayMode = 0;
-    bool mSelected = false;
     bool mShown = true;
     bool mPickable = false;
     bool mTransformable = false;
@@ -478,6 +508,11 @@ public:
     /// Makes the shape properties of the geometry's shapes; counted.
     void SetupPropertiesForShapes() { ++mShapeSetups; }
     int GetShapeSetupCount() const { return mShapeSetups; }
+    /// The properties that weigh the geometry's shapes, in shape order (weakly held).
+    void AddShapeProperty(KProperty* property);
+    int GetShapePropertyCount() const { return static_cast<int>(mShapeProperties.size()); }
+    /// Null outside 0 to count - 1 and once the property is gone.
+    KProperty* GetShapeProperty(int index) const;
 
     // Point caches.
     /// The transform the mesh had when a point-cache recording of it began; identity when cleared.
@@ -498,6 +533,7 @@ private:
     HdlKPlug mGeometry;
     bool mOwnsGeometry = false;
     int mShapeSetups = 0;
+    std::vector<HdlKPlug> mShapeProperties;
     KgeAMatrix mRecordingOffset;
     bool mPointCacheDeformation = true;
 };

@@ -68,6 +68,11 @@ public:
     uint32_t GetObjectFlags() const { return mFlags; }
     void SetObjectFlags(uint32_t bits, bool on) { mFlags = on ? mFlags | bits : mFlags & ~bits; }
     bool IsSystemObject() const { return (mFlags & kObjectSystem) != 0; }
+    /// The selected flag of the object's selection state.
+    bool IsSelected() const { return mSelected; }
+    void SetSelected(bool selected) { mSelected = selected; }
+    /// Whether a merge may fold the object into another of its name (the host's own test).
+    virtual bool IsMergeable() const { return true; }
 
     // Properties, owned by the object, in creation order.
     /// A new property, or the existing one of that name; with evaluation an evaluation
@@ -102,6 +107,7 @@ private:
     KString mNamespace;
     KString mName;
     uint32_t mFlags = 0;
+    bool mSelected = false;
     std::vector<KProperty*> mProperties;
     int mTransactions = 0;
     KString mOriginalFullName;

@@ -28,6 +28,8 @@ struct PlugTable
 {
     std::mutex mLock;
     std::unordered_map<int64_t, KPlug*> mLive;
+    /// The handles of a plug merged into another read that other.
+    std::unordered_map<int64_t, HdlKPlug> mForward;
     int64_t mNextId = 1;
 };
 
@@ -97,8 +99,25 @@ KPlug* HdlKPlug::HKPlug() const
         return nullptr;
     PlugTable& table = Plugs();
     std::lock_guard<std::mutex> hold(table.mLock);
-    const auto found = table.mLive.find(mId);
-    return found != table.mLive.end() && found->second == mPlug ? mPlug : nullptr;
+    // Ids are never reused, so a chain of merges ends.
+    for (HdlKPlug handle = *this;;) {
+        const auto found = table.mLive.find(handle.mId);
+        if (found != table.mLive.end())
+            return found->second == handle.mPlug ? handle.mPlug : nullptr;
+        const auto forward = table.mForward.find(handle.mId);
+        if (forward == table.mForward.end())
+            return nullptr;
+        handle = forward->second;
+    }
+}
+
+void KPlug_ForwardHandles(KPlug* from, KPlug* to)
+{
+    if (!from || !to || from == to)
+        return;
+    PlugTable& table = Plugs();
+    std::lock_guard<std::mutex> hold(table.mLock);
+    table.mForward[from->mId] = HdlKPlug{to->mId, to};
 }
 
 KPlug::KPlug()
@@ -161,6 +180,13 @@ KPlug* KPlug::GetSrc(int index) const
 int KPlug::GetSrcType(int index) const
 {
     return index >= 0 && index < GetSrcCount() ? mSources[static_cast<size_t>(index)].mType : -1;
+}
+
+int KPlug::GetConnectionType(const KPlug* source) const
+{
+    const auto found =
+        std::find_if(mSources.begin(), mSources.end(), [source](const Source& s) { return s.mPlug == source; });
+    return found == mSources.end() ? -1 : found->mType;
 }
 
 KPlug* KPlug::GetDst(int index) const

@@ -81,6 +81,13 @@ enum EHostClassId : int
     kClassIdCluster,
     kClassIdBindPose,
     kClassIdModelSet,
+    kClassIdBBox,
+    kClassIdSubDeformer,
+    kClassIdNodeAttribute,
+    kClassIdTimelineX,
+    kClassIdTimelineXTrack,
+    kClassIdClip,
+    kClassIdShot,
 };
 
 /// What the host keeps of any object it is given: interface lookup and destruction.
@@ -136,6 +143,10 @@ private:
     int mInterfaceCount;
 };
 
+/// From now on the handles of from read to, while to lives: from is merged into to and about
+/// to go. Nothing for null or equal plugs.
+void KPlug_ForwardHandles(KPlug* from, KPlug* to);
+
 /// Enters a class in the host's class system and answers its id: -1 asks for a new id; a
 /// definition entered before answers the id it got then. 0 for a null definition.
 int KPlug_RegisterClassId(const KClassDefinition* definition, int requestedId);
@@ -189,6 +200,8 @@ public:
     KPlug* GetSrc(int index) const;
     /// -1 outside 0 to count - 1.
     int GetSrcType(int index) const;
+    /// The type of the connection from the source; -1 when it is no source of this plug.
+    int GetConnectionType(const KPlug* source) const;
     int GetDstCount() const { return static_cast<int>(mDestinations.size()); }
     KPlug* GetDst(int index) const;
     bool IsConnectedSrc(const KPlug* source) const;
@@ -197,6 +210,8 @@ public:
     HdlKPlug GetPlugHdl() { return HdlKPlug{mId, this}; }
 
 private:
+    friend void KPlug_ForwardHandles(KPlug* from, KPlug* to);
+
     struct Source
     {
         KPlug* mPlug;

@@ -106,6 +106,10 @@ public:
     /// takes it out of the evaluation (then null).
     KEvaluationProperty* GetPropertyConnector() { return mConnected ? this : nullptr; }
     void SetConnected(bool connected) { mConnected = connected; }
+    /// Whether a constraint drives the property: one of its sources is a property of an object
+    /// that answers the constraint interface. With validOnly, only a constraint that checks
+    /// valid counts.
+    bool IsConstrainted(bool validOnly) const;
 
 private:
     bool mConnected = true;

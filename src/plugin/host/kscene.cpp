@@ -134,6 +134,33 @@ KFCurveNode* KTake::GetAnimationNode(KProperty* property, int layerId, bool crea
     return node;
 }
 
+void KTake::MoveAnimation(KProperty& from, KProperty& to)
+{
+    const int64_t source = from.GetPlugHdl().mId;
+    const int64_t target = to.GetPlugHdl().mId;
+    for (auto& layer : mAnimation) {
+        const auto found = layer.second.find(source);
+        if (found == layer.second.end())
+            continue;
+        KFCurveNode*& slot = layer.second[target];
+        delete slot;
+        slot = found->second;
+        layer.second.erase(source);
+    }
+}
+
+void KTake::DeleteAnimation(KProperty& property)
+{
+    const int64_t key = property.GetPlugHdl().mId;
+    for (auto& layer : mAnimation) {
+        const auto found = layer.second.find(key);
+        if (found == layer.second.end())
+            continue;
+        delete found->second;
+        layer.second.erase(found);
+    }
+}
+
 void KTake::GetLayerFCurveNodes(int layerId, std::vector<KFCurveNode*>& nodes) const
 {
     const auto layer = mAnimation.find(layerId);

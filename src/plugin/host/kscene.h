@@ -29,6 +29,8 @@ public:
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
 
     KAnimationLayer(const char* name, int layerId) : KObject(name), mLayerInfo(layerId) {}
+    /// A layer belongs to its take and merges with it, by its id.
+    bool IsMergeable() const override { return false; }
 
     const KFCurveLayerInfo& GetLayerInfo() const { return mLayerInfo; }
     int BlendModeGet() const { return mBlendMode; }
@@ -66,6 +68,8 @@ public:
     explicit KTake(const char* name);
     /// Destroys its layers and animation.
     ~KTake() override;
+    /// Takes merge through the names the load hands over.
+    bool IsMergeable() const override { return false; }
 
     KString GetTakeName() const { return GetObjectFullName(); }
     void SetTakeName(const char* name) { SetObjectFullName(name); }
@@ -99,6 +103,10 @@ public:
     KFCurveNode* GetAnimationNode(KProperty* property, int layerId, bool create);
     /// The curve nodes of every animated property of the layer.
     void GetLayerFCurveNodes(int layerId, std::vector<KFCurveNode*>& nodes) const;
+    /// On every layer the animation of from becomes that of to, replacing what to had there.
+    void MoveAnimation(KProperty& from, KProperty& to);
+    /// Destroys the property's animation on every layer.
+    void DeleteAnimation(KProperty& property);
 
     /// The scene object of the take's animation (weakly held); null without one.
     KAnimationStack* GetAnimationStack() const;

@@ -8,7 +8,7 @@ const KClassDefinition KCluster::ClassDefinition(KCluster::ClassId, "KCluster", 
                                                  sizeof(KCluster));
 int KClusterLink::ClassId = kClassIdClusterLink;
 const KClassDefinition KClusterLink::ClassDefinition(KClusterLink::ClassId, "KClusterLink",
-                                                     &KObject::ClassDefinition, nullptr, sizeof(KClusterLink));
+                                                     &KSubDeformer::ClassDefinition, nullptr, sizeof(KClusterLink));
 
 KClusterLink::~KClusterLink()
 {

@@ -53,13 +53,13 @@ private:
 /// One link of a skin: its cluster (owned), its user data and the matrices of the bind. The
 /// transform and the associate-model matrix are kept relative to the transform link (each
 /// applied first, then the link's); the transform parent only counts when marked set.
-class KClusterLink : public KObject
+class KClusterLink : public KSubDeformer
 {
 public:
     static int ClassId;
     static const KClassDefinition ClassDefinition;
     const KClassDefinition& GetClassDefinition() const override { return ClassDefinition; }
-    using KObject::KObject;
+    using KSubDeformer::KSubDeformer;
     /// Destroys its cluster.
     ~KClusterLink() override;
     static KClusterLink* Create() { return new KClusterLink(""); }

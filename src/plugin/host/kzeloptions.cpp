@@ -195,46 +195,6 @@ int KZelOptions::AddTake(const KZelOptionsTake& take)
     return GetTakeCount() - 1;
 }
 
-KMergeInfo::EElementJob ConvertToMergeInfoElement(int element)
-{
-    switch (element) {
-    case KSceneOption::eElementAppend:
-        return KMergeInfo::eElementAppend;
-    case KSceneOption::eElementMerge:
-        return KMergeInfo::eElementMerge;
-    case KSceneOption::eElementDiscard:
-        return KMergeInfo::eElementDiscard;
-    default:
-        return KMergeInfo::eElementLoad;
-    }
-}
-
-KMergeInfo::EAnimationJob ConvertToMergeInfoAnimation(bool animation)
-{
-    return animation ? KMergeInfo::eAnimationMerge : KMergeInfo::eAnimationDiscard;
-}
-
-void KMergeManager::SetMergeInfo(KObject* object, const KMergeInfo& info)
-{
-    if (object)
-        mInfo[object->GetPlugHdl().mId] = info;
-}
-
-bool KMergeManager::GetMergeInfo(KObject* object, KMergeInfo& info) const
-{
-    const auto found = object ? mInfo.find(object->GetPlugHdl().mId) : mInfo.end();
-    if (found == mInfo.end())
-        return false;
-    info = found->second;
-    return true;
-}
-
-KMergeManager* Object_GetMergeManager()
-{
-    static KMergeManager manager;
-    return &manager;
-}
-
 KUndoManager& KUndoManager::TheOne()
 {
     static KUndoManager manager;
@@ -314,39 +274,4 @@ void KUndoManager::UndoStack_AddProperty(KPlug* property, int)
 const KUndoManager::Operation* KUndoManager::GetOperation(int index) const
 {
     return index >= 0 && index < GetOperationCount() ? &mOperations[static_cast<size_t>(index)] : nullptr;
-}
-
-KObject* KMergeManager::KBatchEntry::GetObject() const { return static_cast<KObject*>(mObject.HKPlug()); }
-
-void KMergeManager::Add(const char* name, KObject* object, KMergeInfo::EElementJob element,
-                        KMergeInfo::EAnimationJob animation)
-{
-    if (!object)
-        return;
-    mBatch.push_back(KBatchEntry{KString(name), object->GetPlugHdl(), element, animation});
-}
-
-void KMergeManager::SetJobs(KObject* object, KMergeInfo::EElementJob element, KMergeInfo::EAnimationJob animation)
-{
-    if (!object)
-        return;
-    for (KBatchEntry& entry : mBatch) {
-        if (entry.GetObject() == object)
-            entry.mElement = element, entry.mAnimation = animation;
-    }
-    SetMergeInfo(object, KMergeInfo(element, animation));
-}
-
-void KMergeManager::Run()
-{
-    for (const KBatchEntry& entry : mBatch) {
-        if (KObject* object = entry.GetObject())
-            SetMergeInfo(object, KMergeInfo(entry.mElement, entry.mAnimation));
-    }
-    mRuns.push_back(mBatch);
-}
-
-const std::vector<KMergeManager::KBatchEntry>* KMergeManager::GetRun(int index) const
-{
-    return index >= 0 && index < GetRunCount() ? &mRuns[static_cast<size_t>(index)] : nullptr;
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace zelsdk_2012_0;
 using vqOS::File;
@@ -442,6 +443,41 @@ TEST(VqFileTest, LocalTransportsSplitTheirPathAndReadFileUrls)
         EXPECT_EQ(transport->GetSeparator(), L'/');
         EXPECT_EQ(std::wstring(transport->GetTransportName().Data()), L"LocalFileTransport");
     }
+}
+
+// A transport made from UTF-8 text, narrow or in a CString, names the same file as one made
+// from the wide text, and reaches it on the disk.
+TEST(VqFileTest, LocalTransportsTakeTheirPathAsNarrowOrWideText)
+{
+    ScratchFolder scratch;
+    const std::string folder = scratch / "d\xC3\xA9j\xC3\xA0";
+    fs::create_directory(folder);
+    WriteBytes(folder + "/\xE2\x82\xAC.txt", "euro");
+    const std::string windowsStyle = scratch.Path() + "\\d\xC3\xA9j\xC3\xA0\\\xE2\x82\xAC.txt";
+    const IString wide = Wide(folder + "/\xE2\x82\xAC.txt");
+
+    std::vector<std::unique_ptr<vqOS::LocalFileTransport>> transports;
+    transports.emplace_back(new vqOS::LocalFileTransport(wide));
+    transports.emplace_back(new vqOS::LocalFileTransport(vqString::CString(windowsStyle.c_str())));
+    transports.emplace_back(new vqOS::LocalFileTransport(windowsStyle.c_str()));
+    for (const auto& transport : transports) {
+        EXPECT_EQ(Utf8(transport->GetPath()), folder + "/\xE2\x82\xAC.txt");
+        EXPECT_EQ(Utf8(transport->GetName()), "\xE2\x82\xAC.txt");
+        ASSERT_EQ(transport->Open(vqOS::kOpenRead).Code(), 0);
+        char text[8] = {};
+        size_t count = 0;
+        EXPECT_EQ(transport->Read(text, sizeof text, count).Code(), 3);
+        EXPECT_EQ(std::string(text, count), "euro");
+        EXPECT_EQ(transport->Close().Code(), 0);
+    }
+
+    // Bytes that are no UTF-8 name no file by accident, and no text names no file at all.
+    vqOS::LocalFileTransport broken((folder + "/\xE2\x82.txt").c_str());
+    EXPECT_EQ(Utf8(broken.GetName()), "\xEF\xBF\xBD.txt");
+    EXPECT_EQ(broken.Open(vqOS::kOpenRead).Code(), 18);
+    vqOS::LocalFileTransport none(static_cast<const char*>(nullptr));
+    EXPECT_TRUE(none.GetPath().IsEmpty());
+    EXPECT_NE(none.Open(vqOS::kOpenRead).Code(), 0);
 }
 
 namespace {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -49,21 +51,21 @@ TEST(vqIffTag, CacheChunkTags)
 
 TEST(vqCacheLibraryLockConcurrency, OneHolderAtATime)
 {
-    std::mutex& lock = vqCacheLibraryLock();
+    vqThread::Mutex& lock = vqCacheLibraryLock();
     EXPECT_EQ(&lock, &vqCacheLibraryLock());
-    ASSERT_TRUE(lock.try_lock());
-    bool taken = true;
-    std::thread other([&] { taken = vqCacheLibraryLock().try_lock(); });
+    std::atomic<bool> entered{false};
+    std::thread other;
+    {
+        vqScopedLock held(lock);
+        other = std::thread([&] {
+            vqScopedLock mine(vqCacheLibraryLock());
+            entered = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(entered) << "the other thread waits while this one holds the lock";
+    }
     other.join();
-    EXPECT_FALSE(taken);
-    lock.unlock();
-    std::thread again([&] {
-        taken = vqCacheLibraryLock().try_lock();
-        if (taken)
-            vqCacheLibraryLock().unlock();
-    });
-    again.join();
-    EXPECT_TRUE(taken);
+    EXPECT_TRUE(entered);
 }
 
 } // namespace

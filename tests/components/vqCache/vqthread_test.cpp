@@ -117,6 +117,34 @@ TEST(VqThreadConcurrency, ADestroyedThreadRunsToItsEndOnItsOwn)
     EXPECT_EQ(done.Wait(), 0);
 }
 
+// The thread object goes while its thread still waits: the thread runs on and ends by itself,
+// and a thread started again before a wait leaves the first one running too.
+TEST(VqThreadConcurrency, ThreadObjectsLetGoWithoutWaiting)
+{
+    Semaphore release(0);
+    Semaphore done(0);
+    struct Pair
+    {
+        Semaphore* release;
+        Semaphore* done;
+    } pair{&release, &done};
+    const auto body = [](void* argument) {
+        Pair* p = static_cast<Pair*>(argument);
+        p->release->Wait();
+        p->done->Post();
+    };
+    {
+        Thread thread(body, &pair);
+        ASSERT_EQ(thread.Start().Code(), 0);
+        ASSERT_EQ(thread.Start().Code(), 0);
+    }
+    EXPECT_FALSE(done.TryWait()) << "nothing was waited for";
+    release.Post();
+    release.Post();
+    EXPECT_EQ(done.Wait(), 0);
+    EXPECT_EQ(done.Wait(), 0);
+}
+
 TEST(VqThreadConcurrency, AThreadCannotWaitForItself)
 {
     struct Self

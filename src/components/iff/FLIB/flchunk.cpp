@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 namespace zelsdk_2012_0 {
 
@@ -156,7 +155,7 @@ bool NewLevel(FlFile* file, int64_t groupStart, int64_t end)
     }
     FlContext* inner;
     {
-        std::lock_guard<std::mutex> lock(vqCacheLibraryLock());
+        vqScopedLock lock(vqCacheLibraryLock());
         inner = static_cast<FlContext*>(ZelSdkCalloc(1, sizeof(FlContext)));
     }
     if (!inner) {
@@ -179,7 +178,7 @@ void DropLevel(FlFile* file)
     if (!level->parent)
         return;
     file->current = level->parent;
-    std::lock_guard<std::mutex> lock(vqCacheLibraryLock());
+    vqScopedLock lock(vqCacheLibraryLock());
     ZelSdkFree(level);
 }
 

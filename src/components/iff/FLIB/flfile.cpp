@@ -1,6 +1,7 @@
 #include "components/iff/FLIB/flfile.h"
 
 #include "components/iff/FLIB/flprivate.h"
+#include "components/vqCache/vqcachelibrarylock.h"
 #include "core/kzelmemoryallocator.h"
 #include "platform/files.h"
 #include "platform/processes.h"
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -22,8 +22,13 @@ constexpr size_t kWriteBufferSpare = 256;
 
 FlList gOpenFiles = {nullptr, nullptr, nullptr};
 // Files are opened and closed from more than one thread (a cache's read-ahead thread beside
-// its reader): the list of open files is changed only under this lock.
-std::mutex gOpenFilesLock;
+// its reader): the list of open files is changed only under this lock, which lives as long
+// as the process.
+vqThread::Mutex& OpenFilesLock()
+{
+    static vqThread::Mutex* const lock = new vqThread::Mutex();
+    return *lock;
+}
 
 /// An errno the caller had survives the library's successful stream calls.
 class ErrnoKeeper
@@ -156,7 +161,7 @@ FlFile* NewRecord(const char* name, const char* mode, size_t total, uint32_t fla
     FlInitList(&file->blocks);
     FlInitList(&file->records);
     {
-        std::lock_guard<std::mutex> lock(gOpenFilesLock);
+        vqScopedLock lock(OpenFilesLock());
         FlAddTail(&gOpenFiles, &file->node);
     }
     return file;
@@ -172,7 +177,7 @@ void FreeRecord(FlFile* file)
     FlClearList(&file->records);
     FlClearList(&file->blocks);
     {
-        std::lock_guard<std::mutex> lock(gOpenFilesLock);
+        vqScopedLock lock(OpenFilesLock());
         FlReleaseNode(&file->node);
     }
     ZelSdkFree(file);

@@ -1,14 +1,15 @@
 #include "components/iff/FLIB/flfile.h"
 
 #include "components/iff/FLIB/flprivate.h"
+#include "core/kmpthread.h"
 #include "core/kzelmemoryallocator.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/processes.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -16,7 +17,10 @@ namespace zelsdk_2012_0 {
 /// A thread that copies between a pipe and a file the child cannot reach through a descriptor.
 struct FlRelay
 {
-    std::thread thread;
+    FlFile* file; // detached, closed by the thread
+    int pipeEnd;  // closed by the thread
+    bool reading;
+    std::unique_ptr<KMpThread> thread;
 };
 
 namespace {
@@ -70,6 +74,27 @@ void RelayIntoFile(FlFile* target, int pipeEnd)
     }
     platform::CloseDescriptor(pipeEnd);
     FlCloseDetached(target);
+}
+
+void Relay(void* argument)
+{
+    const FlRelay* relay = static_cast<const FlRelay*>(argument);
+    if (relay->reading)
+        RelayFromFile(relay->file, relay->pipeEnd);
+    else
+        RelayIntoFile(relay->file, relay->pipeEnd);
+}
+
+// The relay's thread, or null (nothing started) when none could be made.
+FlRelay* StartRelay(FlFile* file, int pipeEnd, bool reading)
+{
+    std::unique_ptr<FlRelay> relay(new (std::nothrow) FlRelay{file, pipeEnd, reading, nullptr});
+    if (!relay)
+        return nullptr;
+    relay->thread.reset(new (std::nothrow) KMpThread(Relay, relay.get()));
+    if (!relay->thread || relay->thread->state() == 4)
+        return nullptr;
+    return relay.release();
 }
 
 void CloseBoth(int& a, int& b)
@@ -153,13 +178,8 @@ bool FlOpenPipeInternal(FlFile* file, const char* const* arguments, const char* 
     FlRelay* relayRecord = nullptr;
     if (relay) {
         FlFile* detached = FlDetachData(file);
-        relayRecord = detached ? new (std::nothrow) FlRelay : nullptr;
-        if (relayRecord) {
-            if (reading)
-                relayRecord->thread = std::thread(RelayFromFile, detached, relayWrite);
-            else
-                relayRecord->thread = std::thread(RelayIntoFile, detached, relayRead);
-        } else {
+        relayRecord = detached ? StartRelay(detached, reading ? relayWrite : relayRead, reading) : nullptr;
+        if (!relayRecord) {
             FlCloseDetached(detached);
             CloseBoth(relayRead, relayWrite);
         }
@@ -201,8 +221,7 @@ bool FlEndChild(FlFile* file)
         ok = platform::WaitProcess(file->child);
     file->child = 0;
     if (file->relay) {
-        if (file->relay->thread.joinable())
-            file->relay->thread.join();
+        file->relay->thread->join();
         delete file->relay;
         file->relay = nullptr;
     }

@@ -8,6 +8,7 @@
 #include "assets/kzelmanagerlibraries.h"
 #include "assets/kzelpreviewmanager.h"
 #include "core/kbaselib.h"
+#include "core/kneverdestroyed.h"
 #include "core/ktime.h"
 #include "core/kzelmemoryallocator.h"
 #include "core/kzelstringsymbol.h"
@@ -111,8 +112,8 @@ KZelSdkManager::KZelSdkManager()
 
 std::vector<KZelSdkManager*>& KZelSdkManager::LiveManagers()
 {
-    static std::vector<KZelSdkManager*> managers;
-    return managers;
+    static KNeverDestroyed<std::vector<KZelSdkManager*>> managers;
+    return managers.Get();
 }
 
 // Each step leaves what it made in a field, so that the destructor can undo a construction

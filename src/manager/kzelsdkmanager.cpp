@@ -233,12 +233,24 @@ bool KZelSdkManager::LoadStrategy(KZelLoadingStrategy* strategy)
     KZelPluginData data;
     data.mSdkManager = this;
     const KZelLoadingStrategy::kPluginsLoadedState state = strategy->Load(data);
+    const bool loaded = strategy->IsSourceLoaded();
     if (mData->mLoadingStrategies.Add(strategy) < 0) {
         strategy->Unload();
         DeleteBlock(strategy);
         return false;
     }
-    return state != KZelLoadingStrategy::eAllFailed;
+    return loaded && state != KZelLoadingStrategy::eAllFailed;
+}
+
+bool KZelSdkManager::HoldsPluginLibrary(const void* library) const
+{
+    if (!mData)
+        return false;
+    const KArrayTemplate<KZelLoadingStrategy*>& strategies = mData->mLoadingStrategies;
+    for (int i = 0; i < strategies.GetCount(); ++i)
+        if (strategies[i]->HoldsLibrary(library))
+            return true;
+    return false;
 }
 
 bool KZelSdkManager::UnloadPlugins()

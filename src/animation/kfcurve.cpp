@@ -20,6 +20,17 @@ void KFCurveEvent::Add(int type, int keyIndex)
         mLastKeyIndex = keyIndex;
 }
 
+void KFCurveEvent::Add(int type, int firstKeyIndex, int lastKeyIndex, int events)
+{
+    mType |= type;
+    // The count wraps as an event at a time would.
+    mEventCount = static_cast<int>(static_cast<unsigned>(mEventCount) + static_cast<unsigned>(events));
+    if (mFirstKeyIndex == -1 || firstKeyIndex < mFirstKeyIndex)
+        mFirstKeyIndex = firstKeyIndex;
+    if (lastKeyIndex > mLastKeyIndex)
+        mLastKeyIndex = lastKeyIndex;
+}
+
 void KFCurveEvent::Clear()
 {
     mType = 0;
@@ -166,9 +177,11 @@ void KFCurve::FreeGlobals()
     }
 }
 
-void KFCurve::KeyAttrRelease(KPriFCurveKeyAttr* record)
+void KFCurve::KeyAttrRelease(KPriFCurveKeyAttr* record) { ReleaseRecord(record, 1); }
+
+void KFCurve::ReleaseRecord(KPriFCurveKeyAttr* record, int references)
 {
-    if (!record || record->mRefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    if (!record || record->mRefCount.fetch_sub(references, std::memory_order_acq_rel) != references)
         return;
     KFCurveKeyAttrManager* manager = sLiveManager.load();
     if (manager)
@@ -342,13 +355,14 @@ void KMemoryBlockQueue::RecycleMemoryBlock(void* block)
 {
     if (!block)
         return;
-    std::memset(block, 0, static_cast<size_t>(mBlockSize));
     std::lock_guard<std::mutex> hold(mLock);
     KMyBuffer* holder = Get(&mSpareQueue);
     if (mKeptCount < mListThreshold) {
         if (!holder)
             holder = NewHolder(nullptr);
         if (holder) {
+            // Only a block that is kept is handed out again, and then as a zero-filled one.
+            std::memset(block, 0, static_cast<size_t>(mBlockSize));
             holder->mBuffer = block;
             Put(mFreeQueue, holder);
             ++mKeptCount;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -41,6 +42,8 @@ public:
 
     /// Adds one change of the given type bits at a key.
     void Add(int type, int keyIndex);
+    /// Adds that many changes of the type bits at keys first to last.
+    void Add(int type, int firstKeyIndex, int lastKeyIndex, int events);
     /// Type 0, no key, no event.
     void Clear();
 
@@ -479,6 +482,11 @@ public:
     int KeyAppend(KTime time, KFCurve* source, int sourceIndex);
     /// A key with the default attributes, without event; -1 when the time is before the last key.
     int KeyAppendFast(KTime time, float value);
+    /// Appends count keys at the times with the values and the attributes of one key (its time
+    /// and value unused), as KeySet at the key count would append them one by one inside one
+    /// modification (no order test), but with one record and one event for them all. False,
+    /// with the curve unchanged, when the storage cannot be had.
+    bool KeyAppendRun(const KTime* times, const float* values, int count, const KFCurveKey& attributes);
     bool KeyRemove(int index);
     /// The key's new index; -1 out of range.
     int KeyMove(int index, KTime time);
@@ -629,6 +637,13 @@ public:
     void IncrementUpdateId(int amount);
     /// Adds to the pending event and delivers it at once when callbacks are enabled.
     void CallbackAddEvent(int type, int index);
+    /// Moves the keys from index from to the last, records and all, onto the end of tail, the
+    /// last key first: the curve ends before from. False, with nothing moved, for from outside
+    /// [1, count) or when tail cannot grow.
+    bool KeyTakeTail(int from, std::vector<KPriFCurveKey>& tail);
+    /// Moves the keys of tail back after the last key, the last of tail first, as they were
+    /// taken. Keys that the storage cannot hold any more lose their records; false then.
+    bool KeyPutBackTail(std::vector<KPriFCurveKey>& tail);
     /// Writable records. Evaluation checks every kept segment against the keys while a pointer
     /// handed out here may still be written: one taken inside a KeyModifyBegin / KeyModifyEnd
     /// bracket until the outermost KeyModifyEnd, one taken outside a bracket for the curve's
@@ -728,7 +743,14 @@ private:
     template <typename Change>
     void ChangeKey(int index, Change change);
     void ReleaseKeyStorage(void* block, int size);
-    void ReleaseAllRecords();
+    /// Drops that many references to a record at once, as many KeyAttrRelease calls would.
+    static void ReleaseRecord(KPriFCurveKeyAttr* record, int references);
+    /// Drops every key's record; clear also empties the keys' record pointers, which a
+    /// storage about to be freed does not need.
+    void ReleaseAllRecords(bool clear = true);
+    /// Calls visit(key, index) for the keys first to last, a storage block at a time.
+    template <typename Visit>
+    void VisitKeys(int first, int last, Visit visit);
     /// The key's record made to hold content, without event; changed tells whether it did.
     bool SetRecord(int index, const kfcurve_detail::AttrWords& content, bool& changed);
     /// Writes a whole key; at or beyond the key count the curve grows, the gap keys sharing the
@@ -753,6 +775,7 @@ private:
     void RewriteFlags(Rewrite rewrite, Changed changed);
     /// Points a key at a shared record (one reference more), releasing its own.
     void ShareRecord(int index, KPriFCurveKeyAttr* record);
+    void ShareRecord(KPriFCurveKey& key, KPriFCurveKeyAttr* record);
     /// Extends the key count to index + 1, the gap keys sharing the default record; false when
     /// the storage cannot be made.
     bool GrowTo(int index);

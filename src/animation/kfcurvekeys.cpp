@@ -8,6 +8,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace zelsdk_2012_0 {
 
@@ -156,13 +158,38 @@ bool KFCurve::InitBuffers(int count, bool resetKeyCount)
     return true;
 }
 
-void KFCurve::ReleaseAllRecords()
+template <typename Visit>
+void KFCurve::VisitKeys(int first, int last, Visit visit)
 {
-    for (int i = 0; i < mFCurveKeyCount; ++i) {
-        KPriFCurveKey* key = KeyPtr(i);
-        KeyAttrRelease(key->mAttr);
-        key->mAttr = nullptr;
+    if (first > last)
+        return;
+    ++mKeyStamp;
+    for (int block = first / KEY_BLOCK_COUNT; block <= last / KEY_BLOCK_COUNT; ++block) {
+        const int base = block * KEY_BLOCK_COUNT;
+        KPriFCurveKey* keys = mFCurveKeysList[block];
+        const int low = std::max(first, base) - base;
+        const int high = std::min(last, base + KEY_BLOCK_COUNT - 1) - base;
+        for (int k = low; k <= high; ++k)
+            visit(keys[k], base + k);
     }
+}
+
+void KFCurve::ReleaseAllRecords(bool clear)
+{
+    // Keys of a run mostly share one record: its references go together.
+    KPriFCurveKeyAttr* record = nullptr;
+    int references = 0;
+    VisitKeys(0, mFCurveKeyCount - 1, [&](KPriFCurveKey& key, int) {
+        if (key.mAttr != record) {
+            ReleaseRecord(record, references);
+            record = key.mAttr;
+            references = 0;
+        }
+        ++references;
+        if (clear)
+            key.mAttr = nullptr;
+    });
+    ReleaseRecord(record, references);
 }
 
 bool KFCurve::ResizeKeyBuffer(int count, bool resetKeyCount)
@@ -214,7 +241,7 @@ void KFCurve::KeyClear()
 {
     ClearCandidate();
     if (mFCurveKeysList) {
-        ReleaseAllRecords();
+        ReleaseAllRecords(false);
         for (int b = mFCurveKeySize / KEY_BLOCK_COUNT - 1; b >= 0; --b) {
             if (mFCurveKeysList[b])
                 WatchFree(mFCurveKeysList[b], KEY_BLOCK_SIZE);
@@ -369,14 +396,15 @@ bool KFCurve::SetRecord(int index, const AttrWords& content, bool& changed)
     return true;
 }
 
-void KFCurve::ShareRecord(int index, KPriFCurveKeyAttr* record)
+void KFCurve::ShareRecord(int index, KPriFCurveKeyAttr* record) { ShareRecord(*KeyPtr(index), record); }
+
+void KFCurve::ShareRecord(KPriFCurveKey& key, KPriFCurveKeyAttr* record)
 {
-    KPriFCurveKey* key = KeyPtr(index);
-    if (key->mAttr == record)
+    if (key.mAttr == record)
         return;
     record->mRefCount.fetch_add(1, std::memory_order_relaxed);
-    KeyAttrRelease(key->mAttr);
-    key->mAttr = record;
+    KeyAttrRelease(key.mAttr);
+    key.mAttr = record;
 }
 
 bool KFCurve::KeyAttrSet(int index, const KPriFCurveKeyAttr& record)
@@ -406,18 +434,18 @@ void KFCurve::KeyAttrShrink(int from, int to)
     const int first = std::max(from, 0);
     const int last = std::min(to, mFCurveKeyCount - 2) + 1;
     // The default record is preferred, so that keys of default attributes all end up on it.
-    for (int k = first; k <= last; ++k) {
-        KPriFCurveKeyAttr* record = KeyPtr(k)->mAttr;
-        if (!record || record == defaults)
-            continue;
-        if (defaults && RecordEqual(*record, *defaults)) {
-            ShareRecord(k, defaults);
-            continue;
+    KPriFCurveKeyAttr* previous = nullptr;
+    VisitKeys(first, last, [&](KPriFCurveKey& key, int) {
+        KPriFCurveKeyAttr* record = key.mAttr;
+        // A key already sharing the record of the key before it has nothing left to share.
+        if (record && record != defaults && record != previous) {
+            if (defaults && RecordEqual(*record, *defaults))
+                ShareRecord(key, defaults);
+            else if (previous && RecordEqual(*record, *previous))
+                ShareRecord(key, previous);
         }
-        KPriFCurveKeyAttr* previous = k > first ? KeyPtr(k - 1)->mAttr : nullptr;
-        if (previous && previous != record && RecordEqual(*record, *previous))
-            ShareRecord(k, previous);
-    }
+        previous = key.mAttr;
+    });
 }
 
 template <typename Rewrite, typename Changed>
@@ -1138,6 +1166,85 @@ int KFCurve::KeyAppendFast(KTime time, float value)
     ClearCandidate();
     IncrementUpdateId(1);
     return index;
+}
+
+bool KFCurve::KeyAppendRun(const KTime* times, const float* values, int count, const KFCurveKey& attributes)
+{
+    const int first = mFCurveKeyCount;
+    if (count <= 0 || !times || !values)
+        return count == 0;
+    if (count > kMaxKeyCount - first || !InitBuffers(first + count))
+        return false;
+    const AttrWords content = WordsOf(attributes);
+    // Inside a modification each appended key shares the record of the key before it when
+    // equal, so the whole run shares one; a record that equals nothing (NaN data) never does.
+    const bool shared = (mFlags & kOptimizeEnabled) && !IsLocked() && RecordEqual(content, content);
+    KPriFCurveKeyAttr* record = nullptr;
+    if (shared) {
+        record = AppendShare(true, first > 0 ? KeyPtr(first - 1)->mAttr : nullptr, content);
+        if (!record)
+            record = NewRecord(content, false);
+        if (!record)
+            return false;
+        record->mRefCount.fetch_add(count - 1, std::memory_order_relaxed);
+    }
+    bool made = true;
+    VisitKeys(first, first + count - 1, [&](KPriFCurveKey& key, int index) {
+        key.mAttr = !made ? nullptr : shared ? record : NewRecord(content, false);
+        made = key.mAttr != nullptr;
+        key.mTime = times[index - first];
+        key.mValue = values[index - first];
+    });
+    if (!made) {
+        for (int k = 0; k < count; ++k)
+            KeyAttrRelease(std::exchange(KeyPtr(first + k)->mAttr, nullptr));
+        return false;
+    }
+    KeyModifyBegin();
+    mFCurveKeyCount = first + count;
+    // A key appended alone adds its change twice.
+    mEvent.Add(KFCURVEEVENT_KEYADD, first, first + count - 1, static_cast<int>(2u * static_cast<unsigned>(count)));
+    IncrementUpdateId(count);
+    IncrementUpdateId(count);
+    KeyModifyEnd();
+    return true;
+}
+
+bool KFCurve::KeyTakeTail(int from, std::vector<KPriFCurveKey>& tail)
+{
+    const int count = mFCurveKeyCount;
+    if (from < 1 || from >= count)
+        return false;
+    const size_t needed = tail.size() + static_cast<size_t>(count - from);
+    try {
+        // Keys are taken again and again: the room grows geometrically.
+        if (needed > tail.capacity())
+            tail.reserve(std::max(needed, 2 * tail.capacity()));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int i = count - 1; i >= from; --i) {
+        KPriFCurveKey* key = KeyPtr(i);
+        tail.push_back(*key);
+        *key = KPriFCurveKey{KTime(0), nullptr, 0.0f};
+    }
+    mFCurveKeyCount = from;
+    return true;
+}
+
+bool KFCurve::KeyPutBackTail(std::vector<KPriFCurveKey>& tail)
+{
+    const int count = mFCurveKeyCount;
+    const bool room = InitBuffers(count + static_cast<int>(tail.size()));
+    for (int k = 0; room && !tail.empty(); ++k) {
+        *KeyPtr(count + k) = tail.back();
+        tail.pop_back();
+        ++mFCurveKeyCount;
+    }
+    for (const KPriFCurveKey& lost : tail)
+        KeyAttrRelease(lost.mAttr);
+    tail.clear();
+    return room;
 }
 
 bool KFCurve::KeyRemove(int index)

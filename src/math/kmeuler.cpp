@@ -3,6 +3,7 @@
 #include "math/kgekernels.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace zelsdk_2012_0 {
 
@@ -22,6 +23,38 @@ inline double At(const double* m, int r, int c) { return m[4 * r + c]; }
 bool IsOrder(int n) { return n >= 0 && n <= kSphericOrder; }
 
 const int* AxisRow(int n) { return KmEulerAxis[n < KmEulerAxisCount ? n : 0]; }
+
+/// Rows p and q of a turn, as R x m leaves them for R's rows (c, s) and (-s, c) over them.
+inline void MixRows(double& p0, double& p1, double& p2, double& q0, double& q1, double& q2, double c, double s)
+{
+    const double a0 = p0, a1 = p1, a2 = p2;
+    p0 = c * a0 + s * q0;
+    p1 = c * a1 + s * q1;
+    p2 = c * a2 + s * q2;
+    q0 = c * q0 - s * a0;
+    q1 = c * q1 - s * a1;
+    q2 = c * q2 - s * a2;
+}
+
+/// KgeAngleNearest, inlined where many angles are brought near at once.
+inline double NearestTurn(double a, double b)
+{
+    const double turns = (b - a) / 360.0;
+    double whole;
+    double fraction;
+    // std::modf's parts, without its call while the whole turns fit a 64-bit integer.
+    if (std::fabs(turns) < 4503599627370496.0) {
+        whole = std::copysign(static_cast<double>(static_cast<int64_t>(turns)), turns);
+        fraction = turns - whole;
+    } else {
+        fraction = std::modf(turns, &whole);
+    }
+    if (fraction > 0.5)
+        whole += 1.0;
+    else if (fraction < -0.5)
+        whole -= 1.0;
+    return whole * 360.0 + a;
+}
 
 } // namespace
 
@@ -46,6 +79,37 @@ double* KgeEulerXYZToRMatrix(double* m, double x, double y, double z)
 }
 
 double* KgeEulerXYZToRMatrix(double* m, const double* v) { return KgeEulerXYZToRMatrix(m, v[0], v[1], v[2]); }
+
+double* KgeRMatrixFromAxisTurns(double* m, const int* axes, const double* degrees, int count)
+{
+    // Rows in plain variables: a row written as two halves is not read back whole.
+    double r00 = 1.0, r01 = 0.0, r02 = 0.0;
+    double r10 = 0.0, r11 = 1.0, r12 = 0.0;
+    double r20 = 0.0, r21 = 0.0, r22 = 1.0;
+    for (int t = 0; t < count; ++t) {
+        // With the other two angles at +0, KgeEulerXYZToRMatrix leaves c and s in two rows of
+        // R and only zeros and a 1 elsewhere: the turned rows mix, the third is kept. About Y
+        // the sine sits on the other side: R = [c 0 -s; 0 1 0; s 0 c].
+        const double a = degrees[t] * kDegToRad;
+        const double c = std::cos(a), s = std::sin(a);
+        switch (axes[t]) {
+        case 0:
+            MixRows(r10, r11, r12, r20, r21, r22, c, s);
+            break;
+        case 1:
+            MixRows(r00, r01, r02, r20, r21, r22, c, -s);
+            break;
+        default:
+            MixRows(r00, r01, r02, r10, r11, r12, c, s);
+            break;
+        }
+    }
+    const double rows[3][3] = {{r00, r01, r02}, {r10, r11, r12}, {r20, r21, r22}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            At(m, i, j) = rows[i][j];
+    return m;
+}
 
 double* KgeRMatrixToEulerXYZ(double* v, const double* m)
 {
@@ -231,16 +295,7 @@ double* KmSwingToSphericYZ(double* out, double sy, double sz)
 
 double KgeAngleNormalize(double a) { return std::fmod(std::fmod(a, 360.0) + 360.0, 360.0); }
 
-double KgeAngleNearest(double a, double b)
-{
-    double whole;
-    const double fraction = std::modf((b - a) / 360.0, &whole);
-    if (fraction > 0.5)
-        whole += 1.0;
-    else if (fraction < -0.5)
-        whole -= 1.0;
-    return whole * 360.0 + a;
-}
+double KgeAngleNearest(double a, double b) { return NearestTurn(a, b); }
 
 namespace {
 
@@ -259,9 +314,8 @@ bool IsAxisPermutation(const int* axes)
 
 double SquareDistance(const double* a, const double* b)
 {
-    double d[3];
-    KgeTVectorSub(d, a, b);
-    return KgeTVectorSquareLength(d);
+    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
 }
 
 } // namespace
@@ -272,8 +326,21 @@ namespace {
 // angles matters. Moving both outer angles along that freedom brings them nearest to ref.
 enum class Freedom { eNone, eKeepDifference, eKeepSum };
 
+/// Whether the angle lies clearly away from every quarter turn, more than any normalised angle
+/// within 1e-6 of one could: tells without the normalisation's remainders. False when unsure.
+bool AwayFromQuarterTurns(double angle)
+{
+    if (!(std::fabs(angle) < 1e6))
+        return false;
+    const double quarters = angle * (1.0 / 90.0);
+    const double nearest = static_cast<double>(static_cast<long long>(quarters + (quarters < 0.0 ? -0.5 : 0.5)));
+    return std::fabs(quarters - nearest) > 1e-5;
+}
+
 Freedom GimbalFreedom(double middle, const int* axes, bool repeated)
 {
+    if (AwayFromQuarterTurns(middle))
+        return Freedom::eNone;
     const double t = KgeAngleNormalize(middle);
     auto at = [t](double a) { return std::fabs(t - a) <= 1e-6; };
     if (repeated) {
@@ -291,18 +358,43 @@ Freedom GimbalFreedom(double middle, const int* axes, bool repeated)
     return Freedom::eNone;
 }
 
+/// NearestTurn, without its division when b lies within a sixth of a turn of a: the whole
+/// turns are then a zero of the sign of b - a, as the division would give them.
+inline double NearTurn(double a, double b)
+{
+    const double d = b - a;
+    return std::fabs(d) < 60.0 ? std::copysign(0.0, d) + a : NearestTurn(a, b);
+}
+
+/// Whether the flipped triple surely lies further from r than keep: with every kept angle
+/// within 60 degrees of r's, the first and third flipped angles, half a turn from the kept
+/// ones, lie at least 120 away, and 2 x 120^2 > 3 x 60^2. The bound on the magnitudes keeps
+/// the roundings of the turns far below that margin.
+bool FlipIsFurther(const double* in, const double* keep, const double* r)
+{
+    for (int c = 0; c < 3; ++c) {
+        if (!(std::fabs(keep[c] - r[c]) < 60.0 && std::fabs(in[c]) < 1e6 && std::fabs(r[c]) < 1e6))
+            return false;
+    }
+    return true;
+}
+
 bool Closest(double* out, const double* in, const double* ref, const int* axes, bool repeated)
 {
     const int i = axes[0], j = axes[1], k = axes[2];
     const double r[3] = {ref[0], ref[1], ref[2]};
     double keep[3], flip[3];
-    keep[i] = KgeAngleNearest(in[i], r[i]);
-    keep[j] = KgeAngleNearest(in[j], r[j]);
-    keep[k] = KgeAngleNearest(in[k], r[k]);
-    flip[i] = KgeAngleNearest(in[i] + 180.0, r[i]);
-    flip[j] = KgeAngleNearest(repeated ? -in[j] : 180.0 - in[j], r[j]);
-    flip[k] = KgeAngleNearest(in[k] + 180.0, r[k]);
-    const bool flipped = !(SquareDistance(flip, r) > SquareDistance(keep, r));
+    keep[i] = NearTurn(in[i], r[i]);
+    keep[j] = NearTurn(in[j], r[j]);
+    keep[k] = NearTurn(in[k], r[k]);
+    bool flipped = false;
+    // Successive frames mostly turn a little: the flipped triple is then not worth its turns.
+    if (!FlipIsFurther(in, keep, r)) {
+        flip[i] = NearestTurn(in[i] + 180.0, r[i]);
+        flip[j] = NearestTurn(repeated ? -in[j] : 180.0 - in[j], r[j]);
+        flip[k] = NearestTurn(in[k] + 180.0, r[k]);
+        flipped = !(SquareDistance(flip, r) > SquareDistance(keep, r));
+    }
     KgeTVectorCopy(out, flipped ? flip : keep);
 
     switch (GimbalFreedom(out[j], axes, repeated)) {

@@ -21,6 +21,12 @@ extern const int KmEulerAxisCount;
 /// X-Y-Z matrix of axis-indexed angles.
 double* KgeEulerXYZToRMatrix(double* m, double x, double y, double z);
 double* KgeEulerXYZToRMatrix(double* m, const double* v);
+/// The 3x3 part of m := the identity turned by count one-angle turns in order, turn t being
+/// the X-Y-Z matrix of the one angle degrees[t] about axis axes[t] (0, 1 or 2) applied as
+/// KgeRMatrixMult(m, m, R) applies it, but without the products by the zeros of each R: for
+/// finite angles every entry equals that of the matrix products, or both are zeros that may
+/// differ in sign. A whole matrix product per turn costs three times as much.
+double* KgeRMatrixFromAxisTurns(double* m, const int* axes, const double* degrees, int count);
 /// X-Y-Z angles of a rotation matrix. Within 0.999999 of m02 = +-1 the middle angle is reported
 /// as exactly -+90, z as 0 and the whole rotation about the combined axis goes to x.
 double* KgeRMatrixToEulerXYZ(double* v, const double* m);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -142,6 +143,27 @@ TEST_F(CurveTest, DefaultKeysShareTheDefaultRecordAfterKeyShrink)
     EXPECT_EQ(Defaults()->mFlags, 0x2108u);
     EXPECT_EQ(Defaults()->mWeight[0], 3333);
     EXPECT_EQ(Allocated(), allocated);
+}
+
+TEST_F(CurveTest, KeyShrinkMakesEachRunOfEqualRecordsShareItsFirst)
+{
+    // Three runs across storage blocks of 42 keys: the third equals the first, but a record
+    // is only shared with the key before.
+    const int64_t allocated = Allocated();
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_GE(mCurve.KeyAdd(Seconds(i)), 0);
+        const bool middle = i >= 40 && i < 85;
+        mCurve.KeySetInterpolation(i, middle ? KFCURVE_INTERPOLATION_CONSTANT : KFCURVE_INTERPOLATION_LINEAR);
+    }
+    mCurve.KeyShrink();
+    for (int i = 0; i < 100; ++i) {
+        const int first = i < 40 ? 0 : i < 85 ? 40 : 85;
+        ASSERT_EQ(mCurve.InternalPriKeyAttrGetPtr(i), mCurve.InternalPriKeyAttrGetPtr(first)) << i;
+    }
+    EXPECT_NE(mCurve.InternalPriKeyAttrGetPtr(85), mCurve.InternalPriKeyAttrGetPtr(0));
+    EXPECT_EQ(mCurve.KeyGetInterpolation(99), KFCURVE_INTERPOLATION_LINEAR);
+    EXPECT_EQ(mCurve.KeyGetInterpolation(84), KFCURVE_INTERPOLATION_CONSTANT);
+    EXPECT_EQ(Allocated(), allocated + 3);
 }
 
 TEST_F(CurveTest, EditingOneKeyOfASharedRunLeavesTheOthers)
@@ -564,6 +586,167 @@ TEST_F(CurveTest, ARefusedBlockLeavesTheCurveAsItWas)
     EXPECT_EQ(mCurve.KeyGetCount(), 42);
     EXPECT_TRUE(mCurve.CheckCurve());
     EXPECT_EQ(mCurve.KeyAppendFast(Seconds(100), 1.0f), 42);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys appended or taken off in runs.
+
+/// Every word of every key, and which keys share their record with the key before.
+struct KeyDump
+{
+    std::vector<int64_t> mTimes;
+    std::vector<uint32_t> mWords;
+    std::vector<bool> mSharesBefore;
+    bool operator==(const KeyDump& other) const
+    {
+        return mTimes == other.mTimes && mWords == other.mWords && mSharesBefore == other.mSharesBefore;
+    }
+};
+
+KeyDump Dump(const KFCurve& curve)
+{
+    KeyDump dump;
+    for (int i = 0; i < curve.KeyGetCount(); ++i) {
+        const KPriFCurveKeyAttr* record = curve.InternalPriKeyAttrGetPtr(i);
+        uint32_t words[6];
+        std::memcpy(words, record, sizeof words - sizeof(uint32_t));
+        std::memcpy(words + 5, &curve.InternalPriKeyGetPtr(i)->mValue, sizeof(uint32_t));
+        dump.mTimes.push_back(curve.KeyGetTime(i).Get());
+        dump.mWords.insert(dump.mWords.end(), words, words + 6);
+        dump.mSharesBefore.push_back(i > 0 && curve.InternalPriKeyAttrGetPtr(i - 1) == record);
+    }
+    return dump;
+}
+
+TEST_F(CurveTest, AnAppendedRunIsWhatKeySetLeavesKeyByKey)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* mName;
+        int mBefore;           // keys already there, of the run's attributes when mSameBefore
+        bool mSameBefore;
+        bool mOptimize;
+        unsigned mInterpolation;
+        unsigned mTangent;
+        float mData0;
+        float mWeight;
+    };
+    const Case cases[] = {
+        {"motion keys on an empty curve", 0, false, true, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO, 0.0f,
+         0.3333333f},
+        {"after keys of the same attributes, from the middle of a block", 40, true, true,
+         KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO, 0.0f, 0.3333333f},
+        {"after keys of other attributes", 3, false, true, KFCURVE_INTERPOLATION_LINEAR, KFCURVE_TANGEANT_USER, 2.0f,
+         0.5f},
+        {"without record sharing", 2, true, false, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO, 0.0f, 0.5f},
+        {"data that equals nothing", 1, true, true, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER, nan, 0.5f},
+        {"the default attributes", 0, false, true, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO, 0.0f,
+         KFCURVE_DEFAULT_WEIGHT},
+    };
+    constexpr int kRun = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const int64_t allocated = Allocated();
+        std::vector<KTime> times;
+        std::vector<float> values;
+        for (int i = 0; i < kRun; ++i) {
+            times.push_back(Seconds(c.mBefore + i));
+            values.push_back(static_cast<float>(i % 7) - 3.0f);
+        }
+        KFCurveKey attributes;
+        attributes.Set(KTime(), 0.0f, c.mInterpolation, c.mTangent, c.mData0, 0.0f, 0, c.mWeight, c.mWeight);
+        KFCurve oneByOne;
+        KFCurve run;
+        for (KFCurve* curve : {&oneByOne, &run}) {
+            for (int i = 0; i < c.mBefore; ++i) {
+                if (c.mSameBefore)
+                    curve->KeySet(i, Seconds(i), 1.0f, c.mInterpolation, c.mTangent, c.mData0, 0.0f, 0, c.mWeight,
+                                  c.mWeight);
+                else
+                    curve->KeySet(i, Seconds(i), 1.0f);
+            }
+            curve->KeySetOptimizeEnable(c.mOptimize);
+            curve->CallbackRegister(&Record, curve);
+        }
+        Deliveries().clear();
+        const int64_t before = Allocated();
+        oneByOne.KeyModifyBegin();
+        for (int i = 0; i < kRun; ++i)
+            oneByOne.KeySet(c.mBefore + i, times[i], values[i], c.mInterpolation, c.mTangent, c.mData0, 0.0f, 0,
+                            c.mWeight, c.mWeight);
+        oneByOne.KeyModifyEnd();
+        const int64_t afterOneByOne = Allocated();
+        ASSERT_TRUE(run.KeyAppendRun(times.data(), values.data(), kRun, attributes));
+        EXPECT_EQ(Allocated() - afterOneByOne, afterOneByOne - before) << "as many records made";
+
+        EXPECT_EQ(Dump(run), Dump(oneByOne));
+        EXPECT_EQ(run.GetUpdateId(), oneByOne.GetUpdateId());
+        ASSERT_EQ(Deliveries().size(), 2u);
+        EXPECT_EQ(Deliveries()[1].mType, Deliveries()[0].mType);
+        EXPECT_EQ(Deliveries()[1].mFirst, Deliveries()[0].mFirst);
+        EXPECT_EQ(Deliveries()[1].mLast, Deliveries()[0].mLast);
+        EXPECT_EQ(Deliveries()[1].mCount, Deliveries()[0].mCount);
+        EXPECT_TRUE(run.CheckCurve());
+        oneByOne.KeyClear();
+        run.KeyClear();
+        EXPECT_EQ(Allocated(), allocated) << "every record goes with its keys";
+    }
+}
+
+TEST_F(CurveTest, ARunThatCannotBeStoredLeavesTheCurveAsItWas)
+{
+    for (int i = 0; i < 42; ++i)
+        ASSERT_GE(mCurve.KeyAppendFast(Seconds(i), float(i)), 0);
+    const KeyDump before = Dump(mCurve);
+    const int64_t allocated = Allocated();
+    const std::vector<KTime> times(50, Seconds(50));
+    const std::vector<float> values(50, 1.0f);
+    KFCurveKey attributes;
+    attributes.Set(KTime(), 0.0f, KFCURVE_INTERPOLATION_LINEAR);
+    KFCURVE_SetFCurveRecordMemoryBlockCount(0);
+    {
+        RefusingCalloc refusing;
+        EXPECT_FALSE(mCurve.KeyAppendRun(times.data(), values.data(), 50, attributes));
+    }
+    KFCURVE_SetFCurveRecordMemoryBlockCount(1);
+    EXPECT_EQ(Dump(mCurve), before);
+    EXPECT_EQ(Allocated(), allocated);
+    EXPECT_TRUE(mCurve.CheckCurve());
+    EXPECT_TRUE(mCurve.KeyAppendRun(times.data(), values.data(), 0, attributes)) << "nothing to append";
+}
+
+TEST_F(CurveTest, KeysTakenOffTheEndComeBackAsTheyWere)
+{
+    for (int i = 0; i < 100; ++i) {
+        KFCurveKey key;
+        key.Set(Seconds(i), float(i), i % 3 ? KFCURVE_INTERPOLATION_CUBIC : KFCURVE_INTERPOLATION_LINEAR);
+        ASSERT_TRUE(mCurve.KeySet(i, key));
+    }
+    const KeyDump whole = Dump(mCurve);
+    std::vector<const KPriFCurveKeyAttr*> records;
+    for (int i = 0; i < 100; ++i)
+        records.push_back(mCurve.InternalPriKeyAttrGetPtr(i));
+    const int64_t allocated = Allocated();
+
+    std::vector<KPriFCurveKey> tail;
+    EXPECT_FALSE(mCurve.KeyTakeTail(0, tail));
+    EXPECT_FALSE(mCurve.KeyTakeTail(100, tail));
+    ASSERT_TRUE(mCurve.KeyTakeTail(90, tail));
+    ASSERT_TRUE(mCurve.KeyTakeTail(45, tail));
+    EXPECT_EQ(mCurve.KeyGetCount(), 45);
+    EXPECT_EQ(tail.size(), 55u);
+    EXPECT_TRUE(mCurve.CheckCurve());
+    // What lies before the taken keys can change meanwhile: a key is appended, then removed.
+    ASSERT_GE(mCurve.KeyAppendFast(Seconds(45), 0.5f), 0);
+    ASSERT_TRUE(mCurve.KeyRemove(45));
+    ASSERT_TRUE(mCurve.KeyPutBackTail(tail));
+    EXPECT_TRUE(tail.empty());
+    EXPECT_EQ(Dump(mCurve), whole);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(mCurve.InternalPriKeyAttrGetPtr(i), records[static_cast<size_t>(i)]) << "the records themselves, " << i;
+    EXPECT_EQ(Allocated(), allocated);
+    EXPECT_TRUE(mCurve.CheckCurve());
 }
 
 TEST(CurveGlobals, ARecordACurveStillHoldsOutlivesTheLastManager)

@@ -2,14 +2,20 @@
 
 #include "../support/decimalcommalocale.h"
 
+#include "animation/kfcurve.h"
 #include "formats/motion/kzelfilebiovision.h"
+#include "math/kgekernels.h"
+#include "math/kmeuler.h"
 #include "scene/kzellimitsutilities.h"
 #include "scene/kzeltakeinfo.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 using namespace zelsdk_2012_0;
@@ -357,6 +363,99 @@ TEST_F(BvhTest, EveryCutOfAFileFailsCleanlyOrReads)
         }
         scene->Destroy();
     }
+}
+
+/// The joint's translation and rotation as its channels define them: the offset with each
+/// position channel in its place, and one X-Y-Z matrix per rotation channel multiplied in
+/// file order, read back as X-Y-Z angles.
+void ChannelProducts(const KBVHJoint& joint, const double* values, KZelVector4& translation, double* rotation)
+{
+    translation = joint.mOffset;
+    double m[16];
+    KgeMatrixIdentity(m);
+    for (int k = 0; k < joint.mChannelCount; ++k) {
+        const int code = joint.mChannels[k];
+        if (code < 3) {
+            translation[code] = values[k];
+            continue;
+        }
+        double one[16];
+        KgeMatrixIdentity(one);
+        double angles[3] = {0.0, 0.0, 0.0};
+        angles[code - 3] = values[k];
+        KgeEulerXYZToRMatrix(one, angles);
+        KgeRMatrixMult(m, m, one);
+    }
+    KgeRMatrixToEulerXYZ(rotation, m);
+}
+
+TEST(BvhJoint, ChannelsGiveTheAnglesOfTheirMatrixProductsBitForBit)
+{
+    // Every order of up to three rotation channels, and position channels among them.
+    std::vector<std::vector<int>> channels = {{}, {0, 1, 2, 5, 3, 4}, {2, 5, 1, 4, 0, 3}, {3, 0, 3}};
+    for (int length = 1; length <= 3; ++length) {
+        for (int order = 0; order < (length == 1 ? 3 : length == 2 ? 9 : 27); ++order) {
+            std::vector<int> codes;
+            for (int k = 0, rest = order; k < length; ++k, rest /= 3)
+                codes.push_back(3 + rest % 3);
+            channels.push_back(codes);
+        }
+    }
+    // Zeros of both signs and half and quarter turns make zero entries whose signs pick an
+    // angle; values that are not numbers, tiny and huge ones.
+    const double values[] = {0.0,  -0.0, 90.0, -90.0, 180.0, -180.0, 270.0, 45.0, 1e-300,
+                             1e300, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+    constexpr int kValues = sizeof values / sizeof values[0];
+    for (const std::vector<int>& codes : channels) {
+        KBVHJoint joint;
+        joint.mChannelCount = static_cast<int>(codes.size());
+        std::copy(codes.begin(), codes.end(), joint.mChannels);
+        joint.mOffset = KZelVector4(1.0, 2.0, 3.0, 1.0);
+        const int tuples = codes.size() <= 3 ? static_cast<int>(std::pow(kValues, codes.size())) : 5000;
+        for (int tuple = 0; tuple < tuples; ++tuple) {
+            double frame[6];
+            for (int k = 0, rest = tuple * (codes.size() <= 3 ? 1 : 7919); k < 6; ++k, rest /= kValues)
+                frame[k] = values[rest % kValues];
+            joint.ApplyChannels(frame);
+            KZelVector4 translation;
+            double rotation[3];
+            ChannelProducts(joint, frame, translation, rotation);
+            ASSERT_EQ(std::memcmp(joint.mRotation, rotation, sizeof rotation), 0)
+                << codes.size() << " channels, values " << frame[0] << " " << frame[1] << " " << frame[2] << ": "
+                << joint.mRotation[0] << " " << joint.mRotation[1] << " " << joint.mRotation[2] << " for "
+                << rotation[0] << " " << rotation[1] << " " << rotation[2];
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(std::memcmp(&joint.mTranslation[c], &translation[c], sizeof(double)), 0) << tuple;
+        }
+    }
+}
+
+TEST_F(BvhTest, TheKeysOfACurveShareOneAttributeRecord)
+{
+    const int rotationFilter = KFCURVE_GetRotationFilterToApply();
+    const bool reducer = KFCURVE_GetUseConstantKeyReducer();
+    KFCURVE_SetRotationFilterToApply(0);
+    KFCURVE_SetUseConstantKeyReducer(false);
+    std::string text = "HIERARCHY\nROOT Hips\n{\nOFFSET 0 0 0\nCHANNELS 6 Xposition Yposition Zposition Zrotation "
+                       "Xrotation Yrotation\n}\nMOTION\nFrames: 500\nFrame Time: 0.04\n";
+    for (int f = 0; f < 500; ++f)
+        text += std::to_string(f) + " 1 2 " + std::to_string(f % 90) + " 5 6\n";
+    const int64_t records = KFCurve::smGlobalKeyAttrMemoryPool->GetAllocatedCount();
+    const bool read = Import(Write("long.bvh", text));
+    const int64_t made = KFCurve::smGlobalKeyAttrMemoryPool->GetAllocatedCount() - records;
+    KFCURVE_SetRotationFilterToApply(rotationFilter);
+    KFCURVE_SetUseConstantKeyReducer(reducer);
+    ASSERT_TRUE(read) << mErrorText;
+    KZelNode* hips = Node("Hips");
+    for (KZelProperty* property : {&hips->LclTranslation, &hips->LclRotation}) {
+        for (int c = 0; c < 3; ++c) {
+            const KFCurve* curve = Curve(*property, c)->GetKFCurve();
+            ASSERT_EQ(curve->KeyGetCount(), 500);
+            for (int i = 1; i < 500; ++i)
+                ASSERT_EQ(curve->InternalPriKeyAttrGetPtr(i), curve->InternalPriKeyAttrGetPtr(0)) << i;
+        }
+    }
+    EXPECT_LE(made, 6) << "a record per curve, none per key";
 }
 
 // ---------------------------------------------------------------------------------------

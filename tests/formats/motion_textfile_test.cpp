@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -59,6 +62,31 @@ TEST_F(TextFileTest, LongLinesAreReadWhole)
     EXPECT_FALSE(file.NextLine());
     EXPECT_TRUE(file.Eof());
     EXPECT_EQ(Rest(file), "");
+}
+
+TEST_F(TextFileTest, LinesComeWholeWhereverTheFileIsCutIntoBlocks)
+{
+    // Lengths around and across the 64 KiB the file is read by, blank lines among them.
+    std::vector<std::string> lines;
+    std::string text;
+    for (size_t length : {0ul, 1ul, 65535ul, 65536ul, 65537ul, 7ul, 0ul, 131072ul, 3ul, 200000ul, 65534ul}) {
+        std::string line(length, 'a');
+        for (size_t i = 0; i < length; i += 997)
+            line[i] = static_cast<char>('b' + i % 20);
+        if (length > 0)
+            lines.push_back(line);
+        text += line + "\n";
+    }
+    text += "tail";
+    lines.push_back("tail");
+    KZelTextFile& file = Open(text);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(Rest(file), lines[i]) << i;
+        EXPECT_EQ(file.NextLine(), i + 1 < lines.size());
+    }
+    EXPECT_EQ(file.GetLineNumber(), 12);
+    ASSERT_TRUE(file.FirstLine()) << "after a seek the blocks are read anew";
+    EXPECT_EQ(Rest(file), lines[0]);
 }
 
 TEST_F(TextFileTest, SkippedLinesStillCountAndCommentsOnlyStartALine)
@@ -152,6 +180,75 @@ TEST_F(TextFileTest, InfinityWordsOfGetDoubleAreTheWholeRest)
     EXPECT_EQ(Rest(file), "abc");
 }
 
+TEST_F(TextFileTest, DecimalsReadAsTheFullConversionDoes)
+{
+    std::vector<std::string> texts = {"1.",    ".5",   "00012.5000", "1e",   "1e+",  "9007199254740993",
+                                      "4.35",  "0.1",  "1e22",       "1e23", "1e-22", "1e-23",
+                                      "-0",    "-0.0e5", "123456789012345678901234", "0.000000000000000000001"};
+    std::mt19937 random(108);
+    std::uniform_int_distribution<int> digit(0, 9);
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = i % 3 == 0 ? "-" : "";
+        const int digits = 1 + i % 21;
+        const int point = digit(random) < 7 ? static_cast<int>(random() % (digits + 1)) : -1;
+        for (int d = 0; d < digits; ++d) {
+            if (d == point)
+                text += '.';
+            text += static_cast<char>('0' + digit(random));
+        }
+        if (i % 5 == 0)
+            text += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+        texts.push_back(text);
+    }
+    std::string line;
+    for (const std::string& text : texts)
+        line += text + " ";
+    KZelTextFile& file = Open(line + "\n");
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const bool negative = text[0] == '-';
+        double expected = 0.0;
+        std::from_chars(text.data() + negative, text.data() + text.size(), expected);
+        double value = 7.0;
+        ASSERT_TRUE(file.GetDouble(value));
+        if (negative)
+            expected = -expected;
+        EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << value;
+        KString mark;
+        if (text.back() == 'e' || text.back() == '+') {
+            ASSERT_TRUE(file.GetString(mark)) << "an exponent mark without digits is not read";
+        }
+    }
+}
+
+TEST_F(TextFileTest, GetDoublesReadsAsGetDoubleOneAfterTheOther)
+{
+    struct Case
+    {
+        const char* line;
+        int count;
+    };
+    // Infinity words (whole rest of the line only), a word among numbers, fewer numbers than
+    // asked, none asked, numbers running past sixteen characters, signs and exponents.
+    const Case cases[] = {{"1 2.5 -3", 3},       {"1 -inf", 2},          {"1 -inf 2", 3},    {"Inf", 1},
+                          {"1 x 2", 3},          {"1.5 2", 4},           {"7", 0},           {"", 2},
+                          {"12345678.123456789 -0.000000001 1e3", 3},    {"+4 -0 .5 5. 0x1p3", 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        KZelTextFile& one = Open(std::string(c.line) + "\n", false);
+        std::vector<double> expected(6, 99.0);
+        bool last = true;
+        for (int i = 0; i < c.count && last; ++i)
+            last = one.GetDouble(expected[static_cast<size_t>(i)]);
+        const std::string rest = Rest(one);
+        KZelTextFile& all = Open(std::string(c.line) + "\n", false);
+        std::vector<double> values(6, 99.0);
+        EXPECT_EQ(all.GetDoubles(values.data(), c.count), last);
+        EXPECT_EQ(std::memcmp(values.data(), expected.data(), 6 * sizeof(double)), 0);
+        EXPECT_EQ(Rest(all), rest);
+    }
+}
+
 TEST_F(TextFileTest, TypedReads)
 {
     KZelTextFile& file = Open("abcdef  -inf inf 1 2\t-12abc 99999999999 1 2 3 1 2\n");
@@ -209,6 +306,14 @@ TEST_F(TextFileTest, CompareAndSets)
     EXPECT_EQ(insensitive.Compare("abc", "ABC"), 0);
     EXPECT_LT(insensitive.Compare("abc", "abd"), 0);
     EXPECT_STREQ(sensitive.SetDel(","), " ");
+    // A set changed while reading takes effect at the next read.
+    KZelTextFile& file = Open("1,,2 3\n");
+    double value = 0.0;
+    EXPECT_STREQ(file.SetDel(","), " \t\r\n");
+    ASSERT_TRUE(file.GetDouble(value));
+    EXPECT_EQ(Rest(file), "2 3");
+    ASSERT_TRUE(file.GetDouble(value));
+    EXPECT_EQ(Rest(file), " 3") << "a blank is no delimiter any more";
     EXPECT_STREQ(sensitive.SetStringDel(";"), " ");
     EXPECT_TRUE(KZelTextFile::Find("AB", 'a')) << "set characters compare in lower case";
     EXPECT_FALSE(KZelTextFile::Find("AB", 'A'));

@@ -190,6 +190,12 @@ TEST(KmEuler, AngleNormalizeAndNearest)
                           {0, -180, 0}, {0, -181, -360}, {725, 0, 5}, {-10, 1000, 1070}};
     for (const Case& c : cases)
         EXPECT_EQ(KgeAngleNearest(c.a, c.b), c.nearest) << c.a << " toward " << c.b;
+    // The whole turns keep their sign when none is added: a zero result keeps the sign the
+    // sum of a negative zero turn and a negative zero angle gives.
+    EXPECT_TRUE(std::signbit(KgeAngleNearest(-0.0, -10)));
+    EXPECT_FALSE(std::signbit(KgeAngleNearest(-0.0, 10)));
+    EXPECT_EQ(KgeAngleNearest(1.0, 1e300), 1e300) << "turns beyond 64-bit integers";
+    EXPECT_TRUE(std::isnan(KgeAngleNearest(std::nan(""), 0)));
     EXPECT_EQ(KgeAngleNormalize(-90), 270);
     EXPECT_EQ(KgeAngleNormalize(720), 0);
     EXPECT_EQ(KgeAngleNormalize(-1e-20), 0);
@@ -251,6 +257,129 @@ TEST(KmEuler, ClosestTripleIsTheSameRotationInEveryThreeAxisOrder)
     EXPECT_FALSE(KmEulerClosest(out, in, ref, bad));
     EXPECT_TRUE(Near(out, {0, 90, 0}, 0.0));
     EXPECT_FALSE(KmEulerClosest(out, in, ref, nullptr));
+}
+
+TEST(KmEuler, ClosestMovesTheOuterAnglesTogetherOnlyWithinAMillionthOfAGimbalPosition)
+{
+    struct Case
+    {
+        int order;
+        double middle;
+        bool free;
+    };
+    // Three-axis orders are free at +-90 and 270, repeated-axis ones at 0 and 180, whole
+    // turns away included.
+    const Case cases[] = {{0, 90.0, true},          {0, 90.0000009, true},   {0, 89.9999991, true},
+                          {0, 90.000002, false},    {0, 90.001, false},      {0, -90.0000005, true},
+                          {0, 270.0 + 360.0, true}, {0, 90.0 - 3600.0, true}, {0, 45.0, false},
+                          {1, 180.0, true},         {1, 0.0000004, true},    {1, 0.00001, false},
+                          {1, 720.0, true}};
+    for (const Case& c : cases) {
+        const int* axes = KmEulerAxis[c.order];
+        double in[3] = {0.0, 0.0, 0.0};
+        in[axes[1]] = c.middle;
+        double ref[3] = {0.0, 0.0, 0.0};
+        ref[axes[0]] = 10.0;
+        ref[axes[1]] = c.middle;
+        ref[axes[2]] = 30.0;
+        double out[3];
+        KmEulerClosestInOrder(out, in, ref, c.order);
+        EXPECT_EQ(out[axes[0]] != 0.0, c.free) << "order " << c.order << " middle " << c.middle;
+    }
+}
+
+/// Both equivalent triples brought to their nearest turns and the nearer taken, before any
+/// gimbal freedom: the closest triple by its plain definition.
+bool NearerOfBothTriples(double* out, const double* in, const double* ref, const int* axes, bool repeated)
+{
+    const int i = axes[0], j = axes[1], k = axes[2];
+    double keep[3], flip[3];
+    keep[i] = KgeAngleNearest(in[i], ref[i]);
+    keep[j] = KgeAngleNearest(in[j], ref[j]);
+    keep[k] = KgeAngleNearest(in[k], ref[k]);
+    flip[i] = KgeAngleNearest(in[i] + 180.0, ref[i]);
+    flip[j] = KgeAngleNearest(repeated ? -in[j] : 180.0 - in[j], ref[j]);
+    flip[k] = KgeAngleNearest(in[k] + 180.0, ref[k]);
+    const auto distance = [ref](const double* v) {
+        const double d[3] = {v[0] - ref[0], v[1] - ref[1], v[2] - ref[2]};
+        return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    };
+    const bool flipped = !(distance(flip) > distance(keep));
+    std::memcpy(out, flipped ? flip : keep, sizeof keep);
+    return flipped;
+}
+
+TEST(KmEuler, ClosestIsTheNearerOfBothTriplesBitForBit)
+{
+    // Steps from the reference around the bounds of a short turn, whole turns away, zeros of
+    // both signs, values that are not numbers, and magnitudes past any exact turn.
+    const double steps[] = {0.0,   -0.0,   1e-9,   -3.5,   59.999, 60.0,   -60.0,   60.001, 80.0,  -100.0,
+                            179.9, -180.0, 181.0,  359.0,  -361.0, 719.5,  1e6,     -2e6,   1e300, std::nan("")};
+    const double refs[] = {0.0, -0.0, 12.25, -170.0, 179.5, 540.0, -1e6 + 0.5, 3e9, -1e300};
+    unsigned state = 6;
+    const auto next = [&state](unsigned range) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % range;
+    };
+    int compared = 0;
+    for (int round = 0; round < 60000; ++round) {
+        const int order = static_cast<int>(next(KmEulerAxisCount));
+        const int* axes = KmEulerAxis[order];
+        double ref[3], in[3];
+        for (int c = 0; c < 3; ++c) {
+            ref[c] = refs[next(sizeof refs / sizeof refs[0])] + static_cast<double>(next(1000)) * 0.01;
+            in[c] = ref[c] + steps[next(sizeof steps / sizeof steps[0])];
+        }
+        double expected[3], out[3];
+        const bool flipped = NearerOfBothTriples(expected, in, ref, axes, (order & 1) != 0);
+        // Near a gimbal position the outer angles move on: that is not this test's matter.
+        const double quarters = expected[axes[1]] / 90.0;
+        if (!(std::fabs(quarters - std::round(quarters)) > 1e-4))
+            continue;
+        ++compared;
+        ASSERT_EQ(KmEulerClosestInOrder(out, in, ref, order), flipped) << "round " << round;
+        ASSERT_EQ(std::memcmp(out, expected, sizeof out), 0)
+            << "round " << round << " in " << Text(in, 3) << " ref " << Text(ref, 3) << " out " << Text(out, 3)
+            << " expected " << Text(expected, 3);
+    }
+    EXPECT_GT(compared, 30000);
+}
+
+TEST(KmEuler, AxisTurnsAreTheProductsOfTheirOneAngleMatrices)
+{
+    // Zeros of both signs, gimbal angles, whole and half turns, tiny and huge angles.
+    const double angles[] = {0.0,   -0.0, 90.0, -90.0, 180.0, 360.0, 1e-300, -1e-300, 1e300,
+                             33.3, -171.5, 450.0, 1e-8, 7e6};
+    unsigned state = 108;
+    const auto next = [&state](unsigned range) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % range;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        const int count = static_cast<int>(next(7));
+        int axes[6];
+        double degrees[6];
+        double product[16];
+        KgeMatrixIdentity(product);
+        for (int t = 0; t < count; ++t) {
+            axes[t] = static_cast<int>(next(3));
+            degrees[t] = angles[next(sizeof angles / sizeof angles[0])];
+            double one[16];
+            KgeMatrixIdentity(one);
+            double xyz[3] = {0.0, 0.0, 0.0};
+            xyz[axes[t]] = degrees[t];
+            KgeEulerXYZToRMatrix(one, xyz);
+            KgeRMatrixMult(product, product, one);
+        }
+        double turned[16];
+        KgeRMatrixFromAxisTurns(turned, axes, degrees, count);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                const double a = turned[4 * i + j];
+                const double b = product[4 * i + j];
+                ASSERT_TRUE(a == b) << "round " << round << " entry " << i << j << ": " << a << " " << b;
+            }
+    }
 }
 
 TEST(KmEuler, CompareTreatsTheFlippedTripleAsEqual)

@@ -7,7 +7,9 @@
 #include "animation/kzelanimcurve.h"
 #include "animation/kzelanimcurvenode.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -64,17 +66,20 @@ struct Reduction
 template <typename Curve>
 bool IsFlat(Curve& curve, int i, const Reduction& r)
 {
-    for (int k = i + 2; k >= i - 2; --k) {
-        if (k < r.mFirst || k > r.mLast)
-            continue;
-        if (Interpolation(curve, k) == KFCURVE_INTERPOLATION_CUBIC) {
-            if (r.mPureAutoOnly && !(TangentMode(curve, k) & KFCURVE_TANGEANT_AUTO))
-                return false;
-            if (curve.KeyGetLeftAuto(k, false) != 0.0f || curve.KeyGetRightAuto(k, false) != 0.0f)
-                return false;
-        }
+    const int low = std::max(i - 2, r.mFirst);
+    const int high = std::min(i + 2, r.mLast);
+    // The values first: they decide most keys, and no test changes what another answers.
+    for (int k = high; k >= low; --k) {
         const double value = curve.KeyGetValue(k);
         if (!(r.mLow <= value && value <= r.mHigh))
+            return false;
+    }
+    for (int k = high; k >= low; --k) {
+        if (Interpolation(curve, k) != KFCURVE_INTERPOLATION_CUBIC)
+            continue;
+        if (r.mPureAutoOnly && !(TangentMode(curve, k) & KFCURVE_TANGEANT_AUTO))
+            return false;
+        if (curve.KeyGetLeftAuto(k, false) != 0.0f || curve.KeyGetRightAuto(k, false) != 0.0f)
             return false;
     }
     return true;
@@ -102,14 +107,15 @@ bool ConstantKeyReducerParameters::Reduce(Curve& curve, const Filter& filter, KE
         if (i < 0)
             return true;
     }
-    // Keys above the window the tests and removals look at are parked: a removal then moves
-    // only the window, however long the curve.
+    // Keys above the window the tests and removals look at are taken off the curve as they
+    // are: a removal then moves only the window, however long the curve, and the walk stays
+    // one pass over the keys.
     KFCurve* keys = EngineCurve(curve);
-    ParkedKeys parked;
+    std::vector<KPriFCurveKey> parked;
     curve.KeyModifyBegin();
     while (i >= lowest) {
         if (keys && keys->KeyGetCount() - 1 - i > kParkingWindow + kParkingSlack)
-            parked.Park(*keys, i + kParkingWindow + 1);
+            keys->KeyTakeTail(i + kParkingWindow + 1, parked);
         Band(curve, curve.KeyGetValue(i), mValueTolerance, r.mLow, r.mHigh);
         int run = 0;
         int runLowest = i;
@@ -121,7 +127,7 @@ bool ConstantKeyReducerParameters::Reduce(Curve& curve, const Filter& filter, KE
             --i;
         if (run == 0)
             continue;
-        if (run != curve.KeyGetCount() + parked.Count())
+        if (run != curve.KeyGetCount() + static_cast<int>(parked.size()))
             RemoveKeys(curve, runLowest, runLowest + run - 1);
         else if (mKeepOneKey)
             RemoveKeys(curve, first + 1, r.mLast);
@@ -130,7 +136,7 @@ bool ConstantKeyReducerParameters::Reduce(Curve& curve, const Filter& filter, KE
         r.mLast -= run;
     }
     if (keys)
-        parked.RestoreAll(*keys);
+        keys->KeyPutBackTail(parked);
     curve.KeyModifyEnd();
     return true;
 }

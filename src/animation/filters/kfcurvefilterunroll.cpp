@@ -60,6 +60,23 @@ bool KeyIndices(Curve* const* copies, int count, KTime start, KTime stop, int& s
     return true;
 }
 
+/// Whether the curves hold count keys each, at the same times, every time after the one before.
+bool SharedRisingTimes(KFCurve* const* curves, int count)
+{
+    for (int c = 0; c < 3; ++c) {
+        if (curves[c]->KeyGetCount() != count)
+            return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        const KTime time = curves[0]->KeyGetTime(i);
+        if (i > 0 && !(curves[0]->KeyGetTime(i - 1) < time))
+            return false;
+        if (curves[1]->KeyGetTime(i) != time || curves[2]->KeyGetTime(i) != time)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 namespace kfcurvefilter_detail {
@@ -169,6 +186,8 @@ bool KFCurveFilterUnroll::DoUnroll(KFCurveNode* node)
         GetError().SetLastError(0, kNoKey);
         return false;
     }
+    if (UnrollWholeCurves(curves))
+        return true;
     KTime start, stop;
     KeyRange(curves, 3, GetStartTime(), GetStopTime(), start, stop);
 
@@ -192,6 +211,30 @@ bool KFCurveFilterUnroll::DoUnroll(KFCurveNode* node)
     UnrollKeys(copies, startKey, endKey, [](int) {});
     if (endKey > startKey)
         node->Replace(clone.get(), GetStartTime(), GetStopTime(), false, true, KTime(0));
+    return true;
+}
+
+bool KFCurveFilterUnroll::UnrollWholeCurves(KFCurve* const* curves)
+{
+    const int count = curves[0]->KeyGetCount();
+    if (count < 2 || !SharedRisingTimes(curves, count))
+        return false;
+    if (GetStartTime() > curves[0]->KeyGetTime(0) || GetStopTime() < curves[0]->KeyGetTime(count - 1))
+        return false;
+    const unsigned lastY = curves[1]->KeyGetTangeantMode(count - 1);
+    if (lastY == KFCURVE_TANGEANT_USER || lastY == KFCURVE_TANGEANT_USER_BREAK)
+        return false;
+    float firstValues[3];
+    for (int c = 0; c < 3; ++c) {
+        firstValues[c] = curves[c]->KeyGetValue(0);
+        curves[c]->KeyModifyBegin();
+    }
+    UnrollKeys(curves, 0, count - 1, [](int) {});
+    for (int c = 0; c < 3; ++c) {
+        curves[c]->ClearCandidate();
+        curves[c]->SetValue(firstValues[c]);
+        curves[c]->KeyModifyEnd();
+    }
     return true;
 }
 

@@ -71,6 +71,12 @@ public:
 
 private:
     bool DoUnroll(KFCurveNode* node);
+    /// The keys unrolled where they are, when the span holds every key of three curves whose
+    /// keys share their rising times: writing rebuilt copies back over such curves changes
+    /// their keys' values alone and leaves each curve its first key's former value as its own.
+    /// False, with nothing changed, for other curves, and for a last Y key of user tangents,
+    /// which the write-back may mirror.
+    bool UnrollWholeCurves(KFCurve* const* curves);
 };
 
 /// On the scene's rotation curves. The working copies are curves made in the scene of the

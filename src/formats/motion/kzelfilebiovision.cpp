@@ -269,13 +269,7 @@ bool KZelFileBiovision::ReadOptions()
     return found;
 }
 
-bool KZelFileBiovision::ReadOneFrame(double* values, int count)
-{
-    bool read = true;
-    for (int i = 0; i < count && read; ++i)
-        read = GetDouble(values[i]);
-    return read;
-}
+bool KZelFileBiovision::ReadOneFrame(double* values, int count) { return GetDoubles(values, count); }
 
 // ---------------------------------------------------------------------------------------
 // Printers

@@ -6,6 +6,8 @@
 #include "formats/motion/kzeltextfile.h"
 #include "math/kzelvector4.h"
 
+#include <vector>
+
 namespace zelsdk_2012_0 {
 
 class KFCurve;
@@ -34,13 +36,15 @@ struct KBVHJoint
     KZelNode* mNode = nullptr;
     /// Translation X, Y, Z, then rotation X, Y, Z.
     KFCurve* mCurves[6] = {};
+    /// The values of the keys read for each curve, appended to it when the frames are read.
+    std::vector<float> mKeys[6];
 
     /// The translation (the offset with the position channels in its place) and the X-Y-Z
     /// rotation of the rotation channels composed in file order, from the joint's values.
     void ApplyChannels(const double* values);
-    /// Key index at the time on the translation curves (six-channel joints only) and on the
-    /// rotation curves, the rotation first brought closest to the frame before.
-    void SetFrameKeys(int index, KTime time);
+    /// Key index of the translation curves (six-channel joints only) and of the rotation
+    /// curves, the rotation first brought closest to the frame before. The keys wait in mKeys.
+    void SetFrameKeys(int index);
 };
 
 /// The BVH file: the hierarchy of joints with their offsets and channels, the motion header,
@@ -73,7 +77,7 @@ public:
     /// when memory runs out.
     bool CreateNodes(KZelSdkManager* manager, KZelScene* scene, KZelNode* parent, const char* takeName);
     /// One key per frame on every joint's curves, then the global curve filters; true when
-    /// every requested frame was read.
+    /// every requested frame was read (and memory held).
     bool ReadFrames();
 
     void PrintJointBegin(const char* name, bool isRoot, const KZelVector4& offset, int depth, bool rotationOnly,
@@ -108,6 +112,12 @@ private:
     /// A record appended to the list and to its parent's children; null when memory runs out.
     KBVHJoint* NewJoint(KBVHJoint* parent);
     bool ReadJointBlock(KBVHJoint* joint);
+    /// Up to frames frame lines into the joints' waiting keys, with room made for reserved,
+    /// their times into times; the frames read, -1 when memory ran out.
+    int ReadFrameLines(int frames, int reserved, KTime time, KTime step, std::vector<KTime>& times);
+    /// Each joint's waiting keys onto its curves, the modification of the curves ended and the
+    /// filters run; false when a curve cannot hold its keys.
+    bool EndFrames(const std::vector<KTime>& times);
     void FreeJoints();
     void PrintOffset(const KZelVector4& offset, int depth);
 

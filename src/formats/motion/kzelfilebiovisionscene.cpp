@@ -17,6 +17,8 @@
 #include "scene/kzelscene.h"
 
 #include <cmath>
+#include <new>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -67,6 +69,51 @@ void SetBoneLimits(KBVHJoint& joint)
     limits.SetMax(KZelLimitsUtilities::eLimitRotation, KZelVector4(180.0, 150.0, 150.0, 0.0));
 }
 
+/// The rotation channels composed in file order, one matrix product per channel.
+void MultiplyChannels(const int* codes, const double* values, int count, double* m)
+{
+    KgeMatrixIdentity(m);
+    for (int k = 0; k < count; ++k) {
+        if (codes[k] < kPositionChannels)
+            continue;
+        double r[16];
+        KgeMatrixIdentity(r);
+        double angles[3] = {0.0, 0.0, 0.0};
+        angles[codes[k] - kPositionChannels] = values[k];
+        KgeEulerXYZToRMatrix(r, angles);
+        KgeRMatrixMult(m, m, r);
+    }
+}
+
+/// The same rotation turned one axis at a time: only the signs of zero entries can differ
+/// from MultiplyChannels. False for a value that is not finite.
+bool TurnChannels(const int* codes, const double* values, int count, double* m)
+{
+    int axes[6];
+    double angles[6];
+    int turns = 0;
+    for (int k = 0; k < count; ++k) {
+        if (codes[k] < kPositionChannels)
+            continue;
+        if (!std::isfinite(values[k]))
+            return false;
+        axes[turns] = codes[k] - kPositionChannels;
+        angles[turns++] = values[k];
+    }
+    KgeRMatrixFromAxisTurns(m, axes, angles, turns);
+    return true;
+}
+
+/// Whether KgeRMatrixToEulerXYZ would read a zero entry of m, whose sign picks the angle.
+bool ReadsAZero(const double* m)
+{
+    if (m[2] >= 0.999999)
+        return m[9] == 0.0 || m[8] == 0.0;
+    if (m[2] <= -0.999999)
+        return m[4] == 0.0 || m[5] == 0.0;
+    return m[6] == 0.0 || m[10] == 0.0 || m[2] == 0.0 || m[1] == 0.0 || m[0] == 0.0;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -75,35 +122,27 @@ void SetBoneLimits(KBVHJoint& joint)
 void KBVHJoint::ApplyChannels(const double* values)
 {
     mTranslation = mOffset;
-    double m[16];
-    KgeMatrixIdentity(m);
     for (int k = 0; k < mChannelCount; ++k) {
-        const int code = mChannels[k];
-        const double v = values[k];
-        if (code < kPositionChannels) {
-            mTranslation[code] = v;
-            continue;
-        }
-        double r[16];
-        KgeMatrixIdentity(r);
-        const double angles[3] = {code == 3 ? v : 0.0, code == 4 ? v : 0.0, code == 5 ? v : 0.0};
-        KgeEulerXYZToRMatrix(r, angles);
-        KgeRMatrixMult(m, m, r);
+        if (mChannels[k] < kPositionChannels)
+            mTranslation[mChannels[k]] = values[k];
     }
+    double m[16];
+    if (!TurnChannels(mChannels, values, mChannelCount, m) || ReadsAZero(m))
+        MultiplyChannels(mChannels, values, mChannelCount, m);
     KgeRMatrixToEulerXYZ(mRotation, m);
 }
 
-void KBVHJoint::SetFrameKeys(int index, KTime time)
+void KBVHJoint::SetFrameKeys(int index)
 {
     if (mChannelCount == 6) {
         for (int i = 0; i < 3; ++i)
-            motionscene::SetKey(mCurves[eTranslationX + i], index, time, mTranslation[i]);
+            mKeys[eTranslationX + i].push_back(static_cast<float>(mTranslation[i]));
     }
     if (index > 0)
         KmEulerClosest(mRotation, mRotation, mPreviousRotation, KmEulerAxis[0]);
     for (int i = 0; i < 3; ++i) {
         mPreviousRotation[i] = mRotation[i];
-        motionscene::SetKey(mCurves[eRotationX + i], index, time, mRotation[i]);
+        mKeys[eRotationX + i].push_back(static_cast<float>(mRotation[i]));
     }
 }
 
@@ -149,7 +188,7 @@ bool KZelFileBiovision::ReadFrames()
 {
     KZelIOSettings* settings = GetIOSettings();
     const int frames = motionscene::ImportFrameCount(settings, mFrameCount);
-    KTime time = settings ? settings->GetKTimeProp(motionoption::kImportStart, KTime()) : KTime();
+    const KTime start = settings ? settings->GetKTimeProp(motionoption::kImportStart, KTime()) : KTime();
     const KTime step = settings ? settings->mImportMotionInfo.GetFrameDuration() : KTime();
 
     const int reserved = motionscene::ReservedKeys(frames, GetReadSize(), mChannelTotal);
@@ -160,40 +199,62 @@ bool KZelFileBiovision::ReadFrames()
         for (int c = joint.mChannelCount == 6 ? eTranslationX : eRotationX; c < 6; ++c)
             motionscene::BeginKeys(joint.mCurves[c], reserved);
     }
+    std::vector<KTime> times;
+    const int read = ReadFrameLines(frames, reserved, start, step, times);
+    return EndFrames(times) && read == frames;
+}
 
+int KZelFileBiovision::ReadFrameLines(int frames, int reserved, KTime time, KTime step, std::vector<KTime>& times)
+{
     double* values = static_cast<double*>(ZelSdkMalloc(sizeof(double) * static_cast<size_t>(mChannelTotal + 1)));
     int read = 0;
-    while (values && read < frames) {
-        if (!NextLine() || !ReadOneFrame(values, mChannelTotal))
-            break;
-        const double* cursor = values;
+    try {
+        times.reserve(static_cast<size_t>(reserved));
         for (int j = 0; j < mJoints.GetCount(); ++j) {
-            KBVHJoint& joint = *mJoints[j];
-            if (joint.mEndSite)
-                continue;
-            joint.ApplyChannels(cursor);
-            joint.SetFrameKeys(read, time);
-            cursor += joint.mChannelCount;
+            for (std::vector<float>& keys : mJoints[j]->mKeys)
+                keys.reserve(mJoints[j]->mEndSite ? 0 : static_cast<size_t>(reserved));
         }
-        time += step;
-        ++read;
+        while (values && read < frames) {
+            if (!NextLine() || !ReadOneFrame(values, mChannelTotal))
+                break;
+            const double* cursor = values;
+            for (int j = 0; j < mJoints.GetCount(); ++j) {
+                KBVHJoint& joint = *mJoints[j];
+                if (joint.mEndSite)
+                    continue;
+                joint.ApplyChannels(cursor);
+                joint.SetFrameKeys(read);
+                cursor += joint.mChannelCount;
+            }
+            // A frame whose keys could not all be kept is not read.
+            times.push_back(time);
+            time += step;
+            ++read;
+        }
+    } catch (const std::bad_alloc&) {
+        read = -1;
     }
     ZelSdkFree(values);
+    return read;
+}
 
+bool KZelFileBiovision::EndFrames(const std::vector<KTime>& times)
+{
+    bool kept = true;
     for (int j = 0; j < mJoints.GetCount(); ++j) {
         KBVHJoint& joint = *mJoints[j];
         if (joint.mEndSite)
             continue;
-        if (joint.mChannelCount == 6) {
-            for (int c = eTranslationX; c < eRotationX; ++c)
-                motionscene::EndKeys(joint.mCurves[c]);
-            motionscene::FilterTranslation(joint.mCurves + eTranslationX);
-        }
-        for (int c = eRotationX; c < 6; ++c)
+        for (int c = joint.mChannelCount == 6 ? eTranslationX : eRotationX; c < 6; ++c) {
+            kept = motionscene::AppendKeys(joint.mCurves[c], times, joint.mKeys[c]) && kept;
+            std::vector<float>().swap(joint.mKeys[c]);
             motionscene::EndKeys(joint.mCurves[c]);
+        }
+        if (joint.mChannelCount == 6)
+            motionscene::FilterTranslation(joint.mCurves + eTranslationX);
         motionscene::FilterRotation(joint.mCurves + eRotationX);
     }
-    return read == frames;
+    return kept;
 }
 
 } // namespace zelsdk_2012_0

@@ -76,6 +76,15 @@ void SetKey(KFCurve* curve, int index, KTime time, double value)
                   0.0f, 0, kTangentWeight, kTangentWeight, 0.0f, 0.0f);
 }
 
+bool AppendKeys(KFCurve* curve, const std::vector<KTime>& times, const std::vector<float>& values)
+{
+    KFCurveKey attributes;
+    attributes.Set(KTime(), 0.0f, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO, 0.0f, 0.0f, 0, kTangentWeight,
+                   kTangentWeight, 0.0f, 0.0f);
+    const size_t count = std::min(times.size(), values.size());
+    return curve->KeyAppendRun(times.data(), values.data(), static_cast<int>(count), attributes);
+}
+
 void BeginKeys(KFCurve* curve, int keys)
 {
     // Room that cannot be had is not needed: the keys then grow the buffer as they come.

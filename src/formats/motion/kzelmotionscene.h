@@ -8,6 +8,7 @@
 #include "core/ktime.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -29,6 +30,9 @@ KZelNode* CreateLimbNode(KZelSdkManager* manager, const char* name);
 bool GetTakeCurves(KZelProperty& property, const char* takeName, KFCurve** curves);
 /// A cubic key with automatic tangents, as every motion file writes them.
 void SetKey(KFCurve* curve, int index, KTime time, double value);
+/// The keys SetKey would write at the key count one by one, a key at each time with the value
+/// of the same rank, appended at once; false when the curve cannot hold them.
+bool AppendKeys(KFCurve* curve, const std::vector<KTime>& times, const std::vector<float>& values);
 /// Empties the curve's keys for a new read, with room for that many keys.
 void BeginKeys(KFCurve* curve, int keys = 0);
 /// The keys to make room for per curve: the frames, but no more than a file of that many bytes

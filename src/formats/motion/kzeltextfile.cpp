@@ -1,11 +1,13 @@
 #include "formats/motion/kzeltextfile.h"
 
+#include "core/kdecimaltext.h"
 #include "core/kstring.h"
 #include "core/kzelmemoryallocator.h"
 #include "platform/clocale.h"
 #include "platform/files.h"
 #include "platform/replacefile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -18,6 +20,8 @@ namespace zelsdk_2012_0 {
 namespace {
 
 const int kInitialBufferSize = 10240;
+/// Bytes of the file read at a time.
+const size_t kReadAheadSize = 64 * 1024;
 /// Written text is handed to the file in pieces of about this size.
 const size_t kFlushSize = 64 * 1024;
 /// Messages are cut to this many bytes, their terminating zero included.
@@ -87,8 +91,9 @@ bool OutOfRangeIsLarge(const char* digits, const char* end, char exponentMark, b
 /// One number by the rules of scanf's "%lf" in the "C" locale: white space, a sign, then a
 /// decimal or hexadecimal number, an infinity or a NaN. Answers the end of the text used, or
 /// null when no number starts there; a number beyond the range of a double is an infinity
-/// or a zero of its sign, as scanf gives it.
-const char* ParseDouble(const char* text, double& value)
+/// or a zero of its sign, as scanf gives it. The text ends at the first zero or at end; a
+/// short decimal is read in one look where the bytes up to readable let it read ahead.
+const char* ParseDouble(const char* text, const char* end, const char* readable, double& value)
 {
     const char* p = text;
     while (IsScanSpace(*p))
@@ -96,9 +101,18 @@ const char* ParseDouble(const char* text, double& value)
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+')
         ++p;
-    const char* end = p + std::strlen(p);
     double magnitude = 0.0;
     const bool hex = p[0] == '0' && Lower(p[1]) == 'x' && (IsHexDigit(p[2]) || (p[2] == '.' && IsHexDigit(p[3])));
+    const char* read = nullptr;
+    if (!hex) {
+        read = readable - p >= kPackedReach ? PackedDecimal(p, magnitude) : nullptr;
+        // The one look sees sixteen characters: a number going on past them is read in full.
+        read = read && !IsDigit(*read) ? read : FastDecimal(p, end, magnitude);
+    }
+    if (read) {
+        value = negative ? -magnitude : magnitude;
+        return read;
+    }
     const char* digits = hex ? p + 2 : p;
     const std::from_chars_result result =
         std::from_chars(digits, end, magnitude, hex ? std::chars_format::hex : std::chars_format::general);
@@ -153,6 +167,7 @@ KZelTextFile::KZelTextFile(const char* typeName, const char* delimiters, const c
 {
     mBuffer = static_cast<char*>(ZelSdkMalloc(kInitialBufferSize));
     mBufferSize = mBuffer ? kInitialBufferSize : 0;
+    SetDelimiterTable();
     EmptyBuffer();
 }
 
@@ -160,6 +175,7 @@ KZelTextFile::~KZelTextFile()
 {
     Close();
     ZelSdkFree(mBuffer);
+    ZelSdkFree(mAhead);
 }
 
 void KZelTextFile::EmptyBuffer()
@@ -167,6 +183,14 @@ void KZelTextFile::EmptyBuffer()
     if (mBuffer)
         mBuffer[0] = '\0';
     mPosition = mBuffer;
+    mLineEnd = mBuffer;
+}
+
+void KZelTextFile::SetDelimiterTable()
+{
+    std::fill(std::begin(mDelimiterTable), std::end(mDelimiterTable), false);
+    for (const char* c = mDelimiters; c && *c; ++c)
+        mDelimiterTable[static_cast<unsigned char>(Lower(*c))] = true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -180,6 +204,11 @@ bool KZelTextFile::Open(const char* path, const char* mode)
     if (!mBuffer || !path || !mode)
         return false;
     if (mode[0] == 'r') {
+        if (!mAhead)
+            mAhead = static_cast<char*>(ZelSdkMalloc(kReadAheadSize));
+        DropReadAhead();
+        if (!mAhead)
+            return false;
         mFile = platform::OpenRegularFile(path);
         if (!mFile)
             return false;
@@ -222,6 +251,7 @@ bool KZelTextFile::Close()
     mPending = nullptr;
     mEof = true;
     mLineNumber = 0;
+    DropReadAhead();
     EmptyBuffer();
     return closed;
 }
@@ -263,31 +293,55 @@ bool KZelTextFile::Grow()
     return true;
 }
 
+bool KZelTextFile::Reserve(int count)
+{
+    while (count + 1 > mBufferSize) {
+        if (mBufferSize >= kMaxLineLength + 2 || !Grow())
+            return false;
+    }
+    return true;
+}
+
+bool KZelTextFile::FillReadAhead()
+{
+    const size_t read = std::fread(mAhead, 1, kReadAheadSize, mFile);
+    mAheadNext = mAhead;
+    mAheadEnd = mAhead + read;
+    return read > 0;
+}
+
 bool KZelTextFile::LoadLineInBuffer(int offset)
 {
-    if (!mFile || !mBuffer)
+    if (!mFile || !mBuffer || !mAhead)
         return false;
     int count = offset;
     bool any = false;
     bool loaded = true;
-    platform::LockStream(mFile);
-    for (int c = platform::GetCharUnlocked(mFile); c != EOF; c = platform::GetCharUnlocked(mFile)) {
+    while (mAheadNext < mAheadEnd || FillReadAhead()) {
         any = true;
+        const size_t available = static_cast<size_t>(mAheadEnd - mAheadNext);
+        const char* newline = static_cast<const char*>(std::memchr(mAheadNext, '\n', available));
+        const size_t text = newline ? static_cast<size_t>(newline - mAheadNext) : available;
+        // The line is too long at its first character past the limit.
+        const size_t room = static_cast<size_t>(kMaxLineLength - count);
+        const bool tooLong = text > room;
+        const int take = static_cast<int>(tooLong ? room + 1 : newline ? text + 1 : text);
         // Running out of memory ends the file as a line too long does.
-        if (count + 1 >= mBufferSize && !Grow()) {
+        if (!Reserve(count + take)) {
             loaded = false;
             break;
         }
-        mBuffer[count++] = static_cast<char>(c);
-        if (c == '\n')
-            break;
-        if (count > kMaxLineLength) {
+        std::memcpy(mBuffer + count, mAheadNext, static_cast<size_t>(take));
+        mAheadNext += take;
+        count += take;
+        if (tooLong) {
             mLineTooLong = true;
             loaded = false;
             break;
         }
+        if (newline)
+            break;
     }
-    platform::UnlockStream(mFile);
     mBuffer[loaded ? count : 0] = '\0';
     return loaded && any;
 }
@@ -309,9 +363,10 @@ bool KZelTextFile::NextLine()
             ++mPosition;
         if (*mPosition == '\0' || Find(mComments, *mPosition))
             continue;
-        const size_t length = std::strlen(mBuffer);
+        size_t length = std::strlen(mBuffer);
         if (length > 0 && mBuffer[length - 1] == '\n')
-            mBuffer[length - 1] = '\0';
+            mBuffer[--length] = '\0';
+        mLineEnd = mBuffer + length;
         return true;
     }
 }
@@ -320,6 +375,7 @@ bool KZelTextFile::FirstLine()
 {
     if (!mFile || !platform::SeekFile(mFile, 0, SEEK_SET))
         return false;
+    DropReadAhead();
     mEof = false;
     mLineTooLong = false;
     return NextLine();
@@ -368,13 +424,6 @@ bool KZelTextFile::Find(const char* set, char c)
             return true;
     }
     return false;
-}
-
-char* KZelTextFile::Strip(char* position) const
-{
-    while (position && *position && Find(mDelimiters, *position))
-        ++position;
-    return position;
 }
 
 bool KZelTextFile::PeakChar(char& c) const
@@ -431,23 +480,54 @@ bool KZelTextFile::GetInteger(int& value)
     return true;
 }
 
+KZelTextFile::TextSpan KZelTextFile::SpanAt(const char* position) const
+{
+    const auto at = reinterpret_cast<uintptr_t>(position);
+    if (mBuffer && at >= reinterpret_cast<uintptr_t>(mBuffer) && at <= reinterpret_cast<uintptr_t>(mLineEnd))
+        return {mLineEnd, mBuffer + mBufferSize};
+    const char* end = position + std::strlen(position);
+    return {end, end};
+}
+
 bool KZelTextFile::GetDouble(double& value, double scale)
 {
-    if (!mPosition || !*mPosition)
+    return mPosition && ReadDoubleIn(SpanAt(mPosition), value, scale);
+}
+
+bool KZelTextFile::GetDoubles(double* values, int count)
+{
+    if (count <= 0)
+        return true;
+    if (!mPosition)
+        return false;
+    // The numbers stay within the text of the first: one span serves them all.
+    const TextSpan span = SpanAt(mPosition);
+    for (int i = 0; i < count; ++i) {
+        if (!ReadDoubleIn(span, values[i], 1.0))
+            return false;
+    }
+    return true;
+}
+
+inline bool KZelTextFile::ReadDoubleIn(const TextSpan& span, double& value, double scale)
+{
+    if (!*mPosition)
         return false;
     const bool exact = mCaseSensitive;
-    if (exact ? std::strcmp(mPosition, "-inf") == 0 : EqualsNoCase(mPosition, "-inf")) {
+    // Only a rest of the line that starts as an infinity can be one.
+    const bool infinity = *mPosition == '-' || Lower(*mPosition) == 'i';
+    if (infinity && (exact ? std::strcmp(mPosition, "-inf") == 0 : EqualsNoCase(mPosition, "-inf"))) {
         value = -std::numeric_limits<double>::infinity();
         mPosition = Strip(mPosition + 4);
         return true;
     }
-    if (exact ? std::strcmp(mPosition, "inf") == 0 : EqualsNoCase(mPosition, "inf")) {
+    if (infinity && (exact ? std::strcmp(mPosition, "inf") == 0 : EqualsNoCase(mPosition, "inf"))) {
         value = std::numeric_limits<double>::infinity();
         mPosition = Strip(mPosition + 3);
         return true;
     }
     double read = 0.0;
-    const char* end = ParseDouble(mPosition, read);
+    const char* end = ParseDouble(mPosition, span.end, span.readable, read);
     if (!end)
         return false;
     value = read * scale;
@@ -469,7 +549,8 @@ bool KZelTextFile::GetPair(double* values, double scale)
             value = std::numeric_limits<double>::infinity();
             position += 3;
         } else {
-            const char* end = ParseDouble(position, value);
+            const TextSpan span = SpanAt(position);
+            const char* end = ParseDouble(position, span.end, span.readable, value);
             if (!end)
                 return false;
             value *= scale;
@@ -490,7 +571,8 @@ bool KZelTextFile::GetVector(double* values, double scale)
     const char* position = mPosition;
     double read[3];
     for (double& value : read) {
-        position = ParseDouble(position, value);
+        const TextSpan span = SpanAt(position);
+        position = ParseDouble(position, span.end, span.readable, value);
         if (!position)
             return false;
     }
@@ -517,6 +599,7 @@ const char* KZelTextFile::SetDel(const char* delimiters)
 {
     const char* previous = mDelimiters;
     mDelimiters = delimiters;
+    SetDelimiterTable();
     return previous;
 }
 

@@ -89,7 +89,12 @@ public:
     /// Whether c is in the set.
     static bool Find(const char* set, char c);
     /// The position moved past delimiters; null stays null.
-    char* Strip(char* position) const;
+    char* Strip(char* position) const
+    {
+        while (position && *position && IsDelimiter(*position))
+            ++position;
+        return position;
+    }
     /// False at the end of the line; otherwise the character at the position.
     bool PeakChar(char& c) const;
     /// As PeakChar, also moving past it (delimiters are not skipped).
@@ -109,6 +114,9 @@ public:
     /// A number times the scale. A rest of the line that is exactly "-inf" or "inf" (without
     /// regard to case unless the file is case-sensitive) is an infinity, not scaled.
     bool GetDouble(double& value, double scale = 1.0);
+    /// Up to count numbers into values, as GetDouble one after the other; the result of the
+    /// last read (true for 0).
+    bool GetDoubles(double* values, int count);
     /// Two numbers times the scale; each may start with the word "-inf" or "inf" in any case,
     /// an infinity not scaled.
     bool GetPair(double* values, double scale = 1.0);
@@ -145,7 +153,25 @@ private:
     /// One physical line into the buffer from offset on; false when none is left or the line
     /// is too long.
     bool LoadLineInBuffer(int offset);
+    /// The next block of the file into the read-ahead; false at the end of the file.
+    bool FillReadAhead();
+    /// Forgets what was read ahead, as after a seek.
+    void DropReadAhead() { mAheadNext = mAheadEnd = mAhead; }
+    /// Makes room for count characters and a terminating zero; false when memory runs out.
+    bool Reserve(int count);
     bool Grow();
+    void SetDelimiterTable();
+    /// Where the text at a position ends (the end of the current line for a position in it),
+    /// and how far bytes may be read: the end of the line's buffer, else the text's end.
+    struct TextSpan
+    {
+        const char* end;
+        const char* readable;
+    };
+    TextSpan SpanAt(const char* position) const;
+    /// GetDouble at a position within the span.
+    bool ReadDoubleIn(const TextSpan& span, double& value, double scale);
+    bool IsDelimiter(char c) const { return mDelimiterTable[static_cast<unsigned char>(c)]; }
     void EmptyBuffer();
     bool Message(KMessageCallback callback, const char* kind, const char* format, std::va_list arguments);
     bool Flush();
@@ -156,9 +182,18 @@ private:
     uint64_t mReadSize = 0;
     char* mBuffer = nullptr;
     char* mPosition = nullptr;
+    /// The end of the current line's text: number reads stop there without measuring the rest
+    /// of the line again.
+    char* mLineEnd = nullptr;
+    /// The file is read a block at a time; lines are cut from the block.
+    char* mAhead = nullptr;
+    const char* mAheadNext = nullptr;
+    const char* mAheadEnd = nullptr;
     bool mMessagesEnabled;
     bool mCaseSensitive;
     const char* mDelimiters;
+    /// Whether each character is in the delimiter set, as Find answers it.
+    bool mDelimiterTable[256] = {};
     const char* mStringDelimiters;
     const char* mComments;
     const char* mTypeName;

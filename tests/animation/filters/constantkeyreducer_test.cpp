@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace zeltest {
@@ -242,6 +243,192 @@ TEST_F(ConstantKeyReducerTest, LongSteppedCurvesKeepTwoKeysEachSideOfEveryStep)
         ASSERT_EQ(engine->KeyGetValue(i), static_cast<float>(static_cast<int>(expected[i]) / kRun % 2)) << i;
         ASSERT_EQ(engine->KeyGetInterpolation(i), KFCURVE_INTERPOLATION_LINEAR) << i;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The walk keeps the keys beyond its window aside; on random curves it leaves what the
+// reduction as first built left, which removed each run from the whole curve at once.
+
+double Value(KFCurve& curve, int i) { return curve.KeyGetValue(i); }
+double Value(KZelAnimCurve& curve, int i) { return curve.KeyGetValue(i); }
+unsigned FirstInterpolation(KFCurve& curve, int i) { return curve.KeyGetInterpolation(i); }
+unsigned FirstInterpolation(KZelAnimCurve& curve, int i) { return curve.KeyGetInterpolation(i); }
+unsigned FirstTangent(KFCurve& curve, int i) { return curve.KeyGetTangeantMode(i); }
+unsigned FirstTangent(KZelAnimCurve& curve, int i) { return curve.KeyGetTangentMode(i); }
+void FirstBand(KFCurve&, double value, double tolerance, double& low, double& high)
+{
+    low = static_cast<float>(value - tolerance);
+    high = static_cast<float>(value + tolerance);
+}
+void FirstBand(KZelAnimCurve&, double value, double tolerance, double& low, double& high)
+{
+    low = value - tolerance;
+    high = value + tolerance;
+}
+void FirstRemove(KFCurve& curve, int first, int last) { curve.Delete(first, last); }
+void FirstRemove(KZelAnimCurve& curve, int first, int last) { curve.KeyRemove(first, last - first + 1); }
+void FirstClear(KFCurve& curve)
+{
+    const float value = curve.KeyGetValue(0);
+    curve.KeyClear();
+    curve.SetValue(value);
+}
+void FirstClear(KZelAnimCurve& curve) { curve.KeyClear(); }
+
+struct ReductionSettings
+{
+    double mTolerance;
+    bool mKeepFirstAndLast;
+    bool mKeepOne;
+    bool mPureAutoOnly;
+};
+
+template <typename Curve>
+bool FirstFlat(Curve& curve, int i, int first, int last, double low, double high, bool pureAutoOnly)
+{
+    for (int k = i + 2; k >= i - 2; --k) {
+        if (k < first || k > last)
+            continue;
+        if (FirstInterpolation(curve, k) == KFCURVE_INTERPOLATION_CUBIC) {
+            if (pureAutoOnly && !(FirstTangent(curve, k) & KFCURVE_TANGEANT_AUTO))
+                return false;
+            if (curve.KeyGetLeftAuto(k, false) != 0.0f || curve.KeyGetRightAuto(k, false) != 0.0f)
+                return false;
+        }
+        const double value = Value(curve, k);
+        if (!(low <= value && value <= high))
+            return false;
+    }
+    return true;
+}
+
+template <typename Curve>
+void FirstReduction(Curve& curve, int first, int last, const ReductionSettings& settings)
+{
+    int lowest = first;
+    int i = last;
+    if (settings.mKeepFirstAndLast) {
+        i = last - 1;
+        lowest = first + 1;
+        if (i < 0)
+            return;
+    }
+    curve.KeyModifyBegin();
+    while (i >= lowest) {
+        double low = 0.0, high = 0.0;
+        FirstBand(curve, Value(curve, i), settings.mTolerance, low, high);
+        int run = 0;
+        int runLowest = i;
+        while (i >= lowest && FirstFlat(curve, i, first, last, low, high, settings.mPureAutoOnly)) {
+            runLowest = i--;
+            ++run;
+        }
+        if (i >= lowest)
+            --i;
+        if (run == 0)
+            continue;
+        if (run != curve.KeyGetCount())
+            FirstRemove(curve, runLowest, runLowest + run - 1);
+        else if (settings.mKeepOne)
+            FirstRemove(curve, first + 1, last);
+        else
+            FirstClear(curve);
+        last -= run;
+    }
+    curve.KeyModifyEnd();
+}
+
+/// Keys in runs of a few levels, of every interpolation and tangent mode, with flat and
+/// steep automatic data, weights and velocities.
+void FillRandom(KFCurve& curve, std::mt19937& random, int count)
+{
+    std::uniform_int_distribution<int> percent(0, 99);
+    const float levels[] = {0.0f, 1.0f, 1.004f, -2.5f, 7.0f};
+    float value = 0.0f;
+    int64_t frame = 0;
+    for (int i = 0; i < count; ++i) {
+        if (percent(random) < 10)
+            value = levels[percent(random) % 5];
+        frame += percent(random) < 90 ? 1 : 1 + percent(random) % 4;
+        const int kind = percent(random);
+        const unsigned interpolation = kind < 70   ? KFCURVE_INTERPOLATION_CUBIC
+                                       : kind < 85 ? KFCURVE_INTERPOLATION_LINEAR
+                                                   : KFCURVE_INTERPOLATION_CONSTANT;
+        const int mode = percent(random);
+        const unsigned tangent = mode < 70   ? KFCURVE_TANGEANT_AUTO
+                                 : mode < 78 ? KFCURVE_TANGEANT_AUTO_BREAK
+                                 : mode < 86 ? KFCURVE_TANGEANT_USER
+                                 : mode < 92 ? KFCURVE_TANGEANT_USER_BREAK
+                                             : KFCURVE_TANGEANT_AUTO | KFCURVE_GENERIC_CLAMP_PROGRESSIVE;
+        const float data0 = percent(random) < 80 ? 0.0f : 0.25f * static_cast<float>(percent(random) % 5);
+        const float data1 = percent(random) < 80 ? 0.0f : -0.5f;
+        const unsigned weighted = percent(random) < 80 ? 0u : KFCURVE_WEIGHTED_ALL;
+        const float weight = percent(random) < 50 ? 0.3333333f : 0.05f + 0.01f * static_cast<float>(percent(random));
+        KFCurveKey key;
+        if (percent(random) < 5)
+            key.SetTCB(Frames(static_cast<double>(frame)), value, 0.1f, 0.0f, -0.2f);
+        else
+            key.Set(Frames(static_cast<double>(frame)), value, interpolation, tangent, data0, data1, weighted, weight,
+                    weight, percent(random) < 90 ? 0.0f : 0.2f, 0.0f);
+        if (percent(random) < 10)
+            key.SetTangeantVelocityMode(KFCURVE_VELOCITY_ALL);
+        ASSERT_TRUE(curve.KeySet(i, key));
+    }
+}
+
+template <typename Filter>
+void Configure(Filter& filter, const ReductionSettings& settings, KTime start, KTime stop)
+{
+    filter.SetValueTolerance(settings.mTolerance);
+    filter.SetKeepFirstAndLastKeys(settings.mKeepFirstAndLast);
+    filter.SetKeepOneKey(settings.mKeepOne);
+    filter.SetKeepNotPureAutoKeys(settings.mPureAutoOnly);
+    filter.SetStartTime(start);
+    filter.SetStopTime(stop);
+}
+
+TEST_F(ConstantKeyReducerTest, RandomCurvesLoseWhatTheFirstReductionTookAndKeepItsTangents)
+{
+    std::mt19937 random(108);
+    std::uniform_int_distribution<int> percent(0, 99);
+    int removed = 0;
+    for (int round = 0; round < 240; ++round) {
+        SCOPED_TRACE(round);
+        const int count = round % 40 == 0 ? 3000 : 1 + percent(random) * 6;
+        const ReductionSettings settings{percent(random) < 70 ? 0.009 : 0.6, percent(random) < 20,
+                                         percent(random) < 30, percent(random) < 80};
+        KTime start = KFCURVEFILTER_LOWEST_TIME;
+        KTime stop = KFCURVEFILTER_HIGHEST_TIME;
+        if (percent(random) < 25) {
+            start = Frames(percent(random) * count / 200);
+            stop = Frames(count / 2 + percent(random) * count / 100);
+        }
+        KFCurve* engine = Curve();
+        KFCurve* engineFirst = Curve();
+        KZelAnimCurve* scene = SceneCurve();
+        KZelAnimCurve* sceneFirst = SceneCurve();
+        const std::mt19937 seed = random;
+        for (KFCurve* curve : {engine, engineFirst, scene->GetKFCurve(), sceneFirst->GetKFCurve()}) {
+            random = seed;
+            ASSERT_NO_FATAL_FAILURE(FillRandom(*curve, random, count));
+        }
+
+        KFCurveFilterConstantKeyReducer engineFilter;
+        Configure(engineFilter, settings, start, stop);
+        FirstReduction(*engineFirst, engineFilter.GetStartKey(*engineFirst), engineFilter.GetStopKey(*engineFirst),
+                       settings);
+        EXPECT_TRUE(engineFilter.Apply(*engine));
+        ASSERT_EQ(KeyWords(*engine), KeyWords(*engineFirst));
+
+        KZelAnimCurveFilterConstantKeyReducer sceneFilter;
+        Configure(sceneFilter, settings, start, stop);
+        FirstReduction(*sceneFirst, sceneFilter.GetStartKey(*sceneFirst), sceneFilter.GetStopKey(*sceneFirst),
+                       settings);
+        EXPECT_TRUE(sceneFilter.Apply(*scene));
+        ASSERT_EQ(KeyWords(*scene->GetKFCurve()), KeyWords(*sceneFirst->GetKFCurve()));
+        removed += count - engine->KeyGetCount();
+    }
+    EXPECT_GT(removed, 3000) << "the curves hold flat runs";
 }
 
 } // namespace

@@ -1,11 +1,16 @@
 #include "rotationfixture.h"
 
 #include "animation/filters/kfcurvefilterunroll.h"
+#include "math/kmeuler.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace zeltest {
@@ -292,6 +297,98 @@ TEST_F(UnrollTest, DefaultsFollowTheCurveEngineSettingsAtConstructionAndReset)
     EXPECT_EQ(engine.GetQualityTolerance(), 0.25);
     EXPECT_FALSE(scene.GetTestForPath());
     EXPECT_EQ(engine.GetStopTime(), KFCURVEFILTER_HIGHEST_TIME);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Over whole curves the keys are unrolled where they are; the result is the unroll as first
+// built, which rebuilt copies of the curves and wrote them back over the span.
+
+/// Keys at the same frames on the three curves, rising but now and then twice the same (as a
+/// bulk fill may leave them): angles of every size, whole turns, flips, zeros of both signs
+/// and a few that are not numbers, of cubic and linear keys with automatic and user tangents
+/// and varied weights and slopes.
+void FillRandomRotation(KFCurve* const* curves, std::mt19937& random, int count)
+{
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_real_distribution<float> angle(-720.0f, 720.0f);
+    int64_t frame = percent(random);
+    const bool repeats = percent(random) < 10;
+    for (int i = 0; i < count; ++i) {
+        frame += repeats && percent(random) < 5 ? 0 : 1 + percent(random) % 3;
+        for (int c = 0; c < 3; ++c) {
+            const int kind = percent(random);
+            const float value = kind < 5 ? kNaN : kind < 10 ? -0.0f : kind < 15 ? 360.0f * (kind - 12) : angle(random);
+            const unsigned tangent = percent(random) < 85 ? KFCURVE_TANGEANT_AUTO : KFCURVE_TANGEANT_USER;
+            const float weight = percent(random) < 70 ? 0.3333333f : 0.2f;
+            const float slope = percent(random) < 70 ? 0.0f : 1.5f;
+            ASSERT_TRUE(curves[c]->KeySet(i, Frames(static_cast<double>(frame)), value,
+                                          percent(random) < 80 ? KFCURVE_INTERPOLATION_CUBIC
+                                                               : KFCURVE_INTERPOLATION_LINEAR,
+                                          tangent, slope, slope, percent(random) < 90 ? 0u : KFCURVE_WEIGHTED_ALL,
+                                          weight, weight));
+        }
+    }
+}
+
+/// The node's keys from the span's first to its last unrolled on a copy, each triple the
+/// equivalent nearest the one before (the first nearest zero), then the copy written back over
+/// the span by the node's replace.
+void FirstUnroll(KFCurveNode& node, KTime start, KTime stop)
+{
+    KFCurveNode* copy = node.Clone(false);
+    KFCurve* curves[3] = {copy->Get(0)->FCurveGet(), copy->Get(1)->FCurveGet(), copy->Get(2)->FCurveGet()};
+    const int count = curves[0]->KeyGetCount();
+    int hint = -1;
+    const int first = static_cast<int>(curves[0]->KeyFind(std::max(start, curves[0]->KeyGetTime(0)), &hint));
+    const int last = static_cast<int>(curves[0]->KeyFind(std::min(stop, curves[0]->KeyGetTime(count - 1)), &hint));
+    double reference[3] = {0.0, 0.0, 0.0};
+    for (int c = 0; first > 0 && c < 3; ++c)
+        reference[c] = curves[c]->KeyGetValue(first);
+    for (int i = first; i <= last; ++i) {
+        double in[3], out[3];
+        for (int c = 0; c < 3; ++c)
+            out[c] = in[c] = curves[c]->KeyGetValue(i);
+        if (std::isfinite(reference[0]) && std::isfinite(reference[1]) && std::isfinite(reference[2]))
+            KmEulerClosest(out, in, reference, KmEulerAxis[0]);
+        for (int c = 0; c < 3; ++c)
+            curves[c]->KeySetValue(i, static_cast<float>(out[c]));
+        if (std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]))
+            std::copy(out, out + 3, reference);
+    }
+    if (last > first)
+        node.Replace(copy, start, stop, false, true, KTime(0));
+    copy->Destroy();
+}
+
+TEST_F(UnrollTest, WholeCurvesUnrollAsRebuiltCopiesWrittenBack)
+{
+    std::mt19937 random(108);
+    std::uniform_int_distribution<int> percent(0, 99);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const int count = 1 + percent(random) * 3;
+        KFCurve* curves[3] = {Curve(), Curve(), Curve()};
+        KFCurveNode* node = Node("R", {"X", "Y", "Z"});
+        node->SetLayerType(KFCurveNode::eLayerTypeEulerXYZ);
+        KFCurve* first[3] = {node->Get(0)->FCurveGet(), node->Get(1)->FCurveGet(), node->Get(2)->FCurveGet()};
+        const std::mt19937 seed = random;
+        ASSERT_NO_FATAL_FAILURE(FillRandomRotation(curves, random, count));
+        random = seed;
+        ASSERT_NO_FATAL_FAILURE(FillRandomRotation(first, random, count));
+
+        // Spans without bounds, and bounded ones that still hold every key.
+        KFCurveFilterUnroll filter;
+        if (round % 3 == 0) {
+            KTime start = curves[0]->KeyGetTime(0) - KTime(percent(random));
+            KTime stop = curves[0]->KeyGetTime(count - 1) + KTime(percent(random));
+            filter.SetStartTime(start);
+            filter.SetStopTime(stop);
+        }
+        FirstUnroll(*node, filter.GetStartTime(), filter.GetStopTime());
+        EXPECT_TRUE(filter.Apply(curves, 3));
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(KeyWords(*curves[c]), KeyWords(*first[c])) << "curve " << c;
+    }
 }
 
 } // namespace

@@ -84,6 +84,7 @@ protected:
 
     /// The document, then the two descriptive properties on its information object.
     void Construct(const KZelObject* from) override;
+    using KZelDocument::Construct;
     /// Unregisters and frees the localization manager first.
     void Destruct(bool recursive, bool dependents) override;
 

@@ -32,6 +32,7 @@ public:
     /// Whether the UI element exists and every widget element, at any depth, names a
     /// registered kind. Creates nothing.
     bool ValidateUIDefinition(xmlNode* node);
+    using KZelImporter::GetTypeName;
 
 protected:
     friend class KZelObjectClass<KZelUIImporter, KZelImporter>;

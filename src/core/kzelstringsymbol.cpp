@@ -1,5 +1,6 @@
 #include "core/kzelstringsymbol.h"
 
+#include "core/kneverdestroyed.h"
 #include "core/kredblacktree.h"
 #include "core/kstring.h"
 #include "core/kzelmemoryallocator.h"
@@ -47,8 +48,8 @@ struct SymbolIds
 
 SymbolIds& GetSymbolIds()
 {
-    static SymbolIds ids;
-    return ids;
+    static KNeverDestroyed<SymbolIds> ids;
+    return ids.Get();
 }
 
 } // namespace

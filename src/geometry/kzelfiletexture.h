@@ -37,6 +37,7 @@ public:
     void Reset() override;
     /// The texture's comparison, then "UseMaterial", the file names and the media names.
     bool operator==(const KZelFileTexture& other) const;
+    using KZelTexture::operator==;
     bool operator!=(const KZelFileTexture& other) const { return !(*this == other); }
     /// The texture's copy, then the three names.
     KZelObject& Copy(const KZelObject& other) override;

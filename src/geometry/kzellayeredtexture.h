@@ -37,6 +37,7 @@ public:
     /// The same textures in the same order with the same blend modes (not alphas), then the
     /// texture's comparison.
     bool operator==(const KZelLayeredTexture& other) const;
+    using KZelTexture::operator==;
     bool operator!=(const KZelLayeredTexture& other) const { return !(*this == other); }
 
 protected:

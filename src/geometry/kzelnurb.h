@@ -25,6 +25,7 @@ public:
 
     /// As the NURBS surface's, and multiplicities of 1 for every point of each direction.
     void InitControlPoints(int uCount, ENurbType uType, int vCount, ENurbType vType);
+    using KZelNurbsGrid::InitControlPoints;
     ENurbType GetNurbUType() const { return static_cast<ENurbType>(mUForm); }
     ENurbType GetNurbVType() const { return static_cast<ENurbType>(mVForm); }
     /// One entry per point of the direction; null before InitControlPoints.

@@ -46,6 +46,7 @@ public:
     /// count zero points of the form and GetKnotCount() zero knots, for the caller to fill;
     /// refused, changing nothing, while the order is below 1.
     void InitControlPoints(int count, EType form);
+    using KZelGeometry::InitControlPoints;
     /// Null before InitControlPoints.
     double* GetKnotVector() const { return mKnots.GetArray(); }
     /// With n points and order k: n + k (open), n + k + 1 (closed), n + 2k - 1 (periodic).

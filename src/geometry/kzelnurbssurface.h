@@ -28,6 +28,7 @@ public:
     /// fill; refused, changing nothing, for an order below 1, a negative count or a grid
     /// past an int.
     void InitControlPoints(int uCount, ENurbType uType, int vCount, ENurbType vType);
+    using KZelNurbsGrid::InitControlPoints;
     ENurbType GetNurbUType() const { return static_cast<ENurbType>(mUForm); }
     ENurbType GetNurbVType() const { return static_cast<ENurbType>(mVForm); }
     void SetFlipNormals(bool flip) { mFlipNormals = flip; }

@@ -28,6 +28,7 @@ public:
     /// Stores the counts and types and sizes the points to uCount x vCount; refused,
     /// changing nothing, for a negative count or a grid past an int.
     void InitControlPoints(int uCount, EPatchType uType, int vCount, EPatchType vType);
+    using KZelGeometry::InitControlPoints;
     int GetUCount() const { return mUCount; }
     int GetVCount() const { return mVCount; }
     EPatchType GetPatchUType() const { return mUType; }

@@ -20,6 +20,7 @@ public:
     void Reset() override;
     /// The texture's comparison, then equal blobs (size and bytes).
     bool operator==(const KZelProceduralTexture& other) const;
+    using KZelTexture::operator==;
     bool operator!=(const KZelProceduralTexture& other) const { return !(*this == other); }
 
     KZelTypedProperty<zelBlob> BlobProp;

@@ -67,6 +67,8 @@ bool KZelExporter::Initialize(const char* fileName, int fileFormat, KZelIOSettin
     return KZelIO::Initialize(fileName);
 }
 
+bool KZelExporter::Initialize(const char* fileName) { return Initialize(fileName, -1); }
+
 // ---------------------------------------------------------------------------------------
 // The writer
 

@@ -29,7 +29,9 @@ public:
 
     /// Creates no file yet. A negative id is chosen from the file name. Without settings the
     /// exporter makes its own.
-    virtual bool Initialize(const char* fileName, int fileFormat = -1, KZelIOSettings* settings = nullptr);
+    virtual bool Initialize(const char* fileName, int fileFormat, KZelIOSettings* settings = nullptr);
+    /// Initialize(fileName, -1): the writer is chosen from the file name.
+    bool Initialize(const char* fileName) override;
 
     /// Writes the document. Non-blocking: true when the worker started; poll IsExporting for
     /// the result, and leave the exporter and the document alone meanwhile.

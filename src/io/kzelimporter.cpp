@@ -87,6 +87,8 @@ bool KZelImporter::Initialize(const char* fileName, int fileFormat, KZelIOSettin
     return FileOpen();
 }
 
+bool KZelImporter::Initialize(const char* fileName) { return Initialize(fileName, -1); }
+
 bool KZelImporter::Initialize(KFile* stream, int, KZelIOSettings* settings)
 {
     Reset();

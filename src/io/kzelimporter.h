@@ -46,7 +46,9 @@ public:
     /// given. The importer takes the stream over (allocate it with ZelSdkAllocObject).
     virtual bool Initialize(KFile* stream, int fileFormat = -1, KZelIOSettings* settings = nullptr);
     /// A negative id is chosen from the file name. Without settings the importer makes its own.
-    virtual bool Initialize(const char* fileName, int fileFormat = -1, KZelIOSettings* settings = nullptr);
+    virtual bool Initialize(const char* fileName, int fileFormat, KZelIOSettings* settings = nullptr);
+    /// Initialize(fileName, -1): the reader is chosen from the file name.
+    bool Initialize(const char* fileName) override;
     virtual KFile* GetFile();
 
     /// Reads the file into the document. Non-blocking: true when the worker started; poll

@@ -1,5 +1,6 @@
 #include "manager/kzelbindingfunctionregistry.h"
 
+#include "core/kneverdestroyed.h"
 #include "core/kredblacktree.h"
 
 #include <mutex>
@@ -18,8 +19,8 @@ struct CreatorRegistry
 
 CreatorRegistry& Creators()
 {
-    static CreatorRegistry registry;
-    return registry;
+    static KNeverDestroyed<CreatorRegistry> registry;
+    return registry.Get();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/kdebug.h"
 #include "core/kdir.h"
 #include "core/kzelmemoryallocator.h"
+#include "manager/kzelsdkmanager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,6 +29,7 @@ std::vector<KZelPlugin*> ListedPlugins(const KZelPluginContainer::PluginList& li
 KZelLoadingStrategy::kPluginsLoadedState KZelLoadingStrategy::Load(const KZelPluginData& data)
 {
     mPluginsLoadedState = eNoneFound;
+    mSourceLoaded = false;
     mData = data;
     if (!mData.mEmitter)
         mData.mEmitter = this;
@@ -98,6 +100,16 @@ bool KZelLoadingStrategy::RegisterLibrary(void* library, KZelPluginContainer& co
     return false;
 }
 
+bool KZelLoadingStrategy::ReleaseIfHeld(void* library, const KZelPluginData& data, const char* path) const
+{
+    const bool held = HoldsLibrary(library) || (data.mSdkManager && data.mSdkManager->HoldsPluginLibrary(library));
+    if (held) {
+        KTraceFnc("Library %s skipped: it is loaded already\n", path);
+        KLibraryClose(library);
+    }
+    return held;
+}
+
 KZelScopedLoadingDirectory::KZelScopedLoadingDirectory(const char* folder, const char* extension)
     : mFolder(folder), mExtension(extension)
 {
@@ -117,6 +129,7 @@ bool KZelScopedLoadingDirectory::SpecificLoad(KZelPluginData& data)
         KTraceFnc("Directory %s cannot be opened!\n", mFolder.Buffer());
         return false;
     }
+    SetSourceLoaded();
     bool result = false;
     for (bool more = folder.HasEntry(); more; more = folder.Next()) {
         if (std::strcmp(folder.GetExt(), mExtension.Buffer()) != 0)
@@ -127,7 +140,8 @@ bool KZelScopedLoadingDirectory::SpecificLoad(KZelPluginData& data)
         if (!block)
             continue;
         void* library = data.mPluginContainer ? KLibraryOpen(path.Buffer()) : nullptr;
-        if (!library || !RegisterLibrary(library, *data.mPluginContainer, path.Buffer())) {
+        if (!library || ReleaseIfHeld(library, data, path.Buffer()) ||
+            !RegisterLibrary(library, *data.mPluginContainer, path.Buffer())) {
             ZelSdkFree(block);
             continue;
         }
@@ -139,6 +153,15 @@ bool KZelScopedLoadingDirectory::SpecificLoad(KZelPluginData& data)
 }
 
 void KZelScopedLoadingDirectory::SpecificUnload() { ForgetLibraries(true); }
+
+bool KZelScopedLoadingDirectory::HoldsLibrary(const void* library) const
+{
+    for (const KIntrusiveListNode<LibraryEntry>* node = mLibraries.GetFirst(); library && node != mLibraries.GetHead();
+         node = node->GetNext())
+        if (node->GetData()->mHandle == library)
+            return true;
+    return false;
+}
 
 void KZelScopedLoadingDirectory::ForgetLibraries(bool close)
 {
@@ -157,12 +180,21 @@ KZelScopedLoadingFileName::~KZelScopedLoadingFileName() { Unload(); }
 
 bool KZelScopedLoadingFileName::SpecificLoad(KZelPluginData& data)
 {
-    if (mLibraryHandle || !data.mPluginContainer)
+    if (mLibraryHandle) {
+        SetSourceLoaded();
         return false;
-    void* library = KLibraryOpen(mPath.Buffer());
-    if (!library || !RegisterLibrary(library, *data.mPluginContainer, mPath.Buffer()))
+    }
+    void* library = data.mPluginContainer ? KLibraryOpen(mPath.Buffer()) : nullptr;
+    if (!library)
+        return false;
+    if (ReleaseIfHeld(library, data, mPath.Buffer())) {
+        SetSourceLoaded();
+        return false;
+    }
+    if (!RegisterLibrary(library, *data.mPluginContainer, mPath.Buffer()))
         return false;
     mLibraryHandle = library;
+    SetSourceLoaded();
     return true;
 }
 

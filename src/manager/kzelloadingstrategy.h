@@ -34,6 +34,9 @@ public:
     /// Terminates and destroys every plug-in, then closes the libraries. Does nothing when
     /// every plug-in failed: their libraries stay loaded.
     void Unload();
+    /// Whether the last Load reached what the strategy names: its folder opened, or its file
+    /// loaded as a plug-in library (one a strategy of the manager holds already counts).
+    bool IsSourceLoaded() const { return mSourceLoaded; }
 
 protected:
     /// Opens the libraries and calls their registration entries; true when one was called.
@@ -41,13 +44,24 @@ protected:
     /// Closes what SpecificLoad opened.
     virtual void SpecificUnload() = 0;
 
+public:
+    /// Whether the strategy holds the library (a handle of KLibraryOpen); a strategy that
+    /// keeps its libraries its own way holds none the manager can ask about.
+    virtual bool HoldsLibrary(const void* library) const { return false; }
+
+protected:
     /// Calls the library's registration entry with the container. A library without the entry,
     /// or whose entry throws (the plug-ins it registered before are destroyed), is closed and
     /// false answered.
     static bool RegisterLibrary(void* library, KZelPluginContainer& container, const char* path);
+    /// True, with the handle closed again, when this strategy or another of the data's
+    /// manager holds the library already: its registration entry ran once and must not again.
+    bool ReleaseIfHeld(void* library, const KZelPluginData& data, const char* path) const;
+    void SetSourceLoaded() { mSourceLoaded = true; }
 
 private:
     kPluginsLoadedState mPluginsLoadedState = eNoneFound;
+    bool mSourceLoaded = false;
     KZelPluginData mData;
 };
 
@@ -58,6 +72,8 @@ public:
     /// The extension without its dot.
     KZelScopedLoadingDirectory(const char* folder, const char* extension);
     ~KZelScopedLoadingDirectory() override;
+
+    bool HoldsLibrary(const void* library) const override;
 
 protected:
     bool SpecificLoad(KZelPluginData& data) override;
@@ -86,6 +102,8 @@ class KZelScopedLoadingFileName : public KZelLoadingStrategy
 public:
     explicit KZelScopedLoadingFileName(const char* path);
     ~KZelScopedLoadingFileName() override;
+
+    bool HoldsLibrary(const void* library) const override { return library && library == mLibraryHandle; }
 
 protected:
     bool SpecificLoad(KZelPluginData& data) override;

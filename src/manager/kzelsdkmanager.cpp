@@ -8,6 +8,7 @@
 #include "assets/kzelmanagerlibraries.h"
 #include "assets/kzelpreviewmanager.h"
 #include "core/kbaselib.h"
+#include "core/kneverdestroyed.h"
 #include "core/ktime.h"
 #include "core/kzelmemoryallocator.h"
 #include "core/kzelstringsymbol.h"
@@ -111,8 +112,8 @@ KZelSdkManager::KZelSdkManager()
 
 std::vector<KZelSdkManager*>& KZelSdkManager::LiveManagers()
 {
-    static std::vector<KZelSdkManager*> managers;
-    return managers;
+    static KNeverDestroyed<std::vector<KZelSdkManager*>> managers;
+    return managers.Get();
 }
 
 // Each step leaves what it made in a field, so that the destructor can undo a construction
@@ -232,12 +233,24 @@ bool KZelSdkManager::LoadStrategy(KZelLoadingStrategy* strategy)
     KZelPluginData data;
     data.mSdkManager = this;
     const KZelLoadingStrategy::kPluginsLoadedState state = strategy->Load(data);
+    const bool loaded = strategy->IsSourceLoaded();
     if (mData->mLoadingStrategies.Add(strategy) < 0) {
         strategy->Unload();
         DeleteBlock(strategy);
         return false;
     }
-    return state != KZelLoadingStrategy::eAllFailed;
+    return loaded && state != KZelLoadingStrategy::eAllFailed;
+}
+
+bool KZelSdkManager::HoldsPluginLibrary(const void* library) const
+{
+    if (!mData)
+        return false;
+    const KArrayTemplate<KZelLoadingStrategy*>& strategies = mData->mLoadingStrategies;
+    for (int i = 0; i < strategies.GetCount(); ++i)
+        if (strategies[i]->HoldsLibrary(library))
+            return true;
+    return false;
 }
 
 bool KZelSdkManager::UnloadPlugins()

@@ -85,10 +85,13 @@ public:
     /// The options of every registered writer, through the IO plug-in registry.
     void FillIOSettingsForWritersRegistered(KZelIOSettings& settings);
     // SDK plug-ins, loaded by one loading strategy per call and kept in load order.
+    // A library that a strategy of the manager holds already is not loaded again.
     /// Loads the libraries of the folder whose extension (without the dot) is exactly the one
-    /// given. False only when plug-ins were found and all of them failed to start.
+    /// given. False when the folder cannot be opened, or when plug-ins were found and all of
+    /// them failed to start.
     bool LoadPluginsDirectory(const char* folder, const char* extension);
-    /// Loads one library; false when its plug-ins all failed to start.
+    /// Loads one library. False when the file is missing or is no plug-in library, or when its
+    /// plug-ins all failed to start; true for a library loaded already.
     bool LoadPlugin(const char* path);
     /// Terminates and destroys every plug-in and closes the libraries; always true. Their
     /// settings objects stay with the manager.
@@ -288,6 +291,7 @@ private:
     };
     friend class KZelPlug;
     friend class KZelObject; // class defaults are guarded by the process lock
+    friend class KZelLoadingStrategy; // asks which libraries are loaded already
     static const kZelClassId* KindClass(int kind);
     static bool IsOfKind(const KZelObject* object, int kind);
     /// Every entry of an object being destroyed goes (or, while a scene is being destroyed,
@@ -310,8 +314,11 @@ private:
 
     bool Construct();
     /// Loads a strategy made with ZelSdkMalloc (null: memory ran out) and keeps it; false when
-    /// all its plug-ins failed, or when it cannot be kept (it is then unloaded and freed).
+    /// what it names could not be loaded, when all its plug-ins failed, or when it cannot be
+    /// kept (it is then unloaded and freed).
     bool LoadStrategy(KZelLoadingStrategy* strategy);
+    /// Whether one of the strategies holds the library.
+    bool HoldsPluginLibrary(const void* library) const;
     bool SetUpProcessState();
     void TearDownProcessState();
     static void ReleaseDataTypeRegistry();

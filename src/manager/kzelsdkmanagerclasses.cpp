@@ -1,5 +1,6 @@
 #include "manager/kzelsdkmanager.h"
 
+#include "core/kneverdestroyed.h"
 #include "core/kredblacktree.h"
 #include "object/kzelobject.h"
 
@@ -38,8 +39,8 @@ struct ClassRegistry
 
 ClassRegistry& Classes()
 {
-    static ClassRegistry registry;
-    return registry;
+    static KNeverDestroyed<ClassRegistry> registry;
+    return registry.Get();
 }
 
 // A record under its name and, with a key, its file pair; a duplicate leaves the first class

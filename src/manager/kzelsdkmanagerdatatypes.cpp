@@ -1,5 +1,6 @@
 #include "manager/kzelsdkmanager.h"
 
+#include "core/kneverdestroyed.h"
 #include "core/kset.h"
 #include "core/kzelmemoryallocator.h"
 
@@ -18,8 +19,8 @@ struct DataTypeRegistry
 
 DataTypeRegistry& DataTypes()
 {
-    static DataTypeRegistry registry;
-    return registry;
+    static KNeverDestroyed<DataTypeRegistry> registry;
+    return registry.Get();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "object/kzelcriteria.h"
 
+#include "core/kneverdestroyed.h"
 #include "core/kredblacktree.h"
 
 #include <mutex>
@@ -125,8 +126,8 @@ int KZelCriteria::GetCachedClassCount() { return Cache().GetCount(); }
 
 KZelCriteria::KZelCriteriaCache& KZelCriteria::Cache()
 {
-    static KZelCriteriaCache sCache;
-    return sCache;
+    static KNeverDestroyed<KZelCriteriaCache> sCache;
+    return sCache.Get();
 }
 
 } // namespace zelsdk_2012_0

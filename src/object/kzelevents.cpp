@@ -1,7 +1,10 @@
 #include "object/kzelevents.h"
 
-#include "core/kredblacktree.h"
-#include "core/kstring.h"
+#include "core/kneverdestroyed.h"
+
+#include <map>
+#include <mutex>
+#include <string>
 
 namespace zelsdk_2012_0 {
 namespace kzelevents {
@@ -10,11 +13,33 @@ typedef KIntrusiveListNode<KZelEventHandler> KHandlerNode;
 
 namespace {
 
+// Ids are the process's for good, so the registry lives on the run-time library's heap: a
+// block of the allocation hooks would outlast the managers that installed them.
 struct KEventNameRegistry
 {
-    KMap<KString, int, KZelMapKStringCompare> mIds;
+    std::mutex mLock;
+    std::map<std::string, int> mIds;
     int mNextId = 2;
 };
+
+KEventNameRegistry& Registry()
+{
+    static KNeverDestroyed<KEventNameRegistry> registry;
+    return registry.Get();
+}
+
+// The registry's lock is held.
+int LockedTypeId(KEventNameRegistry& registry, const char* name)
+{
+    try {
+        const auto inserted = registry.mIds.emplace(name ? name : "", registry.mNextId);
+        if (inserted.second)
+            ++registry.mNextId;
+        return inserted.first->second;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
 
 } // namespace
 
@@ -28,20 +53,29 @@ struct KZelEmitterListenerList
     bool mOrphaned = false;
 };
 
-kzelmp::KZelMutex KZelEventBase::smMutex;
-
 KZelEventBase::~KZelEventBase() = default;
 
 int KZelEventBase::GetStaticTypeId(const char* name)
 {
-    kzelmp::KZelMutexHelper hold(smMutex);
-    static KEventNameRegistry registry;
-    const KString key(name);
-    if (const auto* found = registry.mIds.Find(key))
-        return found->GetValue();
-    if (!registry.mIds.Insert(key, registry.mNextId).mFirst)
-        return 0;
-    return registry.mNextId++;
+    KEventNameRegistry& registry = Registry();
+    std::lock_guard<std::mutex> hold(registry.mLock);
+    return LockedTypeId(registry, name);
+}
+
+int KZelEventBase::TypeIdOf(std::atomic<int>& slot, const char* name)
+{
+    KEventNameRegistry& registry = Registry();
+    std::lock_guard<std::mutex> hold(registry.mLock);
+    if (slot.load(std::memory_order_relaxed) == 0)
+        slot.store(LockedTypeId(registry, name), std::memory_order_release);
+    return slot.load(std::memory_order_relaxed);
+}
+
+void KZelEventBase::ForceTypeIdOf(std::atomic<int>& slot, int id)
+{
+    KEventNameRegistry& registry = Registry();
+    std::lock_guard<std::mutex> hold(registry.mLock);
+    slot.store(id, std::memory_order_release);
 }
 
 KZelEventHandler::~KZelEventHandler()

@@ -25,9 +25,11 @@ protected:
     /// The id of an event type name: 2, 3, 4... in the order names are first asked for.
     /// 0 only when the registry cannot record a new name.
     static int GetStaticTypeId(const char* name);
-
-    /// Guards the name registry.
-    static kzelmp::KZelMutex smMutex;
+    /// The id held by a type's slot, looked up by name while it is 0; checked and set under
+    /// the registry's lock.
+    static int TypeIdOf(std::atomic<int>& slot, const char* name);
+    /// Sets a type's slot under the registry's lock.
+    static void ForceTypeIdOf(std::atomic<int>& slot, int id);
 };
 
 /// The typed event base. T derives from KZelEvent<T> and supplies a static ZelEventName()
@@ -39,24 +41,14 @@ public:
     static int GetStaticTypeId()
     {
         const int id = smTypeId.load(std::memory_order_acquire);
-        if (id != 0)
-            return id;
-        kzelmp::KZelMutexHelper hold(smMutex);
-        if (smTypeId.load(std::memory_order_relaxed) == 0)
-            smTypeId.store(KZelEventBase::GetStaticTypeId(T::ZelEventName()), std::memory_order_release);
-        return smTypeId.load(std::memory_order_relaxed);
+        return id != 0 ? id : TypeIdOf(smTypeId, T::ZelEventName());
     }
     /// 0 makes the next request look the name up again.
-    static void ForceTypeId(int id)
-    {
-        kzelmp::KZelMutexHelper hold(smMutex);
-        smTypeId.store(id, std::memory_order_release);
-    }
+    static void ForceTypeId(int id) { ForceTypeIdOf(smTypeId, id); }
     int GetTypeId() const override { return GetStaticTypeId(); }
 
 private:
     inline static std::atomic<int> smTypeId{0};
-    inline static kzelmp::KZelMutex smMutex;
 };
 
 class KZelListener;

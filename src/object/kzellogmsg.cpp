@@ -2,6 +2,7 @@
 
 #include "assets/kzellocalization.h"
 #include "core/kerror.h"
+#include "core/kneverdestroyed.h"
 #include "core/kredblacktree.h"
 #include "core/kzelmemoryallocator.h"
 #include "platform/files.h"
@@ -45,8 +46,8 @@ struct KPrefixRegistry
 
 KPrefixRegistry& Prefixes()
 {
-    static KPrefixRegistry registry;
-    return registry;
+    static KNeverDestroyed<KPrefixRegistry> registry;
+    return registry.Get();
 }
 
 const char* OrEmpty(const char* text) { return text ? text : ""; }

@@ -1,5 +1,6 @@
 #include "object/kzelmessage.h"
 
+#include "core/kneverdestroyed.h"
 #include "core/kzelbase64encoder.h"
 #include "core/kzelmemoryallocator.h"
 #include "platform/localtime.h"
@@ -292,9 +293,9 @@ int KZelMessageEmitter::GetListenerCount() const { return mListeners.GetCount();
 
 KZelMessageListener& KZelMessageEmitter::GetListener(int index)
 {
-    static KIgnoringListener sIgnoring;
+    static KNeverDestroyed<KIgnoringListener> sIgnoring;
     if (index < 0 || index >= mListeners.GetCount())
-        return sIgnoring;
+        return sIgnoring.Get();
     return *mListeners.GetAt(index);
 }
 

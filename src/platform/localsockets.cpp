@@ -84,7 +84,17 @@ int PollFor(pollfd& entry, int timeoutMs)
     }
 }
 
-// The lock a waiting server holds on its name, and the listening socket it made.
+// Whether the descriptor still is the file at the path: a lock file removed (and perhaps made
+// anew) after it was opened locks nothing.
+bool IsFileAtPath(int fd, const std::string& path)
+{
+    struct stat opened, named;
+    return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+// The lock a waiting server holds on its name, and the listening socket it made. The server
+// that holds the lock removes both files when it ends.
 class Listener
 {
 public:
@@ -94,17 +104,16 @@ public:
             close(mSocket);
             unlink(mPath.c_str());
         }
+        // Removed while still locked: a server that opened the old file then finds it gone.
+        if (mLocked)
+            unlink(mLockPath.c_str());
         if (mLock >= 0)
             close(mLock);
     }
 
     bool Start(const std::string& path, const std::string& lockPath)
     {
-        // The lock tells a live server's socket from one that a crashed server left behind.
-        mLock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        struct stat status;
-        if (mLock < 0 || fstat(mLock, &status) != 0 || !S_ISREG(status.st_mode) ||
-            status.st_uid != CurrentUserId() || flock(mLock, LOCK_EX | LOCK_NB) != 0)
+        if (!Lock(lockPath))
             return false;
         bool absent = false;
         if (!IsOwnSocket(path, &absent) && !absent)
@@ -148,7 +157,30 @@ public:
     }
 
 private:
+    // The lock tells a live server's socket from one that a crashed server left behind.
+    bool Lock(const std::string& lockPath)
+    {
+        // The server before may remove the file between our opening and our locking it.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            mLock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+            struct stat status;
+            if (mLock < 0 || fstat(mLock, &status) != 0 || !S_ISREG(status.st_mode) ||
+                status.st_uid != CurrentUserId() || flock(mLock, LOCK_EX | LOCK_NB) != 0)
+                return false;
+            if (IsFileAtPath(mLock, lockPath)) {
+                mLocked = true;
+                mLockPath = lockPath;
+                return true;
+            }
+            close(mLock);
+            mLock = -1;
+        }
+        return false;
+    }
+
     int mLock = -1;
+    bool mLocked = false;
+    std::string mLockPath;
     int mSocket = -1;
     std::string mPath;
 };

@@ -51,6 +51,7 @@ protected:
 
     /// The object's construction, then the pose scene and its character.
     void Construct(const KZelObject* from) override;
+    using KZelObject::Construct;
     /// The pose scene goes with the pose.
     void Destruct(bool recursive, bool dependents) override;
 

@@ -35,6 +35,7 @@ protected:
 
     /// The object's construction, then a template of the container's name.
     void Construct(const KZelObject* from) override;
+    using KZelObject::Construct;
     bool ConstructProperties(bool forceSet) override;
 
 private:

@@ -120,6 +120,7 @@ protected:
     bool ConstructProperties(bool forceSet) override;
     /// The properties, then a new information object (a copy of from's, when given).
     void Construct(const KZelObject* from) override;
+    using KZelCollection::Construct;
     void Destruct(bool recursive, bool dependents) override;
 
     /// A stack of the document has that name.

@@ -87,6 +87,7 @@ protected:
 
     bool ConstructProperties(bool forceSet) override;
     void Construct(const KZelObject* from) override;
+    using KZelObject::Construct;
 
 private:
     /// The values of a settings object made without a source.

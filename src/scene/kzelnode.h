@@ -480,6 +480,7 @@ protected:
 
     /// The object's construction; a new node's pivot sets reset, "Visibility" 1, shading 3.
     void Construct(const KZelObject* from) override;
+    using KZelObject::Construct;
     /// Resets the pivot-set table.
     void Reset();
     /// Clears the slots characters keep of the node, leaves every pose, destroys what dies

@@ -196,6 +196,7 @@ protected:
     /// The document's step, the root node, the records and "GlobalSettings"; from a source,
     /// its records and settings.
     void Construct(const KZelObject* from) override;
+    using KZelDocument::Construct;
     void Destruct(bool recursive, bool dependents) override;
 
     /// Appends, from node down, depth first and a node before its children, every node that

@@ -1,5 +1,6 @@
 #include "shading/kzelbindingfunctions.h"
 
+#include "core/kneverdestroyed.h"
 #include "core/kzelstringsymbol.h"
 #include "math/kzelvector4.h"
 #include "math/kzelxmatrix.h"
@@ -552,35 +553,41 @@ typedef KZelBindingFunctionTypes::FunctionCreatorBase CreatorBase;
 template <typename T>
 using Creator = KZelBindingFunctionTypes::FunctionCreator<T>;
 
-/// The creators of the built-in functions, in registration order; made on first use, they
-/// live until the process ends, as the registry keeps their names.
-const CreatorBase* const* BuiltInCreators(size_t& count)
+/// The creators of the built-in functions, in registration order.
+struct BuiltIns
 {
-    static const Creator<KZelAssignBOF> assign;
-    static const Creator<KZelConditionalBOF> conditional;
-    static const Creator<KZelSwitchBOF> choice;
-    static const Creator<KZelTRSToMatrixBOF> trsToMatrix;
-    static const Creator<KZelAddBOF> add;
-    static const Creator<KZelSubstractBOF> substract;
-    static const Creator<KZelMultiplyBOF> multiply;
-    static const Creator<KZelMultiplyDistBOF> multiplyDist;
-    static const Creator<KZelOneOverXBOF> oneOverX;
-    static const Creator<KZelPowerBOF> power;
-    static const Creator<KZelDegreeToRadian> degreeToRadian;
-    static const Creator<KZelVectorDegreeToVectorRadian> vectorDegreeToRadian;
-    static const Creator<KZelSphericalToCartesianBOF> sphericalToCartesian;
-    static const Creator<KZelIsYup> isYUp;
-    static const Creator<KZelSymbolIDBOF> symbolId;
-    static const Creator<KZelSpotDistributionChooserBOF> spotDistribution;
-    static const Creator<KZelNodePositionBOF> nodePosition;
-    static const Creator<KZelNodeDirectionBOF> nodeDirection;
-    static const CreatorBase* const creators[] = {
+    Creator<KZelAssignBOF> assign;
+    Creator<KZelConditionalBOF> conditional;
+    Creator<KZelSwitchBOF> choice;
+    Creator<KZelTRSToMatrixBOF> trsToMatrix;
+    Creator<KZelAddBOF> add;
+    Creator<KZelSubstractBOF> substract;
+    Creator<KZelMultiplyBOF> multiply;
+    Creator<KZelMultiplyDistBOF> multiplyDist;
+    Creator<KZelOneOverXBOF> oneOverX;
+    Creator<KZelPowerBOF> power;
+    Creator<KZelDegreeToRadian> degreeToRadian;
+    Creator<KZelVectorDegreeToVectorRadian> vectorDegreeToRadian;
+    Creator<KZelSphericalToCartesianBOF> sphericalToCartesian;
+    Creator<KZelIsYup> isYUp;
+    Creator<KZelSymbolIDBOF> symbolId;
+    Creator<KZelSpotDistributionChooserBOF> spotDistribution;
+    Creator<KZelNodePositionBOF> nodePosition;
+    Creator<KZelNodeDirectionBOF> nodeDirection;
+    const CreatorBase* const list[18] = {
         &assign,         &conditional,          &choice,       &trsToMatrix,          &add,
         &substract,      &multiply,             &multiplyDist, &oneOverX,             &power,
         &degreeToRadian, &vectorDegreeToRadian, &sphericalToCartesian, &isYUp,        &symbolId,
         &spotDistribution, &nodePosition,       &nodeDirection};
-    count = sizeof creators / sizeof creators[0];
-    return creators;
+};
+
+/// Made on first use and never destroyed: the registry keeps their names, and the last
+/// manager may unregister them from a static destructor at exit.
+const CreatorBase* const* BuiltInCreators(size_t& count)
+{
+    static KNeverDestroyed<BuiltIns> builtIns;
+    count = sizeof builtIns->list / sizeof builtIns->list[0];
+    return builtIns->list;
 }
 
 } // namespace

@@ -506,7 +506,9 @@ TEST_F(AssetBuilderTest, TheRendererPlugInIsLoadedAndAskedToPopulateTheLibrary)
     ASSERT_TRUE(Build(Asset("Oak", "material")));
     mBuilder->systemLibrary(true);
     EXPECT_TRUE(mBuilder->writeLibrary((mFolder / "lib.zel").c_str())) << mLog.All();
-    EXPECT_GE(zelfixture::Count("populate:Renderer:BRXTLibrary:system"), 1) << mLog.All();
+    // The folder holds the renderer too: it is not loaded a second time.
+    EXPECT_EQ(zelfixture::Count("populate:Renderer:BRXTLibrary:system"), 1) << mLog.All();
+    EXPECT_EQ(zelfixture::Count("init:Renderer"), 1);
     EXPECT_EQ(mLog.CountContaining("Loading plug-in " + (plugins / "zelrenderermr.so").string()), 1);
     mManager->UnloadPlugins();
 

@@ -65,6 +65,7 @@ public:
         stream->Read(text, sizeof(text) - 1);
         return Open(text);
     }
+    using KZelReader::FileOpen;
     bool FileClose() override { return !(mOpen = false); }
     bool IsFileOpen() override { return mOpen; }
     bool GetReadOptions(bool) override { return true; }

@@ -5,6 +5,7 @@
 #include "core/kzelmemoryallocator.h"
 #include "io/kzeliopluginregistry.h"
 #include "object/kzelmessage.h"
+#include "scene/kzelscene.h"
 #include "support/scratchfolder.h"
 
 #include <gtest/gtest.h>
@@ -262,6 +263,30 @@ TEST(SdkManager, CreationThatRunsOutOfMemoryLeavesNothing)
     survivor->Destroy();
     EXPECT_TRUE(sBlocks.mLive.empty());
     EXPECT_EQ(sBlocks.mStrayFrees, 0);
+}
+
+// What the first manager's life makes for the whole process (the names of event types its
+// documents emit, among others) goes back to the hooks it came from, or never came from them:
+// another allocator may be installed once no manager lives.
+TEST(SdkManager, TheFirstManagerGivesBackEveryBlockItTook)
+{
+    // A fresh process, whose first manager this is.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            size_t left = 1;
+            {
+                TrackedHooks hooks;
+                KZelSdkManager* manager = hooks.Installed() ? KZelSdkManager::Create() : nullptr;
+                if (manager) {
+                    KZelScene::Create(manager, "scene");
+                    manager->Destroy();
+                    left = sBlocks.mLive.size() + static_cast<size_t>(sBlocks.mStrayFrees);
+                }
+            }
+            std::exit(left == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SdkManager, ErrorTexts)

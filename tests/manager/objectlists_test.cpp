@@ -1,5 +1,4 @@
 #include "../support/countingallocator.h"
-#include "../support/eventnameregistry.h"
 #include "../support/managerfixture.h"
 
 #include "assets/kzellibrary.h"
@@ -278,8 +277,6 @@ TEST(ObjectListsClear, IgnoredWhileASceneIsBeingDestroyed)
 // classes, a Clear, and the manager's own end.
 TEST(ObjectListsMemory, ObjectsAndClearLeaveNothingAllocated)
 {
-    ASSERT_NO_FATAL_FAILURE(FillEventNameRegistry());
-
     CountingAllocator counting;
     ASSERT_TRUE(counting.Installed());
     {

@@ -130,14 +130,68 @@ TEST_F(PluginLoadingTest, FolderStrategiesOverFixtureFolders)
     }
 }
 
-TEST_F(PluginLoadingTest, AFolderThatCannotBeReadHasNoPlugins)
+TEST_F(PluginLoadingTest, AFolderThatCannotBeReadHasNoPluginsAndFails)
 {
     const std::string missing = mFolder / "missing";
     KZelScopedLoadingDirectory strategy(missing.c_str(), "so");
     EXPECT_EQ(strategy.Load(Data()), KZelLoadingStrategy::eNoneFound);
-    EXPECT_TRUE(mManager->LoadPluginsDirectory(missing.c_str(), "so"));
-    EXPECT_TRUE(mManager->LoadPluginsDirectory(nullptr, nullptr));
+    EXPECT_FALSE(strategy.IsSourceLoaded());
+    EXPECT_FALSE(mManager->LoadPluginsDirectory(missing.c_str(), "so"));
+    EXPECT_FALSE(mManager->LoadPluginsDirectory(nullptr, nullptr));
     EXPECT_EQ(mManager->GetPluginCount(), 0);
+    // An empty folder that opens is no failure.
+    EXPECT_TRUE(mManager->LoadPluginsDirectory(mFolder.Path().c_str(), "so"));
+}
+
+TEST_F(PluginLoadingTest, LoadingOneFileAnswersWhetherItsPluginsCameUp)
+{
+    const struct
+    {
+        const char* label;
+        const char* fixture; // null: no file at all
+        bool result;
+        int count;
+    } cases[] = {
+        {"a plug-in that starts", "plugin_a", true, 1},
+        {"an entry that registers nothing", "plugin_empty", true, 0},
+        {"a plug-in that fails to start", "plugin_fail", false, 0},
+        {"a missing file", nullptr, false, 0},
+        {"a file that is no library", "text", false, 0},
+        {"a library without the entry", "plugin_noentry", false, 0},
+        {"an entry that throws", "plugin_entrythrows", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        zelfixture::Forget();
+        ScratchFolder folder;
+        if (c.fixture)
+            Fill(folder.Path(), {{c.fixture, "p.so"}});
+        EXPECT_EQ(mManager->LoadPlugin((folder / "p.so").c_str()), c.result);
+        EXPECT_EQ(mManager->GetPluginCount(), c.count);
+        EXPECT_TRUE(mManager->UnloadPlugins());
+    }
+    EXPECT_FALSE(mManager->LoadPlugin(nullptr));
+    EXPECT_FALSE(mManager->LoadPlugin("")) << "a library is loaded by a path only";
+}
+
+// The asset builder loads its renderer by name and then the folder that holds it.
+TEST_F(PluginLoadingTest, ALibraryLoadedAlreadyIsNotLoadedAgain)
+{
+    Fill(mFolder.Path(), {{"plugin_a", "a.so"}, {"plugin_b", "b.so"}});
+    ASSERT_TRUE(mManager->LoadPlugin((mFolder / "a.so").c_str()));
+    EXPECT_TRUE(mManager->LoadPlugin((mFolder / "a.so").c_str()));
+    EXPECT_TRUE(mManager->LoadPlugin((mFolder.Path() + "//./a.so").c_str())) << "another spelling of one file";
+    EXPECT_TRUE(mManager->LoadPluginsDirectory(mFolder.Path().c_str(), "so"));
+    EXPECT_EQ(Names(mManager->GetPlugins()), (std::vector<std::string>{"PluginA", "PluginB"}));
+    EXPECT_EQ(zelfixture::Count("init:PluginA"), 1);
+    EXPECT_TRUE(mManager->LoadPlugin((mFolder / "b.so").c_str()));
+    EXPECT_EQ(zelfixture::Count("init:PluginB"), 1);
+
+    EXPECT_TRUE(mManager->UnloadPlugins());
+    EXPECT_EQ(StillLoaded(), std::set<std::string>{}) << "every extra opening was closed again";
+    // Once unloaded, a library loads again.
+    EXPECT_TRUE(mManager->LoadPlugin((mFolder / "a.so").c_str()));
+    EXPECT_EQ(zelfixture::Count("init:PluginA"), 2);
 }
 
 TEST_F(PluginLoadingTest, PluginsListInLoadOrderAndAreFoundByNameAndVersion)
@@ -145,9 +199,8 @@ TEST_F(PluginLoadingTest, PluginsListInLoadOrderAndAreFoundByNameAndVersion)
     Fill(mFolder.Path(), {{"plugin_b", "b.so"}, {"plugin_a", "a.so"}});
     EXPECT_TRUE(mManager->LoadPlugin((mFolder / "b.so").c_str()));
     EXPECT_TRUE(mManager->LoadPlugin((mFolder / "a.so").c_str()));
-    // Not loaded, and not failed either: nothing was found.
-    EXPECT_TRUE(mManager->LoadPlugin((mFolder / "missing.so").c_str()));
-    EXPECT_TRUE(mManager->LoadPlugin("a.so"));
+    EXPECT_FALSE(mManager->LoadPlugin((mFolder / "missing.so").c_str()));
+    EXPECT_FALSE(mManager->LoadPlugin("a.so")) << "never a search of the loader's folders";
 
     const KArrayTemplate<const KZelPlugin*> plugins = mManager->GetPlugins();
     EXPECT_EQ(Names(plugins), (std::vector<std::string>{"PluginB", "PluginA"}));

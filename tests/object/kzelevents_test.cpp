@@ -97,6 +97,17 @@ TEST(EventTypeIds, ForcedIdHoldsAndZeroAsksTheNameAgain)
     EXPECT_EQ(NumberedEvent<20>::GetStaticTypeId(), id) << "the registry keeps the name's id";
 }
 
+// Ids are the process's for good: naming a type takes no block from the allocation hooks,
+// which the next generation of managers may replace.
+TEST(EventTypeIds, NamingATypeTakesNothingFromTheAllocationHooks)
+{
+    zeltest::ScopedAllocationHooks hooks;
+    EXPECT_GE(NumberedEvent<30>::GetStaticTypeId(), 2);
+    NumberedEvent<31>::ForceTypeId(0);
+    EXPECT_GE(NumberedEvent<31>(0).GetTypeId(), 2);
+    EXPECT_EQ(hooks.MallocCalls() + hooks.ReallocCalls(), 0);
+}
+
 TEST_F(EventsTest, HandlersRunInBindOrderAndOnlyForTheirType)
 {
     KZelEmitter emitter;

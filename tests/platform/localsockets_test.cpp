@@ -44,6 +44,15 @@ bool Exists(const std::string& path)
     return lstat(path.c_str(), &status) == 0;
 }
 
+// What a folder holds, one name a line.
+std::string Listing(const std::string& folder)
+{
+    std::string names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names += entry.path().filename().string() + "\n";
+    return names;
+}
+
 // What a server that crashed while waiting leaves behind: a socket file nobody listens on.
 bool MakeStaleSocket(const std::string& path)
 {
@@ -124,7 +133,7 @@ TEST(LocalSocket, AServerWithoutClientGivesUpAndFreesTheName)
     LocalSocket server;
     EXPECT_FALSE(server.Serve("lonely", 50));
     EXPECT_FALSE(server.IsOpen());
-    EXPECT_FALSE(Exists(platform::LocalSocketPath("lonely")));
+    EXPECT_EQ(Listing(sockets.Sockets()), "") << "an ended server leaves no file behind";
     EXPECT_FALSE(server.Serve("a/b", 0));
 }
 
@@ -235,7 +244,7 @@ TEST(LocalSocketConcurrency, ServerAndClientTalkBothWays)
     serving.join();
     ASSERT_TRUE(connected);
     ASSERT_TRUE(served);
-    EXPECT_FALSE(Exists(platform::LocalSocketPath("talk"))) << "the name is free once a client came";
+    EXPECT_EQ(Listing(sockets.Sockets()), "") << "the name is free once a client came";
 
     EXPECT_EQ(client.Send("ping", 4), 4);
     EXPECT_EQ(ReceiveAll(server, 4), "ping");
@@ -270,10 +279,12 @@ TEST(LocalSocketConcurrency, ASecondServerOnANameInUseIsRefused)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(second.Serve("busy", 0));
     EXPECT_TRUE(Exists(path)) << "the first server's socket stays";
+    EXPECT_FALSE(second.Serve("busy", 0)) << "and so does its lock";
     const bool connected = ConnectSoon(client, "busy");
     serving.join();
     EXPECT_TRUE(connected);
     EXPECT_TRUE(served);
+    EXPECT_EQ(Listing(sockets.Sockets()), "");
 }
 
 } // namespace

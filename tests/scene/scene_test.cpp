@@ -1,5 +1,4 @@
 #include "../support/countingallocator.h"
-#include "../support/eventnameregistry.h"
 #include "../support/managerfixture.h"
 
 #include "animation/kzelanimevalclassic.h"
@@ -507,8 +506,6 @@ void Fill(KZelSdkManager* manager, KZelScene* scene)
 // their nodes, take descriptions and time-warp sets, a scene inside it with its own.
 TEST(SceneMemory, ForceKillLeavesNothingAllocated)
 {
-    ASSERT_NO_FATAL_FAILURE(FillEventNameRegistry());
-
     CountingAllocator counting;
     ASSERT_TRUE(counting.Installed());
     {

@@ -2,12 +2,16 @@
 #define ZEL_TESTS_SUPPORT_DECIMALCOMMALOCALE_H
 
 // Switches the process's numeric locale to one whose decimal separator is a comma, so that
-// tests can show that number texts do not depend on it. Compiles de_DE into a private folder
-// when the system has no such locale installed.
+// tests can show that number texts do not depend on it. Compiles de_DE when the system has no
+// such locale installed: once per test program, into a private folder of the program's own
+// (test programs run side by side, and the temporary folder is everyone's).
+
+#include "support/scratchfolder.h"
 
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <exception>
 #include <string>
 
 namespace zeltest {
@@ -18,7 +22,7 @@ public:
     DecimalCommaLocale()
     {
         mActive = Try();
-        if (!mActive && Compile())
+        if (!mActive && CompiledLocales())
             mActive = Try();
     }
     ~DecimalCommaLocale() { std::setlocale(LC_NUMERIC, "C"); }
@@ -37,29 +41,29 @@ private:
         return false;
     }
 
+    /// Whether de_DE was compiled for this program and the C library told where it is.
+    static bool CompiledLocales()
+    {
+        static const bool compiled = Compile();
+        return compiled;
+    }
+
     static bool Compile()
     {
         namespace fs = std::filesystem;
-        const fs::path shared = fs::temp_directory_path() / "zeltest-locales";
-        const fs::path done = shared / "de_DE.UTF-8" / "LC_NUMERIC";
-        if (!fs::exists(done)) {
-            // Test programs run side by side: each compiles into a folder of its own, and the
-            // first to finish publishes it whole with one rename, so none reads a half-made one.
-            std::string own = (fs::temp_directory_path() / "zeltest-locales.XXXXXX").string();
-            if (!mkdtemp(own.data()))
-                return false;
-            const std::string command =
-                "localedef -i de_DE -f UTF-8 '" + (fs::path(own) / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+        try {
+            // Removed with its contents when the program ends.
+            static const ScratchFolder folder;
+            const fs::path locale = fs::path(folder.Path()) / "de_DE.UTF-8";
+            const std::string command = "localedef -i de_DE -f UTF-8 '" + locale.string() + "' >/dev/null 2>&1";
             std::system(command.c_str()); // answers nonzero for mere warnings: the result is checked below
-            std::error_code error;
-            if (fs::exists(fs::path(own) / "de_DE.UTF-8" / "LC_NUMERIC"))
-                fs::rename(own, shared, error);
-            fs::remove_all(own, error);
-        }
-        if (!fs::exists(done))
+            if (!fs::exists(locale / "LC_NUMERIC"))
+                return false;
+            setenv("LOCPATH", folder.Path().c_str(), 1);
+            return true;
+        } catch (const std::exception&) {
             return false;
-        setenv("LOCPATH", shared.c_str(), 1);
-        return true;
+        }
     }
 
     bool mActive = false;

@@ -6,8 +6,8 @@
 // through a connected pair of pipes (the sending end closed after them) and are read frame by
 // frame, timeout 0, until the reader answers null. Each rebuilt message is read in every
 // value type and must come back unchanged from another trip through the serializer; the
-// reader never takes a byte past the frame it fails on, unless it dropped the connection,
-// which it does only for a frame it could not follow to its end.
+// reader never takes a byte of a frame it does not rebuild without dropping the connection,
+// so nothing after such a frame is ever read out of step.
 
 #include "assets/pipes/kzelmessageserializer.h"
 #include "assets/pipes/kzelnamedpipe.h"
@@ -125,22 +125,15 @@ inline std::string MessageFramePromiseBroken(const std::string& input, int* mess
     if (messages)
         *messages = count;
 
-    // What the reader left must be exactly what follows the frame it stopped at.
+    // The reader stopped at a frame it did not rebuild, or at the end of the bytes.
     std::string rest(bytes.size(), '\0');
     const int left = rest.empty() ? 0 : receiver.Read(&rest[0], static_cast<int>(rest.size()));
-    rest.resize(static_cast<size_t>(left));
-    const size_t remaining = bytes.size() - offset;
-    if (remaining == 0)
+    rest.resize(static_cast<size_t>(left > 0 ? left : 0));
+    if (offset == bytes.size())
         return rest.empty() ? std::string() : "bytes read that were never sent";
-    if (remaining < 4)
-        return rest.empty() ? std::string() : "a partial length left behind";
-    const int32_t length = FrameLength(bytes, offset);
-    if (length <= 0)
-        return rest == bytes.substr(offset + 4) ? std::string() : "more than the length of an empty frame taken";
-    if (length > 1048576 || remaining - 4 < static_cast<size_t>(length))
-        return rest.empty() ? std::string() : "a frame that cannot be followed left the connection open";
-    return rest == bytes.substr(offset + 4 + static_cast<size_t>(length)) ? std::string()
-                                                                          : "a bad block moved the stream out of step";
+    if (receiver.IsValid())
+        return "a frame that was not rebuilt left the connection open";
+    return rest.empty() ? std::string() : "bytes read after the connection was dropped";
 }
 
 } // namespace zeltest

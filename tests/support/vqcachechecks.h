@@ -174,8 +174,9 @@ inline bool SameDescription(const zelsdk_2012_0::vqCacheDescriptionIO& a, const 
     return true;
 }
 
-/// The input as a cache description: read, every channel queried through an accessor, and a
-/// description that reads is written and read back the same. Empty when every promise is kept.
+/// The input as a cache description: read, every channel queried through an accessor and its
+/// channels copied, and a description that reads is written and read back the same. Empty when
+/// every promise is kept.
 inline std::string CacheDescriptionPromiseBroken(const std::string& bytes, const std::string& folder)
 {
     using namespace zelsdk_2012_0;
@@ -232,6 +233,13 @@ inline std::string CacheDescriptionPromiseBroken(const std::string& bytes, const
     int t = 0;
     accessor->GetNextTimeWithDataAnyChannel(0, t);
     accessor->GetPreviousTimeWithDataAnyChannel(0, t);
+    // No data file lies beside the input, so a copy can hold no sample, whatever grid the
+    // description claims.
+    AccessorHandle copy(vqCacheFileAccessor::Create());
+    if (accessor->CopyChannelsTo(*copy))
+        for (unsigned channel = 0; channel < copy->GetChannelCount(); ++channel)
+            if (copy->GetChannelSampleCount(channel) > 0)
+                return "a copy holds samples that no data file has";
     return std::string();
 }
 

@@ -21,6 +21,7 @@ public:
     /// False.
     bool NeedApply(KZelObject* object, KZelAnimStack* stack) override;
     bool NeedApply(KZelAnimStack* stack) override;
+    using KZelAnimCurveFilter::NeedApply;
     /// False, no error.
     bool Apply(KZelAnimCurve& curve) override;
     using KZelAnimCurveFilter::Apply;

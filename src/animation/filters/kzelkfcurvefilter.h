@@ -116,6 +116,8 @@ public:
     }
     int GetStartKey(KZelAnimCurve& curve) const override { return this->ForwardKey(mFilter, curve, true); }
     int GetStopKey(KZelAnimCurve& curve) const override { return this->ForwardKey(mFilter, curve, false); }
+    using Base::GetStartKey;
+    using Base::GetStopKey;
 
     bool NeedApply(KZelAnimCurve& curve) override { return this->ForwardCurve(mFilter, curve, Form::eNeed); }
     bool NeedApply(KZelAnimCurve** curves, int count) override

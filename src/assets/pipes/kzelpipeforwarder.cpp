@@ -123,10 +123,10 @@ KZelMessage* KZelPipeRetransmitter::ReadOneMessage(KZelNamedPipe& pipe, int time
         pipe.Close();
         return nullptr;
     }
+    // A frame never has an empty or negative length, nor one this large: the stream is out of
+    // step with its frames, and whatever came next would be read from the middle of one.
     const int32_t length = GetLength(header);
-    if (length <= 0)
-        return nullptr;
-    if (length > kLargestFrame) {
+    if (length <= 0 || length > kLargestFrame) {
         pipe.Close();
         return nullptr;
     }
@@ -140,7 +140,11 @@ KZelMessage* KZelPipeRetransmitter::ReadOneMessage(KZelNamedPipe& pipe, int time
         pipe.Close();
         return nullptr;
     }
-    return KZelMessageSerializer::Deserialize(block, length);
+    // A peer that sends what does not parse speaks no frames of ours.
+    KZelMessage* message = KZelMessageSerializer::Deserialize(block, length);
+    if (!message)
+        pipe.Close();
+    return message;
 }
 
 KZelMessage* KZelPipeRetransmitter::ReadOneMessage(const char* block, int length)

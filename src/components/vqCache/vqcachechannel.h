@@ -5,6 +5,7 @@
 #include "components/vqCache/vqthread.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -110,6 +111,13 @@ public:
     bool CopyTimes(const vqCacheChannel& other);
     /// When irregular, the list of times.
     bool GetTimes(std::vector<int>& times) const;
+    /// The most samples the data files the channel was described with can hold; negative
+    /// (no bound) for a channel whose times come from writing. A description may claim a grid
+    /// of billions of times that no file holds.
+    int64_t GetSampleLimit() const { return mSampleLimit; }
+    void SetSampleLimit(int64_t limit) { mSampleLimit = limit; }
+    /// Whether the samples stay within the limit.
+    bool IsWithinSampleLimit() const { return mSampleLimit < 0 || GetSampleCount() <= mSampleLimit; }
 
     // The sample buffer, ordered by time, one sample a time. Arrays are malloc blocks.
 
@@ -157,6 +165,7 @@ private:
     int mSamplingRate = 0;
     int mStartTime = 0;
     int mEndTime = -1;
+    int64_t mSampleLimit = -1;
     mutable vqThread::Mutex mMutex;
     std::vector<Slot> mSamples;
     std::vector<int> mTimes;

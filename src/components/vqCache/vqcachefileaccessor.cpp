@@ -4,6 +4,7 @@
 #include "components/vqCache/vqcachedescriptionio.h"
 #include "components/vqCache/vqcachefileio.h"
 #include "components/vqCache/vqfile.h"
+#include "components/vqCache/vqfiletransport.h"
 #include "components/vqCache/vqcachelibrarylock.h"
 #include "components/vqCache/vqthread.h"
 #include "core/kdynarray.h"
@@ -129,6 +130,7 @@ bool vqCacheFileAccessor::ReadDescription(const IString& baseName, const IString
         description.GetExtra(i, text);
         mExtraInfo.push_back(text);
     }
+    const size_t known = mChannels.size();
     for (unsigned i = 0; i < description.GetChannelCount(); ++i) {
         IString name, interpretation;
         int type = kCacheUnknownData;
@@ -146,7 +148,29 @@ bool vqCacheFileAccessor::ReadDescription(const IString& baseName, const IString
         channel->SetStartTime(description.GetChannelStartTime(i));
         channel->SetEndTime(description.GetChannelEndTime(i));
     }
+    if (mChannels.size() > known) {
+        const int64_t limit = DataFileSampleLimit();
+        for (size_t i = known; i < mChannels.size(); ++i)
+            mChannels[i]->SetSampleLimit(limit);
+    }
     return true;
+}
+
+int64_t vqCacheFileAccessor::DataFileSampleLimit()
+{
+    if (mFileKind == kOneFile) {
+        // Each time of a channel is a channel group of its own: a group header, a time chunk
+        // and a channel-name chunk, 12 + 12 + 8 bytes at the least.
+        const uint64_t kSmallestSampleBytes = 32;
+        vqOS::FileInfo info;
+        if (vqOS::File::GetFileInfo(GetOneFileName(), info).Code() != 0 || !info.mIsFile)
+            return 0;
+        return static_cast<int64_t>(info.mSize / kSmallestSampleBytes);
+    }
+    std::vector<int> times;
+    if (mFileKind == kOneFilePerFrame && ListDataFileTimes(times))
+        return static_cast<int64_t>(times.size());
+    return 0;
 }
 
 bool vqCacheFileAccessor::WriteDescription(const IString& path)
@@ -209,9 +233,11 @@ bool vqCacheFileAccessor::AddChannel(const IString& name, const IString& interpr
 bool vqCacheFileAccessor::AddChannelCopy(const vqCacheChannel& source)
 {
     unsigned index = 0;
-    if (!AddChannel(source.GetName(), source.GetInterpretation(), source.GetDataType(), index))
+    if (!source.IsWithinSampleLimit() ||
+        !AddChannel(source.GetName(), source.GetInterpretation(), source.GetDataType(), index))
         return false;
     vqCacheChannel* channel = mChannels[index];
+    channel->SetSampleLimit(source.GetSampleLimit());
     channel->SetStartTime(source.GetStartTime());
     channel->SetEndTime(source.GetEndTime());
     channel->SetSamplingRate(source.GetSamplingRate());

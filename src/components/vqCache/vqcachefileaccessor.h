@@ -85,8 +85,11 @@ public:
     bool AddChannel(const vqString::IString& name, const vqString::IString& interpretation, int dataType,
                     unsigned& index);
     /// A channel like another accessor's: its range, rate, sampling and, when irregular, times.
+    /// False, adding nothing, for a channel that claims more samples than the data files it
+    /// was described with can hold.
     bool AddChannelCopy(const vqCacheChannel& channel);
-    /// Adds a copy of every channel (its times loaded first) and the extra texts to the other.
+    /// Adds a copy of every channel (its times loaded first) and the extra texts to the other;
+    /// false at the first channel refused.
     bool CopyChannelsTo(vqCacheFileAccessor& other);
     unsigned GetChannelCount() const { return static_cast<unsigned>(mChannels.size()); }
     vqCacheChannel* GetChannel(unsigned index) const;
@@ -230,6 +233,8 @@ protected:
 
 private:
     bool MakeChannel(const vqString::IString& name, const vqString::IString& interpretation, int dataType);
+    /// The most samples one channel can have in the data files as they are now.
+    int64_t DataFileSampleLimit();
     /// The frame file of t when it is that time's own: false for a time per frame that is
     /// not positive and for a negative time whose name is another time's.
     bool FrameFileFor(int t, vqString::IString& name) const;

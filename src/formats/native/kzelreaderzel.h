@@ -29,6 +29,7 @@ public:
     /// The caller's stream, read where it stands; closing leaves it open.
     bool FileOpen(KFile* stream) override;
     bool FileOpen(char* fileName) override;
+    using KZelReader::FileOpen;
     /// Error 3 without an open file.
     bool FileClose() override;
     /// Whether a file is open (false again after a failed open).

@@ -241,28 +241,6 @@ TEST(MessageSerializer, BlocksThatDoNotOpenOrNameNoClassGiveNull)
     EXPECT_EQ(length, 99u);
 }
 
-TEST_F(MessagePipe, LengthsNotAboveZeroGiveNullAndTheNextFrameStillReads)
-{
-    const std::string frame = Frame(Block("KZelMessage", {{"a", Stored("1")}}));
-    Send(mSender, Length(0) + Length(-1) + frame);
-    EXPECT_EQ(KZelPipeRetransmitter::ReadOneMessage(mReceiver, 1000), nullptr);
-    EXPECT_EQ(KZelPipeRetransmitter::ReadOneMessage(mReceiver, 1000), nullptr);
-    MessagePtr message(KZelPipeRetransmitter::ReadOneMessage(mReceiver, 1000));
-    ASSERT_TRUE(message) << "each length took its own 4 bytes and no more";
-    EXPECT_EQ(Text(*message, "a"), "1");
-}
-
-TEST_F(MessagePipe, ABlockThatDoesNotParseKeepsTheStreamInStep)
-{
-    const std::string frame = Frame(Block("KZelMessage", {{"a", Stored("1")}}));
-    Send(mSender, Frame("garbage!") + Frame(Block(nullptr, {})) + frame);
-    EXPECT_EQ(KZelPipeRetransmitter::ReadOneMessage(mReceiver, 1000), nullptr);
-    EXPECT_EQ(KZelPipeRetransmitter::ReadOneMessage(mReceiver, 1000), nullptr);
-    MessagePtr message(KZelPipeRetransmitter::ReadOneMessage(mReceiver, 1000));
-    EXPECT_TRUE(message);
-    EXPECT_TRUE(mReceiver.IsValid());
-}
-
 TEST_F(MessagePipe, AnIdlePipeGivesNullAtOnceAndLosesNothing)
 {
     EXPECT_EQ(KZelPipeRetransmitter::ReadOneMessage(mReceiver, 0), nullptr);
@@ -287,6 +265,11 @@ TEST(MessagePipeFrames, AFrameThatCannotBeFollowedClosesTheConnection)
         {"a length just above 1 MiB", Length(1048577) + std::string(64, 'x')},
         {"a peer gone in the middle of a block", Length(100) + std::string(10, 'x')},
         {"a peer gone in the middle of a length", whole.substr(0, 2)},
+        // Frames are never empty: the stream is out of step.
+        {"a length of 0", Length(0) + whole},
+        {"a negative length", Length(-1) + whole},
+        {"a block that does not parse", Frame("garbage!") + whole},
+        {"a block that names no class", Frame(Block(nullptr, {})) + whole},
     };
     for (const auto& c : cases) {
         KZelNamedPipe sender, receiver;

@@ -10,10 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace zelsdk_2012_0;
@@ -322,4 +324,32 @@ TEST(FlFileTest, ReopenRewindsOrSwitches)
     EXPECT_EQ(std::string(bytes, 4), "bbbb");
     EXPECT_EQ(FlReopen(nullptr, "x", file), nullptr);
     EXPECT_EQ(FlGetError(), kFlErrMode);
+}
+
+// A read-ahead thread reads a cache while its caller writes another: a failure on one thread
+// neither fails the other's calls nor answers its question of why.
+TEST(FlFileConcurrency, TheLastErrorIsTheCallingThreads)
+{
+    ScratchFolder folder;
+    WriteBytes(folder / "empty", "");
+    std::atomic<bool> done{false};
+    std::atomic<int> errorsLost{0};
+    std::thread failing([&] {
+        while (!done) {
+            if (FlOpen((folder / "empty").c_str(), "r") == nullptr && FlGetError() == kFlOk)
+                ++errorsLost;
+        }
+    });
+    int writesFailed = 0;
+    for (int i = 0; i < 200; ++i) {
+        FlSetError(kFlOk);
+        FlFile* file = FlOpen((folder / "written.iff").c_str(), "w");
+        if (!file || FlBeginGroup(file, Tag("FOR4"), Tag("CACH")) != kFlOk ||
+            FlWriteChunk(file, Tag("VRSN"), 4, "0.1") != kFlOk || FlClose(file) != 0 || FlGetError() != kFlOk)
+            ++writesFailed;
+    }
+    done = true;
+    failing.join();
+    EXPECT_EQ(writesFailed, 0);
+    EXPECT_EQ(errorsLost, 0);
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -534,6 +535,50 @@ TEST(vqCacheFileAccessor, MemoryModeKeepsSamplesInTheChannels)
 
     accessor->SetMemoryMode(false);
     EXPECT_FALSE(accessor->WriteNumber(1, 750, 1.0));
+}
+
+// A description claims what it likes; its data files hold what they hold.
+TEST(vqCacheFileAccessor, CopiesOnlyWhatTheDataFilesCanHold)
+{
+    const struct
+    {
+        const char* label;
+        int rate, start, end;
+        bool copied;
+    } grids[] = {
+        {"the grid written", 250, 0, 500, true},
+        {"more times than were written", 1, 0, 500, false},
+        {"billions of times", 1, INT_MIN, INT_MAX, false},
+    };
+    for (int kind : {vqCacheFileAccessor::kOneFile, vqCacheFileAccessor::kOneFilePerFrame}) {
+        for (const auto& grid : grids) {
+            SCOPED_TRACE(std::string(grid.label) + (kind == vqCacheFileAccessor::kOneFile ? ", one file" : ", per time"));
+            ScratchFolder folder;
+            WriteCache(folder.Path(), "cloth", kind, {0, 250, 500});
+            vqCacheDescriptionIO description(Utf8(folder / "cloth.xml"));
+            description.SetKind(kind);
+            description.SetTimePerFrame(250);
+            description.SetVersion(Utf8("2.0"));
+            description.SetRange(grid.start, grid.end);
+            description.AddChannel(Utf8("Points"), kCacheDoubleVectorArray, Utf8("Points"), kCacheRegular, grid.rate,
+                                   grid.start, grid.end);
+            ASSERT_TRUE(description.Write());
+
+            AccessorHandle reader = zeltest::OpenCacheForRead(folder.Path(), "cloth", false);
+            ASSERT_TRUE(reader);
+            AccessorHandle copy(vqCacheFileAccessor::Create());
+            EXPECT_EQ(copy->AddChannelCopy(*reader->GetChannel(0)), grid.copied);
+            EXPECT_EQ(copy->GetChannelCount(), grid.copied ? 1u : 0u);
+            AccessorHandle all(vqCacheFileAccessor::Create());
+            EXPECT_EQ(reader->CopyChannelsTo(*all), grid.copied);
+            if (grid.copied) {
+                EXPECT_EQ(all->GetChannelSampleCount(0), 3);
+                // A copy of the copy is bound the same way.
+                AccessorHandle again(vqCacheFileAccessor::Create());
+                EXPECT_TRUE(all->CopyChannelsTo(*again));
+            }
+        }
+    }
 }
 
 TEST(vqCacheFileAccessor, CopiesChannelDataBetweenAccessors)

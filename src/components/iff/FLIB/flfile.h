@@ -97,6 +97,7 @@ void FlSetOption(int kind, int value);
 int FlGetOption(int kind);
 void FlSetSearchReorder(bool on);
 void FlSetRetries(int count);
+/// The last error code of the calling thread's calls.
 int FlGetError();
 void FlSetError(int code);
 

@@ -51,7 +51,6 @@ std::vector<const char*> Vector(const std::vector<std::string>& words)
 // Reading: the file's bytes go into the pipe the child reads.
 void RelayFromFile(FlFile* source, int pipeEnd)
 {
-    FlQuietErrors(true);
     unsigned char piece[512];
     for (;;) {
         const size_t got = FlRead(source, piece, sizeof piece);
@@ -65,7 +64,6 @@ void RelayFromFile(FlFile* source, int pipeEnd)
 // Writing: what the child writes goes into the file.
 void RelayIntoFile(FlFile* target, int pipeEnd)
 {
-    FlQuietErrors(true);
     unsigned char piece[512];
     for (;;) {
         const long got = platform::ReadDescriptor(pipeEnd, piece, sizeof piece);

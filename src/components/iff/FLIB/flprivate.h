@@ -96,8 +96,6 @@ constexpr int64_t kFlUnknownLength = -16;
 
 // Shared inside the library.
 void FlSetErrorInternal(int code);
-/// On the calling thread (a relay), errors are not recorded as the last error.
-void FlQuietErrors(bool quiet);
 /// Drops every level above the top one.
 void FlDropLevels(FlFile* file);
 /// Ends every open chunk and group of a file being written, innermost first; 0 or the first error.

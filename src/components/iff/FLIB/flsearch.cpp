@@ -6,7 +6,6 @@
 #include "platform/files.h"
 #include "platform/tempfiles.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -15,9 +14,9 @@ namespace zelsdk_2012_0 {
 
 namespace {
 
-std::atomic<int> gLastError{0};
-// Errors met by relay threads stay theirs: they surface as short reads or writes.
-thread_local bool tQuietErrors = false;
+// Each thread's own, as errno is: a read-ahead or relay thread failing beside a caller must
+// not turn the caller's successful call into a failure, nor answer its question of why.
+thread_local int tLastError = 0;
 
 FlList* gSearchList = nullptr;
 bool gSearchListOwned = false;
@@ -75,15 +74,9 @@ void ReplaceSearchList(FlList* list, bool owned)
 
 } // namespace
 
-void FlSetErrorInternal(int code)
-{
-    if (!tQuietErrors)
-        gLastError.store(code, std::memory_order_relaxed);
-}
+void FlSetErrorInternal(int code) { tLastError = code; }
 
-void FlQuietErrors(bool quiet) { tQuietErrors = quiet; }
-
-int FlGetError() { return gLastError.load(std::memory_order_relaxed); }
+int FlGetError() { return tLastError; }
 void FlSetError(int code) { FlSetErrorInternal(code); }
 
 void FlSetOption(int kind, int value)

@@ -6,7 +6,8 @@
 // 100,000 nodes also gives the peak of the memory it held against the size of the scene it
 // made.
 //
-// A second benchmark reads a grid of 1,000,000 triangles written by the current writer in
+// Another clears a scene that holds only its default objects, as a reader does before each
+// file. The last reads a grid of 1,000,000 triangles written by the current writer in
 // binary and ASCII and by the version-6 writer in binary; each read is given against a plain
 // read of the file's bytes plus the field engine's own walk of every record of the same file.
 
@@ -321,6 +322,18 @@ void BM_SceneScale(benchmark::State& state)
         state.counters[std::string("growth_") + kPhaseNames[p]] = seconds[p] / tenth->second[p];
 }
 BENCHMARK(BM_SceneScale)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+/// Clearing a scene that holds only what a new scene holds: its default objects are made again
+/// and its producer cameras restored, on every clear.
+void BM_ClearEmptyScene(benchmark::State& state)
+{
+    Session session;
+    KZelScene* scene = KZelScene::Create(session.mManager, "scene");
+    for (auto _ : state)
+        scene->Clear();
+    scene->Destroy();
+}
+BENCHMARK(BM_ClearEmptyScene)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------------------------------
 // The grid

@@ -86,6 +86,7 @@
 
 // SDK manager
 #include "manager/kzelclassid.h"
+#include "manager/kzelobjectlist.h"
 #include "manager/kzelsdkmanager.h"
 #include "manager/kzelbindingfunctionregistry.h"
 #include "manager/kzelobjectclass.h"

@@ -240,6 +240,7 @@ private:
 
     KZelPropertyEntryMap mEntryMap;
     KZelPropertyPage* mInstanceOf;
+    int mInstanceSlot; // this page's place among its instance-of page's instances
     KArrayTemplate<KZelPropertyPage*> mInstances;
     void* mDataPtr;
     int mCreateOrFindScope;

@@ -764,6 +764,11 @@ TEST(ConnectionPointOrder, BusyPointsKeepTheOrderOfConnectDisconnectAndReconnect
                       FilteredEntries(model.Destinations(&hub), odd))
                 << "step " << step;
         }
+        // A copy reads the same lists, holes and all.
+        Point copy(hubs[0]);
+        ASSERT_EQ(SourceEntries(copy), model.Sources(&hubs[0])) << "step " << step;
+        ASSERT_EQ(DestinationEntries(copy), model.Destinations(&hubs[0])) << "step " << step;
+        copy.WipeConnectionList();
         for (int probe = 0; probe < 8; ++probe) {
             const Point* leaf = leaves[pick(kLeaves)].get();
             for (Point& hub : hubs) {
@@ -829,8 +834,9 @@ TEST(ConnectionPointOrder, BusyPointsKeepTheOrderOfConnectDisconnectAndReconnect
             }
             break;
         }
-        if (step % 50 == 0 || step > 5950)
+        if (step % 50 == 0 || step > 5950) {
             ASSERT_NO_FATAL_FAILURE(check(step));
+        }
     }
     for (const auto& leaf : leaves) {
         ASSERT_EQ(SourceEntries(*leaf), model.Sources(leaf.get()));

@@ -7,9 +7,10 @@
 // made.
 //
 // Another clears a scene that holds only its default objects, as a reader does before each
-// file. The last reads a grid of 1,000,000 triangles written by the current writer in
-// binary and ASCII and by the version-6 writer in binary; each read is given against a plain
-// read of the file's bytes plus the field engine's own walk of every record of the same file.
+// file; another checks a tree of 10,000 and 100,000 nodes for repeated names. The last reads
+// a grid of 1,000,000 triangles written by the current writer in binary and ASCII and by the
+// version-6 writer in binary; each read is given against a plain read of the file's bytes
+// plus the field engine's own walk of every record of the same file.
 
 #include "animation/kzelanimcurve.h"
 #include "animation/kzelanimlayer.h"
@@ -22,6 +23,7 @@
 #include "geometry/kzelsurfacephong.h"
 #include "io/kzelexporter.h"
 #include "io/kzelimporter.h"
+#include "io/kzelreader.h"
 #include "io/kzeliopluginregistry.h"
 #include "io/kzeliosettings.h"
 #include "io/kzelscenerenamer.h"
@@ -334,6 +336,48 @@ void BM_ClearEmptyScene(benchmark::State& state)
     scene->Destroy();
 }
 BENCHMARK(BM_ClearEmptyScene)->Unit(benchmark::kMicrosecond);
+
+/// A reader whose only use here is its check of a tree's names.
+class NameCheckReader : public KZelReader
+{
+public:
+    explicit NameCheckReader(KZelSdkManager& manager) : KZelReader(manager, 0) {}
+    using KZelReader::CheckDuplicateNodeNames;
+    bool FileOpen(char*) override { return false; }
+    bool FileClose() override { return true; }
+    bool IsFileOpen() override { return false; }
+    bool GetReadOptions(bool) override { return true; }
+    bool Read(KZelDocument*) override { return false; }
+};
+
+/// The reader's check of duplicate node names over a tree of chains of ten whose names repeat
+/// in pairs; the larger run prints its growth over the run of a tenth of the nodes.
+void BM_DuplicateNodeNames(benchmark::State& state)
+{
+    static std::map<int, double> runs;
+    const int nodes = int(state.range(0));
+    Session session;
+    KZelNode* root = KZelNode::Create(session.mManager, "root");
+    KZelNode* parent = root;
+    for (int i = 0; i < nodes; ++i) {
+        KZelNode* node = KZelNode::Create(session.mManager, ("Node" + std::to_string(i / 2)).c_str());
+        (i % 10 == 0 ? root : parent)->AddChild(node);
+        parent = node;
+    }
+    NameCheckReader reader(*session.mManager);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        KString names;
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(reader.CheckDuplicateNodeNames(root, names));
+        seconds += Seconds(start);
+    }
+    seconds /= double(state.iterations());
+    runs[nodes] = seconds;
+    if (runs.count(nodes / 10))
+        state.counters["growth"] = seconds / runs[nodes / 10];
+}
+BENCHMARK(BM_DuplicateNodeNames)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------------------
 // The grid

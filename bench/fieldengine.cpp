@@ -10,6 +10,7 @@
 // 0.25 or more; wall_ratio is the same in wall time), and its peak memory is given against the
 // text plus the values read (the text is read into one block of the engine's, counted).
 
+#include "benchsupport.h"
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"
 #include "manager/kzelsdkmanager.h"
@@ -64,25 +65,10 @@ const Data& TheData()
     return data;
 }
 
-// A folder of this run's files, removed when the run ends.
-class ScratchFolder
-{
-public:
-    ScratchFolder() : mPath(platform::MakePrivateFolder(platform::TempFolder().c_str(), "zelbench-")) {}
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    const std::string& Path() const { return mPath; }
-
-private:
-    std::string mPath;
-};
 
 std::string Folder()
 {
-    static const ScratchFolder folder;
+    static const zelbench::ScratchFolder folder;
     return folder.Path();
 }
 

@@ -3,6 +3,7 @@
 // the same run, the field engine writes the same values as plain fields, straight from the
 // mesh's arrays. The ratio is the writer's time over the baseline's.
 
+#include "benchsupport.h"
 #include "fileio/kzel.h"
 #include "fileio/kzelfileheaderinfo.h"
 #include "core/kzelmemoryallocator.h"
@@ -25,60 +26,15 @@ using namespace zelsdk_2012_0;
 
 namespace {
 
-// 500 x 1000 quads, two triangles each.
-constexpr int kRows = 500;
-constexpr int kColumns = 1000;
-
-typedef KZelLayerElement E;
-
 struct Scene
 {
     KZelSdkManager* mManager = KZelSdkManager::Create();
     KZelIOSettings* mSettings = KZelIOSettings::Create(mManager, "IOSRoot");
     KZelExporter* mExporter = KZelExporter::Create(mManager, "bench");
     KZelScene* mScene = KZelScene::Create(mManager, "scene");
-    KZelMesh* mMesh = KZelMesh::Create(mScene, "Grid");
+    KZelMesh* mMesh = zelbench::AddGrid(mScene);
 
-    Scene()
-    {
-        mExporter->SetIOSettings(mSettings);
-        KZelNode* node = KZelNode::Create(mScene, "Grid");
-        mScene->GetRootNode()->AddChild(node);
-        node->SetNodeAttribute(mMesh);
-        const int width = kColumns + 1;
-        mMesh->InitControlPoints((kRows + 1) * width);
-        for (int r = 0; r <= kRows; ++r) {
-            for (int c = 0; c <= kColumns; ++c)
-                mMesh->SetControlPointAt(KZelVector4(c * 0.01, r * 0.01, (r * c % 7) * 0.001, 1.0), r * width + c);
-        }
-        mMesh->ReservePolygonCount(2 * kRows * kColumns);
-        mMesh->ReservePolygonVertexCount(6 * kRows * kColumns);
-        for (int r = 0; r < kRows; ++r) {
-            for (int c = 0; c < kColumns; ++c) {
-                const int a = r * width + c;
-                const int triangles[2][3] = {{a, a + 1, a + width}, {a + 1, a + width + 1, a + width}};
-                for (const auto& corners : triangles) {
-                    mMesh->BeginPolygon(-1, -1, -1, false);
-                    for (int k = 0; k < 3; ++k)
-                        mMesh->AddPolygon(corners[k]);
-                }
-            }
-        }
-        mMesh->CreateLayer();
-        auto* normals = static_cast<KZelLayerElementNormal*>(mMesh->GetLayer(0)->CreateLayerElementOfType(E::eNormal));
-        normals->SetMappingMode(E::eByVertice);
-        normals->SetReferenceMode(E::eDirect);
-        auto* uvs = static_cast<KZelLayerElementUV*>(mMesh->GetLayer(0)->CreateLayerElementOfType(E::eDiffuseTextures, true));
-        uvs->SetMappingMode(E::eByPolygonVertex);
-        uvs->SetReferenceMode(E::eIndexToDirect);
-        for (int i = 0; i < mMesh->GetControlPointsCount(); ++i) {
-            normals->GetDirectArray().Add(KZelVector4(0, 0, 1, 0));
-            uvs->GetDirectArray().Add(KZelVector2((i % width) / double(kColumns), (i / width) / double(kRows)));
-        }
-        const int* vertices = mMesh->GetPolygonVertices();
-        for (int i = 0; i < mMesh->GetPolygonVertexCount(); ++i)
-            uvs->GetIndexArray().Add(vertices[i]);
-    }
+    Scene() { mExporter->SetIOSettings(mSettings); }
     ~Scene() { mManager->Destroy(); }
 };
 

@@ -4,6 +4,7 @@
 // the field engine writes and reads the same arrays as bare records in a file of the same form.
 // Each ratio is the writer's (reader's) time over the baseline's.
 
+#include "benchsupport.h"
 #include "fileio/kzel.h"
 #include "fileio/kzelfileheaderinfo.h"
 #include "formats/native/kzelreaderzel7.h"
@@ -39,21 +40,6 @@ constexpr int kEncryptedMode = 2;
 
 typedef KZelLayerElement E;
 
-// A folder of this run's files, removed when the run ends.
-class ScratchFolder
-{
-public:
-    ScratchFolder() : mPath(platform::MakePrivateFolder(platform::TempFolder().c_str(), "zelbench-")) {}
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    const std::string& Path() const { return mPath; }
-
-private:
-    std::string mPath;
-};
 
 /// The arrays the mesh holds, as the file stores them.
 struct Arrays
@@ -150,7 +136,7 @@ double Seconds(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::string PathOf(const ScratchFolder& folder, const char* name)
+std::string PathOf(const zelbench::ScratchFolder& folder, const char* name)
 {
     return (std::filesystem::path(folder.Path()) / name).string();
 }
@@ -250,7 +236,7 @@ double ReadFields(const std::string& path, int64_t& values)
 void Measure(benchmark::State& state, int mode)
 {
     static Scene scene;
-    static ScratchFolder folder;
+    static zelbench::ScratchFolder folder;
     const std::string file = PathOf(folder, "scene.zel");
     const std::string fields = PathOf(folder, "fields.zel");
     double written = 0.0, read = 0.0, baselineWrite = 0.0, baselineRead = 0.0;

@@ -66,6 +66,7 @@
 // Property and object core
 #include "object/kzelconnectionpoint.h"
 #include "object/zeltypes.h"
+#include "object/zelvaluelimits.h"
 #include "object/kzelplug.h"
 #include "object/kzelpropertyentry.h"
 #include "object/kzelpropertypage.h"
@@ -286,6 +287,7 @@
 #include "formats/motion/kzelasfscene.h"
 #include "formats/motion/kzeltextfile.h"
 #include "formats/motion/kzelfilebiovision.h"
+#include "formats/motion/kzelskeletonfileio.h"
 #include "formats/motion/kzelreaderbiovision.h"
 #include "formats/motion/kzelwriterbiovision.h"
 #include "formats/motion/kzelfilemotionanalysishtr.h"

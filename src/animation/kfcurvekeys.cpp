@@ -283,6 +283,17 @@ AttrWords KFCurve::Words(int index) const { return WordsOf(Attr(index)); }
 
 namespace {
 
+/// The previous key's record, shared, for a key appended inside a modification with equal
+/// attributes (as the shrink at the end of the modification would share it); null otherwise.
+/// A long motion read key by key then makes no record per key.
+KPriFCurveKeyAttr* AppendShare(bool modifying, KPriFCurveKeyAttr* previous, const AttrWords& content)
+{
+    if (!modifying || !previous || !RecordEqual(*previous, content))
+        return nullptr;
+    previous->mRefCount.fetch_add(1, std::memory_order_relaxed);
+    return previous;
+}
+
 bool IsDefaultRecord(const KPriFCurveKeyAttr* record)
 {
     const KFCurveKeyAttrManager* manager = KFCurve::smGlobalKeyAttrMemoryPool;
@@ -936,7 +947,11 @@ bool KFCurve::WriteKey(int index, KTime time, float value, const AttrWords& cont
     }
     if (!InitBuffers(index + 1))
         return false;
-    KPriFCurveKeyAttr* record = NewRecord(content, false);
+    KPriFCurveKeyAttr* record = AppendShare(mKeyModifyDepth > 0 && (mFlags & kOptimizeEnabled) && !IsLocked(),
+                                            index > 0 && index == mFCurveKeyCount ? KeyPtr(index - 1)->mAttr : nullptr,
+                                            content);
+    if (!record)
+        record = NewRecord(content, false);
     if (!record)
         return false;
     for (int k = mFCurveKeyCount; k < index; ++k)
@@ -1026,7 +1041,11 @@ int KFCurve::KeyAdd(KTime time, KFCurveKey& key, int* last)
         }
     }
     const int at = static_cast<int>(std::ceil(found));
-    KPriFCurveKeyAttr* record = NewRecord(WordsOf(key), false);
+    const AttrWords content = WordsOf(key);
+    KPriFCurveKeyAttr* record = AppendShare(mKeyModifyDepth > 0 && (mFlags & kOptimizeEnabled) && !IsLocked(),
+                                            at > 0 && at == mFCurveKeyCount ? KeyPtr(at - 1)->mAttr : nullptr, content);
+    if (!record)
+        record = NewRecord(content, false);
     if (!record)
         return -1;
     ShiftKeysUp(at);

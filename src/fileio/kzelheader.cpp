@@ -267,11 +267,8 @@ bool KZel::ProjectWrite_EndFileHeader()
         return false;
     }
     if (d.mBinary && d.mEncrypted) {
-        // The extended header ends where the key block begins: a reader finds the block there.
-        uint32_t keyStart = 0;
-        if (!Position32(keyStart))
-            return false;
-        CompleteRecord(keyStart);
+        // The null record closes the clear records; nothing before the key block is patched later.
+        WriteNullRecord();
         d.mRecordFrames[d.mNestingLevel] = KZelRecordFrame();
         char key[16];
         const bool keyed = WriteEncryptionKey(key) && InstallEncryptedLayer(key, true);

@@ -242,9 +242,18 @@ bool KZelLayerElementArray::BeginElementWrite(int index, int last, const void* i
     return true;
 }
 
+int KZelLayerElementArray::RefreshedCount() const
+{
+    if (!mImplementation)
+        return 0;
+    if (!mWriteLocked)
+        mImplementation->Refresh();
+    return mImplementation->GetCount();
+}
+
 int KZelLayerElementArray::InsertAt(int index, const void* item, EZelType type)
 {
-    const int count = mImplementation ? mImplementation->GetCount() : 0;
+    const int count = RefreshedCount();
     if (!BeginElementWrite(index, count, item, type))
         return -1;
     const int inserted = mImplementation->Insert(index, item);
@@ -254,7 +263,7 @@ int KZelLayerElementArray::InsertAt(int index, const void* item, EZelType type)
 
 void KZelLayerElementArray::SetAt(int index, const void* item, EZelType type)
 {
-    const int count = mImplementation ? mImplementation->GetCount() : 0;
+    const int count = RefreshedCount();
     if (!BeginElementWrite(index, count - 1, item, type))
         return;
     void* slot = nullptr;
@@ -266,7 +275,7 @@ void KZelLayerElementArray::SetAt(int index, const void* item, EZelType type)
 
 void KZelLayerElementArray::RemoveAt(int index, void** item, EZelType type)
 {
-    const int count = mImplementation ? mImplementation->GetCount() : 0;
+    const int count = RefreshedCount();
     if (!BeginElementWrite(index, count - 1, item ? *item : nullptr, type))
         return;
     std::memcpy(*item, mImplementation->GetAt(index), mImplementation->GetElementSize());
@@ -298,7 +307,7 @@ bool KZelLayerElementArray::GetAt(int index, void** item, EZelType /*type*/) con
         return false;
     }
     const size_t size = mImplementation->GetElementSize();
-    if (index < 0 || index >= mImplementation->GetCount()) {
+    if (index < 0 || index >= RefreshedCount()) {
         std::memset(*item, 0, size);
         SetStatus(LockAccessStatus::eBadValue);
         return false;
@@ -331,16 +340,17 @@ int KZelLayerElementArray::Search(int from, int end, int step, const void* item)
 
 int KZelLayerElementArray::FindAfter(int after, const void* item, EZelType /*type*/) const
 {
-    if (!mImplementation || !item || after < -1 || after >= mImplementation->GetCount()) {
+    const int count = RefreshedCount();
+    if (!mImplementation || !item || after < -1 || after >= count) {
         SetStatus(LockAccessStatus::eBadValue);
         return -1;
     }
-    return Search(after + 1, mImplementation->GetCount(), 1, item);
+    return Search(after + 1, count, 1, item);
 }
 
 int KZelLayerElementArray::FindBefore(int before, const void* item, EZelType /*type*/) const
 {
-    if (!mImplementation || !item || before < 0 || before >= mImplementation->GetCount()) {
+    if (!mImplementation || !item || before < 0 || before >= RefreshedCount()) {
         SetStatus(LockAccessStatus::eBadValue);
         return -1;
     }

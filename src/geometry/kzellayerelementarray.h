@@ -161,6 +161,9 @@ private:
     /// The first index from from (stepping by step, stopping before end) whose bytes equal
     /// the item's, under a read lock; -1 when none.
     int Search(int from, int end, int step, const void* item) const;
+    /// The count once the storage is up to date, as a lock makes it first (a mirroring
+    /// storage fills itself then); 0 without storage.
+    int RefreshedCount() const;
     void UndoLock(int mode);
 
     EZelType mDataType;

@@ -11,7 +11,8 @@ namespace zelsdk_2012_0 {
 class KZelPatch : public KZelObjectClass<KZelPatch, KZelGeometry>
 {
 public:
-    enum EPatchType
+    /// Files may hold any type number: the words name five of them.
+    enum EPatchType : int
     {
         eBezier = 0,
         eBezierQuadric = 1,

@@ -9,6 +9,7 @@
 #include "scene/kzelscene.h"
 
 #include <cstring>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -39,8 +40,44 @@ KZelWriter& KZelWriter::operator=(const KZelWriter&) { return *this; }
 
 void KZelWriter::PluginWriteParameters(KZelObject&) {}
 
+namespace {
+
+/// Whether any node below the scene's root is selected, and the skeleton roots found on the
+/// way, at most two (one more says "several").
+struct SceneSelection
+{
+    bool mSelected = false;
+    std::vector<KZelNode*> mSkeletonRoots;
+};
+
+SceneSelection LookAtSelection(KZelScene& scene)
+{
+    SceneSelection found;
+    std::vector<KZelNode*> pending;
+    if (KZelNode* root = scene.GetRootNode())
+        pending.push_back(root);
+    while (!pending.empty() && !found.mSelected) {
+        KZelNode* node = pending.back();
+        pending.pop_back();
+        found.mSelected = node != scene.GetRootNode() && node->GetSelected();
+        KZelNode* parent = node->GetParent();
+        if (node->GetSkeleton() && !(parent && parent->GetSkeleton()) && found.mSkeletonRoots.size() < 2)
+            found.mSkeletonRoots.push_back(node);
+        for (int i = node->GetChildCount() - 1; i >= 0; --i) {
+            if (KZelNode* child = node->GetChild(i))
+                pending.push_back(child);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
 KZelNode* KZelWriter::FindRootNode(KZelScene& scene)
 {
+    const SceneSelection selection = LookAtSelection(scene);
+    if (!selection.mSelected)
+        return selection.mSkeletonRoots.size() == 1 ? selection.mSkeletonRoots.front() : nullptr;
     KZelNode* root = scene.GetRootNode();
     if (!root || root->GetChildCount() != 1)
         return nullptr;
@@ -49,6 +86,12 @@ KZelNode* KZelWriter::FindRootNode(KZelScene& scene)
             return node;
     }
     return nullptr;
+}
+
+bool KZelWriter::NeedsRootSelection(KZelScene& scene)
+{
+    const SceneSelection selection = LookAtSelection(scene);
+    return !selection.mSelected && selection.mSkeletonRoots.size() > 1;
 }
 
 bool KZelWriter::CheckSpaceInNodeNameRecursive(KZelNode* node, KString& nodeNameList)

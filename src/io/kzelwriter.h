@@ -62,8 +62,10 @@ public:
     /// Native writers write the object's properties into the current record block; the base
     /// does nothing.
     virtual void PluginWriteParameters(KZelObject& parameters);
-    /// The first selected node down the chain of only children below the scene's root;
-    /// null when the chain forks or ends first.
+    /// With a node of the scene selected: the first selected node down the chain of only
+    /// children below the scene's root; null when the chain forks or ends first. With none
+    /// selected: the scene's one skeleton root (a skeleton node whose parent is none), null
+    /// when it has none or several.
     virtual KZelNode* FindRootNode(KZelScene& scene);
     /// Lists each name below the node (itself included, parents first) that holds a blank,
     /// a tab or a line feed, as a line feed, four blanks and the name. False when any does.
@@ -100,6 +102,9 @@ protected:
     /// One "PluginParameters" record per plug-in, with its settings in the record's block;
     /// the version-7 form starts with the parameters object's id.
     void PluginsWrite(KZel& zel, bool writeObjectId);
+    /// Whether FindRootNode finds no root for want of a selection: nothing is selected and the
+    /// scene holds several skeleton roots.
+    static bool NeedsRootSelection(KZelScene& scene);
     /// The id a record gives the object; the base answers its unique id.
     virtual int64_t GetWriteObjectId(const KZelObject& object);
 

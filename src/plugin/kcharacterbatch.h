@@ -133,15 +133,20 @@ public:
     static const char* const mBatchFileFormatName[eBatchFormatCount + 1];
     static const char* const mBatchStatusText[eBatchStatusCount + 1];
 
+protected:
+    /// The file of that name imported with the batch options, onto the model.
+    bool LoadFile(char* file, char* name, int index, KModel* model);
+    /// The scene's take of that name exported with the batch options; false when there is none.
+    bool SaveFile(char* file, char* name, int index, KObjectSet* models);
+    /// The host's global progress shows the caption, the text and the whole percent.
+    static void ProgressUpdateCallback(char* caption, char* text, float percent);
+
 private:
     KTake* CreateTake(char* name, bool& created, bool suffix);
     void Plot(bool toControlRig, KSmartPlotOptions* smart);
-    bool LoadFile(char* file, char* name, int index, KModel* model);
-    bool SaveFile(char* file, char* name, int index, KObjectSet* models);
     bool FillOutputObjectSet(ICharacter* character, bool withCharacter, KObjectSet* set, int format);
     void FillOutputObjectSetRecursive(KObjectSet* set, KTransformNode* node);
     void DestroyTake(KTake*) {}
-    static void ProgressUpdateCallback(char* caption, char* text, float percent);
 
     /// The checks before anything loads, in their order; eBatchSuccess when all pass.
     kBatchStatus Check(bool inputOpen, bool outputOpen);

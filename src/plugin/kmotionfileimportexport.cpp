@@ -830,6 +830,18 @@ bool KMotionFileImportExport::PrepareExportFiles(int formatId, KStreamOptions* o
     return false;
 }
 
+KString KMotionFileImportExport::TakeFilePath(const KString& mainPath, const sdk::KZelTakeInfo& take, bool addPrefix)
+{
+    const KString chosen(take.mImportName.Buffer());
+    if (!ExtractDirectoryFromFilePath(chosen).IsEmpty())
+        return chosen;
+    // The option form was not shown: the take's stored name names no file yet.
+    const KString base = ExtractFileName(mainPath, false);
+    const KString name = (addPrefix && !base.IsEmpty() ? base + "_" : KString()) + take.mName.Buffer() + "." +
+                         Lower(ExtractFileExtension(mainPath));
+    return JoinPath(ExtractDirectoryFromFilePath(mainPath), CleanFileName(name));
+}
+
 bool KMotionFileImportExport::WriteFiles(int formatId, const KStreamOptions* options, KMotionStreamEntries& entries)
 {
     sdk::KZelIOPluginRegistry* registry = Registry();
@@ -855,12 +867,14 @@ bool KMotionFileImportExport::WriteFiles(int formatId, const KStreamOptions* opt
             const sdk::KZelTakeInfo* info = first->settings->mTakeInfos[t];
             if (!info || !info->mSelect)
                 continue;
-            KMotionStreamEntry* entry = CreateStreamEntry(info->mImportName.Buffer(), false);
+            const KString path = TakeFilePath(first->stream->mFileName, *info, options->addPrefix);
+            KMotionStreamEntry* entry = CreateStreamEntry(path, false);
             auto* copy = entry ? new (std::nothrow) sdk::KZelTakeInfo(*info) : nullptr;
             if (!copy || entries.Add(entry) < 0) {
                 delete copy;
                 delete entry;
-                continue;
+                mErrorText = "Can not create " + FileName(path);
+                return false;
             }
             sdk::KZelIOSettings* io = entry->settings->mIOSettings;
             io->SetStringProp(kCurrentTakeName, info->mName);
@@ -872,6 +886,10 @@ bool KMotionFileImportExport::WriteFiles(int formatId, const KStreamOptions* opt
         }
         entries.RemoveAt(0);
         delete first;
+        if (files.empty()) {
+            mErrorText = "No take is selected for export.";
+            return false;
+        }
     } else {
         files.push_back(entries[0]);
     }

@@ -16,6 +16,9 @@ class KStreamMotion;
 class KTransformNode;
 class KZelOptions;
 struct KMotionImportOptions;
+namespace zelsdk_2012_0 {
+class KZelTakeInfo;
+}
 
 /// One file of a multi-file motion operation: its stream and settings, both owned.
 struct KMotionStreamEntry
@@ -114,6 +117,9 @@ public:
 
     /// The name with every blank, tab and character a file name cannot hold turned into "_".
     static KString CleanFileName(const char* name);
+    /// The file of a take written on its own: the path the option form chose, else the take's
+    /// name beside the main path (after its base name and "_" with the prefix), cleaned.
+    static KString TakeFilePath(const KString& mainPath, const zelsdk_2012_0::KZelTakeInfo& take, bool addPrefix);
     /// The reader (import) or writer id of "asf" or "amc".
     static bool IsAsfAmcFormat(int formatId, bool import);
     /// Destroys the entries, last first, and empties the list.

@@ -25,6 +25,7 @@
 #include "scene/kzeltakeinfo.h"
 
 #include <memory>
+#include <unordered_map>
 
 namespace sdk = zelsdk_2012_0;
 
@@ -145,6 +146,8 @@ bool KMotionImportContext::Import(KObject* targets, sdk::KZelScene* scene, KMoti
     NodeArray matchedNodes;
     MatchModels(targets, scene, nameModeLimit, matchThroughChildren, ignoreModelType, looseHierarchy, &matched,
                 &matchedNodes);
+    // The pairs are read once below, from this call's array.
+    mIndexedNodes = nullptr;
     const bool skipMarkers = ZelAM_ImportSkeletonAndNullsOnly();
     NamespaceRecord namespaces;
     if (mCheckNamespaces) {
@@ -156,11 +159,14 @@ bool KMotionImportContext::Import(KObject* targets, sdk::KZelScene* scene, KMoti
         CreateModels(targets, nullptr, root->GetChild(i), createUnmatched, looseHierarchy, skipMarkers, &matched,
                      matchedNodes, &namespaces);
     if (!skipMarkers) {
+        std::unordered_map<const sdk::KZelNode*, int> imported;
+        for (int i = mImportedNodes.GetCount() - 1; i >= 0; --i)
+            imported[mImportedNodes[i]] = i;
         for (int i = 0; i < mImportedNodes.GetCount(); ++i) {
-            const int target = mImportedNodes.Find(mImportedNodes[i]->GetTarget());
-            if (target >= 0) {
+            const auto target = imported.find(mImportedNodes[i]->GetTarget());
+            if (target != imported.end()) {
                 static_cast<KTransformNode*>(mImportedModels[i])
-                    ->SetLookAt(static_cast<KTransformNode*>(mImportedModels[target]));
+                    ->SetLookAt(static_cast<KTransformNode*>(mImportedModels[target->second]));
             }
         }
     }
@@ -217,6 +223,7 @@ bool KMotionImportContext::Import(KObject* targets, sdk::KZelScene* scene, KMoti
         }
     }
     SetOpticalModelsTake(hostScene.GetCurrentTake(true));
+    mIndexedNodes = nullptr;
     return true;
 }
 
@@ -309,14 +316,43 @@ bool KMotionImportContext::IsOpticalSegmentImport(KObject* targets, sdk::KZelSce
     return root && root->GetChildCount() == 1 && root->GetChild(0)->GetOpticalReference();
 }
 
+bool KMotionImportContext::FindMatched(KObjectSet* matched, const NodeArray& matchedNodes, const sdk::KZelNode* node,
+                                       KTransformNode*& model)
+{
+    if (mIndexedNodes != &matchedNodes || mIndexedCount != matchedNodes.GetCount()) {
+        mModelByNode.clear();
+        int index = 0;
+        for (int i = 0, count = matched ? matched->GetSrcCount() : 0; i < count && index < matchedNodes.GetCount();
+             ++i) {
+            KPlug* source = matched->GetSrc(i);
+            if (source->Is(KObject::ClassId) && source->Is(KTransformNode::ClassId))
+                mModelByNode.emplace(matchedNodes[index++], static_cast<KTransformNode*>(source));
+        }
+        for (; index < matchedNodes.GetCount(); ++index)
+            mModelByNode.emplace(matchedNodes[index], nullptr);
+        mIndexedNodes = &matchedNodes;
+        mIndexedCount = matchedNodes.GetCount();
+    }
+    const auto found = mModelByNode.find(node);
+    model = found == mModelByNode.end() ? nullptr : found->second;
+    return found != mModelByNode.end();
+}
+
+bool KMotionImportContext::IsMatched(const NodeArray& matchedNodes, const sdk::KZelNode* node) const
+{
+    if (mIndexedNodes == &matchedNodes && mIndexedCount == matchedNodes.GetCount())
+        return mModelByNode.count(node) > 0;
+    return matchedNodes.Find(const_cast<sdk::KZelNode*>(node)) >= 0;
+}
+
 void KMotionImportContext::CreateModels(KObject* receiver, KModel* parent, sdk::KZelNode* node, bool createUnmatched,
                                         bool looseHierarchy, bool skipMarkers, KObjectSet* matched,
                                         const NodeArray& matchedNodes, NamespaceRecord* namespaces)
 {
     KModel* model = nullptr;
-    const int index = matchedNodes.Find(node);
-    if (index >= 0) {
-        model = dynamic_cast<KModel*>(matched->ObjectGet(KTransformNode::ClassId, index));
+    KTransformNode* matchedModel = nullptr;
+    if (FindMatched(matched, matchedNodes, node, matchedModel)) {
+        model = dynamic_cast<KModel*>(matchedModel);
     } else if (createUnmatched) {
         model = CreateHostModel(node);
         if (model && mCheckNamespaces && namespaces && namespaces->mHostHasNamespaces)
@@ -330,6 +366,7 @@ void KMotionImportContext::CreateModels(KObject* receiver, KModel* parent, sdk::
                 parent->AddChild(model);
             }
             KEntity_GetMain()->ObjectAdd(model);
+            KModel_GetModelDisplaySet().Add(model, true);
             if (receiver)
                 receiver->ConnectSrc(model);
         }
@@ -372,7 +409,7 @@ bool KMotionImportContext::ImportNodeAnimation(KTransformNode* model, sdk::KZelN
     ImportProperty(model->GetLclTranslationProperty(), &node->LclTranslation, layer, take, mCurveImport);
     ImportProperty(model->GetLclRotationProperty(), &node->LclRotation, layer, take, mCurveImport);
     // Matched models keep their own scaling unless the import scales them.
-    if (mScaleMatched || matchedNodes.Find(node) < 0)
+    if (mScaleMatched || !IsMatched(matchedNodes, node))
         ImportProperty(model->GetLclScalingProperty(), &node->LclScaling, layer, take, mCurveImport);
     sdk::KZelMarker* marker = node->GetMarker();
     auto* hostMarker = dynamic_cast<KModelMarker*>(model->IQuery(kInterfaceMarker, 0));

@@ -10,6 +10,11 @@
 #include "scene/kzelskeleton.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace sdk = zelsdk_2012_0;
 
@@ -71,42 +76,128 @@ bool ZelAM_MatchModelsCaseSensitive()
 // ---------------------------------------------------------------------------------------------
 // Matching
 
+/// The candidates of one matching, found by the name a mode compares through an index made
+/// once per mode, and the pairs made so far. A taken candidate stays in the index and is passed
+/// over, so every lookup answers what a walk of the remaining candidates in order would.
+class KMotionImportContext::Matching
+{
+public:
+    Matching(std::vector<KTransformNode*> candidates, bool caseSensitive)
+        : mCandidates(std::move(candidates)), mCaseSensitive(caseSensitive)
+    {
+    }
+
+    /// The first remaining candidate whose name matches in the mode.
+    KTransformNode* Find(const char* name, int nameMode)
+    {
+        const char* searched = name ? SearchedName(name, nameMode) : nullptr;
+        if (!searched || !*searched)
+            return nullptr;
+        if (nameMode != mIndexMode)
+            BuildIndex(nameMode);
+        const auto found = mIndex.find(Key(searched));
+        if (found == mIndex.end())
+            return nullptr;
+        Models& models = found->second;
+        while (models.mFirst < models.mList.size() && mTaken.count(models.mList[models.mFirst]))
+            ++models.mFirst;
+        return models.mFirst < models.mList.size() ? models.mList[models.mFirst] : nullptr;
+    }
+
+    bool CaseSensitive() const { return mCaseSensitive; }
+
+    /// The model a node was matched to; null when it was not.
+    KTransformNode* ModelOf(const sdk::KZelNode* node) const
+    {
+        const auto found = mModelOf.find(node);
+        return found == mModelOf.end() ? nullptr : found->second;
+    }
+
+    void Take(sdk::KZelNode* node, KTransformNode* model)
+    {
+        mTaken.insert(model);
+        mModelOf.emplace(node, model);
+        mNodes.push_back(node);
+        mModels.push_back(model);
+    }
+
+    bool mMatchThroughChildren = false;
+    bool mIgnoreModelType = false;
+    bool mLooseHierarchy = false;
+    /// The pairs in matching order.
+    std::vector<sdk::KZelNode*> mNodes;
+    std::vector<KTransformNode*> mModels;
+
+private:
+    struct Models
+    {
+        std::vector<KTransformNode*> mList;
+        /// The first not taken.
+        size_t mFirst = 0;
+    };
+
+    std::string Key(const char* text) const
+    {
+        std::string key(text);
+        if (!mCaseSensitive) {
+            for (char& c : key)
+                c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        return key;
+    }
+
+    void BuildIndex(int nameMode)
+    {
+        mIndex.clear();
+        mIndexMode = nameMode;
+        for (KTransformNode* model : mCandidates) {
+            const KString name = nameMode == 2   ? KString(model->GetObjectFullName())
+                                 : nameMode == 1 ? KString(model->GetObjectLabelName())
+                                                 : KString(model->GetObjectName());
+            mIndex[Key(name.Buffer())].mList.push_back(model);
+        }
+    }
+
+    std::vector<KTransformNode*> mCandidates;
+    bool mCaseSensitive;
+    int mIndexMode = -1;
+    std::unordered_map<std::string, Models> mIndex;
+    std::unordered_set<const KTransformNode*> mTaken;
+    std::unordered_map<const sdk::KZelNode*, KTransformNode*> mModelOf;
+};
+
 int KMotionImportContext::MatchModels(KObject* targets, sdk::KZelScene* scene, int nameModeLimit,
                                       bool matchThroughChildren, bool ignoreModelType, bool looseHierarchy,
                                       KPlug* matchedReceiver, NodeArray* matchedNodesOut)
 {
     if (!targets || !scene || !scene->GetRootNode())
         return 0;
-    const bool caseSensitive = ZelAM_MatchModelsCaseSensitive();
-    KObjectSet candidates("");
-    KObjectSet matched("");
-    NodeArray matchedNodes;
+    std::vector<KTransformNode*> candidates;
     for (int i = 0, count = targets->GetSrcCount(); i < count; ++i) {
         if (auto* model = dynamic_cast<KTransformNode*>(targets->GetSrc(i)))
-            candidates.Add(model);
+            candidates.push_back(model);
     }
+    Matching matching(std::move(candidates), ZelAM_MatchModelsCaseSensitive());
+    matching.mMatchThroughChildren = matchThroughChildren;
+    matching.mIgnoreModelType = ignoreModelType;
+    matching.mLooseHierarchy = looseHierarchy;
 
     sdk::KZelNode* root = scene->GetRootNode();
     int sum = 0;
     const int passes = nameModeLimit == 2 ? 1 : nameModeLimit == 1 ? 2 : 3;
     for (int pass = 0; pass < passes; ++pass) {
         const int nameMode = 2 - pass;
-        for (int i = 0; i < root->GetChildCount(); ++i) {
-            sum += MatchNode(&candidates, nullptr, root->GetChild(i), nameMode, matchThroughChildren, ignoreModelType,
-                             looseHierarchy, caseSensitive, &matched, matchedNodes);
-        }
+        for (int i = 0; i < root->GetChildCount(); ++i)
+            sum += MatchNode(matching, nullptr, root->GetChild(i), nameMode);
     }
-    const int matchedCount = matched.ObjectGetCount(KTransformNode::ClassId);
     if (matchedReceiver) {
-        for (int i = 0; i < matchedCount; ++i)
-            matchedReceiver->ConnectSrc(matched.ObjectGet(KTransformNode::ClassId, i));
+        for (KTransformNode* model : matching.mModels)
+            matchedReceiver->ConnectSrc(model);
     }
     if (matchedNodesOut) {
-        for (int i = 0; i < matchedNodes.GetCount(); ++i)
-            matchedNodesOut->Add(matchedNodes[i]);
+        for (sdk::KZelNode* node : matching.mNodes)
+            matchedNodesOut->Add(node);
     }
-    candidates.DisconnectAll();
-    matched.DisconnectAll();
     if (sum == 0)
         return 0;
     return sum < root->GetChildCount(true) ? 1 : 2;
@@ -118,49 +209,68 @@ int KMotionImportContext::MatchNode(KObjectSet* candidates, KTransformNode* pare
 {
     if (!candidates || !node || !matched)
         return 0;
-    KTransformNode* model = nullptr;
-    bool isMatched = false;
-    const int known = matchedNodes.Find(node);
-    if (known >= 0) {
-        model = static_cast<KTransformNode*>(matched->ObjectGet(KTransformNode::ClassId, known));
-        isMatched = model != nullptr;
-    } else {
-        model = FindByName(candidates, node->GetName(), nameMode, caseSensitive);
-        if (model && (ignoreModelType || IsCompatible(model, node))) {
-            isMatched = looseHierarchy || !parentMatch ||
-                        FindByName(parentMatch, node->GetName(), nameMode, caseSensitive) == model;
+    std::vector<KTransformNode*> remaining;
+    for (int i = 0, count = candidates->GetSrcCount(); i < count; ++i) {
+        if (auto* model = dynamic_cast<KTransformNode*>(candidates->GetSrc(i)))
+            remaining.push_back(model);
+    }
+    Matching matching(std::move(remaining), caseSensitive);
+    matching.mMatchThroughChildren = matchThroughChildren;
+    matching.mIgnoreModelType = ignoreModelType;
+    matching.mLooseHierarchy = looseHierarchy;
+    // A node of the array is paired with the matched set's transform node of its index.
+    for (int i = 0; i < matchedNodes.GetCount(); ++i) {
+        if (auto* model = static_cast<KTransformNode*>(matched->ObjectGet(KTransformNode::ClassId, i)))
+            matching.Take(matchedNodes[i], model);
+    }
+    const size_t before = matching.mNodes.size();
+    const int count = MatchNode(matching, parentMatch, node, nameMode);
+    for (size_t i = before; i < matching.mNodes.size(); ++i) {
+        candidates->DisconnectSrc(matching.mModels[i]);
+        matched->ConnectSrc(matching.mModels[i]);
+        matchedNodes.Add(matching.mNodes[i]);
+    }
+    return count;
+}
+
+int KMotionImportContext::MatchNode(Matching& matching, KTransformNode* parentMatch, sdk::KZelNode* node,
+                                    int nameMode)
+{
+    const bool typeFree = matching.mIgnoreModelType;
+    KTransformNode* model = matching.ModelOf(node);
+    bool isMatched = model != nullptr;
+    if (!isMatched) {
+        model = matching.Find(node->GetName(), nameMode);
+        if (model && (typeFree || IsCompatible(model, node))) {
+            isMatched = matching.mLooseHierarchy || !parentMatch ||
+                        FindByName(parentMatch, node->GetName(), nameMode, matching.CaseSensitive()) == model;
         }
-        if (!isMatched && matchThroughChildren && !model && !parentMatch && node->GetChildCount() > 0) {
+        if (!isMatched && matching.mMatchThroughChildren && !model && !parentMatch && node->GetChildCount() > 0) {
             // A top-level node without a name of its own in the host: the common parent of the
             // models its children match.
             KTransformNode* common = nullptr;
             bool allPass = true;
             for (int i = 0; allPass && i < node->GetChildCount(); ++i) {
                 sdk::KZelNode* child = node->GetChild(i);
-                KTransformNode* childModel = FindByName(candidates, child->GetName(), nameMode, caseSensitive);
-                allPass = childModel && (ignoreModelType || IsCompatible(childModel, child));
+                KTransformNode* childModel = matching.Find(child->GetName(), nameMode);
+                allPass = childModel && (typeFree || IsCompatible(childModel, child));
                 if (allPass && i == 0)
                     common = childModel->GetParent();
                 allPass = allPass && common && childModel->GetParent() == common;
             }
-            if (allPass && common && (ignoreModelType || IsCompatible(common, node))) {
+            if (allPass && common && (typeFree || IsCompatible(common, node))) {
                 model = common;
                 isMatched = true;
             }
         }
-        if (isMatched) {
-            candidates->DisconnectSrc(model);
-            matched->ConnectSrc(model);
-            matchedNodes.Add(node);
-        }
+        if (isMatched)
+            matching.Take(node, model);
     }
-    if (!isMatched && !looseHierarchy && parentMatch)
+    if (!isMatched && !matching.mLooseHierarchy && parentMatch)
         return 0;
     int count = isMatched ? 1 : 0;
-    for (int i = 0; i < node->GetChildCount(); ++i) {
-        count += MatchNode(candidates, isMatched ? model : nullptr, node->GetChild(i), nameMode, matchThroughChildren,
-                           ignoreModelType, looseHierarchy, caseSensitive, matched, matchedNodes);
-    }
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        count += MatchNode(matching, isMatched ? model : nullptr, node->GetChild(i), nameMode);
     return count;
 }
 
@@ -273,7 +383,6 @@ KModel* KMotionImportContext::CreateHostModel(sdk::KZelNode* node) const
         return nullptr;
     if (skeleton)
         model->ModelSetDisplayMode(6, -1);
-    model->SetShown(true);
     return model;
 }
 

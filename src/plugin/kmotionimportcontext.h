@@ -6,6 +6,8 @@
 #include "plugin/host/kobject.h"
 #include "plugin/host/ktime.h"
 
+#include <unordered_map>
+
 class KFCurveNode;
 class KModel;
 class KModelOptical;
@@ -98,6 +100,23 @@ public:
     static void ApplyTakeInfo(KTake* take, const zelsdk_2012_0::KZelTakeInfo* info);
     static void SetTakeSpanFromData(KTake* take);
 
+private:
+    /// The candidates of a matching looked up by name, and the pairs made so far.
+    class Matching;
+    int MatchNode(Matching& matching, KTransformNode* parentMatch, zelsdk_2012_0::KZelNode* node, int nameMode);
+    /// Whether the node is in the array, with its model: the matched set's transform node at
+    /// the node's first index (null when the set has none there). The set and the array are
+    /// read once, and then looked up by hash, while the array keeps its size.
+    bool FindMatched(KObjectSet* matched, const NodeArray& matchedNodes, const zelsdk_2012_0::KZelNode* node,
+                     KTransformNode*& model);
+    /// Whether the node is in the array; by hash when FindMatched read it.
+    bool IsMatched(const NodeArray& matchedNodes, const zelsdk_2012_0::KZelNode* node) const;
+
+    const NodeArray* mIndexedNodes = nullptr;
+    int mIndexedCount = -1;
+    std::unordered_map<const zelsdk_2012_0::KZelNode*, KTransformNode*> mModelByNode;
+
+public:
     bool mScaleMatched = true;
     bool mCurveImport = true;
     bool mOpticalModels = true;

@@ -193,6 +193,9 @@ KtFormStreamOptions::KtFormStreamOptions(bool isExport, KStreamOptions* options,
         BuildExportGlobalOptions(*column);
     else
         BuildImportGlobalOptions(*column);
+    // Every remembered option is stored again on acceptance: those the form does not show
+    // keep what they were.
+    LoadRemembered();
     BuildFormatOptions(*column);
     BuildTakeList();
     ComputeExportFileNames();
@@ -218,10 +221,6 @@ KtFormStreamOptions::KtFormStreamOptions(bool isExport, KStreamOptions* options,
         if (col == eColInclude)
             mSpread->SetColumnCheck(col, mSpread->GetColumnCheck(col) <= 0.5 ? 1.0 : 0.0);
     };
-
-    // Options the form does not show are remembered with their defaults once it is accepted.
-    for (int i = 0; i < eFormatOptionCount; ++i)
-        mRemembered[i] = kFormatOptions[i].mDefault;
 }
 
 KtFormStreamOptions::~KtFormStreamOptions() = default;
@@ -431,7 +430,6 @@ void KtFormStreamOptions::BuildFormatOptions(KtLayout& column)
     // An ASF file alone has no motion file whose options the rows could show.
     if (mAsfFirst && mEntries.size() < 2)
         return;
-    LoadRemembered();
     for (EFormatOption option : kBuildOrder) {
         if (!sShown[option])
             continue;

@@ -42,6 +42,15 @@ KPropertyLookupMap& KZelMotionClip::PropertyLookupMap()
     return map;
 }
 
+IObject* KZelMotionClip::IQuery(int interfaceId, int reserved)
+{
+    if (interfaceId == kInterfaceCXObjectHolder)
+        return &mHolderTable;
+    if (interfaceId == kInterfaceZelStorable)
+        return &mStorableTable;
+    return KMotionFile::IQuery(interfaceId, reserved);
+}
+
 KZelMotionClip::KZelMotionClip(const char* name) : KMotionFile(name)
 {
     ZelAM_SetUpLoadTimeStatics();

@@ -71,6 +71,9 @@ public:
 
     void Destroy(int) override;
     using KMotionFile::Destroy;
+    /// The holder table (kInterfaceCXObjectHolder) and the storable table
+    /// (kInterfaceZelStorable) besides what the host base answers.
+    IObject* IQuery(int interfaceId, int reserved) override;
     void Destruct() override;
     IObject* ObjectClone(const char* name, bool, bool);
 
@@ -119,8 +122,8 @@ public:
                       bool animation);
 
     // The description record in the host's scene file.
-    bool WriteDescription(IZelObject* stream, const char* reference);
-    bool ReadDescription(IZelObject* stream);
+    bool WriteDescription(IZelObject* stream, const char* reference) override;
+    bool ReadDescription(IZelObject* stream) override;
 
     // Characters and matching.
     KCharacterBase* GetCharacterBase();
@@ -149,6 +152,37 @@ public:
     bool IsDestructed() const { return mDestructed; }
 
 private:
+    // The two host tables: each forwards IQuery and Destroy to the clip and answers the rest
+    // from the host base.
+    class HolderTable : public ICXObjectHolder
+    {
+    public:
+        explicit HolderTable(KZelMotionClip& clip) : mClip(clip) {}
+        IObject* IQuery(int interfaceId, int reserved) override { return mClip.IQuery(interfaceId, reserved); }
+        void Destroy() override { mClip.Destroy(); }
+        void* GetCXHolder() override { return mClip.GetCXHolder(); }
+
+    private:
+        KZelMotionClip& mClip;
+    };
+    class StorableTable : public IZelStorable
+    {
+    public:
+        explicit StorableTable(KZelMotionClip& clip) : mClip(clip) {}
+        IObject* IQuery(int interfaceId, int reserved) override { return mClip.IQuery(interfaceId, reserved); }
+        void Destroy() override { mClip.Destroy(); }
+        int64_t ZelGetObjectId() override { return mClip.ZelGetObjectId(); }
+        const char* ZelGetObjectType() override { return mClip.ZelGetObjectType(); }
+        const char* ZelGetObjectSubType() override { return mClip.ZelGetObjectSubType(); }
+        bool ZelStore(IZelObject* stream) override { return mClip.ZelStore(stream); }
+        bool ZelRetrieve(IZelObject* stream) override { return mClip.ZelRetrieve(stream); }
+
+    private:
+        KZelMotionClip& mClip;
+    };
+    HolderTable mHolderTable{*this};
+    StorableTable mStorableTable{*this};
+
     bool EvaluateLinks(const std::vector<zelsdk_2012_0::KZelNode*>& links, KCharacterState* state, KTime time,
                        const char* takeName);
     void BuildLinkTables(bool controlSet);

@@ -1,5 +1,7 @@
 #include "plugin/zelamstatics.h"
 
+#include "object/zelvaluelimits.h"
+
 #include "plugin/kamrdeformerpointcache.h"
 #include "plugin/kpointcachemanagerzelimp.h"
 #include "plugin/kzelmotionclip.h"
@@ -24,6 +26,8 @@ void RegisterHostClass()
 void ZelAM_SetUpLoadTimeStatics()
 {
     std::call_once(sSetUp, [] {
+        // The value-type limits come first, as the SDK's headers set them at load.
+        zelsdk_2012_0::zelGetValueLimits();
         std::copy(kCharacterGroupSizes, kCharacterGroupSizes + kZelAMCharacterGroupCount, sCharacterGroupSizes);
         RegisterHostClass<KZelMotionClip>();
         RegisterHostClass<KPointCacheManagerZelImp>();

@@ -57,10 +57,12 @@ bool KZelGlobalSettings::ConstructProperties(bool forceSet)
 void KZelGlobalSettings::Construct(const KZelObject* from)
 {
     KZelObject::Construct(from);
-    if (const KZelGlobalSettings* source = dynamic_cast<const KZelGlobalSettings*>(from))
+    if (const KZelGlobalSettings* source = dynamic_cast<const KZelGlobalSettings*>(from)) {
         mAxisSystem = source->mAxisSystem;
-    else
+        mAmbientAlpha = source->mAmbientAlpha;
+    } else {
         Init();
+    }
 }
 
 void KZelGlobalSettings::Init()
@@ -68,7 +70,7 @@ void KZelGlobalSettings::Init()
     WriteAxisProperties();
     UnitScaleFactor.Set(1.0);
     OriginalUnitScaleFactor.Set(1.0);
-    AmbientColor.Set(zelVectorTemplate3<double>(0.0));
+    SetAmbientColor(KZelColor(0.0, 0.0, 0.0));
     DefaultCamera.Set(KString(ePRODUCER_PERSPECTIVE));
     TimeMode.Set(KTime::eTimeModeDefault);
     TimeSpanStart.Set(KTime(0));
@@ -127,12 +129,13 @@ KZelSystemUnit KZelGlobalSettings::GetOriginalSystemUnit() const
 void KZelGlobalSettings::SetAmbientColor(KZelColor color)
 {
     AmbientColor.Set(zelVectorTemplate3<double>(color[0], color[1], color[2]));
+    mAmbientAlpha = color[3];
 }
 
 KZelColor KZelGlobalSettings::GetAmbientColor() const
 {
     const zelVectorTemplate3<double> color = AmbientColor.Get();
-    return KZelColor(color[0], color[1], color[2]);
+    return KZelColor(color[0], color[1], color[2], mAmbientAlpha);
 }
 
 bool KZelGlobalSettings::SetDefaultCamera(const char* name)

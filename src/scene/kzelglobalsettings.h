@@ -41,7 +41,7 @@ public:
     void SetOriginalSystemUnit(const KZelSystemUnit& unit);
     KZelSystemUnit GetOriginalSystemUnit() const;
 
-    /// Alpha is not kept.
+    /// Alpha is kept beside the property, which holds red, green and blue.
     void SetAmbientColor(KZelColor color);
     KZelColor GetAmbientColor() const;
 
@@ -94,6 +94,8 @@ private:
     void WriteAxisProperties();
 
     KZelAxisSystem mAxisSystem;
+    /// The ambient colour's alpha: files store it with the colour.
+    double mAmbientAlpha = 1.0;
 };
 
 } // namespace zelsdk_2012_0

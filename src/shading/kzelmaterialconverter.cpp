@@ -156,6 +156,29 @@ size_t LayeredHash(const KZelLayeredTexture* layered)
     return hash;
 }
 
+/// KZelScene::ConnectMaterials, which hands the materials of the geometries' material elements
+/// to their nodes. A geometry no node uses has nobody to hand them to: its material elements
+/// stay as they were read rather than go with the call.
+void ConnectMaterialsKeepingUnused(KZelScene& scene)
+{
+    std::vector<std::pair<KZelLayer*, KZelLayerElement*>> unused;
+    for (int g = 0; g < scene.GetGeometryCount(); ++g) {
+        KZelGeometry* geometry = scene.GetGeometry(g);
+        if (!geometry || geometry->GetDstObjectCount(KZelNode::ClassId) > 0)
+            continue;
+        for (int l = 0; l < geometry->GetLayerCount(); ++l) {
+            KZelLayer* layer = geometry->GetLayer(l);
+            if (KZelLayerElement* element = layer ? layer->GetLayerElementOfType(E::eMaterial) : nullptr) {
+                unused.emplace_back(layer, element);
+                layer->SetLayerElementOfType(nullptr, E::eMaterial);
+            }
+        }
+    }
+    scene.ConnectMaterials();
+    for (const auto& held : unused)
+        held.first->SetLayerElementOfType(held.second, E::eMaterial);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -675,7 +698,7 @@ bool KZelMaterialConverter::ConnectTexturesToMaterials(KZelScene& scene)
     mLookup->mMaterials.Clear();
     mLookup->mLayered.clear();
     mLookup->mKept.clear();
-    scene.ConnectMaterials();
+    ConnectMaterialsKeepingUnused(scene);
     bool converted = true;
     for (int i = 0; i < scene.GetNodeCount(); ++i) {
         KZelNode* node = scene.GetNode(i);

@@ -39,7 +39,8 @@ public:
     /// converted keeps them). True when every node converted.
     bool AssignTexturesToLayerElements(KZelScene& scene);
     /// Every node's texture layer elements onto copies of its materials, which equal
-    /// polygons of all the scene's nodes share. True when every node converted.
+    /// polygons of all the scene's nodes share. True when every node converted. A geometry
+    /// no node uses keeps its material elements.
     bool ConnectTexturesToMaterials(KZelScene& scene);
     /// The same for one node; the copies made by this converter's earlier calls are shared.
     bool ConnectTexturesToMaterials(KZelNode* node);

@@ -94,6 +94,12 @@ std::string WithChecksum(const std::string& bytes)
     return result;
 }
 
+/// Where the plain file's main section begins: the encrypted file's clear part ends there.
+size_t ClearPartEnd() { return Written(false).find("FileId") - 13; }
+
+/// The encrypted file's key block follows the extended header's closing null record.
+size_t KeyBlockStart() { return ClearPartEnd() + 13; }
+
 } // namespace
 
 TEST(KZelEncrypted, ReadsBackWhatThePlainFileHolds)
@@ -103,15 +109,18 @@ TEST(KZelEncrypted, ReadsBackWhatThePlainFileHolds)
     EXPECT_EQ(ReadBack(encrypted), ReadBack(plain));
 
     // The clear part is the plain file's up to where its section begins, but for the
-    // encryption flag; the key block follows, then the enciphered rest, in whole blocks.
-    const size_t section = plain.find("FileId") - 13;
+    // encryption flag; a null record closes it, the key block follows, then the enciphered
+    // rest, in whole blocks.
+    const size_t section = ClearPartEnd();
     const size_t flag = plain.find("EncryptionType") + std::strlen("EncryptionType");
     ASSERT_LT(flag, section);
     std::string clear = encrypted.substr(0, section);
     EXPECT_EQ(clear.substr(flag, 5), ValueI(1));
     clear.replace(flag, 5, ValueI(0));
     EXPECT_EQ(clear, plain.substr(0, section));
-    const size_t enciphered = section + scrambling::kKeyBlockSize;
+    EXPECT_EQ(encrypted.substr(section, 13), std::string(13, '\0'));
+    const size_t keyBlock = KeyBlockStart();
+    const size_t enciphered = keyBlock + scrambling::kKeyBlockSize;
     EXPECT_EQ((encrypted.size() - enciphered) % 16, 0u);
     EXPECT_GE(encrypted.size() - enciphered, plain.size() - section);
     const std::string rest = encrypted.substr(enciphered);
@@ -120,7 +129,7 @@ TEST(KZelEncrypted, ReadsBackWhatThePlainFileHolds)
 
     // Every file has a key of its own.
     const std::string again = Written(true);
-    EXPECT_NE(again.substr(section, scrambling::kKeyBlockSize), encrypted.substr(section, scrambling::kKeyBlockSize));
+    EXPECT_NE(again.substr(keyBlock, scrambling::kKeyBlockSize), encrypted.substr(keyBlock, scrambling::kKeyBlockSize));
     EXPECT_EQ(ReadBack(again), ReadBack(plain));
 
     KZel engine;
@@ -193,7 +202,7 @@ TEST(KZelEncrypted, ChecksumOnOpening)
         EXPECT_TRUE(Open(engine, bytes, false));
     }
     // Any byte changed fails the open; from the key block on, it is the checksum that fails.
-    const size_t keyBlock = Written(false).find("FileId") - 13;
+    const size_t keyBlock = KeyBlockStart();
     for (size_t at = 0; at < file.size(); ++at) {
         std::string bytes = file;
         bytes[at] = static_cast<char>(bytes[at] ^ 0xFF);
@@ -253,7 +262,7 @@ TEST(KZelEncrypted, ChecksumIsOnlyForEncryptedFilesBeingRead)
 TEST(KZelEncrypted, CutKeyBlock)
 {
     const std::string encrypted = Written(true);
-    const size_t keyBlock = Written(false).find("FileId") - 13;
+    const size_t keyBlock = KeyBlockStart();
     for (const size_t cut : {keyBlock, keyBlock + 1, keyBlock + 100, keyBlock + scrambling::kKeyBlockSize - 1}) {
         std::string bytes = encrypted.substr(0, cut);
         KZel engine;
@@ -275,26 +284,61 @@ TEST(KZelEncrypted, KeyBlockNeedsAnOpenFile)
     EXPECT_FALSE(engine.ReadEncryptionKey(key));
 }
 
+TEST(KZelEncrypted, FilesWhoseKeyBlockFollowsTheExtendedHeaderStillRead)
+{
+    // Files written before the extended header had its closing null record: the key block
+    // right after the header. Their enciphered records are those of a plain file whose main
+    // section begins where theirs does, a key block later: one whose camera name is longer
+    // by as many characters as the key block has bytes.
+    const auto plain = [](size_t nameLength) {
+        KZel engine;
+        engine.SetClock(&FixedClock);
+        engine.Zel7Support(true);
+        KZelFileHeaderInfo info;
+        info.mDefaultRenderResolution.mIsValid = true;
+        info.mDefaultRenderResolution.mResolutionMode = "Fixed";
+        info.mDefaultRenderResolution.mCameraName = KString('c', nameLength);
+        EXPECT_TRUE(engine.ProjectCreate(nullptr, 0, nullptr, true, false, &info));
+        WriteRecords(engine);
+        return CloseToBytes(engine);
+    };
+    const std::string shorter = plain(1);
+    const std::string longer = plain(1 + scrambling::kKeyBlockSize);
+    const size_t clear = shorter.find("FileId") - 13;
+    ASSERT_EQ(longer.find("FileId") - 13, clear + scrambling::kKeyBlockSize);
+    std::string prefix = shorter.substr(0, clear);
+    const size_t flag = prefix.find("EncryptionType") + std::strlen("EncryptionType");
+    prefix.replace(flag, 5, ValueI(1));
+    const std::string input = std::string(1, '\2') + static_cast<char>(clear & 0xFF) + static_cast<char>(clear >> 8) +
+                              prefix + longer.substr(clear + scrambling::kKeyBlockSize);
+    const EncryptedInput composed = ComposeEncrypted(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+    KZel engine;
+    engine.Zel7Support(true);
+    ReadAll reader(engine);
+    ASSERT_TRUE(reader.Open(composed.mFile, false)) << engine.GetLastErrorString();
+    EXPECT_EQ(std::make_pair(reader.Sum(), reader.Values()), ReadBack(longer));
+}
+
 TEST(KZelEncrypted, ComposedFuzzInputs)
 {
     // The encrypted target's composed form: the clear part, then the plain records, which it
-    // enciphers behind a zero key block.
+    // enciphers behind a key block of its own.
     const std::string encrypted = Written(true);
-    const size_t section = Written(false).find("FileId") - 13;
-    const size_t start = section + scrambling::kKeyBlockSize;
+    const size_t keyBlock = KeyBlockStart();
+    const size_t start = keyBlock + scrambling::kKeyBlockSize;
     std::string tail(encrypted.size() - start, '\0');
     {
         std::string copy = encrypted;
         KChainedFile bottom;
         bottom.Open(&copy[0], static_cast<uint32_t>(copy.size()), false);
         bottom.SetPosition(static_cast<long>(start));
-        KEncryptedFile layer(encrypted.data() + section + scrambling::kKeyOffset, static_cast<int>(start), &bottom,
+        KEncryptedFile layer(encrypted.data() + keyBlock + scrambling::kKeyOffset, static_cast<int>(start), &bottom,
                              KChainedFile::eRead, false);
         ASSERT_EQ(layer.Read(&tail[0], tail.size()), tail.size());
     }
     for (const uint8_t flags : {2, 7}) {
-        std::string input = std::string(1, static_cast<char>(flags)) + static_cast<char>(section & 0xFF) +
-                            static_cast<char>(section >> 8) + encrypted.substr(0, section) + tail;
+        std::string input = std::string(1, static_cast<char>(flags)) + static_cast<char>(keyBlock & 0xFF) +
+                            static_cast<char>(keyBlock >> 8) + encrypted.substr(0, keyBlock) + tail;
         const EncryptedInput composed =
             ComposeEncrypted(reinterpret_cast<const uint8_t*>(input.data()), input.size());
         EXPECT_EQ(composed.mCheckCrc, flags == 7);

@@ -6,9 +6,13 @@
 #include "animation/kzelanimstack.h"
 #include "formats/collada/zelcolladaanimation.h"
 #include "formats/collada/zelcolladautils.h"
+#include "geometry/kzellayer.h"
+#include "geometry/kzellayerelement.h"
+#include "geometry/kzelmesh.h"
 #include "io/kzelbuiltinformats.h"
 #include "scene/kzelcamera.h"
 #include "scene/kzellight.h"
+#include "scene/kzelnull.h"
 #include "support/colladaschema.h"
 
 #include <libxml/parser.h>
@@ -517,10 +521,10 @@ TEST_F(ColladaAnimationWriterTest, OneCurveIsWrittenAsSourcesSamplerAndChannel)
               "<library_animations>\n"
               "    <animation>\n"
               "      <source id=\"box-translate.X-input\"><float_array id=\"box-translate.X-input-array\" count=\"2\">"
-              "0.000000 1.000000</float_array><technique_common><accessor source=\"#box-translate.X-input-array\" "
+              "0 1</float_array><technique_common><accessor source=\"#box-translate.X-input-array\" "
               "count=\"2\" stride=\"1\"><param type=\"float\"></param></accessor></technique_common></source>\n"
               "      <source id=\"box-translate.X-output\"><float_array id=\"box-translate.X-output-array\" count=\"2\">"
-              "0.000000 10.000000</float_array><technique_common><accessor source=\"#box-translate.X-output-array\" "
+              "0 10</float_array><technique_common><accessor source=\"#box-translate.X-output-array\" "
               "count=\"2\" stride=\"1\"><param type=\"float\"></param></accessor></technique_common></source>\n"
               "      <source id=\"box-translate.X-interpolation\"><Name_array id=\"box-translate.X-interpolation-array\" "
               "count=\"2\">LINEAR LINEAR</Name_array><technique_common><accessor "
@@ -544,11 +548,12 @@ TEST_F(ColladaAnimationWriterTest, ABezierKeyAddsTangentPairsForEveryKey)
     ASSERT_TRUE(Write("out.dae", Settings(false)));
     const std::string text = Animations();
     EXPECT_NE(text.find("count=\"2\">BEZIER LINEAR</Name_array>"), std::string::npos);
-    EXPECT_NE(text.find("<float_array id=\"box-translate.X-intan-array\" count=\"4\">0.000000 0.000000 0.666667 "
-                        "6.666667</float_array>"),
+    // The control points sit a third of a key apart, by the curve's single-precision weight.
+    EXPECT_NE(text.find("<float_array id=\"box-translate.X-intan-array\" count=\"4\">0 0 0.6666666567325592 "
+                        "6.666666567325592</float_array>"),
               std::string::npos);
-    EXPECT_NE(text.find("<float_array id=\"box-translate.X-outtan-array\" count=\"4\">0.333333 3.333333 0.000000 "
-                        "0.000000</float_array>"),
+    EXPECT_NE(text.find("<float_array id=\"box-translate.X-outtan-array\" count=\"4\">0.3333333432674408 "
+                        "3.333333432674408 0 0</float_array>"),
               std::string::npos);
     EXPECT_NE(text.find("<input semantic=\"IN_TANGENT\" source=\"#box-translate.X-intan\"/>\n"
                         "        <input semantic=\"OUT_TANGENT\" source=\"#box-translate.X-outtan\"/>"),
@@ -719,6 +724,82 @@ TEST_F(ColladaAnimationWriterTest, ANodeWithoutCurvesOnTheWrittenLayerGetsNoAnim
     ASSERT_TRUE(Write("out.dae", Settings(false)));
     EXPECT_EQ(Written().find("<library_animations"), std::string::npos);
     EXPECT_EQ(zeltest::ColladaSchemaProblems(Path("out.dae")), "");
+}
+
+} // namespace
+
+namespace {
+
+// ---- Round trip --------------------------------------------------------------------------------
+
+TEST_F(ColladaAnimationWriterTest, ASceneComesBackWithEveryNumberOfItsArraysExact)
+{
+    // Numbers six decimals would change: thirds, tenths, tiny and huge ones.
+    const double awkward[] = {1.0 / 3.0, 0.1, -2.5e-7, 123456.78901234567, 1e21, -7.0 / 9.0};
+    KZelMesh* mesh = KZelMesh::Create(mScene, "");
+    mesh->InitControlPoints(4);
+    for (int i = 0; i < 4; ++i)
+        mesh->SetControlPointAt(KZelVector4(awkward[i], awkward[i + 1], awkward[i + 2], 1.0), i);
+    for (const auto& triangle : {std::vector<int>{0, 1, 2}, std::vector<int>{0, 2, 3}}) {
+        mesh->BeginPolygon();
+        for (int point : triangle)
+            mesh->AddPolygon(point);
+        mesh->EndPolygon();
+    }
+    mesh->CreateLayer();
+    auto* uvs = static_cast<KZelLayerElementUV*>(
+        mesh->GetLayer(0)->CreateLayerElementOfType(KZelLayerElement::eDiffuseTextures, true));
+    uvs->SetMappingMode(KZelLayerElement::eByPolygonVertex);
+    uvs->SetReferenceMode(KZelLayerElement::eIndexToDirect);
+    for (int i = 0; i < 3; ++i)
+        uvs->GetDirectArray().Add(KZelVector2(awkward[i + 3], awkward[i]));
+    const int uvIndices[6] = {0, 1, 2, 0, 2, 1};
+    for (int index : uvIndices)
+        uvs->GetIndexArray().Add(index);
+    KZelNode* arm = AddNode(mScene->GetRootNode(), "Arm", mesh);
+    arm->LclTranslation.Set(zelVectorTemplate3<double>(1.0 / 3.0, 0.1, -2.5));
+    KZelNode* hand = AddNode(arm, "Hand", KZelNull::Create(mScene, ""));
+    hand->LclRotation.Set(zelVectorTemplate3<double>(10.0 / 3.0, 0.0, 45.0));
+    SetKeys(arm->LclTranslation.GetCurve<KZelAnimCurve>(Layer(), "X", true),
+            {{1.0 / 3.0, 0.1f}, {0.7, 1.0f / 3.0f}, {1.1, -7.25e-5f}});
+    ASSERT_TRUE(Write("out.dae", Settings(false)));
+    EXPECT_EQ(zeltest::ColladaSchemaProblems(Path("out.dae")), "");
+
+    KZelScene* read = ReadBack();
+    EXPECT_EQ(read->GetSrcObjectCount(KZelNode::ClassId), 3);
+    KZelNode* readArm = read->GetRootNode()->FindChild("Arm", false);
+    ASSERT_NE(readArm, nullptr);
+    ASSERT_EQ(readArm->GetChildCount(), 1);
+    EXPECT_STREQ(readArm->GetChild(0)->GetName(), "Hand");
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(readArm->LclTranslation.Get()[axis], arm->LclTranslation.Get()[axis], 1e-6);
+        EXPECT_NEAR(readArm->GetChild(0)->LclRotation.Get()[axis], hand->LclRotation.Get()[axis], 1e-6);
+    }
+    KZelMesh* readMesh = readArm->GetMesh();
+    ASSERT_NE(readMesh, nullptr);
+    ASSERT_EQ(readMesh->GetControlPointsCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_EQ(readMesh->GetControlPointAt(i)[axis], awkward[i + axis]) << i << "," << axis;
+    ASSERT_EQ(readMesh->GetPolygonCount(), 2);
+    const KZelLayerElementUV* readUVs = readMesh->GetLayer(0)->GetUVs();
+    ASSERT_NE(readUVs, nullptr);
+    for (int corner = 0; corner < 6; ++corner) {
+        const KZelVector2 actual = readUVs->GetDirectArray().GetAt(readUVs->GetIndexArray().GetAt(corner));
+        EXPECT_EQ(actual[0], awkward[uvIndices[corner] + 3]) << corner;
+        EXPECT_EQ(actual[1], awkward[uvIndices[corner]]) << corner;
+    }
+    KZelAnimStack* stack = static_cast<KZelAnimStack*>(read->GetSrcObject(KZelAnimStack::ClassId, 0));
+    ASSERT_NE(stack, nullptr);
+    KZelAnimLayer* layer = static_cast<KZelAnimLayer*>(stack->GetSrcObject(KZelAnimLayer::ClassId, 0));
+    KZelAnimCurve* written = arm->LclTranslation.GetCurve<KZelAnimCurve>(Layer(), "X", false);
+    KZelAnimCurve* curve = readArm->LclTranslation.GetCurve<KZelAnimCurve>(layer, "X", false);
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(curve->KeyGetCount(), 3);
+    for (int key = 0; key < 3; ++key) {
+        EXPECT_EQ(curve->KeyGetTime(key).Get(), written->KeyGetTime(key).Get()) << key;
+        EXPECT_EQ(curve->KeyGetValue(key), written->KeyGetValue(key)) << key;
+    }
 }
 
 } // namespace

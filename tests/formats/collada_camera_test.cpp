@@ -89,10 +89,17 @@ TEST_F(ColladaCameraTest, CamerasTakeTheirOpticsFromTheirProjection)
                          "</perspective>",
                "<technique profile=\"ANY\"><vertical_aperture>0.945</vertical_aperture><lens_squeeze>2</lens_squeeze>"
                "<film>35</film></technique>") +
-        Camera("other", "<stereo><xfov>20</xfov></stereo>") + "</library_cameras>";
+        Camera("other", "<stereo><xfov>20</xfov></stereo>") +
+        // The writer's technique and Maya's hold centimetres.
+        Camera("fcollada", "<perspective><xfov>20</xfov></perspective>",
+               "<technique profile=\"FCOLLADA\"><vertical_aperture>2.54</vertical_aperture>"
+               "<horizontal_aperture>5.08</horizontal_aperture></technique>") +
+        Camera("maya", "<perspective><xfov>20</xfov></perspective>",
+               "<technique profile=\"MAYA\"><vertical_aperture>1.27</vertical_aperture></technique>") +
+        "</library_cameras>";
     Read(ColladaScene(CameraNode("n1", "cx") + CameraNode("n2", "cy") + CameraNode("n3", "cxy") +
                           CameraNode("n4", "ortho") + CameraNode("n5", "aspect") + CameraNode("n6", "window") +
-                          CameraNode("n7", "other"),
+                          CameraNode("n7", "other") + CameraNode("n8", "fcollada") + CameraNode("n9", "maya"),
                       cameras));
     KZelCamera* fresh = KZelCamera::Create(mManager, "");
     const double untouched = fresh->FieldOfView.Get();
@@ -144,6 +151,12 @@ TEST_F(ColladaCameraTest, CamerasTakeTheirOpticsFromTheirProjection)
              EXPECT_DOUBLE_EQ(camera->GetSqueezeRatio(), 2.0);
          }},
         {"n7", [](KZelCamera* camera) { EXPECT_EQ(camera->ProjectionType.Get(), KZelCamera::ePERSPECTIVE); }},
+        {"n8",
+         [](KZelCamera* camera) {
+             EXPECT_NEAR(camera->GetApertureHeight(), 1.0, 1e-12);
+             EXPECT_NEAR(camera->GetApertureWidth(), 2.0, 1e-12);
+         }},
+        {"n9", [](KZelCamera* camera) { EXPECT_NEAR(camera->GetApertureHeight(), 0.5, 1e-12); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mNode);
@@ -551,6 +564,9 @@ TEST_F(ColladaCameraTest, CamerasAndLightsComeBackInBothTransformForms)
             EXPECT_NEAR(read->GetNearPlane(), 0.5, 1e-6);
             EXPECT_NEAR(read->GetFarPlane(), 2500.0, 1e-6);
             EXPECT_NEAR(read->GetSqueezeRatio(), 1.25, 1e-6);
+            // Written in centimetres cut to five decimals, read back in inches.
+            EXPECT_NEAR(read->GetApertureWidth(), original->GetApertureWidth(), 1e-5);
+            EXPECT_NEAR(read->GetApertureHeight(), original->GetApertureHeight(), 1e-5);
             if (original->ProjectionType.Get() == KZelCamera::eORTHOGONAL) {
                 EXPECT_NEAR(read->OrthoZoom.Get(), 7.5, 1e-6);
                 continue;

@@ -470,14 +470,14 @@ TEST_F(ColladaControllerWriterTest, SkinWeightsAreWrittenPointByPoint)
     ASSERT_NE(body, "");
     EXPECT_NE(body.find("<skin source=\"#body-lib\">"), std::string::npos);
     EXPECT_NE(body.find("<float_array id=\"bodyController-Weights-array\" count=\"4\">\n\n"
-                        "1.000000 0.500000 0.500000 1.000000</float_array>"),
+                        "1 0.5 0.5 1</float_array>"),
               std::string::npos);
     EXPECT_NE(body.find("<vertex_weights count=\"2\">"), std::string::npos);
     EXPECT_NE(body.find("<vcount>2 1</vcount>"), std::string::npos);
     EXPECT_NE(body.find("<v>0 1 1 2 0 3</v>"), std::string::npos);
     EXPECT_NE(body.find("count=\"2\">\n j1 j2</Name_array>"), std::string::npos);
     // The inverse bind matrix of j1, row by row: one unit back along X.
-    EXPECT_NE(body.find("count=\"32\">\n1.000000 0.000000 0.000000 -1.000000 "), std::string::npos);
+    EXPECT_NE(body.find("count=\"32\">\n1 0 0 -1 "), std::string::npos);
     const std::string tail = Element(text, "<controller id=\"tailController\">", "</controller>");
     EXPECT_NE(tail.find("<vertex_weights count=\"3\">"), std::string::npos);
     EXPECT_NE(tail.find("<vcount>2 1 0</vcount>"), std::string::npos);
@@ -513,13 +513,13 @@ TEST_F(ColladaControllerWriterTest, ASkinnedMeshWithShapesChainsSkinMorphAndGeom
     EXPECT_NE(text.find("<skin source=\"#body-lib-morph\">"), std::string::npos);
     EXPECT_NE(text.find("<morph source=\"#body-lib\" method=\"NORMALIZED\">"), std::string::npos);
     EXPECT_NE(text.find("count=\"2\">\n Smile-lib Frown-lib</Name_array>"), std::string::npos);
-    EXPECT_NE(text.find("<float_array id=\"body-lib-morph-weights-array\" count=\"2\">\n\n0.500000 0.250000"),
+    EXPECT_NE(text.find("<float_array id=\"body-lib-morph-weights-array\" count=\"2\">\n\n0.5 0.25"),
               std::string::npos);
     EXPECT_NE(text.find("<geometry id=\"Smile-lib\" name=\"SmileMesh\">"), std::string::npos);
     EXPECT_NE(text.find("<geometry id=\"Frown-lib\" name=\"FrownMesh\">"), std::string::npos);
     EXPECT_NE(text.find("target=\"body-lib-morph-weights(1)\""), std::string::npos);
     EXPECT_NE(text.find("<float_array id=\"body-lib-morph-weights-animation-outputWeight_1_0-array\" count=\"2\">\n\n"
-                        "0.000000 1.000000</float_array>"),
+                        "0 1</float_array>"),
               std::string::npos);
     EXPECT_EQ(zeltest::ColladaSchemaProblems(Path("out.dae")), "");
 }

@@ -13,6 +13,7 @@
 #include "scene/kzelsystemunit.h"
 #include "support/colladaschema.h"
 
+#include <algorithm>
 #include <map>
 
 using namespace zelsdk_2012_0;
@@ -38,6 +39,13 @@ std::string GeometryScene(const std::string& mesh, const std::string& binding = 
 const char kSquare[] = "<source id=\"pos\"><float_array id=\"pa\" count=\"12\">0 0 0 1 0 0 1 1 0 0 1 0</float_array>"
                        "<technique_common><accessor source=\"#pa\" count=\"4\" stride=\"3\"/></technique_common>"
                        "</source><vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>";
+
+std::string Triangles(const std::string& inputs, const std::string& p, int count = 1)
+{
+    return "<triangles count=\"" + std::to_string(count) + "\">" + inputs + "<p>" + p + "</p></triangles>";
+}
+
+const char kVertex[] = "<input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>";
 
 std::vector<int> Ints(const KZelLayerElementArrayTemplate<int>& array)
 {
@@ -244,6 +252,103 @@ TEST_F(ColladaGeometryTest, LinesJoinSegmentsThatMeet)
     }
 }
 
+// The faces of a unit cube (point x + 2y + 4z), each listed counter-clockwise seen from outside,
+// with its outward normal.
+struct CubeFace
+{
+    int mPoints[4];
+    double mNormal[3];
+};
+const CubeFace kCubeFaces[6] = {
+    {{0, 2, 3, 1}, {0, 0, -1}}, {{4, 5, 7, 6}, {0, 0, 1}},  {{0, 1, 5, 4}, {0, -1, 0}},
+    {{2, 6, 7, 3}, {0, 1, 0}},  {{0, 4, 6, 2}, {-1, 0, 0}}, {{1, 3, 7, 5}, {1, 0, 0}},
+};
+
+// The cube as one primitive of six runs (strips or fans), each corner "point normal uv": the
+// normal of its face and the uv of its place on the face. A strip visits a face's corners in
+// the order 0 1 3 2, a fan in the order 0 1 2 3. The first strip is led by its first corner
+// twice more: the join of two strips, whose triangles repeat a point and are no faces.
+std::string CubeRuns(const char* tag)
+{
+    const bool strip = std::string(tag) == "tristrips";
+    const int order[4] = {0, 1, strip ? 3 : 2, strip ? 2 : 3};
+    std::string points, runs;
+    for (int i = 0; i < 8; ++i)
+        points += std::to_string(i & 1) + " " + std::to_string((i >> 1) & 1) + " " + std::to_string(i >> 2) + " ";
+    std::string normals;
+    for (const CubeFace& face : kCubeFaces)
+        for (double value : face.mNormal)
+            normals += std::to_string(static_cast<int>(value)) + " ";
+    for (int f = 0; f < 6; ++f) {
+        runs += "<p>";
+        if (f == 0 && strip)
+            runs += std::to_string(kCubeFaces[0].mPoints[0]) + " 0 0 " + std::to_string(kCubeFaces[0].mPoints[0]) +
+                    " 0 0 ";
+        for (int q : order)
+            runs += std::to_string(kCubeFaces[f].mPoints[q]) + " " + std::to_string(f) + " " + std::to_string(q) + " ";
+        runs += "</p>";
+    }
+    return "<mesh>" + zeltest::ColladaFloatSource("pos", points, 8, 3) +
+           zeltest::ColladaFloatSource("nrm", normals, 6, 3) + zeltest::ColladaFloatSource("st", "0 0 1 0 1 1 0 1", 4, 2) +
+           "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices><" + tag +
+           " count=\"6\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>"
+           "<input semantic=\"NORMAL\" source=\"#nrm\" offset=\"1\"/>"
+           "<input semantic=\"TEXCOORD\" source=\"#st\" offset=\"2\"/>" +
+           runs + "</" + tag + "></mesh>";
+}
+
+TEST_F(ColladaGeometryTest, StripsAndFansAreReadAsTrianglesWithTheirCorners)
+{
+    for (const char* tag : {"tristrips", "trifans"}) {
+        SCOPED_TRACE(tag);
+        if (mScene)
+            mScene->Destroy();
+        mScene = nullptr;
+        Read(GeometryScene(CubeRuns(tag)));
+        KZelMesh* mesh = Top(0)->GetMesh();
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->GetPolygonCount(), 12);
+        const KZelLayerElementNormal* normals = mesh->GetLayer(0)->GetNormals();
+        const KZelLayerElementUV* uvs = mesh->GetLayer(0)->GetUVs();
+        ASSERT_NE(normals, nullptr);
+        ASSERT_NE(uvs, nullptr);
+        for (int t = 0; t < 12; ++t) {
+            ASSERT_EQ(mesh->GetPolygonSize(t), 3);
+            // Every corner carries its face's normal and the uv of its place on the face.
+            const int first = mesh->GetPolygonVertexIndex(t);
+            const int face = normals->GetIndexArray().GetAt(first);
+            ASSERT_TRUE(face >= 0 && face < 6);
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_EQ(normals->GetIndexArray().GetAt(first + c), face) << t;
+                const int* points = kCubeFaces[face].mPoints;
+                const int place = static_cast<int>(std::find(points, points + 4, mesh->GetPolygonVertex(t, c)) - points);
+                EXPECT_EQ(uvs->GetIndexArray().GetAt(first + c), place) << t;
+            }
+            // The winding turns the triangle's front the way of its face.
+            const KZelVector4 a = mesh->GetControlPointAt(mesh->GetPolygonVertex(t, 0));
+            const KZelVector4 b = mesh->GetControlPointAt(mesh->GetPolygonVertex(t, 1));
+            const KZelVector4 c = mesh->GetControlPointAt(mesh->GetPolygonVertex(t, 2));
+            const KZelVector4 front = (b - a).CrossProduct(c - a);
+            const double* outward = kCubeFaces[face].mNormal;
+            EXPECT_GT(front[0] * outward[0] + front[1] * outward[1] + front[2] * outward[2], 0.0) << t;
+        }
+        EXPECT_EQ(zeltest::BrokenGeometry(*mScene), "");
+    }
+}
+
+TEST_F(ColladaGeometryTest, AMeshOfLinesAndTrianglesKeepsItsTriangles)
+{
+    Read(GeometryScene(std::string("<mesh>") + kSquare +
+                       "<lines count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 2</p></lines>" +
+                       Triangles(kVertex, "0 1 2 0 2 3", 2) + "</mesh>"));
+    KZelMesh* mesh = Top(0)->GetMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(Corners(mesh), (std::vector<int>{0, 1, 2, 0, 2, 3}));
+    EXPECT_TRUE(HasDetail("Warning: The <lines> and <linestrips> of mesh \"g\" are not read: the mesh keeps its "
+                          "polygons."));
+    EXPECT_EQ(zeltest::BrokenGeometry(*mScene), "");
+}
+
 TEST_F(ColladaGeometryTest, AGeometryInItsOwnUnitIsScaledAndSharedByItsInstances)
 {
     Read(ColladaDocument(
@@ -274,12 +379,6 @@ struct BadCase
     int mPolygons;       ///< polygons read, -1 for no geometry
 };
 
-std::string Triangles(const std::string& inputs, const std::string& p, int count = 1)
-{
-    return "<triangles count=\"" + std::to_string(count) + "\">" + inputs + "<p>" + p + "</p></triangles>";
-}
-
-const char kVertex[] = "<input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>";
 
 TEST_F(ColladaGeometryTest, BadGeometriesGiveNoticesAndHoldTogether)
 {
@@ -396,10 +495,10 @@ const char kQuadGeometry[] = R"(<geometry id="Quad-lib" name="QuadMesh">
       <mesh>
         <source id="Quad-POSITION">
           <float_array id="Quad-POSITION-array" count="12">
-0.000000 0.000000 0.000000
-1.000000 0.000000 0.000000
-1.000000 1.000000 0.000000
-0.000000 1.000000 0.000000
+0 0 0
+1 0 0
+1 1 0
+0 1 0
 </float_array>
           <technique_common>
             <accessor source="#Quad-POSITION-array" count="4" stride="3">
@@ -497,8 +596,7 @@ TEST_F(ColladaGeometryTest, LayersGiveTheirSourcesAndInputs)
                         {KZelVector4(0, 0, 1), KZelVector4(0, 1, 0), KZelVector4(1, 0, 0)});
          },
          {"<input semantic=\"NORMAL\" offset=\"1\" source=\"#Tri-Normal0\"/>", "<p> 0 0 1 1 2 2</p>",
-          "<float_array id=\"Tri-Normal0-array\" count=\"9\">\n0.000000 0.000000 1.000000\n"
-          "0.000000 1.000000 0.000000\n1.000000 0.000000 0.000000\n</float_array>"},
+          "<float_array id=\"Tri-Normal0-array\" count=\"9\">\n0 0 1\n0 1 0\n1 0 0\n</float_array>"},
          nullptr},
         {"two UV layers",
          [](KZelMesh* mesh) {
@@ -563,6 +661,21 @@ TEST_F(ColladaGeometryTest, TriangulationDecidesBetweenTrianglesAndPolylists)
         }
         EXPECT_EQ(zeltest::ColladaSchemaProblems(Path("out.dae")), "") << triangulate;
     }
+    settings->Destroy();
+}
+
+TEST_F(ColladaGeometryTest, AMeshOfTrianglesIsWrittenAsItIs)
+{
+    KZelIOSettings* settings = KZelIOSettings::Create(mManager, "IOSRoot");
+    FillColladaExportOptions(*settings);
+    KZelMesh* triangles = MakeMesh(mScene, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{3, 1, 2}, {0, 1, 3}});
+    KZelNode* node = AddNode(mScene->GetRootNode(), "Pair", triangles);
+    ASSERT_TRUE(Write("out.dae", settings));
+    // The node keeps its own mesh, and the corners keep their order.
+    EXPECT_EQ(node->GetMesh(), triangles);
+    EXPECT_NE(Written().find("<triangles count=\"2\">"), std::string::npos);
+    EXPECT_NE(Written().find("<p> 3 1 2 0 1 3</p>"), std::string::npos);
+    EXPECT_EQ(zeltest::ColladaSchemaProblems(Path("out.dae")), "");
     settings->Destroy();
 }
 
@@ -805,7 +918,7 @@ TEST_F(ColladaGeometryTest, TargetMeshesAreCopiedAndWrittenOncePerName)
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(text.find("<geometry id=\"Smile-lib\"", first + 1), std::string::npos);
     EXPECT_NE(text.find("<source id=\"Smile-POSITION\">"), std::string::npos);
-    EXPECT_NE(text.find("1.000000 0.000000 1.000000"), std::string::npos); // the first copy's raised points
+    EXPECT_NE(text.find("\n1 0 1\n"), std::string::npos); // the first copy's raised points
     EXPECT_EQ(zeltest::ColladaSchemaProblems(Path("out.dae")), "");
 }
 

@@ -405,7 +405,7 @@ TEST_F(ColladaBuilders, SourcesAccessorsAndArrays)
     const double values[2] = {0.0, 1.0};
     EXPECT_EQ(Text(AddSourceElement<double>(mRoot, "box-translate.X-input", values, 2, 1)),
               "<source id=\"box-translate.X-input\"><float_array id=\"box-translate.X-input-array\" count=\"2\">"
-              "0.000000 1.000000</float_array><technique_common><accessor source=\"#box-translate.X-input-array\" "
+              "0 1</float_array><technique_common><accessor source=\"#box-translate.X-input-array\" "
               "count=\"2\" stride=\"1\"><param type=\"float\"></param></accessor></technique_common></source>");
     EXPECT_EQ(AddSourceElement<double>(nullptr, "x", values, 2, 1), nullptr);
 
@@ -421,7 +421,7 @@ TEST_F(ColladaBuilders, SourcesAccessorsAndArrays)
     for (double v : {1.0, 2.0, 3.0, 4.0})
         four.Add(v);
     EXPECT_EQ(Text(AddDoubleSource(mRoot, "s", names, four, true)),
-              "<source id=\"s\"><float_array id=\"s-array\" count=\"4\">\n\n1.000000 2.000000 3.000000 4.000000"
+              "<source id=\"s\"><float_array id=\"s-array\" count=\"4\">\n\n1 2 3 4"
               "</float_array><technique_common><accessor source=\"#s-array\" count=\"2\" stride=\"2\">"
               "<param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/></accessor></technique_common>"
               "</source>");
@@ -445,8 +445,9 @@ TEST_F(ColladaBuilders, MatricesAreWrittenByColumnsOrByRows)
     KArrayTemplate<KZelXMatrix> transforms;
     transforms.Add(transform);
     xmlNode* source = AddMatrixSource(mRoot, "m", transforms);
+    // Arrays take the shortest form of each number; a lone matrix keeps six decimals.
     EXPECT_EQ(Text(FindChildElement(source, "float_array")),
-              "<float_array id=\"m-array\" count=\"16\">\n" + byColumns + "\n</float_array>");
+              "<float_array id=\"m-array\" count=\"16\">\n1 0 0 1 0 1 0 2 0 0 1 3 0 0 0 1\n</float_array>");
     KZelMatrix plain;
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column)
@@ -454,9 +455,7 @@ TEST_F(ColladaBuilders, MatricesAreWrittenByColumnsOrByRows)
     KArrayTemplate<KZelMatrix> plains;
     plains.Add(plain);
     EXPECT_EQ(Text(FindChildElement(AddMatrixSource(mRoot, "p", plains), "float_array")),
-              "<float_array id=\"p-array\" count=\"16\">\n1.000000 0.000000 0.000000 0.000000 0.000000 1.000000 "
-              "0.000000 0.000000 0.000000 0.000000 1.000000 0.000000 1.000000 2.000000 3.000000 1.000000\n"
-              "</float_array>");
+              "<float_array id=\"p-array\" count=\"16\">\n1 0 0 0 0 1 0 0 0 0 1 0 1 2 3 1\n</float_array>");
 }
 
 TEST(ColladaWriterHelpers, VectorTolerancesAndTextureElements)

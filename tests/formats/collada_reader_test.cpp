@@ -61,6 +61,23 @@ TEST_F(ColladaReaderTest, AnimationClipsBecomeTakeInformationsNamedByTheirIds)
     EXPECT_EQ(takes->GetAt(1)->mName, "run");
 }
 
+TEST_F(ColladaReaderTest, ClipsWithoutIdsAreNamedByTheirNamesOrByNumbersOfTheirOwn)
+{
+    // The third clip's number is taken by the fourth's name: it gets the next one.
+    ASSERT_TRUE(Open(ColladaDocument("<library_animation_clips>"
+                                     "<animation_clip id=\"walk\" name=\"Walking\"/>"
+                                     "<animation_clip name=\"Run_fast\"/>"
+                                     "<animation_clip/>"
+                                     "<animation_clip name=\"Clip 3\"/>"
+                                     "<animation_clip/>"
+                                     "</library_animation_clips>")));
+    KArrayTemplate<KZelTakeInfo*>* takes = mReader->GetTakeInfo();
+    std::vector<std::string> names;
+    for (int i = 0; i < takes->GetCount(); ++i)
+        names.push_back(takes->GetAt(i)->mName.Buffer());
+    EXPECT_EQ(names, (std::vector<std::string>{"walk", "Run_fast", "Clip 4", "Clip 3", "Clip 5"}));
+}
+
 TEST_F(ColladaReaderTest, WithoutARootAssetThereIsNoAxisInformation)
 {
     ASSERT_TRUE(Open(ColladaScene("<node id=\"a\"/>")));
@@ -70,12 +87,14 @@ TEST_F(ColladaReaderTest, WithoutARootAssetThereIsNoAxisInformation)
     EXPECT_TRUE(axes == KZelAxisSystem::TamoZUp);
 }
 
-TEST_F(ColladaReaderTest, ARootOtherThanColladaReadsNothingButAnswersTrue)
+TEST_F(ColladaReaderTest, ARootOtherThanColladaReadsNothingAndFails)
 {
     ASSERT_TRUE(Open("<scene><node/></scene>"));
     mScene = KZelScene::Create(mManager, "");
-    EXPECT_TRUE(mReader->Read(mScene));
+    EXPECT_FALSE(mReader->Read(mScene));
     EXPECT_EQ(mReader->GetLastErrorID(), KZelReader::eFileCorrupted);
+    EXPECT_STREQ(mReader->GetLastErrorString(), kParseText);
+    EXPECT_TRUE(HasDetail(std::string("ERROR: ") + kParseText));
     EXPECT_EQ(mScene->GetRootNode()->GetChildCount(), 0);
     // The document is gone with the first read.
     EXPECT_FALSE(mReader->Read(mScene));
@@ -358,12 +377,51 @@ TEST_F(ColladaReaderTest, TruncatedDocumentsAreRefused)
     }
 }
 
-TEST_F(ColladaReaderTest, InstancingCyclesAreErrorsAndEndTheWalk)
+TEST_F(ColladaReaderTest, InstancingCyclesAreWarnedAndEndTheWalk)
 {
     Read(ColladaScene("<node id=\"holder\"><instance_node url=\"#A\"/></node>",
                       "<library_nodes><node id=\"A\"><instance_node url=\"#B\"/></node>"
                       "<node id=\"B\"><node id=\"inner\"><instance_node url=\"#A\"/></node></node></library_nodes>"));
-    EXPECT_TRUE(HasDetail("ERROR: The node element with ID \"A\" instantiates itself: the instance is not imported."));
+    EXPECT_TRUE(HasDetail("Warning: The node element with ID \"A\" is instanced inside itself: the instance is not "
+                          "imported."));
+    EXPECT_TRUE(zeltest::BrokenNodeTree(*mScene).empty());
+}
+
+// The names of the node's subtree, depth first, children in brackets.
+std::string Tree(KZelNode* node)
+{
+    std::string text = node->GetName();
+    if (node->GetChildCount() == 0)
+        return text;
+    text += "(";
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        text += (i ? " " : "") + Tree(node->GetChild(i));
+    return text + ")";
+}
+
+TEST_F(ColladaReaderTest, InstancesMayNameAnyNodeOfTheVisualSceneButNotAnAncestor)
+{
+    // "arm" is instanced before and after its own element; "loop" instances itself, and its
+    // child instances their parent.
+    Read(ColladaScene("<node id=\"first\"><instance_node url=\"#arm\"/></node>"
+                      "<node id=\"arm\"><translate>1 2 3</translate><node id=\"hand\"/></node>"
+                      "<node id=\"second\"><instance_node url=\"#hand\"/><instance_node url=\"#arm\"/></node>"
+                      "<node id=\"loop\"><instance_node url=\"#loop\"/><node id=\"child\">"
+                      "<instance_node url=\"#loop\"/></node></node>"));
+    KZelNode* root = mScene->GetRootNode();
+    ASSERT_EQ(root->GetChildCount(), 4);
+    EXPECT_EQ(Tree(root->GetChild(0)), "first(arm(hand))");
+    EXPECT_EQ(Tree(root->GetChild(1)), "arm(hand)");
+    EXPECT_EQ(Tree(root->GetChild(2)), "second(hand arm(hand))");
+    EXPECT_EQ(Tree(root->GetChild(3)), "loop(child)");
+    // Each instance is a copy of its own, with the transform of its element.
+    KZelNode* copy = root->GetChild(0)->GetChild(0);
+    EXPECT_NE(copy, root->GetChild(1));
+    EXPECT_EQ(copy->LclTranslation.Get()[2], 3.0);
+    EXPECT_TRUE(HasDetail("Warning: The node element with ID \"loop\" is instanced inside itself: the instance is "
+                          "not imported."));
+    for (const std::string& detail : Details())
+        EXPECT_EQ(detail.find("No <node> element"), std::string::npos) << detail;
     EXPECT_TRUE(zeltest::BrokenNodeTree(*mScene).empty());
 }
 

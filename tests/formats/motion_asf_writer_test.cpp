@@ -185,7 +185,12 @@ TEST_F(AsfWriterTest, RefusedScenesSayWhy)
     };
     const std::vector<Refusal> cases = {
         {"two children under the root", [this] { Limb("other"); }, 2, "Scene must have a single root node."},
-        {"nothing selected", [this] { mHips->SetSelected(false); }, 2, "Scene must have a single root node."},
+        {"nothing selected among two skeletons",
+         [this] {
+             mHips->SetSelected(false);
+             Limb("other");
+         },
+         2, "The scene holds several skeleton roots: select the one to export."},
         {"root below the root", [this] { Limb("root", mShin); }, 2,
          "Model name \"root\" is only allowed for the ASF root node."},
         {"blank in a name", [this] { mShin->SetName("left shin"); }, 2, "Spaces are not allowed in ASF node names."},
@@ -207,13 +212,14 @@ TEST_F(AsfWriterTest, RefusedScenesSayWhy)
     }
 }
 
-TEST_F(AsfWriterTest, MotionWithoutSkeletonFailsWithError6)
+TEST_F(AsfWriterTest, MotionWithoutSkeletonBringsTheSkeletonExportsOwn)
 {
-    EXPECT_FALSE(ExportAmc(mFolder / "alone.amc", 3));
-    EXPECT_EQ(mErrorId, 6);
+    // No skeleton export before: the motion is written against the skeleton one would write.
+    ASSERT_TRUE(ExportAmc(mFolder / "alone.amc", 3)) << mErrorText;
     ASSERT_TRUE(ExportAsf(mFolder / "then.asf"));
     // The motion export's options keep the skeleton the skeleton export left.
     ASSERT_TRUE(ExportAmc(mFolder / "then.amc", 3));
+    EXPECT_EQ(zeltest::ReadBytes(mFolder / "alone.amc"), zeltest::ReadBytes(mFolder / "then.amc"));
     ASSERT_TRUE(ExportAmc(mFolder / "again.amc", 3));
     Limb("other");
     EXPECT_FALSE(ExportAmc(mFolder / "two.amc", 3));

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 using namespace zelsdk_2012_0;
 using zeltest::Frame;
@@ -430,9 +432,11 @@ TEST_F(BvhWriteTest, WriteFailuresKeepTheOldFile)
     EXPECT_EQ(zeltest::ReadBytes(path), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mFolder.Path()), {}), 1) << "no partial file";
 
+    // Nothing selected and two skeletons: which one is meant cannot be known.
     mHips->SetSelected(false);
+    Limb("Other");
     EXPECT_FALSE(ExportFrames(path, 2));
-    EXPECT_EQ(mErrorText, "Can not find root node.");
+    EXPECT_EQ(mErrorText, "The scene holds several skeleton roots: select the one to export.");
     EXPECT_EQ(zeltest::ReadBytes(path), "old");
 }
 
@@ -457,8 +461,10 @@ TEST_F(BvhWriteTest, TranslationChannelsForEveryJointOnRequest)
     const std::string text = zeltest::ReadBytes(path);
     EXPECT_NE(text.find("    CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"),
               std::string::npos);
-    EXPECT_NE(text.find("Frames:\t0\nFrame Time:\t0.0333333\n"), std::string::npos);
-    EXPECT_EQ(text.substr(text.size() - 10), "0.0333333\n") << "no frame lines";
+    // No count chosen: the two animated frames, each with six values for every joint.
+    EXPECT_NE(text.find("Frames:\t2\nFrame Time:\t0.0333333\n"), std::string::npos);
+    std::istringstream last(text.substr(text.rfind('\n', text.size() - 2) + 1));
+    EXPECT_EQ(std::distance(std::istream_iterator<double>(last), std::istream_iterator<double>()), 12);
 }
 
 /// Global positions of every node below the node, frame after frame.

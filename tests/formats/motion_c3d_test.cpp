@@ -562,7 +562,8 @@ TEST_F(C3dTest, FrameRangeMustFitSixteenBits)
         int mStartFrame;
         bool mWritten;
     };
-    const Case cases[] = {{1, 65535, true}, {2, 65535, false}, {0, 0, false}, {65537, 0, false}, {1, -1, false}};
+    // No count (0) writes the animated span from its start.
+    const Case cases[] = {{1, 65535, true}, {2, 65535, false}, {0, 0, true}, {65537, 0, false}, {1, -1, false}};
     for (const Case& c : cases) {
         const bool written = Export(path, mScene, [&c](KZelIOSettings& s) {
             s.SetIntProp(kExportFrameCount, c.mFrames);

@@ -5,6 +5,7 @@
 #include "formats/motion/kzelfilemotionanalysishtr.h"
 #include "math/kgekernels.h"
 #include "math/kmeuler.h"
+#include "scene/kzelglobalsettings.h"
 #include "scene/kzellimitsutilities.h"
 #include "scene/kzelpose.h"
 #include "scene/kzeltakeinfo.h"
@@ -448,14 +449,18 @@ TEST_F(HtrWriteTest, WritesTheExpectedText)
 TEST_F(HtrWriteTest, FrameRatesAreWholeFramesPerSecond)
 {
     BuildSkeleton();
+    KTime second;
+    second.SetSecondDouble(1.0);
+    mScene->GetGlobalSettings().SetTimelineDefaultTimeSpan(KTimeSpan(KTime(), second));
     const std::string path = mFolder / "out.htr";
     ASSERT_TRUE(Export(path, mScene, [](KZelIOSettings& settings) {
         settings.mExportMotionInfo.SetTimeMode(KTime::eTimeModeNtscFull, 0.0);
     }));
     const std::string text = zeltest::ReadBytes(path);
     EXPECT_NE(text.find("DataFrameRate 29\n"), std::string::npos);
-    EXPECT_NE(text.find("NumFrames 0\n"), std::string::npos);
-    EXPECT_NE(text.find("[Hips]\n[Chest]\n[EndOfFile]\n"), std::string::npos) << "sections without frames";
+    // No count chosen, and single keys span no time: the scene's second, in whole frames.
+    EXPECT_NE(text.find("NumFrames 30\n"), std::string::npos) << text.substr(0, 300);
+    EXPECT_NE(text.find("[Hips]\n1\t"), std::string::npos);
 }
 
 TEST_F(HtrWriteTest, FromGlobalPositionTakesTheRootsGlobalTransform)
@@ -478,8 +483,9 @@ TEST_F(HtrWriteTest, WriteFailuresKeepTheOldFile)
     const std::string path = Write("out.htr", "old");
     KZelNode* lone = Limb("Lone");
     lone->SetSelected(true);
+    mScene->GetGlobalSettings().SetTimelineDefaultTimeSpan(KTimeSpan(Frame(3), Frame(1)));
     EXPECT_FALSE(Export(path, mScene, nullptr));
-    EXPECT_EQ(mErrorId, 1) << "no animation stack";
+    EXPECT_EQ(mErrorText, "The frame range to export holds no frame.") << "nothing animated, no span";
     EXPECT_EQ(zeltest::ReadBytes(path), "old");
 
     lone->Destroy();

@@ -277,12 +277,9 @@ TEST_F(MarkerBaseTest, WriterSamplesGlobalPositionsAndOcclusion)
     }));
     EXPECT_NE(ReadBytes(path).find("2\t0.033\t1040.00000\t50.00000\t60.00000 \n"), std::string::npos);
 
+    // No count chosen: the animated span, the same three frames.
     ASSERT_TRUE(Export(path, mScene, [](KZelIOSettings& s) { s.SetIntProp(kExportFrameCount, 0); }));
-    EXPECT_EQ(ReadBytes(path), "PathFileType\t4\t(X/Y/Z)\tQuorvel\t\n"
-                               "DataRate\tCameraRate\tNumFrames\tNumMarkers\tUnits\tOrigDataRate\t"
-                               "OrigDataStartFrame\tOrigNumFrames\t\n"
-                               "30.00\t30.00\t0\t1\tmm\t30.00\t1\t0\t\n"
-                               "Frame#\tTime\tHip\t\t\t\n\t\tX1\tY1\tZ1\t\n\n");
+    EXPECT_EQ(ReadBytes(path), text);
 }
 
 TEST_F(MarkerBaseTest, WriterErrorsKeepTheOldFile)

@@ -10,9 +10,11 @@
 #include "core/kstring.h"
 #include "formats/motion/kzelfilemotionanalysistrc.h"
 #include "formats/motion/kzelreadermotionanalysistrc.h"
+#include "manager/kzelusernotification.h"
 #include "math/kzelvector4.h"
 
 #include <cstdio>
+#include <filesystem>
 
 using namespace zelsdk_2012_0;
 using namespace zeltest;
@@ -328,6 +330,44 @@ TEST_F(TrcTest, TimeCodeFileIsLoadedOnlyWhenTheFlagsSaySo)
         ASSERT_TRUE(Import(path, KZelScene::Create(mManager, "scene")));
         EXPECT_DOUBLE_EQ(mSettings->GetKTimeProp(kImportStart, KTime()).GetSecondDouble(), 1.0);
     }
+}
+
+TEST_F(TrcTest, TheTimeCodeFileIsAskedForOrWhyItWasNotLoadedIsTold)
+{
+    // Each case: loading without asking, the time-code file (a device when null), the notice.
+    struct Case
+    {
+        bool mWithoutAsking;
+        const char* mContent;
+        const char* mNotice;
+    };
+    const Case cases[] = {
+        {false, "01:00:00:10\nEBU\n25\n", "Time Code File: Load take.tc?"},
+        {true, "01:00:00:10\nEBU\n", "take.tc is invalid"},
+        {true, nullptr, "Unable to open take.tc"},
+    };
+    const std::string path = Write("take.trc", Trc({"M"}, {TrcFrame(1, {TrcSample({{1, 2, 3}})})}, "mm", 31));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mNotice);
+        const ScopedTimeCodeFlags flags(true, c.mWithoutAsking);
+        std::filesystem::remove_all(mFolder / "take.tc");
+        if (c.mContent)
+            Write("take.tc", c.mContent);
+        else
+            std::filesystem::create_symlink("/dev/null", mFolder / "take.tc");
+        KZelUserNotification::Destroy(mManager);
+        KZelUserNotification* notification = KZelUserNotification::Create(mManager, "", "");
+        ASSERT_NE(notification, nullptr);
+        notification->InitAccumulator();
+        ASSERT_TRUE(Import(path, KZelScene::Create(mManager, "scene")));
+        // Not loaded: the header's start holds.
+        EXPECT_DOUBLE_EQ(mSettings->GetKTimeProp(kImportStart, KTime()).GetSecondDouble(), 1.0);
+        const AccumulatorEntry* entry = notification->GetEntry(KZelUserNotification::eFileIONotification);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(entry->GetDetailsCount(), 1);
+        EXPECT_STREQ(entry->GetDetail(0)->Buffer(), c.mNotice);
+    }
+    KZelUserNotification::Destroy(mManager);
 }
 
 TEST_F(TrcTest, RoundTripKeepsNamesGapsAndPositions)

@@ -380,8 +380,10 @@ TEST_F(Zel5ChannelTest, ATakeChannelCopiesKeyedCurvesOntoTheLayer)
     temp->Add(Channel("Visibility", {}, 0.0));
     temp->Add(Channel("S", {3, 3}));
 
+    KZel5TakeChannels take;
+    take.mLayer = layer;
     for (KZelProperty p = node->GetFirstProperty(); p.IsValid(); p = node->GetNextProperty(p))
-        KZel5ApplyChannelToProperty(*temp, p, false, layer);
+        KZel5ApplyChannelToProperty(*temp, p, &take);
 
     EXPECT_EQ(Vector(node->LclTranslation), zelVectorTemplate3<double>(1, 2, 3));
     KZelAnimCurveNode* curveNode = node->LclTranslation.GetCurveNode(layer, false);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -474,6 +475,100 @@ TEST_F(Zel5CharacterTest, NamesPlugsAndInputsFollowTheSections)
     EXPECT_EQ(ReadCharacter("Character2")->GetInputObject(), nullptr);
 }
 
+TEST_F(Zel5CharacterTest, StateFieldsSetTheCharacterSwitches)
+{
+    ReadRecords("states.zel", [](KZel& zel) {
+        Block(zel, "CHARACTER", [&] {
+            zel.FieldWriteS("CONSTRAINT", "Set");
+            zel.FieldWriteB("CHARACTERIZE", false);
+            zel.FieldWriteB("LOCK_XFORM", true);
+            zel.FieldWriteB("LOCK_PICK", true);
+        });
+        Block(zel, "CHARACTER", [&] { zel.FieldWriteS("CONSTRAINT", "Absent"); });
+    });
+    const struct
+    {
+        const char* name;
+        bool characterize, lockTransform, lockPick;
+    } expected[] = {{"Set", false, true, true}, {"Absent", true, false, false}};
+    for (const auto& e : expected) {
+        KZelCharacter* character = ReadCharacter(e.name);
+        ASSERT_NE(character, nullptr) << e.name;
+        EXPECT_EQ(character->Characterize.Get(), e.characterize) << e.name;
+        EXPECT_EQ(character->LockXForm.Get(), e.lockTransform) << e.name;
+        EXPECT_EQ(character->LockPick.Get(), e.lockPick) << e.name;
+    }
+}
+
+TEST_F(Zel5CharacterTest, InputsThatLeadBackToTheirCharacterAreRefused)
+{
+    // Each section's "CHARACTERINDEX" (-1: no character input); the characters that must keep
+    // their input, by index; whether the file is said to be damaged.
+    const struct
+    {
+        const char* name;
+        std::vector<int> inputs;
+        std::vector<int> kept;
+        bool damaged;
+    } cases[] = {
+        {"itself", {0}, {}, true},
+        {"a pair", {1, 0}, {}, true},
+        {"a tail into a loop", {1, 2, 1}, {0}, true},
+        {"a chain", {1, 2, -1}, {0, 1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadRecords("cycle.zel", [&](KZel& zel) {
+            for (size_t i = 0; i < c.inputs.size(); ++i) {
+                Block(zel, "CHARACTER", [&] {
+                    zel.FieldWriteS("CONSTRAINT", ("C" + std::to_string(i)).c_str());
+                    zel.FieldWriteI("INPUTOUTPUTTYPE", c.inputs[i] < 0 ? 0 : 1);
+                    zel.FieldWriteI("CHARACTERINDEX", c.inputs[i]);
+                });
+            }
+        });
+        ASSERT_EQ(mRead->GetCharacterCount(), static_cast<int>(c.inputs.size()));
+        for (int i = 0; i < mRead->GetCharacterCount(); ++i) {
+            const bool kept = std::find(c.kept.begin(), c.kept.end(), i) != c.kept.end();
+            const KZelObject* expected = kept ? mRead->GetCharacter(c.inputs[i]) : nullptr;
+            EXPECT_EQ(mRead->GetCharacter(i)->GetInputObject(), expected) << i;
+        }
+        EXPECT_EQ(mReadError == KZelReader::eFileCorrupted, c.damaged);
+    }
+}
+
+TEST_F(Zel5CharacterTest, ConnectionsThatMakeACharacterItsOwnInputAreRefused)
+{
+    const std::string path = Make5(
+        Path("connected.zel"), 5800,
+        [](KZel& zel) {
+            WriteDefinitions(zel, {"Constraint"});
+            Block(zel, "Objects", [&] {
+                WriteObject(zel, "Constraint", "Character::Hero", "Character");
+                WriteObject(zel, "Constraint", "Character::Rival", "Character");
+            });
+            Block(zel, "Connections", [&] {
+                for (const char* property : {"SourceObject", "Character"}) {
+                    for (const char* source : {"Character::Hero", "Character::Rival"}) {
+                        zel.FieldWriteBegin("Connect");
+                        for (const char* value : {"OP", source, source, property})
+                            zel.FieldWriteS(value);
+                        zel.FieldWriteEnd();
+                    }
+                }
+            });
+        },
+        false);
+    ASSERT_TRUE(Read5(path));
+    EXPECT_EQ(mReadError, KZelReader::eFileCorrupted);
+    for (const char* name : {"Hero", "Rival"}) {
+        KZelCharacter* character = ReadCharacter(name);
+        ASSERT_NE(character, nullptr);
+        EXPECT_EQ(character->GetInputObject(), nullptr) << name;
+        EXPECT_EQ(character->Character.GetSrcObjectCount(), 0) << name;
+    }
+}
+
 TEST_F(Zel5CharacterTest, LinkGroupsAreReadByNameOrByPosition)
 {
     ReadRecords("links.zel", [](KZel& zel) {
@@ -732,7 +827,9 @@ TEST_F(Zel5CharacterTest, ObjectsOfTheVersion6LayoutMakeCharactersAndPlugs)
                         zel.FieldWriteI("Version", 100);
                         zel.FieldWriteI("PullIterationCount", 4);
                     });
-                    // Only the links are read: the rest belongs to the older layout.
+                    // Only the links are read: the rest belongs to the older layout, and the
+                    // properties hold the character's switches.
+                    zel.FieldWriteB("LOCK_XFORM", true);
                     zel.FieldWriteS("CONSTRAINT", "Other");
                     zel.FieldWriteI("INPUTOUTPUTTYPE", 1);
                     zel.FieldWriteI("CHARACTERINDEX", 0);
@@ -766,6 +863,7 @@ TEST_F(Zel5CharacterTest, ObjectsOfTheVersion6LayoutMakeCharactersAndPlugs)
     KZelCharacter* hero = ReadCharacter("Hero");
     ASSERT_NE(hero, nullptr);
     EXPECT_EQ(hero->PullIterationCount.Get(), 4);
+    EXPECT_FALSE(hero->LockXForm.Get());
     KZelCharacterLink link;
     ASSERT_TRUE(hero->GetCharacterLink(eCharacterHips, &link));
     // The node comes with the connections, not from "MODEL".

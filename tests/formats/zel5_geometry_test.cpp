@@ -614,6 +614,92 @@ TEST_F(Zel5GeometryTest, ShapesMoveTheListedPointsAndEqualTargetsWriteIndexZero)
     EXPECT_EQ(ValuesOf(file.Zel(), "Indexes"), (std::vector<int>{0}));
 }
 
+/// The normals as layer 0 of the geometry, direct.
+void SetPointNormals(KZelGeometryBase& geometry, const std::vector<KZelVector4>& values, E::EMappingMode mapping)
+{
+    if (geometry.GetLayerCount() < 1)
+        geometry.CreateLayer();
+    KZelLayerElementNormal* normals = KZelLayerElementNormal::Create(&geometry, "");
+    normals->SetMappingMode(mapping);
+    normals->SetReferenceMode(E::eDirect);
+    for (const KZelVector4& value : values)
+        normals->GetDirectArray().Add(value);
+    geometry.GetLayer(0)->SetNormals(normals);
+}
+
+TEST_F(Zel5GeometryTest, ShapeNormalsReadBackAsOffsetsFromTheBase)
+{
+    const std::vector<KZelVector4> base = {KZelVector4(0, 0, 1, 0), KZelVector4(0, 1, 0, 0), KZelVector4(1, 0, 0, 0),
+                                           KZelVector4(0, 0, -1, 0)};
+    std::vector<KZelVector4> moved = base;
+    moved[1] = KZelVector4(0, 0.5, 0.5, 0);
+    moved[3] = KZelVector4(0.25, 0, -1, 0);
+    for (const int mode : {kAscii, kBinary}) {
+        SCOPED_TRACE(mode);
+        mScene->Clear();
+        KZelMesh* mesh = AddQuadMesh("M");
+        SetPointNormals(*mesh, base, E::eByVertice);
+        KZelShape* shape = KZelShape::Create(mManager, "Bend");
+        shape->InitControlPoints(4);
+        for (int i = 0; i < 4; ++i)
+            shape->SetControlPointAt(mesh->GetControlPoints()[i] + KZelVector4(i == 1 || i == 3 ? 1 : 0, 0, 0, 0), i);
+        SetPointNormals(*shape, moved, E::eByVertice);
+        KZelBlendShape* blendShape = KZelBlendShape::Create(mManager, "");
+        KZelBlendShapeChannel* channel = KZelBlendShapeChannel::Create(mManager, "");
+        mesh->AddDeformer(blendShape);
+        ASSERT_TRUE(blendShape->AddBlendShapeChannel(channel));
+        ASSERT_TRUE(channel->AddTargetShape(shape, 100.0));
+        Write5(mScene, mode);
+        ASSERT_TRUE(mWritten);
+        ASSERT_TRUE(Read5(Path("five.zel")));
+
+        KZelMesh* read = Attribute<KZelMesh>("M");
+        ASSERT_NE(read, nullptr);
+        auto* readBlend = static_cast<KZelBlendShape*>(read->GetDeformer(0, KZelDeformer::eBlendShape));
+        ASSERT_NE(readBlend, nullptr);
+        ASSERT_EQ(readBlend->GetBlendShapeChannelCount(), 1);
+        KZelShape* readShape = readBlend->GetBlendShapeChannel(0)->GetTargetShape(0);
+        ASSERT_NE(readShape, nullptr);
+        const KZelLayer* layer = readShape->GetLayer(0);
+        const KZelLayerElementNormal* normals = layer ? layer->GetNormals() : nullptr;
+        ASSERT_NE(normals, nullptr);
+        EXPECT_EQ(normals->GetMappingMode(), E::eByVertice);
+        ASSERT_EQ(normals->GetDirectArray().GetCount(), 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(normals->GetDirectArray().GetAt(i), moved[static_cast<size_t>(i)]) << i;
+    }
+}
+
+TEST_F(Zel5GeometryTest, ShapeNormalsAtIndicesOutsideTheBaseAreSkipped)
+{
+    ASSERT_TRUE(ReadRecords([](KZel& zel) {
+        Model(zel, "Model::M", [&] {
+            Doubles(zel, "Vertices", Grid(3));
+            Ints(zel, "PolygonVertexIndex", {0, 1, -3});
+            Doubles(zel, "Normals", {0, 0, 1, 0, 0, 1, 0, 0, 1});
+            zel.FieldWriteBegin("Shape");
+            zel.FieldWriteS("Smile");
+            zel.FieldWriteBlockBegin();
+            Ints(zel, "Indexes", {1, 7});
+            Doubles(zel, "Vertices", {0, 0, 0, 0, 0, 0});
+            Doubles(zel, "Normals", {1, 0, 0, 2, 0, 0, 3, 0, 0});
+            zel.FieldWriteBlockEnd();
+            zel.FieldWriteEnd();
+        });
+    }));
+    KZelMesh* mesh = Attribute<KZelMesh>("M");
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_NE(KZel5Geometry::ShapeNormals(*mesh), nullptr);
+    auto* blendShape = static_cast<KZelBlendShape*>(mesh->GetDeformer(0, KZelDeformer::eBlendShape));
+    KZelShape* shape = blendShape->GetBlendShapeChannel(0)->GetTargetShape(0);
+    const KZelLayerElementNormal* normals = KZel5Geometry::ShapeNormals(*shape);
+    ASSERT_NE(normals, nullptr);
+    EXPECT_EQ(normals->GetDirectArray().GetAt(0), KZelVector4(0, 0, 1, 0));
+    EXPECT_EQ(normals->GetDirectArray().GetAt(1), KZelVector4(1, 0, 1, 0));
+    EXPECT_EQ(normals->GetDirectArray().GetAt(2), KZelVector4(0, 0, 1, 0));
+    EXPECT_EQ(mReadError, KZelReader::eFileCorrupted);
+}
+
 // ---------------------------------------------------------------------------------------
 // Materials
 

@@ -212,6 +212,34 @@ TEST_F(Zel5MergeLayersTest, TheMergeBakesLayeredChannelsThroughTheirWarp)
     }
 }
 
+TEST_F(Zel5MergeLayersTest, AChannelPlayedThroughAWarpIsTiedToTheWarpsCurve)
+{
+    // Unmerged, the curve node of a warped channel takes the scene's curve of the warp; a merged
+    // channel holds what the warp made of it and is tied to nothing.
+    struct Case
+    {
+        bool layered;
+        bool merge;
+        bool tied;
+    };
+    for (const Case c : {Case{false, false, true}, Case{true, false, true}, Case{false, true, true},
+                         Case{true, true, false}}) {
+        SCOPED_TRACE(std::to_string(c.layered) + std::to_string(c.merge));
+        mRead->Clear();
+        ImportOption("Merge_Layer_and_Timewarp", c.merge);
+        ASSERT_TRUE(Read5(Scene(true, c.layered, true)));
+        KSet* warps = mRead->GetTakeTimeWarpSet("T");
+        ASSERT_NE(warps, nullptr);
+        uint64_t item = 0;
+        ASSERT_EQ(warps->GetFromIndex(0, &item), 7u);
+        KZelAnimCurve* warp = reinterpret_cast<KZelAnimCurve*>(item);
+        ASSERT_NE(warp, nullptr);
+        KZelAnimCurveNode* curveNode = CubeCurveNode();
+        ASSERT_NE(curveNode, nullptr);
+        EXPECT_EQ(curveNode->IsConnectedSrcObject(warp), c.tied);
+    }
+}
+
 TEST_F(Zel5MergeLayersTest, TheCurveEnginesSwitchDecidesWhetherMergedKeysAreReduced)
 {
     ImportOption("Merge_Layer_and_Timewarp", true);

@@ -215,6 +215,38 @@ TEST_F(Zel5TakesTest, ShininessIsStoredHundredfoldAndTheSceneKeepsItsKeys)
     }
 }
 
+TEST_F(Zel5TakesTest, ShininessKeysReadBackAtTheScaleOfTheScene)
+{
+    // The read material holds the record's "Shininess" as its exponent: there the keys land,
+    // unless the take stores the exponent's own channel.
+    const std::vector<Key> shininessKeys{{0, 0.3f}, {kSecond, 0.7f}};
+    const std::vector<Key> exponentKeys{{0, 12.0f}, {kSecond, 48.0f}};
+    for (const bool exponentToo : {false, true}) {
+        SCOPED_TRACE(exponentToo);
+        mScene->Clear();
+        KZelNode* node = MeshNode("M");
+        KZelSurfacePhong* phong = KZelSurfacePhong::Create(mManager, "Shiny");
+        node->AddMaterial(phong);
+        KZelAnimLayer* layer = Stack(mScene, "Take");
+        Keys(KZelProperty::Create(phong, DTDouble, "Shininess"), layer, shininessKeys);
+        if (exponentToo)
+            Keys(phong->GetShininess(), layer, exponentKeys);
+        Write5(mScene, kBinary);
+        ASSERT_TRUE(mWritten);
+        mRead->Clear();
+        ASSERT_TRUE(Read5(Path("five.zel")));
+        KZelSurfacePhong* read = KZelCheckedCast<KZelSurfacePhong>(mRead->GetMaterial("Shiny"));
+        ASSERT_NE(read, nullptr);
+        const std::vector<Key> keys = KeysOf(mRead, "Take", read->GetShininess());
+        const std::vector<Key>& expected = exponentToo ? exponentKeys : shininessKeys;
+        ASSERT_EQ(keys.size(), expected.size());
+        for (size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(keys[i].time, expected[i].time) << i;
+            EXPECT_FLOAT_EQ(keys[i].value, expected[i].value) << i;
+        }
+    }
+}
+
 TEST_F(Zel5TakesTest, AnUnkeyedTakeSpansOneSecondAndDeselectedTakesAreLeftOut)
 {
     MeshNode("M");

@@ -85,6 +85,17 @@ TEST_F(Zel5Test, AWriteWithoutAFileOrAScene)
     EXPECT_TRUE(std::filesystem::is_empty(mFolder.Path()));
 }
 
+TEST_F(Zel5Test, AFailedCreationLeavesNoFileOpen)
+{
+    KZelWriterZel writer(*mManager, *mExporter, 0);
+    std::string path = Path("nofolder/x.zel");
+    EXPECT_FALSE(writer.FileCreate(&path[0]));
+    EXPECT_EQ(writer.GetLastErrorID(), KZelWriter::eFileNotCreated);
+    EXPECT_FALSE(writer.IsFileOpen());
+    EXPECT_FALSE(writer.Write(mScene));
+    EXPECT_FALSE(std::filesystem::exists(mFolder / "nofolder"));
+}
+
 TEST_F(Zel5Test, AFailingSectionEndsTheWriteAndKeepsTheOldFile)
 {
     AddNode("Cube");

@@ -5,6 +5,7 @@
 #include "zel6_reader_fixture.h"
 
 #include "fileio/kzel.h"
+#include "formats/native/kzelnativegeometry.h"
 #include "formats/native/kzelnativewriter.h"
 #include "formats/native/kzelreaderzel6geometry.h"
 #include "formats/native/kzelreaderzel6impl.h"
@@ -202,7 +203,10 @@ TEST_F(Zel6GeometryTest, MeshPointsPolygonsAndSubdivisionDisplay)
                 zel.FieldWriteI("PreviewDivisionLevels", 4);
                 zel.FieldWriteB("PreserveBorders", true);
             },
-            binary, [&](KZelReaderZel6Impl& r) { return G::ReadMeshSubdivisionDisplay(r, *mesh); });
+            binary, [&](KZelReaderZel6Impl& r) {
+                KZelReadMeshSubdivision(*r.mZel, *mesh);
+                return true;
+            });
         EXPECT_EQ(mesh->GetMeshSmoothness(), 2);
         EXPECT_EQ(mesh->GetMeshPreviewDivisionLevels(), 4);
         EXPECT_TRUE(mesh->GetPreserveBorders());
@@ -1122,15 +1126,16 @@ TEST_F(Zel6GeometryTest, EveryKindOfRecordReads)
         ASSERT_NE(mesh, nullptr);
         EXPECT_TRUE(std::isnan(mesh->GetControlPointAt(2)[2]));
         ASSERT_EQ(mesh->GetLayerCount(), 2);
-        // Materials are re-indexed against the node's materials after the read: a mesh of no
-        // node keeps none.
+        // A mesh of no node has no node's materials to re-index its material element against:
+        // the element stays as read.
         for (int type = E::eBinormal; type <= E::eVisibility; ++type) {
-            if (type != E::eUVSet && type != E::eMaterial) {
+            if (type != E::eUVSet) {
                 EXPECT_NE(mesh->GetLayer(0)->GetLayerElementOfType(E::ELayerElementType(type)), nullptr) << type;
             }
         }
         // Index arrays are stored as read; their users check them.
         EXPECT_EQ(IndexesOf(mesh->GetLayer(1)->GetNormals()), (std::vector<int>{0, 1, 5, -1}));
+        EXPECT_EQ(IndexesOf(mesh->GetLayer(0)->GetMaterials()), (std::vector<int>{0, 1}));
         EXPECT_EQ(mesh->GetLayer(1)->GetTextures(E::eBumpTextures)->GetBlendMode(), 17);
         EXPECT_EQ(mesh->GetDeformerCount(KZelDeformer::eSkin), 1);
         EXPECT_EQ(mesh->GetDeformerCount(KZelDeformer::eBlendShape), 1);

@@ -202,8 +202,7 @@ TEST_F(Zel6SettingsTest, LightAndRendererSettings)
             ASSERT_TRUE(read && mRead);
             KZelGlobalLightSettings& light = read->GlobalLightSettings();
             EXPECT_EQ(light.GetAmbientColor(), KZelColor(0.1, 0.2, 0.3, 0.4));
-            // The global settings keep three components.
-            EXPECT_EQ(read->GetGlobalSettings().GetAmbientColor(), KZelColor(0.1, 0.2, 0.3));
+            EXPECT_EQ(read->GetGlobalSettings().GetAmbientColor(), KZelColor(0.1, 0.2, 0.3, 0.4));
             // The fog flag is "FlogEnable" alone; the fourth colour value is no alpha.
             EXPECT_FALSE(light.GetFogEnable());
             EXPECT_EQ(light.GetFogDensity(), 0.5);
@@ -219,6 +218,52 @@ TEST_F(Zel6SettingsTest, LightAndRendererSettings)
             EXPECT_EQ(std::string(read->GlobalCameraSettings().GetDefaultCamera()), "Camera Switcher");
             EXPECT_EQ(std::string(read->GetGlobalSettings().GetDefaultCamera().Buffer()), "Camera Switcher");
         }
+    }
+}
+
+TEST_F(Zel6SettingsTest, TheWritersAmbientAlphaAndTimeModeReadBack)
+{
+    // Mode 0 stands for the process-wide mode, which the file stores as the rate it resolves to.
+    for (const KTime::ETimeMode mode : {KTime::eTimeModeDefault, KTime::eTimeModePal}) {
+        for (const int format : {kAscii, kBinary}) {
+            SCOPED_TRACE(format);
+            SCOPED_TRACE(mode);
+            mScene->GetGlobalSettings().SetAmbientColor(KZelColor(0.1, 0.2, 0.3, 0.4));
+            mScene->GetGlobalSettings().SetTimeMode(mode);
+            Write(mScene, format);
+            ASSERT_TRUE(mWritten);
+            mReader = MakeReader();
+            KZelScene* read = KZelCheckedCast<KZelScene>(ReadWith(*mReader, Path("scene.zel")));
+            ASSERT_TRUE(read && mRead);
+            EXPECT_EQ(read->GetGlobalSettings().GetAmbientColor(), KZelColor(0.1, 0.2, 0.3, 0.4));
+            EXPECT_EQ(read->GetGlobalSettings().TimeMode.Get(), mode);
+        }
+    }
+}
+
+TEST_F(Zel6SettingsTest, AFileRateReplacesAModeOfZeroThatStandsForAnother)
+{
+    // A settings record whose mode 0 was written while the process-wide mode was PAL: the file's
+    // rate is what the scene ran at.
+    for (const bool binary : {false, true}) {
+        KZelScene* read = ReadFile(
+            [&](KZel& zel) {
+                WriteDefinitions6(zel, {"GlobalSettings"});
+                WriteObjects6(zel, [&] {
+                    WriteBlockField(zel, "GlobalSettings", [&] {
+                        zel.FieldWriteI("Version", 1000);
+                        WriteBlock(zel, "Properties70", [&] {
+                            WriteProperty(zel, "TimeMode", "enum", "", "", [&] { zel.FieldWriteI(0); });
+                        });
+                    });
+                });
+                WriteVersion5(zel, [&] {
+                    WriteBlockField(zel, "Settings", [&] { zel.FieldWriteS("FrameRate", "25"); });
+                });
+            },
+            binary, "rate");
+        ASSERT_TRUE(read && mRead);
+        EXPECT_EQ(read->GetGlobalSettings().TimeMode.Get(), KTime::eTimeModePal) << binary;
     }
 }
 
@@ -363,6 +408,49 @@ TEST_F(Zel6SettingsTest, TheSummaryRoutineWritesWhatTheHeaderReadsBack)
 
 // ---------------------------------------------------------------------------------------
 // Materials and textures
+
+TEST_F(Zel6SettingsTest, ReadVersionOnlyLeavesTheRestOfTheRecord)
+{
+    for (const bool binary : {false, true}) {
+        for (const bool versioned : {true, false}) {
+            SCOPED_TRACE(std::to_string(binary) + std::to_string(versioned));
+            const std::string path = MakeFile6(
+                Path(binary ? "version.zel" : "version-text.zel"),
+                [&](KZel& zel) {
+                    WriteObjects6(zel, [&] {
+                        WriteObject6(zel, "Plain", "Plain::P", "", [&] {
+                            if (versioned)
+                                zel.FieldWriteI("Version", 7);
+                            WriteBlock(zel, "Properties70", [&] {
+                                WriteProperty(zel, "Weight", "double", "Number", "U", [&] { zel.FieldWriteD(5.0); });
+                            });
+                        });
+                    });
+                },
+                binary);
+            mReader = MakeReader();
+            KZelReaderZel6Impl& reader = *mReader->GetImpl();
+            KZel zel;
+            ASSERT_TRUE(zel.ProjectOpen(path.c_str(), nullptr, false, true));
+            ASSERT_TRUE(zel.FieldReadBegin("Objects") && zel.FieldReadBlockBegin());
+            ASSERT_TRUE(zel.FieldReadBegin("Plain") && zel.FieldReadBlockBegin());
+            KZel* own = reader.mZel;
+            reader.mZel = &zel;
+            EXPECT_TRUE(KZel6Content::ReadVersionOnly(reader));
+            // The property block is still there for the record's own reader.
+            KZelObject* object = KZelObject::Create(mManager, "P");
+            EXPECT_TRUE(reader.ReadObjectProperties(object));
+            reader.mZel = own;
+            zel.ProjectClose();
+            KZelProperty weight = object->FindProperty("Weight");
+            ASSERT_TRUE(weight.IsValid());
+            double value = 0.0;
+            weight.Get(&value, eZelTypeDouble);
+            EXPECT_EQ(value, 5.0);
+            object->Destroy();
+        }
+    }
+}
 
 TEST_F(Zel6SettingsTest, MaterialsByShadingModelVersionAndName)
 {

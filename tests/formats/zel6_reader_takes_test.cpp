@@ -13,6 +13,8 @@
 #include "animation/kzelanimstack.h"
 #include "core/kset.h"
 #include "fileio/kzel.h"
+#include "formats/native/kzelreaderzel6content.h"
+#include "formats/native/kzelreaderzel6impl.h"
 #include "geometry/kzelfiletexture.h"
 #include "object/kdatatype.h"
 #include "object/kzeltypedproperty.h"
@@ -243,6 +245,57 @@ TEST_F(Zel6TakesReadTest, TheWritersTakesReadBackKeyForKey)
     }
 }
 
+TEST_F(Zel6TakesReadTest, StacksWithoutANameOfTheirOwnComeBackUnderAUniqueOne)
+{
+    KZelNode* mover = AddNode("Mover");
+    const struct
+    {
+        const char* mName;  // the stack's
+        const char* mTaken; // the take's in the file
+        double mSecond;
+    } cases[] = {{"", "_ncl1_1", 1.0}, {"Walk", "Walk", 2.0}, {"Walk", "Walk_ncl1_1", 3.0}, {"", "_ncl1_2", 4.0}};
+    for (const auto& c : cases) {
+        KZelAnimStack* stack = KZelAnimStack::Create(mScene, c.mName);
+        KeyOn(mover->LclTranslation, KZelAnimLayer::Create(stack, "Base"), 0, {{c.mSecond, 1.0f}});
+    }
+    mScene->ActiveAnimStackName.Set(KString(""));
+    for (const int mode : {kAscii, kBinary}) {
+        SCOPED_TRACE(mode);
+        Write(mScene, mode, "ZEL201000", "unnamed.zel");
+        ASSERT_TRUE(mWritten);
+        KZelScene* read = Import(Path("unnamed.zel"));
+        ASSERT_TRUE(mImported) << mImporter->GetLastErrorString();
+        EXPECT_EQ(std::string(read->ActiveAnimStackName.Get().Buffer()), "_ncl1_1");
+        KZelNode* readMover = KZelCheckedCast<KZelNode>(Member(*read, KZelNode::ClassId, "Mover"));
+        ASSERT_NE(readMover, nullptr);
+        ASSERT_EQ(read->GetSrcObjectCount(KZelAnimStack::ClassId), 4);
+        for (const auto& c : cases) {
+            KZelAnimLayer* layer = LayerOf(StackOf(*read, c.mTaken));
+            ASSERT_NE(layer, nullptr) << c.mTaken;
+            EXPECT_EQ(KeysOf(readMover->LclTranslation, layer, 0), (Keys{{Seconds(c.mSecond).Get(), 1.0f}}))
+                << c.mTaken;
+        }
+    }
+    // The scene keeps its own names.
+    EXPECT_STREQ(mScene->GetSrcObject(KZelAnimStack::ClassId, 0)->GetName(), "");
+}
+
+TEST_F(Zel6TakesReadTest, ATakeKeepsTheNameOfItsLayer)
+{
+    BuildAnimatedScene();
+    for (const int mode : {kAscii, kBinary}) {
+        SCOPED_TRACE(mode);
+        Write(mScene, mode, "ZEL201000", "layer.zel");
+        ASSERT_TRUE(mWritten);
+        KZelScene* read = Import(Path("layer.zel"));
+        ASSERT_TRUE(mImported) << mImporter->GetLastErrorString();
+        KZelAnimStack* stack = StackOf(*read, "Run");
+        ASSERT_NE(stack, nullptr);
+        ASSERT_EQ(stack->GetSrcObjectCount(KZelAnimLayer::ClassId), 1);
+        EXPECT_STREQ(LayerOf(stack)->GetName(), "Base");
+    }
+}
+
 TEST_F(Zel6TakesReadTest, TheImportOffsetMovesEveryCurveOfTheStack)
 {
     BuildAnimatedScene();
@@ -414,6 +467,47 @@ TEST_F(Zel6TakesReadTest, MergedLayersAndWarpsComeBackAsPlainCurvesOnTheFirstLay
             mReader.reset();
         }
     }
+}
+
+TEST_F(Zel6TakesReadTest, BakeLayeredCurvesPlotsOnlyTheChannelsLeftWithLayers)
+{
+    KZelAnimStack* stack = KZelAnimStack::Create(mScene, "Bake");
+    KZelAnimLayer* layer = KZelAnimLayer::Create(mScene, "Layer0");
+    stack->AddMember(layer);
+    KZelNode* node = AddNode("N");
+    // X keyed 1 and 3 at 0 and 2 s, its engine node holding a layer that adds 10 at 1 s.
+    KeyOn(node->LclTranslation, layer, 0, {{0.0, 1.0f}, {2.0, 3.0f}});
+    KZelAnimCurveNode* moved = node->LclTranslation.GetCurveNode(layer, false);
+    KFCurveNode* engine = moved->GetKFCurveNode(false);
+    ASSERT_NE(engine, nullptr);
+    engine->CreateLayerAt(1);
+    KFCurveNode* added = engine->LayerGet(1);
+    ASSERT_NE(added, nullptr);
+    for (int i = 0; i < added->GetCount(); ++i) {
+        if (!added->Get(i)->FCurveGet())
+            added->Get(i)->FCurveSet(KFCurveCreate(), true);
+    }
+    added->Get(0)->FCurveGet()->KeySetValue(added->Get(0)->FCurveGet()->KeyAdd(Seconds(1.0)), 10.0f);
+    // Scaling keyed flat, its engine node without layers: the reducer must not touch it.
+    KeyOn(node->LclScaling, layer, 0, {{0.0, 2.0f}, {1.0, 2.0f}, {2.0, 2.0f}});
+
+    mReader = MakeReader();
+    KZelReaderZel6Impl& reader = *mReader->GetImpl();
+    reader.mCurrentLayer = layer;
+    reader.mLayeredChannels.push_back({moved, engine, node->LclTranslation, stack, nullptr});
+    ASSERT_TRUE(KFCURVE_GetUseConstantKeyReducer());
+    KZel6Content::BakeLayeredCurves(reader, *node);
+
+    EXPECT_TRUE(reader.mLayeredChannels.empty());
+    EXPECT_EQ(moved->GetKFCurveNode(true), nullptr);
+    KZelAnimCurve* x = moved->GetCurve(0u);
+    ASSERT_NE(x, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(x->Evaluate(Seconds(i)), 11.0f + i, 1e-4f) << i;
+    }
+    EXPECT_EQ(stack->GetSrcObjectCount(KZelAnimLayer::ClassId), 1);
+    EXPECT_EQ(KeysOf(node->LclScaling, layer, 0).size(), 3u);
+    reader.mCurrentLayer = nullptr;
 }
 
 TEST_F(Zel6TakesReadTest, ADeselectedTakeMakesNoStackAndAStackReadBeforeIsReused)

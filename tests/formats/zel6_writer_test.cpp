@@ -245,6 +245,7 @@ TEST_F(Zel6WriterTest, AMissingFolderFailsTheCreation)
     EXPECT_FALSE(writer.FileCreate(&path[0]));
     EXPECT_EQ(writer.GetLastErrorID(), KZelWriter::eFileNotCreated);
     EXPECT_NE(std::string(writer.GetLastErrorString()), "File not created");
+    EXPECT_FALSE(writer.IsFileOpen());
     EXPECT_FALSE(writer.Write(mScene));
     EXPECT_FALSE(writer.FileClose());
 

@@ -114,6 +114,31 @@ TEST_F(Zel7GeometryTest, PolygonsAreWrittenWithTheirLastCornerComplementedAndRea
     }
 }
 
+TEST_F(Zel7GeometryTest, SubdivisionSettingsRoundTrip)
+{
+    KZelMesh* mesh = MakeMesh();
+    mesh->SetMeshSmoothness(static_cast<KZelMesh::EMeshSmoothness>(2));
+    mesh->SetMeshPreviewDivisionLevels(3);
+    mesh->SetMeshRenderDivisionLevels(4);
+    mesh->SetDisplaySubdivisions(true);
+    mesh->SetBoundaryRule(static_cast<KZelMesh::EBoundaryRule>(2));
+    mesh->SetPreserveBorders(true);
+    mesh->SetPreserveHardEdges(true);
+    mesh->SetPropagateEdgeHardness(true);
+    for (int mode : {kAscii, kBinary}) {
+        const KZelMesh* read = WriteAndRead(mode, "subdivision.zel");
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->GetMeshSmoothness(), 2) << mode;
+        EXPECT_EQ(read->GetMeshPreviewDivisionLevels(), 3) << mode;
+        EXPECT_EQ(read->GetMeshRenderDivisionLevels(), 4) << mode;
+        EXPECT_TRUE(read->GetDisplaySubdivisions()) << mode;
+        EXPECT_EQ(read->GetBoundaryRule(), 2) << mode;
+        EXPECT_TRUE(read->GetPreserveBorders()) << mode;
+        EXPECT_TRUE(read->GetPreserveHardEdges()) << mode;
+        EXPECT_TRUE(read->GetPropagateEdgeHardness()) << mode;
+    }
+}
+
 TEST_F(Zel7GeometryTest, AMeshWithoutPointsWritesNoContent)
 {
     KZelMesh* mesh = KZelMesh::Create(mScene, "Empty");
@@ -482,6 +507,19 @@ TEST_F(Zel7GeometryTest, PatchesWriteTheirTypeWordsAndRoundTrip)
     EXPECT_TRUE(p->GetVCappedTop());
     ASSERT_EQ(p->GetControlPointsCount(), 16);
     EXPECT_EQ(p->GetControlPointAt(5)[2], 3.0);
+}
+
+TEST_F(Zel7GeometryTest, APatchTypeWithoutAWordWritesNone)
+{
+    KZelPatch* patch = KZelPatch::Create(mScene, "Patch");
+    patch->InitControlPoints(4, KZelPatch::eBSpline, 4, static_cast<KZelPatch::EPatchType>(9));
+    EXPECT_EQ(patch->GetPatchVType(), 9);
+    AddNode("PatchNode")->SetNodeAttribute(patch);
+    ReadBack back(Write(mScene, kBinary, "ZEL201200", "patch9.zel"));
+    ASSERT_TRUE(back.Enter({"Objects", "Geometry"}));
+    ASSERT_TRUE(back.Zel().FieldReadBegin("PatchType"));
+    EXPECT_EQ(back.Zel().FieldReadGetCount(), 1);
+    EXPECT_STREQ(back.Zel().FieldReadC(), "BSpline");
 }
 
 TEST_F(Zel7GeometryFileTest, APatchTakesTheWholePointsItIsGiven)

@@ -167,8 +167,9 @@ TEST_F(Zel7PropertyRecordsTest, UserPropertiesCarryWhatTheirRecordsHold)
             zel.FieldWriteLL(-10);
             zel.FieldWriteLL(10);
         });
-        // Writers give no limits for these: none are made up.
+        // Writers give no limits for bools and floats: they read as 0 and 0.
         WriteP(zel, "Switch", "bool", "", "AU", [&] { zel.FieldWriteI(1); });
+        WriteP(zel, "Ratio", "float", "", "AU", [&] { zel.FieldWriteF(0.25f); });
         WriteP(zel, "Plain", "int", "", "U", [&] { zel.FieldWriteI(6); });
     });
     ASSERT_NE(holder, nullptr);
@@ -180,11 +181,19 @@ TEST_F(Zel7PropertyRecordsTest, UserPropertiesCarryWhatTheirRecordsHold)
     const KZelProperty ranged = holder->FindProperty("Ranged");
     EXPECT_EQ(ranged.GetMinLimit(), -1.0);
     EXPECT_EQ(ranged.GetMaxLimit(), 1.0);
+    // A 64-bit integer reads no limits, whatever its record holds.
     const KZelProperty big = holder->FindProperty("Big");
-    EXPECT_EQ(big.GetMinLimit(), -10.0);
-    EXPECT_EQ(big.GetMaxLimit(), 10.0);
-    EXPECT_FALSE(holder->FindProperty("Switch").HasMinLimit());
+    EXPECT_FALSE(big.HasMinLimit());
+    EXPECT_FALSE(big.HasMaxLimit());
+    EXPECT_EQ(Value<int64_t>(holder, "Big", eZelTypeInt64), 5);
+    for (const char* name : {"Switch", "Ratio"}) {
+        const KZelProperty property = holder->FindProperty(name);
+        ASSERT_TRUE(property.HasMinLimit() && property.HasMaxLimit()) << name;
+        EXPECT_EQ(property.GetMinLimit(), 0.0) << name;
+        EXPECT_EQ(property.GetMaxLimit(), 0.0) << name;
+    }
     EXPECT_TRUE(Value<bool>(holder, "Switch", eZelTypeBool));
+    EXPECT_EQ(Value<float>(holder, "Ratio", eZelTypeFloat), 0.25f);
     EXPECT_FALSE(holder->FindProperty("Plain").HasMaxLimit());
     EXPECT_EQ(Value<int>(holder, "Plain", eZelTypeInt), 6);
 }

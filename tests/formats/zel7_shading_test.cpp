@@ -239,13 +239,15 @@ TEST_F(Zel7ShadingTest, LayersRoundTripAndOlderFilesTakeAlphasFromTheTextures)
         std::vector<std::pair<int, double>> mExpected;
     } cases[] = {{"ZEL201200", kBinary, {{3, 0.5}, {7, 0.25}}},
                  {"ZEL201200", kAscii, {{3, 0.5}, {7, 0.25}}},
-                 {"ZEL201100", kBinary, {{3, 0.125}, {7, 1.0}}}};
+                 {"ZEL201100", kBinary, {{3, 0.125}, {7, 1.0}}},
+                 // No version asked for: the writer's current one.
+                 {"", kBinary, {{3, 0.5}, {7, 0.25}}}};
     for (const Case& c : cases) {
         const std::string bytes = Write(mScene, c.mMode, c.mVersion, "stack.zel");
         ASSERT_TRUE(mWritten);
         ReadBack back(bytes);
         ASSERT_TRUE(back.Enter({"Objects", "LayeredTexture"}));
-        EXPECT_EQ(back.Zel().FieldGetInstanceCount("Alphas"), std::strcmp(c.mVersion, "ZEL201200") == 0 ? 1 : 0);
+        EXPECT_EQ(back.Zel().FieldGetInstanceCount("Alphas"), std::strcmp(c.mVersion, "ZEL201100") == 0 ? 0 : 1);
         KZelScene* read = Import(Path("stack.zel"));
         ASSERT_TRUE(mImported) << c.mVersion;
         KZelLayeredTexture* readLayered = Find<KZelLayeredTexture>(read, "Stack");

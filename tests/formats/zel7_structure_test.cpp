@@ -252,6 +252,51 @@ TEST_F(Zel7StructureTest, LightTypeVersionDecidesWhetherTheIntensityIsRead)
     }
 }
 
+TEST_F(Zel7StructureTest, LightsKeepTheirTypeAndCastingAcrossARoundTrip)
+{
+    const struct
+    {
+        const char* mName;
+        KZelLight::ELightType mType;
+        bool mCast;
+    } lights[] = {{"Spot", KZelLight::eSpotLight, false}, {"Sun", KZelLight::eInfiniteLight, true}};
+    for (const auto& l : lights) {
+        KZelLight* light = KZelLight::Create(mScene, l.mName);
+        light->LightType.Set(l.mType);
+        light->CastLight.Set(l.mCast);
+        AddNode(l.mName)->SetNodeAttribute(light);
+    }
+    KZelScene* read = ImportText(Write(mScene), "lights.zel");
+    ASSERT_TRUE(mImported);
+    for (const auto& l : lights) {
+        KZelLight* light = Find<KZelLight>(read, l.mName);
+        ASSERT_NE(light, nullptr) << l.mName;
+        EXPECT_EQ(light->LightType.Get(), l.mType) << l.mName;
+        EXPECT_EQ(light->CastLight.Get(), l.mCast) << l.mName;
+    }
+}
+
+TEST_F(Zel7StructureTest, LegacyLightFieldsFillOnlyWhatThePropertiesLeaveOut)
+{
+    const std::string path = Made("legacylight.zel", {"NodeAttribute"}, [&](KZel& zel) {
+        WriteObject(zel, "NodeAttribute", 5, "NodeAttribute::Lamp", "Light", [&] {
+            zel.FieldWriteBegin("Properties70");
+            zel.FieldWriteBlockBegin();
+            WriteP(zel, "LightType", "enum", "", "", [&] { zel.FieldWriteI(KZelLight::eSpotLight); });
+            zel.FieldWriteBlockEnd();
+            zel.FieldWriteEnd();
+            zel.FieldWriteI("LightType", KZelLight::eInfiniteLight);
+            zel.FieldWriteB("CastLight", false);
+        });
+    });
+    KZelScene* read = Import(path);
+    ASSERT_TRUE(mImported);
+    KZelLight* light = Find<KZelLight>(read, "Lamp");
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->LightType.Get(), KZelLight::eSpotLight) << "the property wins over the field";
+    EXPECT_FALSE(light->CastLight.Get()) << "the field gives what no property gave";
+}
+
 TEST_F(Zel7StructureTest, NullsWriteTheirFlagsAndLightsTheirConstants)
 {
     AddNode("Empty")->SetNodeAttribute(KZelNull::Create(mScene, "EmptyNull"));

@@ -6,6 +6,7 @@
 #include "manager/kzelusernotification.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
+#include "scene/kzelskeleton.h"
 
 #include "support/scratchfolder.h"
 #include "support/stubio.h"
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 using namespace zelsdk_2012_0;
 using zeltest::FakeFormatTest;
@@ -295,6 +297,54 @@ TEST_F(ReaderWriterTest, TheExportRootIsTheFirstSelectedNodeOfTheOnlyChildChain)
     Node("sibling", root);
     EXPECT_EQ(writer.FindRootNode(*scene), nullptr);
     scene->Destroy();
+}
+
+/// A writer that says why it found no root.
+struct RootWriter : BareWriter
+{
+    using BareWriter::BareWriter;
+    using KZelWriter::NeedsRootSelection;
+};
+
+TEST_F(ReaderWriterTest, WithNothingSelectedTheExportRootIsTheSceneOnlySkeletonRoot)
+{
+    // Each case: skeleton roots to make below the scene's root (each with a skeleton child),
+    // whether one of them is selected, the root expected (index, -1 none) and whether the
+    // want of a selection is the reason.
+    struct Case
+    {
+        int mSkeletons;
+        bool mSelectSecond;
+        int mExpected;
+        bool mNeedsSelection;
+    };
+    const Case cases[] = {
+        {0, false, -1, false},
+        {1, false, 0, false},
+        {2, false, -1, true},
+        // A selection keeps the chain rule: the second root is not on a chain of only children.
+        {2, true, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mSkeletons * 10 + c.mSelectSecond);
+        KZelScene* scene = KZelScene::Create(mManager, "scene");
+        ASSERT_NE(scene, nullptr);
+        Node("prop", scene->GetRootNode()); // no skeleton: never a root
+        std::vector<KZelNode*> roots;
+        for (int i = 0; i < c.mSkeletons; ++i) {
+            KZelNode* hips = Node(("hips" + std::to_string(i)).c_str(), scene->GetRootNode());
+            hips->SetNodeAttribute(KZelSkeleton::Create(mManager, ""));
+            KZelNode* knee = Node(("knee" + std::to_string(i)).c_str(), hips);
+            knee->SetNodeAttribute(KZelSkeleton::Create(mManager, ""));
+            roots.push_back(hips);
+        }
+        if (c.mSelectSecond)
+            roots[1]->SetSelected(true);
+        RootWriter writer(*mManager, 0);
+        EXPECT_EQ(writer.FindRootNode(*scene), c.mExpected < 0 ? nullptr : roots[c.mExpected]);
+        EXPECT_EQ(RootWriter::NeedsRootSelection(*scene), c.mNeedsSelection);
+        scene->Destroy();
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "plugin/host/kentity.h"
 #include "plugin/host/kfcurve.h"
 #include "plugin/host/kmodel.h"
+#include "plugin/host/kprogress.h"
 #include "plugin/host/kscene.h"
 #include "plugin/kcharacterbatch.h"
 #include "plugin/kmotionstream.h"
@@ -26,6 +27,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -343,6 +345,63 @@ TEST_F(CharacterBatch, LoadingThroughAnInputCharacterPlotsEachFileInItsTake)
     EXPECT_FALSE(mCharacter->mPlotting);
     EXPECT_EQ(KCharacter_GetBaseManager()->GetKeyingMode(), 0);
     EXPECT_EQ(CharacterAdjustVisibility_GetCount(), 1);
+}
+
+/// The batch's file and progress members, reached as a subclass may.
+struct OpenBatch : KCharacterBatch
+{
+    using KCharacterBatch::ProgressUpdateCallback;
+    using KCharacterBatch::SaveFile;
+};
+
+TEST_F(CharacterBatch, TheProgressCallbackShowsCaptionTextAndTheWholePercent)
+{
+    // Each case: caption, text, percent given; caption, text and percent shown.
+    struct Case
+    {
+        const char* mCaption;
+        const char* mText;
+        float mPercent;
+        const char* mShownCaption;
+        const char* mShownText;
+        int mShownPercent;
+    };
+    const Case cases[] = {
+        {"Export Batch", "walk.bvh", 42.9f, "Export Batch", "walk.bvh", 42},
+        {nullptr, nullptr, 100.0f, "", "", 100},
+        {"Load", "", -3.0f, "Load", "", 0},
+        {"Load", "", std::numeric_limits<float>::quiet_NaN(), "Load", "", 0},
+        {"Load", "", 1e30f, "Load", "", 2147483520},
+    };
+    KProgress* progress = KGetGlobalProgress(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mPercent);
+        OpenBatch::ProgressUpdateCallback(const_cast<char*>(c.mCaption), const_cast<char*>(c.mText), c.mPercent);
+        EXPECT_STREQ(progress->GetCaption(), c.mShownCaption);
+        EXPECT_STREQ(progress->GetText(), c.mShownText);
+        EXPECT_EQ(progress->GetPercent(), c.mShownPercent);
+    }
+}
+
+TEST_F(CharacterBatch, SaveFileWritesTheTakeOfItsNameOrNothing)
+{
+    zeltest::WriteBytes(mIn / "walk.bvh", Bvh());
+    mOptions.mProcessType = eBatchLoad;
+    ASSERT_EQ(Run(), eBatchSuccess);
+    ASSERT_NE(Take("walk"), nullptr);
+
+    OpenBatch batch;
+    batch.SetBatchOptions(&mOptions);
+    KObjectSet models("models");
+    models.Add(mHips);
+    models.Add(mChest);
+    char walk[] = "walk";
+    EXPECT_TRUE(batch.SaveFile(nullptr, walk, 0, &models));
+    EXPECT_TRUE(std::filesystem::exists(mOut / "walk.bvh"));
+    char missing[] = "run";
+    EXPECT_FALSE(batch.SaveFile(nullptr, missing, 0, &models));
+    EXPECT_FALSE(std::filesystem::exists(mOut / "run.bvh"));
+    models.DisconnectAll();
 }
 
 TEST_F(CharacterBatch, TheBatchSuffixNamesTheTakeAndSavingWritesTheBaseName)

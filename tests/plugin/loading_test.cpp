@@ -3,6 +3,7 @@
 
 #include "hostfixture.h"
 
+#include "object/zelvaluelimits.h"
 #include "plugin/host/kdeformer.h"
 #include "plugin/host/kfileplugin.h"
 #include "plugin/host/kmodel.h"
@@ -15,6 +16,7 @@
 #include "plugin/zelamentry.h"
 #include "plugin/zelamstatics.h"
 
+#include <limits>
 #include <memory>
 #include <set>
 #include <vector>
@@ -212,6 +214,45 @@ TEST_F(PluginLoading, TheFourHostClassesAnswerFromTheIdsTheClassSystemGave)
     EXPECT_EQ(ids.size(), 4u);
     EXPECT_EQ(ids.count(0), 0u);
     EXPECT_FALSE(classes[0].mObject->Is(KPointCacheManagerZelImp::ClassId));
+}
+
+TEST_F(PluginLoading, TheValueTypeLimitsAreInfiniteInEveryComponent)
+{
+    ZelAM_SetUpLoadTimeStatics();
+    const zelsdk_2012_0::zelValueLimits& limits = zelsdk_2012_0::zelGetValueLimits();
+    const double up = std::numeric_limits<double>::infinity();
+    // Each row: the components of one maximum and of its minimum.
+    struct Row
+    {
+        const char* mType;
+        std::vector<double> mMax;
+        std::vector<double> mMin;
+    };
+    const auto components = [](const auto& value, int count) {
+        std::vector<double> all;
+        for (int i = 0; i < count; ++i)
+            all.push_back(value[i]);
+        return all;
+    };
+    std::vector<double> max44, min44;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            max44.push_back(limits.mDouble44Max[r][c]);
+            min44.push_back(limits.mDouble44Min[r][c]);
+        }
+    }
+    const Row rows[] = {
+        {"double", {limits.mDoubleMax}, {limits.mDoubleMin}},
+        {"double2", components(limits.mDouble2Max, 2), components(limits.mDouble2Min, 2)},
+        {"double3", components(limits.mDouble3Max, 3), components(limits.mDouble3Min, 3)},
+        {"double4", components(limits.mDouble4Max, 4), components(limits.mDouble4Min, 4)},
+        {"double44", max44, min44},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.mMax, std::vector<double>(row.mMax.size(), up)) << row.mType;
+        EXPECT_EQ(row.mMin, std::vector<double>(row.mMin.size(), -up)) << row.mType;
+    }
+    EXPECT_EQ(max44.size(), 16u);
 }
 
 TEST_F(PluginLoading, TheCharacterGroupSizesAreSetUp)

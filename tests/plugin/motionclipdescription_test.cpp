@@ -1,5 +1,6 @@
 #include "plugin/motionclipfixture.h"
 
+#include "plugin/host/kcxcomponent.h"
 #include "plugin/host/kdatatype.h"
 #include "plugin/host/kfcurve.h"
 #include "plugin/host/kmodel.h"
@@ -206,6 +207,55 @@ TEST_F(MotionClipDescription, WriteThenReadKeepsNodesTypesPivotAndKeys)
     for (KObject* object : {static_cast<KObject*>(forearm), static_cast<KObject*>(arm), static_cast<KObject*>(effector),
                             static_cast<KObject*>(fk)})
         delete object;
+}
+
+TEST_F(MotionClipDescription, TheHostTablesStoreAndRestoreTheClip)
+{
+    ClipPtr clip = NewClip();
+    KLimbNode* arm = KLimbNodeCreate("Arm");
+    const int index = clip->AddObject(arm, -1);
+    ASSERT_GE(index, 1);
+    auto* node = static_cast<KFCurveNode*>(
+        clip->CreateAnimationNode(index, arm->GetLclTranslationProperty(), true, false, nullptr));
+    ASSERT_NE(node, nullptr);
+    node->Get(0)->FCurveGet()->KeyAdd(KTime(0), 1.0f);
+    node->Get(0)->FCurveGet()->KeyAdd(KTime(KTime::kOneSecond), 4.0f);
+
+    auto* holder = static_cast<ICXObjectHolder*>(clip->IQuery(kInterfaceCXObjectHolder, 0));
+    auto* storable = static_cast<IZelStorable*>(clip->IQuery(kInterfaceZelStorable, 0));
+    ASSERT_NE(holder, nullptr);
+    ASSERT_NE(storable, nullptr);
+    // Both tables answer for the clip itself.
+    EXPECT_EQ(holder->IQuery(0, 0), clip->IQuery(0, 0));
+    EXPECT_EQ(storable->IQuery(kInterfaceCXObjectHolder, 0), holder);
+    void* component = holder->GetCXHolder();
+    EXPECT_NE(component, nullptr);
+    EXPECT_EQ(component, VNSDK2012::CXGetCXComponent(clip.get(), false));
+    EXPECT_STREQ(storable->ZelGetObjectType(), "MotionFile");
+    EXPECT_STREQ(storable->ZelGetObjectSubType(), "KZelMotionClip");
+    EXPECT_EQ(storable->ZelGetObjectId(), clip->GetPlugHdl().mId);
+
+    std::unique_ptr<IZelObject> out(KZelObjectCreate(nullptr));
+    out->GetZel().PartialProjectCreate(true, false);
+    ASSERT_TRUE(storable->ZelStore(out.get()));
+    const void* data = nullptr;
+    size_t size = 0;
+    bool binary = false;
+    out->GetZel().PartialProjectClose(&data, &size, &binary);
+    ASSERT_GT(size, 0u);
+
+    ClipPtr fresh = NewClip("fresh");
+    std::unique_ptr<IZelObject> in(KZelObjectCreate(nullptr));
+    in->GetZel().PartialProjectOpen(data, size, binary);
+    ASSERT_TRUE(static_cast<IZelStorable*>(fresh->IQuery(kInterfaceZelStorable, 0))->ZelRetrieve(in.get()));
+    const int freshArm = KZelSceneNodeIndexByName(fresh->GetScene(), "Arm");
+    ASSERT_GE(freshArm, 1);
+    double values[3] = {0, 0, 0};
+    KgeAMatrix identity;
+    ASSERT_TRUE(fresh->EvaluateTransform(KTime(KTime::kOneSecond), freshArm, nullptr, 0, false, false, identity,
+                                         values, nullptr, nullptr, nullptr, 0));
+    EXPECT_FLOAT_EQ(values[0], 4.0);
+    delete arm;
 }
 
 // Records written field by field, as a damaged or foreign scene file may hold them.

@@ -606,6 +606,40 @@ TEST_F(MotionExportFiles, NativeExportWritesOneFileWithItsTakes)
     EXPECT_STREQ(settings.mTakeInfos[1]->mName.Buffer(), "walk/run");
 }
 
+TEST_F(MotionExportFiles, OneTakePerFileWithoutTheFormWritesEachTakeBesideTheMainFile)
+{
+    MakeSkeleton();
+    // Each case: whether the remembered options ask for the prefix, the files expected.
+    struct Case
+    {
+        const char* mAddPrefix;
+        const char* mFirst;
+        const char* mSecond;
+    };
+    const Case cases[] = {
+        {"No", "Take_001.zel", "walk_run.zel"},
+        {"Yes", "scene_Take_001.zel", "scene_walk_run.zel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mAddPrefix);
+        zeltest::WriteBytes(HomeFile("@Application.txt"),
+                            std::string("[MotionExportGlobal]\nOneTakePerFile = Yes\nAddPrefix = ") + c.mAddPrefix +
+                                "\n");
+        ScriptedDriver driver;
+        const std::string path = mHome / "scene.zel";
+        driver.AddFile(path.c_str());
+        ASSERT_TRUE(driver.Export(false, nullptr)) << driver.GetErrorText().Buffer();
+        EXPECT_FALSE(std::filesystem::exists(path));
+        for (const char* name : {c.mFirst, c.mSecond}) {
+            const std::string written = mHome / name;
+            ASSERT_TRUE(std::filesystem::exists(written)) << name;
+            KMotionFileSettings settings(written.c_str(), true);
+            EXPECT_EQ(settings.mTakeInfos.GetCount(), 1) << name;
+            std::filesystem::remove(written);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The file plug-in object's motion-file operations
 

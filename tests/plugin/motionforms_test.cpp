@@ -467,7 +467,7 @@ TEST_F(MotionForms, NativeExportFileNamesAreCleanedToTheNativeExtension)
     EXPECT_STREQ(spread->GetText(2, Form::eColTake), "all.zel");
 }
 
-TEST_F(MotionForms, AcceptingStoresShownOptionsAndDefaultsForTheRest)
+TEST_F(MotionForms, AcceptingStoresShownOptionsAndKeepsTheRest)
 {
     zeltest::WriteBytes(HomeFile("@History.txt"), "[MotionImportOptions]\nGaps As Valid Data = Yes\n"
                                                   "Create Reference Node = no\n");
@@ -480,7 +480,8 @@ TEST_F(MotionForms, AcceptingStoresShownOptionsAndDefaultsForTheRest)
     KDialogScript::AnswerForm(true);
     EXPECT_EQ(form->ShowModal(), 0);
     const KConfigFile history("@History.txt", false);
-    EXPECT_STREQ(history.Get("MotionImportOptions", "Gaps As Valid Data", "").Buffer(), "No");
+    // Not shown for a BVH import: kept as remembered, not reset to its default.
+    EXPECT_STREQ(history.Get("MotionImportOptions", "Gaps As Valid Data", "").Buffer(), "Yes");
     EXPECT_STREQ(history.Get("MotionImportOptions", "Create Reference Node", "").Buffer(), "No");
     EXPECT_STREQ(history.Get("MotionImportOptions", "Motion Limits", "").Buffer(), "Yes");
     EXPECT_FALSE(mEntries[0]->settings->mIOSettings->GetBoolProp(

@@ -124,6 +124,9 @@ TEST_F(MotionImport, UnmatchedNodesBecomeModelsUnderTheirParents)
     ASSERT_NE(chest, nullptr);
     EXPECT_EQ(chest->GetParent(), hips);
     EXPECT_TRUE(chest->IsShown());
+    // Handed to the host's display set; the matched model was not made here and is not.
+    EXPECT_TRUE(KModel_GetModelDisplaySet().Contains(chest));
+    EXPECT_FALSE(KModel_GetModelDisplaySet().Contains(hips));
     // Created models are not matched ones: they take the file's scaling whatever the flag.
     KTake* take = KCore::TheOne().GetScene().GetCurrentTake(true);
     EXPECT_GT(KeyCount(take->GetAnimationNode(chest->GetLclRotationProperty(), 0, false)), 0);
@@ -221,3 +224,34 @@ TEST_F(MotionImport, MissingArgumentsAnswerFalse)
     EXPECT_FALSE(mContext.Import(&mTargets, mScene, nullptr, 0, false, false, false, true, false, false, true, true));
     EXPECT_FALSE(KMotionImportContext::IsOpticalSegmentImport(&mTargets, mScene, mSettings.get()));
 }
+
+TEST_F(MotionImport, TheSegmentFlagAssignsTrajectoriesToTheMarkersOfTheirName)
+{
+    // Each case: the segment flag, the trajectory's name, whether its segment is assigned.
+    struct Case
+    {
+        bool mFlag;
+        const char* mName;
+        bool mAssigned;
+    };
+    const Case cases[] = {
+        {true, "LeftKnee", true},
+        {true, "Nobody", false},
+        {false, "LeftKnee", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mName) + (c.mFlag ? " flagged" : ""));
+        const std::unique_ptr<KModelMarker> knee(KOpticalMarkerCreate("LeftKnee"));
+        KModelOptical optical("Optical");
+        optical.AddChild(knee.get());
+        ImportOpticalSegmentsInit(&optical, KTime(KTime::kOneSecond / 30), KTime(0), KTime(KTime::kOneSecond));
+        KFCurve x, y, z;
+        for (KFCurve* curve : {&x, &y, &z})
+            curve->KeyAdd(KTime(0), 1.0f);
+        ImportOpticalSegmentsMarker(&optical, c.mName, c.mFlag, true, &x, &y, &z, nullptr);
+        ASSERT_EQ(optical.GetSegmentCount(), 1);
+        EXPECT_EQ(optical.FindSegment(c.mName), 0);
+        EXPECT_EQ(optical.IsSegmentAssigned(0), c.mAssigned);
+    }
+}
+

@@ -209,6 +209,21 @@ TEST_F(SceneMaterialsTest, ReindexingMapsIndexEntriesThroughTheFirstNodesMateria
     EXPECT_EQ(Values(element->GetIndexArray()), (std::vector<int>{1, 0, -1, -1}));
 }
 
+TEST_F(SceneMaterialsTest, AnEmptyDirectArrayIsFilledFromTheNodeBeforeItIsSearched)
+{
+    KZelSurfacePhong* a = Material("A");
+    KZelSurfacePhong* b = Material("B");
+    // No direct values: the array mirrors the node's materials, and nothing has read it yet.
+    MaterialElement* element = Materials(E::eIndex, {}, {0, 1, 2});
+    KZelNode* node = Node("node", mMesh);
+    node->AddMaterial(a);
+    node->AddMaterial(b);
+
+    mScene->ReindexMaterialConnections();
+    EXPECT_EQ(Values(element->GetIndexArray()), (std::vector<int>{0, 1, -1}));
+    EXPECT_EQ(Values(element->GetDirectArray()), (std::vector<KZelSurfaceMaterial*>{a, b}));
+}
+
 TEST_F(SceneMaterialsTest, BuildingDirectArraysFromTheFirstNode)
 {
     KZelSurfacePhong* a = Material("A");

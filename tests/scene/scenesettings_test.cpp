@@ -77,8 +77,14 @@ TEST_F(SceneSettingsTest, GlobalSettingsDefaultsAndAxes)
     EXPECT_EQ(settings.GetDefaultCamera(), "Producer Perspective");
     settings.SetSystemUnit(KZelSystemUnit::Foot);
     EXPECT_EQ(settings.GetSystemUnit(), KZelSystemUnit::Foot);
+    // The property holds red, green and blue; the alpha stays beside it, and copies take it.
     settings.SetAmbientColor(KZelColor(0.25, 0.5, 0.75, 0.1));
-    EXPECT_EQ(settings.GetAmbientColor(), KZelColor(0.25, 0.5, 0.75));
+    EXPECT_EQ(settings.GetAmbientColor(), KZelColor(0.25, 0.5, 0.75, 0.1));
+    EXPECT_EQ(settings.AmbientColor.Get(), zelVectorTemplate3<double>(0.25, 0.5, 0.75));
+    KZelGlobalSettings* copy = KZelGlobalSettings::Create(mManager, "copy");
+    copy->Copy(settings);
+    EXPECT_EQ(copy->GetAmbientColor(), KZelColor(0.25, 0.5, 0.75, 0.1));
+    copy->Destroy();
 }
 
 // A copy resolves the mode; a stored value that is no mode counts as none.

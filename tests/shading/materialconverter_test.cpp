@@ -480,6 +480,26 @@ TEST_F(MaterialConverterTest, UnnamedUVSetsAreNumberedAcrossLayers)
     EXPECT_EQ(mesh->GetLayer(2)->GetUVs(), named);
 }
 
+TEST_F(MaterialConverterTest, AGeometryOfNoNodeKeepsItsMaterialElements)
+{
+    KZelNode* node = nullptr;
+    KZelMesh* used = Mesh("Box", 1, &node);
+    node->AddMaterial(Material("M"));
+    Materials(used, 0, E::eAllSame, {0});
+    KZelMesh* lonely = KZelMesh::Create(mScene, "Lonely");
+    lonely->InitControlPoints(3);
+    KZelLayerElementMaterial* first = Materials(lonely, 0, E::eByPolygon, {0, 1});
+    KZelLayerElementMaterial* second = Materials(lonely, 1, E::eAllSame, {0});
+
+    KZelMaterialConverter converter(*mManager, nullptr);
+    EXPECT_TRUE(converter.ConnectTexturesToMaterials(*mScene));
+    ASSERT_EQ(lonely->GetLayer(0)->GetMaterials(), first);
+    ASSERT_EQ(lonely->GetLayer(1)->GetMaterials(), second);
+    EXPECT_EQ(first->GetReferenceMode(), E::eIndexToDirect);
+    EXPECT_EQ(Indices(first->GetIndexArray()), (std::vector<int>{0, 1}));
+    EXPECT_EQ(used->GetLayer(0)->GetMaterials()->GetReferenceMode(), E::eIndexToDirect);
+}
+
 TEST_F(MaterialConverterTest, ASecondSceneConversionMakesNewCopies)
 {
     KZelNode* node = nullptr;

@@ -1,11 +1,12 @@
 #ifndef ZEL_TESTS_SUPPORT_COLLADACHECKS_H
 #define ZEL_TESTS_SUPPORT_COLLADACHECKS_H
 
-// The promises of reading a Collada document, checked by the Collada fuzz target and by the
-// formats suite's replay of the inputs that once broke one.
+// The promises of reading a Collada document (and of writing back what it gave), checked by the
+// Collada fuzz target and by the formats suite's replay of the inputs that once broke one.
 
 #include "animation/kzelanimcurve.h"
 #include "formats/collada/kzelreadercollada.h"
+#include "formats/collada/kzelwritercollada.h"
 #include "geometry/kzelcluster.h"
 #include "geometry/kzelgeometry.h"
 #include "geometry/kzellayer.h"
@@ -226,6 +227,23 @@ inline std::string BrokenClusters(zelsdk_2012_0::KZelScene& scene)
 /// from the root, every geometry holds together (BrokenGeometry), and no camera or light
 /// holds a number that is none (BrokenOptics), every curve's keys are in time order
 /// (BrokenCurves) and every cluster index names a control point (BrokenClusters).
+/// Whatever a document held, the scene read from it is written as a document that reads back.
+inline std::string BrokenWriteBack(zelsdk_2012_0::KZelSdkManager& manager, const std::string& folder,
+                                   zelsdk_2012_0::KZelScene& scene)
+{
+    using namespace zelsdk_2012_0;
+    std::string path = folder + "/output.dae";
+    KZelWriterCollada writer(manager, 8);
+    if (!writer.FileCreate(&path[0]) || !writer.Write(&scene))
+        return "the scene read is not written";
+    writer.FileClose();
+    KZelReaderCollada reader(manager, 4);
+    KZelScene* again = KZelScene::Create(&manager, "");
+    const bool read = reader.FileOpen(&path[0]) && reader.Read(again);
+    again->Destroy();
+    return read ? "" : "the document written from the scene read does not read back";
+}
+
 inline std::string BrokenColladaPromise(zelsdk_2012_0::KZelSdkManager& manager, const std::string& folder,
                                         const std::string& bytes)
 {
@@ -251,8 +269,11 @@ inline std::string BrokenColladaPromise(zelsdk_2012_0::KZelSdkManager& manager, 
     if (!scene)
         return "no scene";
     std::string broken;
-    if (!reader.Read(scene))
-        broken = "reading an opened document answers false";
+    // Only a document whose root is not "COLLADA" is refused at reading, and that leaves the
+    // scene as it was.
+    if (!reader.Read(scene) &&
+        (reader.GetLastErrorID() != KZelReader::eFileCorrupted || scene->GetRootNode()->GetChildCount() != 0))
+        broken = "a refused read gives another error than 0, or changes the scene";
     if (broken.empty())
         broken = BrokenNodeTree(*scene);
     if (broken.empty())
@@ -263,6 +284,8 @@ inline std::string BrokenColladaPromise(zelsdk_2012_0::KZelSdkManager& manager, 
         broken = BrokenCurves(*scene);
     if (broken.empty())
         broken = BrokenClusters(*scene);
+    if (broken.empty())
+        broken = BrokenWriteBack(manager, folder, *scene);
     reader.FileClose();
     scene->Destroy();
     return broken;

@@ -282,7 +282,8 @@ private:
             if (left.KeyGetInterpolation(i) != right.KeyGetInterpolation(i))
                 Note(where + ": interpolation");
             if (left.KeyGetTangentMode(i, true) != right.KeyGetTangentMode(i, true))
-                Note(where + ": tangent mode");
+                Note(where + ": tangent mode " + std::to_string(left.KeyGetTangentMode(i, true)) + " and " +
+                     std::to_string(right.KeyGetTangentMode(i, true)));
             if (!Near(left.KeyGetLeftDerivative(i), right.KeyGetLeftDerivative(i)) ||
                 !Near(left.KeyGetRightDerivative(i), right.KeyGetRightDerivative(i)))
                 Note(where + ": slopes");

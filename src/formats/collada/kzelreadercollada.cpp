@@ -88,7 +88,7 @@ KZelReaderCollada::KZelReaderCollada(KZelSdkManager& manager, int id)
     : KZelReader(manager, id), mFile(ZelSdkAllocObject<KZelFile>()), mXmlDocument(nullptr),
       mDefaultAnimLayer(nullptr), mScene(nullptr), mGlobalSettings(nullptr), mDocumentInfo(nullptr),
       mRootElement(nullptr), mNodesMade(0), mInstancedNodesMade(0), mMaxInstancedNodes(kDefaultMaxInstancedNodes),
-      mNodeDepth(0), mNodeLimitReported(false), mMaxAnimationKeys(kDefaultMaxAnimationKeys),
+      mNodeDepth(0), mNodeLimitReported(false), mInstanceDepth(0), mMaxAnimationKeys(kDefaultMaxAnimationKeys),
       mMaxBindPoseEntries(kDefaultMaxBindPoseEntries), mAnimationKeysMade(0), mPoseEntriesMade(0),
       mAnimationLimitReported(false), mPoseLimitReported(false)
 {
@@ -160,18 +160,40 @@ bool KZelReaderCollada::FileOpen(char* path)
     for (xmlNode* clip = FindChildElement(clips, "animation_clip"); clip;
          clip = FindChildElement(clips, "animation_clip", clip)) {
         ClipRecord record;
-        record.mId = GetAttributeText(clip, "id");
+        record.mName = ClipName(clip);
         for (xmlNode* instance = FindChildElement(clip, "instance_animation"); instance;
              instance = FindChildElement(clip, "instance_animation", instance))
             record.mAnimations.insert(GetURLId(instance));
         KZelTakeInfo* take = ZelSdkAllocObject<KZelTakeInfo>();
         if (!take)
             continue;
-        take->mName = record.mId;
+        take->mName = record.mName;
         mTakeInfo.Add(take);
         mClips.push_back(std::move(record));
     }
     return true;
+}
+
+KString KZelReaderCollada::ClipName(xmlNode* clip) const
+{
+    KString name = GetAttributeText(clip, "id");
+    if (name.IsEmpty())
+        name = DecodeName(GetAttributeText(clip, "name"));
+    if (!name.IsEmpty())
+        return name;
+    // A clip with neither still needs a take of its own, apart from every other clip's.
+    auto taken = [this](const KString& candidate) {
+        for (const ClipRecord& other : mClips)
+            if (other.mName == candidate)
+                return true;
+        return false;
+    };
+    for (int number = static_cast<int>(mClips.size()) + 1;; ++number) {
+        const KString candidate = KString("Clip ") + KString(number);
+        if (!taken(candidate) && !FindChildElementByAttribute(clip->parent, "id", candidate.Buffer(), nullptr) &&
+            !FindChildElementByAttribute(clip->parent, "name", candidate.Buffer(), nullptr))
+            return candidate;
+    }
 }
 
 void KZelReaderCollada::RefuseDocument()
@@ -209,12 +231,13 @@ bool KZelReaderCollada::Read(KZelDocument* document)
         mError.SetLastErrorID(eFileNotOpened);
         return false;
     }
-    if (!ReadCollada(static_cast<KZelScene*>(document), mRootElement))
+    const bool read = ReadCollada(static_cast<KZelScene*>(document), mRootElement);
+    if (!read)
         RefuseDocument();
     XmlHelper::freeXmlDoc(mXmlDocument);
     mXmlDocument = nullptr;
     mRootElement = nullptr;
-    return true;
+    return read;
 }
 
 bool KZelReaderCollada::GetAxisInfo(KZelAxisSystem* axisSystem, KZelSystemUnit* systemUnit)
@@ -247,6 +270,7 @@ void KZelReaderCollada::ClearPass()
     mNodesBySid.clear();
     mNodeTargets.clear();
     mNodesInProgress.clear();
+    mInstanceDepth = 0;
     mFailedGeometries.clear();
     mControllersInProgress.clear();
     mAnimations.clear();
@@ -297,6 +321,12 @@ const KZelReaderCollada::LibraryEntry* KZelReaderCollada::FindLibrary(const char
 
 void KZelReaderCollada::IndexLibraries()
 {
+    // An instance may name any node of the document: those of the visual scenes are indexed
+    // first, so that a library node keeps an id the two share.
+    xmlNode* scenes = FindChildElement(mRootElement, "library_visual_scenes");
+    for (xmlNode* scene = FindChildElement(scenes, "visual_scene"); scene;
+         scene = FindChildElement(scenes, "visual_scene", scene))
+        IndexLibraryElements(scene, "node");
     for (const LibraryEntry& library : kLibraries)
         IndexLibraryElements(FindChildElement(mRootElement, library.mLibraryName), library.mElementName);
 }

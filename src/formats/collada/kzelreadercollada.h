@@ -105,10 +105,11 @@ public:
         int mMaterial = -1;
     };
     typedef std::vector<MaterialBinding> MaterialBindings;
-    /// One animation clip: its id, the ids of the animations it instantiates, its layer.
+    /// One animation clip: the name of its take, the ids of the animations it instantiates,
+    /// its layer.
     struct ClipRecord
     {
-        KString mId;
+        KString mName;
         std::set<KString> mAnimations;
         KZelAnimLayer* mLayer = nullptr;
     };
@@ -129,8 +130,8 @@ public:
     /// No options: true.
     bool GetReadOptions(bool parseFile = true) override;
     /// Builds the scene. Error 6 for no document, 7 for a document that is no scene, 3 when
-    /// no parsed document is left (a second Read); all false. A document that cannot be read
-    /// (a root other than "COLLADA") records error 0 and still answers true.
+    /// no parsed document is left (a second Read), 0 "Unable to parse xml/dae file" for a
+    /// document whose root is not "COLLADA" (the scene unchanged); all false.
     bool Read(KZelDocument* document) override;
     /// The root asset's axis system and unit; false without a root asset.
     bool GetAxisInfo(KZelAxisSystem* axisSystem, KZelSystemUnit* systemUnit) override;
@@ -147,6 +148,24 @@ public:
     void SetMaxBindPoseEntries(int64_t count) { mMaxBindPoseEntries = count < 0 ? 0 : count; }
 
 protected:
+    /// Keeps an element in a set of elements being read (to refuse one that comes back inside
+    /// itself) for as long as this lives, on every way out of the read.
+    class ElementInProgress
+    {
+    public:
+        ElementInProgress(std::set<xmlNode*>& set, xmlNode* element) : mSet(set), mElement(element)
+        {
+            mSet.insert(element);
+        }
+        ~ElementInProgress() { mSet.erase(mElement); }
+        ElementInProgress(const ElementInProgress&) = delete;
+        ElementInProgress& operator=(const ElementInProgress&) = delete;
+
+    private:
+        std::set<xmlNode*>& mSet;
+        xmlNode* mElement;
+    };
+
     /// What ReadNode keeps while it walks one node element's children.
     struct NodeReadState
     {
@@ -203,7 +222,8 @@ protected:
     bool ReadInstanceLight(xmlNode* child, NodeReadState& state);
     bool ReadInstanceCamera(xmlNode* child, NodeReadState& state);
     bool ReadNodeExtra(xmlNode* child, NodeReadState& state);
-    /// A library node element as a new node tree; a node that instantiates itself is an error.
+    /// A node element of the document as a new node tree; an instance of one of the nodes being
+    /// read (the instancing node or its ancestors) is refused with a warning.
     KZelObject* ReadLibraryNode(xmlNode* element);
 
     // Transform stack.
@@ -275,11 +295,12 @@ protected:
     /// The geometry of a "geometry" element, made at its first instance and shared by the
     /// others; null for an id that names none, or one that could not be read.
     KZelGeometry* ReadGeometry(const KString& id, const MaterialBindings& bindings);
+    /// A mesh of the polygon primitives, or, when there are none, a line of the lines.
     KZelGeometry* ReadMesh(xmlNode* mesh, const MaterialBindings& bindings);
     /// "lines" or "linestrips" into a line of the mesh element's vertices.
     KZelGeometry* ReadLines(xmlNode* mesh, bool strips);
-    /// The polygon primitives into a mesh whose points are set. False (with an error) for a
-    /// primitive the reader refuses.
+    /// The polygon primitives (strips and fans as their triangles) into a mesh whose points are
+    /// set. False (with an error) for a primitive the reader refuses.
     bool ReadPolygons(xmlNode* mesh, KZelMesh* target, const MaterialBindings& bindings);
     /// The inputs of a "vertices" element into the geometry's points and layer 0; true.
     bool ReadVerticesInputs(xmlNode* vertices, KZelGeometryBase* geometry);
@@ -357,6 +378,9 @@ private:
     /// Empties what one read pass builds, so that a reader opened again starts clean.
     void ClearPass();
     void DestroyAssetObjects();
+    /// The name of a clip's take: its id, else its name, else "Clip " and the first number
+    /// that no other clip has.
+    KString ClipName(xmlNode* clip) const;
     void RefuseDocument();
 
     int mNodesMade;
@@ -364,7 +388,8 @@ private:
     int mMaxInstancedNodes;
     int mNodeDepth;
     bool mNodeLimitReported;
-    std::set<xmlNode*> mNodesInProgress; ///< library nodes being instanced
+    std::set<xmlNode*> mNodesInProgress; ///< the node elements being read: the current one and its ancestors
+    int mInstanceDepth;                  ///< node instances being read, one inside the other
     std::set<xmlNode*> mFailedGeometries; ///< read once, refused: not read again
     std::set<xmlNode*> mControllersInProgress; ///< controllers being read
     std::map<xmlNode*, std::unique_ptr<ZEL_COLLADA::AnimationElement>> mAnimations; ///< read once each

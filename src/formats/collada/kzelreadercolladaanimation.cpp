@@ -81,7 +81,7 @@ KZelAnimLayer* KZelReaderCollada::GetAnimationLayer(const KString& animationId)
         if (!clip.mAnimations.count(animationId))
             continue;
         if (!clip.mLayer)
-            clip.mLayer = NewTake(mScene, clip.mId);
+            clip.mLayer = NewTake(mScene, clip.mName);
         return clip.mLayer;
     }
     if (!mDefaultAnimLayer)

@@ -41,6 +41,18 @@ bool IsFinite(const KZelVector4& v) { return std::isfinite(v[0]) && std::isfinit
 
 Double3 Xyz(const KZelVector4& v) { return Double3(v[0], v[1], v[2]); }
 
+// The factor from the film apertures of a camera technique to the camera's inches. The writer
+// puts centimetres in its "FCOLLADA" technique, as Maya's exporters do in their "MAYA" one;
+// a technique of another profile is taken to hold inches.
+double ApertureToInches(const KString& profile)
+{
+    static const char* const kCentimetreProfiles[] = {"FCOLLADA", "MAYA"};
+    for (const char* centimetres : kCentimetreProfiles)
+        if (profile == centimetres)
+            return 1.0 / 2.54;
+    return 1.0;
+}
+
 bool IsOneOf(xmlNode* element, std::initializer_list<const char*> tags)
 {
     for (const char* tag : tags)
@@ -162,6 +174,7 @@ KZelCamera* KZelReaderCollada::ReadCamera(xmlNode* element)
 
     for (xmlNode* technique = FindChildElement(optics, "technique"); technique;
          technique = FindChildElement(optics, "technique", technique)) {
+        const double toInches = ApertureToInches(GetAttributeText(technique, "profile"));
         for (xmlNode* parameter = technique->children; parameter; parameter = parameter->next) {
             if (parameter->type != XML_ELEMENT_NODE)
                 continue;
@@ -175,9 +188,9 @@ KZelCamera* KZelReaderCollada::ReadCamera(xmlNode* element)
                 continue;
             }
             if (IsElement(parameter, "vertical_aperture"))
-                camera->SetApertureHeight(v);
+                camera->SetApertureHeight(v * toInches);
             else if (IsElement(parameter, "horizontal_aperture"))
-                camera->SetApertureWidth(v);
+                camera->SetApertureWidth(v * toInches);
             else
                 camera->SetSqueezeRatio(v);
         }

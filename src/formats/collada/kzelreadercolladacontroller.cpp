@@ -51,20 +51,6 @@ bool IsFinite(const KZelXMatrix& matrix)
     return true;
 }
 
-// Keeps the set of controllers being read right on every way out of a controller read.
-class InProgress
-{
-public:
-    InProgress(std::set<xmlNode*>& set, xmlNode* element) : mSet(set), mElement(element) { mSet.insert(element); }
-    ~InProgress() { mSet.erase(mElement); }
-    InProgress(const InProgress&) = delete;
-    InProgress& operator=(const InProgress&) = delete;
-
-private:
-    std::set<xmlNode*>& mSet;
-    xmlNode* mElement;
-};
-
 } // namespace
 
 bool KZelReaderCollada::ReadInstanceController(xmlNode* child, NodeReadState& state)
@@ -105,7 +91,7 @@ KZelGeometry* KZelReaderCollada::ReadController(const KString& id, const Materia
 
     KZelGeometry* geometry = nullptr;
     {
-        const InProgress guard(mControllersInProgress, element);
+        const ElementInProgress guard(mControllersInProgress, element);
         if (xmlNode* morph = FindChildElement(element, "morph")) {
             geometry = ReadMorph(morph, bindings);
         } else if (xmlNode* skin = FindChildElement(element, "skin")) {
@@ -273,6 +259,9 @@ bool KZelReaderCollada::BindSkin(const KString& controllerId, xmlNode* skin)
         else if (IsAttributeEqual(input, "semantic", "WEIGHT"))
             weightOffset = offset;
     }
+    // A semantic no input names keeps its default place, which the group must reach too.
+    if (groupSize > 0)
+        groupSize = std::max({groupSize, jointOffset + 1, weightOffset + 1});
     int count = 0;
     GetAttribute(vertexWeights, "count", &count);
     const int points = geometry->GetControlPointsCount();

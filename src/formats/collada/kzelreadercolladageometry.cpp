@@ -36,6 +36,13 @@ namespace {
 
 typedef KZelLayerElement E;
 
+// The primitives that make polygons; strips and fans are read as their triangles.
+const std::set<KString>& PolygonPrimitives()
+{
+    static const std::set<KString> tags = {"polygons", "polylist", "triangles", "tristrips", "trifans"};
+    return tags;
+}
+
 static_assert(sizeof(KZelVector4) == 4 * sizeof(double), "control points are rows of four doubles");
 static_assert(sizeof(KZelColor) == 4 * sizeof(double), "colours are rows of four doubles");
 static_assert(sizeof(KZelVector2) == 2 * sizeof(double), "texture coordinates are rows of two doubles");
@@ -268,10 +275,17 @@ KZelGeometry* KZelReaderCollada::ReadGeometry(const KString& id, const MaterialB
 
 KZelGeometry* KZelReaderCollada::ReadMesh(xmlNode* mesh, const MaterialBindings& bindings)
 {
-    if (FindChildElement(mesh, "lines"))
-        return ReadLines(mesh, false);
-    if (FindChildElement(mesh, "linestrips"))
-        return ReadLines(mesh, true);
+    KArrayTemplate<xmlNode*> polygons;
+    FindChildElementsInSet(mesh, PolygonPrimitives(), polygons);
+    const bool lines = FindChildElement(mesh, "lines") != nullptr;
+    const bool strips = FindChildElement(mesh, "linestrips") != nullptr;
+    if (polygons.GetCount() == 0 && (lines || strips))
+        return ReadLines(mesh, !lines);
+    // One geometry is one mesh or one line: the polygons are what a mixed mesh is made of.
+    if (lines || strips)
+        AddNotificationWarning(KString("The <lines> and <linestrips> of mesh ") +
+                               Quoted(GetAttributeText(mesh->parent, "id")) +
+                               " are not read: the mesh keeps its polygons.");
     KZelMesh* target = KZelMesh::Create(mScene, "");
     if (!target)
         return nullptr;
@@ -381,7 +395,7 @@ bool KZelReaderCollada::ReadPolygons(xmlNode* mesh, KZelMesh* target, const Mate
 {
     const KString id = GetAttributeText(mesh->parent, "id");
     KArrayTemplate<xmlNode*> primitives;
-    FindChildElementsInSet(mesh, {"polygons", "polylist", "triangles"}, primitives);
+    FindChildElementsInSet(mesh, PolygonPrimitives(), primitives);
     if (primitives.GetCount() == 0)
         return true;
     long long total = 0;
@@ -621,6 +635,30 @@ bool KZelReaderCollada::ReadPolygons(xmlNode* mesh, KZelMesh* target, const Mate
                 int extra = 0;
                 if (reader.Next(extra))
                     report.mBadCount = true;
+            } else if (tag == "tristrips" || tag == "trifans") {
+                while (readCorner(reader)) {
+                }
+                std::vector<int> run;
+                run.swap(corners);
+                const int runCorners = static_cast<int>(run.size() / perCorner);
+                for (int t = 0; t + 2 < runCorners; ++t) {
+                    // A strip turns every other triangle round to keep one winding; a fan
+                    // shares its first corner.
+                    int picks[3] = {t, t + 1, t + 2};
+                    if (tag == "trifans")
+                        picks[0] = 0;
+                    else if (t % 2 == 1)
+                        std::swap(picks[0], picks[1]);
+                    // A triangle with a repeated point is a join between strips, not a face.
+                    const int a = run[picks[0] * perCorner], b = run[picks[1] * perCorner];
+                    const int c = run[picks[2] * perCorner];
+                    if (a == b || b == c || a == c)
+                        continue;
+                    for (int pick : picks)
+                        corners.insert(corners.end(), run.begin() + pick * perCorner,
+                                       run.begin() + (pick + 1) * perCorner);
+                    commit();
+                }
             } else {
                 while (readCorner(reader)) {
                 }

@@ -194,7 +194,7 @@ KZelDisplayLayer* KZelReaderCollada::GetDisplayLayer(const KString& name)
 
 KZelNode* KZelReaderCollada::NewNode(KZelDisplayLayer* layer)
 {
-    const bool instanced = !mNodesInProgress.empty();
+    const bool instanced = mInstanceDepth > 0;
     const bool full = mNodesMade >= kMaxNodesPerDocument;
     if (full || (instanced && mInstancedNodesMade >= mMaxInstancedNodes)) {
         if (!mNodeLimitReported)
@@ -230,6 +230,7 @@ KZelNode* KZelReaderCollada::ReadNode(xmlNode* element)
         return nullptr;
     }
     DepthGuard depth(mNodeDepth);
+    const ElementInProgress ancestor(mNodesInProgress, element);
     const KString name = GetAttributeText(element, "name");
     const KString id = GetAttributeText(element, "id");
     const KString sid = GetAttributeText(element, "sid");
@@ -289,7 +290,7 @@ KZelNode* KZelReaderCollada::ReadNode(xmlNode* element)
     auto forget = [this](KZelNode* node) {
         node->Destroy();
         --mNodesMade;
-        if (!mNodesInProgress.empty())
+        if (mInstanceDepth > 0)
             --mInstancedNodesMade;
     };
     if (state.mCurrent && state.mCurrent != state.mNode)
@@ -391,15 +392,14 @@ bool KZelReaderCollada::ReadNodeExtra(xmlNode* child, NodeReadState& state)
 
 KZelObject* KZelReaderCollada::ReadLibraryNode(xmlNode* element)
 {
+    // A copy of a node inside itself would hold another copy, and so on without end.
     if (mNodesInProgress.count(element)) {
-        AddNotificationError(KString("The node element with ID ") + Quoted(GetAttributeText(element, "id")) +
-                             " instantiates itself: the instance is not imported.");
+        AddNotificationWarning(KString("The node element with ID ") + Quoted(GetAttributeText(element, "id")) +
+                               " is instanced inside itself: the instance is not imported.");
         return nullptr;
     }
-    mNodesInProgress.insert(element);
-    KZelNode* node = ReadNode(element);
-    mNodesInProgress.erase(element);
-    return node;
+    DepthGuard instancing(mInstanceDepth);
+    return ReadNode(element);
 }
 
 bool KZelReaderCollada::ReadNodeTarget(xmlNode* technique, KZelNode* node)

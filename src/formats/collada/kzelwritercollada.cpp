@@ -10,6 +10,7 @@
 #include "core/kstringlist.h"
 #include "core/kzelmemoryallocator.h"
 #include "formats/collada/zelcolladabuilders.h"
+#include "formats/collada/zelcolladadocument.h"
 #include "formats/collada/zelcolladautils.h"
 #include "geometry/kzelmesh.h"
 #include "geometry/kzelsurfacematerial.h"
@@ -78,19 +79,14 @@ KString UtcDateTime(int64_t seconds)
     return text;
 }
 
+// The document streamed into a file beside the target, which replaces the target once whole.
 bool Save(xmlDoc* document, const KString& path)
 {
-    xmlChar* bytes = nullptr;
-    int size = 0;
-    xmlDocDumpFormatMemoryEnc(document, &bytes, &size, "utf-8", 1);
-    if (!bytes || size <= 0) {
-        xmlFree(bytes);
-        return false;
-    }
     platform::FileReplacer file;
-    const bool saved = file.Open(path.Buffer()) && file.Write(bytes, static_cast<size_t>(size)) && file.Commit();
-    xmlFree(bytes);
-    return saved;
+    if (!file.Open(path.Buffer()))
+        return false;
+    const DocumentSink sink = [&file](const char* bytes, size_t size) { return file.Write(bytes, size); };
+    return WriteDocument(xmlDocGetRootElement(document), sink) && file.Commit();
 }
 
 } // namespace

@@ -33,8 +33,10 @@ class KZelSurfaceMaterial;
 class KZelTexture;
 class KZelVector4;
 
-/// Writes a scene as a Collada 1.4.1 document. The document is built in memory during Write
-/// and saved beside the target, replacing it only once every byte is on disk. Writing changes
+/// Writes a scene as a Collada 1.4.1 document. The document's tree is built in memory during
+/// Write (number arrays as their final text) and streamed into a file beside the target, which
+/// replaces the target only once every byte is on disk. A mesh of triangles only is written as
+/// it is, whatever the Triangulate option. Writing changes
 /// the scene it writes: its objects are renamed to names the document can hold, the pivots are
 /// prepared, and a scene without animation stack gets the stack "dummy" with the layer "dummyL".
 ///

@@ -19,6 +19,8 @@
 #include "math/kzelvector4.h"
 #include "scene/kzelnode.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,51 +46,100 @@ bool InVertices(int layer, const KZelLayerElement* element)
     return layer == 0 && element && element->GetMappingMode() == E::eByVertice;
 }
 
-// Where a corner's value sits in the element's values: the mapping picks the key (the
-// control point, the corner, the polygon, or 0), the reference mode reads it through the
-// indices or not. False for mappings a corner cannot be given.
+// The values of a layer element array, read in place for as long as this lives.
 template <typename T>
-bool CornerValueIndex(const KZelLayerElementTemplate<T>* element, int polygon, int corner, int point, int& index)
+class ReadValues
 {
-    int key = 0;
-    switch (element->GetMappingMode()) {
-    case E::eByVertice:
-        key = point;
-        break;
-    case E::eByPolygonVertex:
-        key = corner;
-        break;
-    case E::eByPolygon:
-        key = polygon;
-        break;
-    case E::eAllSame:
-        key = 0;
-        break;
-    default:
-        index = 0;
-        return false;
+public:
+    explicit ReadValues(const KZelLayerElementArrayTemplate<T>& array)
+        : mArray(const_cast<KZelLayerElementArrayTemplate<T>&>(array)),
+          mValues(mArray.GetLocked(KZelLayerElementArray::eReadLock)), mCount(mValues ? mArray.GetCount() : 0)
+    {
     }
-    index = element->GetReferenceMode() == E::eDirect ? key : element->GetIndexArray().GetAt(key);
-    return true;
-}
+    ~ReadValues()
+    {
+        void* block = mValues;
+        if (block)
+            mArray.Release(&block);
+    }
+    ReadValues(const ReadValues&) = delete;
+    ReadValues& operator=(const ReadValues&) = delete;
 
-// The element's values as its source holds them. An element of layer 0 that maps by control
-// point through indices is written one value per control point: the vertices input that
-// carries it has no indices of its own.
-template <typename T>
-KArrayTemplate<T> SourceValues(const KZelLayerElementTemplate<T>* element, int layer)
+    const T* Data() const { return mValues; }
+    int Count() const { return mCount; }
+    /// The value at the index; a default one outside the array.
+    T At(int index) const { return index >= 0 && index < mCount ? mValues[index] : T(); }
+
+private:
+    KZelLayerElementArrayTemplate<T>& mArray;
+    T* mValues;
+    int mCount;
+};
+
+// Where the corners of a layer element find their values: the mapping picks the key (the
+// control point, the corner, the polygon, or 0), and the reference mode reads the value's
+// place through the indices or takes the key itself.
+class CornerIndices
 {
-    KArrayTemplate<T> values;
-    const KZelLayerElementArrayTemplate<T>& direct = element->GetDirectArray();
-    if (InVertices(layer, element) && element->GetReferenceMode() != E::eDirect) {
-        const KZelLayerElementArrayTemplate<int>& indices = element->GetIndexArray();
-        for (int i = 0; i < indices.GetCount(); ++i)
-            values.Add(direct.GetAt(indices.GetAt(i)));
-        return values;
+public:
+    template <typename T>
+    explicit CornerIndices(const KZelLayerElementTemplate<T>* element)
+        : mElement(element), mMapping(element->GetMappingMode()), mDirect(element->GetReferenceMode() == E::eDirect),
+          mIndices(element->GetIndexArray())
+    {
     }
-    for (int i = 0; i < direct.GetCount(); ++i)
-        values.Add(direct.GetAt(i));
-    return values;
+    CornerIndices(const CornerIndices&) = delete;
+    CornerIndices& operator=(const CornerIndices&) = delete;
+
+    /// False for a mapping that gives a corner no value (the corner then takes the first).
+    bool IsSupported() const
+    {
+        return mMapping == E::eByVertice || mMapping == E::eByPolygonVertex || mMapping == E::eByPolygon ||
+               mMapping == E::eAllSame;
+    }
+    int Index(int polygon, int corner, int point) const
+    {
+        int key = 0;
+        switch (mMapping) {
+        case E::eByVertice:
+            key = point;
+            break;
+        case E::eByPolygonVertex:
+            key = corner;
+            break;
+        case E::eByPolygon:
+            key = polygon;
+            break;
+        case E::eAllSame:
+            break;
+        default:
+            return 0;
+        }
+        return mDirect ? key : mIndices.At(key);
+    }
+    const KZelLayerElement* Element() const { return mElement; }
+
+private:
+    const KZelLayerElement* mElement;
+    E::EMappingMode mMapping;
+    bool mDirect;
+    ReadValues<int> mIndices;
+};
+
+// The element's source, written by the writer given. An element of layer 0 that maps by
+// control point through indices is written one value per control point: the vertices input
+// that carries it has no indices of its own.
+template <typename T, typename Write>
+xmlNode* WriteSourceValues(const KZelLayerElementTemplate<T>* element, int layer, Write write)
+{
+    const ReadValues<T> direct(element->GetDirectArray());
+    if (!InVertices(layer, element) || element->GetReferenceMode() == E::eDirect)
+        return write(direct.Data(), direct.Count());
+    const ReadValues<int> indices(element->GetIndexArray());
+    std::vector<T> values(static_cast<size_t>(indices.Count()));
+    for (int i = 0; i < indices.Count(); ++i)
+        values[static_cast<size_t>(i)] = direct.At(indices.Data()[i]);
+    return write(values.data(), indices.Count());
 }
 
 // The index of the polygon's entry in an element that maps by polygon or all same; -1 when
@@ -131,7 +182,8 @@ bool IsMaterialTexture(KZelTexture* texture)
 
 bool KZelWriterCollada::ExportMeshAttribute(xmlNode* element, KZelNode* node)
 {
-    if (mTriangulate)
+    // A mesh of triangles only is written as it is.
+    if (mTriangulate && node->GetMesh() && !node->GetMesh()->IsTriangleMesh())
         KZelGeometryConverter(mManager).TriangulateInPlace(node);
     KString controller;
     xmlNode* geometry = ExportNodeGeometry(node, controller);
@@ -392,11 +444,8 @@ KZelWriterCollada::GeometryIds KZelWriterCollada::ClaimGeometryIds(KZelLayerCont
 xmlNode* KZelWriterCollada::ExportPositionSource(xmlNode* mesh, KZelNodeAttribute* attribute, const GeometryIds& ids)
 {
     KZelGeometryBase* geometry = static_cast<KZelGeometryBase*>(attribute);
-    KArrayTemplate<KZelVector4> points;
-    const KZelVector4* stored = geometry->GetControlPoints();
-    for (int i = 0; stored && i < geometry->GetControlPointsCount(); ++i)
-        points.Add(stored[i]);
-    return AddVector3Source(mesh, ids.mPosition, points);
+    const KZelVector4* points = geometry->GetControlPoints();
+    return AddVector3Source(mesh, ids.mPosition, points, points ? geometry->GetControlPointsCount() : 0);
 }
 
 xmlNode* KZelWriterCollada::ExportLayerSources(xmlNode* mesh, KZelLayerContainer* geometry, const GeometryIds& ids)
@@ -428,7 +477,9 @@ xmlNode* KZelWriterCollada::ExportNormalSource(xmlNode* mesh, KZelLayerContainer
     const KZelLayerElementNormal* normals = holder ? holder->GetNormals() : nullptr;
     if (!normals || layer >= static_cast<int>(ids.mNormals.size()))
         return nullptr;
-    return AddVector3Source(mesh, ids.mNormals[layer], SourceValues(normals, layer));
+    return WriteSourceValues(normals, layer, [&](const KZelVector4* values, int count) {
+        return AddVector3Source(mesh, ids.mNormals[layer], values, count);
+    });
 }
 
 xmlNode* KZelWriterCollada::ExportUVSource(xmlNode* mesh, KZelLayerContainer* geometry, const GeometryIds& ids,
@@ -438,7 +489,9 @@ xmlNode* KZelWriterCollada::ExportUVSource(xmlNode* mesh, KZelLayerContainer* ge
     const KZelLayerElementUV* uvs = holder ? holder->GetUVs(E::eDiffuseTextures) : nullptr;
     if (!uvs || layer >= static_cast<int>(ids.mUVs.size()))
         return nullptr;
-    return AddVector2Source(mesh, ids.mUVs[layer], SourceValues(uvs, layer));
+    return WriteSourceValues(uvs, layer, [&](const KZelVector2* values, int count) {
+        return AddVector2Source(mesh, ids.mUVs[layer], values, count);
+    });
 }
 
 xmlNode* KZelWriterCollada::ExportVertexColorSource(xmlNode* mesh, KZelLayerContainer* geometry,
@@ -448,7 +501,9 @@ xmlNode* KZelWriterCollada::ExportVertexColorSource(xmlNode* mesh, KZelLayerCont
     const KZelLayerElementVertexColor* colors = holder ? holder->GetVertexColors() : nullptr;
     if (!colors || layer >= static_cast<int>(ids.mColors.size()))
         return nullptr;
-    return AddColorSource(mesh, ids.mColors[layer], SourceValues(colors, layer));
+    return WriteSourceValues(colors, layer, [&](const KZelColor* values, int count) {
+        return AddColorSource(mesh, ids.mColors[layer], values, count);
+    });
 }
 
 // ---- Primitives ---------------------------------------------------------------------------------------
@@ -474,80 +529,58 @@ xmlNode* KZelWriterCollada::ExportPolygons(xmlNode* mesh, KZelMesh* target, cons
     if (!symbol.IsEmpty())
         AppendAttribute(primitive, "material", symbol);
 
-    // The elements indexed per corner, in input order.
-    struct CornerInput
-    {
-        const KZelLayerElementNormal* mNormals = nullptr;
-        const KZelLayerElementUV* mUVs = nullptr;
-        const KZelLayerElementVertexColor* mColors = nullptr;
+    // The elements indexed per corner, in input order, with the kind of each (for warnings).
+    std::vector<std::unique_ptr<CornerIndices>> inputs;
+    std::vector<int> kinds;
+    auto addInput = [&](const auto* element, const char* semantic, const KString& source, int set, int kind) {
+        AddInput(primitive, semantic, source.Buffer(), static_cast<int>(inputs.size()) + 1, set);
+        inputs.push_back(std::make_unique<CornerIndices>(element));
+        kinds.push_back(kind);
     };
-    std::vector<CornerInput> inputs;
     AddInput(primitive, "VERTEX", ids.mVertices.Buffer(), 0, -1);
-    int offset = 0;
     for (int i = 0; i < target->GetLayerCount(); ++i) {
         KZelLayer* layer = target->GetLayer(i);
-        CornerInput input;
-        if (layer->GetNormals() && !InVertices(i, layer->GetNormals())) {
-            AddInput(primitive, "NORMAL", ids.mNormals[i].Buffer(), ++offset, -1);
-            input.mNormals = layer->GetNormals();
-            inputs.push_back(input);
-            input = CornerInput();
-        }
-        if (layer->GetUVs(E::eDiffuseTextures) && !InVertices(i, layer->GetUVs(E::eDiffuseTextures))) {
-            AddInput(primitive, "TEXCOORD", ids.mUVs[i].Buffer(), ++offset, i);
-            input.mUVs = layer->GetUVs(E::eDiffuseTextures);
-            inputs.push_back(input);
-            input = CornerInput();
-        }
-        if (layer->GetVertexColors() && !InVertices(i, layer->GetVertexColors())) {
-            AddInput(primitive, "COLOR", ids.mColors[i].Buffer(), ++offset, i);
-            input.mColors = layer->GetVertexColors();
-            inputs.push_back(input);
-        }
+        if (layer->GetNormals() && !InVertices(i, layer->GetNormals()))
+            addInput(layer->GetNormals(), "NORMAL", ids.mNormals[i], -1, 0);
+        if (layer->GetUVs(E::eDiffuseTextures) && !InVertices(i, layer->GetUVs(E::eDiffuseTextures)))
+            addInput(layer->GetUVs(E::eDiffuseTextures), "TEXCOORD", ids.mUVs[i], i, 1);
+        if (layer->GetVertexColors() && !InVertices(i, layer->GetVertexColors()))
+            addInput(layer->GetVertexColors(), "COLOR", ids.mColors[i], i, 2);
     }
 
+    const int* vertices = target->GetPolygonVertices();
+    size_t corners = 0;
+    for (int polygon : *polygons)
+        corners += static_cast<size_t>(std::max(target->GetPolygonSize(polygon), 0));
     if (!triangles) {
-        std::string counts;
-        for (int polygon : *polygons)
-            counts += std::to_string(target->GetPolygonSize(polygon)) + " ";
-        AppendChildElement(primitive, "vcount", KString(counts.data(), counts.size()));
+        NumberText counts(polygons->size() * 3);
+        for (int polygon : *polygons) {
+            counts.Add(target->GetPolygonSize(polygon));
+            counts.Add(' ');
+        }
+        counts.AppendTo(AppendChildElement(primitive, "vcount"));
     }
     // A corner of an element whose mapping gives none takes the element's first value, with
     // one warning per kind and primitive.
-    std::string text;
+    NumberText text(corners * (inputs.size() + 1) * 8);
     int unsupported[3] = {-1, -1, -1};
+    for (size_t i = 0; i < inputs.size(); ++i)
+        if (!inputs[i]->IsSupported() && corners > 0)
+            unsupported[kinds[i]] = inputs[i]->Element()->GetMappingMode();
     for (int polygon : *polygons) {
         const int first = target->GetPolygonVertexIndex(polygon);
-        for (int corner = 0; corner < target->GetPolygonSize(polygon); ++corner) {
-            const int point = target->GetPolygonVertex(polygon, corner);
-            const int k = first + corner;
-            text += ' ';
-            text += std::to_string(point);
-            for (const CornerInput& input : inputs) {
-                int index = 0;
-                int kind = 0;
-                bool supported = true;
-                if (input.mNormals) {
-                    supported = CornerValueIndex(input.mNormals, polygon, k, point, index);
-                } else if (input.mUVs) {
-                    kind = 1;
-                    supported = CornerValueIndex(input.mUVs, polygon, k, point, index);
-                } else {
-                    kind = 2;
-                    supported = CornerValueIndex(input.mColors, polygon, k, point, index);
-                }
-                if (!supported) {
-                    const KZelLayerElement* element = kind == 0 ? static_cast<const KZelLayerElement*>(input.mNormals)
-                                                      : kind == 1 ? static_cast<const KZelLayerElement*>(input.mUVs)
-                                                                  : static_cast<const KZelLayerElement*>(input.mColors);
-                    unsupported[kind] = element->GetMappingMode();
-                }
-                text += ' ';
-                text += std::to_string(index);
+        const int size = target->GetPolygonSize(polygon);
+        for (int corner = 0; corner < size; ++corner) {
+            const int point = vertices[first + corner];
+            text.Add(' ');
+            text.Add(point);
+            for (const auto& input : inputs) {
+                text.Add(' ');
+                text.Add(input->Index(polygon, first + corner, point));
             }
         }
     }
-    AppendChildElement(primitive, "p", KString(text.data(), text.size()));
+    text.AppendTo(AppendChildElement(primitive, "p"));
     static const char* const kKinds[3] = {"normals", "UVs", "vertex colors"};
     for (int kind = 0; kind < 3; ++kind)
         if (unsupported[kind] >= 0)

@@ -6,6 +6,10 @@
 #include "math/kzelvector4.h"
 #include "math/kzelxmatrix.h"
 
+#include <libxml/parserInternals.h>
+
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -93,9 +97,22 @@ xmlNode* Source(xmlNode* parent, const KString& id)
 
 KString ArrayId(const KString& id) { return id + "-array"; }
 
-xmlNode* FloatArray(xmlNode* parent, const KString& id, const std::string& content, int count)
+// One row of `width` values a line, after a first line end: "\n1 2 3\n4 5 6\n".
+template <typename Row>
+xmlNode* RowArray(xmlNode* parent, const KString& id, const Row* rows, int count, int width)
 {
-    return AddArray(parent, "float", Of(content), id, count);
+    const int safeCount = rows ? std::max(count, 0) : 0;
+    NumberText text(1 + static_cast<size_t>(safeCount) * (width * (NumberText::kDoubleWidth + 1) + 1));
+    text.Add('\n');
+    for (int i = 0; i < safeCount; ++i) {
+        for (int k = 0; k < width; ++k) {
+            if (k)
+                text.Add(' ');
+            text.Add(static_cast<double>(rows[i][k]));
+        }
+        text.Add('\n');
+    }
+    return AddFloatArray(parent, id, text, width * safeCount);
 }
 
 void MatrixAccessor(xmlNode* source, const KString& id, int count)
@@ -111,12 +128,19 @@ template <typename Matrix>
 xmlNode* MatrixSource(xmlNode* parent, const KString& id, const KArrayTemplate<Matrix>& values, bool byColumns)
 {
     xmlNode* source = Source(parent, id);
-    std::string content = "\n";
+    NumberText text(1 + static_cast<size_t>(values.GetCount()) * 16 * (NumberText::kDoubleWidth + 1));
+    text.Add('\n');
     for (int i = 0; i < values.GetCount(); ++i) {
         const Matrix& matrix = values.GetAt(i);
-        content += MatrixValues(matrix, byColumns) + "\n";
+        for (int outer = 0; outer < 4; ++outer)
+            for (int inner = 0; inner < 4; ++inner) {
+                if (outer || inner)
+                    text.Add(' ');
+                text.Add(byColumns ? matrix[inner][outer] : matrix[outer][inner]);
+            }
+        text.Add('\n');
     }
-    FloatArray(source, ArrayId(id), content, 16 * values.GetCount());
+    AddFloatArray(source, ArrayId(id), text, 16 * values.GetCount());
     MatrixAccessor(source, id, values.GetCount());
     return source;
 }
@@ -136,16 +160,6 @@ void ColorAccessor(xmlNode* technique, const KString& id, int count, bool withFl
     }
 }
 
-std::string ColorContent(const KArrayTemplate<KZelColor>& values)
-{
-    std::string content = "\n";
-    for (int i = 0; i < values.GetCount(); ++i) {
-        const KZelColor& color = values.GetAt(i);
-        content += Joined(color, 4) + "\n";
-    }
-    return content;
-}
-
 void AxisAccessor(xmlNode* parent, const KString& source, int count, const char* profile,
                   std::initializer_list<const char*> axes)
 {
@@ -163,10 +177,54 @@ void AxisAccessor(xmlNode* parent, const KString& source, int count, const char*
     }
 }
 
-std::string ValueText(double value) { return Number(value); }
-std::string ValueText(const KString& value) { return value.Buffer(); }
-
 } // namespace
+
+// ---- Number lists ----------------------------------------------------------------------------
+
+NumberText::NumberText(size_t expected) { Grow(expected); }
+
+NumberText::~NumberText() { xmlFree(mBlock); }
+
+bool NumberText::Grow(size_t characters)
+{
+    if (mFailed)
+        return false;
+    // The block grows by half again at least, so that appending stays linear.
+    const size_t wanted = std::max(mSize + characters + 1, mCapacity + mCapacity / 2);
+    void* grown = xmlRealloc(mBlock, wanted);
+    if (!grown) {
+        mFailed = true;
+        return false;
+    }
+    mBlock = static_cast<char*>(grown);
+    mCapacity = wanted;
+    return true;
+}
+
+char* NumberText::Format(char* out, char* end, double value)
+{
+    if (std::isnan(value))
+        return std::copy_n("NaN", 3, out);
+    if (std::isinf(value))
+        return value > 0.0 ? std::copy_n("INF", 3, out) : std::copy_n("-INF", 4, out);
+    return std::to_chars(out, end, value).ptr;
+}
+
+xmlNode* NumberText::AppendTo(xmlNode* element)
+{
+    if (!element || mFailed || !Reserve(0))
+        return nullptr;
+    xmlNode* text = xmlNewText(nullptr);
+    if (!text)
+        return nullptr;
+    // Digits, signs, points, exponents and blanks: nothing in them needs an escape.
+    text->name = xmlStringTextNoenc;
+    mBlock[mSize] = '\0';
+    text->content = reinterpret_cast<xmlChar*>(mBlock);
+    mBlock = nullptr;
+    mSize = mCapacity = 0;
+    return xmlAddChild(element, text);
+}
 
 // ---- Child elements and attributes ---------------------------------------------------------
 
@@ -418,33 +476,54 @@ xmlNode* AddArray(xmlNode* parent, const KString& type, const KString& content, 
     return array;
 }
 
+xmlNode* AddFloatArray(xmlNode* parent, const KString& id, NumberText& text, int count)
+{
+    xmlNode* array = AppendChildElement(parent, "float_array");
+    AppendAttribute(array, "id", id);
+    AppendAttribute(array, "count", count);
+    text.AppendTo(array);
+    return array;
+}
+
+xmlNode* AddFloatArray(xmlNode* parent, const KString& id, const KZelVector4* values, int count)
+{
+    return RowArray(parent, id, values, count, 3);
+}
+
+xmlNode* AddFloatArray(xmlNode* parent, const KString& id, const KZelVector2* values, int count)
+{
+    return RowArray(parent, id, values, count, 2);
+}
+
+xmlNode* AddFloatArray(xmlNode* parent, const KString& id, const KZelColor* values, int count)
+{
+    return RowArray(parent, id, values, count, 4);
+}
+
 xmlNode* AddFloatArray(xmlNode* parent, const KString& id, const KArrayTemplate<KZelVector4>& values)
 {
-    std::string content = "\n";
-    for (int i = 0; i < values.GetCount(); ++i)
-        content += Joined(values.GetAt(i), 3) + "\n";
-    return FloatArray(parent, id, content, 3 * values.GetCount());
+    return AddFloatArray(parent, id, values.GetArray(), values.GetCount());
 }
 
 xmlNode* AddFloatArray(xmlNode* parent, const KString& id, const KArrayTemplate<KZelVector2>& values)
 {
-    std::string content = "\n";
-    for (int i = 0; i < values.GetCount(); ++i)
-        content += Joined(values.GetAt(i), 2) + "\n";
-    return FloatArray(parent, id, content, 2 * values.GetCount());
+    return AddFloatArray(parent, id, values.GetArray(), values.GetCount());
 }
 
 xmlNode* AddFloatArray(xmlNode* parent, const KString& id, const KArrayTemplate<KZelColor>& values)
 {
-    return FloatArray(parent, id, ColorContent(values), 4 * values.GetCount());
+    return AddFloatArray(parent, id, values.GetArray(), values.GetCount());
 }
 
 xmlNode* AddFloatArray(xmlNode* parent, const KString& id, const KArrayTemplate<double>& values)
 {
-    std::string content = "\n";
-    for (int i = 0; i < values.GetCount(); ++i)
-        content += (i % 16 == 0 ? "\n" : " ") + Number(values.GetAt(i));
-    return FloatArray(parent, id, content, values.GetCount());
+    NumberText text(1 + static_cast<size_t>(values.GetCount()) * (NumberText::kDoubleWidth + 1));
+    text.Add('\n');
+    for (int i = 0; i < values.GetCount(); ++i) {
+        text.Add(i % 16 == 0 ? '\n' : ' ');
+        text.Add(values.GetAt(i));
+    }
+    return AddFloatArray(parent, id, text, values.GetCount());
 }
 
 xmlNode* AddNameArray(xmlNode* parent, const KString& id, const KStringList& names)
@@ -465,28 +544,43 @@ xmlNode* AddNameArray(xmlNode* parent, const KString& id, const KStringList& nam
     return AddArray(parent, "name", Of(content), id, names.GetCount());
 }
 
-xmlNode* AddVector3Source(xmlNode* parent, const KString& id, const KArrayTemplate<KZelVector4>& values)
+xmlNode* AddVector3Source(xmlNode* parent, const KString& id, const KZelVector4* values, int count)
 {
     xmlNode* source = Source(parent, id);
-    AddFloatArray(source, ArrayId(id), values);
-    AddXYZAccessor(source, MakeURI(ArrayId(id)), values.GetCount());
+    AddFloatArray(source, ArrayId(id), values, count);
+    AddXYZAccessor(source, MakeURI(ArrayId(id)), count);
     return source;
+}
+
+xmlNode* AddVector2Source(xmlNode* parent, const KString& id, const KZelVector2* values, int count)
+{
+    xmlNode* source = Source(parent, id);
+    AddFloatArray(source, ArrayId(id), values, count);
+    AddSTAccessor(source, MakeURI(ArrayId(id)), count);
+    return source;
+}
+
+xmlNode* AddColorSource(xmlNode* parent, const KString& id, const KZelColor* values, int count)
+{
+    xmlNode* source = Source(parent, id);
+    AddFloatArray(source, ArrayId(id), values, count);
+    ColorAccessor(AppendChildElement(source, "technique_common"), id, count, false);
+    return source;
+}
+
+xmlNode* AddVector3Source(xmlNode* parent, const KString& id, const KArrayTemplate<KZelVector4>& values)
+{
+    return AddVector3Source(parent, id, values.GetArray(), values.GetCount());
 }
 
 xmlNode* AddVector2Source(xmlNode* parent, const KString& id, const KArrayTemplate<KZelVector2>& values)
 {
-    xmlNode* source = Source(parent, id);
-    AddFloatArray(source, ArrayId(id), values);
-    AddSTAccessor(source, MakeURI(ArrayId(id)), values.GetCount());
-    return source;
+    return AddVector2Source(parent, id, values.GetArray(), values.GetCount());
 }
 
 xmlNode* AddColorSource(xmlNode* parent, const KString& id, const KArrayTemplate<KZelColor>& values)
 {
-    xmlNode* source = Source(parent, id);
-    AddFloatArray(source, ArrayId(id), values);
-    ColorAccessor(AppendChildElement(source, "technique_common"), id, values.GetCount(), false);
-    return source;
+    return AddColorSource(parent, id, values.GetArray(), values.GetCount());
 }
 
 void AddColorSource(xmlNode* parent, const KString& id, const KArrayTemplate<KZelColor>& values, const char*)
@@ -547,6 +641,35 @@ xmlNode* AddNameSource(xmlNode* parent, const KString& id, const KStringList& na
     return source;
 }
 
+namespace {
+
+// The array element of the values, blank-separated.
+xmlNode* AppendArrayValues(xmlNode* source, const double* values, long long total)
+{
+    xmlNode* array = AppendChildElement(source, TypeToArrayTagName<double>());
+    NumberText text(static_cast<size_t>(total) * (NumberText::kDoubleWidth + 1));
+    for (long long i = 0; i < total; ++i) {
+        if (i)
+            text.Add(' ');
+        text.Add(values[i]);
+    }
+    text.AppendTo(array);
+    return array;
+}
+
+xmlNode* AppendArrayValues(xmlNode* source, const KString* values, long long total)
+{
+    std::string text;
+    for (long long i = 0; i < total; ++i) {
+        if (i)
+            text += ' ';
+        text += values[i].Buffer();
+    }
+    return AppendChildElement(source, TypeToArrayTagName<KString>(), Of(text));
+}
+
+} // namespace
+
 template <typename T>
 xmlNode* AddSourceElement(xmlNode* parent, const KString& id, const T* values, int count, int stride)
 {
@@ -554,14 +677,8 @@ xmlNode* AddSourceElement(xmlNode* parent, const KString& id, const T* values, i
         return nullptr;
     xmlNode* source = AppendChildElement(parent, "source", "");
     AppendAttribute(source, "id", id);
-    std::string text;
     const long long total = static_cast<long long>(count) * stride;
-    for (long long i = 0; i < total; ++i) {
-        if (i)
-            text += ' ';
-        text += ValueText(values[i]);
-    }
-    xmlNode* array = AppendChildElement(source, TypeToArrayTagName<T>(), Of(text));
+    xmlNode* array = AppendArrayValues(source, values, total);
     AppendAttribute(array, "id", ArrayId(id));
     AppendAttribute(array, "count", KString(std::to_string(total).c_str()));
     xmlNode* accessor = AppendChildElement(AppendChildElement(source, "technique_common", ""), "accessor", "");

@@ -7,6 +7,9 @@
 
 #include <libxml/tree.h>
 
+#include <charconv>
+#include <cstddef>
+
 namespace zelsdk_2012_0 {
 
 class KStringList;
@@ -18,8 +21,59 @@ class KZelXMatrix;
 
 /// The pieces of the written document. Text goes in as text (xmlNewTextChild, xmlNewProp), so
 /// that "&" and "<" survive; numbers are "%f" (six decimals) and "%d", whatever the locale, and
-/// values that are no finite number take the XML Schema forms "NaN", "INF" and "-INF".
+/// values that are no finite number take the XML Schema forms "NaN", "INF" and "-INF". The
+/// numbers of arrays and index lists are written in the shortest form that reads back exactly.
 namespace ZEL_COLLADA {
+
+// ---- Number lists --------------------------------------------------------------------------
+
+/// The text of a list of numbers, made straight in the block its text node then keeps: doubles
+/// in the shortest form that reads back to the same double ("NaN", "INF" and "-INF" for those
+/// that are no finite number), ints in decimal. Its node is marked as needing no escapes, so
+/// that the document writer copies it as it is.
+class NumberText
+{
+public:
+    /// Room for about that many characters is taken at once; more is taken when needed.
+    explicit NumberText(size_t expected);
+    ~NumberText();
+    NumberText(const NumberText&) = delete;
+    NumberText& operator=(const NumberText&) = delete;
+
+    void Add(double value)
+    {
+        if (Reserve(kDoubleWidth))
+            mSize = static_cast<size_t>(Format(mBlock + mSize, mBlock + mCapacity, value) - mBlock);
+    }
+    void Add(int value)
+    {
+        if (Reserve(kIntWidth))
+            mSize = static_cast<size_t>(std::to_chars(mBlock + mSize, mBlock + mCapacity, value).ptr - mBlock);
+    }
+    void Add(char separator)
+    {
+        if (Reserve(1))
+            mBlock[mSize++] = separator;
+    }
+    /// The text as a new last child of the element; its block goes with the node. Null (and
+    /// nothing added) when memory ran out on the way.
+    xmlNode* AppendTo(xmlNode* element);
+
+    /// The most characters one double or one int takes.
+    static constexpr size_t kDoubleWidth = 24;
+    static constexpr size_t kIntWidth = 11;
+
+private:
+    /// Room for that many characters more and the closing zero.
+    bool Reserve(size_t characters) { return mCapacity - mSize > characters || Grow(characters); }
+    bool Grow(size_t characters);
+    static char* Format(char* out, char* end, double value);
+
+    char* mBlock = nullptr;
+    size_t mSize = 0;
+    size_t mCapacity = 0;
+    bool mFailed = false;
+};
 
 // ---- Child elements and attributes with a value as text ------------------------------------
 
@@ -98,12 +152,22 @@ void AddSTAccessor(xmlNode* parent, const KString& source, int count, const char
 KString GetArrayElementName(const KString& type);
 /// The typed array element, or "array" with "type" for other types; then "id" and "count".
 xmlNode* AddArray(xmlNode* parent, const KString& type, const KString& content, const KString& id, int count);
+/// A "float_array" of the given number text and count of values.
+xmlNode* AddFloatArray(xmlNode* parent, const KString& id, NumberText& text, int count);
+/// The float arrays of vectors (X, Y, Z), texture coordinates, colours (four values) and
+/// doubles; a vector, coordinate or colour on a line of its own, doubles sixteen to a line.
+xmlNode* AddFloatArray(xmlNode* parent, const KString& id, const KZelVector4* values, int count);
+xmlNode* AddFloatArray(xmlNode* parent, const KString& id, const KZelVector2* values, int count);
+xmlNode* AddFloatArray(xmlNode* parent, const KString& id, const KZelColor* values, int count);
 xmlNode* AddFloatArray(xmlNode* parent, const KString& id, const KArrayTemplate<KZelVector4>& values);
 xmlNode* AddFloatArray(xmlNode* parent, const KString& id, const KArrayTemplate<KZelVector2>& values);
 xmlNode* AddFloatArray(xmlNode* parent, const KString& id, const KArrayTemplate<KZelColor>& values);
 xmlNode* AddFloatArray(xmlNode* parent, const KString& id, const KArrayTemplate<double>& values);
 xmlNode* AddNameArray(xmlNode* parent, const KString& id, const KStringList& names);
 
+xmlNode* AddVector3Source(xmlNode* parent, const KString& id, const KZelVector4* values, int count);
+xmlNode* AddVector2Source(xmlNode* parent, const KString& id, const KZelVector2* values, int count);
+xmlNode* AddColorSource(xmlNode* parent, const KString& id, const KZelColor* values, int count);
 xmlNode* AddVector3Source(xmlNode* parent, const KString& id, const KArrayTemplate<KZelVector4>& values);
 xmlNode* AddVector2Source(xmlNode* parent, const KString& id, const KArrayTemplate<KZelVector2>& values);
 xmlNode* AddColorSource(xmlNode* parent, const KString& id, const KArrayTemplate<KZelColor>& values);

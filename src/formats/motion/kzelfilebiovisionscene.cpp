@@ -152,12 +152,13 @@ bool KZelFileBiovision::ReadFrames()
     KTime time = settings ? settings->GetKTimeProp(motionoption::kImportStart, KTime()) : KTime();
     const KTime step = settings ? settings->mImportMotionInfo.GetFrameDuration() : KTime();
 
+    const int reserved = motionscene::ReservedKeys(frames, GetReadSize(), mChannelTotal);
     for (int j = 0; j < mJoints.GetCount(); ++j) {
         KBVHJoint& joint = *mJoints[j];
         if (joint.mEndSite)
             continue;
         for (int c = joint.mChannelCount == 6 ? eTranslationX : eRotationX; c < 6; ++c)
-            motionscene::BeginKeys(joint.mCurves[c]);
+            motionscene::BeginKeys(joint.mCurves[c], reserved);
     }
 
     double* values = static_cast<double*>(ZelSdkMalloc(sizeof(double) * static_cast<size_t>(mChannelTotal + 1)));

@@ -26,7 +26,7 @@ struct KZelHtrSegment
     /// The base translation and length as given; the rotation of the file's X, Y, Z angles in
     /// the rotation order of the code.
     void SetBase(const KZelVector4& translation, const double* euler, int orderCode, double length);
-    /// Empties the keys of every curve there is; their buffers grow as keys arrive.
+    /// Empties the keys of every curve there is, with room for count keys.
     void BeginKeys(int count);
     void EndKeys();
     /// Key index at the time on every curve there is: translation, rotation, scaling.

@@ -73,11 +73,11 @@ bool NestingWithin(const std::vector<int>& parentOf, int limit)
 // ---------------------------------------------------------------------------------------
 // Segment keys
 
-void KZelHtrSegment::BeginKeys(int)
+void KZelHtrSegment::BeginKeys(int count)
 {
     for (KFCurve* curve : mCurves) {
         if (curve)
-            motionscene::BeginKeys(curve);
+            motionscene::BeginKeys(curve, count);
     }
 }
 
@@ -208,7 +208,8 @@ bool KZelFileMotionAnalysisHtr::ReadFrames(KZelNode*)
         KZelHtrSegment* segment = ReadFrameHeader();
         if (!segment)
             return false;
-        segment->BeginKeys(frames);
+        // A frame line holds the frame number and seven values.
+        segment->BeginKeys(motionscene::ReservedKeys(frames, GetReadSize(), 8 * mSegments.GetCount()));
         bool read = true;
         KTime time = start;
         for (int j = 0; j < frames && read; ++j) {

@@ -8,14 +8,19 @@
 #include "animation/kzelanimcurvenode.h"
 #include "animation/kzelanimlayer.h"
 #include "animation/kzelanimstack.h"
+#include "core/kpath.h"
 #include "formats/motion/kzelmotionoptions.h"
 #include "io/kzeliosettings.h"
+#include "scene/kzelglobalsettings.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 #include "scene/kzelskeleton.h"
 #include "scene/kzeltakeinfo.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -71,10 +76,18 @@ void SetKey(KFCurve* curve, int index, KTime time, double value)
                   0.0f, 0, kTangentWeight, kTangentWeight, 0.0f, 0.0f);
 }
 
-void BeginKeys(KFCurve* curve)
+void BeginKeys(KFCurve* curve, int keys)
 {
-    curve->ResizeKeyBuffer(0, true);
+    // Room that cannot be had is not needed: the keys then grow the buffer as they come.
+    if (!curve->ResizeKeyBuffer(keys, true))
+        curve->ResizeKeyBuffer(0, true);
     curve->KeyModifyBegin();
+}
+
+int ReservedKeys(int frames, uint64_t fileBytes, int valuesPerFrame)
+{
+    const uint64_t bound = fileBytes / (2 * static_cast<uint64_t>(std::max(1, valuesPerFrame)));
+    return static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(std::max(0, frames)), bound));
 }
 
 void EndKeys(KFCurve* curve) { curve->KeyModifyEnd(); }
@@ -150,18 +163,51 @@ void SetImportTake(KZelScene* scene, KZelIOSettings* settings, const char* takeN
     scene->ActiveAnimStackName.Set(KString(takeName));
 }
 
-KZelAnimLayer* ActiveLayer(KZelScene* scene)
+KZelAnimStack* ActiveStack(KZelScene* scene)
 {
     const KString active = scene->ActiveAnimStackName.Get();
-    KZelAnimStack* stack = nullptr;
-    for (int i = 0, count = scene->GetSrcObjectCount(KZelAnimStack::ClassId); i < count && !stack; ++i) {
-        KZelAnimStack* candidate = static_cast<KZelAnimStack*>(scene->GetSrcObject(KZelAnimStack::ClassId, i));
-        if (candidate && active == candidate->GetName())
-            stack = candidate;
+    for (int i = 0, count = scene->GetSrcObjectCount(KZelAnimStack::ClassId); i < count; ++i) {
+        KZelAnimStack* stack = static_cast<KZelAnimStack*>(scene->GetSrcObject(KZelAnimStack::ClassId, i));
+        if (stack && active == stack->GetName())
+            return stack;
     }
-    if (!stack)
-        stack = static_cast<KZelAnimStack*>(scene->GetSrcObject(KZelAnimStack::ClassId, 0));
+    return static_cast<KZelAnimStack*>(scene->GetSrcObject(KZelAnimStack::ClassId, 0));
+}
+
+KZelAnimLayer* ActiveLayer(KZelScene* scene)
+{
+    KZelAnimStack* stack = ActiveStack(scene);
     return stack ? static_cast<KZelAnimLayer*>(stack->GetSrcObject(KZelAnimLayer::ClassId, 0)) : nullptr;
+}
+
+namespace {
+
+/// The frames of the step from the span's start up to its stop, both included.
+int FramesIn(const KTimeSpan& span, KTime step)
+{
+    const int64_t length = span.GetStop().Get() - span.GetStart().Get();
+    if (step.Get() <= 0 || length < 0)
+        return 0;
+    return static_cast<int>(std::min<int64_t>(length / step.Get() + 1, INT_MAX));
+}
+
+} // namespace
+
+bool GetExportRange(KZelScene& scene, KZelIOSettings* settings, ExportRange& range)
+{
+    range.mStep = settings ? settings->mExportMotionInfo.GetFrameDuration() : KTime();
+    range.mFrames = settings ? settings->GetIntProp(motionoption::kExportFrameCount, 0) : 0;
+    range.mStart = settings ? settings->GetKTimeProp(motionoption::kExportStart, KTime()) : KTime();
+    if (range.mFrames > 0)
+        return true;
+    // No range chosen: what the scene animates, as a user who exports with the defaults means.
+    KTimeSpan span(kTimeInfinite, KTime(-std::numeric_limits<int64_t>::max()));
+    KZelAnimStack* stack = ActiveStack(&scene);
+    if (!stack || !scene.GetRootNode()->GetAnimationInterval(span, stack))
+        scene.GetGlobalSettings().GetTimelineDefaultTimeSpan(span);
+    range.mStart = span.GetStart();
+    range.mFrames = FramesIn(span, range.mStep);
+    return range.mFrames > 0;
 }
 
 bool DeeperThan(KZelNode* node, int limit)
@@ -182,6 +228,14 @@ bool DeeperThan(KZelNode* node, int limit)
     return false;
 }
 
+KString DuplicateNamesText(const char* path)
+{
+    KString text("Duplicate names found in ");
+    text += KZelExtractFileName(path, true);
+    text += ":";
+    return text;
+}
+
 KString CannotOpenText(const char* path)
 {
     KString text("Cannot open file \"");
@@ -190,8 +244,9 @@ KString CannotOpenText(const char* path)
     return text.GetLen() > 1023 ? text.Left(1023) : text;
 }
 
-const char* const kNoAnimationText = "The scene has no animation stack to write.";
 const char* const kTooDeepText = "The skeleton is nested more than 256 joints deep.";
+const char* const kNoFrameText = "The frame range to export holds no frame.";
+const char* const kSeveralRootsText = "The scene holds several skeleton roots: select the one to export.";
 
 } // namespace motionscene
 } // namespace zelsdk_2012_0

@@ -7,10 +7,13 @@
 #include "core/kstring.h"
 #include "core/ktime.h"
 
+#include <cstdint>
+
 namespace zelsdk_2012_0 {
 
 class KFCurve;
 class KZelAnimLayer;
+class KZelAnimStack;
 class KZelIOSettings;
 class KZelNode;
 class KZelProperty;
@@ -26,8 +29,11 @@ KZelNode* CreateLimbNode(KZelSdkManager* manager, const char* name);
 bool GetTakeCurves(KZelProperty& property, const char* takeName, KFCurve** curves);
 /// A cubic key with automatic tangents, as every motion file writes them.
 void SetKey(KFCurve* curve, int index, KTime time, double value);
-/// Empties the curve's keys for a new read; the buffer grows as keys arrive.
-void BeginKeys(KFCurve* curve);
+/// Empties the curve's keys for a new read, with room for that many keys.
+void BeginKeys(KFCurve* curve, int keys = 0);
+/// The keys to make room for per curve: the frames, but no more than a file of that many bytes
+/// can hold with that many values (of two bytes at least) per frame.
+int ReservedKeys(int frames, uint64_t fileBytes, int valuesPerFrame);
 void EndKeys(KFCurve* curve);
 /// The global curve settings' rotation filter on three rotation curves, and the constant key
 /// reducer when it is in use.
@@ -49,17 +55,33 @@ void RestoreImportChoices(KZelIOSettings* settings, const ImportChoices& choices
 /// The take's description over MotionStart and MotionFrameCount frames of the import's frame
 /// duration, and the scene's active stack.
 void SetImportTake(KZelScene* scene, KZelIOSettings* settings, const char* takeName);
-/// The first layer of the stack named by the scene's active stack, else of its first stack;
-/// null when there is none.
+/// The stack named by the scene's active stack, else its first one; null when it has none.
+KZelAnimStack* ActiveStack(KZelScene* scene);
+/// The first layer of ActiveStack; null when there is none.
 KZelAnimLayer* ActiveLayer(KZelScene* scene);
+
+/// The frames an export writes.
+struct ExportRange
+{
+    KTime mStart;
+    KTime mStep;
+    int mFrames = 0;
+};
+/// MotionStart and MotionFrameCount of the export when a count is set; otherwise the span of
+/// the active stack's animation, or the scene's time span when nothing is animated, in steps
+/// of the export's frame duration. False, with kNoFrameText to tell, when no frame is in it.
+bool GetExportRange(KZelScene& scene, KZelIOSettings* settings, ExportRange& range);
+extern const char* const kNoFrameText;
+/// The text of a writer that needs a selection to choose among the scene's skeletons.
+extern const char* const kSeveralRootsText;
 
 /// Whether any node below the node (itself at depth 1) lies deeper than the limit; the walk
 /// keeps its own stack.
 bool DeeperThan(KZelNode* node, int limit);
+/// "Duplicate names found in name.ext:", the start of the duplicate check's message for a file.
+KString DuplicateNamesText(const char* path);
 /// "Cannot open file "path" for writing.", at most 1023 characters.
 KString CannotOpenText(const char* path);
-/// The text of a writer that found nothing it could sample.
-extern const char* const kNoAnimationText;
 /// The text of a writer given a hierarchy nested too deeply.
 extern const char* const kTooDeepText;
 

@@ -55,44 +55,7 @@ KZelAnimStack* TakeStack(KZelScene& scene, const KString& take)
 
 } // namespace
 
-KZelReaderAcclaimAmc::KZelReaderAcclaimAmc(KZelSdkManager& manager, int id) : KZelReader(manager, id) {}
-
-KZelReaderAcclaimAmc::~KZelReaderAcclaimAmc()
-{
-    if (mFile)
-        FileClose();
-}
-
-bool KZelReaderAcclaimAmc::FileOpen(char* fileName)
-{
-    if (mFile)
-        FileClose();
-    mFile = ZelSdkAllocObject<KZelFileAcclaimAmc>(false);
-    if (mFile) {
-        mFile->SetIOSettings(GetIOSettings());
-        if (mFile->Open(fileName, "r")) {
-            mFileName = fileName;
-            return true;
-        }
-    }
-    FileClose();
-    mError.SetLastErrorID(eFileNotOpened);
-    return false;
-}
-
-bool KZelReaderAcclaimAmc::FileClose()
-{
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    ZelSdkFreeObject(mFile);
-    mFile = nullptr;
-    mFileName.Empty();
-    return true;
-}
-
-bool KZelReaderAcclaimAmc::IsFileOpen() { return mFile != nullptr; }
+KZelReaderAcclaimAmc::KZelReaderAcclaimAmc(KZelSdkManager& manager, int id) : KZelSkeletonFileReader(manager, id) {}
 
 bool KZelReaderAcclaimAmc::GetReadOptions(bool)
 {
@@ -140,19 +103,9 @@ KString KZelReaderAcclaimAmc::GenerateTakeName(KZelScene& scene, KString)
 
 bool KZelReaderAcclaimAmc::Read(KZelDocument* document)
 {
-    if (!document) {
-        mError.SetLastErrorID(eStreamOptionsNotSet);
+    KZelScene* scene = ReadTarget(document);
+    if (!scene)
         return false;
-    }
-    KZelScene* scene = dynamic_cast<KZelScene*>(document);
-    if (!scene) {
-        mError.SetLastErrorID(eInvalidDocumentHandle);
-        return false;
-    }
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
     KZelIOSettings* settings = GetIOSettings();
     KZelAsfScene* asf = settings ? settings->mImportMotionInfo.mAsfScene : nullptr;
     if (!asf || !asf->mRoot) {

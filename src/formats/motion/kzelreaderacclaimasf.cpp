@@ -5,6 +5,7 @@
 #include "formats/motion/kzelacclaimshared.h"
 #include "formats/motion/kzelasfscene.h"
 #include "formats/motion/kzelfileacclaimasf.h"
+#include "formats/motion/kzelmotionscene.h"
 #include "io/kzelbuiltinformats.h"
 #include "io/kzeliosettings.h"
 #include "scene/kzelnode.h"
@@ -28,44 +29,7 @@ bool Option(KZelIOSettings* settings, const char* path, bool otherwise)
 
 } // namespace
 
-KZelReaderAcclaimAsf::KZelReaderAcclaimAsf(KZelSdkManager& manager, int id) : KZelReader(manager, id) {}
-
-KZelReaderAcclaimAsf::~KZelReaderAcclaimAsf()
-{
-    if (mFile)
-        FileClose();
-}
-
-bool KZelReaderAcclaimAsf::FileOpen(char* fileName)
-{
-    if (mFile)
-        FileClose();
-    mFile = ZelSdkAllocObject<KZelFileAcclaimAsf>(false);
-    if (mFile) {
-        mFile->SetIOSettings(GetIOSettings());
-        if (mFile->Open(fileName, "r")) {
-            mFileName = fileName;
-            return true;
-        }
-    }
-    FileClose();
-    mError.SetLastErrorID(eFileNotOpened);
-    return false;
-}
-
-bool KZelReaderAcclaimAsf::FileClose()
-{
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    ZelSdkFreeObject(mFile);
-    mFile = nullptr;
-    mFileName.Empty();
-    return true;
-}
-
-bool KZelReaderAcclaimAsf::IsFileOpen() { return mFile != nullptr; }
+KZelReaderAcclaimAsf::KZelReaderAcclaimAsf(KZelSdkManager& manager, int id) : KZelSkeletonFileReader(manager, id) {}
 
 bool KZelReaderAcclaimAsf::GetReadOptions(bool)
 {
@@ -85,19 +49,9 @@ bool KZelReaderAcclaimAsf::GetReadOptions(bool)
 
 bool KZelReaderAcclaimAsf::Read(KZelDocument* document)
 {
-    if (!document) {
-        mError.SetLastErrorID(eStreamOptionsNotSet);
+    KZelScene* scene = ReadTarget(document);
+    if (!scene)
         return false;
-    }
-    KZelScene* scene = dynamic_cast<KZelScene*>(document);
-    if (!scene) {
-        mError.SetLastErrorID(eInvalidDocumentHandle);
-        return false;
-    }
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
     KZelIOSettings* settings = GetIOSettings();
     const bool dummies = Option(settings, acclaim::kAsfDummyNodes, false);
     const bool limits = Option(settings, acclaim::kAsfLimits, false);
@@ -112,9 +66,7 @@ bool KZelReaderAcclaimAsf::Read(KZelDocument* document)
         return false;
     }
     KZelNode* tree = asf->CreateNodes(scene, "", limits, tInOffset, rInPreRotation);
-    KString duplicates("Duplicate names found in ");
-    duplicates += KZelExtractFileName(mFileName.Buffer(), true);
-    duplicates += ":";
+    KString duplicates = motionscene::DuplicateNamesText(mFileName.Buffer());
     if (!tree || !CheckDuplicateNodeNames(tree, duplicates)) {
         asf->Destroy();
         if (tree)

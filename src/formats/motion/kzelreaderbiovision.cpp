@@ -1,13 +1,9 @@
 #include "formats/motion/kzelreaderbiovision.h"
 
-#include "core/kpath.h"
 #include "core/kzelmemoryallocator.h"
-#include "formats/motion/kzelfilebiovision.h"
 #include "formats/motion/kzelmotionoptions.h"
 #include "formats/motion/kzelmotionscene.h"
 #include "io/kzelbuiltinformats.h"
-#include "io/kzeliosettings.h"
-#include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
 namespace zelsdk_2012_0 {
@@ -23,115 +19,20 @@ KZelReader* CreateReaderBiovision(KZelSdkManager& manager, int id)
 
 } // namespace
 
-KZelReaderBiovision::KZelReaderBiovision(KZelSdkManager& manager, int id) : KZelReader(manager, id) {}
+KZelReaderBiovision::KZelReaderBiovision(KZelSdkManager& manager, int id) : KZelSkeletonFileReader(manager, id) {}
 
-KZelReaderBiovision::~KZelReaderBiovision()
-{
-    if (mFile)
-        FileClose();
-}
-
-bool KZelReaderBiovision::FileOpen(char* fileName)
-{
-    if (mFile)
-        FileClose();
-    mFile = ZelSdkAllocObject<KZelFileBiovision>(false);
-    if (mFile) {
-        mFile->SetIOSettings(GetIOSettings());
-        if (mFile->Open(fileName, "r")) {
-            mFileName = fileName;
-            return true;
-        }
-    }
-    FileClose();
-    mError.SetLastErrorID(eFileNotOpened);
-    return false;
-}
-
-bool KZelReaderBiovision::FileClose()
-{
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    ZelSdkFreeObject(mFile);
-    mFile = nullptr;
-    mFileName.Empty();
-    mOptionsRead = false;
-    return true;
-}
-
-bool KZelReaderBiovision::IsFileOpen() { return mFile != nullptr; }
-
-bool KZelReaderBiovision::GetReadOptions(bool)
-{
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    mFile->SetIOSettings(GetIOSettings());
-    if (KZelIOSettings* settings = GetIOSettings())
-        settings->mImportMotionInfo.Reset(0);
-    mOptionsRead = true;
-    if (mFile->ReadOptions())
-        return true;
-    mError.SetLastErrorID(eFileCorrupted);
-    return false;
-}
+bool KZelReaderBiovision::GetReadOptions(bool) { return ReadFileOptions(); }
 
 bool KZelReaderBiovision::Read(KZelDocument* document)
 {
-    if (!document) {
-        mError.SetLastErrorID(eStreamOptionsNotSet);
+    KZelScene* scene = ReadTarget(document);
+    if (!scene || !ReadSkeleton(*scene, motionoption::kBvhCreateReferenceNode, "BVH:reference"))
         return false;
-    }
-    KZelScene* scene = dynamic_cast<KZelScene*>(document);
-    if (!scene) {
-        mError.SetLastErrorID(eInvalidDocumentHandle);
-        return false;
-    }
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    KZelIOSettings* settings = GetIOSettings();
-    mFile->SetIOSettings(settings);
-    // The header is read again from the top; what the caller chose after the options step holds.
-    const motionscene::ImportChoices choices = motionscene::SaveImportChoices(settings);
-    const bool read = mFile->ReadMain();
-    if (mOptionsRead)
-        motionscene::RestoreImportChoices(settings, choices);
-    if (!read) {
-        mError.SetLastErrorID(eFileCorrupted);
-        return false;
-    }
-
-    const KString takeName = KZelExtractFileName(mFileName.Buffer(), false);
-    KZelNode* parent = scene->GetRootNode();
-    if (!settings || settings->GetBoolProp(motionoption::kBvhCreateReferenceNode, true)) {
-        KZelNode* reference = KZelNode::Create(mManager, "BVH:reference");
-        if (!reference || !parent->AddChild(reference)) {
-            mError.SetLastErrorID(eFileCorrupted);
-            return false;
-        }
-        parent = reference;
-    }
-    if (!mFile->CreateNodes(mManager, scene, parent, takeName.Buffer())) {
-        mError.SetLastErrorID(eFileCorrupted);
-        return false;
-    }
-    KString duplicates("Duplicate names found in ");
-    duplicates += KZelExtractFileName(mFileName.Buffer(), true);
-    duplicates += ":";
-    if (!CheckDuplicateNodeNames(parent, duplicates)) {
-        mError.SetLastError(eFileCorrupted, duplicates.Buffer());
-        return false;
-    }
     if (!mFile->ReadFrames()) {
         mError.SetLastErrorID(eFileCorrupted);
         return false;
     }
-    motionscene::SetImportTake(scene, settings, takeName.Buffer());
+    motionscene::SetImportTake(scene, GetIOSettings(), TakeName().Buffer());
     return true;
 }
 

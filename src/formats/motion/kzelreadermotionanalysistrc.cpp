@@ -165,14 +165,24 @@ void KZelReaderMotionAnalysisTrc::GetTimeOffset()
     if (!smLoadTCFile || !GetIOSettings())
         return;
     const KString path = KZelChangeFileExtension(mFileName.Buffer(), ".tc");
-    if (!KZelFileExist(path.Buffer()) || !smDoNotAskForTCFile)
+    if (!KZelFileExist(path.Buffer()))
         return;
+    const KString name = KZelExtractFileName(path.Buffer(), true);
+    if (!smDoNotAskForTCFile) {
+        // The notification takes the question but gives no answer: the file stays unloaded.
+        Notify(KString("Time Code File: Load ") + name + "?");
+        return;
+    }
     std::FILE* file = platform::OpenRegularFile(path.Buffer());
-    if (!file)
+    if (!file) {
+        Notify(KString("Unable to open ") + name);
         return;
+    }
     KTime time;
     if (GetTCFileTimecode(file, time))
         GetIOSettings()->SetKTimeProp(motionoption::kImportStart, time);
+    else
+        Notify(name + " is invalid");
     std::fclose(file);
 }
 

@@ -28,12 +28,15 @@ protected:
     /// Markers as optical segments, occluded ones held, then the time-code file's start.
     void SetReadOptions() override;
     /// The time-code file's time becomes the import's MotionStart, when the flags ask for it
-    /// and the file reads.
+    /// and the file reads. The question of loading it ("Time Code File: Load name.tc?"), or
+    /// why it could not be ("Unable to open name.tc", "name.tc is invalid"), goes to the user
+    /// notification.
     void GetTimeOffset();
 
     /// Whether a time-code file is looked for; true.
     static bool smLoadTCFile;
-    /// Whether it is loaded without asking; false, and nothing here asks, so it is not.
+    /// Whether it is loaded without asking; false: the question is put, and as nothing
+    /// answers it, the file is not loaded.
     static bool smDoNotAskForTCFile;
 };
 

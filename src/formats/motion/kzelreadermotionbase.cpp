@@ -296,9 +296,7 @@ bool KZelReaderMotionBase::InsertNodeArrayInScene(KZelScene& scene, KArrayTempla
     for (int i = 0; inserted && i < nodes.GetCount(); ++i)
         inserted = reference->AddChild(nodes[i]);
     if (inserted) {
-        KString duplicates("Duplicate names found in ");
-        duplicates += KZelExtractFileName(mFileName.Buffer(), true);
-        duplicates += ":";
+        KString duplicates = motionscene::DuplicateNamesText(mFileName.Buffer());
         inserted = CheckDuplicateNodeNames(reference, duplicates);
         if (!inserted) {
             mError.SetLastError(eFileCorrupted, duplicates.Buffer());

@@ -65,6 +65,9 @@ protected:
     static void DestroySamples(KMarkerFrames& samples);
     static void DestroyNames(KArrayTemplate<KString*>& names);
 
+    /// A detail of the manager's notice of file reading, when the manager has a notification.
+    void Notify(const KString& text);
+
     IZelFileMotionBase* mFile = nullptr;
     KString mFileName;
     KString mDescription;
@@ -73,7 +76,6 @@ protected:
 private:
     /// Names made unique in file order; the renaming is told to the user notification.
     void MakeNamesUnique(KArrayTemplate<KString*>& names);
-    void Notify(const KString& text);
 };
 
 } // namespace zelsdk_2012_0

@@ -183,6 +183,9 @@ bool KZelTextFile::Open(const char* path, const char* mode)
         mFile = platform::OpenRegularFile(path);
         if (!mFile)
             return false;
+        platform::StreamKind kind;
+        if (!platform::GetStreamKind(mFile, kind, mReadSize))
+            mReadSize = 0;
         mEof = false;
         if (platform::SeekFile(mFile, 0, SEEK_SET))
             NextLine();
@@ -203,6 +206,7 @@ bool KZelTextFile::Open(const char* path, const char* mode)
 
 bool KZelTextFile::Close()
 {
+    mReadSize = 0;
     bool closed = false;
     if (mFile) {
         closed = std::fclose(mFile) == 0;

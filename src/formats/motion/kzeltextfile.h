@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
 namespace zelsdk_2012_0 {
@@ -70,6 +71,9 @@ public:
     bool LineTooLong() const { return mLineTooLong; }
     /// Physical lines read since Open, skipped ones included.
     int GetLineNumber() const { return mLineNumber; }
+    /// The bytes of the file open for reading; 0 otherwise. What a file can hold is bounded by
+    /// them.
+    uint64_t GetReadSize() const { return mReadSize; }
 
     /// Resets every count of the table; always false.
     static bool InitTokens(KToken* tokens);
@@ -149,6 +153,7 @@ private:
     std::FILE* mFile = nullptr;
     int mLineNumber = 0;
     int mBufferSize = 0;
+    uint64_t mReadSize = 0;
     char* mBuffer = nullptr;
     char* mPosition = nullptr;
     bool mMessagesEnabled;

@@ -4,6 +4,7 @@
 #include "core/kzelmemoryallocator.h"
 
 #include <climits>
+#include <new>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -20,15 +21,6 @@ const char* const kExtensions[] = {".mpg", ".mp", ".sd"};
 const size_t kMaxNameLength = INT_MAX / 4;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(const char* a, const char* b, int length)
-{
-    for (int i = 0; i < length; ++i) {
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -99,37 +91,12 @@ KZelUniqueNameObjectList::KZelUniqueNameObjectList(int bits, int step) : mStep(s
 {
     const int wrapped = bits % 32;
     mHashMask = wrapped <= 0 ? 1 : static_cast<int>((1u << wrapped) - 1u);
-    const int buckets = mHashMask + 1;
-    mBuckets = static_cast<int**>(ZelSdkCalloc(static_cast<size_t>(buckets), sizeof(int*)));
-    mBucketCapacities = static_cast<int*>(ZelSdkCalloc(static_cast<size_t>(buckets), sizeof(int)));
-    mBucketCounts = static_cast<int*>(ZelSdkCalloc(static_cast<size_t>(buckets), sizeof(int)));
-    if (!mBuckets || !mBucketCapacities || !mBucketCounts) {
-        // A list without buckets refuses every name.
-        ZelSdkFree(mBuckets);
-        ZelSdkFree(mBucketCapacities);
-        ZelSdkFree(mBucketCounts);
-        mBuckets = nullptr;
-        mBucketCapacities = nullptr;
-        mBucketCounts = nullptr;
-    }
 }
 
-KZelUniqueNameObjectList::~KZelUniqueNameObjectList()
-{
-    ClearObject();
-    ZelSdkFree(mBuckets);
-    ZelSdkFree(mBucketCapacities);
-    ZelSdkFree(mBucketCounts);
-}
+KZelUniqueNameObjectList::~KZelUniqueNameObjectList() { ClearObject(); }
 
 void KZelUniqueNameObjectList::ClearObject()
 {
-    for (int i = 0; mBuckets && i <= mHashMask; ++i) {
-        ZelSdkFree(mBuckets[i]);
-        mBuckets[i] = nullptr;
-        mBucketCapacities[i] = 0;
-        mBucketCounts[i] = 0;
-    }
     ZelSdkFree(mObjects);
     ZelSdkFree(mOffsets);
     ZelSdkFree(mLengths);
@@ -142,6 +109,10 @@ void KZelUniqueNameObjectList::ClearObject()
     mSlotCapacity = 0;
     mPoolCapacity = 0;
     mPoolUsed = 0;
+    mSlotsByName.clear();
+    mSlotsByObject.clear();
+    mFreeSlots.clear();
+    mNextFree.clear();
 }
 
 int KZelUniqueNameObjectList::BucketOf(const char* name, int length) const
@@ -158,24 +129,21 @@ const void* KZelUniqueNameObjectList::GetObjectArrayItemObject(int index) const
     return index >= 0 && index < mSlotCount ? mObjects[index] : nullptr;
 }
 
-int KZelUniqueNameObjectList::FindStringInPool(int bucket, const char* name, int length, int* position) const
+std::string KZelUniqueNameObjectList::KeyOf(int bucket, const char* name, int length)
 {
-    if (!mBuckets || length <= 0)
+    std::string key(reinterpret_cast<const char*>(&bucket), sizeof bucket);
+    key.reserve(sizeof bucket + static_cast<size_t>(length));
+    for (int i = 0; i < length; ++i)
+        key += Lower(name[i]);
+    return key;
+}
+
+int KZelUniqueNameObjectList::FindStringInPool(int bucket, const char* name, int length) const
+{
+    if (length <= 0)
         return -1;
-    const char last = Lower(name[length - 1]);
-    for (int entry = mBucketCounts[bucket] - 1; entry >= 0; --entry) {
-        const int slot = mBuckets[bucket][entry];
-        const int stored = mLengths[slot];
-        if (stored != length)
-            continue;
-        const char* text = mPool + mOffsets[slot];
-        if (Lower(text[stored - 1]) != last || !EqualNoCase(text, name, length))
-            continue;
-        if (position)
-            *position = entry;
-        return slot;
-    }
-    return -1;
+    const auto found = mSlotsByName.find(KeyOf(bucket, name, length));
+    return found == mSlotsByName.end() || found->second.empty() ? -1 : found->second.back();
 }
 
 bool KZelUniqueNameObjectList::GrowSlots()
@@ -218,32 +186,26 @@ bool KZelUniqueNameObjectList::GrowPool(int length)
     return true;
 }
 
-bool KZelUniqueNameObjectList::GrowBucket(int bucket)
-{
-    if (mBucketCapacities[bucket] > INT_MAX - mStep)
-        return false;
-    const int capacity = mBucketCapacities[bucket] + mStep;
-    int* entries = Grown(mBuckets[bucket], capacity);
-    if (!entries)
-        return false;
-    mBuckets[bucket] = entries;
-    mBucketCapacities[bucket] = capacity;
-    return true;
-}
-
 const char* KZelUniqueNameObjectList::AddObjectAndStringInPool(const void* object, int bucket, const char* name,
                                                                int length)
 {
     // A removed slot is reused, the lowest first; a slot that holds a null object is not free.
-    int slot = 0;
-    while (slot < mSlotCount && mLengths[slot] >= 0)
-        ++slot;
+    const int slot = mFreeSlots.empty() ? mSlotCount : *mFreeSlots.begin();
     if (slot >= mSlotCapacity && !GrowSlots())
         return nullptr;
     if (mPoolCapacity - mPoolUsed <= length + 1 && !GrowPool(length))
         return nullptr;
-    if (mBucketCounts[bucket] >= mBucketCapacities[bucket] && !GrowBucket(bucket))
+    std::vector<int>* named = nullptr;
+    try {
+        named = &mSlotsByName[KeyOf(bucket, name, length)];
+        named->push_back(slot);
+        mSlotsByObject[object].insert(slot);
+    } catch (const std::bad_alloc&) {
+        if (named && !named->empty() && named->back() == slot)
+            named->pop_back();
         return nullptr;
+    }
+    mFreeSlots.erase(slot);
     if (slot + 1 > mSlotCount)
         mSlotCount = slot + 1;
     mObjects[slot] = object;
@@ -253,23 +215,41 @@ const char* KZelUniqueNameObjectList::AddObjectAndStringInPool(const void* objec
     std::memcpy(text, name, static_cast<size_t>(length));
     text[length] = '\0';
     mPoolUsed += length + 1;
-    mBuckets[bucket][mBucketCounts[bucket]++] = slot;
     return text;
+}
+
+long long KZelUniqueNameObjectList::FirstFreeNumber(const KString& base, long long first)
+{
+    const auto taken = [this](const KString& candidate) {
+        const int size = static_cast<int>(candidate.GetLen());
+        return FindStringInPool(BucketOf(candidate.Buffer(), size), candidate.Buffer(), size) >= 0;
+    };
+    std::string series(base.Buffer(), base.GetLen());
+    series += '\0';
+    series += std::to_string(first);
+    const auto known = mNextFree.find(series);
+    const long long free = FirstFree(base, known == mNextFree.end() ? first : known->second, taken);
+    if (free >= 0) {
+        try {
+            // The caller takes it at once.
+            mNextFree[series] = free + 1;
+        } catch (const std::bad_alloc&) {
+            mNextFree.clear();
+        }
+    }
+    return free;
 }
 
 const char* KZelUniqueNameObjectList::AddObject(const char* name, const void* object)
 {
-    if (!name || !*name || !mBuckets)
+    if (!name || !*name)
         return nullptr;
     KString text;
     int digitPosition = 0;
     const int length = UnSpaceBeginEndStringAndFindDigit(name, text, digitPosition);
-    const auto taken = [this](const KString& candidate) {
-        const int size = static_cast<int>(candidate.GetLen());
-        return FindStringInPool(BucketOf(candidate.Buffer(), size), candidate.Buffer(), size, nullptr) >= 0;
-    };
-    if (!taken(text))
-        return AddObjectAndStringInPool(object, BucketOf(text.Buffer(), length), text.Buffer(), length);
+    const int bucket = BucketOf(text.Buffer(), length);
+    if (FindStringInPool(bucket, text.Buffer(), length) < 0)
+        return AddObjectAndStringInPool(object, bucket, text.Buffer(), length);
 
     KString base;
     long long first = -1;
@@ -280,13 +260,13 @@ const char* KZelUniqueNameObjectList::AddObject(const char* name, const void* ob
             value = value * 10 + (text[i] - '0');
         if (value < INT_MAX) {
             base = text.Left(static_cast<size_t>(digitPosition));
-            first = FirstFree(base, value + 1, taken);
+            first = FirstFreeNumber(base, value + 1);
         }
     }
     if (first < 0) {
         base = text;
         base += " ";
-        first = FirstFree(base, 1, taken);
+        first = FirstFreeNumber(base, 1);
     }
     if (first < 0)
         return nullptr;
@@ -297,11 +277,10 @@ const char* KZelUniqueNameObjectList::AddObject(const char* name, const void* ob
 
 const char* KZelUniqueNameObjectList::GetNameByObject(const void* object) const
 {
-    for (int slot = mSlotCount - 1; slot >= 0; --slot) {
-        if (mLengths[slot] >= 0 && mObjects[slot] == object)
-            return mPool + mOffsets[slot];
-    }
-    return nullptr;
+    const auto found = mSlotsByObject.find(object);
+    if (found == mSlotsByObject.end() || found->second.empty())
+        return nullptr;
+    return mPool + mOffsets[*found->second.rbegin()];
 }
 
 const void* KZelUniqueNameObjectList::GetObjectByName(const char* name) const
@@ -312,7 +291,7 @@ const void* KZelUniqueNameObjectList::GetObjectByName(const char* name) const
     if (size == 0 || size > kMaxNameLength)
         return nullptr;
     const int length = static_cast<int>(size);
-    const int slot = FindStringInPool(BucketOf(name, length), name, length, nullptr);
+    const int slot = FindStringInPool(BucketOf(name, length), name, length);
     return slot >= 0 ? GetObjectArrayItemObject(slot) : nullptr;
 }
 
@@ -331,11 +310,18 @@ void KZelUniqueNameObjectList::RemoveObject(const char* name, const void*)
     if (size == 0 || size > kMaxNameLength)
         return;
     const int length = static_cast<int>(size);
-    const int bucket = BucketOf(name, length);
-    int position = -1;
-    const int slot = FindStringInPool(bucket, name, length, &position);
-    if (slot < 0)
+    const auto named = mSlotsByName.find(KeyOf(BucketOf(name, length), name, length));
+    if (named == mSlotsByName.end() || named->second.empty())
         return;
+    const int slot = named->second.back();
+    named->second.pop_back();
+    if (named->second.empty())
+        mSlotsByName.erase(named);
+    const auto held = mSlotsByObject.find(mObjects[slot]);
+    held->second.erase(slot);
+    if (held->second.empty())
+        mSlotsByObject.erase(held);
+    mNextFree.clear();
 
     const int offset = mOffsets[slot];
     std::memset(mPool + offset, 0, static_cast<size_t>(length));
@@ -347,16 +333,16 @@ void KZelUniqueNameObjectList::RemoveObject(const char* name, const void*)
         }
         mPoolUsed = used;
     }
-    int* entries = mBuckets[bucket];
-    std::memmove(entries + position, entries + position + 1,
-                 static_cast<size_t>(mBucketCounts[bucket] - position - 1) * sizeof(int));
-    --mBucketCounts[bucket];
-
     mObjects[slot] = nullptr;
     mOffsets[slot] = -1;
     mLengths[slot] = -1;
+    try {
+        mFreeSlots.insert(slot);
+    } catch (const std::bad_alloc&) {
+        // The slot is not reused: later names go to new slots.
+    }
     while (mSlotCount > 0 && mLengths[mSlotCount - 1] < 0)
-        --mSlotCount;
+        mFreeSlots.erase(--mSlotCount);
 }
 
 } // namespace zelsdk_2012_0

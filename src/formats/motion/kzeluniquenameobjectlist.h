@@ -1,6 +1,11 @@
 #ifndef ZEL_FORMATS_MOTION_KZELUNIQUENAMEOBJECTLIST_H
 #define ZEL_FORMATS_MOTION_KZELUNIQUENAMEOBJECTLIST_H
 
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 namespace zelsdk_2012_0 {
 
 class KString;
@@ -11,7 +16,8 @@ class KString;
 /// objects are opaque tags: the list neither owns nor dereferences them.
 ///
 /// Names are hashed by the sum of their bytes, so two names that differ only in case are
-/// found equal only when they land in the same bucket.
+/// found equal only when they land in the same bucket. Every lookup goes through hash tables
+/// of its own, so that adding n names takes time in proportion to n.
 class KZelUniqueNameObjectList
 {
 public:
@@ -39,15 +45,17 @@ public:
 
 private:
     const void* GetObjectArrayItemObject(int index) const;
-    /// The slot of the bucket that holds the name, searched from the bucket's last entry;
-    /// -1 when none. position receives the entry's place in the bucket.
-    int FindStringInPool(int bucket, const char* name, int length, int* position) const;
+    /// The slot of the bucket's most recent entry that holds the name; -1 when none.
+    int FindStringInPool(int bucket, const char* name, int length) const;
     /// Stores a name known to be free; null when memory runs out.
     const char* AddObjectAndStringInPool(const void* object, int bucket, const char* name, int length);
     int BucketOf(const char* name, int length) const;
     bool GrowSlots();
     bool GrowPool(int length);
-    bool GrowBucket(int bucket);
+    /// A bucket and the name in lower case: the names a lookup finds equal.
+    static std::string KeyOf(int bucket, const char* name, int length);
+    /// The free variant of base followed by a number from first on; -1 when none fits.
+    long long FirstFreeNumber(const KString& base, long long first);
 
     int mHashMask = 1;
     int mSlotCount = 0;
@@ -58,10 +66,16 @@ private:
     char* mPool = nullptr;
     int mPoolCapacity = 0;
     int mPoolUsed = 0;
-    int** mBuckets = nullptr;
-    int* mBucketCapacities = nullptr;
-    int* mBucketCounts = nullptr;
     int mStep = 64;
+    /// The slots of each name by bucket, in the order they were stored.
+    std::unordered_map<std::string, std::vector<int>> mSlotsByName;
+    /// The slots of each object.
+    std::unordered_map<const void*, std::set<int>> mSlotsByObject;
+    /// Removed slots below the slot count.
+    std::set<int> mFreeSlots;
+    /// For a series (base and first number): every number below the value was taken when it
+    /// was recorded. Additions never free a name; a removal forgets them all.
+    std::unordered_map<std::string, long long> mNextFree;
 };
 
 /// The name without leading and trailing blanks (tabs are kept), "Default" when nothing is

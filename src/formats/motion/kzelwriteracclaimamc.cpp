@@ -6,6 +6,7 @@
 #include "formats/motion/kzelfileacclaimamc.h"
 #include "formats/motion/kzelmotionoptions.h"
 #include "formats/motion/kzelmotionscene.h"
+#include "formats/motion/kzelwriteracclaimasf.h"
 #include "io/kzelbuiltinformats.h"
 #include "io/kzeliosettings.h"
 #include "math/kgematrix.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 
 namespace zelsdk_2012_0 {
 
@@ -52,35 +54,7 @@ KgeAMatrix Affine(const KZelXMatrix& matrix)
 
 } // namespace
 
-KZelWriterAcclaimAmc::KZelWriterAcclaimAmc(KZelSdkManager& manager, int id) : KZelWriter(manager, id) {}
-
-KZelWriterAcclaimAmc::~KZelWriterAcclaimAmc() { ZelSdkFreeObject(mFile); }
-
-bool KZelWriterAcclaimAmc::FileCreate(char* fileName)
-{
-    ZelSdkFreeObject(mFile);
-    mFile = ZelSdkAllocObject<KZelFileAcclaimAmc>(false);
-    if (mFile) {
-        mFile->SetIOSettings(GetIOSettings());
-        if (mFile->Open(fileName, "w"))
-            return true;
-    }
-    mError.SetLastError(eFileNotOpened, motionscene::CannotOpenText(fileName).Buffer());
-    return false;
-}
-
-bool KZelWriterAcclaimAmc::FileClose()
-{
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    ZelSdkFreeObject(mFile);
-    mFile = nullptr;
-    return true;
-}
-
-bool KZelWriterAcclaimAmc::IsFileOpen() { return mFile != nullptr; }
+KZelWriterAcclaimAmc::KZelWriterAcclaimAmc(KZelSdkManager& manager, int id) : KZelSkeletonFileWriter(manager, id) {}
 
 void KZelWriterAcclaimAmc::GetWriteOptions()
 {
@@ -103,33 +77,34 @@ bool KZelWriterAcclaimAmc::PostprocessScene(KZelScene&) { return false; }
 
 bool KZelWriterAcclaimAmc::Write(KZelDocument* document)
 {
-    if (!document) {
-        mError.SetLastErrorID(eEmbeddedOutOfSpace);
+    KZelScene* scene = WriteTarget(document);
+    KZelNode* root = scene && CanPrint() ? WriteRoot(*scene, "Scene must have a single root node.") : nullptr;
+    if (!root)
         return false;
-    }
-    KZelScene* scene = dynamic_cast<KZelScene*>(document);
-    if (!scene) {
-        mError.SetLastErrorID(eInvalidDocumentHandle);
-        return false;
-    }
-    if (!mFile || mFile->Eof()) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    KZelNode* root = FindRootNode(*scene);
-    if (!root) {
-        mError.SetLastError(eFileNotCreated, "Scene must have a single root node.");
-        return false;
-    }
     KZelIOSettings* settings = GetIOSettings();
-    KZelAsfScene* asf = settings ? settings->mExportMotionInfo.mAsfScene : nullptr;
-    if (!asf || !asf->mRoot) {
+    if (!settings) {
         mError.SetLastErrorID(eDocumentNotSupported);
         return false;
     }
     // Every walk of the skeleton goes down one level per node.
     if (motionscene::DeeperThan(root, motionoption::kMaxNesting)) {
         mError.SetLastError(eDocumentNotSupported, motionscene::kTooDeepText);
+        return false;
+    }
+    motionscene::ExportRange range;
+    if (!WriteRange(*scene, range))
+        return false;
+    // A skeleton export just before leaves its skeleton here; a motion exported on its own
+    // brings the one the skeleton export would have written, its dofs as the motion's.
+    KZelAsfScene* held = settings->mExportMotionInfo.mAsfScene;
+    const std::unique_ptr<KZelAsfScene, void (*)(KZelAsfScene*)> own(
+        held && held->mRoot
+            ? nullptr
+            : KZelWriterAcclaimAsf::BuildSkeleton(root, settings, settings->GetBoolProp(acclaim::kAmcTranslation, true)),
+        [](KZelAsfScene* asf) { asf->Destroy(); });
+    KZelAsfScene* asf = own ? own.get() : held;
+    if (!asf || !asf->mRoot) {
+        mError.SetLastErrorID(eDocumentNotSupported);
         return false;
     }
 
@@ -143,20 +118,17 @@ bool KZelWriterAcclaimAmc::Write(KZelDocument* document)
         return false;
     }
 
-    const int frames = settings->GetIntProp(motionoption::kExportFrameCount, 0);
-    const KTime start = settings->GetKTimeProp(motionoption::kExportStart, KTime());
     const double rate = settings->GetDoubleProp(acclaim::kExportFrameRate, 0.0);
-    const KTime step = settings->mExportMotionInfo.GetFrameDuration();
-    const int first = FirstFrame(start, rate);
-    const long long lastFrame = static_cast<long long>(first) + frames - 1;
+    const int first = FirstFrame(range.mStart, rate);
+    const long long lastFrame = static_cast<long long>(first) + range.mFrames - 1;
     const int last = static_cast<int>(std::clamp<long long>(lastFrame, INT_MIN, INT_MAX));
     KZelNode* parent =
         settings->GetBoolProp(motionoption::kExportFromGlobalPosition, true) ? root->GetParent() : nullptr;
 
     mFile->WriteHeader(asf, settings->GetBoolProp(acclaim::kAmcFrameRateUsed, true), rate,
                        settings->GetBoolProp(acclaim::kAmcFrameRange, true), first, last);
-    for (int i = 1; i <= frames && !mFile->PrintFailed(); ++i) {
-        KTime time = start + step * (i - 1);
+    for (int i = 1; i <= range.mFrames && !mFile->PrintFailed(); ++i) {
+        KTime time = range.mStart + range.mStep * (i - 1);
         if (parent) {
             KgeAMatrix global = Affine(parent->EvaluateGlobalTransform(time, KZelNode::eSourcePivot, false, false));
             mFile->WriteFrame(asf, time, i, &global);

@@ -1,29 +1,20 @@
 #ifndef ZEL_FORMATS_MOTION_KZELWRITERACCLAIMAMC_H
 #define ZEL_FORMATS_MOTION_KZELWRITERACCLAIMAMC_H
 
-#include "io/kzelwriter.h"
+#include "formats/motion/kzelfileacclaimamc.h"
+#include "formats/motion/kzelskeletonfileio.h"
 
 namespace zelsdk_2012_0 {
 
-class KZelFileAcclaimAmc;
 
 /// Exports the scene's animation as an Acclaim motion file against the skeleton that an
 /// earlier skeleton export left in the same IO settings, frame by frame. The scene's pivots
 /// are converted first: only rotation offsets, pre-rotations and rotation orders stay, and
 /// the curves are converted so that the nodes move as before.
-class KZelWriterAcclaimAmc : public KZelWriter
+class KZelWriterAcclaimAmc : public KZelSkeletonFileWriter<KZelFileAcclaimAmc>
 {
 public:
     KZelWriterAcclaimAmc(KZelSdkManager& manager, int id);
-    ~KZelWriterAcclaimAmc() override;
-    KZelWriterAcclaimAmc(const KZelWriterAcclaimAmc&) = delete;
-    KZelWriterAcclaimAmc& operator=(const KZelWriterAcclaimAmc&) = delete;
-
-    /// Error 1, "Cannot open file "..." for writing.", when no file can be made beside the
-    /// target.
-    bool FileCreate(char* fileName) override;
-    bool FileClose() override;
-    bool IsFileOpen() override;
     /// The export motion record's direction and time mode, keeping the skeleton it holds;
     /// no translation dofs, a rate line, no range line, the root's local transform.
     void GetWriteOptions() override;
@@ -40,7 +31,6 @@ public:
     void ResetPivotForExport(KZelNode* node);
 
 private:
-    KZelFileAcclaimAmc* mFile = nullptr;
     KZelNode* mRoot = nullptr;
 };
 

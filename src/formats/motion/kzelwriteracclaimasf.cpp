@@ -43,35 +43,7 @@ KZelAsfNode* BoneOf(KZelAsfNode& bone, const KString& name)
 
 } // namespace
 
-KZelWriterAcclaimAsf::KZelWriterAcclaimAsf(KZelSdkManager& manager, int id) : KZelWriter(manager, id) {}
-
-KZelWriterAcclaimAsf::~KZelWriterAcclaimAsf() { ZelSdkFreeObject(mFile); }
-
-bool KZelWriterAcclaimAsf::FileCreate(char* fileName)
-{
-    ZelSdkFreeObject(mFile);
-    mFile = ZelSdkAllocObject<KZelFileAcclaimAsf>(false);
-    if (mFile) {
-        mFile->SetIOSettings(GetIOSettings());
-        if (mFile->Open(fileName, "w"))
-            return true;
-    }
-    mError.SetLastError(eFileNotOpened, motionscene::CannotOpenText(fileName).Buffer());
-    return false;
-}
-
-bool KZelWriterAcclaimAsf::FileClose()
-{
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    ZelSdkFreeObject(mFile);
-    mFile = nullptr;
-    return true;
-}
-
-bool KZelWriterAcclaimAsf::IsFileOpen() { return mFile != nullptr; }
+KZelWriterAcclaimAsf::KZelWriterAcclaimAsf(KZelSdkManager& manager, int id) : KZelSkeletonFileWriter(manager, id) {}
 
 void KZelWriterAcclaimAsf::GetWriteOptions()
 {
@@ -91,24 +63,10 @@ bool KZelWriterAcclaimAsf::PostprocessScene(KZelScene&) { return false; }
 
 bool KZelWriterAcclaimAsf::Write(KZelDocument* document)
 {
-    if (!document) {
-        mError.SetLastErrorID(eEmbeddedOutOfSpace);
+    KZelScene* scene = WriteTarget(document);
+    KZelNode* root = scene && CanPrint() ? WriteRoot(*scene, "Scene must have a single root node.") : nullptr;
+    if (!root)
         return false;
-    }
-    KZelScene* scene = dynamic_cast<KZelScene*>(document);
-    if (!scene) {
-        mError.SetLastErrorID(eInvalidDocumentHandle);
-        return false;
-    }
-    if (!mFile || mFile->Eof()) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    KZelNode* root = FindRootNode(*scene);
-    if (!root) {
-        mError.SetLastError(eFileNotCreated, "Scene must have a single root node.");
-        return false;
-    }
     KString spaces;
     if (!CheckSpaceInNodeNameRecursive(root, spaces)) {
         mError.SetLastError(eFileNotCreated, "Spaces are not allowed in ASF node names.");
@@ -125,20 +83,12 @@ bool KZelWriterAcclaimAsf::Write(KZelDocument* document)
     }
 
     KZelIOSettings* settings = GetIOSettings();
-    const bool translation = !settings || settings->GetBoolProp(acclaim::kAsfTranslation, true);
-    const bool fromGlobal = !settings || settings->GetBoolProp(motionoption::kExportFromGlobalPosition, true);
-    KZelVector4 scale(1.0, 1.0, 1.0, 1.0);
-    if (fromGlobal && root->GetParent())
-        scale = root->GetParent()->EvaluateLocalScaling(kTimeInfinite, KZelNode::eSourcePivot, false, false);
-
-    KZelAsfScene* asf = ZelSdkAllocObject<KZelAsfScene>();
-    if (!asf || !asf->BuildFromNode(root, translation, scale)) {
-        if (asf)
-            asf->Destroy();
+    KZelAsfScene* asf =
+        BuildSkeleton(root, settings, !settings || settings->GetBoolProp(acclaim::kAsfTranslation, true));
+    if (!asf) {
         mError.SetLastErrorID(eDocumentNotSupported);
         return false;
     }
-    InvalidateLimits(asf->mRoot, root);
     mFile->Write(asf);
     if (!mFile->Commit()) {
         asf->Destroy();
@@ -150,6 +100,22 @@ bool KZelWriterAcclaimAsf::Write(KZelDocument* document)
     else
         asf->Destroy();
     return true;
+}
+
+KZelAsfScene* KZelWriterAcclaimAsf::BuildSkeleton(KZelNode* root, KZelIOSettings* settings, bool translation)
+{
+    const bool fromGlobal = !settings || settings->GetBoolProp(motionoption::kExportFromGlobalPosition, true);
+    KZelVector4 scale(1.0, 1.0, 1.0, 1.0);
+    if (fromGlobal && root->GetParent())
+        scale = root->GetParent()->EvaluateLocalScaling(kTimeInfinite, KZelNode::eSourcePivot, false, false);
+    KZelAsfScene* asf = ZelSdkAllocObject<KZelAsfScene>();
+    if (!asf || !asf->BuildFromNode(root, translation, scale)) {
+        if (asf)
+            asf->Destroy();
+        return nullptr;
+    }
+    InvalidateLimits(asf->mRoot, root);
+    return asf;
 }
 
 void KZelWriterAcclaimAsf::InvalidateLimits(KZelAsfNode* bone, KZelNode* node)

@@ -42,35 +42,7 @@ bool Animated(KZelProperty& property)
 
 } // namespace
 
-KZelWriterBiovision::KZelWriterBiovision(KZelSdkManager& manager, int id) : KZelWriter(manager, id) {}
-
-KZelWriterBiovision::~KZelWriterBiovision() { ZelSdkFreeObject(mFile); }
-
-bool KZelWriterBiovision::FileCreate(char* fileName)
-{
-    ZelSdkFreeObject(mFile);
-    mFile = ZelSdkAllocObject<KZelFileBiovision>(false);
-    if (mFile) {
-        mFile->SetIOSettings(GetIOSettings());
-        if (mFile->Open(fileName, "w"))
-            return true;
-    }
-    mError.SetLastError(eFileNotOpened, motionscene::CannotOpenText(fileName).Buffer());
-    return false;
-}
-
-bool KZelWriterBiovision::FileClose()
-{
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    ZelSdkFreeObject(mFile);
-    mFile = nullptr;
-    return true;
-}
-
-bool KZelWriterBiovision::IsFileOpen() { return mFile != nullptr; }
+KZelWriterBiovision::KZelWriterBiovision(KZelSdkManager& manager, int id) : KZelSkeletonFileWriter(manager, id) {}
 
 void KZelWriterBiovision::GetWriteOptions()
 {
@@ -88,25 +60,15 @@ bool KZelWriterBiovision::PostprocessScene(KZelScene&) { return false; }
 
 bool KZelWriterBiovision::Write(KZelDocument* document)
 {
-    if (!document) {
-        mError.SetLastErrorID(eEmbeddedOutOfSpace);
+    KZelScene* scene = WriteTarget(document);
+    if (!scene)
         return false;
-    }
-    KZelScene* scene = dynamic_cast<KZelScene*>(document);
-    if (!scene) {
-        mError.SetLastErrorID(eInvalidDocumentHandle);
-        return false;
-    }
     PreprocessScene(*scene);
-    if (!mFile || mFile->Eof()) {
-        mError.SetLastErrorID(eFileNotOpened);
+    KZelNode* root = CanPrint() ? WriteRoot(*scene, "Can not find root node.") : nullptr;
+    motionscene::ExportRange range;
+    if (!root || !WriteRange(*scene, range))
         return false;
-    }
-    mRoot = FindRootNode(*scene);
-    if (!mRoot) {
-        mError.SetLastError(eFileNotCreated, "Can not find root node.");
-        return false;
-    }
+    mRoot = root;
     KString spaces("Spaces are not allowed in BVH node names:");
     if (!CheckSpaceInNodeNameRecursive(mRoot, spaces)) {
         mError.SetLastError(eDocumentNotSupported, spaces.Buffer());
@@ -128,15 +90,13 @@ bool KZelWriterBiovision::Write(KZelDocument* document)
     const KZelVector4 unit(1.0, 1.0, 1.0, 1.0);
     WriteNode(mRoot, 0, rotationOnly, true, unit);
 
-    const int frames = settings ? settings->GetIntProp(motionoption::kExportFrameCount, 0) : 0;
-    KTime time = settings ? settings->GetKTimeProp(motionoption::kExportStart, KTime()) : KTime();
-    const KTime step = settings ? settings->mExportMotionInfo.GetFrameDuration() : KTime();
-    mFile->PrintMotionHeader(frames, step.GetSecondDouble());
+    mFile->PrintMotionHeader(range.mFrames, range.mStep.GetSecondDouble());
     KZelAnimEvaluator* evaluator = scene->GetEvaluator();
-    for (int i = 0; i < frames && !mFile->PrintFailed(); ++i) {
+    KTime time = range.mStart;
+    for (int i = 0; i < range.mFrames && !mFile->PrintFailed(); ++i) {
         mFile->PrintMotionFrameBegin();
         WriteNodeMotion(mRoot, time, rotationOnly, true, unit, evaluator);
-        time += step;
+        time += range.mStep;
         mFile->PrintMotionFrameEnd();
     }
     mRoot = nullptr;

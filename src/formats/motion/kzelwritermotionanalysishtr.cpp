@@ -48,44 +48,17 @@ int FrameRateOf(KTime step)
 float ChannelAt(KZelTypedProperty<zelVectorTemplate3<double>>& property, KZelAnimLayer* layer, int channel,
                 KTime time)
 {
-    if (KZelAnimCurve* curve = property.GetCurve<KZelAnimCurve>(layer, kChannels[channel], false))
+    KZelAnimCurve* curve = layer ? property.GetCurve<KZelAnimCurve>(layer, kChannels[channel], false) : nullptr;
+    if (curve)
         return curve->Evaluate(time);
     return static_cast<float>(property.Get()[channel]);
 }
 
 } // namespace
 
-KZelWriterMotionAnalysisHtr::KZelWriterMotionAnalysisHtr(KZelSdkManager& manager, int id) : KZelWriter(manager, id)
+KZelWriterMotionAnalysisHtr::KZelWriterMotionAnalysisHtr(KZelSdkManager& manager, int id) : KZelSkeletonFileWriter(manager, id)
 {
 }
-
-KZelWriterMotionAnalysisHtr::~KZelWriterMotionAnalysisHtr() { ZelSdkFreeObject(mFile); }
-
-bool KZelWriterMotionAnalysisHtr::FileCreate(char* fileName)
-{
-    ZelSdkFreeObject(mFile);
-    mFile = ZelSdkAllocObject<KZelFileMotionAnalysisHtr>(false);
-    if (mFile) {
-        mFile->SetIOSettings(GetIOSettings());
-        if (mFile->Open(fileName, "w"))
-            return true;
-    }
-    mError.SetLastError(eFileNotOpened, motionscene::CannotOpenText(fileName).Buffer());
-    return false;
-}
-
-bool KZelWriterMotionAnalysisHtr::FileClose()
-{
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    ZelSdkFreeObject(mFile);
-    mFile = nullptr;
-    return true;
-}
-
-bool KZelWriterMotionAnalysisHtr::IsFileOpen() { return mFile != nullptr; }
 
 void KZelWriterMotionAnalysisHtr::GetWriteOptions()
 {
@@ -102,24 +75,10 @@ bool KZelWriterMotionAnalysisHtr::PostprocessScene(KZelScene&) { return false; }
 
 bool KZelWriterMotionAnalysisHtr::Write(KZelDocument* document)
 {
-    if (!document) {
-        mError.SetLastErrorID(eEmbeddedOutOfSpace);
+    KZelScene* scene = WriteTarget(document);
+    KZelNode* root = scene && CanPrint() ? WriteRoot(*scene, "Can not find root node.") : nullptr;
+    if (!root)
         return false;
-    }
-    KZelScene* scene = dynamic_cast<KZelScene*>(document);
-    if (!scene) {
-        mError.SetLastErrorID(eInvalidDocumentHandle);
-        return false;
-    }
-    if (!mFile || mFile->Eof()) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    KZelNode* root = FindRootNode(*scene);
-    if (!root) {
-        mError.SetLastError(eFileNotCreated, "Can not find root node.");
-        return false;
-    }
     KString spaces("Spaces are not allowed in HTR node names:");
     if (!CheckSpaceInNodeNameRecursive(root, spaces)) {
         mError.SetLastError(eDocumentNotSupported, spaces.Buffer());
@@ -130,12 +89,11 @@ bool KZelWriterMotionAnalysisHtr::Write(KZelDocument* document)
         mError.SetLastError(eUnidentifiedError, motionscene::kTooDeepText);
         return false;
     }
-    // The frames are sampled from a layer: without one the scene stays as it is.
+    // Without a layer every frame holds the scene's values.
     KZelAnimLayer* layer = motionscene::ActiveLayer(scene);
-    if (!layer) {
-        mError.SetLastError(eFileNotOpened, motionscene::kNoAnimationText);
+    motionscene::ExportRange range;
+    if (!WriteRange(*scene, range))
         return false;
-    }
     mRoot = root;
     KZelIOSettings* settings = GetIOSettings();
     mFromGlobal = !settings || settings->GetBoolProp(motionoption::kExportFromGlobalPosition, true);
@@ -148,9 +106,9 @@ bool KZelWriterMotionAnalysisHtr::Write(KZelDocument* document)
     if (KZelPose* pose = owner ? KZelFileMotionAnalysisHtr::FindRestPose(scene, owner->GetName()) : nullptr)
         SetRestPose(root, pose);
 
-    const int frames = settings ? settings->GetIntProp(motionoption::kExportFrameCount, 0) : 0;
-    mStart = settings ? settings->GetKTimeProp(motionoption::kExportStart, KTime()) : KTime();
-    mStep = settings ? settings->mExportMotionInfo.GetFrameDuration() : KTime();
+    const int frames = range.mFrames;
+    mStart = range.mStart;
+    mStep = range.mStep;
 
     const double scale = 1.0 / mUnitFactor;
     mFile->PrintHeader(GetSegmentCount(root), frames, FrameRateOf(mStep));

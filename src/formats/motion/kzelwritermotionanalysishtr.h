@@ -2,31 +2,22 @@
 #define ZEL_FORMATS_MOTION_KZELWRITERMOTIONANALYSISHTR_H
 
 #include "core/ktime.h"
-#include "io/kzelwriter.h"
+#include "formats/motion/kzelfilemotionanalysishtr.h"
+#include "formats/motion/kzelskeletonfileio.h"
 
 namespace zelsdk_2012_0 {
 
 class KZelAnimLayer;
-class KZelFileMotionAnalysisHtr;
 class KZelPose;
 
 /// Exports the skeleton below the scene's selected root as an HTR file in millimetres: the
 /// pivots are reduced to rotation offset and pre-rotation (the animation converted so that
 /// the nodes move as before), and each segment's frames are sampled from the active stack's
 /// first layer. The file appears in place of the target only when everything was written.
-class KZelWriterMotionAnalysisHtr : public KZelWriter
+class KZelWriterMotionAnalysisHtr : public KZelSkeletonFileWriter<KZelFileMotionAnalysisHtr>
 {
 public:
     KZelWriterMotionAnalysisHtr(KZelSdkManager& manager, int id);
-    ~KZelWriterMotionAnalysisHtr() override;
-    KZelWriterMotionAnalysisHtr(const KZelWriterMotionAnalysisHtr&) = delete;
-    KZelWriterMotionAnalysisHtr& operator=(const KZelWriterMotionAnalysisHtr&) = delete;
-
-    /// Error 1, "Cannot open file "..." for writing.", when no file can be made beside the
-    /// target.
-    bool FileCreate(char* fileName) override;
-    bool FileClose() override;
-    bool IsFileOpen() override;
     /// The root's local transform.
     void GetWriteOptions() override;
     bool Write(KZelDocument* document) override;
@@ -49,7 +40,6 @@ private:
     void WriteNodeBasePosition(KZelNode* node, double scale);
     void WriteNodeAnimation(KZelAnimLayer* layer, KZelNode* node, int frameCount);
 
-    KZelFileMotionAnalysisHtr* mFile = nullptr;
     KZelNode* mRoot = nullptr;
     /// Scene centimetres per file millimetre.
     double mUnitFactor = 0.1;

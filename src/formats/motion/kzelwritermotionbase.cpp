@@ -23,17 +23,7 @@ namespace zelsdk_2012_0 {
 
 namespace {
 
-/// The stack named by the scene's active stack, else its first one; null when it has none.
-KZelAnimStack* ActiveStack(KZelScene& scene)
-{
-    const KString active = scene.ActiveAnimStackName.Get();
-    for (int i = 0, count = scene.GetSrcObjectCount(KZelAnimStack::ClassId); i < count; ++i) {
-        KZelAnimStack* stack = static_cast<KZelAnimStack*>(scene.GetSrcObject(KZelAnimStack::ClassId, i));
-        if (stack && active == stack->GetName())
-            return stack;
-    }
-    return static_cast<KZelAnimStack*>(scene.GetSrcObject(KZelAnimStack::ClassId, 0));
-}
+const char* const kNoMarkerText = "The scene has no marker to write: select the nodes to export.";
 
 } // namespace
 
@@ -86,6 +76,11 @@ bool KZelWriterMotionBase::Write(KZelDocument* document)
         mError.SetLastErrorID(eInvalidDocumentHandle);
         return false;
     }
+    // The range is resolved first: a format's preparation checks it.
+    if (!motionscene::GetExportRange(*scene, GetIOSettings(), mRange)) {
+        mError.SetLastError(eDocumentNotSupported, motionscene::kNoFrameText);
+        return false;
+    }
     if (!PreprocessScene(*scene))
         return false;
     if (!mFile) {
@@ -104,6 +99,12 @@ bool KZelWriterMotionBase::Write(KZelDocument* document)
     KArrayTemplate<KString*> names;
     KArrayTemplate<KZelVector4> positions;
     FillNodeArray(nodes, root);
+    if (nodes.GetCount() == 0 && !AnySelected(*scene))
+        FillNodeArray(nodes, root, false);
+    if (nodes.GetCount() == 0) {
+        mError.SetLastError(eDocumentNotSupported, kNoMarkerText);
+        return false;
+    }
     const bool filled = FillNameArray(names, nodes);
     FillTranslationArray(positions, nodes);
     const auto releaseNames = [&names]() {
@@ -116,12 +117,12 @@ bool KZelWriterMotionBase::Write(KZelDocument* document)
         mError.SetLastErrorID(eUnidentifiedError);
         return false;
     }
-    KZelAnimStack* stack = ActiveStack(*scene);
+    KZelAnimStack* stack = motionscene::ActiveStack(scene);
 
-    const int frames = settings ? settings->GetIntProp(motionoption::kExportFrameCount, 0) : 0;
-    KTime time = settings ? settings->GetKTimeProp(motionoption::kExportStart, KTime()) : KTime();
+    const int frames = mRange.mFrames;
+    KTime time = mRange.mStart;
     const double rate = settings ? settings->GetDoubleProp(motionoption::kExportFrameRate, 0.0) : 0.0;
-    const KTime period = settings ? settings->mExportMotionInfo.GetFrameDuration() : KTime();
+    const KTime period = mRange.mStep;
     const bool gaps = settings && settings->GetBoolProp(motionoption::kExportGapsAsValidData, false);
     const double realFormat = settings && settings->GetBoolProp(motionoption::kExportC3DRealFormat, false) ? -1.0 : 1.0;
 
@@ -145,7 +146,7 @@ bool KZelWriterMotionBase::Write(KZelDocument* document)
     return true;
 }
 
-void KZelWriterMotionBase::FillNodeArray(KArrayTemplate<KZelNode*>& nodes, KZelNode* node)
+void KZelWriterMotionBase::FillNodeArray(KArrayTemplate<KZelNode*>& nodes, KZelNode* node, bool selectedOnly)
 {
     // Depth first with a stack of its own: a deep hierarchy does not deepen the call stack.
     std::vector<KZelNode*> pending;
@@ -154,13 +155,21 @@ void KZelWriterMotionBase::FillNodeArray(KArrayTemplate<KZelNode*>& nodes, KZelN
     while (!pending.empty()) {
         KZelNode* next = pending.back();
         pending.pop_back();
-        if (next->GetSelected() && !next->GetOpticalReference())
+        const bool wanted = selectedOnly ? next->GetSelected() : next->GetParent() != nullptr;
+        if (wanted && !next->GetOpticalReference())
             nodes.Add(next);
         for (int i = next->GetChildCount() - 1; i >= 0; --i) {
             if (KZelNode* child = next->GetChild(i))
                 pending.push_back(child);
         }
     }
+}
+
+bool KZelWriterMotionBase::AnySelected(KZelScene& scene)
+{
+    KArrayTemplate<KZelNode*> selected;
+    FillNodeArray(selected, scene.GetRootNode());
+    return selected.GetCount() > 0;
 }
 
 bool KZelWriterMotionBase::FillNameArray(KArrayTemplate<KString*>& names, KArrayTemplate<KZelNode*>& nodes)

@@ -4,6 +4,7 @@
 #include "core/karraytemplate.h"
 #include "core/kstring.h"
 #include "core/ktime.h"
+#include "formats/motion/kzelmotionscene.h"
 #include "io/kzelwriter.h"
 
 namespace zelsdk_2012_0 {
@@ -14,9 +15,9 @@ class KZelNode;
 class KZelScene;
 class KZelVector4;
 
-/// Exports the global positions of a scene's selected nodes frame by frame as optical-marker
-/// trajectories, a marker counting as occluded where its "Occlusion" curve is above 0.5. The
-/// export root's pivots are reset first, its animation converted so that it moves as
+/// Exports the global positions of a scene's selected nodes (of all its nodes when none is
+/// selected) frame by frame as optical-marker trajectories, a marker counting as occluded
+/// where its "Occlusion" curve is above 0.5. The export root's pivots are reset first, its animation converted so that it moves as
 /// before: a change to the exported scene that stays. The file appears in place of the target
 /// only when everything was written.
 class KZelWriterMotionBase : public KZelWriter
@@ -52,14 +53,19 @@ protected:
     /// written as valid data).
     void UpdateTranslationArray(KArrayTemplate<KZelVector4>& positions, KArrayTemplate<KZelNode*>& nodes, KTime time,
                                 bool gaps, KZelAnimStack* stack);
-    /// The selected nodes below and with the node, parents first, optical references left out.
-    static void FillNodeArray(KArrayTemplate<KZelNode*>& nodes, KZelNode* node);
+    /// The selected nodes below and with the node, parents first, optical references left out;
+    /// every node below a scene's root but that root when not only the selected ones.
+    static void FillNodeArray(KArrayTemplate<KZelNode*>& nodes, KZelNode* node, bool selectedOnly = true);
+    /// Whether a node of the scene that could be written is selected.
+    static bool AnySelected(KZelScene& scene);
     /// Each node's name after its last ':'.
     static bool FillNameArray(KArrayTemplate<KString*>& names, KArrayTemplate<KZelNode*>& nodes);
     static void FillTranslationArray(KArrayTemplate<KZelVector4>& positions, KArrayTemplate<KZelNode*>& nodes);
 
     IZelFileMotionBase* mFile = nullptr;
     KString mDescription;
+    /// The frames of the write under way, known before PreprocessScene.
+    motionscene::ExportRange mRange;
 };
 
 } // namespace zelsdk_2012_0

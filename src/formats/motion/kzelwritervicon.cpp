@@ -57,9 +57,8 @@ void KZelWriterVicon::SetWriteOptions()
 bool KZelWriterVicon::PreprocessScene(KZelScene&)
 {
     KZelIOSettings* settings = GetIOSettings();
-    const int frames = settings ? settings->GetIntProp(motionoption::kExportFrameCount, 0) : 0;
-    const double start =
-        settings ? settings->GetKTimeProp(motionoption::kExportStart, KTime()).GetSecondDouble() : 0.0;
+    const int frames = mRange.mFrames;
+    const double start = mRange.mStart.GetSecondDouble();
     const double rate = settings ? settings->GetDoubleProp(motionoption::kExportFrameRate, 0.0) : 0.0;
     const double first = std::floor(start * rate + 0.5);
     const double last = first + frames - 1.0;

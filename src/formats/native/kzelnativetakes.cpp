@@ -9,6 +9,7 @@
 #include "animation/kfcurveplot.h"
 #include "animation/kzelanimcurve.h"
 #include "animation/kzelanimcurvenode.h"
+#include "core/kset.h"
 #include "object/kzelproperty.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ constexpr uint64_t kMaxPlotSamples = uint64_t(1) << 22;
 /// The node's layers plotted into its base curves, over the span of its time warp when it has
 /// one (the warp decides which times the plain curves must cover), else over its own. False,
 /// and nothing plotted, for an empty span or one of more samples than a plot may take.
-bool PlotCurveNodeInLayers(KFCurveNode& node, KFCurveNode* timeWarp)
+bool PlotLayeredCurveNode(KFCurveNode& node, KFCurveNode* timeWarp)
 {
     KTime start = LargestTime();
     KTime stop = SmallestTime();
@@ -138,7 +139,7 @@ void KZelCopyEngineCurves(KFCurveNode& engine, unsigned channels, KZelAnimCurveN
 bool KZelMergeLayersAndTimeWarps(KFCurveNode& engine)
 {
     // Unplotted, the layers and the warp stay: the channel reads as if no merge was asked for.
-    if (!engine.LayerGet() || !PlotCurveNodeInLayers(engine, engine.TimeWarpGet()))
+    if (!engine.LayerGet() || !PlotLayeredCurveNode(engine, engine.TimeWarpGet()))
         return false;
     // The base now holds what the layers and the warp made of it: kept, they would act twice.
     while (KFCurveNode* layer = engine.LayerGet()) {
@@ -158,6 +159,21 @@ void KZelReduceMergedKeys(KZelAnimCurveNode& curveNode)
         KZelAnimCurveFilterConstantKeyReducer reducer;
         reducer.Apply(curveNode);
     }
+}
+
+KZelAnimCurve* KZelTimeWarpCurve(const KFCurveNode& engine, const KSet* nodes, const KSet* curves)
+{
+    const KFCurveNode* warp = engine.TimeWarpGet();
+    if (!warp || !nodes || !curves)
+        return nullptr;
+    int index = -1;
+    const uint64_t id = nodes->Get(reinterpret_cast<uint64_t>(warp), &index);
+    for (int i = 0; index >= 0 && i < curves->GetCount(); ++i) {
+        uint64_t curve = 0;
+        if (curves->GetFromIndex(i, &curve) == id && curve)
+            return reinterpret_cast<KZelAnimCurve*>(curve);
+    }
+    return nullptr;
 }
 
 } // namespace zelsdk_2012_0

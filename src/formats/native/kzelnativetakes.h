@@ -7,6 +7,8 @@
 namespace zelsdk_2012_0 {
 
 class KFCurveNode;
+class KSet;
+class KZelAnimCurve;
 class KZelAnimCurveNode;
 
 /// The curves of one engine node (its own for one channel, else those of its first children)
@@ -26,6 +28,11 @@ bool KZelMergeLayersAndTimeWarps(KFCurveNode& engine);
 /// The curve node that took a merged engine node's curves: its constant keys reduced when the
 /// curve engine asks for it.
 void KZelReduceMergedKeys(KZelAnimCurveNode& curveNode);
+
+/// The scene's curve of the time warp an engine node plays through: nodes holds each warp node
+/// read with its identifier, curves the scene's curve of each identifier. Null without a warp,
+/// or when either set lacks it.
+KZelAnimCurve* KZelTimeWarpCurve(const KFCurveNode& engine, const KSet* nodes, const KSet* curves);
 
 } // namespace zelsdk_2012_0
 

@@ -11,6 +11,7 @@
 #include "formats/native/kzelnativewriter.h"
 #include "formats/native/kzelreaderzelimpl.h"
 #include "formats/native/kzelstreamview.h"
+#include "formats/native/kzelzel5characters.h"
 #include "formats/native/kzelzel5rigging.h"
 #include "io/kzelbuiltinformats.h"
 #include "io/kzelembeddedformat.h"
@@ -335,6 +336,7 @@ bool KZelReaderZelImpl::MainRead(KZelScene& scene, KZel* fieldEngine)
     if (!before) {
         run(KZel5ReadSections::Connections());
         KZel5ApplyPendingOffsets(*this);
+        KZel5RefuseCharacterInputCycles(*this);
     }
     const bool animation = !mIOSettings || mIOSettings->GetBoolProp("Import|IncludeGrp|Animation", true);
     if (animation && mTakeInfos.GetCount() > 0)

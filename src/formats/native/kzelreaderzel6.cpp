@@ -10,6 +10,7 @@
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"
 #include "formats/native/kzelnativereader.h"
+#include "formats/native/kzelnativereaderframe.h"
 #include "formats/native/kzelreaderzel6impl.h"
 #include "formats/native/kzelreaderzel7impl.h"
 #include "formats/native/kzelstreamview.h"
@@ -42,6 +43,9 @@
 namespace zelsdk_2012_0 {
 
 namespace {
+
+/// What the reader hands to its implementation as the other native version does.
+typedef KZelNativeReaderFrame<KZelReaderZel6Impl> ReaderFrame;
 
 constexpr char kOptionPrefix[] = "Import|AdvOptGrp|FileFormat|Zel|";
 constexpr char kCacheSizeOption[] = "Import|AdvOptGrp|Cache|CacheSize";
@@ -513,7 +517,9 @@ bool KZelReaderZel6Impl::MainRead(KZelDocument* document, KZel* engine)
     // What an earlier read left names objects that may be gone.
     mBlendModes.clear();
     mCurrentLayer = nullptr;
+    mLayeredChannels.clear();
     mRuntimeClasses = 0;
+    mSceneSettingsRead = false;
     mDocument = document;
     mScene = KZelCheckedCast<KZelScene>(document);
 
@@ -669,46 +675,20 @@ void KZelReaderZel6::SetIOSettings(KZelIOSettings* settings)
 
 void KZelReaderZel6::GetVersion(int& major, int& minor, int& revision)
 {
-    major = minor = revision = 0;
-    if (mImpl && mImpl->mOwnZel)
-        KZel::ProjectConvertVersionNumber(mImpl->mOwnZel->ProjectGetSectionVersion(0), major, minor, revision);
+    ReaderFrame::GetVersion(mImpl, major, minor, revision);
 }
 
 bool KZelReaderZel6::FileOpen(char* fileName, EFileOpenSpecialFlags flags)
 {
-    if (mImpl) {
-        mImpl->mParseGlobalSettings = (flags & eParseForGlobalSettings) != 0;
-        mImpl->mParseStatistics = (flags & eParseForStatistics) != 0;
-    }
+    ReaderFrame::SetOpenFlags(mImpl, flags);
     return FileOpen(fileName);
 }
 
-bool KZelReaderZel6::FileOpen(KFile* stream)
-{
-    if (!stream || !mImpl) {
-        mError.SetLastErrorID(stream ? eUnidentifiedError : eFileNotOpened);
-        return false;
-    }
-    return mImpl->Open(nullptr, stream);
-}
+bool KZelReaderZel6::FileOpen(KFile* stream) { return ReaderFrame::FileOpen(mImpl, mError, stream); }
 
-bool KZelReaderZel6::FileOpen(char* fileName)
-{
-    if (!mImpl) {
-        mError.SetLastErrorID(eUnidentifiedError);
-        return false;
-    }
-    return mImpl->Open(fileName ? fileName : "", nullptr);
-}
+bool KZelReaderZel6::FileOpen(char* fileName) { return ReaderFrame::FileOpen(mImpl, mError, fileName); }
 
-bool KZelReaderZel6::FileClose()
-{
-    if (!mImpl) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    return mImpl->Close();
-}
+bool KZelReaderZel6::FileClose() { return ReaderFrame::FileClose(mImpl, mError); }
 
 bool KZelReaderZel6::IsFileOpen() { return mImpl && mImpl->mOpen; }
 
@@ -740,16 +720,7 @@ bool KZelReaderZel6::Read(KZelDocument* document)
 
 bool KZelReaderZel6::Read(KZelDocument* document, KZel* fieldEngine)
 {
-    if (!mImpl) {
-        mError.SetLastErrorID(eUnidentifiedError);
-        return false;
-    }
-    try {
-        return mImpl->MainRead(document, fieldEngine);
-    } catch (const std::bad_alloc&) {
-        mError.SetLastError(eUnidentifiedError, "Out of memory");
-        return false;
-    }
+    return ReaderFrame::Read(mImpl, mError, document, fieldEngine);
 }
 
 void KZelReaderZel6::PluginReadParameters(KZelObject& parameters)
@@ -769,14 +740,7 @@ bool KZelReaderZel6::GetAxisInfo(KZelAxisSystem* axisSystem, KZelSystemUnit* sys
 
 bool KZelReaderZel6::GetStatistics(KZelStatistics* statistics)
 {
-    if (!statistics)
-        return false;
-    if (!mImpl || !mImpl->mStatistics) {
-        statistics->Reset();
-        return false;
-    }
-    *statistics = *mImpl->mStatistics;
-    return true;
+    return ReaderFrame::GetStatistics(mImpl, statistics);
 }
 
 bool KZelReaderZel6::GetFrameRate(KTime::ETimeMode& timeMode)

@@ -31,6 +31,11 @@ struct KZel6Content
                                  bool insideTransform, int depth = 0);
     /// Moves the stack's curves by the take's import offset (kind 1: relative). True.
     static bool ShiftTakeAnimation(KZelScene* scene, KZelAnimStack* stack, int offsetKind, KTime offset);
+    /// The object's channels that were read with layers while layers and time warps are to be
+    /// merged: each one's layers, through its time warp, plotted into its curves on the current
+    /// layer, rotations filtered and, when the curve engine asks for it, constant keys reduced.
+    /// A channel whose span cannot be sampled keeps its layers and warp as stored.
+    static void BakeLayeredCurves(KZelReaderZel6Impl& reader, KZelObject& object);
     /// "TimeWarps" into the reader's nodes and the caller's curves.
     static void ReadTimeWarps(KZelReaderZel6Impl& reader, KSet* curves, KZelScene& scene);
     /// Destroys the reader's time-warp nodes; the process-wide set is cleared first.
@@ -63,6 +68,8 @@ struct KZel6Content
     static bool ReadFileTexture(KZelReaderZel6Impl& reader, KZelObject& object, const KZel6Record& record);
     static bool ReadLayeredTexture(KZelReaderZel6Impl& reader, KZelObject& object, const KZel6Record& record);
     static bool ReadThumbnail(KZelReaderZel6Impl& reader, KZelObject& object, const KZel6Record& record);
+    /// "Version" and nothing else: a record that holds no more. No type of this format has one.
+    static bool ReadVersionOnly(KZelReaderZel6Impl& reader);
     static bool ReadVideo(KZelReaderZel6Impl& reader, KZelObject& object, const KZel6Record& record);
     static bool ReadCache(KZelReaderZel6Impl& reader, KZelObject& object, const KZel6Record& record);
     static bool ReadContainer(KZelReaderZel6Impl& reader, KZelObject& object, const KZel6Record& record);

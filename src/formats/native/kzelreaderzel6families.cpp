@@ -149,8 +149,10 @@ KZelObject* MakeConstraint(Reader& reader, const Record& record)
 
 KZelObject* MakeGlobalSettings(Reader& reader, const Record& record)
 {
-    if (KZelScene* scene = SceneOf(record))
+    if (KZelScene* scene = SceneOf(record)) {
         reader.ReadGlobalSettingsRecord(scene->GetGlobalSettings());
+        reader.mSceneSettingsRead = true;
+    }
     return nullptr;
 }
 

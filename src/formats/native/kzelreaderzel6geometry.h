@@ -50,7 +50,6 @@ struct KZel6Geometry
     static bool ReadMesh(KZelReaderZel6Impl& reader, KZelMesh& mesh);
     static bool ReadControlPoints(KZelReaderZel6Impl& reader, KZelGeometryBase& geometry);
     static bool ReadPolygonVertexIndex(KZelReaderZel6Impl& reader, KZelMesh& mesh);
-    static bool ReadMeshSubdivisionDisplay(KZelReaderZel6Impl& reader, KZelMesh& mesh);
 
     static int MappingModeFromName(const char* name);
     static int ReferenceModeFromName(const char* name);

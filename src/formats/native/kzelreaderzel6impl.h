@@ -9,6 +9,7 @@
 #include "core/ktime.h"
 #include "formats/native/kzelzel6lastcamera.h"
 #include "manager/kzelclassid.h"
+#include "object/kzelproperty.h"
 #include "scene/kzelaxissystem.h"
 #include "scene/kzelsystemunit.h"
 
@@ -18,9 +19,12 @@
 namespace zelsdk_2012_0 {
 
 class KError;
+class KFCurveNode;
 class KFile;
 class KZel;
+class KZelAnimCurveNode;
 class KZelAnimLayer;
+class KZelAnimStack;
 class KZelDocument;
 class KZelDocumentInfo;
 class KZelGlobalSettings;
@@ -28,7 +32,6 @@ class KZelImporter;
 class KZelIOSettings;
 class KZelObject;
 class KZelProgress;
-class KZelProperty;
 class KZelReaderZel6;
 class KZelReaderZel6Impl;
 class KZelScene;
@@ -312,6 +315,8 @@ public:
     KZelScene* mScene = nullptr;
     /// Run-time classes registered by this read.
     int mRuntimeClasses = 0;
+    /// The scene's settings object took its own record in this read.
+    bool mSceneSettingsRead = false;
     /// The vectors of the last camera record this reader read, from the load-time values on;
     /// the producer cameras' legacy vectors come back from them.
     KZelZel6LastCamera mLastCamera = gZel6LastCamera;
@@ -323,6 +328,17 @@ public:
     /// The time-warp nodes of the take being read, each with its identifier as reference;
     /// each holds one reference of the reader's.
     KSet mTimeWarpNodes;
+    /// A channel read with layers while layers and time warps are to be merged: its engine node
+    /// stays on its curve node until the channels of its object are read and baked.
+    struct LayeredChannel
+    {
+        KZelAnimCurveNode* mCurveNode;
+        KFCurveNode* mEngine;
+        KZelProperty mProperty;
+        KZelAnimStack* mStack;
+        KSet* mCurves;
+    };
+    std::vector<LayeredChannel> mLayeredChannels;
     /// The blend modes of the "BlendModes" records, applied once the textures are connected.
     std::map<const KZelObject*, std::vector<int>> mBlendModes;
 };

@@ -2,6 +2,7 @@
 // polygons, the layer-element records, the "Layer" records that place them, and the shapes.
 
 #include "fileio/kzel.h"
+#include "formats/native/kzelnativegeometry.h"
 #include "formats/native/kzelreaderzel6.h"
 #include "formats/native/kzelreaderzel6geometry.h"
 #include "formats/native/kzelreaderzel6impl.h"
@@ -262,48 +263,10 @@ bool KZel6Geometry::ReadPolygonVertexIndex(Reader& reader, KZelMesh& mesh)
     return true;
 }
 
-bool KZel6Geometry::ReadMeshSubdivisionDisplay(Reader& reader, KZelMesh& mesh)
-{
-    KZel& zel = *reader.mZel;
-    if (!zel.FieldReadBegin("Smoothness"))
-        return true;
-    mesh.SetMeshSmoothness(static_cast<KZelMesh::EMeshSmoothness>(zel.FieldReadI()));
-    zel.FieldReadEnd();
-    if (zel.FieldReadBegin("PreviewDivisionLevels")) {
-        mesh.SetMeshPreviewDivisionLevels(zel.FieldReadI());
-        zel.FieldReadEnd();
-    }
-    if (zel.FieldReadBegin("RenderDivisionLevels")) {
-        mesh.SetMeshRenderDivisionLevels(zel.FieldReadI());
-        zel.FieldReadEnd();
-    }
-    if (zel.FieldReadBegin("DisplaySubdivisions")) {
-        mesh.SetDisplaySubdivisions(zel.FieldReadB());
-        zel.FieldReadEnd();
-    }
-    if (zel.FieldReadBegin("BoundaryRule")) {
-        mesh.SetBoundaryRule(static_cast<KZelMesh::EBoundaryRule>(zel.FieldReadI()));
-        zel.FieldReadEnd();
-    }
-    if (zel.FieldReadBegin("PreserveBorders")) {
-        mesh.SetPreserveBorders(zel.FieldReadB());
-        zel.FieldReadEnd();
-    }
-    if (zel.FieldReadBegin("PreserveHardEdges")) {
-        mesh.SetPreserveHardEdges(zel.FieldReadB());
-        zel.FieldReadEnd();
-    }
-    if (zel.FieldReadBegin("PropagateEdgeHardness")) {
-        mesh.SetPropagateEdgeHardness(zel.FieldReadB());
-        zel.FieldReadEnd();
-    }
-    return true;
-}
-
 bool KZel6Geometry::ReadMesh(Reader& reader, KZelMesh& mesh)
 {
     reader.mZel->FieldReadI("GeometryVersion", 0);
-    ReadMeshSubdivisionDisplay(reader, mesh);
+    KZelReadMeshSubdivision(*reader.mZel, mesh);
     ReadControlPoints(reader, mesh);
     ReadPolygonVertexIndex(reader, mesh);
     KZel6SceneGraph::ReadMeshEdges(reader, mesh);

@@ -127,7 +127,12 @@ void KZel6Content::ReadSettingsRecord(KZelReaderZel6Impl& reader, KZelScene& sce
     const KTime::ETimeMode mode =
         rate == "0.0" ? KTime_GetTimeModeFromOldValue(zel.FieldReadI("TimeMode", static_cast<int>(settings.GetTimeMode())))
                       : KTime_GetTimeModeFromFrameRate(rate.Buffer());
-    settings.SetTimeMode(mode);
+    // Writers store the mode 0 (the process-wide one) as the rate it stands for: the settings
+    // object's own 0 stays when the record names that rate.
+    const bool standsFor = reader.mSceneSettingsRead && settings.TimeMode.Get() == KTime::eTimeModeDefault &&
+                           settings.GetTimeMode() == mode;
+    if (!standsFor)
+        settings.SetTimeMode(mode);
     time.SetTimeMode(mode);
     time.SetTimeProtocol(ReadEnum(zel, "TimeFormat", time.GetTimeProtocol(), KTime::eTimeProtocolDefault));
     time.SetSnapOnFrameMode(

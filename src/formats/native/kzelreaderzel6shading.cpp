@@ -300,6 +300,12 @@ bool KZel6Content::ReadThumbnail(KZelReaderZel6Impl& reader, KZelObject& object,
     return sized && block;
 }
 
+bool KZel6Content::ReadVersionOnly(KZelReaderZel6Impl& reader)
+{
+    reader.mZel->FieldReadI("Version", 0);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------
 // Media, caches, containers, binding tables
 

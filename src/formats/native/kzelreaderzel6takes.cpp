@@ -53,26 +53,46 @@ KTime SmallestTime() { return KTime(-std::numeric_limits<int64_t>::max()); }
 void TransferChannelCurves(Reader& reader, KFCurveNode& engine, unsigned channels, KZelAnimCurveNode& curveNode,
                            KSet* curves)
 {
-    if (KFCurveNode* warp = engine.TimeWarpGet()) {
-        int index = -1;
-        const uint64_t id = reader.mTimeWarpNodes.Get(reinterpret_cast<uint64_t>(warp), &index);
-        if (index >= 0 && curves) {
-            for (int i = 0; i < curves->GetCount(); ++i) {
-                uint64_t item = 0;
-                if (curves->GetFromIndex(i, &item) == id && item) {
-                    curveNode.ConnectSrcObject(reinterpret_cast<KZelObject*>(item));
-                    break;
-                }
-            }
-        }
-    }
+    if (KZelAnimCurve* warp = KZelTimeWarpCurve(engine, &reader.mTimeWarpNodes, curves))
+        curveNode.ConnectSrcObject(warp);
     KZelCopyEngineCurves(engine, channels, curveNode);
 }
 
-/// The open channel's engine node read, its curves moved onto the property's curve node on each
-/// layer it holds; missing layers are made "Layer1", "Layer2"... When the take's layers and time
-/// warps are to be merged, a layered node is plotted into plain curves first and fills only the
-/// base layer.
+/// The engine node's curves onto the property's curve nodes: its base onto curveNode, each of
+/// its layers k onto the curve node of the stack's layer k, made "Layer1", "Layer2"... when
+/// missing. The engine goes with curveNode's tree afterwards.
+void TransferLayeredCurves(Reader& reader, KZelProperty& property, KZelAnimStack& stack,
+                           KZelAnimCurveNode& curveNode, KFCurveNode& engine, KSet* curves)
+{
+    const unsigned channels = curveNode.GetChannelsCount();
+    TransferChannelCurves(reader, engine, channels, curveNode, curves);
+    for (int k = 1; KFCurveNode* layerNode = engine.GetLayerNode(k); ++k) {
+        KZelAnimLayer* layer = KZelCheckedCast<KZelAnimLayer>(stack.GetSrcObject(KZelAnimLayer::ClassId, k));
+        if (!layer) {
+            const std::string name = "Layer" + std::to_string(k);
+            layer = KZelAnimLayer::Create(property.GetZelObject() ? property.GetZelObject()->GetScene() : nullptr,
+                                          name.c_str());
+            if (!layer)
+                break;
+            stack.AddMember(layer);
+        }
+        KZelAnimCurveNode* layerCurveNode = property.GetCurveNode(layer, true);
+        if (layerCurveNode && layerCurveNode->GetChannelsCount() == channels)
+            TransferChannelCurves(reader, *layerNode, channels, *layerCurveNode, curves);
+    }
+    curveNode.ReleaseKFCurveNode();
+}
+
+/// The channels waiting for their object's bake, of that curve node.
+std::vector<KZelReaderZel6Impl::LayeredChannel>::iterator FindLayered(Reader& reader, const KZelAnimCurveNode* curveNode)
+{
+    return std::find_if(reader.mLayeredChannels.begin(), reader.mLayeredChannels.end(),
+                        [curveNode](const KZelReaderZel6Impl::LayeredChannel& c) { return c.mCurveNode == curveNode; });
+}
+
+/// The open channel's engine node read into the property's curve node on the current layer.
+/// A layered node, when the take's layers and time warps are to be merged, waits on the curve
+/// node for its object's bake; any other is moved onto the curve nodes at once.
 void ReadChannelCurves(Reader& reader, KZelProperty& property, KZelAnimStack* stack, KSet* curves)
 {
     KZelAnimLayer* base = reader.mCurrentLayer;
@@ -81,31 +101,28 @@ void ReadChannelCurves(Reader& reader, KZelProperty& property, KZelAnimStack* st
     KZelAnimCurveNode* curveNode = property.GetCurveNode(base, true);
     if (!curveNode || curveNode->GetChannelsCount() == 0)
         return;
-    const unsigned channels = curveNode->GetChannelsCount();
+    // A channel stored again is read into the same tree: what waited of it is replaced.
+    const auto waiting = FindLayered(reader, curveNode);
+    if (waiting != reader.mLayeredChannels.end())
+        reader.mLayeredChannels.erase(waiting);
     KFCurveNode* engine = curveNode->GetKFCurveNode(false);
     if (!engine)
         return;
     engine->ZelInternalRetrieve(reader.mZel, false, false, false);
-    const bool merged = engine->LayerGet() && reader.BoolOption("Merge_Layer_and_Timewarp", false) &&
-                        KZelMergeLayersAndTimeWarps(*engine);
-    TransferChannelCurves(reader, *engine, channels, *curveNode, curves);
-    for (int k = 1; KFCurveNode* layerNode = engine->GetLayerNode(k); ++k) {
-        KZelAnimLayer* layer = KZelCheckedCast<KZelAnimLayer>(stack->GetSrcObject(KZelAnimLayer::ClassId, k));
-        if (!layer) {
-            const std::string name = "Layer" + std::to_string(k);
-            layer = KZelAnimLayer::Create(property.GetZelObject() ? property.GetZelObject()->GetScene() : nullptr,
-                                          name.c_str());
-            if (!layer)
-                break;
-            stack->AddMember(layer);
-        }
-        KZelAnimCurveNode* layerCurveNode = property.GetCurveNode(layer, true);
-        if (layerCurveNode && layerCurveNode->GetChannelsCount() == channels)
-            TransferChannelCurves(reader, *layerNode, channels, *layerCurveNode, curves);
+    if (engine->LayerGet() && reader.BoolOption("Merge_Layer_and_Timewarp", false)) {
+        reader.mLayeredChannels.push_back({curveNode, engine, property, stack, curves});
+        return;
     }
-    curveNode->ReleaseKFCurveNode();
-    if (merged)
-        KZelReduceMergedKeys(*curveNode);
+    TransferLayeredCurves(reader, property, *stack, *curveNode, *engine, curves);
+}
+
+/// The channels that waited for a bake and were not baked, moved as they were read.
+void TransferWaitingChannels(Reader& reader)
+{
+    std::vector<KZelReaderZel6Impl::LayeredChannel> waiting;
+    waiting.swap(reader.mLayeredChannels);
+    for (KZelReaderZel6Impl::LayeredChannel& c : waiting)
+        TransferLayeredCurves(reader, c.mProperty, *c.mStack, *c.mCurveNode, *c.mEngine, c.mCurves);
 }
 
 KZelTakeInfo* FindTakeInfo(Reader& reader, const KString& name)
@@ -138,6 +155,13 @@ void ReadChannelRecord(Reader& reader, KZelAnimStack& stack)
     KZelObject* target = ChannelTarget(reader, fullName);
     if (target && zel.FieldReadBlockBegin()) {
         KZel6Content::ReadTakeChannels(reader, target, &stack, false);
+        // The channels of a node's attribute are read with the node: they are baked with it.
+        KZelNode* node = KZelCheckedCast<KZelNode>(target);
+        for (KZelObject* object : {target, node ? static_cast<KZelObject*>(node->GetNodeAttribute()) : nullptr}) {
+            if (object && !reader.mLayeredChannels.empty())
+                KZel6Content::BakeLayeredCurves(reader, *object);
+        }
+        TransferWaitingChannels(reader);
         zel.FieldReadBlockEnd();
     }
 }
@@ -195,6 +219,19 @@ void ReadTakeContent(Reader& reader, KZelScene& scene, KZelAnimStack& stack, KZe
     (void)curves;
 }
 
+/// The layers made for the take, from the first made on, get the names the take gives their
+/// ids (a layer's id is its place in the stack).
+void NameMadeLayers(KZelAnimStack& stack, int firstMade, const KZelTakeInfo& info)
+{
+    for (int i = 0; i < info.mLayerInfoList.GetCount(); ++i) {
+        const KLayerInfo* named = info.mLayerInfoList[i];
+        KZelObject* layer = named && named->mId >= firstMade ? stack.GetSrcObject(KZelAnimLayer::ClassId, named->mId)
+                                                             : nullptr;
+        if (layer && !named->mName.IsEmpty())
+            layer->SetName(named->mName.Buffer());
+    }
+}
+
 /// One take into its stack, made or found; false without one.
 bool ReadTake(Reader& reader, KZelScene& scene, KZelTakeInfo& info)
 {
@@ -205,6 +242,7 @@ bool ReadTake(Reader& reader, KZelScene& scene, KZelTakeInfo& info)
     if (!stack)
         return false;
     stack->Reset(&info);
+    const int kept = stack->GetSrcObjectCount(KZelAnimLayer::ClassId);
     KZelAnimLayer* layer = KZelCheckedCast<KZelAnimLayer>(stack->GetSrcObject(KZelAnimLayer::ClassId, 0));
     if (!layer) {
         layer = KZelAnimLayer::Create(&scene, "Layer0");
@@ -216,6 +254,7 @@ bool ReadTake(Reader& reader, KZelScene& scene, KZelTakeInfo& info)
     // A take's "FileName" is never opened: its block holds the channels.
     ReadTakeContent(reader, scene, *stack, info);
     reader.mCurrentLayer = nullptr;
+    NameMadeLayers(*stack, kept, info);
     return KZel6Content::ShiftTakeAnimation(&scene, stack, info.mImportOffsetType, info.mImportOffset);
 }
 
@@ -252,6 +291,36 @@ bool KZel6Content::ReadTakes(KZelReaderZel6Impl& reader, KZelDocument& document)
     if (!current.IsEmpty() && document.GetTakeInfo(current))
         document.ActiveAnimStackName.Set(current);
     return ok;
+}
+
+void KZel6Content::BakeLayeredCurves(KZelReaderZel6Impl& reader, KZelObject& object)
+{
+    KZelAnimLayer* layer = reader.mCurrentLayer;
+    if (!layer)
+        return;
+    KZelProperty root = object.GetRootProperty();
+    root.BeginCreateOrFindProperty();
+    for (KZelProperty property = object.GetFirstProperty(); property.IsValid();
+         property = object.GetNextProperty(property)) {
+        // The curve-engine node a layered channel left on its curve node, as read.
+        const auto waiting = FindLayered(reader, property.GetCurveNode(layer, false));
+        if (waiting == reader.mLayeredChannels.end())
+            continue;
+        KZelReaderZel6Impl::LayeredChannel channel = *waiting;
+        reader.mLayeredChannels.erase(waiting);
+        // Plotted, the base curves stand for the layers and the warp; unplotted (no span to
+        // sample, or too long a one), the channel keeps them as stored.
+        if (!KZelMergeLayersAndTimeWarps(*channel.mEngine)) {
+            TransferLayeredCurves(reader, channel.mProperty, *channel.mStack, *channel.mCurveNode, *channel.mEngine,
+                                  channel.mCurves);
+            continue;
+        }
+        TransferChannelCurves(reader, *channel.mEngine, channel.mCurveNode->GetChannelsCount(), *channel.mCurveNode,
+                              channel.mCurves);
+        channel.mCurveNode->ReleaseKFCurveNode();
+        KZelReduceMergedKeys(*channel.mCurveNode);
+    }
+    root.EndCreateOrFindProperty();
 }
 
 void KZel6Content::ReadTakeChannels(KZelReaderZel6Impl& reader, KZelObject* object, KZelAnimStack* stack,

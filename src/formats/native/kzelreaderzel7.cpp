@@ -10,6 +10,7 @@
 #include "core/kzelmemoryallocator.h"
 #include "core/kzelprogress.h"
 #include "fileio/kzel.h"
+#include "formats/native/kzelnativereaderframe.h"
 #include "formats/native/kzelreaderzel7impl.h"
 #include "formats/native/kzelstreamview.h"
 #include "io/kzelbuiltinformats.h"
@@ -39,6 +40,9 @@
 namespace zelsdk_2012_0 {
 
 namespace {
+
+/// What the reader hands to its implementation as the other native version does.
+typedef KZelNativeReaderFrame<KZelReaderZel7Impl> ReaderFrame;
 
 constexpr char kOptionPrefix[] = "Import|AdvOptGrp|FileFormat|Zel|";
 constexpr char kCacheSizeOption[] = "Import|AdvOptGrp|Cache|CacheSize";
@@ -538,50 +542,20 @@ void KZelReaderZel7::SetIOSettings(KZelIOSettings* settings)
 
 void KZelReaderZel7::GetVersion(int& major, int& minor, int& revision)
 {
-    major = minor = revision = 0;
-    if (mImpl && mImpl->mOwnZel)
-        KZel::ProjectConvertVersionNumber(mImpl->mOwnZel->ProjectGetSectionVersion(0), major, minor, revision);
+    ReaderFrame::GetVersion(mImpl, major, minor, revision);
 }
 
 bool KZelReaderZel7::FileOpen(char* fileName, EFileOpenSpecialFlags flags)
 {
-    if (mImpl) {
-        mImpl->mParseGlobalSettings = (flags & eParseForGlobalSettings) != 0;
-        mImpl->mParseStatistics = (flags & eParseForStatistics) != 0;
-    }
+    ReaderFrame::SetOpenFlags(mImpl, flags);
     return FileOpen(fileName);
 }
 
-bool KZelReaderZel7::FileOpen(KFile* stream)
-{
-    if (!stream) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    if (!mImpl) {
-        mError.SetLastErrorID(eUnidentifiedError);
-        return false;
-    }
-    return mImpl->Open(nullptr, stream);
-}
+bool KZelReaderZel7::FileOpen(KFile* stream) { return ReaderFrame::FileOpen(mImpl, mError, stream); }
 
-bool KZelReaderZel7::FileOpen(char* fileName)
-{
-    if (!mImpl) {
-        mError.SetLastErrorID(eUnidentifiedError);
-        return false;
-    }
-    return mImpl->Open(fileName ? fileName : "", nullptr);
-}
+bool KZelReaderZel7::FileOpen(char* fileName) { return ReaderFrame::FileOpen(mImpl, mError, fileName); }
 
-bool KZelReaderZel7::FileClose()
-{
-    if (!mImpl) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    return mImpl->Close();
-}
+bool KZelReaderZel7::FileClose() { return ReaderFrame::FileClose(mImpl, mError); }
 
 bool KZelReaderZel7::IsFileOpen() { return mImpl && mImpl->mOpen; }
 
@@ -614,16 +588,7 @@ bool KZelReaderZel7::Read(KZelDocument* document)
 
 bool KZelReaderZel7::Read(KZelDocument* document, KZel* fieldEngine)
 {
-    if (!mImpl) {
-        mError.SetLastErrorID(eUnidentifiedError);
-        return false;
-    }
-    try {
-        return mImpl->MainRead(document, fieldEngine);
-    } catch (const std::bad_alloc&) {
-        mError.SetLastError(eUnidentifiedError, "Out of memory");
-        return false;
-    }
+    return ReaderFrame::Read(mImpl, mError, document, fieldEngine);
 }
 
 void KZelReaderZel7::PluginReadParameters(KZelObject& parameters)
@@ -643,14 +608,7 @@ bool KZelReaderZel7::GetAxisInfo(KZelAxisSystem* axisSystem, KZelSystemUnit* sys
 
 bool KZelReaderZel7::GetStatistics(KZelStatistics* statistics)
 {
-    if (!statistics)
-        return false;
-    if (!mImpl || !mImpl->mStatistics) {
-        statistics->Reset();
-        return false;
-    }
-    *statistics = *mImpl->mStatistics;
-    return true;
+    return ReaderFrame::GetStatistics(mImpl, statistics);
 }
 
 bool KZelReaderZel7::GetFrameRate(KTime::ETimeMode& timeMode)

@@ -3,6 +3,7 @@
 // that places them.
 
 #include "fileio/kzel.h"
+#include "formats/native/kzelnativegeometry.h"
 #include "formats/native/kzelreaderzel7impl.h"
 #include "geometry/kzelgeometry.h"
 #include "geometry/kzellayer.h"
@@ -614,24 +615,7 @@ bool KZel7ReadMesh(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Re
     zel.FieldReadI("GeometryVersion", 0);
     reader.ReadObjectProperties(mesh);
 
-    if (zel.FieldReadBegin("Smoothness")) {
-        zel.FieldReadEnd();
-        mesh->SetMeshSmoothness(static_cast<KZelMesh::EMeshSmoothness>(zel.FieldReadI("Smoothness", 0)));
-        if (zel.FieldReadBegin("PreviewDivisionLevels")) {
-            zel.FieldReadEnd();
-            mesh->SetMeshPreviewDivisionLevels(zel.FieldReadI("PreviewDivisionLevels", 0));
-        }
-        if (zel.FieldReadBegin("RenderDivisionLevels")) {
-            zel.FieldReadEnd();
-            mesh->SetMeshRenderDivisionLevels(zel.FieldReadI("RenderDivisionLevels", 0));
-        }
-        mesh->SetDisplaySubdivisions(zel.FieldReadB("DisplaySubdivisions", mesh->GetDisplaySubdivisions()));
-        mesh->SetBoundaryRule(
-            static_cast<KZelMesh::EBoundaryRule>(zel.FieldReadI("BoundaryRule", mesh->GetBoundaryRule())));
-        mesh->SetPreserveBorders(zel.FieldReadB("PreserveBorders", mesh->GetPreserveBorders()));
-        mesh->SetPreserveHardEdges(zel.FieldReadB("PreserveHardEdges", mesh->GetPreserveHardEdges()));
-        mesh->SetPropagateEdgeHardness(zel.FieldReadB("PropagateEdgeHardness", mesh->GetPropagateEdgeHardness()));
-    }
+    KZelReadMeshSubdivision(zel, *mesh);
 
     KZel7ReadControlPoints(reader, *mesh, "Vertices", 3);
     const int points = mesh->GetControlPointsCount();

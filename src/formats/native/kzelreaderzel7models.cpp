@@ -365,19 +365,30 @@ bool KZel7ReadStereoCameraFile(Reader& reader, KZelObject& object, const KZel7Re
     return true;
 }
 
+/// Older files keep a light's values in fields beside its properties. Such a field fills
+/// only what the properties left out: newer files give every value as a property, and the
+/// fields' defaults would otherwise turn every light back into a point light.
+template <typename T>
+void SetLegacyLightValue(KZelObject& light, const char* name, const T& value, EZelType type)
+{
+    KZelProperty property = light.FindProperty(name);
+    if (property.IsValid() && !property.Modified())
+        property.Set(&value, type, true);
+}
+
 bool KZel7ReadLegacyLight(Reader& reader, KZelObject& object, const KZel7Record&)
 {
     KZel& zel = *reader.mZel;
     if (zel.FieldReadI("LightTypeVersion", 0) > 201) {
         Double3 colour;
         if (Read3(zel, "Color", colour))
-            Set3(object, KZelLight::sColor, colour);
-        SetValue(object, KZelLight::sIntensity, zel.FieldReadD("Intensity", 0.0), eZelTypeDouble);
-        SetValue(object, KZelLight::sConeAngle, zel.FieldReadD("ConeAngle", 0.0), eZelTypeDouble);
-        SetValue(object, KZelLight::sFog, zel.FieldReadD("Fog", 0.0), eZelTypeDouble);
+            SetLegacyLightValue(object, KZelLight::sColor, colour, eZelTypeDouble3);
+        SetLegacyLightValue(object, KZelLight::sIntensity, zel.FieldReadD("Intensity", 0.0), eZelTypeDouble);
+        SetLegacyLightValue(object, KZelLight::sConeAngle, zel.FieldReadD("ConeAngle", 0.0), eZelTypeDouble);
+        SetLegacyLightValue(object, KZelLight::sFog, zel.FieldReadD("Fog", 0.0), eZelTypeDouble);
     }
-    SetValue(object, KZelLight::sLightType, zel.FieldReadI("LightType", 0), eZelTypeInt);
-    SetValue(object, KZelLight::sCastLight, zel.FieldReadB("CastLight", true), eZelTypeBool);
+    SetLegacyLightValue(object, KZelLight::sLightType, zel.FieldReadI("LightType", 0), eZelTypeInt);
+    SetLegacyLightValue(object, KZelLight::sCastLight, zel.FieldReadB("CastLight", true), eZelTypeBool);
     return true;
 }
 

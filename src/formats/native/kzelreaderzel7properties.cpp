@@ -77,11 +77,16 @@ void ReadLimits(KZelProperty& property, T (KZel::*read)(), KZel& zel)
     property.SetMaxLimit(maximum);
 }
 
-/// The limits or the enum names that follow the value of a user property. Only what the
-/// record holds is read: a writer leaves the limits out where it has none to give, and
-/// reading them as zeros would give the property limits it never had.
+/// The limits or the enum names that follow the value of a user property. Bools and floats
+/// always get the two doubles, zeros where the record has none, as writers leave them out;
+/// 64-bit integers get none. Other types read only limits the record holds: reading absent
+/// ones as zeros would give the property limits it never had.
 void ReadUserExtras(KZel& zel, KZelProperty& property, EZelType type)
 {
+    if (type == eZelTypeBool || type == eZelTypeFloat) {
+        ReadLimits(property, &KZel::FieldReadD, zel);
+        return;
+    }
     const int remain = zel.FieldReadGetRemain();
     if (type == eZelTypeEnum) {
         if (remain < 1)
@@ -120,15 +125,10 @@ void ReadUserExtras(KZel& zel, KZelProperty& property, EZelType type)
     case eZelTypeUInt:
         ReadLimits(property, &KZel::FieldReadUI, zel);
         break;
-    case eZelTypeInt64:
-        ReadLimits(property, &KZel::FieldReadLL, zel);
-        break;
     case eZelTypeUInt64:
         ReadLimits(property, &KZel::FieldReadULL, zel);
         break;
     case eZelTypeHalfFloat:
-    case eZelTypeBool:
-    case eZelTypeFloat:
     case eZelTypeDouble:
         ReadLimits(property, &KZel::FieldReadD, zel);
         break;

@@ -149,6 +149,44 @@ void ReadGeometryTextures(KZelReaderZelImpl& reader)
     }
 }
 
+/// The "Normals" of a shape of a mesh: the base's normals, moved at the listed indices, become
+/// the shape's. Offsets only mean something against normals of one per control point; the
+/// shape holds as many points as the base.
+void ReadShapeNormals(KZelReaderZelImpl& reader, KZelShape& shape, KZelGeometry& base, const std::vector<int>& indices)
+{
+    KZel& zel = *reader.mZel;
+    const KZelLayerElementNormal* baseNormals =
+        KZelCheckedCast<KZelMesh>(&base) ? KZel5Geometry::ShapeNormals(base) : nullptr;
+    std::vector<double> offsets;
+    if (!baseNormals || !Doubles(zel, "Normals", offsets))
+        return;
+    if (shape.GetLayerCount() < 1 && shape.CreateLayer() < 0)
+        return;
+    KZelLayerElementNormal* normals = KZelLayerElementNormal::Create(&shape, "");
+    if (!normals)
+        return;
+    normals->SetMappingMode(E::eByVertice);
+    normals->SetReferenceMode(E::eDirect);
+    KZelLayerElementArrayTemplate<KZelVector4>& values = normals->GetDirectArray();
+    values = baseNormals->GetDirectArray();
+    shape.GetLayer(0)->SetNormals(normals);
+    const size_t moved = offsets.size() / 3;
+    bool bad = moved > indices.size();
+    for (size_t i = 0; i < moved && i < indices.size(); ++i) {
+        const int index = indices[i];
+        if (index < 0 || index >= values.GetCount()) {
+            bad = true;
+            continue;
+        }
+        KZelVector4 normal = values.GetAt(index);
+        for (int c = 0; c < 3; ++c)
+            normal[c] += offsets[3 * i + static_cast<size_t>(c)];
+        values.SetAt(index, normal);
+    }
+    if (bad)
+        Damaged(reader);
+}
+
 /// One "Shape" record's block into the shape: the base's points, moved at the listed indices.
 void ReadShapeSection(KZelReaderZelImpl& reader, KZelShape& shape, KZelGeometry& base)
 {
@@ -183,6 +221,7 @@ void ReadShapeSection(KZelReaderZelImpl& reader, KZelShape& shape, KZelGeometry&
     }
     if (bad)
         Damaged(reader);
+    ReadShapeNormals(reader, shape, base, indices);
 }
 
 bool ReadGeometryShapes(KZelReaderZelImpl& reader, KZelGeometry& geometry)

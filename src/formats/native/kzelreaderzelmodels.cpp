@@ -606,7 +606,7 @@ bool ReadNode(KZelReaderZelImpl& reader, KZelNode& node)
     node.SetMultiTakeMode(static_cast<KZelNode::EMultiTakeMode>(zel.FieldReadI("MultiTake", 0)));
     // The stored defaults; the marker reader may have walked the "Channel" records already.
     zel.FieldReadResetPosition();
-    KZel5ReadObjectChannels(zel, node, true);
+    KZel5ReadObjectChannels(zel, node);
     return true;
 }
 

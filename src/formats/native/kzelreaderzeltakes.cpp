@@ -160,6 +160,8 @@ public:
         return true;
     }
     void Install() { KFCurve_SetTWSet(&mSet); }
+    /// Each node with its identifier.
+    const KSet& Nodes() const { return mSet; }
 
 private:
     static void Release(KFCurveNode* node)
@@ -210,20 +212,19 @@ void ReadTimeWarps(KZel& zel, KZelScene& scene, KSet* curves, TimeWarpNodes& nod
     zel.FieldReadEnd();
 }
 
-/// Reads each field of the kind in turn into the object find gives (null: skipped); with merge,
-/// its layered and time-warped channels are plotted into plain curves as they are read.
+/// Reads each field of the kind in turn into the object find gives (null: skipped).
 template <typename Find>
-void ReadObjectBlocks(KZel& source, const char* kind, KZelAnimLayer& layer, bool merge, Find find)
+void ReadObjectBlocks(KZel& source, const char* kind, const KZel5TakeChannels& take, Find find)
 {
     while (source.FieldReadBegin(kind)) {
         const KString name = KZelObject::StripPrefix(source.FieldReadS());
         KZelObject* object = find(name);
         if (object && source.FieldReadBlockBegin()) {
-            KZel5ReadObjectChannels(source, *object, false, &layer, merge);
+            KZel5ReadObjectChannels(source, *object, &take);
             if (KZelNode* node = KZelCheckedCast<KZelNode>(object)) {
                 KZelGeometry* geometry = node->GetGeometry();
                 if (geometry && source.IsBeforeVersion6())
-                    geometry->CleanShapeChannels(&layer);
+                    geometry->CleanShapeChannels(take.mLayer);
             }
             source.FieldReadBlockEnd();
         }
@@ -234,7 +235,8 @@ void ReadObjectBlocks(KZel& source, const char* kind, KZelAnimLayer& layer, bool
 bool ReadTakeContent(Reader& reader, KZel& source, KZelScene& scene, KZelTakeInfo& info)
 {
     TimeWarpNodes nodes;
-    ReadTimeWarps(source, scene, SceneTimeWarpSet(scene, info.mImportName), nodes);
+    KSet* warpCurves = SceneTimeWarpSet(scene, info.mImportName);
+    ReadTimeWarps(source, scene, warpCurves, nodes);
     nodes.Install();
 
     // The take list read the main block's thumbnail already.
@@ -249,26 +251,34 @@ bool ReadTakeContent(Reader& reader, KZel& source, KZelScene& scene, KZelTakeInf
         return false;
 
     // Generic nodes and constraints keep their channels as stored.
-    const bool merge = reader.BoolOption("Merge_Layer_and_Timewarp", false);
+    KZel5TakeChannels take;
+    take.mLayer = layer;
+    take.mMerge = reader.BoolOption("Merge_Layer_and_Timewarp", false);
+    take.mWarpNodes = &nodes.Nodes();
+    take.mWarpCurves = warpCurves;
+    KZel5TakeChannels asStored = take;
+    asStored.mMerge = false;
+    KZel5TakeChannels material = take;
+    material.mShininess = true;
     KZelCameraSwitcher* switcher = scene.GlobalCameraSettings().GetCameraSwitcher();
     KZelNode* switcherNode = switcher ? switcher->GetNode(0) : nullptr;
-    ReadObjectBlocks(source, "Model", *layer, merge, [&](const KString& name) -> KZelObject* {
+    ReadObjectBlocks(source, "Model", take, [&](const KString& name) -> KZelObject* {
         if (name == "Camera Switcher" || name == "Model::Camera Switcher")
             return switcherNode;
         int index = -1;
         const uint64_t value = reader.mModelNames.Get(name.Buffer(), &index);
         return index >= 0 ? reinterpret_cast<KZelNode*>(static_cast<uintptr_t>(value)) : nullptr;
     });
-    ReadObjectBlocks(source, "GenericNode", *layer, false, [&](const KString& name) -> KZelObject* {
+    ReadObjectBlocks(source, "GenericNode", asStored, [&](const KString& name) -> KZelObject* {
         return scene.FindSrcObject(KZelGenericNode::ClassId, name.Buffer(), 0);
     });
-    ReadObjectBlocks(source, "Texture", *layer, merge, [&](const KString& name) -> KZelObject* {
+    ReadObjectBlocks(source, "Texture", take, [&](const KString& name) -> KZelObject* {
         return KZelCheckedCast<KZelFileTexture>(scene.GetTexture(name.Buffer()));
     });
-    ReadObjectBlocks(source, "Material", *layer, merge, [&](const KString& name) -> KZelObject* {
+    ReadObjectBlocks(source, "Material", material, [&](const KString& name) -> KZelObject* {
         return scene.GetMaterial(name.Buffer());
     });
-    ReadObjectBlocks(source, "Constraint", *layer, false, [&](const KString& name) -> KZelObject* {
+    ReadObjectBlocks(source, "Constraint", asStored, [&](const KString& name) -> KZelObject* {
         return scene.FindSrcObject(KZelConstraint::ClassId, name.Buffer(), 0);
     });
     return true;

@@ -3,11 +3,10 @@
 
 #include "formats/native/kzelwriterzel.h"
 
-#include "core/kpath.h"
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"
-#include "fileio/kzelfileheaderinfo.h"
 #include "formats/native/kzelnativewriter.h"
+#include "formats/native/kzelnativewriterframe.h"
 #include "formats/native/kzelwriterzelimpl.h"
 #include "formats/native/kzelzel5sections.h"
 #include "geometry/conversion/kzelgeometryconverter.h"
@@ -31,8 +30,6 @@ namespace zelsdk_2012_0 {
 namespace {
 
 constexpr char kOptionPrefix[] = "Export|AdvOptGrp|Zel|";
-constexpr char kCacheSizeOption[] = "Export|AdvOptGrp|Cache|CacheSize";
-constexpr int kDefaultCacheSize = 8;
 constexpr int kFileVersion = 5800;
 constexpr char kOldestVersion[] = "ZEL53_AM55";
 constexpr char kTemplateNodeName[] = "~zelexport~";
@@ -394,43 +391,17 @@ void KZelWriterZel::GetWriteOptions() {}
 
 bool KZelWriterZel::FileCreate(char* fileName)
 {
-    if (!mImpl) {
+    KZel* zel = mImpl ? KZelWriterEngine(mImpl->mOwnZel, mImpl->mIOSettings) : nullptr;
+    if (!zel) {
         mError.SetLastErrorID(eFileNotCreated);
         return false;
     }
     KZelWriterZelImpl& d = *mImpl;
-    if (!d.mOwnZel) {
-        d.mOwnZel = ZelSdkAllocObject<KZel>();
-        if (!d.mOwnZel) {
-            mError.SetLastErrorID(eFileNotCreated);
-            return false;
-        }
-        const int kilobytes = d.mIOSettings ? d.mIOSettings->GetIntProp(kCacheSizeOption, kDefaultCacheSize)
-                                            : kDefaultCacheSize;
-        d.mOwnZel->CacheSize(kilobytes > 0 ? static_cast<unsigned int>(kilobytes) : 0u);
-        d.mOwnZel->SetIsBeforeVersion6(true);
-    }
-    d.mZel = d.mOwnZel;
+    zel->SetIsBeforeVersion6(true);
     d.mWriteFailed = false;
-    KZelFileHeaderInfo local;
-    KZelFileHeaderInfo* info = d.mExporter.GetFileHeaderInfo();
-    if (!info)
-        info = &local;
-    info->mCreationTimeStampPresent = false;
-    info->mFileVersion = kFileVersion;
-    const KString path = KZelMakeFullPath(KZelGetCurrentDirectory().Buffer(), fileName ? fileName : "");
-    const bool binary = d.mWriteMode == 1 || d.mWriteMode == 2;
-    if (d.mOwnZel->ProjectCreate(path.Buffer(), this, binary, d.mWriteMode == 2, info))
-        return true;
-    const int id = d.mOwnZel->GetLastErrorID();
-    const char* text = d.mOwnZel->GetLastErrorString();
-    if (id == KZel::eFileCorrupted)
-        mError.SetLastError(eFileCorrupted, text);
-    else if (id == KZel::eFileNotCreated)
-        mError.SetLastError(eFileNotCreated, text);
-    else
-        mError.SetLastError(eDocumentNotSupported, text);
-    return false;
+    const bool created = KZelCreateWriterFile(d.mOwnZel, *this, d.mExporter, mError, fileName, kFileVersion, d.mWriteMode);
+    d.mZel = d.mOwnZel;
+    return created;
 }
 
 bool KZelWriterZel::FileClose()
@@ -440,21 +411,9 @@ bool KZelWriterZel::FileClose()
         return false;
     }
     KZelWriterZelImpl& d = *mImpl;
-    KZel* zel = d.mOwnZel;
-    bool closed = true;
-    if (d.mWriteFailed || zel->GetLastErrorID() >= 0) {
-        // A failed creation or write keeps its error, and the file that was there stays.
-        zel->ProjectClear();
-        closed = false;
-    } else if (!zel->ProjectClose()) {
-        if (zel->GetLastErrorID() == KZel::eFileNotOpened)
-            mError.SetLastErrorID(eFileNotOpened);
-        else
-            mError.SetLastError(eDocumentNotSupported, zel->GetLastErrorString());
-        closed = false;
-    }
-    ZelSdkFreeObject(zel);
-    d.mOwnZel = nullptr;
+    // A failed creation or write keeps its error, and the file that was there stays.
+    const bool complete = !d.mWriteFailed && d.mOwnZel->GetLastErrorID() < 0;
+    const bool closed = KZelCloseWriterFile(d.mOwnZel, complete, mError);
     d.mZel = nullptr;
     d.mWriteFailed = false;
     return closed;

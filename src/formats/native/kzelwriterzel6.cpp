@@ -3,33 +3,27 @@
 
 #include "formats/native/kzelwriterzel6.h"
 
-#include "core/kpath.h"
 #include "core/kzelmemoryallocator.h"
 #include "core/kzelprogress.h"
 #include "fileio/kzel.h"
-#include "fileio/kzelfileheaderinfo.h"
 #include "formats/native/kzel7100conversion.h"
 #include "formats/native/kzellayerelementkeeper.h"
+#include "formats/native/kzelnativewriterframe.h"
 #include "formats/native/kzelwriterzel6impl.h"
 #include "io/kzelbuiltinformats.h"
 #include "io/kzelexporter.h"
 #include "io/kzeliosettings.h"
-#include "manager/kzelpluginevents.h"
 #include "manager/kzelsdkmanager.h"
 #include "scene/kzelscene.h"
 #include "scene/kzelcharacterpose.h"
 #include "scene/kzelnode.h"
 
-#include <exception>
 
 namespace zelsdk_2012_0 {
 
 namespace {
 
 constexpr char kOptionPrefix[] = "Export|AdvOptGrp|Zel|";
-constexpr char kCacheSizeOption[] = "Export|AdvOptGrp|Cache|CacheSize";
-/// Kilobytes of the engine's cache when the option is missing.
-constexpr int kDefaultCacheSize = 8;
 /// The file version the writer writes.
 constexpr int kFileVersion = 6100;
 /// The version name that asks for property templates and "Properties70" blocks.
@@ -173,6 +167,7 @@ bool KZelWriterZel6Impl::MainWrite(KZelDocument* document, KZel* fieldEngine)
     mCancelled = false;
     mPasswordWritten = false;
     mWriteFailed = false;
+    mRenamedTakeInfos.clear();
 
     // The format cannot nest documents: their objects join the written one for the write.
     mObjectHierarchy.reset(new Zel6TypeObjectHierarchy);
@@ -304,40 +299,15 @@ int KZelWriterZel6::Zel6ExportVersionNumber(const KString& versionName)
 
 bool KZelWriterZel6::FileCreate(char* fileName)
 {
-    if (!mImpl) {
+    KZel* zel = mImpl ? KZelWriterEngine(mImpl->mOwnZel, mImpl->mIOSettings) : nullptr;
+    if (!zel) {
         mError.SetLastErrorID(eFileNotCreated);
         return false;
     }
     KZelWriterZel6Impl& d = *mImpl;
-    if (!d.mOwnZel) {
-        d.mOwnZel = ZelSdkAllocObject<KZel>();
-        if (!d.mOwnZel) {
-            mError.SetLastErrorID(eFileNotCreated);
-            return false;
-        }
-        const int kilobytes = d.IntOption(kCacheSizeOption, kDefaultCacheSize);
-        d.mOwnZel->CacheSize(kilobytes > 0 ? static_cast<unsigned int>(kilobytes) : 0u);
-    }
+    const bool created = KZelCreateWriterFile(d.mOwnZel, *this, d.mExporter, mError, fileName, kFileVersion, d.mWriteMode);
     d.mZel = d.mOwnZel;
-    KZelFileHeaderInfo local;
-    KZelFileHeaderInfo* info = d.mExporter.GetFileHeaderInfo();
-    if (!info)
-        info = &local;
-    info->mFileVersion = kFileVersion;
-    info->mCreationTimeStampPresent = false;
-    const KString path = KZelMakeFullPath(KZelGetCurrentDirectory().Buffer(), fileName ? fileName : "");
-    const bool binary = d.mWriteMode == 1 || d.mWriteMode == 2;
-    if (d.mOwnZel->ProjectCreate(path.Buffer(), this, binary, d.mWriteMode == 2, info))
-        return true;
-    const int id = d.mOwnZel->GetLastErrorID();
-    const char* text = d.mOwnZel->GetLastErrorString();
-    if (id == KZel::eFileCorrupted)
-        mError.SetLastError(eFileCorrupted, text);
-    else if (id == KZel::eFileNotCreated)
-        mError.SetLastError(eFileNotCreated, text);
-    else
-        mError.SetLastError(eDocumentNotSupported, text);
-    return false;
+    return created;
 }
 
 bool KZelWriterZel6::FileClose()
@@ -347,21 +317,10 @@ bool KZelWriterZel6::FileClose()
         return false;
     }
     KZelWriterZel6Impl& d = *mImpl;
-    KZel* zel = d.mOwnZel;
-    bool closed = true;
-    if (mError.GetLastErrorID() >= 0 && (d.mWriteFailed || !d.mEmbeddingError)) {
-        // A failed creation or write keeps its error, and the file that was there stays.
-        zel->ProjectClear();
-        closed = false;
-    } else if (!zel->ProjectClose()) {
-        if (zel->GetLastErrorID() == KZel::eFileNotOpened)
-            mError.SetLastErrorID(eFileNotOpened);
-        else
-            mError.SetLastError(eDocumentNotSupported, zel->GetLastErrorString());
-        closed = false;
-    }
-    ZelSdkFreeObject(zel);
-    d.mOwnZel = nullptr;
+    // A failed creation or write keeps its error, and the file that was there stays; a file
+    // that could not be embedded is no failure of the write.
+    const bool complete = mError.GetLastErrorID() < 0 || (!d.mWriteFailed && d.mEmbeddingError);
+    const bool closed = KZelCloseWriterFile(d.mOwnZel, complete, mError);
     d.mZel = nullptr;
     return closed;
 }
@@ -381,29 +340,21 @@ bool KZelWriterZel6::Write(KZelDocument* document)
     KZelWriterZel6Impl& d = *mImpl;
     KZelScene* scene = KZelCheckedCast<KZelScene>(document);
     d.mWritePropertyTemplates = d.mWriteProperties70 = mFileVersion == kTemplateVersion;
-    mManager->EmitPluginsEvent(KZelEventPreExport(document));
-    bool result = false;
-    {
-        // However the write ends, the scene is given back as it was.
-        ScopeExit after([&] {
+    return KZelFramedWrite(
+        *mManager, *document, mError,
+        [&] {
+            if (scene) {
+                PreprocessScene(*scene);
+                PluginsWriteBegin(*scene);
+            }
+        },
+        [&] {
             if (scene) {
                 PluginsWriteEnd(*scene);
                 PostprocessScene(*scene);
             }
-        });
-        if (scene) {
-            PreprocessScene(*scene);
-            PluginsWriteBegin(*scene);
-        }
-        try {
-            result = Write(document, nullptr);
-        } catch (const std::exception&) {
-            mError.SetLastErrorID(eUnidentifiedError);
-            result = false;
-        }
-    }
-    mManager->EmitPluginsEvent(KZelEventPostExport(document));
-    return result;
+        },
+        [&] { return Write(document, nullptr); });
 }
 
 bool KZelWriterZel6::Write(KZelDocument* document, KZel* fieldEngine)

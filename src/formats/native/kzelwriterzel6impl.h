@@ -5,8 +5,11 @@
 #include "core/kstring.h"
 #include "formats/native/kzelnativewriter.h"
 #include "manager/kzelclassid.h"
+#include "scene/kzeltakeinfo.h"
 
+#include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -254,6 +257,21 @@ public:
     // ---------------------------------------------------------------------------------------
     // Takes and animation (kzelwriterzel6takes.cpp)
 
+    /// A take of the write: its stack and the name the file gives it.
+    struct Take
+    {
+        KZelAnimStack* mStack;
+        KString mName;
+    };
+    /// The document's stacks as takes, in stack order: each under its own name, or, where that
+    /// is empty or an earlier take has it, under that name with the repetition mark and the
+    /// first count that gives a name no stack has. Readers know a take by its name alone.
+    static std::vector<Take> Takes(KZelDocument& document);
+    /// The file's name for the stack name: the take of the first stack of that name.
+    static KString TakeName(const std::vector<Take>& takes, const KString& stackName);
+    /// The take's description: the document's for a take under its stack's own name (made and
+    /// stored when missing and asked to), else the write's own, made from the stack.
+    KZelTakeInfo* TakeInfo(KZelDocument& document, const Take& take, bool make);
     /// The takes section; false for a document that is no scene, or when a take was left out
     /// for want of its stack or layer.
     bool WriteTakes(KZelDocument& document);
@@ -273,7 +291,6 @@ public:
 
     /// Nothing at all for a mesh without control points.
     bool WriteMesh(KZelMesh& mesh);
-    void WriteMeshSmoothness(const KZelMesh& mesh);
     /// "Vertices": the control points through the pivot, x, y and z.
     void WriteVertices(const KZelGeometry& geometry);
     void WritePolygonVertexIndex(const KZelMesh& mesh);
@@ -373,6 +390,8 @@ public:
     /// The time warps of the take being written: each warp's curve-engine node with its
     /// number. The write's own, so that no other write sees it.
     KSet* mTimeWarpSet = nullptr;
+    /// The descriptions of the takes written under names that are not their stacks', by name.
+    std::map<std::string, KZelTakeInfo> mRenamedTakeInfos;
     /// The properties HideUnsupportedProperties marked: object and hierarchical name.
     std::vector<std::pair<KZelObject*, KString>> mHiddenProperties;
 };

@@ -2,6 +2,7 @@
 // field per layer element, then the "Layer" records that tie the elements of a layer.
 
 #include "fileio/kzel.h"
+#include "formats/native/kzelnativegeometry.h"
 #include "formats/native/kzelwriterzel6.h"
 #include "formats/native/kzelwriterzel6impl.h"
 #include "geometry/conversion/kzelgeometryconverter.h"
@@ -539,27 +540,12 @@ bool KZelWriterZel6Impl::WriteMesh(KZelMesh& mesh)
 {
     if (mesh.GetControlPointsCount() <= 0)
         return false;
-    WriteMeshSmoothness(mesh);
+    KZelWriteMeshSubdivision(*mZel, mesh);
     WriteVertices(mesh);
     WritePolygonVertexIndex(mesh);
     WriteEdges(mesh);
     WriteGeometryLayers(mesh);
     return true;
-}
-
-void KZelWriterZel6Impl::WriteMeshSmoothness(const KZelMesh& mesh)
-{
-    if (mesh.GetMeshSmoothness() <= 1)
-        return;
-    KZel& zel = *mZel;
-    zel.FieldWriteI("Smoothness", mesh.GetMeshSmoothness());
-    zel.FieldWriteI("PreviewDivisionLevels", mesh.GetMeshPreviewDivisionLevels());
-    zel.FieldWriteI("RenderDivisionLevels", mesh.GetMeshRenderDivisionLevels());
-    zel.FieldWriteB("DisplaySubdivisions", mesh.GetDisplaySubdivisions());
-    zel.FieldWriteI("BoundaryRule", mesh.GetBoundaryRule());
-    zel.FieldWriteB("PreserveBorders", mesh.GetPreserveBorders());
-    zel.FieldWriteB("PreserveHardEdges", mesh.GetPreserveHardEdges());
-    zel.FieldWriteB("PropagateEdgeHardness", mesh.GetPropagateEdgeHardness());
 }
 
 void KZelWriterZel6Impl::WriteVertices(const KZelGeometry& geometry)

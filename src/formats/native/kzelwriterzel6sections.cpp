@@ -539,12 +539,11 @@ bool KZelWriterZel6Impl::WriteSummary(KZelScene* scene, int mediaCount)
     zel.FieldWriteBegin("Takes");
     zel.FieldWriteBlockBegin();
     zel.FieldWriteI("Version", 101);
-    zel.FieldWriteS("Current", scene->ActiveAnimStackName.Get());
-    KArrayTemplate<KString*> names;
-    scene->FillAnimStackNameArray(names);
-    for (int i = 0; i < names.GetCount(); ++i) {
-        const KString& name = *names[i];
-        const KZelTakeInfo* take = name == "Default" ? nullptr : scene->GetTakeInfo(name);
+    const std::vector<Take> takes = Takes(*scene);
+    zel.FieldWriteS("Current", TakeName(takes, scene->ActiveAnimStackName.Get()));
+    for (const Take& written : takes) {
+        const KString& name = written.mName;
+        const KZelTakeInfo* take = name == "Default" ? nullptr : TakeInfo(*scene, written, false);
         if (!take || !take->mSelect)
             continue;
         zel.FieldWriteBegin("Take");
@@ -560,8 +559,6 @@ bool KZelWriterZel6Impl::WriteSummary(KZelScene* scene, int mediaCount)
         zel.FieldWriteBlockEnd();
         zel.FieldWriteEnd();
     }
-    for (int i = 0; i < names.GetCount(); ++i)
-        ZelSdkFreeObject(names[i]);
     zel.FieldWriteBlockEnd();
     zel.FieldWriteEnd();
 

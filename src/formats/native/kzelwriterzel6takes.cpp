@@ -16,6 +16,7 @@
 #include "formats/native/kzelwriterzel6impl.h"
 #include "geometry/kzeltexture.h"
 #include "geometry/kzelsurfacematerial.h"
+#include "io/kzelrenamingstrategyutilities.h"
 #include "object/kdatatype.h"
 #include "object/kzeltypedproperty.h"
 #include "scene/kzelcameraswitcher.h"
@@ -28,6 +29,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -94,7 +97,78 @@ KZelTakeInfo InfoFromStack(const KString& name, const KZelAnimStack& stack)
     return info;
 }
 
+/// The layer's name under id 0, the only layer a take holds.
+void WriteLayerName(KZel& zel, const KZelAnimLayer& layer)
+{
+    zel.FieldWriteBegin("LayerNames");
+    zel.FieldWriteBlockBegin();
+    zel.FieldWriteI("Version", 100);
+    zel.FieldWriteBegin("LN");
+    zel.FieldWriteI(0);
+    zel.FieldWriteS(layer.GetName());
+    zel.FieldWriteEnd();
+    zel.FieldWriteI("CurrentLayer", 0);
+    zel.FieldWriteBlockEnd();
+    zel.FieldWriteEnd();
+}
+
 } // namespace
+
+std::vector<KZelWriterZel6Impl::Take> KZelWriterZel6Impl::Takes(KZelDocument& document)
+{
+    std::vector<Take> takes;
+    std::set<std::string> stackNames;
+    const int count = document.GetSrcObjectCount(KZelAnimStack::ClassId);
+    for (int i = 0; i < count; ++i)
+        stackNames.insert(document.GetSrcObject(KZelAnimStack::ClassId, i)->GetName());
+    std::set<std::string> given;
+    for (int i = 0; i < count; ++i) {
+        KZelAnimStack* stack = static_cast<KZelAnimStack*>(document.GetSrcObject(KZelAnimStack::ClassId, i));
+        const KString own(stack->GetName());
+        KString name = own;
+        for (int repeat = 1; name.IsEmpty() || given.count(name.Buffer()) > 0; ++repeat) {
+            name = own;
+            KZelRenamingStrategyUtilities::EncodeDuplicate(name, repeat);
+            if (stackNames.count(name.Buffer()) > 0)
+                name = KString();
+        }
+        given.insert(name.Buffer());
+        takes.push_back(Take{stack, name});
+    }
+    return takes;
+}
+
+KString KZelWriterZel6Impl::TakeName(const std::vector<Take>& takes, const KString& stackName)
+{
+    for (const Take& take : takes) {
+        if (stackName == take.mStack->GetName())
+            return take.mName;
+    }
+    return stackName;
+}
+
+KZelTakeInfo* KZelWriterZel6Impl::TakeInfo(KZelDocument& document, const Take& take, bool make)
+{
+    const KString own(take.mStack->GetName());
+    if (take.mName == own) {
+        KZelTakeInfo* info = document.GetTakeInfo(own);
+        if (!info && make && document.SetTakeInfo(InfoFromStack(own, *take.mStack)))
+            info = document.GetTakeInfo(own);
+        return info;
+    }
+    const auto found = mRenamedTakeInfos.find(take.mName.Buffer());
+    if (found != mRenamedTakeInfos.end())
+        return &found->second;
+    if (!make)
+        return nullptr;
+    // The document's description of the name belongs to the first stack of that name.
+    const bool first = document.FindSrcObject(KZelAnimStack::ClassId, own.Buffer(), 0) == take.mStack;
+    const KZelTakeInfo* stored = first ? document.GetTakeInfo(own) : nullptr;
+    KZelTakeInfo info = stored ? *stored : InfoFromStack(own, *take.mStack);
+    info.mName = take.mName;
+    info.mImportName = take.mName;
+    return &mRenamedTakeInfos.emplace(take.mName.Buffer(), info).first->second;
+}
 
 bool KZelWriterZel6Impl::WriteTakes(KZelDocument& document)
 {
@@ -116,35 +190,28 @@ bool KZelWriterZel6Impl::WriteTakes(KZelDocument& document)
     zel.WriteComments("");
     zel.FieldWriteBegin("Takes");
     zel.FieldWriteBlockBegin();
-    zel.FieldWriteS("Current", document.ActiveAnimStackName.Get());
+    const std::vector<Take> takes = Takes(document);
+    zel.FieldWriteS("Current", TakeName(takes, document.ActiveAnimStackName.Get()));
 
-    KArrayTemplate<KString*> names;
-    document.FillAnimStackNameArray(names);
     KSet timeWarps;
     mTimeWarpSet = &timeWarps;
     KZelNode* switcherNode = SwitcherNode(*scene);
     bool whole = true;
-    for (int i = 0; i < names.GetCount(); ++i) {
-        const KString& name = *names[i];
+    for (const Take& take : takes) {
+        const KString& name = take.mName;
         if (name == "Default")
             continue;
         // The stack and its layer first: a take without them is left out before it begins.
-        KZelAnimStack* stack =
-            static_cast<KZelAnimStack*>(document.FindSrcObject(KZelAnimStack::ClassId, name.Buffer(), 0));
-        KZelAnimLayer* layer =
-            stack ? static_cast<KZelAnimLayer*>(stack->GetSrcObject(KZelAnimLayer::ClassId, 0)) : nullptr;
+        KZelAnimStack* stack = take.mStack;
+        KZelAnimLayer* layer = static_cast<KZelAnimLayer*>(stack->GetSrcObject(KZelAnimLayer::ClassId, 0));
         if (!layer) {
             whole = false;
             continue;
         }
-        KZelTakeInfo* info = document.GetTakeInfo(name);
+        KZelTakeInfo* info = TakeInfo(document, take, true);
         if (!info) {
-            document.SetTakeInfo(InfoFromStack(name, *stack));
-            info = document.GetTakeInfo(name);
-            if (!info) {
-                whole = false;
-                continue;
-            }
+            whole = false;
+            continue;
         }
         if (!info->mSelect)
             continue;
@@ -179,6 +246,7 @@ bool KZelWriterZel6Impl::WriteTakes(KZelDocument& document)
         zel.FieldWriteTS("ReferenceTime", info->mReferenceTimeSpan);
         if (!info->mDescription.IsEmpty())
             zel.FieldWriteS("Comments", info->mDescription);
+        WriteLayerName(zel, *layer);
         WriteTimeWarps(*scene, *stack);
         KZelThumbnail* thumbnail = info->GetTakeThumbnail();
         if (KZel6RecordWriter write = KZel6RecordFamilies::TakeThumbnail(); write && thumbnail)
@@ -209,8 +277,6 @@ bool KZelWriterZel6Impl::WriteTakes(KZelDocument& document)
     }
     ReleaseTimeWarps();
     mTimeWarpSet = nullptr;
-    for (int i = 0; i < names.GetCount(); ++i)
-        ZelSdkFreeObject(names[i]);
     zel.FieldWriteBlockEnd();
     zel.FieldWriteEnd();
     return whole;

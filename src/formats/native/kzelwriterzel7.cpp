@@ -11,11 +11,11 @@
 #include "fileio/kzelfileheaderinfo.h"
 #include "formats/native/kzel7100conversion.h"
 #include "formats/native/kzellayerelementkeeper.h"
+#include "formats/native/kzelnativewriterframe.h"
 #include "formats/native/kzelwriterzel7impl.h"
 #include "io/kzelbuiltinformats.h"
 #include "io/kzelexporter.h"
 #include "io/kzeliosettings.h"
-#include "manager/kzelpluginevents.h"
 #include "manager/kzelsdkmanager.h"
 #include "object/kzeltypedproperty.h"
 #include "scene/kzeldocumentinfo.h"
@@ -23,18 +23,14 @@
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
-#include <exception>
 
 namespace zelsdk_2012_0 {
 
 namespace {
 
 constexpr char kOptionPrefix[] = "Export|AdvOptGrp|Zel|";
-constexpr char kCacheSizeOption[] = "Export|AdvOptGrp|Cache|CacheSize";
 constexpr char kVersion2011[] = "ZEL201100";
 constexpr char kVersion2012[] = "ZEL201200";
-/// Kilobytes of the engine's cache when the option is missing.
-constexpr int kDefaultCacheSize = 8;
 
 /// The registry's maker of the version-7 writer, allocated as the exporter frees it.
 KZelWriter* MakeWriterZel7(KZelSdkManager& manager, KZelExporter& exporter, int writeMode, int writerId)
@@ -96,7 +92,8 @@ int KZelWriterZel7Impl::GetFileVersionYear() const
     const KString& version = mWriter.GetFileExportVersion();
     if (version == kVersion2011)
         return 2011;
-    return version == kVersion2012 ? 2012 : 0;
+    // No version asked for is the writer's current one.
+    return version.IsEmpty() || version == kVersion2012 ? 2012 : 0;
 }
 
 int KZelWriterZel7Impl::GetFileVersion() const { return IsVersion7100() ? 7100 : 7200; }
@@ -160,17 +157,7 @@ bool KZel7CommonContentOnly(KZelWriterZel7Impl& writer, KZelObject& object) { re
 // ---------------------------------------------------------------------------------------
 // The frame
 
-void KZelWriterZel7Impl::TakeEngineError()
-{
-    const int id = mZel ? mZel->GetLastErrorID() : KZel::eFileNotCreated;
-    const char* text = mZel ? mZel->GetLastErrorString() : "";
-    if (id == KZel::eFileCorrupted)
-        mError.SetLastError(KZelWriter::eFileCorrupted, text);
-    else if (id == KZel::eFileNotCreated)
-        mError.SetLastError(KZelWriter::eFileNotCreated, text);
-    else
-        mError.SetLastError(KZelWriter::eDocumentNotSupported, text);
-}
+void KZelWriterZel7Impl::TakeEngineError() { KZelWriterErrorFromEngine(mZel, mError); }
 
 bool KZelWriterZel7Impl::EngineFailed()
 {
@@ -328,26 +315,18 @@ bool KZelWriterZel7::IsFileOpen() { return mImpl && mImpl->mOwnZel; }
 
 bool KZelWriterZel7::FileCreate(char* fileName)
 {
-    if (!mImpl) {
+    KZel* zel = mImpl ? KZelWriterEngine(mImpl->mOwnZel, mImpl->mIOSettings) : nullptr;
+    if (!zel) {
         mError.SetLastErrorID(eFileNotCreated);
         return false;
     }
     KZelWriterZel7Impl& d = *mImpl;
-    if (!d.mOwnZel) {
-        d.mOwnZel = ZelSdkAllocObject<KZel>();
-        if (!d.mOwnZel) {
-            mError.SetLastErrorID(eFileNotCreated);
-            return false;
-        }
-        const int kilobytes = d.IntOption(kCacheSizeOption, kDefaultCacheSize);
-        d.mOwnZel->CacheSize(kilobytes > 0 ? static_cast<unsigned int>(kilobytes) : 0u);
-    }
-    d.mZel = d.mOwnZel;
+    d.mZel = zel;
     d.mWriteFailed = false;
     d.mWritten = false;
     const KString path = KZelMakeFullPath(KZelGetCurrentDirectory().Buffer(), fileName ? fileName : "");
-    d.mOwnZel->Zel7Support(true);
-    d.mOwnZel->ProjectCreateEmpty(path.Buffer(), this, d.GetFileVersion(), d.mWriteMode != 0, d.mWriteMode == 2);
+    zel->Zel7Support(true);
+    zel->ProjectCreateEmpty(path.Buffer(), this, d.GetFileVersion(), d.mWriteMode != 0, d.mWriteMode == 2);
     return true;
 }
 
@@ -358,25 +337,11 @@ bool KZelWriterZel7::FileClose()
         return false;
     }
     KZelWriterZel7Impl& d = *mImpl;
-    KZel* zel = d.mOwnZel;
-    bool closed = true;
-    if (d.mWritten && !d.mWriteFailed) {
-        closed = zel->ProjectClose();
-        if (!closed) {
-            if (zel->GetLastErrorID() == KZel::eFileNotOpened)
-                mError.SetLastErrorID(eFileNotOpened);
-            else
-                mError.SetLastError(eDocumentNotSupported, zel->GetLastErrorString());
-        }
-    } else {
-        // Nothing complete was written: the file that was there stays as it was.
-        zel->ProjectClear();
-        closed = !d.mWriteFailed;
-    }
-    ZelSdkFreeObject(zel);
-    d.mOwnZel = nullptr;
+    // Nothing complete was written: the file that was there stays as it was.
+    const bool complete = d.mWritten && !d.mWriteFailed;
+    const bool closed = KZelCloseWriterFile(d.mOwnZel, complete, mError);
     d.mZel = nullptr;
-    return closed;
+    return complete ? closed : !d.mWriteFailed;
 }
 
 void KZelWriterZel7::GetWriteOptions()
@@ -412,28 +377,21 @@ bool KZelWriterZel7::Write(KZelDocument* document)
     d.mDocument = document;
     d.mScene = KZelCheckedCast<KZelScene>(document);
     KZelScene* scene = d.mScene;
-    mManager->EmitPluginsEvent(KZelEventPreExport(document));
-    bool result = false;
-    {
-        // However the write ends, the scene is given back as it was.
-        ScopeExit after([&] {
+    const bool result = KZelFramedWrite(
+        *mManager, *document, mError,
+        [&] {
+            if (scene) {
+                PreprocessScene(*scene);
+                PluginsWriteBegin(*scene);
+            }
+        },
+        [&] {
             if (scene) {
                 PluginsWriteEnd(*scene);
                 PostprocessScene(*scene);
             }
-        });
-        if (scene) {
-            PreprocessScene(*scene);
-            PluginsWriteBegin(*scene);
-        }
-        try {
-            result = Write(document, nullptr);
-        } catch (const std::exception&) {
-            mError.SetLastErrorID(eUnidentifiedError);
-            result = false;
-        }
-    }
-    mManager->EmitPluginsEvent(KZelEventPostExport(document));
+        },
+        [&] { return Write(document, nullptr); });
     d.mDocument = nullptr;
     d.mScene = nullptr;
     return result;

@@ -3,6 +3,7 @@
 
 #include "fileio/kzel.h"
 #include "formats/native/kzelwriterzel7impl.h"
+#include "formats/native/kzelnativegeometry.h"
 #include "formats/native/kzelnativewriter.h"
 #include "geometry/conversion/kzelgeometryconverter.h"
 #include "geometry/kzelgeometry.h"
@@ -507,16 +508,7 @@ bool KZel7MeshContent(KZelWriterZel7Impl& writer, KZelObject& object)
     if (!mesh || mesh->GetControlPointsCount() <= 0)
         return true;
     KZel& zel = *writer.mZel;
-    if (mesh->GetMeshSmoothness() > 1) {
-        zel.FieldWriteI("Smoothness", mesh->GetMeshSmoothness());
-        zel.FieldWriteI("PreviewDivisionLevels", mesh->GetMeshPreviewDivisionLevels());
-        zel.FieldWriteI("RenderDivisionLevels", mesh->GetMeshRenderDivisionLevels());
-        zel.FieldWriteB("DisplaySubdivisions", mesh->GetDisplaySubdivisions());
-        zel.FieldWriteI("BoundaryRule", mesh->GetBoundaryRule());
-        zel.FieldWriteB("PreserveBorders", mesh->GetPreserveBorders());
-        zel.FieldWriteB("PreserveHardEdges", mesh->GetPreserveHardEdges());
-        zel.FieldWriteB("PropagateEdgeHardness", mesh->GetPropagateEdgeHardness());
-    }
+    KZelWriteMeshSubdivision(zel, *mesh);
     KZel7WriteControlPoints(writer, "Vertices", *mesh, false);
 
     const int polygons = mesh->GetPolygonCount();

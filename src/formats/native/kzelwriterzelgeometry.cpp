@@ -177,15 +177,6 @@ bool FindChangedPoints(const KZelVector4* shape, const KZelVector4* base, int co
     return !changed.empty();
 }
 
-const KZelLayerElementNormal* DirectPointNormals(const KZelGeometryBase& geometry)
-{
-    const KZelLayerElementNormal* normals = FirstWith<KZelLayerElementNormal>(geometry, &KZelLayer::GetNormals);
-    if (!normals || normals->GetMappingMode() != E::eByVertice || normals->GetReferenceMode() != E::eDirect ||
-        normals->GetDirectArray().GetCount() != geometry.GetControlPointsCount())
-        return nullptr;
-    return normals;
-}
-
 void WriteShape(KZel& zel, KZelShape& shape, const char* name, KZelGeometry& base)
 {
     const int count = base.GetControlPointsCount();
@@ -208,8 +199,8 @@ void WriteShape(KZel& zel, KZelShape& shape, const char* name, KZelGeometry& bas
     }
     zel.FieldWriteEnd();
     if (KZelCheckedCast<KZelMesh>(&base)) {
-        const KZelLayerElementNormal* baseNormals = DirectPointNormals(base);
-        const KZelLayerElementNormal* shapeNormals = DirectPointNormals(shape);
+        const KZelLayerElementNormal* baseNormals = KZel5Geometry::ShapeNormals(base);
+        const KZelLayerElementNormal* shapeNormals = KZel5Geometry::ShapeNormals(shape);
         zel.FieldWriteBegin("Normals");
         for (int index : changed) {
             KZelVector4 offset;
@@ -570,6 +561,15 @@ void KZel5Geometry::WriteGeometry(KZelWriterZelImpl& writer, KZelNodeAttribute& 
     default:
         break;
     }
+}
+
+const KZelLayerElementNormal* KZel5Geometry::ShapeNormals(const KZelGeometryBase& geometry)
+{
+    const KZelLayerElementNormal* normals = FirstWith<KZelLayerElementNormal>(geometry, &KZelLayer::GetNormals);
+    if (!normals || normals->GetMappingMode() != E::eByVertice || normals->GetReferenceMode() != E::eDirect ||
+        normals->GetDirectArray().GetCount() != geometry.GetControlPointsCount())
+        return nullptr;
+    return normals;
 }
 
 } // namespace zelsdk_2012_0

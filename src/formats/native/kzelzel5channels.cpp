@@ -13,6 +13,7 @@
 #include "core/kzelsceneutility.h"
 #include "fileio/kzel.h"
 #include "formats/native/kzelnativetakes.h"
+#include "geometry/kzelsurfacematerial.h"
 #include "object/kdatatype.h"
 #include "object/kzeldatatype.h"
 #include "object/kzelproperty.h"
@@ -366,41 +367,37 @@ bool HasKeys(const KFCurveNode& node)
 
 } // namespace
 
-void KZel5ApplyChannelToProperty(KFCurveNode& tree, KZelProperty& property, bool defaultsOnly, KZelAnimLayer* layer,
-                                 bool merge)
+namespace {
+
+/// The property from the stored channel found for it, as KZel5ApplyChannelToProperty says.
+void ApplyChannel(KFCurveNode& found, KZelProperty& property, const KZel5TakeChannels* take)
 {
-    if (!property.IsValid())
-        return;
-    const KString propertyName = property.GetName();
-    const char* name = KZelAnimCurveNode::CurveNodeNameFrom(propertyName.Buffer());
-    KFCurveNode* found = *name ? tree.FindRecursive(name) : nullptr;
-    if (!found)
-        return;
+    KZelAnimLayer* layer = take ? take->mLayer : nullptr;
     // The stored layers and time warp go into the base curves before anything is taken from them.
-    const bool merged = merge && !defaultsOnly && layer && KZelMergeLayersAndTimeWarps(*found);
+    const bool merged = layer && take->mMerge && KZelMergeLayersAndTimeWarps(found);
 
     KZelAnimCurveNode* curveNode = nullptr;
     bool made = false;
-    if (!defaultsOnly && layer) {
+    if (layer) {
         curveNode = property.GetCurveNode(layer, false);
         if (!curveNode) {
             // Files of this version keep no animatable flags: a stored channel with keys was
             // animated where it was written.
-            if (HasKeys(*found))
+            if (HasKeys(found))
                 property.ModifyFlag(ZelPropertyFlags::eZelAnimatable, true);
             curveNode = property.GetCurveNode(layer, true);
             made = curveNode != nullptr;
         }
     }
-    const int children = found->GetCount();
+    const int children = found.GetCount();
     const int count = curveNode ? static_cast<int>(curveNode->GetChannelsCount()) : children;
     // Without a curve node the property's value says how many channels it has.
     const int needed = curveNode ? count : ComponentCount(property);
 
+    std::vector<double> values;
     if (children > 0) {
-        std::vector<double> values;
         for (int i = 0; i < count && i < children; ++i) {
-            KFCurve* curve = found->Get(i)->FCurveGet();
+            KFCurve* curve = found.Get(i)->FCurveGet();
             if (!curve)
                 break;
             values.push_back(curve->GetValue());
@@ -414,39 +411,72 @@ void KZel5ApplyChannelToProperty(KFCurveNode& tree, KZelProperty& property, bool
         }
         if (curveNode) {
             for (int i = 0; i < count; ++i) {
-                KFCurve* curve = found->Get(i)->FCurveGet();
+                KFCurve* curve = found.Get(i)->FCurveGet();
                 if (curve->KeyGetCount() > 0)
                     CopyCurve(*curveNode, static_cast<unsigned int>(i), *curve);
                 SetChannelDefault(*curveNode, static_cast<unsigned int>(i), values[static_cast<size_t>(i)]);
             }
         }
         SetValues(property, values);
-        if (merged && curveNode)
-            KZelReduceMergedKeys(*curveNode);
-        return;
+    } else {
+        KFCurve* curve = found.FCurveGet();
+        if (!curve)
+            return;
+        const double value = curve->GetValue();
+        property.Set(&value, eZelTypeDouble);
+        if (curveNode && curve->KeyGetCount() > 0)
+            CopyCurve(*curveNode, 0, *curve);
+        if (curveNode)
+            SetChannelDefault(*curveNode, 0, value);
     }
-    KFCurve* curve = found->FCurveGet();
-    if (!curve)
+    if (!curveNode)
         return;
-    const double value = curve->GetValue();
-    property.Set(&value, eZelTypeDouble);
-    if (curveNode && curve->KeyGetCount() > 0)
-        CopyCurve(*curveNode, 0, *curve);
-    if (curveNode)
-        SetChannelDefault(*curveNode, 0, value);
-    if (merged && curveNode)
+    if (KZelAnimCurve* warp = KZelTimeWarpCurve(found, take->mWarpNodes, take->mWarpCurves))
+        curveNode->ConnectSrcObject(warp);
+    if (merged)
         KZelReduceMergedKeys(*curveNode);
 }
 
-void KZel5ReadObjectChannels(KZel& zel, KZelObject& object, bool defaultsOnly, KZelAnimLayer* layer, bool merge)
+/// A material's "Shininess" channel as it was before the writer scaled its keys; onto
+/// "ShininessExponent" when the material has no "Shininess" and the block no channel of that
+/// property.
+void ApplyShininess(KFCurveNode& tree, KZelObject& material, const KZel5TakeChannels& take)
+{
+    KFCurveNode* found = tree.FindRecursive("Shininess");
+    KFCurve* curve = found ? found->FCurveGet() : nullptr;
+    if (!curve)
+        return;
+    curve->KeyScaleValueAndTangeant(false, 0.01f);
+    if (material.FindProperty("Shininess", true).IsValid() || tree.FindRecursive(KZelSurfaceMaterial::sShininess))
+        return;
+    KZelProperty exponent = material.FindProperty(KZelSurfaceMaterial::sShininess, true);
+    if (exponent.IsValid())
+        ApplyChannel(*found, exponent, &take);
+}
+
+} // namespace
+
+void KZel5ApplyChannelToProperty(KFCurveNode& tree, KZelProperty& property, const KZel5TakeChannels* take)
+{
+    if (!property.IsValid())
+        return;
+    const KString propertyName = property.GetName();
+    const char* name = KZelAnimCurveNode::CurveNodeNameFrom(propertyName.Buffer());
+    if (KFCurveNode* found = *name ? tree.FindRecursive(name) : nullptr)
+        ApplyChannel(*found, property, take);
+}
+
+void KZel5ReadObjectChannels(KZel& zel, KZelObject& object, const KZel5TakeChannels* take)
 {
     Tree temp(KFCurveNodeCreate("temp"));
     if (!temp)
         return;
-    while (KFCurveNodeCreate(&zel, temp.get(), defaultsOnly, true, false)) {
+    while (KFCurveNodeCreate(&zel, temp.get(), !take, true, false)) {
     }
+    if (take && take->mShininess)
+        ApplyShininess(*temp, object, *take);
     for (KZelProperty p = object.GetFirstProperty(); p.IsValid(); p = object.GetNextProperty(p))
-        KZel5ApplyChannelToProperty(*temp, p, defaultsOnly, layer, merge);
+        KZel5ApplyChannelToProperty(*temp, p, take);
 }
 
 } // namespace zelsdk_2012_0

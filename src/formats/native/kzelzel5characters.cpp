@@ -8,6 +8,7 @@
 #include "formats/native/kzelreaderzelimpl.h"
 #include "formats/native/kzelwriterzelimpl.h"
 #include "formats/native/kzelzel5properties.h"
+#include "io/kzelreader.h"
 #include "object/kzelproperty.h"
 #include "object/zeltypes.h"
 #include "scene/kzelcharacter.h"
@@ -128,6 +129,13 @@ void ReadFilterSetParameters(KZel& zel, KZelCharacter& character)
     }
 }
 
+/// One of the character's switches from its field, when the block has it.
+void ReadCharacterState(KZel& zel, const char* field, KZelTypedProperty<bool>& state)
+{
+    if (zel.FieldGetInstanceCount(field) > 0)
+        state.Set(zel.FieldReadB(field, state.Get()));
+}
+
 /// The body of a character in either layout; the input fields only before version 6.
 void ReadCharacterBlock(KZelReaderZelImpl& reader, KZelCharacter& character, int& inputType, int& inputIndex)
 {
@@ -135,8 +143,12 @@ void ReadCharacterBlock(KZelReaderZelImpl& reader, KZelCharacter& character, int
     const bool before = zel.IsBeforeVersion6();
     if (!before)
         KZel5ReadPropertyBlock(zel, character);
-    // "CHARACTERIZE", "LOCK_XFORM", "LOCK_PICK" and "CONSTRAINT" say nothing the character keeps.
+    // The version-6 layout keeps these states in the properties, which the fields do not
+    // override; the older one has them only here. "CONSTRAINT" named the character already.
     if (before) {
+        ReadCharacterState(zel, "CHARACTERIZE", character.Characterize);
+        ReadCharacterState(zel, "LOCK_XFORM", character.LockXForm);
+        ReadCharacterState(zel, "LOCK_PICK", character.LockPick);
         inputType = zel.FieldReadI("INPUTOUTPUTTYPE", character.GetInputType());
         if (inputType == eCharacterInputActor)
             inputIndex = zel.FieldReadI("ACTORINDEX", -1);
@@ -319,6 +331,21 @@ void WriteCharacterBlock(KZel& zel, const KZelCharacter& character, const KZelSc
     WriteBlock(zel, "AM_CONTROLSET", [&] { KZel5WriteControlSetBlock(zel, character.GetControlSet(), scene, true); });
 }
 
+constexpr char kInputCycle[] = "A character's input leads back to the character itself";
+
+/// Whether following the inputs from the character comes back to it; no more steps than the
+/// scene has characters are taken (more would have met one twice).
+bool DrivesItself(const KZelCharacter& character, int characters)
+{
+    const KZelObject* input = character.GetInputObject();
+    for (int step = 0; step < characters && input; ++step) {
+        if (input == &character)
+            return true;
+        input = input->Is(KZelCharacter::ClassId) ? static_cast<const KZelCharacter*>(input)->GetInputObject() : nullptr;
+    }
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -442,7 +469,29 @@ bool KZel5ReadCharacterSections(KZelReaderZelImpl& reader)
         else if (input.mType == eCharacterInputControlSet && plug)
             character->SetInput(eCharacterInputControlSet, plug);
     }
+    KZel5RefuseCharacterInputCycles(reader);
     return true;
+}
+
+void KZel5RefuseCharacterInputCycles(KZelReaderZelImpl& reader)
+{
+    KZelScene* scene = reader.mScene;
+    if (!scene)
+        return;
+    const int count = scene->GetCharacterCount();
+    // Every character of a cycle is found before any input is let go.
+    std::vector<KZelCharacter*> cycling;
+    for (int i = 0; i < count; ++i) {
+        KZelCharacter* character = scene->GetCharacter(i);
+        if (character && DrivesItself(*character, count))
+            cycling.push_back(character);
+    }
+    for (KZelCharacter* character : cycling) {
+        character->SourceObject.DisconnectAllSrcObject();
+        character->Character.DisconnectAllSrcObject();
+    }
+    if (!cycling.empty())
+        reader.mError.SetLastError(KZelReader::eFileCorrupted, kInputCycle);
 }
 
 bool KZel5ReadCharacterObject(KZelReaderZelImpl& reader, const KZel5ObjectField& field)

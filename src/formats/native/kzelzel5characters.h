@@ -24,6 +24,9 @@ enum ECharacterGroupId : int32_t;
 /// Every "CHARACTER" section into a character of the scene, then their control-set plugs and
 /// inputs; the version-6 layout has no such sections.
 bool KZel5ReadCharacterSections(KZelReaderZelImpl& reader);
+/// Characters whose input leads back to themselves lose their input, and the file is said to be
+/// damaged; the read goes on. Run once the inputs are set (sections, or connections).
+void KZel5RefuseCharacterInputCycles(KZelReaderZelImpl& reader);
 /// A character object of the version-6 layout ("Constraint", "Character").
 bool KZel5ReadCharacterObject(KZelReaderZelImpl& reader, const KZel5ObjectField& field);
 /// One "CHARACTER" section per character of the scene.

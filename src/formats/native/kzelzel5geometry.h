@@ -10,6 +10,8 @@
 namespace zelsdk_2012_0 {
 
 class KZel;
+class KZelGeometryBase;
+class KZelLayerElementNormal;
 class KZelMesh;
 class KZelObject;
 class KZelNodeAttribute;
@@ -40,6 +42,11 @@ struct KZel5Geometry
     // Writing (kzelwriterzelgeometry.cpp): the fields of a mesh, NURBS or patch after the
     // model's own; any other attribute writes nothing.
     static void WriteGeometry(KZelWriterZelImpl& writer, KZelNodeAttribute& attribute);
+
+    /// The normals a "Shape" record's "Normals" are offsets from: the geometry's first normal
+    /// element, when it holds one normal per control point, by control point and direct; null
+    /// otherwise.
+    static const KZelLayerElementNormal* ShapeNormals(const KZelGeometryBase& geometry);
 };
 
 /// Materials, textures, media and videos of a version-5 file.

@@ -29,6 +29,7 @@ void KHost_Reset()
     KConstraint_Reset();
     KShaders_GetRenderer()->Reset();
     KModel_ResetModelSetObject();
+    KModel_GetModelDisplaySet().Reset();
     KCharacter_GetManager()->Reset();
     KCharacter_ResetLoadStates();
     KEntityScene* main = KEntity_GetMain();

@@ -1,4 +1,5 @@
 #include "plugin/host/kcharacter.h"
+#include "plugin/host/kcxcomponent.h"
 #include "plugin/host/kdeformer.h"
 #include "plugin/host/kentity.h"
 #include "plugin/host/kimage.h"
@@ -24,6 +25,8 @@ const KClassDefinition KPointCacheManager::ClassDefinition(KPointCacheManager::C
 int KMotionFile::ClassId = kClassIdMotionFile;
 const KClassDefinition KMotionFile::ClassDefinition(KMotionFile::ClassId, "KMotionFile", &KObject::ClassDefinition,
                                                     nullptr, sizeof(KMotionFile));
+void* KMotionFile::GetCXHolder() { return VNSDK2012::CXGetCXComponent(this, true); }
+
 int KApplyManagerRule::ClassId = kClassIdApplyManagerRule;
 const KClassDefinition KApplyManagerRule::ClassDefinition(KApplyManagerRule::ClassId, "KApplyManagerRule",
                                                           &KObject::ClassDefinition, nullptr,

@@ -306,9 +306,30 @@ KGenericObjectList KModel_GetModelSet()
     return MainModels([](const KModel&) { return true; });
 }
 
-KGenericObjectList KModel_GetModelDisplaySet()
+void KModelDisplaySet::Add(KModel* model, bool shown)
 {
-    return MainModels([](const KModel& model) { return model.IsShown(); });
+    if (!model)
+        return;
+    model->SetShown(shown);
+    if (!Contains(model))
+        mHandedOver.push_back(model->GetPlugHdl());
+}
+
+bool KModelDisplaySet::Contains(const KModel* model) const
+{
+    return model && std::any_of(mHandedOver.begin(), mHandedOver.end(),
+                                [model](const HdlKPlug& held) { return held.HKPlug() == model; });
+}
+
+int KModelDisplaySet::GetCount() const
+{
+    return MainModels([](const KModel& model) { return model.IsShown(); }).GetCount();
+}
+
+KModelDisplaySet& KModel_GetModelDisplaySet()
+{
+    static KModelDisplaySet set;
+    return set;
 }
 
 namespace {
@@ -329,12 +350,28 @@ void KLimbNode::SetColor(const double rgb[3]) { std::copy(rgb, rgb + 3, mColor);
 int KModelOptical::AddSegment(const char* name, bool assigned, const std::vector<KSample>& samples)
 {
     mSegments.push_back(KSegment{KString(name), assigned, samples});
+    mSegmentByName.emplace(name ? name : "", GetSegmentCount() - 1);
     return GetSegmentCount() - 1;
 }
 
 bool KModelOptical::IsSegmentAssigned(int index) const
 {
     return index >= 0 && index < GetSegmentCount() && mSegments[static_cast<size_t>(index)].mAssigned;
+}
+
+void KModelOptical::IndexMarkers()
+{
+    mMarkerByName.clear();
+    for (int i = 0; i < GetChildCount(); ++i) {
+        if (auto* marker = dynamic_cast<KModelMarker*>(GetChild(i)))
+            mMarkerByName.emplace(marker->GetObjectName(), marker);
+    }
+}
+
+KModelMarker* KModelOptical::FindMarker(const char* name) const
+{
+    const auto found = mMarkerByName.find(name ? name : "");
+    return found == mMarkerByName.end() ? nullptr : found->second;
 }
 
 int KModelOptical::GetMarkerCount() const
@@ -361,11 +398,8 @@ void KModelOptical::CopySegmentAnimation(int index, KFCurve* x, KFCurve* y, KFCu
 
 int KModelOptical::FindSegment(const char* name) const
 {
-    for (int i = 0; i < GetSegmentCount(); ++i) {
-        if (mSegments[static_cast<size_t>(i)].mName == (name ? name : ""))
-            return i;
-    }
-    return -1;
+    const auto found = mSegmentByName.find(name ? name : "");
+    return found == mSegmentByName.end() ? -1 : found->second;
 }
 
 const std::vector<KModelOptical::KSample>* KModelOptical::GetSegmentSamples(int index) const
@@ -378,11 +412,12 @@ void ImportOpticalSegmentsInit(KModelOptical* optical, KTime frameDuration, KTim
     if (!optical)
         return;
     optical->ClearSegments();
+    optical->IndexMarkers();
     optical->SetSampling(frameDuration, start, stop);
 }
 
-void ImportOpticalSegmentsMarker(KModelOptical* optical, const char* name, bool, bool unusedSegments, KFCurve* x,
-                                 KFCurve* y, KFCurve* z, KFCurve* occlusion)
+void ImportOpticalSegmentsMarker(KModelOptical* optical, const char* name, bool assignToMarkers, bool unusedSegments,
+                                 KFCurve* x, KFCurve* y, KFCurve* z, KFCurve* occlusion)
 {
     if (!optical || !x)
         return;
@@ -396,7 +431,7 @@ void ImportOpticalSegmentsMarker(KModelOptical* optical, const char* name, bool,
                            occluded});
     }
     if (seen || unusedSegments)
-        optical->AddSegment(name, false, samples);
+        optical->AddSegment(name, assignToMarkers && optical->FindMarker(name), samples);
 }
 
 void KGeometry::AddCluster(KObject* cluster)

@@ -7,6 +7,8 @@
 #include "plugin/host/kobject.h"
 #include "plugin/host/ktime.h"
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class KProperty;
@@ -367,14 +369,22 @@ public:
     int AddSegment(const char* name, bool assigned, const std::vector<KSample>& samples);
     /// Replaces a segment's samples and its assignment; nothing outside the segments.
     void SetSegment(int index, bool assigned, const std::vector<KSample>& samples);
-    void ClearSegments() { mSegments.clear(); }
-    /// -1 when no segment has the name.
+    void ClearSegments()
+    {
+        mSegments.clear();
+        mSegmentByName.clear();
+    }
+    /// The first segment of the name; -1 when none has it.
     int FindSegment(const char* name) const;
     const std::vector<KSample>* GetSegmentSamples(int index) const;
     int GetSegmentCount() const { return static_cast<int>(mSegments.size()); }
     bool IsSegmentAssigned(int index) const;
     /// The children that are markers.
     int GetMarkerCount() const;
+    /// Looks the marker children up by name for FindMarker, as they are now.
+    void IndexMarkers();
+    /// The first marker child of that name at the last IndexMarkers; null when none.
+    KModelMarker* FindMarker(const char* name) const;
     /// The segment's samples as keys of the four curves; nothing outside the segments.
     void CopySegmentAnimation(int index, KFCurve* x, KFCurve* y, KFCurve* z, KFCurve* occlusion) const;
 
@@ -398,6 +408,9 @@ private:
         std::vector<KSample> mSamples;
     };
     std::vector<KSegment> mSegments;
+    /// The first segment of each name: thousands of segments are looked up by name.
+    std::unordered_map<std::string, int> mSegmentByName;
+    std::unordered_map<std::string, KModelMarker*> mMarkerByName;
     KTime mPeriod;
     KTime mFirst;
     KTime mLast;
@@ -409,9 +422,10 @@ private:
 // The host's optical library: pouring captured trajectories into an optical model.
 /// Starts a pour at the file's frame duration over start to stop; drops the model's segments.
 void ImportOpticalSegmentsInit(KModelOptical* optical, KTime frameDuration, KTime start, KTime stop);
-/// One trajectory as a new unassigned segment named like the file's marker, sampled at the keys
-/// of x; with unusedSegments false an occluded-everywhere trajectory is dropped.
-void ImportOpticalSegmentsMarker(KModelOptical* optical, const char* name, bool segmentFlag, bool unusedSegments,
+/// One trajectory as a new segment named like the file's marker, sampled at the keys of x;
+/// with assignToMarkers it is assigned when the model has a marker of that name, else it is
+/// left unassigned. With unusedSegments false an occluded-everywhere trajectory is dropped.
+void ImportOpticalSegmentsMarker(KModelOptical* optical, const char* name, bool assignToMarkers, bool unusedSegments,
                                  KFCurve* x, KFCurve* y, KFCurve* z, KFCurve* occlusion);
 /// The marker's translation and occlusion in the take, sampled every frame duration over the
 /// span of its translation keys, become the segment's samples; the segment is then assigned.
@@ -512,7 +526,21 @@ KModel* KModel_GetSelectedModel(int index);
 KModel* KModel_GetSelectedObject(int classId);
 /// Every model of the main scene.
 KGenericObjectList KModel_GetModelSet();
-/// The models of the main scene that are shown.
-KGenericObjectList KModel_GetModelDisplaySet();
+/// The host's display set: the main scene's models that are shown. A model handed to it is
+/// shown or hidden as it is told, and the set remembers it was handed over.
+class KModelDisplaySet
+{
+public:
+    void Add(KModel* model, bool shown);
+    /// Whether the model was handed over and still exists.
+    bool Contains(const KModel* model) const;
+    /// The main scene's models that are shown.
+    int GetCount() const;
+    void Reset() { mHandedOver.clear(); }
+
+private:
+    std::vector<HdlKPlug> mHandedOver;
+};
+KModelDisplaySet& KModel_GetModelDisplaySet();
 
 #endif

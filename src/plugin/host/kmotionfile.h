@@ -7,6 +7,33 @@
 
 #include <cstdint>
 
+class IZelObject;
+
+/// The host's interface ids of the two extra tables a motion file answers.
+constexpr int kInterfaceCXObjectHolder = 1002;
+constexpr int kInterfaceZelStorable = 1003;
+
+/// The host's holder table of an object seen through its public SDK: IQuery and Destroy
+/// forward to the object.
+class ICXObjectHolder : public IObject
+{
+public:
+    /// The object's component in the host's public SDK, made on first request.
+    virtual void* GetCXHolder() = 0;
+};
+
+/// The host's storable table of a motion file, by which its scene file stores and reads it:
+/// IQuery and Destroy forward to the object.
+class IZelStorable : public IObject
+{
+public:
+    virtual int64_t ZelGetObjectId() = 0;
+    virtual const char* ZelGetObjectType() = 0;
+    virtual const char* ZelGetObjectSubType() = 0;
+    virtual bool ZelStore(IZelObject* stream) = 0;
+    virtual bool ZelRetrieve(IZelObject* stream) = 0;
+};
+
 /// Bits of a motion file's flag byte.
 enum EMotionFileFlag : uint8_t
 {
@@ -41,6 +68,22 @@ public:
     }
     virtual bool LoadFile(const char*) { return false; }
     bool IsReadOnly() const { return !mFileName.IsEmpty(); }
+
+    // What the host's scene file keeps of a motion file: its description record.
+    /// The record of the file in the stream; true, writing nothing, in the base.
+    virtual bool WriteDescription(IZelObject*, const char*) { return true; }
+    /// The file back from its record; true, reading nothing, in the base.
+    virtual bool ReadDescription(IZelObject*) { return true; }
+    /// The object's id in the host's scene file.
+    int64_t ZelGetObjectId() { return GetPlugHdl().mId; }
+    const char* ZelGetObjectType() const { return "MotionFile"; }
+    /// The class's name.
+    const char* ZelGetObjectSubType() const { return GetClassIdName(); }
+    /// The description record, under the object's name.
+    bool ZelStore(IZelObject* stream) { return stream && WriteDescription(stream, GetObjectName()); }
+    bool ZelRetrieve(IZelObject* stream) { return stream && ReadDescription(stream); }
+    /// The object's component in the host's public SDK.
+    void* GetCXHolder();
 
     // The start and stop properties' stored values.
     KTime GetStartValue() const { return mStart; }

@@ -1,0 +1,185 @@
+// Exports with the options every writer presets and nothing else chosen: no frame range, no
+// selection. What is written must read back as the scene's animation.
+
+#include "motion_support.h"
+
+#include "io/kzelwriter.h"
+#include "scene/kzelglobalsettings.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace zelsdk_2012_0;
+using zeltest::Frame;
+using zeltest::MotionTest;
+
+namespace {
+
+const int kFrames = 60;
+const char* const kJoints[] = {"hips", "knee", "foot"};
+
+/// One format's export: the file names written in order (a skeleton before its motion), the
+/// names the three joints come back under, and the joints whose positions come back (an
+/// Acclaim skeleton takes its bones from rotation offsets, not from the joints' translations).
+struct Format
+{
+    std::vector<std::string> mFiles;
+    std::vector<std::string> mReadNames;
+    size_t mPlacedJoints = 3;
+};
+
+const std::vector<std::string> kSameNames = {"hips", "knee", "foot"};
+// Files without names number their markers in the order they were written: parents first.
+const std::vector<std::string> kNumbered = {"Marker1", "Marker2", "Marker3"};
+
+const Format kFormats[] = {
+    {{"walk.bvh"}, kSameNames},
+    {{"walk.htr"}, kSameNames},
+    {{"walk.asf", "walk.amc"}, {"root", "knee", "foot"}, 1},
+    {{"walk.trc"}, kSameNames},
+    {{"walk.c3d"}, kSameNames},
+    {{"walk.aoa"}, kNumbered},
+    {{"walk.mcd"}, kNumbered},
+};
+
+class MotionDefaultsTest : public MotionTest
+{
+protected:
+    /// A three-joint leg animated over 60 frames, nothing selected.
+    void MakeLeg()
+    {
+        KZelNode* hips = Limb("hips");
+        KZelNode* knee = Limb("knee", hips);
+        KZelNode* foot = Limb("foot", knee);
+        knee->LclTranslation.Set(zelVectorTemplate3<double>(0, -40, 0));
+        foot->LclTranslation.Set(zelVectorTemplate3<double>(0, -40, 5));
+        std::vector<float> walk, swing, bend, flex;
+        for (int i = 0; i < kFrames; ++i) {
+            walk.push_back(static_cast<float>(i) * 2.0f);
+            swing.push_back(static_cast<float>(i % 20) * 3.0f - 30.0f);
+            bend.push_back(static_cast<float>(i % 15) * 4.0f);
+            flex.push_back(static_cast<float>(i % 10) * 2.0f - 10.0f);
+        }
+        Keys(hips->LclTranslation, 0, walk);
+        Keys(hips->LclRotation, 0, swing);
+        Keys(knee->LclRotation, 0, bend);
+        Keys(foot->LclRotation, 2, flex);
+        mScene->ActiveAnimStackName.Set(KString("Take"));
+    }
+
+    /// Each joint's global position at every frame, found under the names given in joint order.
+    static std::map<std::string, std::vector<KZelVector4>> Positions(KZelScene* scene,
+                                                                     const std::vector<std::string>& names)
+    {
+        std::map<std::string, std::vector<KZelVector4>> positions;
+        for (size_t j = 0; j < names.size(); ++j) {
+            KZelNode* node = scene->GetRootNode()->FindChild(names[j].c_str());
+            for (int i = 0; node && i < kFrames; ++i)
+                positions[kJoints[j]].push_back(node->EvaluateGlobalTransform(Frame(i)).GetT());
+        }
+        return positions;
+    }
+
+    /// Exports to the files with a settings object of their own each, as separate exports do.
+    bool ExportWithDefaults(const std::vector<std::string>& files)
+    {
+        for (const std::string& file : files) {
+            mSettings = KZelIOSettings::Create(mManager, "IOSRoot");
+            if (!Export(mFolder / file, mScene, nullptr))
+                return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(MotionDefaultsTest, EveryFormatWritesTheAnimatedSpanAndReadsBackTheSameMotion)
+{
+    MakeLeg();
+    const auto before = Positions(mScene, kSameNames);
+    for (const Format& format : kFormats) {
+        SCOPED_TRACE(format.mFiles.back());
+        ASSERT_TRUE(ExportWithDefaults(format.mFiles)) << mErrorText;
+        KZelScene* back = KZelScene::Create(mManager, "back");
+        mSettings = KZelIOSettings::Create(mManager, "IOSRoot");
+        for (const std::string& file : format.mFiles)
+            ASSERT_TRUE(Import(mFolder / file, back)) << mErrorText;
+        const auto after = Positions(back, format.mReadNames);
+        ASSERT_EQ(after.size(), 3u);
+        for (size_t j = 0; j < 3; ++j) {
+            const char* joint = kJoints[j];
+            ASSERT_EQ(after.at(joint).size(), static_cast<size_t>(kFrames)) << joint;
+            for (int i = 0; j < format.mPlacedJoints && i < kFrames; i += 7) {
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(after.at(joint)[i][c], before.at(joint)[i][c], 1e-2)
+                        << joint << " frame " << i << " axis " << c;
+            }
+        }
+        // One key per written frame on the root's (or marker's) translation.
+        KZelNode* root = back->GetRootNode()->FindChild(format.mReadNames[0].c_str());
+        KZelAnimCurve* curve = Curve(root->LclTranslation, 0);
+        ASSERT_NE(curve, nullptr);
+        EXPECT_EQ(curve->KeyGetCount(), kFrames);
+    }
+}
+
+TEST_F(MotionDefaultsTest, WithNothingAnimatedTheSceneTimeSpanIsWritten)
+{
+    KZelNode* hips = Limb("hips");
+    Limb("knee", hips);
+    mScene->GetGlobalSettings().SetTimelineDefaultTimeSpan(KTimeSpan(Frame(0), Frame(9)));
+    ASSERT_TRUE(ExportWithDefaults({"still.trc"})) << mErrorText;
+    const std::string text = zeltest::ReadBytes(mFolder / "still.trc");
+    EXPECT_NE(text.find("\n10\t"), std::string::npos) << text.substr(0, 400);
+    EXPECT_EQ(text.find("\n11\t"), std::string::npos);
+}
+
+TEST_F(MotionDefaultsTest, WritesThatWouldHoldNothingFailSayingWhy)
+{
+    // Each case: the scene to make, the file, the reason expected.
+    struct Case
+    {
+        const char* mFile;
+        bool mTwoSkeletons;
+        bool mNoFrame;
+        const char* mReason;
+    };
+    const Case cases[] = {
+        {"two.bvh", true, false, "The scene holds several skeleton roots: select the one to export."},
+        {"two.htr", true, false, "The scene holds several skeleton roots: select the one to export."},
+        {"two.asf", true, false, "The scene holds several skeleton roots: select the one to export."},
+        {"two.amc", true, false, "The scene holds several skeleton roots: select the one to export."},
+        {"empty.bvh", false, true, "The frame range to export holds no frame."},
+        {"empty.htr", false, true, "The frame range to export holds no frame."},
+        {"empty.amc", false, true, "The frame range to export holds no frame."},
+        {"empty.trc", false, true, "The frame range to export holds no frame."},
+        {"empty.c3d", false, true, "The frame range to export holds no frame."},
+        {"empty.aoa", false, true, "The frame range to export holds no frame."},
+        {"empty.mcd", false, true, "The frame range to export holds no frame."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mFile);
+        mScene = KZelScene::Create(mManager, "scene");
+        KZelNode* hips = Limb("hips");
+        Limb("knee", hips);
+        if (c.mTwoSkeletons)
+            Limb("other");
+        // A span that ends before it starts holds no frame.
+        mScene->GetGlobalSettings().SetTimelineDefaultTimeSpan(
+            c.mNoFrame ? KTimeSpan(Frame(5), Frame(1)) : KTimeSpan(Frame(0), Frame(3)));
+        EXPECT_FALSE(ExportWithDefaults({c.mFile}));
+        EXPECT_EQ(mErrorText, c.mReason);
+    }
+}
+
+TEST_F(MotionDefaultsTest, AFrameCountChosenStillHolds)
+{
+    MakeLeg();
+    mSettings = KZelIOSettings::Create(mManager, "IOSRoot");
+    ASSERT_TRUE(Export(mFolder / "short.bvh", mScene, [](KZelIOSettings& settings) {
+        settings.SetIntProp(zeltest::kExportFrameCount, 5);
+    })) << mErrorText;
+    EXPECT_NE(zeltest::ReadBytes(mFolder / "short.bvh").find("Frames:\t5\n"), std::string::npos);
+}
+
+} // namespace

@@ -23,15 +23,16 @@
 #include "geometry/kzelsurfacephong.h"
 #include "io/kzelexporter.h"
 #include "io/kzelimporter.h"
-#include "io/kzelreader.h"
 #include "io/kzeliopluginregistry.h"
 #include "io/kzeliosettings.h"
+#include "io/kzelreader.h"
 #include "io/kzelscenerenamer.h"
 #include "manager/kzelsdkmanager.h"
 #include "object/kzeltypedproperty.h"
-#include "platform/tempfiles.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
+
+#include "benchsupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -140,22 +141,6 @@ double Seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-
-/// A folder of this run's files, removed when the run ends.
-class ScratchFolder
-{
-public:
-    ScratchFolder() : mPath(platform::MakePrivateFolder(platform::TempFolder().c_str(), "zelbench-scale-")) {}
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    std::string File(const char* name) const { return (std::filesystem::path(mPath) / name).string(); }
-
-private:
-    std::string mPath;
-};
 
 /// A manager with every reader's and writer's settings, an importer and an exporter.
 struct Session
@@ -274,7 +259,7 @@ double TimedRead(Session& session, const std::string& path, double& peakRatio)
 void BM_SceneScale(benchmark::State& state)
 {
     const int nodes = int(state.range(0));
-    ScratchFolder folder;
+    zelbench::ScratchFolder folder;
     const std::string binary = folder.File("binary.zel");
     const std::string ascii = folder.File("ascii.zel");
     std::vector<double> seconds(ePhaseCount, 0.0);
@@ -382,51 +367,6 @@ BENCHMARK(BM_DuplicateNodeNames)->Arg(10000)->Arg(100000)->Unit(benchmark::kMill
 // ---------------------------------------------------------------------------------------
 // The grid
 
-constexpr int kRows = 500;
-constexpr int kColumns = 1000; // two triangles per quad: 1,000,000 triangles
-
-void BuildGrid(KZelScene* scene)
-{
-    KZelMesh* mesh = KZelMesh::Create(scene, "Grid");
-    KZelNode* node = KZelNode::Create(scene, "Grid");
-    scene->GetRootNode()->AddChild(node);
-    node->SetNodeAttribute(mesh);
-    const int width = kColumns + 1;
-    mesh->InitControlPoints((kRows + 1) * width);
-    for (int r = 0; r <= kRows; ++r) {
-        for (int c = 0; c <= kColumns; ++c)
-            mesh->SetControlPointAt(KZelVector4(c * 0.01, r * 0.01, (r * c % 7) * 0.001, 1.0), r * width + c);
-    }
-    mesh->ReservePolygonCount(2 * kRows * kColumns);
-    mesh->ReservePolygonVertexCount(6 * kRows * kColumns);
-    for (int r = 0; r < kRows; ++r) {
-        for (int c = 0; c < kColumns; ++c) {
-            const int a = r * width + c;
-            const int triangles[2][3] = {{a, a + 1, a + width}, {a + 1, a + width + 1, a + width}};
-            for (const auto& corners : triangles) {
-                mesh->BeginPolygon(-1, -1, -1, false);
-                for (int corner : corners)
-                    mesh->AddPolygon(corner);
-                mesh->EndPolygon();
-            }
-        }
-    }
-    mesh->CreateLayer();
-    auto* normals = static_cast<KZelLayerElementNormal*>(mesh->GetLayer(0)->CreateLayerElementOfType(E::eNormal));
-    normals->SetMappingMode(E::eByVertice);
-    normals->SetReferenceMode(E::eDirect);
-    auto* uvs = static_cast<KZelLayerElementUV*>(mesh->GetLayer(0)->CreateLayerElementOfType(E::eDiffuseTextures, true));
-    uvs->SetMappingMode(E::eByPolygonVertex);
-    uvs->SetReferenceMode(E::eIndexToDirect);
-    for (int i = 0; i < mesh->GetControlPointsCount(); ++i) {
-        normals->GetDirectArray().Add(KZelVector4(0, 0, 1, 0));
-        uvs->GetDirectArray().Add(KZelVector2((i % width) / double(kColumns), (i / width) / double(kRows)));
-    }
-    const int* vertices = mesh->GetPolygonVertices();
-    for (int i = 0; i < mesh->GetPolygonVertexCount(); ++i)
-        uvs->GetIndexArray().Add(vertices[i]);
-}
-
 /// Every value of the current block and of the blocks below, arrays as arrays.
 void WalkBlock(KZel& zel, double& sum)
 {
@@ -497,11 +437,11 @@ double Baseline(const std::string& path, double& sum)
 void MeasureGrid(benchmark::State& state, const char* description)
 {
     static Session session;
-    static ScratchFolder folder;
+    static zelbench::ScratchFolder folder;
     const std::string path = folder.File((std::to_string(session.Writer(description)) + ".zel").c_str());
     if (!std::filesystem::exists(path)) {
         KZelScene* grid = KZelScene::Create(session.mManager, "grid");
-        BuildGrid(grid);
+        zelbench::AddGrid(grid);
         session.Write(grid, path, description);
         grid->Destroy();
     }

@@ -17,6 +17,7 @@
 #include "scene/kzelglobalsettings.h"
 #include "scene/kzelmarker.h"
 #include "scene/kzelnode.h"
+#include "scene/kzelobjectwatch.h"
 #include "scene/kzelscene.h"
 #include "scene/kzelskeleton.h"
 #include "scene/kzeltakeinfo.h"
@@ -621,6 +622,37 @@ TEST_F(SceneTest, MembersAndChildrenKeepTheirOrderThroughDisconnectAndReconnect)
     }
     ASSERT_NO_FATAL_FAILURE(check("destroyed"));
     scene->Destroy();
+}
+
+// What only the scene's objects hold goes with it, through whichever of their properties
+// holds it; what is also held from outside stays, without its ties to what went.
+TEST_F(SceneTest, ForceKillTakesWhatOnlyTheSceneHoldsThroughAnyProperty)
+{
+    KZelScene* scene = KZelScene::Create(mManager, "scene");
+    KZelNode* node = KZelNode::Create(scene, "node");
+    KZelObject* onProperty = KZelObject::Create(mManager, "onProperty");
+    KZelObject* owner = KZelObject::Create(mManager, "owner");
+    KZelObject* onDynamic = KZelObject::Create(mManager, "onDynamic");
+    KZelObject* shared = KZelObject::Create(mManager, "shared");
+    KZelObject* outside = KZelObject::Create(mManager, "outside");
+    ASSERT_TRUE(node->LclTranslation.ConnectSrcObject(onProperty));
+    ASSERT_TRUE(node->LclRotation.ConnectSrcProperty(KZelProperty::Create(owner, DTDouble, "out")));
+    ASSERT_TRUE(KZelProperty::Create(node, DTDouble, "extra").ConnectSrcObject(onDynamic));
+    ASSERT_TRUE(node->LclScaling.ConnectSrcObject(shared));
+    ASSERT_TRUE(outside->ConnectSrcObject(shared));
+    KZelObjectWatch watches[4];
+    KZelObject* const gone[4] = {node, onProperty, owner, onDynamic};
+    for (int i = 0; i < 4; ++i)
+        watches[i].Set(gone[i]);
+
+    scene->ForceKill();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(watches[i].Get(), nullptr) << i;
+    EXPECT_EQ(shared->GetDstPropertyCount(), 0);
+    ASSERT_EQ(shared->GetDstObjectCount(), 1);
+    EXPECT_EQ(shared->GetDstObject(0), outside);
+    shared->Destroy();
+    outside->Destroy();
 }
 
 TEST(SceneMemory, ForceKillLeavesNothingAllocated)

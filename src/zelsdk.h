@@ -87,6 +87,7 @@
 
 // SDK manager
 #include "manager/kzelclassid.h"
+#include "manager/kzelobjectlist.h"
 #include "manager/kzelsdkmanager.h"
 #include "manager/kzelbindingfunctionregistry.h"
 #include "manager/kzelobjectclass.h"

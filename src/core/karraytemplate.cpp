@@ -115,7 +115,9 @@ int KBaseArrayStorage::InsertAt(int index, const void* element, size_t elementSi
             return -1;
     }
     char* slot = ElementAt(index, elementSize);
-    std::memmove(slot + elementSize, slot, static_cast<size_t>(mArrayCount - index) * elementSize);
+    // Appending, the common case, moves nothing.
+    if (index < mArrayCount)
+        std::memmove(slot + elementSize, slot, static_cast<size_t>(mArrayCount - index) * elementSize);
     std::memcpy(slot, element, elementSize);
     ++mArrayCount;
     return index;

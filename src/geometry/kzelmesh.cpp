@@ -26,13 +26,13 @@ bool ThroughIndices(const KZelLayerElement& element)
 }
 
 /// The index array takes count entries and the value in the last. Building adds one entry at
-/// a time: that case appends, so that the array grows by doubling.
+/// a time: that case appends, so that the array grows by doubling, and counts the array once.
 void StoreLast(KZelLayerElementArrayTemplate<int>& indices, int count, int value)
 {
     if (count <= 0)
         return;
     if (indices.GetCount() == count - 1) {
-        indices.Add(value);
+        indices.InsertAt(count - 1, value);
         return;
     }
     indices.SetCount(count);

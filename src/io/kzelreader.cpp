@@ -12,6 +12,8 @@
 #include "scene/kzelnodefinder.h"
 
 #include <memory>
+#include <string>
+#include <unordered_set>
 
 namespace zelsdk_2012_0 {
 
@@ -150,12 +152,10 @@ bool KZelReader::CheckDuplicateNodeNames(KZelNode* rootNode, KString& duplicateN
     finder.SetState(KZelNodeFinderDuplicateName::eCheckTextureName, false);
     finder.Apply(*rootNode);
     const KArrayTemplate<KZelNode*>& duplicates = finder.GetDuplicateNodeArray();
+    std::unordered_set<std::string> listed;
     for (int i = 0; i < duplicates.GetCount(); ++i) {
-        const KString name(duplicates[i]->GetName());
-        bool listed = false;
-        for (int j = 0; j < i && !listed; ++j)
-            listed = name == duplicates[j]->GetName();
-        if (!listed) {
+        const char* name = duplicates[i]->GetName();
+        if (listed.insert(name).second) {
             duplicateNodeNameList += "\n    ";
             duplicateNodeNameList += name;
         }

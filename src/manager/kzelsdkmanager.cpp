@@ -134,7 +134,8 @@ bool KZelSdkManager::Construct()
     if (!CreateManagerLibraries(*this, mData->mLibraries))
         return false;
     // What the manager made for itself outlives every Clear.
-    mProtectedObjects.AddArray(mObjects);
+    for (int i = 0; i < mObjects.GetCount(); ++i)
+        mProtectedObjects.Add(mObjects.GetAt(i));
     return mProtectedObjects.GetCount() == mObjects.GetCount();
 }
 

@@ -5,6 +5,7 @@
 #include "core/kerror.h"
 #include "core/kstring.h"
 #include "manager/kzelclassid.h"
+#include "manager/kzelobjectlist.h"
 #include "object/kzeldatatype.h"
 
 #include <mutex>
@@ -303,7 +304,7 @@ private:
     void Unregister(KZelObject* object, bool everyEntry);
     void RemoveFromLists(KZelObject* object, bool everyEntry);
     /// Destroys the first object of the list, which takes every entry it has along.
-    void DestroyFirst(KArrayTemplate<KZelObject*>& list, bool recursive);
+    void DestroyFirst(KZelObjectList& list, bool recursive);
     /// Destroys the listed objects that are, or were made as, the class or a class derived
     /// from it, each once, whatever their destructions take along.
     void DestroyObjectsOfClass(const kZelClassId& classId);
@@ -332,8 +333,8 @@ private:
     KZelIOPluginRegistry* mIOPluginRegistry;
     KError mError;
     KZelSdkManagerData* mData;
-    KArrayTemplate<KZelObject*> mObjects;
-    KArrayTemplate<KZelObject*> mKindObjects[eKindCount];
+    KZelObjectList mObjects;
+    KZelObjectList mKindObjects[eKindCount];
     KArrayTemplate<KZelObject*> mPendingObjects;
     KArrayTemplate<KZelObject*> mPendingKindObjects[eKindCount];
     /// Kept by Clear: what the manager made while it was constructed, and the references.

@@ -26,7 +26,7 @@ namespace zelsdk_2012_0 {
 namespace {
 
 /// Removes the pending objects from the list, every entry of each, in one sorted pass.
-void RemovePending(KArrayTemplate<KZelObject*>& list, KArrayTemplate<KZelObject*>& pending)
+void RemovePending(KZelObjectList& list, KArrayTemplate<KZelObject*>& pending)
 {
     const auto byAddress = [](KZelObject* a, KZelObject* b) {
         return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
@@ -47,9 +47,7 @@ void RemovePending(KArrayTemplate<KZelObject*>& list, KArrayTemplate<KZelObject*
             continue;
         entries[kept++] = entries[i];
     }
-    // Shrinking never reallocates.
-    while (list.GetCount() > kept)
-        list.RemoveLast();
+    list.Rearranged(kept);
     pending.Clear();
 }
 
@@ -286,7 +284,7 @@ int KZelSdkManager::GetSrcObjectCount(const KZelDocument*) const { return mKindO
 
 KZelDocument* KZelSdkManager::GetSrcObject(const KZelDocument*, int index) const
 {
-    const KArrayTemplate<KZelObject*>& list = mKindObjects[eKindDocument];
+    const KZelObjectList& list = mKindObjects[eKindDocument];
     return index >= 0 && index < list.GetCount() ? static_cast<KZelDocument*>(list.GetAt(index)) : nullptr;
 }
 
@@ -294,7 +292,7 @@ int KZelSdkManager::GetSrcObjectCount(const KZelScene*) const { return mKindObje
 
 KZelScene* KZelSdkManager::GetSrcObject(const KZelScene*, int index) const
 {
-    const KArrayTemplate<KZelObject*>& list = mKindObjects[eKindScene];
+    const KZelObjectList& list = mKindObjects[eKindScene];
     return index >= 0 && index < list.GetCount() ? static_cast<KZelScene*>(list.GetAt(index)) : nullptr;
 }
 
@@ -302,7 +300,7 @@ int KZelSdkManager::GetSrcObjectCount(const KZelNode*) const { return mKindObjec
 
 KZelNode* KZelSdkManager::GetSrcObject(const KZelNode*, int index) const
 {
-    const KArrayTemplate<KZelObject*>& list = mKindObjects[eKindNode];
+    const KZelObjectList& list = mKindObjects[eKindNode];
     return index >= 0 && index < list.GetCount() ? static_cast<KZelNode*>(list.GetAt(index)) : nullptr;
 }
 
@@ -310,7 +308,7 @@ int KZelSdkManager::GetSrcObjectCount(const KZelTexture*) const { return mKindOb
 
 KZelTexture* KZelSdkManager::GetSrcObject(const KZelTexture*, int index) const
 {
-    const KArrayTemplate<KZelObject*>& list = mKindObjects[eKindTexture];
+    const KZelObjectList& list = mKindObjects[eKindTexture];
     return index >= 0 && index < list.GetCount() ? static_cast<KZelTexture*>(list.GetAt(index)) : nullptr;
 }
 
@@ -318,7 +316,7 @@ int KZelSdkManager::GetSrcObjectCount(const KZelCluster*) const { return mKindOb
 
 KZelCluster* KZelSdkManager::GetSrcObject(const KZelCluster*, int index) const
 {
-    const KArrayTemplate<KZelObject*>& list = mKindObjects[eKindCluster];
+    const KZelObjectList& list = mKindObjects[eKindCluster];
     return index >= 0 && index < list.GetCount() ? static_cast<KZelCluster*>(list.GetAt(index)) : nullptr;
 }
 
@@ -329,14 +327,14 @@ int KZelSdkManager::GetSrcObjectCount(const KZelSurfaceMaterial*) const
 
 KZelSurfaceMaterial* KZelSdkManager::GetSrcObject(const KZelSurfaceMaterial*, int index) const
 {
-    const KArrayTemplate<KZelObject*>& list = mKindObjects[eKindSurfaceMaterial];
+    const KZelObjectList& list = mKindObjects[eKindSurfaceMaterial];
     return index >= 0 && index < list.GetCount() ? static_cast<KZelSurfaceMaterial*>(list.GetAt(index)) : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------
 // Clear
 
-void KZelSdkManager::DestroyFirst(KArrayTemplate<KZelObject*>& list, bool recursive)
+void KZelSdkManager::DestroyFirst(KZelObjectList& list, bool recursive)
 {
     // Destroy takes every entry of the object out of every list, so the loops advance.
     list.GetAt(0)->Destroy(recursive, false);

@@ -62,14 +62,11 @@ KZelConnectionPoint::KZelConnectionPoint(void* data)
 KZelConnectionPoint::KZelConnectionPoint(const KZelConnectionPoint& other)
     : mData(other.mData),
       mOwner(nullptr),
-      mConnectionList(),
       mFlags(other.mFlags & ~(eTypeMask | eAttributeMask)),
       mFilter(other.mFilter ? other.mFilter->Ref() : nullptr)
 {
-    mConnectionList.mPoints = other.mConnectionList.mPoints;
-    mConnectionList.mTypes = other.mConnectionList.mTypes;
-    mConnectionList.mSrcCount = other.mConnectionList.mSrcCount;
-    mConnectionList.mDstCount = other.mConnectionList.mDstCount;
+    mSources.CopyFrom(other.mSources);
+    mDestinations.CopyFrom(other.mDestinations);
 }
 
 KZelConnectionPoint& KZelConnectionPoint::operator=(const KZelConnectionPoint& other)
@@ -84,10 +81,8 @@ KZelConnectionPoint& KZelConnectionPoint::operator=(const KZelConnectionPoint& o
     mFilter = filter;
     mData = other.mData;
     mFlags = other.mFlags & ~(eTypeMask | eAttributeMask);
-    mConnectionList.mPoints = other.mConnectionList.mPoints;
-    mConnectionList.mTypes = other.mConnectionList.mTypes;
-    mConnectionList.mSrcCount = other.mConnectionList.mSrcCount;
-    mConnectionList.mDstCount = other.mConnectionList.mDstCount;
+    mSources.CopyFrom(other.mSources);
+    mDestinations.CopyFrom(other.mDestinations);
     return *this;
 }
 
@@ -110,32 +105,18 @@ void KZelConnectionPoint::Destroy()
     ZelSdkFree(this);
 }
 
-KZelConnectionPoint* KZelConnectionPoint::GetSrc(int index) const
-{
-    if (index < 0 || index >= mConnectionList.mSrcCount)
-        return nullptr;
-    return mConnectionList.mPoints.GetAt(index);
-}
+KZelConnectionPoint* KZelConnectionPoint::GetSrc(int index) const { return mSources.Point(index); }
 
-KZelConnectionPoint* KZelConnectionPoint::GetDst(int index) const
-{
-    if (index < 0 || index >= mConnectionList.mDstCount)
-        return nullptr;
-    return mConnectionList.mPoints.GetAt(mConnectionList.mSrcCount + index);
-}
+KZelConnectionPoint* KZelConnectionPoint::GetDst(int index) const { return mDestinations.Point(index); }
 
 kZelConnectionType KZelConnectionPoint::GetSrcType(int index) const
 {
-    if (index < 0 || index >= mConnectionList.mSrcCount)
-        return eZelConnectionNone;
-    return static_cast<kZelConnectionType>(mConnectionList.mTypes.GetAt(index));
+    return static_cast<kZelConnectionType>(mSources.Type(index));
 }
 
 kZelConnectionType KZelConnectionPoint::GetDstType(int index) const
 {
-    if (index < 0 || index >= mConnectionList.mDstCount)
-        return eZelConnectionNone;
-    return static_cast<kZelConnectionType>(mConnectionList.mTypes.GetAt(mConnectionList.mSrcCount + index));
+    return static_cast<kZelConnectionType>(mDestinations.Type(index));
 }
 
 int KZelConnectionPoint::GetSrcCount(KZelConnectionPointFilter* filter)
@@ -174,21 +155,9 @@ kZelConnectionType KZelConnectionPoint::GetDstType(int index, KZelConnectionPoin
     return view ? view->GetDstType(index) : eZelConnectionNone;
 }
 
-int KZelConnectionPoint::FindSrc(const KZelConnectionPoint* point) const
-{
-    for (int i = 0; i < mConnectionList.mSrcCount; ++i)
-        if (mConnectionList.mPoints.GetAt(i) == point)
-            return i;
-    return -1;
-}
+int KZelConnectionPoint::FindSrc(const KZelConnectionPoint* point) const { return mSources.Find(point); }
 
-int KZelConnectionPoint::FindDst(const KZelConnectionPoint* point) const
-{
-    for (int i = 0; i < mConnectionList.mDstCount; ++i)
-        if (mConnectionList.mPoints.GetAt(mConnectionList.mSrcCount + i) == point)
-            return i;
-    return -1;
-}
+int KZelConnectionPoint::FindDst(const KZelConnectionPoint* point) const { return mDestinations.Find(point); }
 
 bool KZelConnectionPoint::IsValidSrc(KZelConnectionPoint* point) const
 {
@@ -773,10 +742,8 @@ bool KZelConnectionPoint::SetOwnerConnect(KZelConnectionPoint* owner)
 
 void KZelConnectionPoint::WipeConnectionList()
 {
-    mConnectionList.mPoints.Clear();
-    mConnectionList.mTypes.Clear();
-    mConnectionList.mSrcCount = 0;
-    mConnectionList.mDstCount = 0;
+    mSources.Clear();
+    mDestinations.Clear();
     mOneWayDsts.Clear();
     SubConnectRemoveAll();
 }
@@ -798,51 +765,17 @@ void KZelConnectionPoint::InternalClear()
 
 bool KZelConnectionPoint::InsertSrcAt(int index, KZelConnectionPoint* point, kZelConnectionType type)
 {
-    if (index < 0 || index > mConnectionList.mSrcCount)
-        return false;
-    if (mConnectionList.mPoints.InsertAt(index, point) < 0)
-        return false;
-    if (mConnectionList.mTypes.InsertAt(index, static_cast<int8_t>(type)) < 0) {
-        mConnectionList.mPoints.RemoveAt(index);
-        return false;
-    }
-    ++mConnectionList.mSrcCount;
-    return true;
+    return mSources.Insert(index, point, static_cast<int8_t>(type));
 }
 
 bool KZelConnectionPoint::InsertDstAt(int index, KZelConnectionPoint* point, kZelConnectionType type)
 {
-    if (index < 0 || index > mConnectionList.mDstCount)
-        return false;
-    const int at = mConnectionList.mSrcCount + index;
-    if (mConnectionList.mPoints.InsertAt(at, point) < 0)
-        return false;
-    if (mConnectionList.mTypes.InsertAt(at, static_cast<int8_t>(type)) < 0) {
-        mConnectionList.mPoints.RemoveAt(at);
-        return false;
-    }
-    ++mConnectionList.mDstCount;
-    return true;
+    return mDestinations.Insert(index, point, static_cast<int8_t>(type));
 }
 
-void KZelConnectionPoint::RemoveSrcAt(int index)
-{
-    if (index < 0 || index >= mConnectionList.mSrcCount)
-        return;
-    mConnectionList.mPoints.RemoveAt(index);
-    mConnectionList.mTypes.RemoveAt(index);
-    --mConnectionList.mSrcCount;
-}
+void KZelConnectionPoint::RemoveSrcAt(int index) { mSources.Remove(index); }
 
-void KZelConnectionPoint::RemoveDstAt(int index)
-{
-    if (index < 0 || index >= mConnectionList.mDstCount)
-        return;
-    const int at = mConnectionList.mSrcCount + index;
-    mConnectionList.mPoints.RemoveAt(at);
-    mConnectionList.mTypes.RemoveAt(at);
-    --mConnectionList.mDstCount;
-}
+void KZelConnectionPoint::RemoveDstAt(int index) { mDestinations.Remove(index); }
 
 bool KZelConnectionPoint::IsInReplace(KZelConnectionPoint* point, KZelConnectionPoint* other)
 {

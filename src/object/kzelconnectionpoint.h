@@ -119,8 +119,8 @@ public:
     void SetCleanedFlag(bool on) { SetFlag(kCleanedFlag, on); }
 
     // Queries. Indexes outside a list give null or type 0.
-    int GetSrcCount() const { return mConnectionList.mSrcCount; }
-    int GetDstCount() const { return mConnectionList.mDstCount; }
+    int GetSrcCount() const { return mSources.Count(); }
+    int GetDstCount() const { return mDestinations.Count(); }
     KZelConnectionPoint* GetSrc(int index) const;
     KZelConnectionPoint* GetDst(int index) const;
     kZelConnectionType GetSrcType(int index) const;
@@ -136,8 +136,8 @@ public:
 
     int FindSrc(const KZelConnectionPoint* point) const;
     int FindDst(const KZelConnectionPoint* point) const;
-    bool IsConnectedSrc(const KZelConnectionPoint* point) const { return FindSrc(point) >= 0; }
-    bool IsConnectedDst(const KZelConnectionPoint* point) const { return FindDst(point) >= 0; }
+    bool IsConnectedSrc(const KZelConnectionPoint* point) const { return mSources.Holds(point); }
+    bool IsConnectedDst(const KZelConnectionPoint* point) const { return mDestinations.Holds(point); }
     bool IsConnected(const KZelConnectionPoint* point) const { return IsConnectedSrc(point) || IsConnectedDst(point); }
 
     bool IsValidSrc(KZelConnectionPoint* point) const;
@@ -224,12 +224,43 @@ private:
     static constexpr int32_t kCleanedFlag = 64;
     static constexpr int32_t kNewPointFlags = eDirBoth | kAllocatedFlag;
 
-    struct KConnectionList
+    /// One list of a point, its sources or its destinations: the entries in order, each with
+    /// its type. A long list keeps a record of where its entries are, so that finding,
+    /// appending and removing an entry do not walk or move the list.
+    class KEntryList
     {
-        KArrayTemplate<KZelConnectionPoint*> mPoints; // sources, then destinations
-        KArrayTemplate<int8_t> mTypes;
-        int32_t mSrcCount = 0;
-        int32_t mDstCount = 0;
+    public:
+        KEntryList() = default;
+        ~KEntryList() { Clear(); }
+        KEntryList(const KEntryList&) = delete;
+        KEntryList& operator=(const KEntryList&) = delete;
+
+        int Count() const { return mCount; }
+        KZelConnectionPoint* Point(int index) const;
+        int8_t Type(int index) const;
+        /// The index of the first entry of the point, or -1.
+        int Find(const KZelConnectionPoint* point) const;
+        bool Holds(const KZelConnectionPoint* point) const;
+        /// False, changing nothing, when memory runs out.
+        bool Insert(int index, KZelConnectionPoint* point, int8_t type);
+        void Remove(int index);
+        /// The other list's entries; false, leaving this list empty, when memory runs out.
+        bool CopyFrom(const KEntryList& other);
+        void Clear();
+
+    private:
+        struct Block;
+        struct Order;
+
+        int SlotOf(int index) const;
+        bool Append(KZelConnectionPoint* point, int8_t type);
+        /// Moves the entries, without holes, into a new block of the capacity.
+        bool Relocate(int capacity);
+        /// The order record of a long list, made anew.
+        void MakeOrder();
+
+        int32_t mCount = 0;
+        Block* mBlock = nullptr;
     };
 
     virtual bool SetOwnerConnect(KZelConnectionPoint* owner);
@@ -251,7 +282,8 @@ private:
 
     void* mData;
     KZelConnectionPoint* mOwner;
-    KConnectionList mConnectionList;
+    KEntryList mSources;
+    KEntryList mDestinations;
     KArrayTemplate<KZelConnectionPoint*> mSubConnectList;
     int32_t mFlags;
     KZelConnectionPointFilter* mFilter;

@@ -147,7 +147,12 @@ void KZelObject::Construct(const KZelObject* from)
     root.SetPageDataPtr(this);
     mRootProperty = root;
     KZelPlug::Construct(from);
-    if (ConstructProperties(forceSet) && forceSet)
+    // Each typed property is found or made by name: through the name cache, making an
+    // object's properties takes time in proportion to their number.
+    root.BeginCreateOrFindProperty();
+    const bool constructed = ConstructProperties(forceSet);
+    root.EndCreateOrFindProperty();
+    if (constructed && forceSet)
         root.PushPropertiesToParentInstance();
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -145,6 +146,7 @@ bool EqualsNoCase(const char* left, const char* right)
 
 KZelPropertyPage::KZelPropertyPage(KZelPropertyPage* instanceOf)
     : mInstanceOf(nullptr),
+      mInstanceSlot(-1),
       mDataPtr(nullptr),
       mCreateOrFindScope(0),
       mIdGenerator(nullptr),
@@ -156,7 +158,8 @@ KZelPropertyPage::KZelPropertyPage(KZelPropertyPage* instanceOf)
         mIdGenerator = KZelPropertyIdGenerator::Create();
         return;
     }
-    if (instanceOf->mInstances.Add(this) < 0)
+    mInstanceSlot = instanceOf->mInstances.Add(this);
+    if (mInstanceSlot < 0)
         return;
     mInstanceOf = instanceOf;
     mIdGenerator = instanceOf->mIdGenerator;
@@ -223,12 +226,12 @@ KZelPropertyPage::~KZelPropertyPage()
         entry->Destroy();
     }
     if (mInstanceOf) {
+        // The last instance takes this one's place.
         KArrayTemplate<KZelPropertyPage*>& siblings = mInstanceOf->mInstances;
-        const int index = siblings.Find(this);
-        if (index >= 0) {
-            siblings[index] = siblings[siblings.GetCount() - 1];
-            siblings.RemoveLast();
-        }
+        KZelPropertyPage* last = siblings[siblings.GetCount() - 1];
+        siblings[mInstanceSlot] = last;
+        last->mInstanceSlot = mInstanceSlot;
+        siblings.RemoveLast();
     }
     if (mIdGenerator)
         mIdGenerator->DecRef();
@@ -553,19 +556,77 @@ bool KZelPropertyPage::HasName(const KZelPropertyInfo* info, const char* name, b
     return caseSensitive ? std::strcmp(own, name) == 0 : EqualsNoCase(own, name);
 }
 
+namespace {
+
+/// The ids of a page and its instance-of chain in ascending order, each with the entry of the
+/// farthest page that holds it: a step of the walk costs no search of the pages' maps.
+template <typename Record>
+class KIdWalk
+{
+public:
+    /// The pages' records above the id, the page's own first.
+    void Add(const Record* record)
+    {
+        if (mCount < kInline)
+            mInline[mCount] = record;
+        else
+            mMore.push_back(record);
+        ++mCount;
+    }
+    /// The next id, or -1 after the last.
+    int Next(KZelPropertyEntry** entry)
+    {
+        int best = -1;
+        for (int i = 0; i < mCount; ++i) {
+            const Record* record = At(i);
+            if (record && (best == -1 || record->GetKey() <= best)) {
+                best = record->GetKey();
+                *entry = record->GetValue();
+            }
+        }
+        for (int i = 0; best != -1 && i < mCount; ++i) {
+            const Record*& record = At(i);
+            if (record && record->GetKey() == best)
+                record = record->Successor();
+        }
+        return best;
+    }
+
+private:
+    static constexpr int kInline = 4;
+    const Record*& At(int i) { return i < kInline ? mInline[i] : mMore[static_cast<size_t>(i - kInline)]; }
+
+    const Record* mInline[kInline] = {};
+    std::vector<const Record*> mMore;
+    int mCount = 0;
+};
+
+} // namespace
+
 int KZelPropertyPage::ScanChildren(int parentId, const char* name, KZelPropertyPage* typeInfo,
                                    bool caseSensitive) const
 {
-    const auto matches = [&](int id) {
-        const KZelPropertyInfo* info = FindInfo(id);
+    // An entry's info, when it has one, is the info that applies: every page of a family
+    // holds the same name and type for an id.
+    const auto matches = [&](int id, const KZelPropertyEntry* entry) {
+        const KZelPropertyInfo* info = entry->Get(static_cast<KZelPropertyInfo*>(nullptr));
+        if (!info)
+            info = FindInfo(id);
         return info && (!typeInfo || info->GetTypeInfo() == typeInfo) && HasName(info, name, caseSensitive);
     };
     // The root is the one property without a parent.
-    if (parentId == -1)
-        return GetParent(0) == -1 && GetPropertyEntry(0) && matches(0) ? 0 : -1;
-    for (int child = GetChild(parentId); child != -1; child = GetSibling(child)) {
-        if (matches(child))
-            return child;
+    if (parentId == -1) {
+        const KZelPropertyEntry* root = GetParent(0) == -1 ? GetPropertyEntry(0) : nullptr;
+        return root && matches(0, root) ? 0 : -1;
+    }
+    // The children of the parent in id order, as GetChild and GetSibling give them.
+    KIdWalk<KZelPropertyEntryMap::RecordType> walk;
+    for (const KZelPropertyPage* from = this; from; from = from->mInstanceOf)
+        walk.Add(from->mEntryMap.UpperBound(parentId));
+    KZelPropertyEntry* entry = nullptr;
+    for (int id = walk.Next(&entry); id != -1; id = walk.Next(&entry)) {
+        if (entry->GetParentId() == parentId && matches(id, entry))
+            return id;
     }
     return -1;
 }

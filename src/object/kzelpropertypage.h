@@ -89,6 +89,9 @@ public:
     int GetSibling(int id) const;
     int GetFirstDescendent(int id) const;
     int GetNextDescendent(int ancestorId, int currentId) const;
+    /// The ids, among id 0 and its descendents in that order, whose connect item is this
+    /// page's own and holds a connection: every other property of the page has none.
+    KArrayTemplate<int> GetConnectedIds() const;
     /// Properties never move.
     bool Reparent(int, int) { return false; }
 
@@ -243,6 +246,7 @@ private:
 
     KZelPropertyEntryMap mEntryMap;
     KZelPropertyPage* mInstanceOf;
+    int mInstanceSlot; // this page's place among its instance-of page's instances
     KArrayTemplate<KZelPropertyPage*> mInstances;
     void* mDataPtr;
     int mCreateOrFindScope;

@@ -72,6 +72,22 @@ bool KZelPropertyPage::IsConnectedDst(int id, KZelPropertyPage* dstPage, int dst
     return dstPage && dstPage->IsConnectedSrc(dstId, const_cast<KZelPropertyPage*>(this), id);
 }
 
+KArrayTemplate<int> KZelPropertyPage::GetConnectedIds() const
+{
+    // Only entries of this page can hold its own connect items; the map keeps them in id order.
+    KArrayTemplate<int> ids;
+    const KZelPropertyConnect* none = nullptr;
+    for (auto it = mEntryMap.Begin(); it != mEntryMap.End(); ++it) {
+        const int id = it->GetKey();
+        KZelPropertyConnect* connect = it->GetValue()->Get(none);
+        if (!connect || (id != 0 && GetParent(id) == -1) || FindOwnConnect(id) != connect)
+            continue;
+        if (connect->GetConnectionPoint().GetSrcCount() + connect->GetConnectionPoint().GetDstCount() > 0)
+            ids.Add(id);
+    }
+    return ids;
+}
+
 int KZelPropertyPage::GetSrcCount(int id, KZelConnectionPointFilter* filter) const
 {
     KZelPropertyConnect* connect = FindOwnConnect(id);

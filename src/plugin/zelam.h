@@ -503,7 +503,7 @@ private:
     KEntity* mEntity = nullptr;
     KArrayTemplate<ZelAM_ObjectPair, 0> mObjectPairs;
     KArrayTemplate<ZelAM_AttributePair, 0> mAttributePairs;
-    KArrayTemplate<ZelAM_PropertyPair, 0> mPropertyPairs;
+    ZelAM_PropertyPairs mPropertyPairs;
     ZelAM_Map<zelsdk_2012_0::KZelObject*, KObject*> mSdkToHost;
     ZelAM_Map<KObject*, zelsdk_2012_0::KZelObject*> mHostToSdk;
     ZelAM_Map<KString, KObject*> mNameToHost;

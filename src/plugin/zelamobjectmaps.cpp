@@ -95,20 +95,14 @@ int ZelAM::RegisterPropertyPair(const sdk::KZelProperty& property, KPlug* hostPl
 
 KPlug* ZelAM::FindHostPlugOfProperty(const sdk::KZelProperty& property) const
 {
-    for (int i = 0; i < mPropertyPairs.GetCount(); ++i) {
-        if (mPropertyPairs[i].mProperty == property)
-            return mPropertyPairs[i].mHostPlug;
-    }
-    return nullptr;
+    const ZelAM_PropertyPair* pair = mPropertyPairs.FindProperty(property);
+    return pair ? pair->mHostPlug : nullptr;
 }
 
 sdk::KZelProperty ZelAM::FindPropertyOfHostPlug(const KPlug* hostPlug) const
 {
-    for (int i = 0; i < mPropertyPairs.GetCount(); ++i) {
-        if (mPropertyPairs[i].mHostPlug == hostPlug)
-            return mPropertyPairs[i].mProperty;
-    }
-    return sdk::KZelProperty();
+    const ZelAM_PropertyPair* pair = mPropertyPairs.FindPlug(hostPlug);
+    return pair ? pair->mProperty : sdk::KZelProperty();
 }
 
 KCharacter* ZelAM::FindHostCharacter(const char* name)

@@ -276,7 +276,14 @@ KStringList KZelCamera::GetTypeFlags() const
     return flags;
 }
 
-void KZelCamera::Reset() { ConstructProperties(true); }
+void KZelCamera::Reset()
+{
+    // As at construction: every property found through the name cache.
+    KZelProperty root = GetRootProperty();
+    root.BeginCreateOrFindProperty();
+    ConstructProperties(true);
+    root.EndCreateOrFindProperty();
+}
 
 // ---------------------------------------------------------------------------------------
 // Lens

@@ -133,10 +133,39 @@ void KZelNodeFinderDuplicateName::Reset()
     mDuplicateVideoArray.Clear();
     mGenericNodeArray.Clear();
     mDuplicateGenericNodeArray.Clear();
+    mNodeNames.clear();
+    mNodeSet.clear();
     KZelNodeFinder::Reset();
 }
 
-void KZelNodeFinderDuplicateName::ApplyRecursive(KZelNode& searchRoot) { KZelNodeFinder::ApplyRecursive(searchRoot); }
+void KZelNodeFinderDuplicateName::ApplyRecursive(KZelNode& searchRoot)
+{
+    if (&searchRoot == mSearchRoot)
+        IndexNodeArray();
+    KZelNodeFinder::ApplyRecursive(searchRoot);
+}
+
+void KZelNodeFinderDuplicateName::IndexNodeArray()
+{
+    mNodeNames.clear();
+    mNodeSet.clear();
+    for (int i = 0; i < mNodeArray.GetCount(); ++i)
+        NoteNode(mNodeArray[i]);
+}
+
+void KZelNodeFinderDuplicateName::NoteNode(KZelNode* node)
+{
+    mNodeNames.insert(node->GetName());
+    mNodeSet.insert(node);
+}
+
+void KZelNodeFinderDuplicateName::AddNode(KZelNode& node)
+{
+    if (mNodeSet.count(&node))
+        return;
+    mNodeArray.Add(&node);
+    NoteNode(&node);
+}
 
 bool KZelNodeFinderDuplicateName::CheckNode(KZelNode& node)
 {
@@ -154,20 +183,15 @@ bool KZelNodeFinderDuplicateName::CheckNodeName(KZelNode& node)
 {
     if (!mStates[eCheckNodeName]) {
         mNodeArray.Add(&node);
+        NoteNode(&node);
         return false;
     }
-    bool duplicate = false;
     KZelNode* sceneRoot = mScene ? mScene->GetRootNode() : nullptr;
-    if (sceneRoot && sceneRoot->FindChild(node.GetName(), true, false)) {
-        duplicate = true;
-    } else {
-        for (int i = 0; i < mNodeArray.GetCount() && !duplicate; ++i)
-            duplicate = SameName(mNodeArray[i], &node);
-    }
+    const bool duplicate = (sceneRoot && sceneRoot->FindChild(node.GetName(), true, false)) ||
+                           mNodeNames.count(node.GetName()) != 0;
     if (duplicate)
         mDuplicateNodeArray.Add(&node);
-    if (mNodeArray.Find(&node) < 0)
-        mNodeArray.Add(&node);
+    AddNode(node);
     return duplicate;
 }
 

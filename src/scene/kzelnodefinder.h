@@ -3,6 +3,9 @@
 
 #include "core/karraytemplate.h"
 
+#include <string>
+#include <unordered_set>
+
 namespace zelsdk_2012_0 {
 
 class KZelGenericNode;
@@ -97,6 +100,11 @@ protected:
     bool CheckGenericNodeName(char* name);
 
 private:
+    void IndexNodeArray();
+    void NoteNode(KZelNode* node);
+    /// Adds the node to mNodeArray unless it holds it already.
+    void AddNode(KZelNode& node);
+
     bool mStates[eStateCount];
     KArrayTemplate<KZelNode*> mNodeArray;
     KArrayTemplate<KZelNode*> mDuplicateNodeArray;
@@ -109,6 +117,10 @@ private:
     KArrayTemplate<KZelGenericNode*> mGenericNodeArray;
     KArrayTemplate<KZelGenericNode*> mDuplicateGenericNodeArray;
     KZelScene* mScene;
+    // The names and nodes of mNodeArray, made again at the start of each walk since a caller
+    // may edit the array between walks.
+    std::unordered_set<std::string> mNodeNames;
+    std::unordered_set<const KZelNode*> mNodeSet;
 };
 
 } // namespace zelsdk_2012_0

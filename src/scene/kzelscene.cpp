@@ -12,6 +12,7 @@
 #include "geometry/kzeltexture.h"
 #include "geometry/kzelvideo.h"
 #include "manager/kzelsdkmanager.h"
+#include "object/kzelpropertypage.h"
 #include "object/kzeltypedproperty.h"
 #include "geometry/kzelboundary.h"
 #include "geometry/kzelline.h"
@@ -52,12 +53,17 @@ namespace zelsdk_2012_0 {
 
 namespace {
 
-/// The properties of an object, its root first.
+/// The properties of an object that hold a connection, in the order of its properties,
+/// its root first: the others have none to visit or cut.
 std::vector<KZelProperty> PropertiesOf(const KZelObject* object)
 {
-    std::vector<KZelProperty> properties{object->GetRootProperty()};
-    for (KZelProperty p = object->GetFirstProperty(); p.IsValid(); p = object->GetNextProperty(p))
-        properties.push_back(p);
+    std::vector<KZelProperty> properties;
+    KZelPropertyPage* page = object->GetRootProperty().GetPropertyHandle().GetPage();
+    if (!page)
+        return properties;
+    const KArrayTemplate<int> ids = page->GetConnectedIds();
+    for (int i = 0; i < ids.GetCount(); ++i)
+        properties.push_back(KZelProperty(KZelPropertyHandle(page, ids[i])));
     return properties;
 }
 

@@ -3,12 +3,15 @@
 
 #include "assets/kzellibrary.h"
 #include "object/kzelcollection.h"
+#include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 #include "shading/kzelimplementation.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <random>
+#include <string>
 #include <vector>
 
 using namespace zeltest;
@@ -133,6 +136,78 @@ TEST_F(ObjectListsTest, CreationListsAndDestructionUnlists)
     scene->Destroy();
     EXPECT_FALSE(Listed(*mManager, scene));
     EXPECT_FALSE(InScenes(*mManager, scene));
+}
+
+std::vector<KZelObject*> Nodes(const KZelSdkManager& manager)
+{
+    std::vector<KZelObject*> nodes;
+    for (int i = 0; i < manager.GetSrcObjectCount(static_cast<KZelNode*>(nullptr)); ++i)
+        nodes.push_back(manager.GetSrcObject(static_cast<KZelNode*>(nullptr), i));
+    return nodes;
+}
+
+void EraseFirst(std::vector<KZelObject*>& list, const KZelObject* object)
+{
+    const auto found = std::find(list.begin(), list.end(), object);
+    if (found != list.end())
+        list.erase(found);
+}
+
+// Hundreds of objects, some listed twice, leave the lists in a scattered order while the
+// lists are read now and then: every list keeps the order in which its objects came, an
+// unregistration takes an object's first entry and a destruction all of them.
+TEST_F(ObjectListsTest, ListsKeepTheirOrderWhateverOrderObjectsLeaveIn)
+{
+    const int kObjects = 600;
+    std::vector<KZelObject*> all = AllObjects(*mManager);
+    std::vector<KZelObject*> nodes = Nodes(*mManager);
+    std::vector<KZelObject*> made;
+    for (int i = 0; i < kObjects; ++i) {
+        const std::string name = "object" + std::to_string(i);
+        KZelObject* object = i % 3 == 0 ? static_cast<KZelObject*>(KZelNode::Create(mManager, name.c_str()))
+                                        : KZelObject::Create(mManager, name.c_str());
+        ASSERT_NE(object, nullptr);
+        made.push_back(object);
+        all.push_back(object);
+        if (i % 3 == 0)
+            nodes.push_back(object);
+    }
+    // Every seventh object listed a second time, at the end.
+    for (int i = 0; i < kObjects; i += 7) {
+        mManager->RegisterObject(made[i]);
+        all.push_back(made[i]);
+        if (i % 3 == 0)
+            nodes.push_back(made[i]);
+    }
+    ASSERT_EQ(AllObjects(*mManager), all);
+    ASSERT_EQ(Nodes(*mManager), nodes);
+
+    // Some of the twice-listed lose their first entry only.
+    for (int i = 0; i < kObjects; i += 14) {
+        mManager->UnregisterObject(made[i]);
+        EraseFirst(all, made[i]);
+        if (i % 3 == 0)
+            EraseFirst(nodes, made[i]);
+    }
+    ASSERT_EQ(AllObjects(*mManager), all);
+
+    std::vector<KZelObject*> order = made;
+    std::shuffle(order.begin(), order.end(), std::mt19937(2012));
+    // The first ones in the order they were made, as a scene's members go.
+    std::sort(order.begin(), order.begin() + kObjects / 4,
+              [&](KZelObject* a, KZelObject* b) { return std::find(made.begin(), made.end(), a) < std::find(made.begin(), made.end(), b); });
+    for (size_t n = 0; n < order.size(); ++n) {
+        KZelObject* object = order[n];
+        object->Destroy();
+        all.erase(std::remove(all.begin(), all.end(), object), all.end());
+        nodes.erase(std::remove(nodes.begin(), nodes.end(), object), nodes.end());
+        if (n % 37 == 0) {
+            ASSERT_EQ(AllObjects(*mManager), all) << n;
+            ASSERT_EQ(Nodes(*mManager), nodes) << n;
+        }
+    }
+    EXPECT_EQ(AllObjects(*mManager), all);
+    EXPECT_EQ(Nodes(*mManager), nodes);
 }
 
 TEST_F(ObjectListsTest, BadCreationRegistersNothing)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -651,6 +652,211 @@ TEST(ConnectionPointViews, FlagsOfAPointAndAView)
     EXPECT_EQ(view->GetOwnerConnect(), &owner);
     EXPECT_EQ(view->GetFilter(), &filter);
     EXPECT_EQ(view->GetData(), nullptr);
+}
+
+
+// ---------------------------------------------------------------------------------------
+// Order on busy points
+
+// What every point should list, kept beside the points by plain vectors: connect appends or
+// inserts before an entry, disconnect removes the first equal entry on each side.
+class ConnectionModel
+{
+public:
+    typedef std::vector<std::pair<const Point*, int>> Entries;
+
+    void Connect(const Point* src, int srcAt, const Point* dst, int dstAt, int type)
+    {
+        Insert(mSources[dst], srcAt, src, type);
+        Insert(mDestinations[src], dstAt, dst, type);
+    }
+    bool Disconnect(const Point* src, const Point* dst)
+    {
+        const bool removed = RemoveFirst(mSources[dst], src);
+        return RemoveFirst(mDestinations[src], dst) || removed;
+    }
+    const Entries& Sources(const Point* point) { return mSources[point]; }
+    const Entries& Destinations(const Point* point) { return mDestinations[point]; }
+    static int FirstIndex(const Entries& entries, const Point* point)
+    {
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].first == point)
+                return static_cast<int>(i);
+        return -1;
+    }
+
+private:
+    /// Before the first entry of the point now at the index: with repeated peers that may
+    /// come earlier than the index.
+    static void Insert(Entries& entries, int at, const Point* point, int type)
+    {
+        const bool inside = at >= 0 && static_cast<size_t>(at) < entries.size();
+        const int position = inside ? FirstIndex(entries, entries[at].first) : static_cast<int>(entries.size());
+        entries.insert(entries.begin() + position, {point, type});
+    }
+    static bool RemoveFirst(Entries& entries, const Point* point)
+    {
+        const int index = FirstIndex(entries, point);
+        if (index >= 0)
+            entries.erase(entries.begin() + index);
+        return index >= 0;
+    }
+
+    std::map<const Point*, Entries> mSources;
+    std::map<const Point*, Entries> mDestinations;
+};
+
+ConnectionModel::Entries SourceEntries(const Point& point)
+{
+    ConnectionModel::Entries out;
+    for (int i = 0; i < point.GetSrcCount(); ++i)
+        out.push_back({point.GetSrc(i), point.GetSrcType(i)});
+    return out;
+}
+
+ConnectionModel::Entries DestinationEntries(const Point& point)
+{
+    ConnectionModel::Entries out;
+    for (int i = 0; i < point.GetDstCount(); ++i)
+        out.push_back({point.GetDst(i), point.GetDstType(i)});
+    return out;
+}
+
+ConnectionModel::Entries FilteredEntries(const ConnectionModel::Entries& entries, const SetFilter& filter)
+{
+    ConnectionModel::Entries out;
+    for (const auto& entry : entries)
+        if (filter.mAccepted.count(entry.first))
+            out.push_back(entry);
+    return out;
+}
+
+// Two hubs with hundreds of sources and destinations each, among them repeated peers, through
+// thousands of random connects (appended and inserted), disconnects (by point and by index)
+// and reconnects, then emptied from both ends: the lists of every point, the filtered views
+// of the hubs and the first-entry searches always read as the model says.
+TEST(ConnectionPointOrder, BusyPointsKeepTheOrderOfConnectDisconnectAndReconnect)
+{
+    const int kLeaves = 400;
+    std::vector<std::unique_ptr<Point>> leaves;
+    for (int i = 0; i < kLeaves; ++i)
+        leaves.push_back(std::make_unique<Point>());
+    // Views hold their filter: it outlives the hubs.
+    SetFilter odd(7);
+    Point hubs[2];
+    for (int i = 1; i < kLeaves; i += 2)
+        odd.mAccepted.insert(leaves[i].get());
+    odd.mAccepted.insert(&hubs[1]);
+    // One view from the start, on sources and destinations alike.
+    ASSERT_EQ(hubs[0].GetSrcCount(&odd), 0);
+    ASSERT_EQ(hubs[1].GetDstCount(&odd), 0);
+
+    ConnectionModel model;
+    std::mt19937 random(2012);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto check = [&](int step) {
+        for (Point& hub : hubs) {
+            ASSERT_EQ(SourceEntries(hub), model.Sources(&hub)) << "step " << step;
+            ASSERT_EQ(DestinationEntries(hub), model.Destinations(&hub)) << "step " << step;
+            ASSERT_EQ(SourceEntries(*hub.SubConnectGetOrCreate(&odd)), FilteredEntries(model.Sources(&hub), odd))
+                << "step " << step;
+            ASSERT_EQ(DestinationEntries(*hub.SubConnectGetOrCreate(&odd)),
+                      FilteredEntries(model.Destinations(&hub), odd))
+                << "step " << step;
+        }
+        // A copy reads the same lists, holes and all.
+        Point copy(hubs[0]);
+        ASSERT_EQ(SourceEntries(copy), model.Sources(&hubs[0])) << "step " << step;
+        ASSERT_EQ(DestinationEntries(copy), model.Destinations(&hubs[0])) << "step " << step;
+        copy.WipeConnectionList();
+        for (int probe = 0; probe < 8; ++probe) {
+            const Point* leaf = leaves[pick(kLeaves)].get();
+            for (Point& hub : hubs) {
+                ASSERT_EQ(hub.FindSrc(leaf), ConnectionModel::FirstIndex(model.Sources(&hub), leaf)) << "step " << step;
+                ASSERT_EQ(hub.FindDst(leaf), ConnectionModel::FirstIndex(model.Destinations(&hub), leaf))
+                    << "step " << step;
+            }
+        }
+    };
+    for (int step = 0; step < 6000; ++step) {
+        Point& hub = hubs[pick(2)];
+        Point* leaf = leaves[pick(step < 3000 ? kLeaves : kLeaves / 4)].get();
+        const int type = pick(28);
+        const int sources = hub.GetSrcCount();
+        const int destinations = hub.GetDstCount();
+        switch (pick(step < 2000 ? 6 : 9)) {
+        case 0:
+        case 1:
+            ASSERT_TRUE(hub.ConnectSrc(leaf, Type(type)));
+            model.Connect(leaf, -1, &hub, -1, type);
+            break;
+        case 2:
+            ASSERT_TRUE(hub.ConnectDst(leaf, Type(type)));
+            model.Connect(&hub, -1, leaf, -1, type);
+            break;
+        case 3: {
+            const int at = pick(sources + 1);
+            ASSERT_TRUE(hub.ConnectSrcAt(at, leaf, Type(type)));
+            model.Connect(leaf, at, &hub, -1, type);
+            break;
+        }
+        case 4: {
+            const int at = pick(destinations + 1);
+            ASSERT_TRUE(hub.ConnectDstAt(at, leaf, Type(type)));
+            model.Connect(&hub, -1, leaf, at, type);
+            break;
+        }
+        case 5: {
+            // The hubs joined to each other too.
+            Point& other = hubs[&hub == &hubs[0] ? 1 : 0];
+            ASSERT_TRUE(hub.ConnectSrc(&other, Type(type)));
+            model.Connect(&other, -1, &hub, -1, type);
+            break;
+        }
+        case 6:
+            ASSERT_EQ(hub.DisconnectSrc(leaf), model.Disconnect(leaf, &hub)) << "step " << step;
+            break;
+        case 7:
+            if (sources > 0) {
+                const Point* src = hub.GetSrc(pick(sources));
+                ASSERT_TRUE(hub.DisconnectSrcAt(model.FirstIndex(model.Sources(&hub), src)));
+                model.Disconnect(src, &hub);
+            }
+            break;
+        default:
+            if (destinations > 0) {
+                // A reconnect: the destination leaves and comes back at the end.
+                Point* dst = hub.GetDst(pick(destinations));
+                ASSERT_TRUE(hub.DisconnectDst(dst));
+                model.Disconnect(&hub, dst);
+                ASSERT_TRUE(hub.ConnectDst(dst, Type(type)));
+                model.Connect(&hub, -1, dst, -1, type);
+            }
+            break;
+        }
+        if (step % 50 == 0 || step > 5950) {
+            ASSERT_NO_FATAL_FAILURE(check(step));
+        }
+    }
+    for (const auto& leaf : leaves) {
+        ASSERT_EQ(SourceEntries(*leaf), model.Sources(leaf.get()));
+        ASSERT_EQ(DestinationEntries(*leaf), model.Destinations(leaf.get()));
+    }
+    // Emptied from the last entry and from the first.
+    ASSERT_TRUE(hubs[0].DisconnectAllSrc());
+    while (hubs[0].GetDstCount() > 0)
+        ASSERT_TRUE(hubs[0].DisconnectDstAt(0));
+    while (hubs[1].GetSrcCount() > 0)
+        ASSERT_TRUE(hubs[1].DisconnectSrcAt(0));
+    ASSERT_TRUE(hubs[1].DisconnectAllDst());
+    for (const Point& hub : hubs) {
+        EXPECT_EQ(hub.GetSrcCount(), 0);
+        EXPECT_EQ(hub.GetDstCount(), 0);
+    }
+    for (const auto& leaf : leaves) {
+        EXPECT_EQ(leaf->GetSrcCount(), 0);
+        EXPECT_EQ(leaf->GetDstCount(), 0);
+    }
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "plugin/host/kshading.h"
 #include "plugin/host/kzeloptions.h"
 #include "plugin/zelam.h"
+#include "plugin/zelamexport.h"
+#include "support/keptfiles.h"
 #include "support/scratchfolder.h"
 
 #include "hostfixture.h"
@@ -211,5 +213,41 @@ TEST_F(HostRoundTrip, ExportedSceneOpensIntoAnEmptyHostAsItWas)
         KObject* object = Find(name);
         ASSERT_NE(object, nullptr) << name;
         EXPECT_EQ(object->GetObjectFlags() & kExportable, kExportable) << name;
+    }
+}
+
+namespace {
+
+zelsdk_2012_0::zelDateTime FixedClock() { return zelsdk_2012_0::zelDateTime(24, 12, 2011, 18, 30, 15, 250); }
+
+/// Saves stamped with the fixed time while it lives.
+struct FixedClockScope
+{
+    FixedClockScope() { ZelAM_SetClock(FixedClock); }
+    ~FixedClockScope() { ZelAM_SetClock(nullptr); }
+};
+
+} // namespace
+
+// The same scene saved at a fixed time, in the file form each writer gives, is the file kept
+// under tests/plugin/written/ byte for byte.
+TEST_F(HostRoundTrip, SavedFilesAreTheKeptOnes)
+{
+    BuildScene();
+    const FixedClockScope fixed;
+    zeltest::WrittenFolder folder;
+    const std::pair<int, const char*> forms[] = {{0, "host-binary.zel"}, {1, "host-ascii.zel"}};
+    for (const auto& [format, name] : forms) {
+        const std::string path = folder / name;
+        ZelAM plugin;
+        KZelOptions options;
+        options.StoreInit(true);
+        for (int i = 0; i < options.GetTakeCount(); ++i)
+            options.GetTake(i)->mSelected = true;
+        options.mFileType.Set(1);
+        options.mFileFormat.Set(format);
+        ASSERT_TRUE(plugin.ExportToFile(path.c_str(), KEntity_GetMain(), &options, false, false, false)) << name;
+        EXPECT_TRUE(zeltest::IsTheKeptFile(zeltest::ReadBytes(path), zeltest::KeptPath("plugin", name)))
+            << name << " differs from the kept file";
     }
 }

@@ -72,6 +72,29 @@ TEST_F(NodeFinderTest, TheLaterOfTwoEqualNamesIsTheDuplicate)
     EXPECT_EQ(finder.Apply(*first).GetCount(), 1);
 }
 
+TEST_F(NodeFinderTest, AWalkSeesTheNodeArrayAsTheCallerLeftIt)
+{
+    KZelNode* root = Node("A");
+    KZelNode* child = Node("B", root);
+    KZelNode* outside = Node("C");
+    Finder finder(nullptr);
+    EXPECT_EQ(finder.Apply(*root).GetCount(), 0);
+
+    // Emptied by the caller: the walk meets no name before.
+    finder.GetNodeArray().Clear();
+    EXPECT_EQ(finder.Apply(*root).GetCount(), 0);
+
+    // Given a node of another tree, and a node renamed since the last walk.
+    finder.GetNodeArray().Clear();
+    finder.GetNodeArray().Add(outside);
+    finder.Apply(*root);
+    child->SetName("C");
+    const KArrayTemplate<KZelNode*>& found = finder.Apply(*child);
+    ASSERT_EQ(found.GetCount(), 1);
+    EXPECT_EQ(found[0], child);
+    EXPECT_EQ(finder.GetNodeArray().GetCount(), 3);
+}
+
 TEST_F(NodeFinderTest, ANameTheReferenceSceneHoldsIsADuplicateAtItsFirstOccurrence)
 {
     KZelScene* scene = KZelScene::Create(mManager, "reference");

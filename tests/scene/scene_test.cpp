@@ -16,11 +16,14 @@
 #include "scene/kzelglobalsettings.h"
 #include "scene/kzelmarker.h"
 #include "scene/kzelnode.h"
+#include "scene/kzelobjectwatch.h"
 #include "scene/kzelscene.h"
 #include "scene/kzelskeleton.h"
 #include "scene/kzeltakeinfo.h"
 #include "scene/kzelthumbnail.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 using namespace zeltest;
@@ -504,6 +507,153 @@ void Fill(KZelSdkManager* manager, KZelScene* scene)
 
 // Everything a scene holds goes with ForceKill: members, records, producer cameras and
 // their nodes, take descriptions and time-warp sets, a scene inside it with its own.
+/// The scene's members, in the order it lists them (all, or those of one class).
+std::vector<KZelObject*> Members(KZelScene* scene, const kZelClassId* classId = nullptr)
+{
+    std::vector<KZelObject*> out;
+    const int count = classId ? scene->GetSrcObjectCount(*classId) : scene->GetSrcObjectCount();
+    for (int i = 0; i < count; ++i)
+        out.push_back(classId ? scene->GetSrcObject(*classId, i) : scene->GetSrcObject(i));
+    return out;
+}
+
+std::vector<KZelNode*> Children(KZelNode* node)
+{
+    std::vector<KZelNode*> out;
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        out.push_back(node->GetChild(i));
+    return out;
+}
+
+template <class T>
+void Erase(std::vector<T>& list, const void* item)
+{
+    list.erase(std::find(list.begin(), list.end(), item));
+}
+
+// A scene of hundreds of nodes, meshes and materials: taking members out and putting them
+// back, moving children between parents and destroying objects in the middle keep every
+// list in the order of the connections (a member put back comes last).
+TEST_F(SceneTest, MembersAndChildrenKeepTheirOrderThroughDisconnectAndReconnect)
+{
+    const int kNodes = 300;
+    KZelScene* scene = KZelScene::Create(mManager, "scene");
+    KZelNode* root = scene->GetRootNode();
+    std::vector<KZelObject*> members = Members(scene);
+    std::vector<KZelObject*> nodes = Members(scene, &KZelNode::ClassId);
+    std::vector<KZelNode*> rootChildren, otherChildren;
+    KZelNode* other = nullptr;
+    for (int i = 0; i < kNodes; ++i) {
+        KZelNode* node = KZelNode::Create(scene, ("n" + std::to_string(i)).c_str());
+        KZelMesh* mesh = KZelMesh::Create(scene, ("m" + std::to_string(i)).c_str());
+        node->SetNodeAttribute(mesh);
+        members.insert(members.end(), {node, mesh});
+        nodes.push_back(node);
+        ASSERT_TRUE(root->AddChild(node));
+        rootChildren.push_back(node);
+        if (i == kNodes / 2)
+            other = node;
+    }
+    // Building may add members of the scene's own; ours come in the order they were made.
+    std::vector<KZelObject*> ours = members;
+    members = Members(scene);
+    ASSERT_EQ(Members(scene, &KZelNode::ClassId), nodes);
+    std::vector<KZelObject*> listed;
+    for (KZelObject* member : members)
+        if (std::find(ours.begin(), ours.end(), member) != ours.end())
+            listed.push_back(member);
+    ASSERT_EQ(listed, ours);
+    const auto check = [&](const char* when) {
+        EXPECT_EQ(Members(scene), members) << when;
+        EXPECT_EQ(Members(scene, &KZelNode::ClassId), nodes) << when;
+        EXPECT_EQ(Children(root), rootChildren) << when;
+        EXPECT_EQ(Children(other), otherChildren) << when;
+    };
+    ASSERT_NO_FATAL_FAILURE(check("built"));
+
+    // Every third node leaves the scene and comes back: at the end, in the order they came.
+    std::vector<KZelObject*> moved;
+    for (int i = 0; i < kNodes; i += 3)
+        moved.push_back(nodes[2 + i]);
+    for (KZelObject* node : moved) {
+        ASSERT_TRUE(scene->DisconnectSrcObject(node));
+        Erase(members, node);
+        Erase(nodes, node);
+    }
+    ASSERT_NO_FATAL_FAILURE(check("taken out"));
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+        ASSERT_TRUE(scene->ConnectSrcObject(*it));
+        members.push_back(*it);
+        nodes.push_back(*it);
+    }
+    ASSERT_NO_FATAL_FAILURE(check("put back"));
+
+    // Every fifth child of the root moves under another node, then some come back.
+    std::vector<KZelNode*> adopted;
+    for (size_t i = 0; i < rootChildren.size(); i += 5)
+        if (rootChildren[i] != other)
+            adopted.push_back(rootChildren[i]);
+    for (KZelNode* child : adopted) {
+        ASSERT_TRUE(other->AddChild(child));
+        Erase(rootChildren, child);
+        otherChildren.push_back(child);
+    }
+    ASSERT_NO_FATAL_FAILURE(check("adopted"));
+    for (size_t i = 0; i < adopted.size(); i += 2) {
+        ASSERT_TRUE(root->AddChild(adopted[i]));
+        Erase(otherChildren, adopted[i]);
+        rootChildren.push_back(adopted[i]);
+    }
+    ASSERT_NO_FATAL_FAILURE(check("returned"));
+
+    // Objects destroyed here and there leave every list without moving the others.
+    for (size_t i = 7; i < rootChildren.size(); i += 11) {
+        KZelNode* node = rootChildren[i];
+        if (node == other)
+            continue;
+        // The node takes its attribute with it.
+        KZelObject* mesh = node->GetNodeAttribute();
+        node->Destroy();
+        Erase(members, node);
+        Erase(members, mesh);
+        Erase(nodes, node);
+        rootChildren.erase(rootChildren.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    ASSERT_NO_FATAL_FAILURE(check("destroyed"));
+    scene->Destroy();
+}
+
+// What only the scene's objects hold goes with it, through whichever of their properties
+// holds it; what is also held from outside stays, without its ties to what went.
+TEST_F(SceneTest, ForceKillTakesWhatOnlyTheSceneHoldsThroughAnyProperty)
+{
+    KZelScene* scene = KZelScene::Create(mManager, "scene");
+    KZelNode* node = KZelNode::Create(scene, "node");
+    KZelObject* onProperty = KZelObject::Create(mManager, "onProperty");
+    KZelObject* owner = KZelObject::Create(mManager, "owner");
+    KZelObject* onDynamic = KZelObject::Create(mManager, "onDynamic");
+    KZelObject* shared = KZelObject::Create(mManager, "shared");
+    KZelObject* outside = KZelObject::Create(mManager, "outside");
+    ASSERT_TRUE(node->LclTranslation.ConnectSrcObject(onProperty));
+    ASSERT_TRUE(node->LclRotation.ConnectSrcProperty(KZelProperty::Create(owner, DTDouble, "out")));
+    ASSERT_TRUE(KZelProperty::Create(node, DTDouble, "extra").ConnectSrcObject(onDynamic));
+    ASSERT_TRUE(node->LclScaling.ConnectSrcObject(shared));
+    ASSERT_TRUE(outside->ConnectSrcObject(shared));
+    KZelObjectWatch watches[4];
+    KZelObject* const gone[4] = {node, onProperty, owner, onDynamic};
+    for (int i = 0; i < 4; ++i)
+        watches[i].Set(gone[i]);
+
+    scene->ForceKill();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(watches[i].Get(), nullptr) << i;
+    EXPECT_EQ(shared->GetDstPropertyCount(), 0);
+    ASSERT_EQ(shared->GetDstObjectCount(), 1);
+    EXPECT_EQ(shared->GetDstObject(0), outside);
+    shared->Destroy();
+    outside->Destroy();
+}
+
 TEST(SceneMemory, ForceKillLeavesNothingAllocated)
 {
     CountingAllocator counting;

@@ -11,6 +11,7 @@
 #include "scene/kzelscene.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -147,13 +148,12 @@ void KZelLayerElementKeeper::ConnectMaterialsAndTextures(KZelScene& scene)
     s.mScene = &scene;
 
     // The nodes' sources are noted before anything writes to them.
+    std::unordered_set<const KZelNode*> known;
     for (int g = 0; g < scene.GetGeometryCount(); ++g) {
         KZelGeometry* geometry = scene.GetGeometry(g);
         for (int n = 0; geometry && n < geometry->GetDstObjectCount(KZelNode::ClassId); ++n) {
             KZelNode* node = static_cast<KZelNode*>(geometry->GetDstObject(KZelNode::ClassId, n));
-            const bool known = std::any_of(s.mNodes.begin(), s.mNodes.end(),
-                                           [&](const State::Node& entry) { return entry.mNode == node; });
-            if (!node || known)
+            if (!node || !known.insert(node).second)
                 continue;
             State::Node entry{node, {}, SourcesOf<KZelSurfaceMaterial>(node)};
             for (int i = 0; i < node->GetSrcObjectCount(); ++i)

@@ -1,0 +1,123 @@
+#include "manager/kzelobjectlist.h"
+
+#include <cstddef>
+#include <new>
+
+namespace zelsdk_2012_0 {
+
+KZelObject* KZelObjectList::GetAt(int index) const
+{
+    if (index < 0 || index >= mLive)
+        return nullptr;
+    if (mHoles > 0)
+        Compact();
+    return mSlots[static_cast<size_t>(mBegin + index)];
+}
+
+int KZelObjectList::Add(KZelObject* object)
+{
+    try {
+        mSlots.push_back(object);
+        const int slot = static_cast<int>(mSlots.size()) - 1;
+        const auto [entries, added] = mIndex.try_emplace(object, Entries{slot, 0});
+        ++entries->second.mCount;
+    } catch (const std::bad_alloc&) {
+        if (mSlots.size() > static_cast<size_t>(mBegin + mLive + mHoles))
+            mSlots.pop_back();
+        return -1;
+    }
+    return mLive++;
+}
+
+bool KZelObjectList::RemoveIt(KZelObject* object)
+{
+    const auto found = mIndex.find(object);
+    if (found == mIndex.end())
+        return false;
+    const int slot = found->second.mFirst;
+    mSlots[static_cast<size_t>(slot)] = nullptr;
+    --mLive;
+    Forget(object, slot);
+    if (slot == mBegin) {
+        // The holes behind the first entry are now in front of the list.
+        for (++mBegin; mBegin < static_cast<int>(mSlots.size()) && !mSlots[static_cast<size_t>(mBegin)]; ++mBegin)
+            --mHoles;
+    } else if (slot + 1 == static_cast<int>(mSlots.size())) {
+        mSlots.pop_back();
+        for (; !mSlots.empty() && !mSlots.back() && static_cast<int>(mSlots.size()) > mBegin; mSlots.pop_back())
+            --mHoles;
+    } else {
+        ++mHoles;
+    }
+    // Dropped slots are given back once they outnumber the entries.
+    if (mBegin + mHoles > mLive)
+        Compact();
+    return true;
+}
+
+void KZelObjectList::Forget(KZelObject* object, int slot)
+{
+    const auto found = mIndex.find(object);
+    if (--found->second.mCount == 0) {
+        mIndex.erase(found);
+        return;
+    }
+    // An object listed twice: its next entry becomes its first.
+    for (size_t next = static_cast<size_t>(slot) + 1; next < mSlots.size(); ++next) {
+        if (mSlots[next] == object) {
+            found->second.mFirst = static_cast<int>(next);
+            return;
+        }
+    }
+}
+
+void KZelObjectList::Compact() const
+{
+    size_t kept = 0;
+    for (size_t i = static_cast<size_t>(mBegin); i < mSlots.size(); ++i) {
+        if (mSlots[i])
+            mSlots[kept++] = mSlots[i];
+    }
+    mSlots.resize(kept);
+    mBegin = 0;
+    mHoles = 0;
+    for (auto& [object, entries] : mIndex)
+        entries.mFirst = -1;
+    for (size_t i = 0; i < kept; ++i) {
+        Entries& entries = mIndex.find(mSlots[i])->second;
+        if (entries.mFirst < 0)
+            entries.mFirst = static_cast<int>(i);
+    }
+}
+
+KZelObject** KZelObjectList::GetArray()
+{
+    if (mBegin > 0 || mHoles > 0)
+        Compact();
+    return mSlots.data();
+}
+
+void KZelObjectList::Rearranged(int count)
+{
+    GetArray();
+    if (count >= 0 && count < mLive) {
+        mSlots.resize(static_cast<size_t>(count));
+        mLive = count;
+    }
+    mIndex.clear();
+    for (size_t i = 0; i < mSlots.size(); ++i) {
+        const auto [entries, added] = mIndex.try_emplace(mSlots[i], Entries{static_cast<int>(i), 0});
+        ++entries->second.mCount;
+    }
+}
+
+void KZelObjectList::Clear()
+{
+    mSlots.clear();
+    mIndex.clear();
+    mBegin = 0;
+    mHoles = 0;
+    mLive = 0;
+}
+
+} // namespace zelsdk_2012_0

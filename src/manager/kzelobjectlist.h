@@ -1,0 +1,52 @@
+#ifndef ZEL_MANAGER_KZELOBJECTLIST_H
+#define ZEL_MANAGER_KZELOBJECTLIST_H
+
+#include <unordered_map>
+#include <vector>
+
+namespace zelsdk_2012_0 {
+
+class KZelObject;
+
+/// One of the manager's lists of registered objects: the objects in the order they were added,
+/// the same object possibly more than once. Removing an object's first entry takes constant
+/// time wherever it is: the entry becomes a hole, and the next read by index closes every hole
+/// in one pass, so that destroying the objects of a large scene one by one stays linear.
+class KZelObjectList
+{
+public:
+    int GetCount() const { return mLive; }
+    /// Null outside 0 to count - 1.
+    KZelObject* GetAt(int index) const;
+    /// The index of the new entry, or -1 when memory runs out.
+    int Add(KZelObject* object);
+    /// Removes the first entry of the object; false when it has none.
+    bool RemoveIt(KZelObject* object);
+    /// The entries in order, contiguous; valid until the list changes.
+    KZelObject** GetArray();
+    /// After the caller rearranged the entries through GetArray: keeps the first count.
+    void Rearranged(int count);
+    void Clear();
+
+private:
+    struct Entries
+    {
+        int mFirst; // slot of the first entry
+        int mCount;
+    };
+
+    /// Closes every hole, keeping the order.
+    void Compact() const;
+    void Forget(KZelObject* object, int slot);
+
+    // Slots from mBegin on hold the entries in order, mHoles of them null.
+    mutable std::vector<KZelObject*> mSlots;
+    mutable std::unordered_map<const KZelObject*, Entries> mIndex;
+    mutable int mBegin = 0;
+    mutable int mHoles = 0;
+    int mLive = 0;
+};
+
+} // namespace zelsdk_2012_0
+
+#endif

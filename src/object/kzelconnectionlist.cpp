@@ -1,0 +1,366 @@
+// The entry lists of a connection point. A scene's document point lists every object of the
+// scene and its views every object of a class: lists of hundreds of thousands of entries, to
+// which objects are appended as they are made and from which they leave, in any order, as they
+// are destroyed or disconnected. A short list is a plain array. A long one keeps an order
+// record beside it: where each peer's first entry is and how many entries the list holds, and
+// how many entries come before each slot; removing an entry then leaves a hole instead of
+// moving the entries behind it, and the holes go all at once when they outnumber the entries.
+// Finding, removing and appending take logarithmic time whatever the list's length.
+
+#include "object/kzelconnectionpoint.h"
+
+#include "core/kzelmemoryallocator.h"
+
+#include <climits>
+#include <cstring>
+
+namespace zelsdk_2012_0 {
+
+namespace {
+
+/// A list this long keeps an order record.
+constexpr int kOrderedLength = 32;
+constexpr int kFirstCapacity = 4;
+
+} // namespace
+
+struct KZelConnectionPoint::KEntryList::Block
+{
+    int32_t mCapacity;
+    int32_t mEnd;   // slots in use, holes included
+    int32_t mHoles; // only a list with an order record has holes
+    Order* mOrder;
+
+    KZelConnectionPoint** Points() { return reinterpret_cast<KZelConnectionPoint**>(this + 1); }
+    int8_t* Types() { return reinterpret_cast<int8_t*>(Points() + mCapacity); }
+
+    static Block* Create(int capacity)
+    {
+        const size_t bytes = sizeof(Block) + static_cast<size_t>(capacity) * (sizeof(KZelConnectionPoint*) + 1);
+        Block* block = static_cast<Block*>(ZelSdkMalloc(bytes));
+        if (block)
+            *block = Block{capacity, 0, 0, nullptr};
+        return block;
+    }
+};
+
+// Each peer's first slot and number of entries (open addressing, at most half full), and the
+// entries before each slot (a Fenwick tree over the block's slots).
+struct KZelConnectionPoint::KEntryList::Order
+{
+    struct Peer
+    {
+        const KZelConnectionPoint* mPoint; // null: free
+        int32_t mFirst;
+        int32_t mCount;
+    };
+
+    uint32_t mMask;
+    uint32_t mUsed;
+    int32_t mSlots;
+    int32_t* mTree; // mSlots + 1 counts
+    Peer* mPeers;
+
+    static Order* Create(int slots, uint32_t peers)
+    {
+        const size_t treeBytes = (static_cast<size_t>(slots) + 1) * sizeof(int32_t);
+        const size_t peerBytes = peers * sizeof(Peer);
+        char* memory = static_cast<char*>(ZelSdkMalloc(sizeof(Order) + peerBytes + treeBytes));
+        if (!memory)
+            return nullptr;
+        Order* order = reinterpret_cast<Order*>(memory);
+        order->mMask = peers - 1;
+        order->mUsed = 0;
+        order->mSlots = slots;
+        order->mPeers = reinterpret_cast<Peer*>(memory + sizeof(Order));
+        order->mTree = reinterpret_cast<int32_t*>(memory + sizeof(Order) + peerBytes);
+        std::memset(static_cast<void*>(order->mPeers), 0, peerBytes);
+        std::memset(order->mTree, 0, treeBytes);
+        return order;
+    }
+
+    uint32_t Home(const KZelConnectionPoint* point) const
+    {
+        const uint64_t bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(point) >> 3);
+        return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & mMask;
+    }
+    /// The peer's record, or the free slot where it would go.
+    Peer* Find(const KZelConnectionPoint* point) const
+    {
+        for (uint32_t i = Home(point);; i = (i + 1) & mMask) {
+            Peer& peer = mPeers[i];
+            if (!peer.mPoint || peer.mPoint == point)
+                return &peer;
+        }
+    }
+    /// An entry of the point in the slot, past any it has already; false when the table is
+    /// full and has to grow first.
+    bool AddEntry(const KZelConnectionPoint* point, int slot)
+    {
+        Peer* peer = Find(point);
+        if (!peer->mPoint) {
+            if (2 * (mUsed + 1) > mMask + 1)
+                return false;
+            *peer = Peer{point, slot, 0};
+            ++mUsed;
+        }
+        ++peer->mCount;
+        return true;
+    }
+    /// The record's slot refilled from the probe run behind it.
+    void Erase(Peer* peer)
+    {
+        uint32_t hole = static_cast<uint32_t>(peer - mPeers);
+        for (uint32_t i = (hole + 1) & mMask; mPeers[i].mPoint; i = (i + 1) & mMask) {
+            const uint32_t home = Home(mPeers[i].mPoint);
+            // Movable when its home is not in the cyclic range (hole, i].
+            if (((i - home) & mMask) >= ((i - hole) & mMask)) {
+                mPeers[hole] = mPeers[i];
+                hole = i;
+            }
+        }
+        mPeers[hole] = Peer{nullptr, 0, 0};
+        --mUsed;
+    }
+
+    void Mark(int slot, int change)
+    {
+        for (int i = slot + 1; i <= mSlots; i += i & -i)
+            mTree[i] += change;
+    }
+    /// The entries in the slots before the slot.
+    int Before(int slot) const
+    {
+        int count = 0;
+        for (int i = slot; i > 0; i -= i & -i)
+            count += mTree[i];
+        return count;
+    }
+    /// The slot of the entry at the index.
+    int SlotOf(int index) const
+    {
+        int slot = 0;
+        int remaining = index + 1;
+        int step = 1;
+        while (step * 2 <= mSlots)
+            step *= 2;
+        for (; step > 0; step /= 2) {
+            if (slot + step <= mSlots && mTree[slot + step] < remaining) {
+                slot += step;
+                remaining -= mTree[slot];
+            }
+        }
+        return slot;
+    }
+};
+
+int KZelConnectionPoint::KEntryList::SlotOf(int index) const
+{
+    return mBlock->mHoles > 0 ? mBlock->mOrder->SlotOf(index) : index;
+}
+
+KZelConnectionPoint* KZelConnectionPoint::KEntryList::Point(int index) const
+{
+    return index >= 0 && index < mCount ? mBlock->Points()[SlotOf(index)] : nullptr;
+}
+
+int8_t KZelConnectionPoint::KEntryList::Type(int index) const
+{
+    return index >= 0 && index < mCount ? mBlock->Types()[SlotOf(index)] : 0;
+}
+
+bool KZelConnectionPoint::KEntryList::Holds(const KZelConnectionPoint* point) const
+{
+    if (mBlock && mBlock->mOrder)
+        return mBlock->mOrder->Find(point)->mPoint != nullptr;
+    return Find(point) >= 0;
+}
+
+int KZelConnectionPoint::KEntryList::Find(const KZelConnectionPoint* point) const
+{
+    if (mCount == 0)
+        return -1;
+    if (const Order* order = mBlock->mOrder) {
+        const Order::Peer* peer = order->Find(point);
+        if (!peer->mPoint)
+            return -1;
+        return mBlock->mHoles > 0 ? order->Before(peer->mFirst) : peer->mFirst;
+    }
+    KZelConnectionPoint* const* points = mBlock->Points();
+    for (int i = 0; i < mCount; ++i)
+        if (points[i] == point)
+            return i;
+    return -1;
+}
+
+void KZelConnectionPoint::KEntryList::MakeOrder()
+{
+    ZelSdkFree(mBlock->mOrder);
+    mBlock->mOrder = nullptr;
+    if (mCount < kOrderedLength)
+        return;
+    uint32_t peers = 64;
+    while (peers < 4u * static_cast<uint32_t>(mCount))
+        peers *= 2;
+    Order* order = Order::Create(mBlock->mCapacity, peers);
+    // Without one the list stays a plain array, only slower.
+    if (!order)
+        return;
+    KZelConnectionPoint* const* points = mBlock->Points();
+    for (int slot = 0; slot < mBlock->mEnd; ++slot) {
+        if (!points[slot])
+            continue;
+        order->AddEntry(points[slot], slot);
+        order->mTree[slot + 1] = 1;
+    }
+    for (int i = 1; i <= order->mSlots; ++i) {
+        const int parent = i + (i & -i);
+        if (parent <= order->mSlots)
+            order->mTree[parent] += order->mTree[i];
+    }
+    mBlock->mOrder = order;
+}
+
+bool KZelConnectionPoint::KEntryList::Relocate(int capacity)
+{
+    Block* moved = Block::Create(capacity);
+    if (!moved)
+        return false;
+    if (mBlock) {
+        KZelConnectionPoint* const* points = mBlock->Points();
+        const int8_t* types = mBlock->Types();
+        for (int slot = 0; slot < mBlock->mEnd; ++slot) {
+            if (!points[slot])
+                continue;
+            moved->Points()[moved->mEnd] = points[slot];
+            moved->Types()[moved->mEnd++] = types[slot];
+        }
+        ZelSdkFree(mBlock->mOrder);
+        ZelSdkFree(mBlock);
+    }
+    mBlock = moved;
+    MakeOrder();
+    return true;
+}
+
+bool KZelConnectionPoint::KEntryList::Append(KZelConnectionPoint* point, int8_t type)
+{
+    if (!mBlock || mBlock->mEnd == mBlock->mCapacity) {
+        const int capacity = mBlock ? mBlock->mCapacity : 0;
+        // Holes filling a quarter of the block go rather than the block growing.
+        const bool compact = mBlock && mBlock->mHoles >= capacity / 4 && mBlock->mHoles > 0;
+        if (!compact && capacity > INT_MAX / 2)
+            return false;
+        if (!Relocate(compact ? capacity : (capacity == 0 ? kFirstCapacity : 2 * capacity)))
+            return false;
+    }
+    const int slot = mBlock->mEnd++;
+    mBlock->Points()[slot] = point;
+    mBlock->Types()[slot] = type;
+    ++mCount;
+    Order* order = mBlock->mOrder;
+    if (order) {
+        order->Mark(slot, 1);
+        if (!order->AddEntry(point, slot))
+            MakeOrder();
+    } else if (mCount == kOrderedLength) {
+        MakeOrder();
+    }
+    return true;
+}
+
+bool KZelConnectionPoint::KEntryList::Insert(int index, KZelConnectionPoint* point, int8_t type)
+{
+    if (index < 0 || index > mCount || mCount == INT_MAX)
+        return false;
+    if (index == mCount)
+        return Append(point, type);
+    // Before an entry: the entries behind it move up one slot, holes gone first.
+    if (mBlock->mHoles > 0 || mBlock->mEnd == mBlock->mCapacity) {
+        const int capacity = mBlock->mCapacity;
+        if (mBlock->mEnd == capacity && capacity > INT_MAX / 2)
+            return false;
+        if (!Relocate(mCount == capacity ? 2 * capacity : capacity))
+            return false;
+    }
+    KZelConnectionPoint** points = mBlock->Points();
+    int8_t* types = mBlock->Types();
+    const size_t moved = static_cast<size_t>(mCount - index);
+    std::memmove(points + index + 1, points + index, moved * sizeof(KZelConnectionPoint*));
+    std::memmove(types + index + 1, types + index, moved);
+    points[index] = point;
+    types[index] = type;
+    ++mBlock->mEnd;
+    ++mCount;
+    if (mBlock->mOrder || mCount == kOrderedLength)
+        MakeOrder();
+    return true;
+}
+
+void KZelConnectionPoint::KEntryList::Remove(int index)
+{
+    if (index < 0 || index >= mCount)
+        return;
+    if (mCount == 1) {
+        Clear();
+        return;
+    }
+    KZelConnectionPoint** points = mBlock->Points();
+    Order* order = mBlock->mOrder;
+    if (!order) {
+        int8_t* types = mBlock->Types();
+        const size_t moved = static_cast<size_t>(mCount - index - 1);
+        std::memmove(points + index, points + index + 1, moved * sizeof(KZelConnectionPoint*));
+        std::memmove(types + index, types + index + 1, moved);
+        --mBlock->mEnd;
+        --mCount;
+        return;
+    }
+    const int slot = SlotOf(index);
+    const KZelConnectionPoint* point = points[slot];
+    points[slot] = nullptr;
+    ++mBlock->mHoles;
+    --mCount;
+    order->Mark(slot, -1);
+    Order::Peer* peer = order->Find(point);
+    if (--peer->mCount == 0) {
+        order->Erase(peer);
+    } else if (peer->mFirst == slot) {
+        // A peer listed more than once: its next entry becomes its first.
+        int next = slot + 1;
+        while (points[next] != point)
+            ++next;
+        peer->mFirst = next;
+    }
+    while (!points[mBlock->mEnd - 1]) {
+        --mBlock->mEnd;
+        --mBlock->mHoles;
+    }
+    if (mBlock->mHoles > mCount)
+        Relocate(mBlock->mCapacity);
+}
+
+bool KZelConnectionPoint::KEntryList::CopyFrom(const KEntryList& other)
+{
+    if (&other == this)
+        return true;
+    Clear();
+    for (int i = 0; i < other.mCount; ++i) {
+        if (!Append(other.Point(i), other.Type(i))) {
+            Clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+void KZelConnectionPoint::KEntryList::Clear()
+{
+    if (mBlock)
+        ZelSdkFree(mBlock->mOrder);
+    ZelSdkFree(mBlock);
+    mBlock = nullptr;
+    mCount = 0;
+}
+
+} // namespace zelsdk_2012_0

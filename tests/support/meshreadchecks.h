@@ -5,6 +5,8 @@
 // by the suite that replays the targets' failures: a read answers, a failed read says why, and
 // every polygon corner of every mesh in the scene indexes one of that mesh's control points.
 
+#include "leftbehind.h"
+
 #include "formats/mesh/kzelreaderdxf.h"
 #include "formats/mesh/kzelreaderobj.h"
 #include "geometry/kzelmesh.h"
@@ -48,7 +50,8 @@ struct MeshReadSession
 {
     explicit MeshReadSession(zelsdk_2012_0::KZelSdkManager& manager, std::string folder)
         : mSettings(zelsdk_2012_0::KZelIOSettings::Create(&manager, "")),
-          mScene(zelsdk_2012_0::KZelScene::Create(&manager, "")), mFolder(std::move(folder))
+          mScene(zelsdk_2012_0::KZelScene::Create(&manager, "")), mFolder(std::move(folder)),
+          mObjectsAtStart(ObjectsOfEmptyScene(mScene))
     {
     }
     ~MeshReadSession()
@@ -62,18 +65,16 @@ struct MeshReadSession
     zelsdk_2012_0::KZelIOSettings* mSettings;
     zelsdk_2012_0::KZelScene* mScene;
     std::string mFolder;
-    int mReads = 0;
+    int mObjectsAtStart;
 };
 
 /// Reads the file with the reader into the session's scene; empty when every promise holds,
-/// else the one broken. Making a scene costs more than most reads, so the scene is cleared only
-/// every few reads and each read checks the meshes it made.
+/// else the one broken. The scene is emptied after each read.
 template <class Reader>
 std::string BrokenMeshReadPromise(MeshReadSession& session, std::string path)
 {
     using namespace zelsdk_2012_0;
     std::string broken;
-    const int before = session.mScene->GetSrcObjectCount(KZelMesh::ClassId);
     {
         Reader reader(*session.mScene->GetZelSdkManager(), 0);
         reader.SetIOSettings(session.mSettings);
@@ -82,12 +83,11 @@ std::string BrokenMeshReadPromise(MeshReadSession& session, std::string path)
         else if (!reader.Read(session.mScene) && !*reader.GetLastErrorString())
             broken = "a failed read does not say why";
         std::string why;
-        if (broken.empty() && !EveryCornerIndexesAPoint(*session.mScene, &why, before))
+        if (broken.empty() && !EveryCornerIndexesAPoint(*session.mScene, &why))
             broken = "a corner names no control point: " + why;
     }
-    if (++session.mReads % 32 == 0)
-        session.mScene->Clear();
-    return broken;
+    const std::string left = ObjectsLeftBehind(*session.mScene, session.mObjectsAtStart);
+    return broken.empty() ? left : broken;
 }
 
 /// An OBJ input: its library text, a zero byte, then the OBJ text. The library is written as

@@ -69,8 +69,9 @@ inline AccessorHandle CreateCacheForWrite(const std::string& folder, const std::
 }
 
 /// The description the data-file fuzz target reads its input beside: a one-file cache "fuzz"
-/// with "Points" (double vectors, regular 0 to 1000 step 250) and "Weights" (floats,
-/// irregular: its times come from the data file).
+/// with a channel of each value type: "Points" (double vectors), "Values" (doubles) and
+/// "Normals" (float vectors) regular from 0 to 1000 step 250, "Weights" (floats) and "Ids"
+/// (integers) irregular (their times come from the data file).
 inline bool WriteFuzzDescription(const std::string& folder)
 {
     using namespace zelsdk_2012_0;
@@ -81,6 +82,9 @@ inline bool WriteFuzzDescription(const std::string& folder)
     description.SetRange(0, 1000);
     description.AddChannel(Utf8("Points"), kCacheDoubleVectorArray, Utf8("Points"), kCacheRegular, 250, 0, 1000);
     description.AddChannel(Utf8("Weights"), kCacheFloatArray, Utf8("Weights"), kCacheIrregular, 0, 0, 1000);
+    description.AddChannel(Utf8("Values"), kCacheDoubleArray, Utf8("Values"), kCacheRegular, 250, 0, 1000);
+    description.AddChannel(Utf8("Ids"), kCacheInt32Array, Utf8("Ids"), kCacheIrregular, 0, 0, 1000);
+    description.AddChannel(Utf8("Normals"), kCacheFloatVectorArray, Utf8("Normals"), kCacheRegular, 250, 0, 1000);
     return description.Write();
 }
 

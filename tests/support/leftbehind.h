@@ -23,12 +23,10 @@ inline int ObjectsOfEmptyScene(zelsdk_2012_0::KZelScene* scene)
     return scene->GetZelSdkManager()->GetObjectCount();
 }
 
-/// Empties the scene; empty when the manager then holds objectsAtStart objects, else how many
-/// more or fewer it holds.
-inline std::string ObjectsLeftBehind(zelsdk_2012_0::KZelScene& scene, int objectsAtStart)
+/// Empty when the manager holds objectsAtStart objects, else how many more or fewer it holds.
+inline std::string ObjectsLeftBehind(const zelsdk_2012_0::KZelSdkManager& manager, int objectsAtStart)
 {
-    scene.Clear();
-    const int now = scene.GetZelSdkManager()->GetObjectCount();
+    const int now = manager.GetObjectCount();
     if (now == objectsAtStart)
         return "";
     return "an input leaves " + std::to_string(now - objectsAtStart) + " objects behind for the next";

@@ -86,7 +86,8 @@ std::string BrokenMeshReadPromise(MeshReadSession& session, std::string path)
         if (broken.empty() && !EveryCornerIndexesAPoint(*session.mScene, &why))
             broken = "a corner names no control point: " + why;
     }
-    const std::string left = ObjectsLeftBehind(*session.mScene, session.mObjectsAtStart);
+    session.mScene->Clear();
+    const std::string left = ObjectsLeftBehind(*session.mScene->GetZelSdkManager(), session.mObjectsAtStart);
     return broken.empty() ? left : broken;
 }
 

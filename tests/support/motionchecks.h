@@ -116,7 +116,7 @@ public:
         const long lines = static_cast<long>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
         if (broken.empty() && MostKeysOfAnyCurve(mScene->GetRootNode()) > lines)
             broken = "no curve holds more keys than the file has lines";
-        const std::string left = ObjectsLeftBehind(*mScene, mObjectsAtStart);
+        const std::string left = LeftBehind();
         return broken.empty() ? left : broken;
     }
 
@@ -139,7 +139,7 @@ public:
             broken = "no marker curve holds more than " + std::to_string(keyLimit) + " keys";
         if (broken.empty() && markers > static_cast<long>(bytes.size()))
             broken = "no more marker nodes than the file has bytes";
-        const std::string left = ObjectsLeftBehind(*mScene, mObjectsAtStart);
+        const std::string left = LeftBehind();
         return broken.empty() ? left : broken;
     }
 
@@ -161,6 +161,13 @@ private:
         if (!imported && ((id != 0 && id != 3) || text.empty()))
             return "a failed import says why with error 0 or 3, not " + std::to_string(id) + " \"" + text + "\"";
         return "";
+    }
+
+    /// Empties the scene; empty when nothing else of the import is left.
+    std::string LeftBehind()
+    {
+        mScene->Clear();
+        return ObjectsLeftBehind(*mScene->GetZelSdkManager(), mObjectsAtStart);
     }
 
     /// Every option the motion readers read, as a new tree has it.

@@ -174,7 +174,7 @@ private:
                 i = mManager.GetObjectCount();
             }
         }
-        return ObjectsLeftBehind(*mScene, objectsAtStart);
+        return ObjectsLeftBehind(mManager, objectsAtStart);
     }
 
     /// Nothing but the media folder in the scratch folder.

@@ -6,6 +6,7 @@
 
 #include "manager/kzelsdkmanager.h"
 #include "support/implementationfilechecks.h"
+#include "support/leftbehind.h"
 #include "support/scratchfolder.h"
 
 #include <string>
@@ -28,8 +29,11 @@ struct Session
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Session session;
+    const zeltest::ObjectsAtStart start(*session.mManager);
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string problem = zeltest::CheckImplementationFile(*session.mManager, session.mFolder.Path(), bytes);
     zelfuzz::Check(problem.empty(), problem);
+    const std::string left = start.Left();
+    zelfuzz::Check(left.empty(), left);
     return 0;
 }

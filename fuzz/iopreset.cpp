@@ -4,6 +4,7 @@
 #include "fuzzinput.h"
 
 #include "manager/kzelsdkmanager.h"
+#include "support/leftbehind.h"
 #include "support/presetchecks.h"
 #include "support/scratchfolder.h"
 
@@ -25,8 +26,11 @@ struct Session
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Session session;
+    const zeltest::ObjectsAtStart start(*session.mManager);
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string broken = zeltest::BrokenPresetPromise(*session.mManager, session.mFolder.Path(), bytes);
     zelfuzz::Check(broken.empty(), broken);
+    const std::string left = start.Left();
+    zelfuzz::Check(left.empty(), left);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "fuzzinput.h"
 
 #include "manager/kzelsdkmanager.h"
+#include "support/leftbehind.h"
 #include "support/pc2checks.h"
 #include "support/scratchfolder.h"
 
@@ -28,9 +29,12 @@ struct Session
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Session session;
+    const zeltest::ObjectsAtStart start(*session.mManager);
     const std::string broken =
         zeltest::Pc2PromiseBroken(*session.mManager, std::string(reinterpret_cast<const char*>(data), size),
                                   session.mFolder.Path());
     zelfuzz::Check(broken.empty(), broken);
+    const std::string left = start.Left();
+    zelfuzz::Check(left.empty(), left);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "fuzzinput.h"
 
 #include "manager/kzelsdkmanager.h"
+#include "support/leftbehind.h"
 #include "support/scratchfolder.h"
 #include "support/shaderincludechecks.h"
 
@@ -30,6 +31,7 @@ struct Session
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Session session;
+    const zeltest::ObjectsAtStart start(*session.mManager);
     zelfuzz::Input input(data, size);
     const uint8_t mode = input.Byte();
     const std::string shader = input.Field();
@@ -37,5 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string problem =
         zeltest::CheckShaderIncludes(*session.mManager, session.mFolder.Path(), mode, shader, header);
     zelfuzz::Check(problem.empty(), problem);
+    const std::string left = start.Left();
+    zelfuzz::Check(left.empty(), left);
     return 0;
 }

@@ -18,7 +18,6 @@
 #include "scene/kzelscene.h"
 
 #include <filesystem>
-#include <set>
 #include <string>
 #include <system_error>
 
@@ -81,12 +80,7 @@ protected:
     {
         if (!mSettings || !mImporter || !mScene)
             return "the check has its settings, importer and scene";
-        // Destroying a scene leaves the manager's lists in address order, so what was there
-        // before is known by identity, not by position.
-        mKept.clear();
-        for (int i = 0; i < mManager.GetObjectCount(); ++i)
-            mKept.insert(mManager.GetObject(i));
-        const int objectsAtStart = mManager.GetObjectCount();
+        const ObjectsAtStart objectsAtStart(mManager);
         std::string broken;
         {
             // The stream outlives the reader that reads it.
@@ -164,17 +158,13 @@ private:
     /// Empties the scene and destroys what the read made outside it (documents, information,
     /// thumbnails, and the members of documents the scene held, which the emptying lets go);
     /// empty when the manager is back to what it held before the read.
-    std::string LeftBehind(int objectsAtStart)
+    std::string LeftBehind(const ObjectsAtStart& objectsAtStart)
     {
         mScene->Clear();
-        for (int i = mManager.GetObjectCount() - 1; i >= 0; --i) {
-            zelsdk_2012_0::KZelObject* object = mManager.GetObject(i);
-            if (object && mKept.count(object) == 0 && object != mScene && object->GetRootDocument() != mScene) {
-                object->Destroy();
-                i = mManager.GetObjectCount();
-            }
-        }
-        return ObjectsLeftBehind(mManager, objectsAtStart);
+        objectsAtStart.DestroyOthers([this](const zelsdk_2012_0::KZelObject* object) {
+            return object == mScene || object->GetRootDocument() == mScene;
+        });
+        return objectsAtStart.Left();
     }
 
     /// Nothing but the media folder in the scratch folder.
@@ -190,8 +180,6 @@ private:
 
     ScratchFolder mFolder;
     ScratchFolder mInputFolder;
-    /// What the manager held before the read, the empty scene's own objects included.
-    std::set<const zelsdk_2012_0::KZelObject*> mKept;
 };
 
 } // namespace zeltest

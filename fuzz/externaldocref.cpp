@@ -4,31 +4,15 @@
 // nothing of one input is left for the next.
 
 #include "fuzzinput.h"
+#include "fuzzsession.h"
 
-#include "manager/kzelsdkmanager.h"
 #include "support/externaldocrefchecks.h"
-#include "support/scratchfolder.h"
 
 #include <string>
 
-using namespace zelsdk_2012_0;
-
-namespace {
-
-/// One manager for the whole run, destroyed before the process-wide tables go.
-struct Session
-{
-    Session() : mManager(KZelSdkManager::Create()) {}
-    ~Session() { mManager->Destroy(); }
-    KZelSdkManager* mManager;
-    zeltest::ScratchFolder mFolder;
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Session session;
+    static zelfuzz::Session session;
     const std::string broken = zeltest::ExternalDocRefPromiseBroken(
         *session.mManager, std::string(reinterpret_cast<const char*>(data), size), session.mFolder.Path());
     zelfuzz::Check(broken.empty(), broken);

@@ -4,31 +4,15 @@
 // fetching channels together and reading ahead on a thread when the input asks.
 
 #include "fuzzinput.h"
+#include "fuzzsession.h"
 
-#include "manager/kzelsdkmanager.h"
 #include "support/qmcachechecks.h"
-#include "support/scratchfolder.h"
 
 #include <string>
 
-using namespace zelsdk_2012_0;
-
-namespace {
-
-/// One manager for the whole run, destroyed before the process-wide tables go.
-struct Session
-{
-    Session() : mManager(KZelSdkManager::Create()) {}
-    ~Session() { mManager->Destroy(); }
-    KZelSdkManager* mManager;
-    zeltest::ScratchFolder mFolder;
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Session session;
+    static zelfuzz::Session session;
     const int objectsAtStart = session.mManager->GetObjectCount();
     const std::string broken = zeltest::QMCachePromiseBroken(
         *session.mManager, std::string(reinterpret_cast<const char*>(data), size), session.mFolder.Path());

@@ -5,32 +5,16 @@
 // include as "sub/inc.h".
 
 #include "fuzzinput.h"
+#include "fuzzsession.h"
 
-#include "manager/kzelsdkmanager.h"
 #include "support/leftbehind.h"
-#include "support/scratchfolder.h"
 #include "support/shaderincludechecks.h"
 
 #include <string>
 
-using namespace zelsdk_2012_0;
-
-namespace {
-
-/// One manager and one scratch folder for the whole run, given back at its end.
-struct Session
-{
-    Session() : mManager(KZelSdkManager::Create()) {}
-    ~Session() { mManager->Destroy(); }
-    zeltest::ScratchFolder mFolder;
-    KZelSdkManager* mManager;
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Session session;
+    static zelfuzz::Session session;
     const zeltest::ObjectsAtStart start(*session.mManager);
     zelfuzz::Input input(data, size);
     const uint8_t mode = input.Byte();

@@ -421,15 +421,15 @@ TEST_F(Zel6ObjectsTest, TemplatesFillWhatObjectsLeave)
         KZelProperty mineShade = KZelProperty::Create(mine, DTDouble, "Shade");
         mineShade.ModifyFlag(F::eZelHidden, false);
         ASSERT_TRUE(mineShade.ModifiedFlag(F::eZelHidden));
-        EXPECT_TRUE(mReader->GetImpl()->ApplyPropertyTemplate(mine));
-        EXPECT_TRUE(mReader->GetImpl()->ApplyPropertyTemplate(untouched));
+        EXPECT_TRUE(mReader->GetImpl()->mTemplates.Apply(mine));
+        EXPECT_TRUE(mReader->GetImpl()->mTemplates.Apply(untouched));
         EXPECT_EQ(mine->Kept.Get(), 5);
         EXPECT_EQ(untouched->Kept.Get(), 50);
         EXPECT_FALSE(mineShade.GetFlag(F::eZelHidden)) << "a flag marked modified stays";
         EXPECT_TRUE(untouched->Kept.GetFlag(F::eZelHidden)) << "flag 64 follows the template's mark";
         // "Unsaved" is the class's own in the template (inherited, never marked): ignored.
         EXPECT_FALSE(untouched->Unsaved.Modified());
-        EXPECT_FALSE(mReader->GetImpl()->ApplyPropertyTemplate(KZelObject::Create(mManager, "NoTemplate")));
+        EXPECT_FALSE(mReader->GetImpl()->mTemplates.Apply(KZelObject::Create(mManager, "NoTemplate")));
         // The templates belong to the reader: none is left with the manager.
         for (int i = 0; i < mManager->GetObjectCount(); ++i)
             EXPECT_EQ(std::string(mManager->GetObject(i)->GetName()).find("_TemplateObject"), std::string::npos);

@@ -520,7 +520,7 @@ TEST_F(Zel6SceneGraphTest, DisplayFieldsFlagsAndLinkOffsets)
         {"ObjectFlags", [](KZel& zel) { zel.FieldWriteI("ObjectFlags", 5); },
          [&](KZelReaderZel6Impl& impl) {
              node->SetObjectFlags(0xFFF00001u);
-             impl.ReadObjectFlags(node);
+             KZelReadObjectFlags(*impl.mZel, *node);
              EXPECT_EQ(node->GetObjectFlags(), 0xFFF00005u);
          }},
         {"SOFFSETY alone", [](KZel& zel) { zel.FieldWriteD("SOFFSETY", 2.5); },

@@ -4,17 +4,18 @@
 // A digest of a whole document, as named entries of text: every object's class, name, flags,
 // properties (type, flags, value, limits, enum names, sources), its source and destination
 // connections, and what it holds outside its properties (control points, polygons, edges,
-// layer elements, cluster and skin weights, shape indices, blend-shape weights, pose
-// entries, node pivot sets, file names, curve keys); then the document information and the
-// take descriptions.
+// layer elements, user-data columns, NURBS, patch and line settings, cluster and skin weights,
+// shape indices, blend-shape weights, pose entries, node pivot sets, character control sets,
+// file names, curve keys); then the document information, the take descriptions and the
+// takes' time warps.
 //
 // Objects are named by class, name and occurrence, never by address, so that a digest is the
 // same in another process and after a file is written and read back (as far as the file
 // keeps the scene). Occurrences are counted along the connections - the scene's top objects
 // in name order, then each object's sources in their order - so that objects that share a
 // name (clusters, layers) are told apart by where they hang, not by the order of creation.
-//
-// Arrays of NURBS, patches and user-data columns are not listed: a mesh scene has none.
+// An object without a name (a curve) is named after the object it hangs from as well, so that
+// one such object gone or new does not renumber all that follow.
 
 #include "animation/kzelanimcurve.h"
 #include "geometry/kzelblendshapechannel.h"
@@ -23,7 +24,12 @@
 #include "geometry/kzelgeometrybase.h"
 #include "geometry/kzellayer.h"
 #include "geometry/kzellayercontainer.h"
+#include "geometry/kzelline.h"
 #include "geometry/kzelmesh.h"
+#include "geometry/kzelnurb.h"
+#include "geometry/kzelnurbscurve.h"
+#include "geometry/kzelnurbssurface.h"
+#include "geometry/kzelpatch.h"
 #include "geometry/kzelshape.h"
 #include "geometry/kzelskin.h"
 #include "geometry/kzelvideo.h"
@@ -33,6 +39,7 @@
 #include "scene/kzeldocument.h"
 #include "scene/kzeldocumentinfo.h"
 #include "scene/kname.h"
+#include "scene/kzelcharacter.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelpose.h"
 #include "scene/kzelscene.h"
@@ -265,17 +272,19 @@ private:
     /// The object's key, then its sources' keys depth first (a document's members come as roots).
     void Name(Object& start)
     {
-        std::vector<Object*> pending{&start};
+        // Each object with the key of the object it was reached from.
+        std::vector<std::pair<Object*, std::string>> pending{{&start, std::string()}};
         while (!pending.empty()) {
-            Object* object = pending.back();
+            const auto [object, holder] = pending.back();
             pending.pop_back();
             if (Ignored(object) || mKeys.count(object) || !mFoundSet.count(object))
                 continue;
-            const std::string name = ClassAndName(*object);
-            mKeys[object] = name + "#" + std::to_string(mOccurrences[name]++);
+            const std::string name = (*object->GetName() || holder.empty() ? "" : holder + " > ") + ClassAndName(*object);
+            const std::string& key = mKeys[object] = name + "#" + std::to_string(mOccurrences[name]++);
             std::vector<Object*> sources;
             ForEachSource(*object, false, [&](Object* source) { sources.push_back(source); });
-            pending.insert(pending.end(), sources.rbegin(), sources.rend());
+            for (auto it = sources.rbegin(); it != sources.rend(); ++it)
+                pending.emplace_back(*it, key);
         }
     }
 
@@ -495,6 +504,104 @@ private:
             Put(object, "file names", std::string(texture->GetFileName()) + ", " + texture->GetRelativeFileName());
         if (auto* curve = dynamic_cast<KZelAnimCurve*>(&object))
             DescribeCurve(*curve);
+        DescribeSurfaces(object);
+        if (auto* line = dynamic_cast<KZelLine*>(&object))
+            Put(object, "line", Ints(line->GetIndexArray()->GetArray(), line->GetIndexArraySize()) + " ends " +
+                                    Ints(line->GetEndPointArray()->GetArray(), line->GetEndPointCount()));
+        if (auto* character = dynamic_cast<KZelCharacter*>(&object)) {
+            DescribeControlSet(*character);
+            DescribeCharacterLinks(*character);
+        }
+    }
+
+    /// The character's links: node, template name, offsets and rotation space of each.
+    void DescribeCharacterLinks(zelsdk_2012_0::KZelCharacter& character)
+    {
+        using namespace zelsdk_2012_0;
+        std::vector<std::string> links;
+        for (int id = 0; id < eCharacterLastNodeId; ++id) {
+            KZelCharacterLink link;
+            if (!character.GetCharacterLink(static_cast<ECharacterNodeId>(id), &link) || (!link.mNode && link.mName.IsEmpty()))
+                continue;
+            std::string text = Number(id) + " " + KeyOf(link.mNode) + " '" + link.mName.Buffer() + "' offsets " +
+                               Vector(link.mOffsetT) + Vector(link.mOffsetR) + Vector(link.mOffsetS) +
+                               Vector(link.mParentROffset);
+            if (link.mHasRotSpace) {
+                bool min[3], max[3];
+                link.mRLimits.GetLimitMinActive(min[0], min[1], min[2]);
+                link.mRLimits.GetLimitMaxActive(max[0], max[1], max[2]);
+                text += " rotation space " + Vector(link.mPreRotation) + Vector(link.mPostRotation) + " order " +
+                        Number(link.mRotOrder) + " axis " + Number(link.mAxisLen) + " limits " +
+                        Number(int(min[0])) + Number(int(min[1])) + Number(int(min[2])) + Number(int(max[0])) +
+                        Number(int(max[1])) + Number(int(max[2])) + Vector(link.mRLimits.GetLimitMin()) +
+                        Vector(link.mRLimits.GetLimitMax());
+            }
+            links.push_back(text);
+        }
+        Put(character, "links", Joined(links));
+    }
+
+    /// The settings, knots and multiplicities of NURBS, NURBS surfaces and curves, and patches.
+    void DescribeSurfaces(Object& object)
+    {
+        using namespace zelsdk_2012_0;
+        if (auto* grid = dynamic_cast<KZelNurbsGrid*>(&object)) {
+            Put(object, "grid", "orders " + Number(grid->GetUOrder()) + " " + Number(grid->GetVOrder()) + " counts " +
+                                    Number(grid->GetUCount()) + " " + Number(grid->GetVCount()) + " steps " +
+                                    Number(grid->GetUStep()) + " " + Number(grid->GetVStep()) + " mode " +
+                                    Number(static_cast<int>(grid->GetSurfaceMode())));
+            Put(object, "knots", Doubles(grid->GetUKnotVector(), grid->GetUKnotCount()) + " and " +
+                                     Doubles(grid->GetVKnotVector(), grid->GetVKnotCount()));
+        }
+        if (auto* nurb = dynamic_cast<KZelNurb*>(&object))
+            Put(object, "forms", Number(static_cast<int>(nurb->GetNurbUType())) + " " +
+                                     Number(static_cast<int>(nurb->GetNurbVType())) + " multiplicities " +
+                                     Ints(nurb->GetUMultiplicityVector(), nurb->GetUCount()) + " and " +
+                                     Ints(nurb->GetVMultiplicityVector(), nurb->GetVCount()));
+        if (auto* surface = dynamic_cast<KZelNurbsSurface*>(&object))
+            Put(object, "forms", Number(static_cast<int>(surface->GetNurbUType())) + " " +
+                                     Number(static_cast<int>(surface->GetNurbVType())) + " flipped " +
+                                     Number(static_cast<int>(surface->GetFlipNormals())));
+        if (auto* curve = dynamic_cast<KZelNurbsCurve*>(&object))
+            Put(object, "curve", "order " + Number(curve->GetOrder()) + " step " + Number(curve->GetStep()) +
+                                     " dimension " + Number(static_cast<int>(curve->GetDimension())) + " form " +
+                                     Number(static_cast<int>(curve->GetType())) + " knots " +
+                                     Doubles(curve->GetKnotVector(), curve->GetKnotCount()));
+        if (auto* patch = dynamic_cast<KZelPatch*>(&object))
+            Put(object, "patch", "types " + Number(static_cast<int>(patch->GetPatchUType())) + " " +
+                                     Number(static_cast<int>(patch->GetPatchVType())) + " counts " +
+                                     Number(patch->GetUCount()) + " " + Number(patch->GetVCount()) + " steps " +
+                                     Number(patch->GetUStep()) + " " + Number(patch->GetVStep()) + " closed " +
+                                     Number(int(patch->GetUClosed())) + Number(int(patch->GetVClosed())) +
+                                     " capped " + Number(int(patch->GetUCappedBottom())) +
+                                     Number(int(patch->GetUCappedTop())) + Number(int(patch->GetVCappedBottom())) +
+                                     Number(int(patch->GetVCappedTop())) + " mode " +
+                                     Number(static_cast<int>(patch->GetSurfaceMode())));
+    }
+
+    /// The character's own control set: its settings, handles and effectors in use.
+    void DescribeControlSet(zelsdk_2012_0::KZelCharacter& character)
+    {
+        using namespace zelsdk_2012_0;
+        const KZelControlSet& set = character.GetControlSet();
+        std::vector<std::string> handles, effectors;
+        for (int id = 0; id < KZelControlSet::kLinkCount; ++id) {
+            KZelControlSetLink link;
+            if (set.GetControlSetLink(static_cast<ECharacterNodeId>(id), &link))
+                handles.push_back(Number(id) + " " + KeyOf(link.mNode) + " '" + link.mName.Buffer() + "'");
+        }
+        for (int id = 0; id < KZelControlSet::kEffectorCount; ++id) {
+            KZelEffector effector;
+            if (set.GetEffector(static_cast<EEffectorNodeId>(id), &effector))
+                effectors.push_back(Number(id) + " " + KeyOf(effector.mNode) + " flags " +
+                                    Number(int(effector.mShow)) + Number(int(effector.mTActive)) +
+                                    Number(int(effector.mRActive)));
+        }
+        Put(character, "control set", "type " + Number(static_cast<int>(set.GetType())) + " axis " +
+                                          Number(int(set.GetUseAxis())) + " locks " +
+                                          Number(int(set.GetLockTransform())) + Number(int(set.GetLock3DPick())));
+        Put(character, "control set handles", Joined(handles));
+        Put(character, "control set effectors", Joined(effectors));
     }
 
     static std::string Ints(const int* values, int count)
@@ -598,7 +705,39 @@ private:
             return Listed(Values(e->GetDirectArray()), [](bool v) { return Number(static_cast<int>(v)); });
         if (auto* e = dynamic_cast<const KZelLayerElementTemplate<KZelTexture*>*>(&element))
             return Listed(Values(e->GetDirectArray()), [this](KZelTexture* t) { return KeyOf(t); });
+        if (auto* e = dynamic_cast<const KZelLayerElementUserData*>(&element))
+            return UserData(*e);
         return "-";
+    }
+
+    /// The id, then each column's type, name and values.
+    static std::string UserData(const zelsdk_2012_0::KZelLayerElementUserData& element)
+    {
+        using namespace zelsdk_2012_0;
+        std::vector<std::string> columns;
+        for (int c = 0; c < element.GetDirectArrayCount(); ++c) {
+            const KZelDataType type = element.GetDataType(c);
+            const char* name = element.GetDataName(c);
+            std::string text = std::string(type.GetName()) + " '" + (name ? name : "") + "'";
+            const auto* values = element.GetDirectArrayVoid(c);
+            if (values && type.GetType() == eZelTypeBool)
+                text += " " + Listed(Values(Typed<bool>(*values)), [](bool v) { return Number(int(v)); });
+            if (values && type.GetType() == eZelTypeInt)
+                text += " " + Listed(Values(Typed<int>(*values)), [](int v) { return Number(v); });
+            if (values && type.GetType() == eZelTypeFloat)
+                text += " " + Listed(Values(Typed<float>(*values)), [](float v) { return Number(v); });
+            if (values && type.GetType() == eZelTypeDouble)
+                text += " " + Listed(Values(Typed<double>(*values)), [](double v) { return Number(v); });
+            columns.push_back(text);
+        }
+        return "id " + Number(element.GetId()) + " " + Joined(columns);
+    }
+
+    template <typename T>
+    static const zelsdk_2012_0::KZelLayerElementArrayTemplate<T>&
+    Typed(const zelsdk_2012_0::KZelLayerElementArrayTemplate<void*>& column)
+    {
+        return reinterpret_cast<const zelsdk_2012_0::KZelLayerElementArrayTemplate<T>&>(column);
     }
 
     template <typename T, typename Format>
@@ -717,8 +856,25 @@ private:
                        Number(take->mReferenceTimeSpan.GetStart().Get()) + " " +
                        Number(take->mReferenceTimeSpan.GetStop().Get());
             mDigest.mEntries["document"][std::string("take '") + names[i]->Buffer() + "'"] = text;
+            if (auto* scene = dynamic_cast<KZelScene*>(&document))
+                DescribeTimeWarps(*scene, names[i]->Buffer());
             ZelSdkFreeObject(names[i]);
         }
+    }
+
+    /// The take's time warps: number and curve, in the set's order; an empty set is none.
+    void DescribeTimeWarps(zelsdk_2012_0::KZelScene& scene, const char* take)
+    {
+        const zelsdk_2012_0::KSet* warps = scene.GetTakeTimeWarpSet(take);
+        if (!warps || warps->GetCount() == 0)
+            return;
+        std::vector<std::string> entries;
+        for (int i = 0; i < warps->GetCount(); ++i) {
+            uint64_t item = 0;
+            const uint64_t number = warps->GetFromIndex(i, &item);
+            entries.push_back(Number(number) + " " + KeyOf(reinterpret_cast<const Object*>(static_cast<uintptr_t>(item))));
+        }
+        mDigest.mEntries["document"][std::string("time warps '") + take + "'"] = Joined(entries);
     }
 
     SceneDigest& mDigest;

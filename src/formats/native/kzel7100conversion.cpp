@@ -73,67 +73,81 @@ void KZel7100Conversion::Undo()
 
 void KZel7100Conversion::ConvertBlendShapes(KZelScene& scene)
 {
-    KZelAnimStack* stack = static_cast<KZelAnimStack*>(scene.GetSrcObject(KZelAnimStack::ClassId, 0));
-    if (!stack)
-        return;
-    KZelAnimLayer* layer = static_cast<KZelAnimLayer*>(stack->GetSrcObject(KZelAnimLayer::ClassId, 0));
+    // The files keep the first layer of each take: each stack's first layer moves.
+    std::vector<KZelAnimLayer*> layers;
+    for (int i = 0; i < scene.GetSrcObjectCount(KZelAnimStack::ClassId); ++i) {
+        const KZelObject* stack = scene.GetSrcObject(KZelAnimStack::ClassId, i);
+        if (KZelObject* layer = stack ? stack->GetSrcObject(KZelAnimLayer::ClassId, 0) : nullptr)
+            layers.push_back(static_cast<KZelAnimLayer*>(layer));
+    }
     for (int g = 0; g < scene.GetSrcObjectCount(KZelGeometry::ClassId); ++g) {
         KZelGeometry* geometry = static_cast<KZelGeometry*>(scene.GetSrcObject(KZelGeometry::ClassId, g));
         for (int d = 0; geometry && d < geometry->GetDeformerCount(KZelDeformer::eBlendShape); ++d) {
             KZelBlendShape* blendShape =
                 static_cast<KZelBlendShape*>(geometry->GetDeformer(d, KZelDeformer::eBlendShape));
             for (int c = 0; blendShape && c < blendShape->GetBlendShapeChannelCount(); ++c) {
-                KZelBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
-                if (!channel)
-                    continue;
-                KZelAnimCurveNode* curveNode = channel->DeformPercent.GetCurveNode(layer);
-                KZelAnimCurve* curve = channel->DeformPercent.GetCurve<KZelAnimCurve>(layer, nullptr, false);
-                if (KZelShape* shape = channel->GetTargetShape(0)) {
-                    KString name(shape->GetName());
-                    KZelProperty property = geometry->FindProperty(name.Buffer(), true);
-                    if (property.IsValid()) {
-                        mUndo.push_back(KeepValue(property));
-                    } else {
-                        geometry->CreateShapeChannelProperties(name);
-                        property = geometry->FindProperty(name.Buffer(), true);
-                        if (property.IsValid())
-                            mUndo.push_back([property]() mutable { property.Destroy(); });
-                    }
-                    if (property.IsValid()) {
-                        property.CopyValue(channel->DeformPercent);
-                        if (curve) {
-                            KZelTypedProperty<double> target(property);
-                            KZelAnimCurveNode* targetNode = target.GetCurveNode(layer);
-                            KZelAnimCurve* targetCurve = target.GetCurve<KZelAnimCurve>(layer, nullptr, false);
-                            if (targetCurve) {
-                                mUndo.push_back(KeepCurve(scene.GetZelSdkManager(), targetCurve));
-                            } else if (targetNode) {
-                                targetCurve = target.GetCurve<KZelAnimCurve>(layer, nullptr, true);
-                                if (targetCurve)
-                                    mUndo.push_back([targetCurve] { targetCurve->Destroy(); });
-                            } else {
-                                targetCurve = target.GetCurve<KZelAnimCurve>(layer, nullptr, true);
-                                KZelAnimCurveNode* made = target.GetCurveNode(layer);
-                                mUndo.push_back([targetCurve, made] {
-                                    if (targetCurve)
-                                        targetCurve->Destroy();
-                                    if (made)
-                                        made->Destroy();
-                                });
-                            }
-                            if (targetCurve)
-                                targetCurve->CopyFrom(*curve, true);
-                        }
-                    }
-                }
-                // What the channel animated leaves the file with it.
-                if (curve)
-                    Hide(curve);
-                if (curveNode)
-                    Hide(curveNode);
+                if (KZelBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c))
+                    ConvertChannel(scene, *geometry, *channel, layers);
             }
         }
     }
+}
+
+void KZel7100Conversion::ConvertChannel(KZelScene& scene, KZelGeometry& geometry, KZelBlendShapeChannel& channel,
+                                        const std::vector<KZelAnimLayer*>& layers)
+{
+    KZelProperty property;
+    if (KZelShape* shape = channel.GetTargetShape(0)) {
+        KString name(shape->GetName());
+        property = geometry.FindProperty(name.Buffer(), true);
+        if (property.IsValid()) {
+            mUndo.push_back(KeepValue(property));
+        } else {
+            geometry.CreateShapeChannelProperties(name);
+            property = geometry.FindProperty(name.Buffer(), true);
+            if (property.IsValid())
+                mUndo.push_back([property]() mutable { property.Destroy(); });
+        }
+        if (property.IsValid())
+            property.CopyValue(channel.DeformPercent);
+    }
+    for (KZelAnimLayer* layer : layers) {
+        KZelAnimCurveNode* curveNode = channel.DeformPercent.GetCurveNode(layer);
+        KZelAnimCurve* curve = channel.DeformPercent.GetCurve<KZelAnimCurve>(layer, nullptr, false);
+        if (curve && property.IsValid())
+            CopyCurve(scene, property, *layer, *curve);
+        // What the channel animated leaves the file with it.
+        if (curve)
+            Hide(curve);
+        if (curveNode)
+            Hide(curveNode);
+    }
+}
+
+void KZel7100Conversion::CopyCurve(KZelScene& scene, const KZelProperty& property, KZelAnimLayer& layer,
+                                   KZelAnimCurve& curve)
+{
+    KZelTypedProperty<double> target(property);
+    KZelAnimCurveNode* targetNode = target.GetCurveNode(&layer);
+    KZelAnimCurve* targetCurve = target.GetCurve<KZelAnimCurve>(&layer, nullptr, false);
+    if (targetCurve) {
+        mUndo.push_back(KeepCurve(scene.GetZelSdkManager(), targetCurve));
+    } else if (targetNode) {
+        targetCurve = target.GetCurve<KZelAnimCurve>(&layer, nullptr, true);
+        if (targetCurve)
+            mUndo.push_back([targetCurve] { targetCurve->Destroy(); });
+    } else {
+        targetCurve = target.GetCurve<KZelAnimCurve>(&layer, nullptr, true);
+        KZelAnimCurveNode* made = target.GetCurveNode(&layer);
+        mUndo.push_back([targetCurve, made] {
+            if (targetCurve)
+                targetCurve->Destroy();
+            if (made)
+                made->Destroy();
+        });
+    }
+    if (targetCurve)
+        targetCurve->CopyFrom(curve, true);
 }
 
 void KZel7100Conversion::Hide(KZelObject* object)

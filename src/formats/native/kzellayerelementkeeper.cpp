@@ -32,7 +32,11 @@ void CopyElement(KZelLayerElementTemplate<T>& to, const KZelLayerElementTemplate
     to.SetName(from.GetName());
     to.SetMappingMode(from.GetMappingMode());
     to.SetReferenceMode(from.GetReferenceMode());
-    to.GetDirectArray() = from.GetDirectArray();
+    // A material element's direct array mirrors the materials of its geometry's node, the copy's
+    // the same node's: writing an equal list again would only move the node's materials behind
+    // its other sources, and the file would keep that order.
+    if (!to.GetDirectArray().IsEqual(from.GetDirectArray()))
+        to.GetDirectArray() = from.GetDirectArray();
     to.GetIndexArray() = from.GetIndexArray();
 }
 

@@ -2,9 +2,17 @@
 
 #include "formats/native/kzelnativegeometry.h"
 
+#include "animation/kzelanimcurve.h"
+#include "animation/kzelanimcurvenode.h"
+#include "animation/kzelanimlayer.h"
+#include "animation/kzelanimstack.h"
 #include "fileio/kzel.h"
-
+#include "geometry/kzelblendshapechannel.h"
+#include "geometry/kzelcluster.h"
 #include "geometry/kzelmesh.h"
+#include "geometry/kzelshape.h"
+#include "scene/kzelnode.h"
+#include "scene/kzelscene.h"
 
 namespace zelsdk_2012_0 {
 
@@ -55,6 +63,50 @@ void KZelWriteMeshSubdivision(KZel& zel, const KZelMesh& mesh)
     zel.FieldWriteB("PreserveBorders", mesh.GetPreserveBorders());
     zel.FieldWriteB("PreserveHardEdges", mesh.GetPreserveHardEdges());
     zel.FieldWriteB("PropagateEdgeHardness", mesh.GetPropagateEdgeHardness());
+}
+
+void KZelRecordClusterLinkNames(KZelScene& scene)
+{
+    for (int i = 0; i < scene.GetSrcObjectCount(KZelCluster::ClassId); ++i) {
+        KZelCluster* cluster = KZelCheckedCast<KZelCluster>(scene.GetSrcObject(KZelCluster::ClassId, i));
+        if (!cluster)
+            continue;
+        const KZelNode* link = cluster->GetLink();
+        if (link && cluster->GetLinkName().IsEmpty())
+            cluster->SetLinkName(link->GetName());
+        const KZelNode* associate = cluster->GetAssociateModel();
+        if (associate && cluster->GetAssociateModelName().IsEmpty())
+            cluster->SetAssociateModelName(associate->GetName());
+    }
+}
+
+void KZelTakeShapeChannelProperty(KZelScene& scene, KZelGeometry& geometry, KZelBlendShapeChannel& channel,
+                                  const KZelShape& shape)
+{
+    KZelProperty found = geometry.FindProperty(shape.GetName(), true);
+    if (!found.IsValid()) {
+        if (const KZelNode* node = geometry.GetNode(0))
+            found = node->FindProperty(shape.GetName(), true);
+    }
+    if (!found.IsValid())
+        return;
+    channel.DeformPercent.CopyValue(found);
+    for (int i = 0; i < scene.GetSrcObjectCount(KZelAnimStack::ClassId); ++i) {
+        const KZelObject* stack = scene.GetSrcObject(KZelAnimStack::ClassId, i);
+        KZelAnimLayer* layer =
+            stack ? KZelCheckedCast<KZelAnimLayer>(stack->GetSrcObject(KZelAnimLayer::ClassId, 0)) : nullptr;
+        // Only an animated property has something to give: none is made on it.
+        KZelAnimCurveNode* from = layer ? found.GetCurveNode(layer, false) : nullptr;
+        KZelAnimCurve* source = from ? from->GetCurve(0u) : nullptr;
+        if (!source)
+            continue;
+        KZelAnimCurveNode* to = channel.DeformPercent.GetCurveNode(layer, true);
+        KZelAnimCurve* target = to ? to->GetCurve(0u) : nullptr;
+        if (to && !target)
+            target = to->CreateCurve(to->GetName(), 0u);
+        if (target && target != source)
+            target->CopyFrom(*source, true);
+    }
 }
 
 } // namespace zelsdk_2012_0

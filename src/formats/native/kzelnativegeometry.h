@@ -7,13 +7,28 @@
 namespace zelsdk_2012_0 {
 
 class KZel;
+class KZelBlendShapeChannel;
+class KZelGeometry;
 class KZelMesh;
+class KZelScene;
+class KZelShape;
 
 /// The mesh's subdivision settings from the current block: nothing without "Smoothness",
 /// else each field the block holds.
 void KZelReadMeshSubdivision(KZel& zel, KZelMesh& mesh);
 /// The mesh's subdivision settings into the current block, only for a smoothness above 1.
 void KZelWriteMeshSubdivision(KZel& zel, const KZelMesh& mesh);
+
+/// The files keep a cluster's link and associate model as connections: each cluster of the
+/// scene whose recorded names are empty takes its nodes' names, as SetLink and
+/// SetAssociateModel record them.
+void KZelRecordClusterLinkNames(KZelScene& scene);
+
+/// The files keep a blend-shape channel as a property named like its target shape, on the
+/// geometry or its first node: the channel takes that property's value and, on the first layer
+/// of each stack (the one a take keeps), its curve.
+void KZelTakeShapeChannelProperty(KZelScene& scene, KZelGeometry& geometry, KZelBlendShapeChannel& channel,
+                                  const KZelShape& shape);
 
 } // namespace zelsdk_2012_0
 

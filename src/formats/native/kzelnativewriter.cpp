@@ -1,5 +1,8 @@
 #include "formats/native/kzelnativewriter.h"
 
+#include "assets/kzellibrary.h"
+#include "core/karraytemplate.h"
+#include "core/kpath.h"
 #include "fileio/kzel.h"
 #include "formats/native/kzelbinarydatareader.h"
 #include "io/kzelexporter.h"
@@ -7,10 +10,13 @@
 #include "object/kzeldatatype.h"
 #include "object/kzelobject.h"
 #include "object/kzelproperty.h"
-#include "scene/kzelcharacter.h"
+#include "scene/kzeldocument.h"
+#include "scene/kzeldocumentinfo.h"
 #include "scene/kzelconstraint.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
+#include "scene/kzelselectionnode.h"
+#include "scene/kzelselectionset.h"
 
 #include <algorithm>
 #include <cmath>
@@ -182,6 +188,56 @@ void KTypeDefinition::Clear()
     mEntries.clear();
     mIndex.clear();
     mTotal = 0;
+}
+
+void KZelWriteReferencesSection(KZel& zel, KZelDocument& document, KTypeWriteReferences& references,
+                                const KZelReferenceForms& forms)
+{
+    KZelWriteBanner(zel, " Document References");
+    zel.FieldWriteBegin("References");
+    zel.FieldWriteBlockBegin();
+    KArrayTemplate<KZelDocument*> referenced;
+    document.GetReferencedDocuments(referenced);
+    for (int i = 0; i < referenced.GetCount(); ++i) {
+        const KZelDocument* other = referenced[i];
+        const KZelDocumentInfo* info = other->GetDocumentInfo();
+        const KString url = info ? info->SrcDocumentUrl.Get() : KString();
+        if (url.IsEmpty())
+            continue;
+        const KString full = KZelFullPath(url.Buffer());
+        zel.FieldWriteBegin("FilePathUrl");
+        zel.FieldWriteS(zel.GetRelativeFilePath(full.Buffer()));
+        zel.FieldWriteBlockBegin();
+        const kZelClassId classId = other->GetRuntimeClassId();
+        zel.FieldWriteS("ObjectType", classId == KZelLibrary::ClassId ? "Library" : classId.GetZelFileTypeName(true));
+        forms.mDocumentPath(zel, *other);
+        zel.FieldWriteBlockEnd();
+        zel.FieldWriteEnd();
+    }
+    int counter = 1;
+    for (int i = 0; i < referenced.GetCount(); ++i) {
+        KZelDocument* other = referenced[i];
+        KArrayTemplate<KZelDocument*> path;
+        other->GetDocumentPathToRootDocument(path, true);
+        const bool internal = path.Find(&document) >= 0;
+        KArrayTemplate<KZelObject*> objects;
+        document.GetReferencedObjects(other, objects);
+        for (int o = 0; o < objects.GetCount(); ++o) {
+            KString name("Reference_");
+            name += counter++;
+            references.mEntries.push_back({objects[o], name});
+            zel.FieldWriteBegin("Reference");
+            zel.FieldWriteS(name);
+            zel.FieldWriteC(internal ? "Internal" : "External");
+            zel.FieldWriteBlockBegin();
+            forms.mObject(zel, *objects[o], internal);
+            forms.mDocumentPath(zel, *other);
+            zel.FieldWriteBlockEnd();
+            zel.FieldWriteEnd();
+        }
+    }
+    zel.FieldWriteBlockEnd();
+    zel.FieldWriteEnd();
 }
 
 const KTypeWriteReferences::Entry* KTypeWriteReferences::Find(const KZelObject* object) const
@@ -550,31 +606,40 @@ void KZelWriteShadingAndCulling(KZel& zel, int shadingMode, int cullingMode)
                                                                        : "CullingOff");
 }
 
-void KZelWriteCharacterRotationSpace(KZel& zel, const KZelCharacterLink& link)
+namespace {
+
+void WriteIndices(KZel& zel, const char* name, const KArrayTemplate<int>& indices)
 {
-    const auto write3 = [&zel](const char* name, const KZelVector4& value) {
-        const double values[3] = {value[0], value[1], value[2]};
-        zel.FieldWrite3D(name, values);
-    };
-    zel.FieldWriteBegin("ROTATIONSPACE");
-    zel.FieldWriteBlockBegin();
-    write3("PRE", link.mPreRotation);
-    write3("POST", link.mPostRotation);
-    zel.FieldWriteD("AXISLEN", link.mAxisLen);
-    zel.FieldWriteI("ORDER", link.mRotOrder);
-    bool active[3];
-    link.mRLimits.GetLimitMinActive(active[0], active[1], active[2]);
-    zel.FieldWriteI("XMINENABLE", active[0] ? 1 : 0);
-    zel.FieldWriteI("YMINENABLE", active[1] ? 1 : 0);
-    zel.FieldWriteI("ZMINENABLE", active[2] ? 1 : 0);
-    link.mRLimits.GetLimitMaxActive(active[0], active[1], active[2]);
-    zel.FieldWriteI("XMAXENABLE", active[0] ? 1 : 0);
-    zel.FieldWriteI("YMAXENABLE", active[1] ? 1 : 0);
-    zel.FieldWriteI("ZMAXENABLE", active[2] ? 1 : 0);
-    write3("MIN", link.mRLimits.GetLimitMin());
-    write3("MAX", link.mRLimits.GetLimitMax());
-    zel.FieldWriteBlockEnd();
+    if (indices.GetCount() <= 0)
+        return;
+    zel.FieldWriteBegin(name);
+    for (int i = 0; i < indices.GetCount(); ++i)
+        zel.FieldWriteI(indices[i]);
     zel.FieldWriteEnd();
+}
+
+} // namespace
+
+void KZelWriteSelectionNodeFields(KZel& zel, KZelSelectionNode& node)
+{
+    const KZelObject* selected = node.GetSrcObject(KZelObject::ClassId, 0);
+    zel.FieldWriteS("Node", KString("Model::") + (selected ? selected->GetName() : node.GetName()));
+    zel.FieldWriteB("IsTheNodeInSet", node.mIsTheNodeInSet);
+    WriteIndices(zel, "VertexIndexArray", node.mVertexIndices);
+    WriteIndices(zel, "EdgeIndexArray", node.mEdgeIndices);
+    WriteIndices(zel, "PolygonIndexArray", node.mPolygonIndices);
+}
+
+void KZelWriteSelectionSetMembers(KZel& zel, KZelSelectionSet& set)
+{
+    zel.FieldWriteI("NbMembers", set.GetSrcObjectCount());
+    KArrayTemplate<KZelSelectionNode*> nodes;
+    KArrayTemplate<KZelObject*> objects;
+    set.GetSelectionNodesAndDirectObjects(nodes, objects);
+    for (int i = 0; i < nodes.GetCount(); ++i)
+        zel.FieldWriteS("Member", KString("SelectionNode::") + nodes[i]->GetName());
+    for (int i = 0; i < objects.GetCount(); ++i)
+        zel.FieldWriteS("Member", KString("Model::") + objects[i]->GetName());
 }
 
 } // namespace zelsdk_2012_0

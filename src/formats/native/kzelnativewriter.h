@@ -6,6 +6,7 @@
 #include "manager/kzelclassid.h"
 #include "object/kzelproperty.h"
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -19,12 +20,14 @@ namespace zelsdk_2012_0 {
 
 class KZel;
 class KZelBinaryDataReader;
-class KZelCharacterLink;
+class KZelDocument;
 class KZelIOSettings;
 class KZelObject;
 class KZelProperty;
 class KZelScene;
 class KZelSdkManager;
+class KZelSelectionNode;
+class KZelSelectionSet;
 class KZelSurfaceMaterial;
 
 /// One entry of the type definitions of a write.
@@ -76,6 +79,20 @@ struct KTypeWriteReferences
     const Entry* Find(const KZelObject* object) const;
     std::vector<Entry> mEntries;
 };
+
+/// Where the versions' "References" sections differ: how they write the path of a referenced
+/// document, and the "Object" field of a reference (the object's id goes only into version 7's,
+/// for an internal one).
+struct KZelReferenceForms
+{
+    std::function<void(KZel& zel, const KZelDocument& document)> mDocumentPath;
+    std::function<void(KZel& zel, KZelObject& object, bool internal)> mObject;
+};
+/// The "References" section of the document, with its banner: a "FilePathUrl" for each
+/// referenced document that has a source url, then a "Reference" for each object of those
+/// documents that the document references, each one's name kept in references.
+void KZelWriteReferencesSection(KZel& zel, KZelDocument& document, KTypeWriteReferences& references,
+                                const KZelReferenceForms& forms);
 
 /// The number of GetReferenceTo steps from the object to one that references nothing; each
 /// object counted once, so that a circle of references ends.
@@ -170,8 +187,12 @@ bool KZelWritePoseScene(KZelSdkManager& manager, KZelIOSettings* settings, KZel&
 /// "Culling" name.
 void KZelWriteShadingAndCulling(KZel& zel, int shadingMode, int cullingMode);
 
-/// The "ROTATIONSPACE" block of a character link.
-void KZelWriteCharacterRotationSpace(KZel& zel, const KZelCharacterLink& link);
+/// The fields of a selection node after its properties: the node it selects (itself when it
+/// selects none), whether that node is in the set, and its vertex, edge and polygon indices.
+void KZelWriteSelectionNodeFields(KZel& zel, KZelSelectionNode& node);
+/// The members of a selection set after its properties: their count, then its selection nodes
+/// and the other objects it holds.
+void KZelWriteSelectionSetMembers(KZel& zel, KZelSelectionSet& set);
 
 /// One colour of a Lambert or Phong material in the older single-value form ("Emissive",
 /// "Ambient", "Diffuse", "Specular", "Shininess", "Opacity", "Reflectivity").

@@ -9,11 +9,16 @@
 #include "core/kpath.h"
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"
+#include "formats/native/kzelcharactersections.h"
+#include "formats/native/kzelnativegeometry.h"
 #include "formats/native/kzelnativereader.h"
 #include "formats/native/kzelnativereaderframe.h"
 #include "formats/native/kzelreaderzel6impl.h"
 #include "formats/native/kzelreaderzel7impl.h"
 #include "formats/native/kzelstreamview.h"
+#include "geometry/kzellayerelement.h"
+#include "geometry/kzelsurfacematerial.h"
+#include "geometry/kzeltexture.h"
 #include "io/kzelbuiltinformats.h"
 #include "io/kzelimporter.h"
 #include "io/kzeliosettings.h"
@@ -34,6 +39,7 @@
 #include "scene/kzelthumbnail.h"
 #include "shading/kzelmaterialconverter.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -80,6 +86,37 @@ private:
     F mF;
 };
 
+/// The writer encoded the names the objects were read under: an object whose first name was
+/// the encoded one gets the decoded name as its first name as well.
+void DecodeNames(KZelScene& scene)
+{
+    std::vector<KZelObject*> named;
+    for (int i = 0; i < scene.GetSrcObjectCount(); ++i) {
+        KZelObject* object = scene.GetSrcObject(i);
+        if (object && std::strcmp(object->GetInitialName(), object->GetName()) == 0)
+            named.push_back(object);
+    }
+    KZelRenamingStrategyZel6().DecodeScene(&scene);
+    for (KZelObject* object : named) {
+        if (std::strcmp(object->GetInitialName(), object->GetName()) != 0)
+            object->SetInitialName(object->GetName());
+    }
+}
+
+/// Whether a material of the scene has a texture on one of its channels.
+bool MaterialsHoldTextures(const KZelScene& scene)
+{
+    for (int i = 0; i < scene.GetSrcObjectCount(KZelSurfaceMaterial::ClassId); ++i) {
+        const KZelObject* material = scene.GetSrcObject(KZelSurfaceMaterial::ClassId, i);
+        for (const char* channel : KZelLayerElement::TEXTURE_CHANNEL_NAMES) {
+            const KZelProperty property = material ? material->FindProperty(channel) : KZelProperty();
+            if (property.IsValid() && property.GetSrcObjectCount(KZelTexture::ClassId) > 0)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -103,7 +140,7 @@ KZelReaderZel6Impl::~KZelReaderZel6Impl()
     for (int i = 0; i < mTakeInfos.GetCount(); ++i)
         ZelSdkFreeObject(mTakeInfos[i]);
     mTakeInfos.Clear();
-    DestroyTemplateObjects();
+    mTemplates.Clear();
     ZelSdkFreeObject(mOwnZel);
     ZelSdkFreeObject(mStreamView);
 }
@@ -496,10 +533,17 @@ void KZelReaderZel6Impl::FixUpScene(KZelScene& scene)
         if (steps[i])
             steps[i](*this, scene);
     }
-    KZelMaterialConverter(mManager, nullptr).ConnectTexturesToMaterials(scene);
+    // Files of the layer-element form get their textures onto materials. A file whose materials
+    // hold textures already is in the material form: its texture elements are what the writer
+    // kept for older readers, and moving them would give the materials copies with other
+    // textures.
+    if (!MaterialsHoldTextures(scene))
+        KZelMaterialConverter(mManager, nullptr).ConnectTexturesToMaterials(scene);
     if (KZel6SceneStep layered = KZel6ReadFamilies::LayeredTextureFixUp())
         layered(*this, scene);
-    KZelRenamingStrategyZel6().DecodeScene(&scene);
+    DecodeNames(scene);
+    KZelRecordClusterLinkNames(scene);
+    KZelTakeControlSetsFromPlugs(scene);
 }
 
 bool KZelReaderZel6Impl::MainRead(KZelDocument* document, KZel* engine)
@@ -512,7 +556,7 @@ bool KZelReaderZel6Impl::MainRead(KZelDocument* document, KZel* engine)
     // Numbers are read without the process locale: nothing here switches it.
     if (manager)
         manager->EmitPluginsEvent(KZelEventPreImport(document));
-    DestroyTemplateObjects();
+    mTemplates.Clear();
     mObjectMap.Clear();
     // What an earlier read left names objects that may be gone.
     mBlendModes.clear();

@@ -7,6 +7,7 @@
 #include "core/kset.h"
 #include "core/kstring.h"
 #include "core/ktime.h"
+#include "formats/native/kzelnativeproperties.h"
 #include "formats/native/kzelzel6lastcamera.h"
 #include "manager/kzelclassid.h"
 #include "object/kzelproperty.h"
@@ -205,9 +206,6 @@ bool KZel6PropertiesOnly(KZelReaderZel6Impl& reader, KZelObject& object, const K
 kZelClassId ClassIdForStoredType(const KString& type, const KString& subType, KZelSdkManager* manager,
                                  KZel7ClassFamily family, int& runtimeClasses);
 
-/// Whether any of the property's flags is marked modified.
-bool HasModifiedFlags(const KZelProperty& property);
-
 /// The private implementation of KZelReaderZel6: the frame of a read, the definitions, the
 /// objects and the property blocks, with the helpers every record reader shares.
 class KZelReaderZel6Impl
@@ -263,7 +261,6 @@ public:
     void Register(const KString& fullName, KZelObject* object);
     /// The object entered under the full name; null when none was.
     KZelObject* FindObject(const KString& fullName) const;
-    void DestroyTemplateObjects();
 
     // Property blocks and templates (kzelreaderzel6properties.cpp) ---------------------------
 
@@ -272,9 +269,6 @@ public:
     /// Progress, the property block and, when there was one, "ObjectFlags".
     bool ReadObjectProperties(KZelObject* object, KZel* file, bool nodeAttributeProperties);
     bool ReadObjectProperties(KZelObject* object) { return ReadObjectProperties(object, mZel, true); }
-    /// "ObjectFlags" onto the object's low 20 bits; true.
-    bool ReadObjectFlags(KZelObject* object);
-    bool ApplyPropertyTemplate(KZelObject* object);
 
     // State ----------------------------------------------------------------------------------
 
@@ -305,8 +299,7 @@ public:
     KZelStatisticsZel* mStatistics = nullptr;
     KArrayTemplate<KZelTakeInfo*> mTakeInfos;
     KZelDocumentInfo* mSceneInfo = nullptr;
-    /// The property templates by class; owned.
-    std::map<KZelClassIdInfo*, KZelObject*> mTemplates;
+    KZelPropertyTemplates mTemplates;
     KZelProgress* mProgress = nullptr;
     /// Progress is reported only while the objects are read.
     bool mProgressOff = true;

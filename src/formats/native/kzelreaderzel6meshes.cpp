@@ -217,10 +217,12 @@ bool KZel6Geometry::ReadControlPoints(Reader& reader, KZelGeometryBase& geometry
     geometry.SetControlPointCount(count);
     KZelVector4* points = geometry.GetControlPoints();
     if (points && geometry.GetControlPointsCount() == count) {
+        // The file keeps positions: their fourth component is 1, as the version-7 reader and
+        // this reader's surfaces give it.
         for (int i = 0; i < count; ++i) {
-            points[i][0] = zel.FieldReadD();
-            points[i][1] = zel.FieldReadD();
-            points[i][2] = zel.FieldReadD();
+            const double x = zel.FieldReadD();
+            const double y = zel.FieldReadD();
+            points[i] = KZelVector4(x, y, zel.FieldReadD(), 1.0);
         }
     }
     zel.FieldReadEnd();
@@ -815,7 +817,10 @@ bool KZel6Geometry::ReadShapeDeltas(Reader& reader, KZelShape& shape, KZelGeomet
         }
         zel.FieldReadEnd();
     }
-    if (base.GetAttributeType() == KZelNodeAttribute::eAttributeMesh) {
+    const KZelLayer* baseLayer = base.GetLayer(0);
+    const KZelLayerElementNormal* baseNormals = baseLayer ? baseLayer->GetNormals() : nullptr;
+    // The normal offsets move the base's normals: a base without them gives the shape none.
+    if (base.GetAttributeType() == KZelNodeAttribute::eAttributeMesh && baseNormals) {
         if (shape.GetLayerCount() < 1)
             shape.CreateLayer();
         KZelLayer* layer = shape.GetLayer(0);
@@ -824,13 +829,10 @@ bool KZel6Geometry::ReadShapeDeltas(Reader& reader, KZelShape& shape, KZelGeomet
             normals = KZelLayerElementNormal::Create(&shape, "");
             layer->SetNormals(normals);
         }
-        const KZelLayer* baseLayer = base.GetLayer(0);
-        const KZelLayerElementNormal* baseNormals = baseLayer ? baseLayer->GetNormals() : nullptr;
         if (normals) {
             normals->SetMappingMode(E::eByVertice);
             normals->SetReferenceMode(E::eDirect);
-            if (baseNormals)
-                normals->GetDirectArray() = baseNormals->GetDirectArray();
+            normals->GetDirectArray() = baseNormals->GetDirectArray();
             KZelLayerElementArrayTemplate<KZelVector4>& values = normals->GetDirectArray();
             const int count = values.GetCount();
             if (count > 0 && zel.FieldReadBegin("Normals")) {

@@ -199,57 +199,10 @@ KZelObject* KZelReaderZel6Impl::FindObject(const KString& fullName) const
 // ---------------------------------------------------------------------------------------
 // Definitions and templates
 
-void KZelReaderZel6Impl::DestroyTemplateObjects()
-{
-    for (auto& entry : mTemplates)
-        entry.second->Destroy(false, false);
-    mTemplates.clear();
-}
-
 bool KZelReaderZel6Impl::ReadDefinitions(std::vector<KString>& types)
 {
-    KZel& zel = *mZel;
-    if (!zel.FieldReadBegin("Definitions"))
-        return true;
-    if (!zel.FieldReadBlockBegin()) {
-        zel.FieldReadEnd();
-        return true;
-    }
-    zel.FieldReadI("Version", 0);
-    // The engine finds records without regard to case: one walk per name, whatever its case.
-    std::set<std::string> listed;
-    while (zel.FieldReadBegin("ObjectType")) {
-        KString name(zel.FieldReadS());
-        if (name == "Character")
-            name = "Constraint";
-        if (listed.insert(std::string(name.Lower().Buffer())).second) {
-            types.push_back(name);
-            if (zel.FieldReadBlockBegin()) {
-                while (zel.FieldReadBegin("PropertyTemplate")) {
-                    const KString className(zel.FieldReadS());
-                    const kZelClassId classId = mManager.FindClass(className.Buffer());
-                    // A file names templates only for classes of plain objects.
-                    if (classId.IsValid() && KZel7IsClassOfFamily(classId, KZel7ClassFamily::eObject) &&
-                        zel.FieldReadBlockBegin()) {
-                        const KString objectName = className + "_TemplateObject";
-                        KZelObject* made = mManager.CreateNewObjectFromClassId(classId, objectName.Buffer());
-                        if (made) {
-                            mManager.UnregisterObject(made);
-                            const bool read = ReadPropertyBlock(made, mZel, true);
-                            if (!read || !mTemplates.emplace(classId.GetClassIdInfo(), made).second)
-                                made->Destroy(false, false);
-                        }
-                        zel.FieldReadBlockEnd();
-                    }
-                    zel.FieldReadEnd();
-                }
-                zel.FieldReadBlockEnd();
-            }
-        }
-        zel.FieldReadEnd();
-    }
-    zel.FieldReadBlockEnd();
-    zel.FieldReadEnd();
+    mTemplates.ReadDefinitions(*mZel, mManager, types,
+                               [this](KZelObject& made) { return ReadPropertyBlock(&made, mZel, true); });
     return true;
 }
 
@@ -259,23 +212,7 @@ bool KZelReaderZel6Impl::ReadDefinitions(std::vector<KString>& types)
 KZelObject* KZelReaderZel6Impl::CreateOrCloneFromReference(const kZelClassId& classId, const char* classNameHint,
                                                            const KZel6Record& record)
 {
-    if (!classId.IsValid())
-        return nullptr;
-    KZelObject* source = KZel7CloneSource(record.mReferenced);
-    if (source && source->Is(classId)) {
-        if (KZelObject* made = KZel7CloneOrSelf(*source, record.mName, &classId)) {
-            ApplyPropertyTemplate(made);
-            return made;
-        }
-    }
-    const kZelClassId hinted = classNameHint && *classNameHint ? mManager.FindClass(classNameHint) : kZelClassId();
-    KZelObject* made = mManager.CreateNewObjectFromClassId(hinted.IsValid() ? hinted : classId, record.mName.Buffer());
-    if (made && !made->Is(classId)) {
-        made->Destroy();
-        made = nullptr;
-    }
-    ApplyPropertyTemplate(made);
-    return made;
+    return mTemplates.CreateOrClone(mManager, classId, classNameHint, record.mName, record.mReferenced);
 }
 
 KZelObject* KZelReaderZel6Impl::MakeGeneric(const KZel6Record& record, KZel7ClassFamily family)
@@ -286,13 +223,13 @@ KZelObject* KZelReaderZel6Impl::MakeGeneric(const KZel6Record& record, KZel7Clas
     KZelObject* source = KZel7CloneSource(record.mReferenced);
     if (source && source->Is(classId)) {
         if (KZelObject* made = KZel7CloneOrSelf(*source, record.mName, nullptr)) {
-            ApplyPropertyTemplate(made);
+            mTemplates.Apply(made);
             return made;
         }
     }
     // Made through the manager, so that the object has its run-time class and is listed.
     KZelObject* made = mManager.CreateNewObjectFromClassId(classId, record.mName.Buffer());
-    ApplyPropertyTemplate(made);
+    mTemplates.Apply(made);
     return made;
 }
 

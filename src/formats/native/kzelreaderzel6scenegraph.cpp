@@ -680,24 +680,9 @@ bool KZel6SceneGraph::ReadCharacter(Reader& reader, KZelObject& object, const KZ
         if (property.IsValid())
             property.Set(&value, eZelTypeBool, true);
     }
-    for (const KZelCharacterSlotSection& slot : kZelCharacterSlotSections) {
-        if (!zel.FieldReadBegin(slot.mField))
-            continue;
-        if (zel.FieldReadBlockBegin()) {
-            ReadCharacterLinkOffsets(reader, *character, slot.mId);
-            zel.FieldReadBlockEnd();
-        }
-        zel.FieldReadEnd();
-    }
-    for (const KZelCharacterGroupSection& group : kZelCharacterGroupSections) {
-        if (!zel.FieldReadBegin(group.mField))
-            continue;
-        if (zel.FieldReadBlockBegin()) {
-            ReadGroupLinks(reader, *character, group.mId);
-            zel.FieldReadBlockEnd();
-        }
-        zel.FieldReadEnd();
-    }
+    KZelReadCharacterSections(
+        zel, [&](ECharacterNodeId id) { ReadCharacterLinkOffsets(reader, *character, id); },
+        [&](ECharacterGroupId group) { ReadGroupLinks(reader, *character, group); });
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "core/kpath.h"
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"
+#include "formats/native/kzelnativegeometry.h"
 #include "formats/native/kzelnativereader.h"
 #include "formats/native/kzelreaderzel6content.h"
 #include "geometry/kzelblendshape.h"
@@ -488,11 +489,7 @@ void KZel6Content::FixCameraSwitcherIndices(KZelReaderZel6Impl&, KZelScene& scen
 
 void KZel6Content::FixBlendShapeChannels(KZelReaderZel6Impl&, KZelScene& scene)
 {
-    KZelAnimStack* stack = KZelCheckedCast<KZelAnimStack>(scene.GetSrcObject(KZelAnimStack::ClassId, 0));
-    KZelAnimLayer* layer =
-        stack ? KZelCheckedCast<KZelAnimLayer>(stack->GetSrcObject(KZelAnimLayer::ClassId, 0)) : nullptr;
-    const int geometries = scene.GetSrcObjectCount(KZelGeometry::ClassId);
-    for (int g = 0; g < geometries; ++g) {
+    for (int g = 0; g < scene.GetSrcObjectCount(KZelGeometry::ClassId); ++g) {
         KZelGeometry* geometry = KZelCheckedCast<KZelGeometry>(scene.GetSrcObject(KZelGeometry::ClassId, g));
         const int deformers = geometry ? geometry->GetDeformerCount(KZelDeformer::eBlendShape) : 0;
         for (int d = 0; d < deformers; ++d) {
@@ -501,30 +498,8 @@ void KZel6Content::FixBlendShapeChannels(KZelReaderZel6Impl&, KZelScene& scene)
             const int channels = blend ? blend->GetBlendShapeChannelCount() : 0;
             for (int c = 0; c < channels; ++c) {
                 KZelBlendShapeChannel* channel = blend->GetBlendShapeChannel(c);
-                KZelShape* shape = channel ? channel->GetTargetShape(0) : nullptr;
-                if (!shape)
-                    continue;
-                KZelProperty found = geometry->FindProperty(shape->GetName(), true);
-                if (!found.IsValid()) {
-                    if (KZelNode* node = geometry->GetNode(0))
-                        found = node->FindProperty(shape->GetName(), true);
-                }
-                if (!found.IsValid())
-                    continue;
-                channel->DeformPercent.CopyValue(found);
-                if (!layer)
-                    continue;
-                // Only an animated property has something to copy: none is made on it.
-                KZelAnimCurveNode* from = found.GetCurveNode(layer, false);
-                KZelAnimCurve* source = from ? from->GetCurve(0u) : nullptr;
-                if (!source)
-                    continue;
-                KZelAnimCurveNode* to = channel->DeformPercent.GetCurveNode(layer, true);
-                KZelAnimCurve* target = to ? to->GetCurve(0u) : nullptr;
-                if (to && !target)
-                    target = to->CreateCurve(to->GetName(), 0u);
-                if (target && target != source)
-                    target->CopyFrom(*source, true);
+                if (const KZelShape* shape = channel ? channel->GetTargetShape(0) : nullptr)
+                    KZelTakeShapeChannelProperty(scene, *geometry, *channel, *shape);
             }
         }
     }

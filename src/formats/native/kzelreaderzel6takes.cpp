@@ -220,7 +220,8 @@ void ReadTakeContent(Reader& reader, KZelScene& scene, KZelAnimStack& stack, KZe
 }
 
 /// The layers made for the take, from the first made on, get the names the take gives their
-/// ids (a layer's id is its place in the stack).
+/// ids (a layer's id is its place in the stack), as first names too: the name they were made
+/// under only stood in.
 void NameMadeLayers(KZelAnimStack& stack, int firstMade, const KZelTakeInfo& info)
 {
     for (int i = 0; i < info.mLayerInfoList.GetCount(); ++i) {
@@ -228,7 +229,7 @@ void NameMadeLayers(KZelAnimStack& stack, int firstMade, const KZelTakeInfo& inf
         KZelObject* layer = named && named->mId >= firstMade ? stack.GetSrcObject(KZelAnimLayer::ClassId, named->mId)
                                                              : nullptr;
         if (layer && !named->mName.IsEmpty())
-            layer->SetName(named->mName.Buffer());
+            layer->SetInitialName(named->mName.Buffer());
     }
 }
 

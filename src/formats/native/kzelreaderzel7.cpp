@@ -10,6 +10,8 @@
 #include "core/kzelmemoryallocator.h"
 #include "core/kzelprogress.h"
 #include "fileio/kzel.h"
+#include "formats/native/kzelcharactersections.h"
+#include "formats/native/kzelnativegeometry.h"
 #include "formats/native/kzelnativereaderframe.h"
 #include "formats/native/kzelreaderzel7impl.h"
 #include "formats/native/kzelstreamview.h"
@@ -90,7 +92,7 @@ KZelReaderZel7Impl::KZelReaderZel7Impl(KZelSdkManager& manager, KZelImporter& im
 
 KZelReaderZel7Impl::~KZelReaderZel7Impl()
 {
-    ClearTemplates();
+    mTemplates.Clear();
     ClearTakeInfos();
     ZelSdkFreeObject(mStatistics);
     if (mTempGlobalSettings)
@@ -376,7 +378,7 @@ bool KZelReaderZel7Impl::MainRead(KZelDocument* document, KZel* engine)
     mScene = KZelCheckedCast<KZelScene>(document);
     if (manager)
         manager->EmitPluginsEvent(KZelEventPreImport(document));
-    ClearTemplates();
+    mTemplates.Clear();
     mObjectIds.clear();
     mObjectToId.clear();
     mRuntimeClasses = 0;
@@ -496,6 +498,8 @@ bool KZelReaderZel7Impl::MainRead(KZelDocument* document, KZel* engine)
             if (steps[i])
                 steps[i](*this, *mScene);
         }
+        KZelRecordClusterLinkNames(*mScene);
+        KZelTakeControlSetsFromPlugs(*mScene);
     }
     if (ok) {
         const KString option = StringOption(kMediaFolderOption, KString());

@@ -11,6 +11,7 @@
 #include "core/kzelmemoryallocator.h"
 #include "core/kzelweightedmapping.h"
 #include "fileio/kzel.h"
+#include "formats/native/kzelnativegeometry.h"
 #include "formats/native/kzelreaderzel7impl.h"
 #include "geometry/kzelblendshape.h"
 #include "geometry/kzelblendshapechannel.h"
@@ -140,8 +141,8 @@ void ReadShapeFields(KZelReaderZel7Impl& reader, KZelShape& shape)
                 target[i] = values[i];
         }
         zel.FieldReadEnd();
+        // The normals come with their own record: a shape stored without them gets none.
         shape.InitControlPoints(n);
-        shape.InitNormals(n);
     }
     if (zel.FieldReadBegin("Vertices")) {
         int count = 0;
@@ -484,6 +485,8 @@ void CompleteShape(KZelReaderZel7Impl& reader, KZelGeometry& geometry, KZelShape
         for (int c = 0; c < 3; ++c)
             points[k][c] += offsets[j][c];
     }
+    // Point j is the base's point j now: an index list would send it to another.
+    shape.SetControlPointIndicesCount(0);
 
     KZelMesh* mesh = KZelCheckedCast<KZelMesh>(&geometry);
     const KZelLayer* baseLayer = mesh ? mesh->GetLayer(0) : nullptr;
@@ -522,29 +525,6 @@ void CompleteShape(KZelReaderZel7Impl& reader, KZelGeometry& geometry, KZelShape
         BadIndex(reader);
 }
 
-/// The channel takes the value, and the animation, of the property named like its shape,
-/// which older files keep on the geometry or its node.
-void TakeShapeProperty(KZelScene& scene, KZelGeometry& geometry, KZelBlendShapeChannel& channel, KZelShape& shape)
-{
-    KZelProperty property = geometry.FindProperty(shape.GetName());
-    if (!property.IsValid()) {
-        if (KZelNode* node = geometry.GetNode(0))
-            property = node->FindProperty(shape.GetName());
-    }
-    if (!property.IsValid())
-        return;
-    channel.DeformPercent.CopyValue(property);
-    KZelAnimStack* stack = KZelCheckedCast<KZelAnimStack>(scene.GetSrcObject(KZelAnimStack::ClassId, 0));
-    KZelAnimLayer* layer = stack ? KZelCheckedCast<KZelAnimLayer>(stack->GetSrcObject(KZelAnimLayer::ClassId, 0)) : nullptr;
-    if (!layer)
-        return;
-    KZelTypedProperty<double> typed(property);
-    KZelAnimCurve* from = typed.GetCurve<KZelAnimCurve>(layer, nullptr, true);
-    KZelAnimCurve* to = channel.DeformPercent.GetCurve<KZelAnimCurve>(layer, nullptr, true);
-    if (from && to && from != to)
-        to->CopyFrom(*from, true);
-}
-
 } // namespace
 
 void KZel7CompleteBlendShapes(KZelReaderZel7Impl& reader, KZelScene& scene)
@@ -562,7 +542,7 @@ void KZel7CompleteBlendShapes(KZelReaderZel7Impl& reader, KZelScene& scene)
                     if (!shape)
                         continue;
                     CompleteShape(reader, *geometry, *shape);
-                    TakeShapeProperty(scene, *geometry, *channel, *shape);
+                    KZelTakeShapeChannelProperty(scene, *geometry, *channel, *shape);
                 }
             }
         }

@@ -5,6 +5,7 @@
 #include "core/karraytemplate.h"
 #include "core/kstring.h"
 #include "fileio/kzelfileheaderinfo.h"
+#include "formats/native/kzelnativeproperties.h"
 #include "manager/kzelclassid.h"
 
 #include <cstdint>
@@ -264,11 +265,9 @@ public:
     bool ReadObjectProperties(KZelObject* object);
     /// The properties, then the keys.
     bool ReadAnimationCurve(KZelObject* curve);
-    bool ApplyPropertyTemplate(KZelObject* object);
     /// The object types in definition order, and the templates.
     bool ReadDefinitions(std::vector<KString>& types);
     void ReadDefinitionStatistics();
-    void ClearTemplates();
     /// The payload at the current record into the target.
     bool ReadBinaryData(KZelBinaryTarget& target);
     /// Lets a payload or an image fall short of its announced size by that many bytes, zeros
@@ -351,8 +350,7 @@ public:
     std::unordered_map<const KZelObject*, int64_t> mObjectToId;
     /// The nodes of "Model" records by name, in byte order.
     std::multimap<std::string, KZelNode*> mNodeNames;
-    /// The property templates by class; owned.
-    std::map<KZelClassIdInfo*, KZelObject*> mTemplates;
+    KZelPropertyTemplates mTemplates;
 
     KZelDocumentInfo* mHeaderSceneInfo = nullptr;
     KZelGlobalSettings* mTempGlobalSettings = nullptr;

@@ -532,24 +532,9 @@ bool KZel7ReadCharacter(Reader& reader, KZelObject& object, const KZel7Record&)
     const bool read = reader.ReadObjectProperties(character);
     SetValue(*character, "LockXForm", zel.FieldReadB("LOCK_XFORM", false), eZelTypeBool);
     SetValue(*character, "LockPick", zel.FieldReadB("LOCK_PICK", false), eZelTypeBool);
-    for (const KZelCharacterSlotSection& slot : kZelCharacterSlotSections) {
-        if (!zel.FieldReadBegin(slot.mField))
-            continue;
-        if (zel.FieldReadBlockBegin()) {
-            ReadCharacterLink(zel, *character, slot.mId);
-            zel.FieldReadBlockEnd();
-        }
-        zel.FieldReadEnd();
-    }
-    for (const KZelCharacterGroupSection& group : kZelCharacterGroupSections) {
-        if (!zel.FieldReadBegin(group.mField))
-            continue;
-        if (zel.FieldReadBlockBegin()) {
-            ReadGroupLinks(zel, *character, group.mId);
-            zel.FieldReadBlockEnd();
-        }
-        zel.FieldReadEnd();
-    }
+    KZelReadCharacterSections(
+        zel, [&](ECharacterNodeId id) { ReadCharacterLink(zel, *character, id); },
+        [&](ECharacterGroupId group) { ReadGroupLinks(zel, *character, group); });
     return read;
 }
 

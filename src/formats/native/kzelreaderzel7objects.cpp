@@ -117,24 +117,7 @@ KZelObject* KZel7CloneOrSelf(KZelObject& source, const KString& name, const kZel
 KZelObject* KZelReaderZel7Impl::CreateOrClone(const kZelClassId& classId, const char* classNameHint,
                                               const KZel7Record& record)
 {
-    if (!classId.IsValid())
-        return nullptr;
-    KZelObject* source = KZel7CloneSource(record.mReferenced);
-    if (source && source->Is(classId)) {
-        if (KZelObject* made = KZel7CloneOrSelf(*source, record.mName, &classId)) {
-            ApplyPropertyTemplate(made);
-            return made;
-        }
-    }
-    const kZelClassId hinted = classNameHint && *classNameHint ? mManager.FindClass(classNameHint) : kZelClassId();
-    KZelObject* made = mManager.CreateNewObjectFromClassId(hinted.IsValid() ? hinted : classId, record.mName.Buffer());
-    if (made && !made->Is(classId)) {
-        made->Destroy();
-        made = nullptr;
-    }
-    if (made)
-        ApplyPropertyTemplate(made);
-    return made;
+    return mTemplates.CreateOrClone(mManager, classId, classNameHint, record.mName, record.mReferenced);
 }
 
 KZelObject* KZelReaderZel7Impl::MakeGeneric(const KZel7Record& record, KZel7ClassFamily family)
@@ -145,14 +128,14 @@ KZelObject* KZelReaderZel7Impl::MakeGeneric(const KZel7Record& record, KZel7Clas
     KZelObject* source = KZel7CloneSource(record.mReferenced);
     if (source && KZel7IsClassOfFamily(source->GetRuntimeClassId(), KZel7ClassFamily::eObject)) {
         if (KZelObject* made = KZel7CloneOrSelf(*source, record.mName, nullptr)) {
-            ApplyPropertyTemplate(made);
+            mTemplates.Apply(made);
             return made;
         }
     }
     // Made through the manager, so that the object has its run-time class and is listed.
     KZelObject* made = mManager.CreateNewObjectFromClassId(classId, record.mName.Buffer());
     if (made)
-        ApplyPropertyTemplate(made);
+        mTemplates.Apply(made);
     return made;
 }
 

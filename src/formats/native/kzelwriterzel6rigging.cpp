@@ -3,9 +3,9 @@
 // sub-documents, containers (with their embedded templates), generic nodes and control-set
 // plugs.
 
-#include "core/karraytemplate.h"
 #include "fileio/kzel.h"
 #include "formats/native/kzelcharactersections.h"
+#include "formats/native/kzelnativewriter.h"
 #include "formats/native/kzelwriterzel6impl.h"
 #include "manager/kzelsdkmanager.h"
 #include "math/kzelmatrix.h"
@@ -25,98 +25,12 @@ namespace zelsdk_2012_0 {
 
 namespace {
 
-static_assert(eCharacterReference == 67 && eCharacterLeftFloorContact == 68 && eCharacterRightFloorContact == 69 &&
-                  eCharacterLeftHandFloorContact == 88 && eCharacterRightHandFloorContact == 89,
-              "the character slots the file names");
-
-/// The x, y and z fields of an offset, each a double.
-void WriteOffset(KZel& zel, const char* prefix, KZelVector4 value, const KZelProperty& property)
-{
-    // The offset property, when the link carries one, has the last word.
-    if (property.IsValid()) {
-        zelVectorTemplate3<double> read;
-        if (property.Get(&read, eZelTypeDouble3))
-            value.Set(read[0], read[1], read[2], value[3]);
-    }
-    const char* const axes[] = {"X", "Y", "Z"};
-    for (int i = 0; i < 3; ++i)
-        zel.FieldWriteD((KString(prefix) + axes[i]).Buffer(), value[i]);
-}
-
-/// The link of the slot, when it is written: its node lies in the scene, or it has a name.
-bool WrittenLink(const KZelCharacter& character, ECharacterNodeId id, const KZelScene* scene, KZelCharacterLink& link)
-{
-    if (!character.GetCharacterLink(id, &link))
-        return false;
-    return (link.mNode && link.mNode->GetScene() == scene) || !link.mName.IsEmpty();
-}
-
-void WriteLinkRecord(KZel& zel, const KZelCharacterLink& link)
-{
-    if (!link.mName.IsEmpty())
-        zel.FieldWriteS("NAME", link.mName);
-    WriteOffset(zel, "TOFFSET", link.mOffsetT, link.mPropertyOffsetT);
-    WriteOffset(zel, "ROFFSET", link.mOffsetR, link.mPropertyOffsetR);
-    WriteOffset(zel, "SOFFSET", link.mOffsetS, link.mPropertyOffsetS);
-    WriteOffset(zel, "PARENTROFFSET", link.mParentROffset, link.mPropertyParentOffsetR);
-    if (link.mHasRotSpace)
-        KZelWriteCharacterRotationSpace(zel, link);
-}
-
-/// A block holding the slot's link record, empty when the link is not written.
-void WriteSlot(KZel& zel, const char* name, const KZelCharacter& character, ECharacterNodeId id,
-               const KZelScene* scene)
-{
-    zel.FieldWriteBegin(name);
-    zel.FieldWriteBlockBegin();
-    KZelCharacterLink link;
-    if (WrittenLink(character, id, scene, link))
-        WriteLinkRecord(zel, link);
-    zel.FieldWriteBlockEnd();
-    zel.FieldWriteEnd();
-}
-
-void WriteGroup(KZel& zel, const char* name, const KZelCharacter& character, ECharacterGroupId group,
-                const KZelScene* scene)
-{
-    zel.FieldWriteBegin(name);
-    zel.FieldWriteBlockBegin();
-    for (int i = 0; i < KZelCharacter::GetCharacterGroupCount(group); ++i) {
-        const ECharacterNodeId id = KZelCharacter::GetCharacterGroupElementByIndex(group, i);
-        KZelCharacterLink link;
-        if (!WrittenLink(character, id, scene, link))
-            continue;
-        zel.FieldWriteBegin("LINK");
-        zel.FieldWriteS(KZelCharacter::GetCharacterGroupNameByIndex(group, i));
-        zel.FieldWriteBlockBegin();
-        WriteLinkRecord(zel, link);
-        zel.FieldWriteBlockEnd();
-        zel.FieldWriteEnd();
-    }
-    zel.FieldWriteBlockEnd();
-    zel.FieldWriteEnd();
-}
-
 void WriteCharacterFields(KZel& zel, const KZelCharacter& character, const KZelScene* scene)
 {
     zel.FieldWriteB("CHARACTERIZE", character.Characterize.Get());
     zel.FieldWriteB("LOCK_XFORM", character.LockXForm.Get());
     zel.FieldWriteB("LOCK_PICK", character.LockPick.Get());
-    for (const KZelCharacterSlotSection& slot : kZelCharacterSlotSections)
-        WriteSlot(zel, slot.mField, character, slot.mId, scene);
-    // Group 8 has no block.
-    for (const KZelCharacterGroupSection& group : kZelCharacterGroupSections)
-        WriteGroup(zel, group.mField, character, group.mId, scene);
-}
-
-void WriteIndexArray(KZel& zel, const char* name, const KArrayTemplate<int>& indices)
-{
-    if (indices.GetCount() <= 0)
-        return;
-    zel.FieldWriteBegin(name);
-    for (int i = 0; i < indices.GetCount(); ++i)
-        zel.FieldWriteI(indices[i]);
-    zel.FieldWriteEnd();
+    KZelWriteCharacterDescription(zel, character, scene);
 }
 
 } // namespace
@@ -192,12 +106,7 @@ bool KZelWriterZel6Impl::WriteSelectionNode(KZelObject& object)
     // The version under the name "SelectionNode", as the format has it.
     zel.FieldWriteI("SelectionNode", 100);
     WriteObjectProperties(*node);
-    const KZelObject* selected = node->GetSrcObject(KZelObject::ClassId, 0);
-    zel.FieldWriteS("Node", KString("Model::") + (selected ? selected->GetName() : node->GetName()));
-    zel.FieldWriteB("IsTheNodeInSet", node->mIsTheNodeInSet);
-    WriteIndexArray(zel, "VertexIndexArray", node->mVertexIndices);
-    WriteIndexArray(zel, "EdgeIndexArray", node->mEdgeIndices);
-    WriteIndexArray(zel, "PolygonIndexArray", node->mPolygonIndices);
+    KZelWriteSelectionNodeFields(zel, *node);
     zel.FieldWriteBlockEnd();
     zel.FieldWriteEnd();
     return header;
@@ -213,14 +122,7 @@ bool KZelWriterZel6Impl::WriteSelectionSet(KZelObject& object)
     zel.FieldWriteBlockBegin();
     zel.FieldWriteI("Version", 100);
     WriteObjectProperties(*set);
-    zel.FieldWriteI("NbMembers", set->GetSrcObjectCount());
-    KArrayTemplate<KZelSelectionNode*> nodes;
-    KArrayTemplate<KZelObject*> objects;
-    set->GetSelectionNodesAndDirectObjects(nodes, objects);
-    for (int i = 0; i < nodes.GetCount(); ++i)
-        zel.FieldWriteS("Member", KString("SelectionNode::") + nodes[i]->GetName());
-    for (int i = 0; i < objects.GetCount(); ++i)
-        zel.FieldWriteS("Member", KString("Model::") + objects[i]->GetName());
+    KZelWriteSelectionSetMembers(zel, *set);
     zel.FieldWriteBlockEnd();
     zel.FieldWriteEnd();
     return header;

@@ -2,10 +2,8 @@
 // flattening of sub-documents, "Document", "References", "Definitions" with the property
 // templates, "Objects" with its walkers and generic objects, and the "Summary".
 
-#include "assets/kzellibrary.h"
 #include "cache/kzelcache.h"
 #include "core/karraytemplate.h"
-#include "core/kpath.h"
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"
 #include "formats/native/kzelwriterzel6.h"
@@ -179,56 +177,17 @@ bool KZelWriterZel6Impl::WriteDocumentDescription(KZelObject* document)
 
 bool KZelWriterZel6Impl::WriteReferences(KZelDocument* document, Zel6TypeWriteReferences& references)
 {
-    KZel& zel = *mZel;
-    KZelWriteBanner(zel, " Document References");
-    zel.FieldWriteBegin("References");
-    zel.FieldWriteBlockBegin();
-    KArrayTemplate<KZelDocument*> referenced;
-    document->GetReferencedDocuments(referenced);
-    for (int i = 0; i < referenced.GetCount(); ++i) {
-        KZelDocument* other = referenced[i];
-        const KZelDocumentInfo* info = other->GetDocumentInfo();
-        const KString url = info ? info->SrcDocumentUrl.Get() : KString();
-        if (url.IsEmpty())
-            continue;
-        const KString full = KZelFullPath(url.Buffer());
-        zel.FieldWriteBegin("FilePathUrl");
-        zel.FieldWriteS(zel.GetRelativeFilePath(full.Buffer()));
+    KZelReferenceForms forms;
+    forms.mDocumentPath = [](KZel& zel, const KZelDocument& other) { WriteDocumentPath(zel, &other); };
+    // The object by its name alone, in a block of its own.
+    forms.mObject = [](KZel& zel, KZelObject& object, bool) {
+        zel.FieldWriteBegin("Object");
+        zel.FieldWriteS(object.GetNameWithNameSpacePrefix());
         zel.FieldWriteBlockBegin();
-        const kZelClassId classId = other->GetRuntimeClassId();
-        zel.FieldWriteS("ObjectType", classId == KZelLibrary::ClassId ? "Library" : classId.GetZelFileTypeName(true));
-        WriteDocumentPath(zel, other);
         zel.FieldWriteBlockEnd();
         zel.FieldWriteEnd();
-    }
-    int counter = 1;
-    for (int i = 0; i < referenced.GetCount(); ++i) {
-        KZelDocument* other = referenced[i];
-        KArrayTemplate<KZelDocument*> path;
-        other->GetDocumentPathToRootDocument(path, true);
-        const bool internal = path.Find(document) >= 0;
-        KArrayTemplate<KZelObject*> objects;
-        document->GetReferencedObjects(other, objects);
-        for (int o = 0; o < objects.GetCount(); ++o) {
-            KString name("Reference_");
-            name += counter++;
-            references.mEntries.push_back({objects[o], name});
-            zel.FieldWriteBegin("Reference");
-            zel.FieldWriteS(name);
-            zel.FieldWriteC(internal ? "Internal" : "External");
-            zel.FieldWriteBlockBegin();
-            zel.FieldWriteBegin("Object");
-            zel.FieldWriteS(objects[o]->GetNameWithNameSpacePrefix());
-            zel.FieldWriteBlockBegin();
-            zel.FieldWriteBlockEnd();
-            zel.FieldWriteEnd();
-            WriteDocumentPath(zel, other);
-            zel.FieldWriteBlockEnd();
-            zel.FieldWriteEnd();
-        }
-    }
-    zel.FieldWriteBlockEnd();
-    zel.FieldWriteEnd();
+    };
+    KZelWriteReferencesSection(*mZel, *document, references, forms);
     return !EngineFailed();
 }
 

@@ -5,6 +5,7 @@
 
 #include "fileio/kzel.h"
 #include "formats/native/kzelcharactersections.h"
+#include "formats/native/kzelnativewriter.h"
 #include "formats/native/kzelwriterzel7impl.h"
 #include "io/kzelwriter.h"
 #include "math/kzelmatrix.h"
@@ -24,10 +25,6 @@
 namespace zelsdk_2012_0 {
 
 namespace {
-
-static_assert(eCharacterReference == 67 && eCharacterLeftFloorContact == 68 && eCharacterRightFloorContact == 69 &&
-                  eCharacterLeftHandFloorContact == 88 && eCharacterRightHandFloorContact == 89,
-              "the character slots the file names");
 
 void WriteTypeFlags(KZel& zel, const KStringList& flags)
 {
@@ -71,96 +68,12 @@ bool WriteCamera(KZel& zel, KZelCamera& camera)
 // ---------------------------------------------------------------------------------------
 // Characters
 
-/// The link of the slot when it is written: its node lies in the written scene, or it has a
-/// template name. The offsets come from their properties where those are valid.
-bool WrittenLink(const KZelCharacter& character, ECharacterNodeId id, const KZelScene* scene, KZelCharacterLink& link)
-{
-    if (!character.GetCharacterLink(id, &link))
-        return false;
-    if (!((link.mNode && scene && link.mNode->GetScene() == scene) || !link.mName.IsEmpty()))
-        return false;
-    const auto refresh = [](const KZelProperty& property, KZelVector4& vector) {
-        zelVectorTemplate3<double> value;
-        if (property.IsValid() && property.Get(&value, eZelTypeDouble3))
-            vector.Set(value[0], value[1], value[2], vector[3]);
-    };
-    refresh(link.mPropertyOffsetT, link.mOffsetT);
-    refresh(link.mPropertyOffsetR, link.mOffsetR);
-    refresh(link.mPropertyOffsetS, link.mOffsetS);
-    refresh(link.mPropertyParentOffsetR, link.mParentROffset);
-    return true;
-}
-
-void WriteOffset(KZel& zel, const char* prefix, const KZelVector4& value)
-{
-    const char* const axes[] = {"X", "Y", "Z"};
-    for (int i = 0; i < 3; ++i)
-        zel.FieldWriteD((KString(prefix) + axes[i]).Buffer(), value[i]);
-}
-
-void WriteLinkContent(KZel& zel, const KZelCharacterLink& link)
-{
-    if (!link.mName.IsEmpty())
-        zel.FieldWriteS("NAME", link.mName);
-    WriteOffset(zel, "TOFFSET", link.mOffsetT);
-    WriteOffset(zel, "ROFFSET", link.mOffsetR);
-    WriteOffset(zel, "SOFFSET", link.mOffsetS);
-    WriteOffset(zel, "PARENTROFFSET", link.mParentROffset);
-    if (link.mHasRotSpace)
-        KZelWriteCharacterRotationSpace(zel, link);
-}
-
-void WriteSlot(KZel& zel, const char* name, const KZelCharacter& character, ECharacterNodeId id,
-               const KZelScene* scene)
-{
-    zel.FieldWriteBegin(name);
-    zel.FieldWriteBlockBegin();
-    KZelCharacterLink link;
-    if (WrittenLink(character, id, scene, link))
-        WriteLinkContent(zel, link);
-    zel.FieldWriteBlockEnd();
-    zel.FieldWriteEnd();
-}
-
-void WriteGroup(KZel& zel, const char* name, const KZelCharacter& character, ECharacterGroupId group,
-                const KZelScene* scene)
-{
-    zel.FieldWriteBegin(name);
-    zel.FieldWriteBlockBegin();
-    for (int i = 0; i < KZelCharacter::GetCharacterGroupCount(group); ++i) {
-        KZelCharacterLink link;
-        if (!WrittenLink(character, KZelCharacter::GetCharacterGroupElementByIndex(group, i), scene, link))
-            continue;
-        zel.FieldWriteBegin("LINK");
-        zel.FieldWriteS(KZelCharacter::GetCharacterGroupNameByIndex(group, i));
-        zel.FieldWriteBlockBegin();
-        WriteLinkContent(zel, link);
-        zel.FieldWriteBlockEnd();
-        zel.FieldWriteEnd();
-    }
-    zel.FieldWriteBlockEnd();
-    zel.FieldWriteEnd();
-}
-
 void WriteCharacterDescription(KZel& zel, const KZelCharacter& character, const KZelScene* scene)
 {
     zel.FieldWriteB("CHARACTERIZE", true);
     zel.FieldWriteB("LOCK_XFORM", false);
     zel.FieldWriteB("LOCK_PICK", false);
-    for (const KZelCharacterSlotSection& slot : kZelCharacterSlotSections)
-        WriteSlot(zel, slot.mField, character, slot.mId, scene);
-    for (const KZelCharacterGroupSection& group : kZelCharacterGroupSections)
-        WriteGroup(zel, group.mField, character, group.mId, scene);
-}
-
-void WriteIndices(KZel& zel, const char* name, const KArrayTemplate<int>& indices)
-{
-    if (indices.GetCount() <= 0)
-        return;
-    zel.FieldWriteBegin(name);
-    for (int i = 0; i < indices.GetCount(); ++i)
-        zel.FieldWriteI(indices[i]);
-    zel.FieldWriteEnd();
+    KZelWriteCharacterDescription(zel, character, scene);
 }
 
 } // namespace
@@ -318,12 +231,7 @@ bool KZel7SelectionNodeContent(KZelWriterZel7Impl& writer, KZelObject& object)
     KZelSelectionNode* node = KZelCheckedCast<KZelSelectionNode>(&object);
     if (!node)
         return written;
-    const KZelObject* selected = node->GetSrcObject(KZelObject::ClassId, 0);
-    zel.FieldWriteS("Node", KString("Model::") + (selected ? selected->GetName() : node->GetName()));
-    zel.FieldWriteB("IsTheNodeInSet", node->mIsTheNodeInSet);
-    WriteIndices(zel, "VertexIndexArray", node->mVertexIndices);
-    WriteIndices(zel, "EdgeIndexArray", node->mEdgeIndices);
-    WriteIndices(zel, "PolygonIndexArray", node->mPolygonIndices);
+    KZelWriteSelectionNodeFields(zel, *node);
     return written;
 }
 
@@ -335,14 +243,7 @@ bool KZel7SelectionSetContent(KZelWriterZel7Impl& writer, KZelObject& object)
     KZelSelectionSet* set = KZelCheckedCast<KZelSelectionSet>(&object);
     if (!set)
         return written;
-    zel.FieldWriteI("NbMembers", set->GetSrcObjectCount());
-    KArrayTemplate<KZelSelectionNode*> nodes;
-    KArrayTemplate<KZelObject*> objects;
-    set->GetSelectionNodesAndDirectObjects(nodes, objects);
-    for (int i = 0; i < nodes.GetCount(); ++i)
-        zel.FieldWriteS("Member", KString("SelectionNode::") + nodes[i]->GetName());
-    for (int i = 0; i < objects.GetCount(); ++i)
-        zel.FieldWriteS("Member", KString("Model::") + objects[i]->GetName());
+    KZelWriteSelectionSetMembers(zel, *set);
     return written;
 }
 

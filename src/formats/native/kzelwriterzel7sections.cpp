@@ -3,7 +3,6 @@
 // character-pose scenes and the array record helpers.
 
 #include "core/karraytemplate.h"
-#include "core/kpath.h"
 #include "core/kzelprogress.h"
 #include "fileio/kzel.h"
 #include "formats/native/kzelwriterzel7.h"
@@ -15,7 +14,6 @@
 #include "manager/kzelsdkmanager.h"
 #include "object/kzelcollection.h"
 #include "object/kzeltypedproperty.h"
-#include "assets/kzellibrary.h"
 #include "scene/kzelcharacterpose.h"
 #include "scene/kzelconstraint.h"
 #include "scene/kzeldocument.h"
@@ -125,58 +123,16 @@ bool KZelWriterZel7Impl::WriteDocumentsSection()
 
 bool KZelWriterZel7Impl::WriteReferencesSection()
 {
-    KZel& zel = *mZel;
-    KZelWriteBanner(zel, " Document References");
-    zel.FieldWriteBegin("References");
-    zel.FieldWriteBlockBegin();
-    KArrayTemplate<KZelDocument*> referenced;
-    mDocument->GetReferencedDocuments(referenced);
-    for (int i = 0; i < referenced.GetCount(); ++i) {
-        KZelDocument* document = referenced[i];
-        KZelDocumentInfo* info = document->GetDocumentInfo();
-        const KString url = info ? info->SrcDocumentUrl.Get() : KString();
-        if (url.IsEmpty())
-            continue;
-        const KString full = KZelFullPath(url.Buffer());
-        zel.FieldWriteBegin("FilePathUrl");
-        zel.FieldWriteS(zel.GetRelativeFilePath(full.Buffer()));
-        zel.FieldWriteBlockBegin();
-        zel.FieldWriteS("ObjectType", document->Is(KZelLibrary::ClassId)
-                                          ? "Library"
-                                          : document->GetRuntimeClassId().GetZelFileTypeName(true));
-        DocumentPath(zel, document);
-        zel.FieldWriteBlockEnd();
+    KZelReferenceForms forms;
+    forms.mDocumentPath = [](KZel& zel, const KZelDocument& document) { DocumentPath(zel, &document); };
+    forms.mObject = [this](KZel& zel, KZelObject& object, bool internal) {
+        zel.FieldWriteBegin("Object");
+        if (internal)
+            zel.FieldWriteLL(GetObjectId(&object));
+        zel.FieldWriteS(object.GetNameWithNameSpacePrefix());
         zel.FieldWriteEnd();
-    }
-    int counter = 1;
-    for (int i = 0; i < referenced.GetCount(); ++i) {
-        KZelDocument* document = referenced[i];
-        KArrayTemplate<KZelDocument*> path;
-        document->GetDocumentPathToRootDocument(path, true);
-        const bool internal = path.Find(mDocument) >= 0;
-        KArrayTemplate<KZelObject*> objects;
-        mDocument->GetReferencedObjects(document, objects);
-        for (int o = 0; o < objects.GetCount(); ++o) {
-            KZelObject* object = objects[o];
-            KString name("Reference_");
-            name += counter++;
-            mReferences->mEntries.push_back({object, name});
-            zel.FieldWriteBegin("Reference");
-            zel.FieldWriteS(name);
-            zel.FieldWriteC(internal ? "Internal" : "External");
-            zel.FieldWriteBlockBegin();
-            zel.FieldWriteBegin("Object");
-            if (internal)
-                zel.FieldWriteLL(GetObjectId(object));
-            zel.FieldWriteS(object->GetNameWithNameSpacePrefix());
-            zel.FieldWriteEnd();
-            DocumentPath(zel, document);
-            zel.FieldWriteBlockEnd();
-            zel.FieldWriteEnd();
-        }
-    }
-    zel.FieldWriteBlockEnd();
-    zel.FieldWriteEnd();
+    };
+    KZelWriteReferencesSection(*mZel, *mDocument, *mReferences, forms);
     return !EngineFailed();
 }
 

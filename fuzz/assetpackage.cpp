@@ -3,31 +3,15 @@
 // never write outside the target folder.
 
 #include "fuzzinput.h"
+#include "fuzzsession.h"
 
-#include "manager/kzelsdkmanager.h"
 #include "support/assetpackagechecks.h"
-#include "support/scratchfolder.h"
 
 #include <string>
 
-using namespace zelsdk_2012_0;
-
-namespace {
-
-/// One manager and one scratch folder for the whole run, given back at its end.
-struct Session
-{
-    Session() : mManager(KZelSdkManager::Create()) {}
-    ~Session() { mManager->Destroy(); }
-    zeltest::ScratchFolder mFolder;
-    KZelSdkManager* mManager;
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Session session;
+    static zelfuzz::Session session;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string problem = zeltest::CheckAssetPackage(*session.mManager, session.mFolder.Path(), bytes);
     zelfuzz::Check(problem.empty(), problem);

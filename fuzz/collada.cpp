@@ -5,29 +5,13 @@
 // every curve's keys must be in time order and every cluster index must name a control point.
 
 #include "fuzzinput.h"
+#include "fuzzsession.h"
 
-#include "manager/kzelsdkmanager.h"
 #include "support/colladachecks.h"
-#include "support/scratchfolder.h"
-
-using namespace zelsdk_2012_0;
-
-namespace {
-
-/// One manager for the whole run, destroyed before the process-wide tables go.
-struct Session
-{
-    Session() : mManager(KZelSdkManager::Create()) {}
-    ~Session() { mManager->Destroy(); }
-    KZelSdkManager* mManager;
-    zeltest::ScratchFolder mFolder;
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Session session;
+    static zelfuzz::Session session;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string broken = zeltest::BrokenColladaPromise(*session.mManager, session.mFolder.Path(), bytes);
     zelfuzz::Check(broken.empty(), broken);

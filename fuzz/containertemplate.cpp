@@ -5,6 +5,7 @@
 
 #include "manager/kzelsdkmanager.h"
 #include "scene/kzelcontainertemplate.h"
+#include "support/leftbehind.h"
 #include "support/scratchfolder.h"
 #include "support/templatechecks.h"
 
@@ -38,9 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const zeltest::ScratchFolder folder;
     static const std::string path = folder / "template.xml";
     static Session session;
+    const zeltest::ObjectsAtStart start(*session.mManager);
     zelfuzz::Check(session.mTemplate != nullptr, "a template object is made");
     zeltest::WriteBytes(path, std::string(reinterpret_cast<const char*>(data), size));
     const std::string broken = zeltest::TemplatePromiseBroken(*session.mTemplate, path);
     zelfuzz::Check(broken.empty(), broken);
+    const std::string left = start.Left();
+    zelfuzz::Check(left.empty(), left);
     return 0;
 }

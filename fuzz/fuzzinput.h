@@ -9,8 +9,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace zelfuzz {
+
+/// Puts the run's scratch folders in memory when the machine has a memory file system and the
+/// caller named no temporary folder: the library syncs what it writes to disk, and a disk sync
+/// per input costs more than most reads. Done before the first input makes any folder.
+inline bool ScratchInMemory()
+{
+    if (!std::getenv("TMPDIR") && access("/dev/shm", W_OK) == 0)
+        setenv("TMPDIR", "/dev/shm", 0);
+    return true;
+}
+inline const bool kScratchInMemory = ScratchInMemory();
 
 /// A fuzz input read from the front: small choices first, the rest as text or bytes.
 class Input

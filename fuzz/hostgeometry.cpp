@@ -3,6 +3,7 @@
 // geometry.
 
 #include "support/hostgeometrychecks.h"
+#include "support/leftbehind.h"
 
 #include "fuzzhost.h"
 #include "fuzzinput.h"
@@ -12,8 +13,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ZelAM& plugin = zelfuzz::HostPlugin("zelfuzz-geometry-");
+    const zeltest::ObjectsAtStart start(*ZelAM_GetSdkManager());
     const std::string broken =
         zeltest::HostGeometryPromiseBroken(plugin, std::string(reinterpret_cast<const char*>(data), size));
     zelfuzz::Check(broken.empty(), broken);
+    const std::string left = start.Left();
+    zelfuzz::Check(left.empty(), left);
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "manager/kzelsdkmanager.h"
 #include "support/imagechecks.h"
+#include "support/leftbehind.h"
 
 #include <string>
 
@@ -37,9 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Session session;
     if (!session.mManager)
         return 0;
+    const zeltest::ObjectsAtStart start(*session.mManager);
     const zeltest::ImageAllocationLimit limit;
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::string broken = zeltest::CheckImageInput(*session.mManager, input);
     zelfuzz::Check(broken.empty(), broken);
+    const std::string left = start.Left();
+    zelfuzz::Check(left.empty(), left);
     return 0;
 }

@@ -2,31 +2,19 @@
 // no node and change nothing the second time.
 
 #include "fuzzinput.h"
+#include "fuzzsession.h"
 
-#include "manager/kzelsdkmanager.h"
+#include "support/leftbehind.h"
 #include "support/presetchecks.h"
-#include "support/scratchfolder.h"
-
-using namespace zelsdk_2012_0;
-
-namespace {
-
-/// One manager for the whole run, destroyed before the process-wide tables go.
-struct Session
-{
-    Session() : mManager(KZelSdkManager::Create()) {}
-    ~Session() { mManager->Destroy(); }
-    KZelSdkManager* mManager;
-    zeltest::ScratchFolder mFolder;
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Session session;
+    static zelfuzz::Session session;
+    const zeltest::ObjectsAtStart start(*session.mManager);
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string broken = zeltest::BrokenPresetPromise(*session.mManager, session.mFolder.Path(), bytes);
     zelfuzz::Check(broken.empty(), broken);
+    const std::string left = start.Left();
+    zelfuzz::Check(left.empty(), left);
     return 0;
 }

@@ -1,5 +1,6 @@
 // A patch's content record and its geometry's content, read from outside bytes: a read that
-// succeeds gives a grid the points fill, and writes back.
+// succeeds gives a grid the points fill, and writes back; the patch and its layer elements go
+// with it.
 
 #include "fuzzinput.h"
 #include "support/memorystream.h"
@@ -11,11 +12,23 @@
 
 using namespace zelsdk_2012_0;
 
+namespace {
+
+/// One manager for the whole run, destroyed before the process-wide tables go.
+struct Session
+{
+    Session() : mManager(KZelSdkManager::Create()) {}
+    ~Session() { mManager->Destroy(); }
+    KZelSdkManager* mManager;
+};
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // A manager per input: what one input leaves behind goes with it.
-    KZelSdkManager* manager = KZelSdkManager::Create();
-    KZelPatch* patch = KZelPatch::Create(manager, "patch");
+    static Session session;
+    const int objectsAtStart = session.mManager->GetObjectCount();
+    KZelPatch* patch = KZelPatch::Create(session.mManager, "patch");
     zeltest::MemoryStream stream(std::vector<unsigned char>(data, data + size));
     if (patch->ContentReadFrom(stream)) {
         zelfuzz::Check(patch->GetControlPointsCount() == patch->GetUCount() * patch->GetVCount(),
@@ -23,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         zeltest::MemoryStream written;
         zelfuzz::Check(patch->ContentWriteTo(written), "a patch read writes back");
     }
-    manager->Destroy();
+    patch->Destroy();
+    zelfuzz::Check(session.mManager->GetObjectCount() == objectsAtStart, "a patch read leaves nothing behind");
     return 0;
 }

@@ -3,34 +3,22 @@
 // (tests/support/pc2checks.h).
 
 #include "fuzzinput.h"
+#include "fuzzsession.h"
 
-#include "manager/kzelsdkmanager.h"
+#include "support/leftbehind.h"
 #include "support/pc2checks.h"
-#include "support/scratchfolder.h"
 
 #include <string>
 
-using namespace zelsdk_2012_0;
-
-namespace {
-
-/// One manager for the whole run, destroyed before the process-wide tables go.
-struct Session
-{
-    Session() : mManager(KZelSdkManager::Create()) {}
-    ~Session() { mManager->Destroy(); }
-    KZelSdkManager* mManager;
-    zeltest::ScratchFolder mFolder;
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Session session;
+    static zelfuzz::Session session;
+    const zeltest::ObjectsAtStart start(*session.mManager);
     const std::string broken =
         zeltest::Pc2PromiseBroken(*session.mManager, std::string(reinterpret_cast<const char*>(data), size),
                                   session.mFolder.Path());
     zelfuzz::Check(broken.empty(), broken);
+    const std::string left = start.Left();
+    zelfuzz::Check(left.empty(), left);
     return 0;
 }

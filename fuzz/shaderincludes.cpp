@@ -5,31 +5,17 @@
 // include as "sub/inc.h".
 
 #include "fuzzinput.h"
+#include "fuzzsession.h"
 
-#include "manager/kzelsdkmanager.h"
-#include "support/scratchfolder.h"
+#include "support/leftbehind.h"
 #include "support/shaderincludechecks.h"
 
 #include <string>
 
-using namespace zelsdk_2012_0;
-
-namespace {
-
-/// One manager and one scratch folder for the whole run, given back at its end.
-struct Session
-{
-    Session() : mManager(KZelSdkManager::Create()) {}
-    ~Session() { mManager->Destroy(); }
-    zeltest::ScratchFolder mFolder;
-    KZelSdkManager* mManager;
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Session session;
+    static zelfuzz::Session session;
+    const zeltest::ObjectsAtStart start(*session.mManager);
     zelfuzz::Input input(data, size);
     const uint8_t mode = input.Byte();
     const std::string shader = input.Field();
@@ -37,5 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string problem =
         zeltest::CheckShaderIncludes(*session.mManager, session.mFolder.Path(), mode, shader, header);
     zelfuzz::Check(problem.empty(), problem);
+    const std::string left = start.Left();
+    zelfuzz::Check(left.empty(), left);
     return 0;
 }

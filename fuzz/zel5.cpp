@@ -3,35 +3,15 @@
 // documents give their options back, and the scene read can be destroyed.
 
 #include "fuzzinput.h"
+#include "fuzzsession.h"
 
-#include "manager/kzelsdkmanager.h"
 #include "support/zel5readcheck.h"
 
-#include <memory>
 #include <string>
-
-using namespace zelsdk_2012_0;
-
-namespace {
-
-/// One manager for the whole run, given back at its end.
-struct Session
-{
-    Session() : mManager(KZelSdkManager::Create()), mCheck(new zeltest::Zel5ReadCheck(*mManager)) {}
-    ~Session()
-    {
-        mCheck.reset();
-        mManager->Destroy();
-    }
-    KZelSdkManager* mManager;
-    std::unique_ptr<zeltest::Zel5ReadCheck> mCheck;
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Session session;
+    static zelfuzz::CheckSession<zeltest::Zel5ReadCheck> session;
     // Odd sizes also bake layered channels, so that road meets the same bytes.
     session.mCheck->SetNativeOption("Merge_Layer_and_Timewarp", size % 2 == 1);
     const std::string broken = session.mCheck->Run(std::string(reinterpret_cast<const char*>(data), size));

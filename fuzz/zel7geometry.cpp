@@ -4,36 +4,16 @@
 // whatever counts, indices, words and arrays the block holds.
 
 #include "fuzzinput.h"
+#include "fuzzsession.h"
 
-#include "manager/kzelsdkmanager.h"
 #include "support/zel7geometryinput.h"
 #include "support/zel7readcheck.h"
 
-#include <memory>
 #include <string>
-
-using namespace zelsdk_2012_0;
-
-namespace {
-
-/// One manager for the whole run, given back at its end.
-struct Session
-{
-    Session() : mManager(KZelSdkManager::Create()), mCheck(new zeltest::Zel7ReadCheck(*mManager)) {}
-    ~Session()
-    {
-        mCheck.reset();
-        mManager->Destroy();
-    }
-    KZelSdkManager* mManager;
-    std::unique_ptr<zeltest::Zel7ReadCheck> mCheck;
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Session session;
+    static zelfuzz::CheckSession<zeltest::Zel7ReadCheck> session;
     const std::string file = zeltest::Zel7GeometryFile(std::string(reinterpret_cast<const char*>(data), size));
     zelfuzz::Check(!file.empty(), "the file around the block is made");
     const std::string broken = session.mCheck->Run(file);

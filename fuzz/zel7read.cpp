@@ -3,35 +3,15 @@
 // scene read can be destroyed.
 
 #include "fuzzinput.h"
+#include "fuzzsession.h"
 
-#include "manager/kzelsdkmanager.h"
 #include "support/zel7readcheck.h"
 
-#include <memory>
 #include <string>
-
-using namespace zelsdk_2012_0;
-
-namespace {
-
-/// One manager for the whole run, given back at its end.
-struct Session
-{
-    Session() : mManager(KZelSdkManager::Create()), mCheck(new zeltest::Zel7ReadCheck(*mManager)) {}
-    ~Session()
-    {
-        mCheck.reset();
-        mManager->Destroy();
-    }
-    KZelSdkManager* mManager;
-    std::unique_ptr<zeltest::Zel7ReadCheck> mCheck;
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Session session;
+    static zelfuzz::CheckSession<zeltest::Zel7ReadCheck> session;
     const std::string broken = session.mCheck->Run(std::string(reinterpret_cast<const char*>(data), size));
     zelfuzz::Check(broken.empty(), broken);
     return 0;

@@ -129,7 +129,7 @@ void KZelExternalDocRefListener::UnloadExternalDocuments()
     const int count = manager.GetSrcObjectCount(static_cast<const KZelDocument*>(nullptr));
     for (int i = 0; i < count; ++i) {
         KZelDocument* document = manager.GetSrcObject(static_cast<const KZelDocument*>(nullptr), i);
-        if (document && mData->mFileDates.count(SourceUrlOf(document)))
+        if (document && mData->mLoaded.count(document) && mData->mFileDates.count(SourceUrlOf(document)))
             loaded.push_back(document);
     }
     for (KZelDocument* document : loaded) {
@@ -137,6 +137,7 @@ void KZelExternalDocRefListener::UnloadExternalDocuments()
         document->Destroy(true, false);
     }
     mData->mFileDates.clear();
+    mData->mLoaded.clear();
     mData->mAllDocumentsValid = true;
 }
 
@@ -240,6 +241,7 @@ KZelDocument* KZelExternalDocRefListener::LoadDocument(KZelObject* parent, const
         if (KZelDocumentInfo* info = document->GetDocumentInfo())
             info->SrcDocumentUrl.Set(absolute);
         mData->mFileDates[absolute] = FileDate(absolute);
+        mData->mLoaded.insert(document);
     }
     return document;
 }

@@ -49,6 +49,9 @@ public:
     bool mAllDocumentsValid;
     /// The files being read right now: a reference back to one of them ends the cycle.
     std::set<KString, KZelExternalDocRefTextLess> mLoading;
+    /// The documents read here: only they are unloaded, never a document of the same file
+    /// that the caller read (a file that refers to itself is loaded beside the caller's).
+    std::set<const KZelDocument*> mLoaded;
 };
 
 /// Loads the documents that a document being read refers to, for applications: bind its

@@ -11,6 +11,13 @@ void KZelContainer::Construct(const KZelObject* from)
     mContainerTemplate.Set(KZelContainerTemplate::Create(GetZelSdkManager(), GetName()));
 }
 
+void KZelContainer::Destruct(bool recursive, bool dependents)
+{
+    if (KZelContainerTemplate* containerTemplate = mContainerTemplate.Get())
+        containerTemplate->Destroy();
+    KZelObjectClass<KZelContainer, KZelObject>::Destruct(recursive, dependents);
+}
+
 bool KZelContainer::ConstructProperties(bool forceSet)
 {
     KZelObjectClass<KZelContainer, KZelObject>::ConstructProperties(forceSet);

@@ -11,7 +11,7 @@
 namespace zelsdk_2012_0 {
 
 /// A container of other objects, made from a container template. The template is made with
-/// the container, as a separate object of the manager.
+/// the container, as a separate object of the manager, and goes with it.
 class KZelContainer : public KZelObjectClass<KZelContainer, KZelObject>
 {
 public:
@@ -36,6 +36,9 @@ protected:
     /// The object's construction, then a template of the container's name.
     void Construct(const KZelObject* from) override;
     using KZelObject::Construct;
+    /// The template too, unless it went first: else every container ever made would leave
+    /// one in the manager for the manager's whole life.
+    void Destruct(bool recursive, bool dependents) override;
     bool ConstructProperties(bool forceSet) override;
 
 private:

@@ -7,6 +7,10 @@
 #include "../support/regressions.h"
 #include "../support/zel5readcheck.h"
 
+#include "animation/kzelanimcurve.h"
+#include "animation/kzelanimcurvenode.h"
+#include "animation/kzelanimlayer.h"
+#include "animation/kzelanimstack.h"
 #include "scene/kzelgloballightsettings.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +31,48 @@ TEST_F(ManagerTest, Zel5ReaderKeepsItsPromisesOnSeedsAndRegressions)
     EXPECT_GE(inputs.size(), 4u);
     for (const RegressionInput& input : inputs)
         EXPECT_EQ(check.Run(input.mBytes), "") << input.mName;
+}
+
+TEST_F(ManagerTest, Zel5TakeFilesKeepTheScenesPromisesOnSeedsAndRegressions)
+{
+    Zel5TakeFileCheck check(*mManager);
+    std::vector<RegressionInput> inputs = RegressionInputs("formats", "zel5takefile");
+    AddSeedInputs(inputs, "zel5takefile");
+    EXPECT_GE(inputs.size(), 3u);
+    for (const RegressionInput& input : inputs)
+        EXPECT_EQ(check.Run(input.mBytes), "") << input.mName;
+}
+
+// The take-file check's fixed scene must really reach its take file, or its fuzz target reads
+// nothing but the scene.
+TEST_F(ManagerTest, TheTakeFileChecksSceneReadsItsTakeFile)
+{
+    class Keys : public Zel5TakeFileCheck
+    {
+    public:
+        using Zel5TakeFileCheck::Zel5TakeFileCheck;
+        int mKeys = -1;
+
+    protected:
+        std::string AfterRead(KZelReader& reader) override
+        {
+            KZelNode* cube = mScene->GetRootNode()->FindChild("Cube", true, false);
+            KZelAnimStack* stack = static_cast<KZelAnimStack*>(mScene->FindSrcObject(KZelAnimStack::ClassId, "T", 0));
+            KZelAnimLayer* layer =
+                stack ? static_cast<KZelAnimLayer*>(stack->GetSrcObject(KZelAnimLayer::ClassId, 0)) : nullptr;
+            KZelAnimCurveNode* node = cube && layer ? cube->LclTranslation.GetCurveNode(layer, false) : nullptr;
+            KZelAnimCurve* curve = node ? node->GetCurve(0) : nullptr;
+            mKeys = curve ? curve->KeyGetCount() : 0;
+            return Zel5TakeFileCheck::AfterRead(reader);
+        }
+    };
+    Keys check(*mManager);
+    const std::string take =
+        zeltest::ReadBytes(std::string(ZEL_SOURCE_DIR) + "/../fuzz/corpus/zel5takefile/translation.tak");
+    ASSERT_EQ(check.Run(take), "");
+    EXPECT_EQ(check.mKeys, 2);
+    ASSERT_EQ(check.Run("LocalTime: 0,1\n"), "");
+    EXPECT_EQ(check.mKeys, 0);
 }
 
 // Destroying a scene during a read (a pose's embedded scene, say) leaves the manager's lists in

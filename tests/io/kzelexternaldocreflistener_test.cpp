@@ -1,5 +1,7 @@
+#include "../support/externaldocrefchecks.h"
 #include "../support/fixturelibraries.h"
 #include "../support/managerfixture.h"
+#include "../support/regressions.h"
 #include "../support/scratchfolder.h"
 
 #include "assets/kzellibrary.h"
@@ -365,6 +367,28 @@ TEST_F(ListenerTest, UnloadDestroysOnlyWhatItLoaded)
     EXPECT_EQ(Find("Own"), own);
 }
 
+// A document the caller read from a file the listener also loaded (a file that refers to
+// itself) has the loaded file's address: it is still the caller's, and stays.
+TEST_F(ListenerTest, UnloadKeepsTheCallersDocumentOfTheSameFile)
+{
+    ReadMain("ref Again|Library||main.zref\n");
+    const auto ofMainFile = [this] {
+        std::vector<KZelDocument*> documents;
+        for (int i = 0; i < mManager->GetSrcObjectCount(static_cast<const KZelDocument*>(nullptr)); ++i) {
+            KZelDocument* document = mManager->GetSrcObject(static_cast<const KZelDocument*>(nullptr), i);
+            if (SourceUrl(document) == mMain)
+                documents.push_back(document);
+        }
+        return documents;
+    };
+    const std::vector<KZelDocument*> both = ofMainFile();
+    ASSERT_EQ(both.size(), 2u);
+    KZelDocument* callers = dynamic_cast<KZelScene*>(both[0]) ? both[0] : both[1];
+
+    mListener->UnloadExternalDocuments();
+    EXPECT_EQ(ofMainFile(), std::vector<KZelDocument*>{callers});
+}
+
 TEST_F(ListenerTest, RelativePathsFollowTheDocumentFilePath)
 {
     ScratchFolder other;
@@ -420,6 +444,22 @@ TEST_F(ManagerTest, ReferencedPathsAreTakenFromTheDocumentsFolder)
         const PathListener listener(*mManager, KString(c.mDocument));
         EXPECT_STREQ(listener.MakeFilenameAbsolute(KString(c.mReference)).Buffer(), c.mAbsolute) << c.mReference;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The external document fuzz target's seeds and every input that once broke one of its
+// promises keep them.
+TEST_F(ManagerTest, ExternalDocumentInputsKeepEveryPromise)
+{
+    ScratchFolder folder;
+    std::vector<zeltest::RegressionInput> inputs = zeltest::RegressionInputs("io", "externaldocref");
+    zeltest::AddSeedInputs(inputs, "externaldocref");
+    EXPECT_GE(inputs.size(), 5u);
+    for (const auto& input : inputs)
+        EXPECT_EQ(zeltest::ExternalDocRefPromiseBroken(*mManager, input.mBytes, folder.Path()), "") << input.mName;
 }
 
 } // namespace

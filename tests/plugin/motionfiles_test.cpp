@@ -12,6 +12,8 @@
 #include "plugin/kstreammotion.h"
 #include "plugin/kstreamoptions.h"
 #include "scene/kzeltakeinfo.h"
+#include "support/hostmotionfilechecks.h"
+#include "support/regressions.h"
 
 #include <filesystem>
 #include <string>
@@ -670,3 +672,20 @@ TEST_F(MotionExportFiles, ThePluginObjectRunsTheDriver)
     KDialogScript::CancelFile();
     EXPECT_FALSE(plugin.ExportMotionFiles());
 }
+
+namespace {
+
+// The motion-file fuzz target's seeds (every road, every format) and every input that once
+// broke one of its promises keep them.
+TEST_F(MotionFiles, MotionFileInputsKeepEveryPromise)
+{
+    ZelAM plugin;
+    std::vector<zeltest::RegressionInput> inputs = zeltest::RegressionInputs("plugin", "hostmotionfile");
+    zeltest::AddSeedInputs(inputs, "hostmotionfile");
+    EXPECT_GE(inputs.size(), 20u);
+    zeltest::ScratchFolder folder;
+    for (const zeltest::RegressionInput& input : inputs)
+        EXPECT_EQ(zeltest::HostMotionFilePromiseBroken(plugin, input.mBytes, folder.Path()), "") << input.mName;
+}
+
+} // namespace

@@ -196,7 +196,6 @@ TEST_F(SmallObjectsTest, AContainerComesWithItsTemplate)
     ASSERT_NE(container, nullptr);
     KZelContainerTemplate* containerTemplate = container->GetContainerTemplate();
     ASSERT_NE(containerTemplate, nullptr);
-    mObjects.insert(mObjects.begin(), containerTemplate);
     EXPECT_STREQ(containerTemplate->GetName(), "rig");
     EXPECT_FALSE(container->IsConnectedSrcObject(containerTemplate)) << "an object of its own";
     for (const char* name : {"templateName", "templatePath", "templateVersion", "viewName"})
@@ -218,6 +217,22 @@ TEST_F(SmallObjectsTest, AContainerComesWithItsTemplate)
     EXPECT_EQ(containerTemplate->GetExtendTemplatePathAt(2), nullptr);
     containerTemplate->ClearExtendTemplatePath();
     EXPECT_EQ(containerTemplate->GetExtendTemplateCount(), 0);
+}
+
+TEST_F(SmallObjectsTest, AContainerTakesItsTemplateAlong)
+{
+    const int before = mManager->GetObjectCount();
+    for (const bool templateFirst : {false, true}) {
+        KZelContainer* container = KZelContainer::Create(mManager, "rig");
+        ASSERT_NE(container, nullptr);
+        ASSERT_NE(container->GetContainerTemplate(), nullptr);
+        if (templateFirst) {
+            container->GetContainerTemplate()->Destroy();
+            EXPECT_EQ(container->GetContainerTemplate(), nullptr);
+        }
+        container->Destroy();
+        EXPECT_EQ(mManager->GetObjectCount(), before) << templateFirst;
+    }
 }
 
 TEST_F(SmallObjectsTest, TemplateFilesNameTheTemplatesTheyExtend)

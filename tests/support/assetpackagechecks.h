@@ -1,6 +1,8 @@
 #ifndef ZEL_TESTS_SUPPORT_ASSETPACKAGECHECKS_H
 #define ZEL_TESTS_SUPPORT_ASSETPACKAGECHECKS_H
 
+#include "leftbehind.h"
+
 #include "assets/kzelassetreader.h"
 #include "assets/kzellibrary.h"
 #include "manager/kzelsdkmanager.h"
@@ -33,7 +35,7 @@ inline const char* AssetReaderMessage(int id)
 /// table (or no id at all, when the unpacked library file did not read); nothing is written
 /// outside "out"; a success leaves exactly the library file and its media folder of plain
 /// files and folders there, a failure leaves nothing. Empty when every promise held, else
-/// what broke. "out" is emptied again.
+/// what broke. "out" is emptied again, and the manager holds what it held before.
 inline std::string CheckAssetPackage(zelsdk_2012_0::KZelSdkManager& manager, const std::string& folder,
                                      const std::string& bytes)
 {
@@ -49,6 +51,7 @@ inline std::string CheckAssetPackage(zelsdk_2012_0::KZelSdkManager& manager, con
 
     std::string broken;
     bool read = false;
+    const ObjectsAtStart start(manager);
     {
         zelsdk_2012_0::KZelAssetReader reader(manager);
         read = reader.ReadPackagedLibrary(package.c_str(), (root / "out" / "lib.zel").string().c_str());
@@ -83,7 +86,9 @@ inline std::string CheckAssetPackage(zelsdk_2012_0::KZelSdkManager& manager, con
         }
     }
     fs::remove_all(root / "out", ignored);
-    return broken;
+    // A library does not take its members along when it goes: they would meet the next input.
+    start.DestroyOthers();
+    return broken + start.Left();
 }
 
 } // namespace zeltest

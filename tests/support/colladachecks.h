@@ -244,16 +244,12 @@ inline std::string BrokenWriteBack(zelsdk_2012_0::KZelSdkManager& manager, const
     return read ? "" : "the document written from the scene read does not read back";
 }
 
-inline std::string BrokenColladaPromise(zelsdk_2012_0::KZelSdkManager& manager, const std::string& folder,
-                                        const std::string& bytes)
+/// Reads the bytes as a Collada file into a new scene and checks what was read; the reader
+/// and the scene are gone when it answers.
+inline std::string BrokenColladaRead(zelsdk_2012_0::KZelSdkManager& manager, const std::string& folder,
+                                     const std::string& bytes)
 {
     using namespace zelsdk_2012_0;
-    KZelUserNotification* notification = KZelUserNotification::Create(&manager, "", "");
-    if (!notification)
-        return "no user notification";
-    notification->ClearAccumulator();
-    notification->InitAccumulator();
-
     std::string path = folder + "/input.dae";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     KZelReaderCollada reader(manager, 4);
@@ -288,6 +284,23 @@ inline std::string BrokenColladaPromise(zelsdk_2012_0::KZelSdkManager& manager, 
         broken = BrokenWriteBack(manager, folder, *scene);
     reader.FileClose();
     scene->Destroy();
+    return broken;
+}
+
+inline std::string BrokenColladaPromise(zelsdk_2012_0::KZelSdkManager& manager, const std::string& folder,
+                                        const std::string& bytes)
+{
+    using namespace zelsdk_2012_0;
+    KZelUserNotification* notification = KZelUserNotification::Create(&manager, "", "");
+    if (!notification)
+        return "no user notification";
+    notification->ClearAccumulator();
+    notification->InitAccumulator();
+    const int objectsAtStart = manager.GetObjectCount();
+    const std::string broken = BrokenColladaRead(manager, folder, bytes);
+    // Nothing of one document may reach the next.
+    if (broken.empty() && manager.GetObjectCount() != objectsAtStart)
+        return "a read leaves objects behind when its scene and reader go";
     return broken;
 }
 

@@ -4,12 +4,15 @@
 // What the file plug-in's questions about a file image, and its import of one, promise for any
 // bytes, checked by the hostmemoryfile fuzz target and by the plug-in suite that replays its
 // regressions: a clear answer, a frame count never below 0, every file operation and every
-// load ended.
+// load ended, and nothing left in the plug-in's SDK manager.
+
+#include "leftbehind.h"
 
 #include "plugin/host/kapplication.h"
 #include "plugin/host/kentity.h"
 #include "plugin/host/kzeloptions.h"
 #include "plugin/zelam.h"
+#include "plugin/zelamsdkmanager.h"
 
 #include <string>
 
@@ -23,6 +26,7 @@ inline std::string HostMemoryFilePromiseBroken(ZelAM& plugin, const std::string&
         return plugin.GetSdkScene() == nullptr && plugin.GetEntity() == nullptr &&
                GetICinedex()->GetFileOperationDepth() == 0;
     };
+    const ObjectsAtStart start(*ZelAM_GetSdkManager());
     const bool sdkFile = plugin.IsSdkMemoryFile(bytes.data(), bytes.size());
     if (!ended())
         return "the SDK-file question ends its operation";
@@ -50,7 +54,7 @@ inline std::string HostMemoryFilePromiseBroken(ZelAM& plugin, const std::string&
         return "an import from memory ends its operation";
     if (target.GetLoadBeginCount() != target.GetLoadEndCount() || target.IsLoading())
         return "a load that begins ends";
-    return std::string();
+    return start.Left();
 }
 
 } // namespace zeltest

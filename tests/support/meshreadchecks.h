@@ -6,6 +6,8 @@
 // every polygon corner of every mesh in the scene indexes one of that mesh's control points, and
 // every element of a mesh's first layer holds a value for each place its mapping reaches.
 
+#include "leftbehind.h"
+
 #include "formats/mesh/kzelreaderdxf.h"
 #include "formats/mesh/kzelreaderobj.h"
 #include "geometry/kzellayer.h"
@@ -100,7 +102,8 @@ struct MeshReadSession
 {
     explicit MeshReadSession(zelsdk_2012_0::KZelSdkManager& manager, std::string folder)
         : mSettings(zelsdk_2012_0::KZelIOSettings::Create(&manager, "")),
-          mScene(zelsdk_2012_0::KZelScene::Create(&manager, "")), mFolder(std::move(folder))
+          mScene(zelsdk_2012_0::KZelScene::Create(&manager, "")), mFolder(std::move(folder)),
+          mObjectsAtStart(ObjectsOfEmptyScene(mScene))
     {
     }
     ~MeshReadSession()
@@ -114,18 +117,16 @@ struct MeshReadSession
     zelsdk_2012_0::KZelIOSettings* mSettings;
     zelsdk_2012_0::KZelScene* mScene;
     std::string mFolder;
-    int mReads = 0;
+    int mObjectsAtStart;
 };
 
 /// Reads the file with the reader into the session's scene; empty when every promise holds,
-/// else the one broken. Making a scene costs more than most reads, so the scene is cleared only
-/// every few reads and each read checks the meshes it made.
+/// else the one broken. The scene is emptied after each read.
 template <class Reader>
 std::string BrokenMeshReadPromise(MeshReadSession& session, std::string path)
 {
     using namespace zelsdk_2012_0;
     std::string broken;
-    const int before = session.mScene->GetSrcObjectCount(KZelMesh::ClassId);
     {
         Reader reader(*session.mScene->GetZelSdkManager(), 0);
         reader.SetIOSettings(session.mSettings);
@@ -134,14 +135,14 @@ std::string BrokenMeshReadPromise(MeshReadSession& session, std::string path)
         else if (!reader.Read(session.mScene) && !*reader.GetLastErrorString())
             broken = "a failed read does not say why";
         std::string why;
-        if (broken.empty() && !EveryCornerIndexesAPoint(*session.mScene, &why, before))
+        if (broken.empty() && !EveryCornerIndexesAPoint(*session.mScene, &why))
             broken = "a corner names no control point: " + why;
         if (broken.empty() && !EveryElementCoversItsMesh(*session.mScene, &why, before))
             broken = "an element is short: " + why;
     }
-    if (++session.mReads % 32 == 0)
-        session.mScene->Clear();
-    return broken;
+    session.mScene->Clear();
+    const std::string left = ObjectsLeftBehind(*session.mScene->GetZelSdkManager(), session.mObjectsAtStart);
+    return broken.empty() ? left : broken;
 }
 
 /// An OBJ input: its library text, a zero byte, then the OBJ text. The library is written as

@@ -4,6 +4,8 @@
 // The promises of importing a motion-capture text file (BVH, HTR), checked by their fuzz
 // targets and by the formats suite's replay of the inputs that once broke one.
 
+#include "leftbehind.h"
+
 #include "animation/kzelanimcurve.h"
 #include "animation/kzelanimcurvenode.h"
 #include "io/kzelimporter.h"
@@ -75,8 +77,9 @@ inline void CountMarkerKeys(zelsdk_2012_0::KZelNode* top, int& mostKeys, long& m
 }
 
 /// What the imports of one fuzz run or replay share: an option tree, a scene and an importer,
-/// made once. Each import starts from a scene emptied by Clear (as good as a new one, and a
-/// fraction of its cost) and from the motion options' first values.
+/// made once. Each import starts from the motion options' first values and leaves the scene
+/// emptied by Clear (as good as a new one, and a fraction of its cost), the manager holding
+/// what it held before the first import.
 class MotionImportSession
 {
 public:
@@ -84,6 +87,7 @@ public:
         : mSettings(zelsdk_2012_0::KZelIOSettings::Create(&manager, "IOSRoot"))
         , mScene(zelsdk_2012_0::KZelScene::Create(&manager, "scene"))
         , mImporter(zelsdk_2012_0::KZelImporter::Create(&manager, "importer"))
+        , mObjectsAtStart(ObjectsOfEmptyScene(mScene))
     {
     }
     ~MotionImportSession()
@@ -107,24 +111,13 @@ public:
         using namespace zelsdk_2012_0;
         if (!mSettings || !mScene || !mImporter)
             return "the import's objects can be made";
-        const std::string path = folder + "/input." + extension;
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-        mScene->Clear();
         ResetOptions();
-
-        bool imported = mImporter->Initialize(path.c_str(), -1, mSettings);
-        if (imported) {
-            mImporter->GetImportOptions();
-            imported = mImporter->Import(mScene);
-        }
-        const int id = mImporter->GetLastErrorID();
-        const std::string text = mImporter->GetLastErrorString() ? mImporter->GetLastErrorString() : "";
-        if (!imported && ((id != 0 && id != 3) || text.empty()))
-            return "a failed import says why with error 0 or 3, not " + std::to_string(id) + " \"" + text + "\"";
+        std::string broken = Import(folder, bytes, extension);
         const long lines = static_cast<long>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
-        if (MostKeysOfAnyCurve(mScene->GetRootNode()) > lines)
-            return "no curve holds more keys than the file has lines";
-        return "";
+        if (broken.empty() && MostKeysOfAnyCurve(mScene->GetRootNode()) > lines)
+            broken = "no curve holds more keys than the file has lines";
+        const std::string left = LeftBehind();
+        return broken.empty() ? left : broken;
     }
 
     /// The same for an optical-marker file (TRC, C3D, AOA, MCD): the import succeeds or fails
@@ -136,12 +129,28 @@ public:
         using namespace zelsdk_2012_0;
         if (!mSettings || !mScene || !mImporter)
             return "the import's objects can be made";
-        const std::string path = folder + "/input." + extension;
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-        mScene->Clear();
         ResetOptions();
         mSettings->SetBoolProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionRenameDuplicateNames", true);
+        std::string broken = Import(folder, bytes, extension);
+        int mostKeys = 0;
+        long markers = 0;
+        CountMarkerKeys(mScene->GetRootNode(), mostKeys, markers);
+        if (broken.empty() && mostKeys > keyLimit)
+            broken = "no marker curve holds more than " + std::to_string(keyLimit) + " keys";
+        if (broken.empty() && markers > static_cast<long>(bytes.size()))
+            broken = "no more marker nodes than the file has bytes";
+        const std::string left = LeftBehind();
+        return broken.empty() ? left : broken;
+    }
 
+private:
+    /// Imports the bytes as a file of that extension in the folder, the options pre-scan
+    /// first as a program does; empty when the import succeeded or failed with error 0 or 3
+    /// and a text.
+    std::string Import(const std::string& folder, const std::string& bytes, const char* extension)
+    {
+        const std::string path = folder + "/input." + extension;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         bool imported = mImporter->Initialize(path.c_str(), -1, mSettings);
         if (imported) {
             mImporter->GetImportOptions();
@@ -151,17 +160,16 @@ public:
         const std::string text = mImporter->GetLastErrorString() ? mImporter->GetLastErrorString() : "";
         if (!imported && ((id != 0 && id != 3) || text.empty()))
             return "a failed import says why with error 0 or 3, not " + std::to_string(id) + " \"" + text + "\"";
-        int mostKeys = 0;
-        long markers = 0;
-        CountMarkerKeys(mScene->GetRootNode(), mostKeys, markers);
-        if (mostKeys > keyLimit)
-            return "no marker curve holds more than " + std::to_string(keyLimit) + " keys";
-        if (markers > static_cast<long>(bytes.size()))
-            return "no more marker nodes than the file has bytes";
         return "";
     }
 
-private:
+    /// Empties the scene; empty when nothing else of the import is left.
+    std::string LeftBehind()
+    {
+        mScene->Clear();
+        return ObjectsLeftBehind(*mScene->GetZelSdkManager(), mObjectsAtStart);
+    }
+
     /// Every option the motion readers read, as a new tree has it.
     void ResetOptions()
     {
@@ -182,6 +190,7 @@ private:
     zelsdk_2012_0::KZelIOSettings* mSettings;
     zelsdk_2012_0::KZelScene* mScene;
     zelsdk_2012_0::KZelImporter* mImporter;
+    int mObjectsAtStart;
 };
 
 } // namespace zeltest

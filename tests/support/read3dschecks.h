@@ -40,12 +40,14 @@ inline bool EveryParentChainEndsAtTheRoot(zelsdk_2012_0::KZelScene& scene, std::
 }
 
 /// What the 3DS promises read with: a settings tree with every import option on and a scene,
-/// used input after input (making them costs more than most reads), and a folder for the file.
+/// used input after input (making them costs more than most reads), a folder for the file, and
+/// the manager's object count with the scene empty.
 struct Read3dsSession
 {
     Read3dsSession(zelsdk_2012_0::KZelSdkManager& manager, std::string folder)
         : mManager(manager), mSettings(zelsdk_2012_0::KZelIOSettings::Create(&manager, "")),
-          mScene(zelsdk_2012_0::KZelScene::Create(&manager, "")), mFolder(std::move(folder))
+          mScene(zelsdk_2012_0::KZelScene::Create(&manager, "")), mFolder(std::move(folder)),
+          mObjectsAtStart(ObjectsOfEmptyScene(mScene))
     {
         for (const char* option : {"Texture", "Material", "Animation", "Mesh", "Light", "Camera", "AmbientLight",
                                    "Rescaling", "Filter", "Smoothgroup", "ReferenceNode"})
@@ -63,12 +65,12 @@ struct Read3dsSession
     zelsdk_2012_0::KZelIOSettings* mSettings;
     zelsdk_2012_0::KZelScene* mScene;
     std::string mFolder;
-    int mReads = 0;
+    int mObjectsAtStart;
 };
 
-/// Reads the bytes as a 3DS file into the session's scene, which is cleared every few reads;
-/// empty when every promise holds, else the one broken. The corners of the meshes this read
-/// made are checked, and the parents of every node of the scene.
+/// Reads the bytes as a 3DS file into the session's scene, emptied again after the read; empty
+/// when every promise holds, else the one broken. The corners of the meshes this read made are
+/// checked, the parents of every node of the scene, and that the read leaves nothing behind.
 inline std::string Broken3dsReadPromise(Read3dsSession& session, const std::string& input)
 {
     using namespace zelsdk_2012_0;
@@ -92,9 +94,9 @@ inline std::string Broken3dsReadPromise(Read3dsSession& session, const std::stri
         broken = "a corner names no control point: " + why;
     if (broken.empty() && !EveryParentChainEndsAtTheRoot(*scene, &why))
         broken = "a node is not below the root: " + why;
-    if (++session.mReads % 32 == 0)
-        scene->Clear();
-    return broken;
+    scene->Clear();
+    const std::string left = ObjectsLeftBehind(manager, session.mObjectsAtStart);
+    return broken.empty() ? left : broken;
 }
 
 } // namespace zeltest

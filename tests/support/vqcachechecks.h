@@ -69,8 +69,9 @@ inline AccessorHandle CreateCacheForWrite(const std::string& folder, const std::
 }
 
 /// The description the data-file fuzz target reads its input beside: a one-file cache "fuzz"
-/// with "Points" (double vectors, regular 0 to 1000 step 250) and "Weights" (floats,
-/// irregular: its times come from the data file).
+/// with a channel of each value type: "Points" (double vectors), "Values" (doubles) and
+/// "Normals" (float vectors) regular from 0 to 1000 step 250, "Weights" (floats) and "Ids"
+/// (integers) irregular (their times come from the data file).
 inline bool WriteFuzzDescription(const std::string& folder)
 {
     using namespace zelsdk_2012_0;
@@ -81,13 +82,18 @@ inline bool WriteFuzzDescription(const std::string& folder)
     description.SetRange(0, 1000);
     description.AddChannel(Utf8("Points"), kCacheDoubleVectorArray, Utf8("Points"), kCacheRegular, 250, 0, 1000);
     description.AddChannel(Utf8("Weights"), kCacheFloatArray, Utf8("Weights"), kCacheIrregular, 0, 0, 1000);
+    description.AddChannel(Utf8("Values"), kCacheDoubleArray, Utf8("Values"), kCacheRegular, 250, 0, 1000);
+    description.AddChannel(Utf8("Ids"), kCacheInt32Array, Utf8("Ids"), kCacheIrregular, 0, 0, 1000);
+    description.AddChannel(Utf8("Normals"), kCacheFloatVectorArray, Utf8("Normals"), kCacheRegular, 250, 0, 1000);
     return description.Write();
 }
 
 /// Reads every channel of an open cache at every listed time (exactly, between the time and
-/// the next with each interpolation mode, and its point count), keeping the promises: a read
-/// that succeeds delivers the count asked, and no point count is larger than the input allows.
-/// Empty when kept, else what was broken.
+/// the next, and its point count), keeping the promises: a read that succeeds delivers the
+/// count asked, and no point count is larger than the input allows. The reads between take the
+/// interpolation modes in turn, time after time and channel after channel: every read costs a
+/// search of the file, and each mode still meets every input with four reads or more. Empty
+/// when kept, else what was broken.
 inline std::string ReadEveryChannel(zelsdk_2012_0::vqCacheFileAccessor& accessor, size_t inputSize)
 {
     using namespace zelsdk_2012_0;
@@ -113,13 +119,12 @@ inline std::string ReadEveryChannel(zelsdk_2012_0::vqCacheFileAccessor& accessor
                 return "an exact read delivered another count";
             accessor.HasData(channel, t);
             const int between = t <= INT_MAX - 100 ? t + 100 : t;
-            for (int mode = kCachePreviousSample; mode <= kCacheCubic; ++mode) {
-                accessor.SetChannelInterpolation(channel, mode);
-                data = values.data();
-                if (accessor.ReadData(channel, between, static_cast<int>(count), &data, got) &&
-                    got != static_cast<int>(count))
-                    return "an interpolated read delivered another count";
-            }
+            const int modes = kCacheCubic - kCachePreviousSample + 1;
+            accessor.SetChannelInterpolation(channel, kCachePreviousSample + (n + static_cast<int>(channel)) % modes);
+            data = values.data();
+            if (accessor.ReadData(channel, between, static_cast<int>(count), &data, got) &&
+                got != static_cast<int>(count))
+                return "an interpolated read delivered another count";
         }
     }
     return std::string();

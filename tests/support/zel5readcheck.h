@@ -22,7 +22,10 @@ public:
     explicit Zel5ReadCheck(zelsdk_2012_0::KZelSdkManager& manager) : ZelReadCheck(manager) {}
 
     /// Empty when every promise held, else the first one broken.
-    std::string Run(const std::string& bytes) { return RunWith<zelsdk_2012_0::KZelReaderZel>(bytes); }
+    std::string Run(const std::string& bytes)
+    {
+        return RunWith<zelsdk_2012_0::KZelReaderZel>(bytes, OpensByName(bytes));
+    }
 
 protected:
     void BeforeOpen() override { mModelOption = mSettings->GetBoolProp(kModelOption, true); }
@@ -39,6 +42,45 @@ protected:
 private:
     static constexpr const char* kModelOption = "Import|AdvOptGrp|FileFormat|Zel|Model";
     bool mModelOption = true;
+};
+
+/// Scenes written before takes had blocks of their own keep each take in a file beside them.
+/// This check reads a fixed scene of version 1.0 whose take "T" is in "T.tak", and the input
+/// is that take file: the scene's promises hold whatever the take file holds.
+class Zel5TakeFileCheck : public Zel5ReadCheck
+{
+public:
+    using Zel5ReadCheck::Zel5ReadCheck;
+
+    /// Empty when every promise held, else the first one broken.
+    std::string Run(const std::string& takeFile)
+    {
+        WriteBytes(InputFolder() + "/T.tak", takeFile);
+        return RunWith<zelsdk_2012_0::KZelReaderZel>(kScene, true);
+    }
+
+private:
+    static constexpr const char* kScene = R"(; ZEL 1.0.0 project file
+; ----------------------------------------------------
+
+ZELHeaderExtension:  {
+    ZELHeaderVersion: 1003
+    ZELVersion: 1000
+    Creator: "ZEL SDK/ZEL Plugins version 2012.0"
+}
+Model: "Model::Cube" {
+    Version: 232
+}
+Model: "Model::Hips" {
+    Version: 232
+}
+Takes:  {
+    Current: "T"
+    Take: "T" {
+        FileName: "T.tak"
+    }
+}
+)";
 };
 
 } // namespace zeltest

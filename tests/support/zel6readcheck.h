@@ -31,7 +31,7 @@ public:
         std::error_code ignored;
         const std::filesystem::path previous = std::filesystem::current_path(ignored);
         std::filesystem::current_path(mWorking.Path(), ignored);
-        std::string broken = RunWith<zelsdk_2012_0::KZelReaderZel6>(bytes);
+        std::string broken = RunWith<zelsdk_2012_0::KZelReaderZel6>(bytes, OpensByName(bytes));
         std::filesystem::current_path(previous, ignored);
         for (const auto& entry : std::filesystem::directory_iterator(mWorking.Path(), ignored)) {
             if (broken.empty())

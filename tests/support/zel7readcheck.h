@@ -21,7 +21,7 @@ public:
     explicit Zel7ReadCheck(zelsdk_2012_0::KZelSdkManager& manager) : ZelReadCheck(manager) {}
 
     /// Empty when every promise held, else the first one broken.
-    std::string Run(const std::string& bytes) { return RunWith<zelsdk_2012_0::KZelReaderZel7>(bytes); }
+    std::string Run(const std::string& bytes) { return RunWith<zelsdk_2012_0::KZelReaderZel7>(bytes, OpensByName(bytes)); }
 };
 
 } // namespace zeltest

@@ -10,6 +10,7 @@
 // documents), then per node (at most 8) its name and a text value, each up to a zero byte,
 // and 8 bytes of a double value.
 
+#include "leftbehind.h"
 #include "zelreadall.h"
 
 #include "core/kzelmemoryallocator.h"
@@ -41,6 +42,10 @@ public:
     {
         if (mExporter)
             mExporter->SetIOSettings(mSettings);
+        // The first write makes the scene's evaluator, kept with the scene: made here, it is
+        // not taken for something an input left behind.
+        if (mScene)
+            mScene->GetEvaluator();
     }
     ~Zel7WriterCheck()
     {
@@ -60,6 +65,7 @@ public:
         using namespace zelsdk_2012_0;
         if (!mExporter || !mSettings || !mScene)
             return "the check has its exporter and scene";
+        const ObjectsAtStart start(mManager);
         size_t at = 0;
         const unsigned char mode = input.empty() ? 0 : static_cast<unsigned char>(input[at++]);
         const bool binary = (mode & 1) != 0;
@@ -107,7 +113,7 @@ public:
             broken = ReadBack(file, names, binary);
         for (KZelNode* node : nodes)
             node->Destroy();
-        return broken;
+        return broken.empty() ? start.Left() : broken;
     }
 
 private:

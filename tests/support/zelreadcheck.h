@@ -7,6 +7,7 @@
 // or say why, the caller's stream stays open and embedded files go nowhere but the extraction
 // folder. Each format's check adds its own promises through the hooks.
 
+#include "leftbehind.h"
 #include "scratchfolder.h"
 
 #include "core/kfile.h"
@@ -17,7 +18,6 @@
 #include "scene/kzelscene.h"
 
 #include <filesystem>
-#include <set>
 #include <string>
 #include <system_error>
 
@@ -37,6 +37,8 @@ public:
         }
         if (mImporter)
             mImporter->SetIOSettings(mSettings);
+        if (mScene)
+            mScene->Clear();
     }
     virtual ~ZelReadCheck()
     {
@@ -65,63 +67,43 @@ protected:
     /// After the close, when every shared promise held; the bytes read and the bytes given.
     virtual std::string AfterClose(const std::string&, const std::string&) { return ""; }
 
-    /// Empty when every promise held, else the first one broken.
+    /// Whether the checks open the bytes by name: those whose size has bit 1 set, so that
+    /// both roads meet the same bytes.
+    static bool OpensByName(const std::string& bytes) { return (bytes.size() & 2) != 0; }
+
+    /// Empty when every promise held, else the first one broken. Opened by name, the bytes
+    /// are the file "scene.zel" of a folder of their own (InputFolder, where a check may put
+    /// files the scene names) and the open-time parses are asked for (global settings,
+    /// statistics); else they are read from a stream.
     template <typename Reader>
-    std::string RunWith(const std::string& bytes)
+    std::string RunWith(const std::string& bytes, bool byName)
     {
-        using namespace zelsdk_2012_0;
         if (!mSettings || !mImporter || !mScene)
             return "the check has its settings, importer and scene";
-        std::string copy = bytes;
-        KMemoryFile stream;
-        if (!stream.Open(copy.empty() ? nullptr : &copy[0], copy.size(), copy.empty()))
-            return "";
+        const ObjectsAtStart objectsAtStart(mManager);
         std::string broken;
-        // Destroying a scene leaves the manager's lists in address order, so what was there
-        // before is known by identity, not by position.
-        std::set<const zelsdk_2012_0::KZelObject*> before;
-        for (int i = 0; i < mManager.GetObjectCount(); ++i)
-            before.insert(mManager.GetObject(i));
         {
+            // The stream outlives the reader that reads it.
+            std::string copy = bytes;
+            zelsdk_2012_0::KMemoryFile stream;
             Reader reader(mManager, *mImporter, 0);
             BeforeOpen();
-            if (!reader.FileOpen(&stream)) {
-                if (reader.GetLastErrorID() < 0)
-                    broken = "a file that does not open says why";
-            } else {
-                const std::string media = mFolder / "media";
-                reader.SetEmbeddingExtractionFolder((media + "/").c_str());
-                reader.GetReadOptions(true);
-                // One scene serves every run (it is costly to make): each read clears it first.
-                const bool read = reader.Read(mScene);
-                if (!read && reader.GetLastErrorID() < 0)
-                    broken = "a read that fails says why";
-                const std::string own = AfterRead(reader);
-                if (broken.empty())
-                    broken = own;
-                reader.FileClose();
-                if (broken.empty() && !stream.IsOpened())
-                    broken = "the caller's stream stays open";
-                if (broken.empty())
-                    broken = OnlyInMedia(media);
-                if (broken.empty())
-                    broken = AfterClose(copy, bytes);
-            }
+            if (byName)
+                broken = ReadByName(reader, bytes);
+            else if (stream.Open(copy.empty() ? nullptr : &copy[0], copy.size(), copy.empty()))
+                broken = ReadFromStream(reader, stream, copy, bytes);
         }
-        // What the read made outside the scene (documents, information, thumbnails) goes: one
-        // manager serves every run. What is in the scene goes with the next read's clearing.
-        for (int i = mManager.GetObjectCount() - 1; i >= 0; --i) {
-            zelsdk_2012_0::KZelObject* object = mManager.GetObject(i);
-            if (object && before.count(object) == 0 && object != mScene && object->GetRootDocument() != mScene) {
-                object->Destroy();
-                i = mManager.GetObjectCount();
-            }
-        }
+        const std::string left = LeftBehind(objectsAtStart);
+        if (broken.empty())
+            broken = left;
         std::error_code ignored;
         for (const auto& entry : std::filesystem::directory_iterator(mFolder.Path(), ignored))
             std::filesystem::remove_all(entry.path(), ignored);
         return broken;
     }
+
+    /// Where the input file is written for an open by name.
+    const std::string& InputFolder() const { return mInputFolder.Path(); }
 
     zelsdk_2012_0::KZelSdkManager& mManager;
     zelsdk_2012_0::KZelIOSettings* mSettings;
@@ -129,6 +111,62 @@ protected:
     zelsdk_2012_0::KZelScene* mScene;
 
 private:
+    /// Reads the copy of the bytes through the open stream.
+    template <typename Reader>
+    std::string ReadFromStream(Reader& reader, zelsdk_2012_0::KMemoryFile& stream, const std::string& copy,
+                               const std::string& bytes)
+    {
+        if (!reader.FileOpen(&stream))
+            return reader.GetLastErrorID() < 0 ? "a file that does not open says why" : "";
+        std::string broken = ReadOpened(reader);
+        if (broken.empty() && !stream.IsOpened())
+            broken = "the caller's stream stays open";
+        return broken.empty() ? AfterClose(copy, bytes) : broken;
+    }
+
+    template <typename Reader>
+    std::string ReadByName(Reader& reader, const std::string& bytes)
+    {
+        using zelsdk_2012_0::KZelReader;
+        std::string path = mInputFolder / "scene.zel";
+        WriteBytes(path, bytes);
+        const auto flags = static_cast<KZelReader::EFileOpenSpecialFlags>(KZelReader::eParseForGlobalSettings |
+                                                                          KZelReader::eParseForStatistics);
+        // Through the base: not every reader names the overload that takes the flags.
+        if (!static_cast<KZelReader&>(reader).FileOpen(&path[0], flags))
+            return reader.GetLastErrorID() < 0 ? "a file that does not open says why" : "";
+        const std::string broken = ReadOpened(reader);
+        return broken.empty() ? AfterClose(ReadBytes(path), bytes) : broken;
+    }
+
+    /// Reads the open file into the scene, checks and closes it.
+    std::string ReadOpened(zelsdk_2012_0::KZelReader& reader)
+    {
+        const std::string media = mFolder / "media";
+        reader.SetEmbeddingExtractionFolder((media + "/").c_str());
+        reader.GetReadOptions(true);
+        std::string broken;
+        if (!reader.Read(mScene) && reader.GetLastErrorID() < 0)
+            broken = "a read that fails says why";
+        const std::string own = AfterRead(reader);
+        if (broken.empty())
+            broken = own;
+        reader.FileClose();
+        return broken.empty() ? OnlyInMedia(media) : broken;
+    }
+
+    /// Empties the scene and destroys what the read made outside it (documents, information,
+    /// thumbnails, and the members of documents the scene held, which the emptying lets go);
+    /// empty when the manager is back to what it held before the read.
+    std::string LeftBehind(const ObjectsAtStart& objectsAtStart)
+    {
+        mScene->Clear();
+        objectsAtStart.DestroyOthers([this](const zelsdk_2012_0::KZelObject* object) {
+            return object == mScene || object->GetRootDocument() == mScene;
+        });
+        return objectsAtStart.Left();
+    }
+
     /// Nothing but the media folder in the scratch folder.
     std::string OnlyInMedia(const std::string& media) const
     {
@@ -141,6 +179,7 @@ private:
     }
 
     ScratchFolder mFolder;
+    ScratchFolder mInputFolder;
 };
 
 } // namespace zeltest

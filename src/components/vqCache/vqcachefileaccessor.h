@@ -260,6 +260,8 @@ private:
     /// Whether the thread failed to load t since a reader last asked for it; the buffer mutex is held.
     bool IsUnloadable(int t) const;
     void ForgetUnloadable(int t);
+    /// Whether a channel has data at t but no buffered sample there.
+    bool LacksBufferedSample(int t) const;
     bool IsRunning() const;
     void RunReadAhead();
 

@@ -167,7 +167,9 @@ void vqCacheFileAccessor::RunReadAhead()
             WaitForReadAheadWork();
             continue;
         }
-        if (!BufferTimeAhead(t, io)) {
+        // A load that leaves a channel's sample missing (the file holds no record of it, or one
+        // of another count) failed too, or the thread would load the same time forever.
+        if (!BufferTimeAhead(t, io) || LacksBufferedSample(t)) {
             // Not tried again until a reader asks for it: a missing file does not make the
             // thread spin, and the reader waiting for it is told.
             mUnloadableTimes.push_back(t);
@@ -219,18 +221,23 @@ bool vqCacheFileAccessor::FindTimeToBuffer(int& t)
     std::vector<int> times;
     CollectBufferTimes(current, times, false);
     for (size_t i = 0; i < times.size(); ++i) {
-        if (IsUnloadable(times[i]))
+        if (IsUnloadable(times[i]) || !LacksBufferedSample(times[i]))
             continue;
-        for (const vqCacheChannel* channel : mChannels) {
-            unsigned position = 0;
-            if (!channel->HasDataAt(times[i]) || channel->FindSample(times[i], position, true))
-                continue;
-            t = times[i];
-            if (mVerbose)
-                std::printf("cacheBuffer %d%% full\n",
-                            static_cast<int>(static_cast<float>(i) / static_cast<float>(times.size()) * 100.0f));
+        t = times[i];
+        if (mVerbose)
+            std::printf("cacheBuffer %d%% full\n",
+                        static_cast<int>(static_cast<float>(i) / static_cast<float>(times.size()) * 100.0f));
+        return true;
+    }
+    return false;
+}
+
+bool vqCacheFileAccessor::LacksBufferedSample(int t) const
+{
+    for (const vqCacheChannel* channel : mChannels) {
+        unsigned position = 0;
+        if (channel->HasDataAt(t) && !channel->FindSample(t, position, true))
             return true;
-        }
     }
     return false;
 }

@@ -113,11 +113,6 @@ bool KZelFileMotionAnalysisHtr::CreateNodes(KZelSdkManager* manager, KZelDocumen
     const bool baseTInOffset = !settings || settings->GetBoolProp(motionoption::kHtrBaseTInOffset, true);
     const bool baseRInPrerotation = !settings || settings->GetBoolProp(motionoption::kHtrBaseRInPrerotation, true);
 
-    for (int i = 0; i < count; ++i) {
-        mSegments[i]->mNode = motionscene::CreateLimbNode(manager, mSegments[i]->mName);
-        if (!mSegments[i]->mNode)
-            return false;
-    }
     BuildIndex();
     if (!mIndex)
         return false;
@@ -135,6 +130,15 @@ bool KZelFileMotionAnalysisHtr::CreateNodes(KZelSdkManager* manager, KZelDocumen
         }
     }
     if (mRootSegment < 0 || !NestingWithin(parentOf, motionoption::kMaxNesting))
+        return false;
+    // Nodes are made once the hierarchy is known to hold: a refused file leaves none behind.
+    for (int i = 0; i < count; ++i) {
+        mSegments[i]->mNode = motionscene::CreateLimbNode(manager, mSegments[i]->mName);
+        if (!mSegments[i]->mNode)
+            return false;
+    }
+    BuildIndex();
+    if (!mIndex)
         return false;
     for (int i = 0; i < count; ++i) {
         const int p = parentOf[static_cast<size_t>(i)];

@@ -396,3 +396,35 @@ TEST(vqCacheFileInterfaceConcurrency, DestroyingTheInterfaceStopsTheThread)
 }
 
 } // namespace
+
+namespace {
+
+// A frame file that holds no record of a channel whose grid has a sample there: the thread
+// cannot load that time, and a reader waiting for it is told instead of waiting for ever.
+TEST(vqCacheFileInterfaceConcurrency, AReaderIsToldWhenTheThreadFindsNoRecordOfItsChannel)
+{
+    ScratchFolder folder, other;
+    WriteCache(folder.Path(), 1, {0, 250, 500});
+    {
+        vqCacheFileInterface weights;
+        ASSERT_TRUE(weights.OpenForWrite(other.Path().c_str(), "cloth", 1, 250));
+        ASSERT_TRUE(weights.AddChannel("w", "Weights", kCacheFloatArray));
+        const float weight = 1.0f;
+        ASSERT_TRUE(weights.BeginWrite(250) && weights.WriteData(0, 250, &weight, 1) && weights.EndWrite());
+        ASSERT_TRUE(weights.Close());
+    }
+    std::filesystem::copy_file(other / "clothFrame1.qm", folder / "clothFrame1.qm",
+                               std::filesystem::copy_options::overwrite_existing);
+    vqCacheFileInterface cache;
+    ASSERT_TRUE(cache.OpenForRead("cloth", folder.Path().c_str()));
+    ASSERT_TRUE(cache.StartReadAhead(0));
+    std::vector<double> values(6);
+    void* data = values.data();
+    int count = 0;
+    EXPECT_FALSE(cache.GetAccessor()->ReadSample(0, 250, 2, &data, count));
+    EXPECT_TRUE(ReadPoints(cache, 500, values));
+    EXPECT_EQ(values, PointsAt(500));
+    EXPECT_TRUE(cache.StopReadAhead());
+}
+
+} // namespace

@@ -265,9 +265,8 @@ const struct Loss
      "materials"},
 };
 
-/// What the native writers' scene preparation still adds to the files, until its own mend:
-/// the videos made for the textures and gobos that have none, on the textures and the lights'
-/// nodes.
+/// What the native writers add to the files (the caller's scene keeps none of it): a video for
+/// every texture and gobo that has none, which the reader connects to its texture or light.
 const char kConnectedVideos[] = R"(KZelVideo::\S+ is new|KZelFileTexture::\S+ sources: 0 items became 1 items)";
 
 bool IsLoss(EWriter writer, const std::string& difference)

@@ -137,7 +137,7 @@ std::string BrokenMeshReadPromise(MeshReadSession& session, std::string path)
         std::string why;
         if (broken.empty() && !EveryCornerIndexesAPoint(*session.mScene, &why))
             broken = "a corner names no control point: " + why;
-        if (broken.empty() && !EveryElementCoversItsMesh(*session.mScene, &why, before))
+        if (broken.empty() && !EveryElementCoversItsMesh(*session.mScene, &why))
             broken = "an element is short: " + why;
     }
     session.mScene->Clear();

@@ -201,8 +201,8 @@ const struct Loss
     unsigned mWriters;
     const char* mPattern;
     const char* mWhy;
-    bool (*mCheck)(const std::string& difference);
-    void (*mKeep)(KZelScene& expected, KZelScene& read);
+    bool (*mCheck)(const std::string& difference) = nullptr;
+    void (*mKeep)(KZelScene& expected, KZelScene& read) = nullptr;
 } kLosses[] = {
     {e7Ascii | e6Ascii, nullptr,
      "a text file prints a double with 15 significant digits: the last bits of its value are lost", &PrintedShorter},

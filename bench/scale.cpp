@@ -328,6 +328,7 @@ class NameCheckReader : public KZelReader
 public:
     explicit NameCheckReader(KZelSdkManager& manager) : KZelReader(manager, 0) {}
     using KZelReader::CheckDuplicateNodeNames;
+    using KZelReader::FileOpen;
     bool FileOpen(char*) override { return false; }
     bool FileClose() override { return true; }
     bool IsFileOpen() override { return false; }

@@ -1,4 +1,4 @@
-// What the readers and writers of native files of versions 6 and 7 share for geometry.
+// What the readers and writers of native files share for geometry.
 
 #include "formats/native/kzelnativegeometry.h"
 
@@ -13,6 +13,8 @@
 #include "geometry/kzelshape.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
+
+#include <algorithm>
 
 namespace zelsdk_2012_0 {
 
@@ -49,6 +51,40 @@ void KZelReadMeshSubdivision(KZel& zel, KZelMesh& mesh)
     ReadSetting(zel, "PreserveHardEdges", &KZel::FieldReadB, mesh, [](M& m, bool v) { m.SetPreserveHardEdges(v); });
     ReadSetting(zel, "PropagateEdgeHardness", &KZel::FieldReadB, mesh,
                 [](M& m, bool v) { m.SetPropagateEdgeHardness(v); });
+}
+
+bool KZelAppendPolygons(KZelMesh& mesh, const int* values, int count)
+{
+    const int points = mesh.GetControlPointsCount();
+    // Reserving the whole list first keeps a large mesh from growing (and copying) its
+    // arrays again and again.
+    int polygons = 1;
+    for (int i = 0; i < count; ++i)
+        polygons += values[i] < 0;
+    mesh.ReservePolygonCount(mesh.GetPolygonCount() + std::min(polygons, count));
+    mesh.ReservePolygonVertexCount(mesh.GetPolygonVertexCount() + count);
+    bool open = false;
+    bool bad = false;
+    for (int i = 0; i < count; ++i) {
+        const int value = values[i];
+        // The complement of a negative value is its point: INT_MIN stands for INT_MAX.
+        const int point = value < 0 ? ~value : value;
+        if (point < points) {
+            if (!open)
+                mesh.BeginPolygon(-1, -1, -1, true);
+            open = true;
+            mesh.AddPolygon(point, -1);
+        } else {
+            bad = true;
+        }
+        if (value < 0 && open) {
+            mesh.EndPolygon();
+            open = false;
+        }
+    }
+    if (open)
+        mesh.EndPolygon();
+    return bad;
 }
 
 void KZelWriteMeshSubdivision(KZel& zel, const KZelMesh& mesh)

@@ -14,7 +14,7 @@
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
-#include <algorithm>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -56,13 +56,10 @@ void KZelReadMeshSubdivision(KZel& zel, KZelMesh& mesh)
 bool KZelAppendPolygons(KZelMesh& mesh, const int* values, int count)
 {
     const int points = mesh.GetControlPointsCount();
-    // Reserving the whole list first keeps a large mesh from growing (and copying) its
-    // arrays again and again.
-    int polygons = 1;
-    for (int i = 0; i < count; ++i)
-        polygons += values[i] < 0;
-    mesh.ReservePolygonCount(mesh.GetPolygonCount() + std::min(polygons, count));
-    mesh.ReservePolygonVertexCount(mesh.GetPolygonVertexCount() + count);
+    // The mesh takes the list in one block, each polygon's last corner still complemented; a
+    // copy of the kept values is made only once one is refused.
+    std::vector<int> kept;
+    std::vector<int> sizes;
     bool open = false;
     bool bad = false;
     for (int i = 0; i < count; ++i) {
@@ -71,19 +68,23 @@ bool KZelAppendPolygons(KZelMesh& mesh, const int* values, int count)
         const int point = value < 0 ? ~value : value;
         if (point < points) {
             if (!open)
-                mesh.BeginPolygon(-1, -1, -1, true);
+                sizes.push_back(0);
             open = true;
-            mesh.AddPolygon(point, -1);
-        } else {
+            ++sizes.back();
+            if (bad)
+                kept.push_back(value);
+        } else if (!bad) {
             bad = true;
+            kept.assign(values, values + i);
         }
-        if (value < 0 && open) {
-            mesh.EndPolygon();
+        if (value < 0)
             open = false;
-        }
     }
-    if (open)
-        mesh.EndPolygon();
+    const int first = mesh.GetPolygonVertexCount();
+    mesh.AppendPolygons(bad ? kept.data() : values, sizes.data(), static_cast<int>(sizes.size()));
+    int* corners = mesh.GetPolygonVertices();
+    for (int i = first; corners && i < mesh.GetPolygonVertexCount(); ++i)
+        corners[i] = corners[i] < 0 ? ~corners[i] : corners[i];
     return bad;
 }
 

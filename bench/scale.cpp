@@ -422,6 +422,7 @@ double Baseline(const std::string& path, double& sum)
         sum += bytes.back();
     }
     KZel zel;
+    zel.Zel7Support(true);
     KZelFileHeaderInfo info;
     if (zel.ProjectOpenDirect(path.c_str(), nullptr, false, true, &info)) {
         WalkBlock(zel, sum);

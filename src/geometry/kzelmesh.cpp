@@ -3,6 +3,7 @@
 #include "geometry/kzelmeshinternal.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -229,6 +230,43 @@ void KZelMesh::AddPolygon(int controlPoint, int uvIndex)
             StoreLast(uvs->GetIndexArray(), mPolygonVertices.GetCount(), uvIndex);
     }
     ++mPolygons[mPolygons.GetCount() - 1].mSize;
+}
+
+void KZelMesh::AppendPolygons(const int* corners, const int* sizes, int polygons)
+{
+    if (!corners || !sizes || polygons <= 0)
+        return;
+    KZelLayer* layer = FirstLayer();
+    const bool recording = layer && (layer->GetMaterials() || layer->GetTextures(E::eDiffuseTextures));
+    int64_t total = 0;
+    for (int p = 0; p < polygons; ++p)
+        total += sizes[p] > 0 ? sizes[p] : 0;
+    const int oldPolygons = mPolygons.GetCount();
+    const int oldCorners = mPolygonVertices.GetCount();
+    if (!recording && total <= INT_MAX - oldCorners) {
+        DropEdgeTable();
+        mPolygons.AddMultiple(static_cast<size_t>(polygons));
+        mPolygonVertices.AddMultiple(static_cast<size_t>(total));
+        if (mPolygons.GetCount() == oldPolygons + polygons && mPolygonVertices.GetCount() == oldCorners + total) {
+            std::memcpy(mPolygonVertices.GetArray() + oldCorners, corners, static_cast<size_t>(total) * sizeof(int));
+            KPolygon* added = mPolygons.GetArray() + oldPolygons;
+            int start = oldCorners;
+            for (int p = 0; p < polygons; ++p) {
+                const int size = sizes[p] > 0 ? sizes[p] : 0;
+                added[p] = KPolygon{start, size, -1};
+                start += size;
+            }
+            return;
+        }
+        mPolygons.Resize(oldPolygons);
+        mPolygonVertices.Resize(oldCorners);
+    }
+    // Elements that map by polygon take each polygon's index as it begins.
+    for (int p = 0; p < polygons; ++p) {
+        BeginPolygon(-1, -1, -1, true);
+        for (int k = 0; k < sizes[p]; ++k)
+            AddPolygon(*corners++);
+    }
 }
 
 void KZelMesh::ReservePolygonCount(int count)

@@ -73,6 +73,9 @@ public:
     /// indices to direct values.
     void AddPolygon(int controlPoint, int uvIndex = -1);
     void EndPolygon() {}
+    /// Polygons p = 0 .. polygons - 1 of sizes[p] corners each, taken in order from corners,
+    /// as BeginPolygon() and one AddPolygon per corner would add them, in one block.
+    void AppendPolygons(const int* corners, const int* sizes, int polygons);
     /// Room for n polygons (or polygon vertices); below the count, the ones from n on are
     /// dropped. 0 changes nothing.
     void ReservePolygonCount(int count);

@@ -118,6 +118,57 @@ TEST_F(MeshTest, PolygonsAreStoredInOrderWhateverTheirSize)
     EXPECT_EQ(mMesh->GetPolygonGroup(1), 9);
 }
 
+TEST_F(MeshTest, AppendedPolygonsMatchPolygonsBuiltOneAtATime)
+{
+    // Each case: the elements layer 0 holds before the append (none, materials by polygon,
+    // diffuse textures by polygon), on a mesh that already has one polygon.
+    for (int elements = 0; elements < 3; ++elements) {
+        EdgeMesh* built = Make<EdgeMesh>("built");
+        EdgeMesh* appended = Make<EdgeMesh>("appended");
+        std::vector<const KZelLayerElementArrayTemplate<int>*> indices;
+        for (EdgeMesh* mesh : {built, appended}) {
+            mesh->BeginPolygon(-1, -1, 4);
+            mesh->AddPolygon(9);
+            if (elements > 0) {
+                mesh->GetLayer(0)->CreateLayerElementOfType(elements == 1 ? E::eMaterial : E::eDiffuseTextures);
+                KZelLayerElement* element = elements == 1
+                                                ? static_cast<KZelLayerElement*>(mesh->GetLayer(0)->GetMaterials())
+                                                : mesh->GetLayer(0)->GetTextures(E::eDiffuseTextures);
+                ASSERT_NE(element, nullptr);
+                element->SetMappingMode(E::eByPolygon);
+                element->SetReferenceMode(E::eIndexToDirect);
+                indices.push_back(elements == 1 ? &static_cast<KZelLayerElementMaterial*>(element)->GetIndexArray()
+                                                : &static_cast<KZelLayerElementTexture*>(element)->GetIndexArray());
+            }
+        }
+        const std::vector<int> corners = {0, 1, 2, 3, 2, 1, 0, 5};
+        const std::vector<int> sizes = {3, 4, 1};
+        for (size_t p = 0, c = 0; p < sizes.size(); ++p) {
+            built->BeginPolygon(-1, -1, -1, true);
+            for (int k = 0; k < sizes[p]; ++k)
+                built->AddPolygon(corners[c++]);
+        }
+        appended->AppendPolygons(corners.data(), sizes.data(), static_cast<int>(sizes.size()));
+
+        ASSERT_EQ(appended->GetPolygonCount(), 4) << elements;
+        ASSERT_EQ(appended->GetPolygonVertexCount(), built->GetPolygonVertexCount()) << elements;
+        EXPECT_EQ(std::vector<int>(appended->GetPolygonVertices(), appended->GetPolygonVertices() + 9),
+                  std::vector<int>(built->GetPolygonVertices(), built->GetPolygonVertices() + 9))
+            << elements;
+        for (int p = 0; p < 4; ++p) {
+            EXPECT_EQ(appended->GetPolygonVertexIndex(p), built->GetPolygonVertexIndex(p)) << elements << " " << p;
+            EXPECT_EQ(appended->GetPolygonSize(p), built->GetPolygonSize(p)) << elements << " " << p;
+            EXPECT_EQ(appended->GetPolygonGroup(p), built->GetPolygonGroup(p)) << elements << " " << p;
+        }
+        EXPECT_EQ(appended->GetLayerCount(), built->GetLayerCount()) << elements;
+        if (elements > 0) {
+            EXPECT_EQ(ValuesOf(*indices[1]), ValuesOf(*indices[0])) << elements;
+        }
+    }
+    mMesh->AppendPolygons(nullptr, nullptr, 2);
+    EXPECT_EQ(mMesh->GetPolygonCount(), 0) << "nothing to take";
+}
+
 TEST_F(MeshTest, MaterialsAreRecordedOnceTheirElementMapsByPolygon)
 {
     mMesh->BeginPolygon(3, 4, -1, false);

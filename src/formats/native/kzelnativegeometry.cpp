@@ -1,4 +1,4 @@
-// What the readers and writers of native files of versions 6 and 7 share for geometry.
+// What the readers and writers of native files share for geometry.
 
 #include "formats/native/kzelnativegeometry.h"
 
@@ -13,6 +13,8 @@
 #include "geometry/kzelshape.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
+
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -49,6 +51,41 @@ void KZelReadMeshSubdivision(KZel& zel, KZelMesh& mesh)
     ReadSetting(zel, "PreserveHardEdges", &KZel::FieldReadB, mesh, [](M& m, bool v) { m.SetPreserveHardEdges(v); });
     ReadSetting(zel, "PropagateEdgeHardness", &KZel::FieldReadB, mesh,
                 [](M& m, bool v) { m.SetPropagateEdgeHardness(v); });
+}
+
+bool KZelAppendPolygons(KZelMesh& mesh, const int* values, int count)
+{
+    const int points = mesh.GetControlPointsCount();
+    // The mesh takes the list in one block, each polygon's last corner still complemented; a
+    // copy of the kept values is made only once one is refused.
+    std::vector<int> kept;
+    std::vector<int> sizes;
+    bool open = false;
+    bool bad = false;
+    for (int i = 0; i < count; ++i) {
+        const int value = values[i];
+        // The complement of a negative value is its point: INT_MIN stands for INT_MAX.
+        const int point = value < 0 ? ~value : value;
+        if (point < points) {
+            if (!open)
+                sizes.push_back(0);
+            open = true;
+            ++sizes.back();
+            if (bad)
+                kept.push_back(value);
+        } else if (!bad) {
+            bad = true;
+            kept.assign(values, values + i);
+        }
+        if (value < 0)
+            open = false;
+    }
+    const int first = mesh.GetPolygonVertexCount();
+    mesh.AppendPolygons(bad ? kept.data() : values, sizes.data(), static_cast<int>(sizes.size()));
+    int* corners = mesh.GetPolygonVertices();
+    for (int i = first; corners && i < mesh.GetPolygonVertexCount(); ++i)
+        corners[i] = corners[i] < 0 ? ~corners[i] : corners[i];
+    return bad;
 }
 
 void KZelWriteMeshSubdivision(KZel& zel, const KZelMesh& mesh)

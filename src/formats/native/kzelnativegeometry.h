@@ -2,7 +2,7 @@
 #define ZEL_FORMATS_NATIVE_KZELNATIVEGEOMETRY_H
 // Internal: not part of the interface.
 
-// What the readers and writers of native files of versions 6 and 7 share for geometry.
+// What the readers and writers of native files share for geometry.
 
 namespace zelsdk_2012_0 {
 
@@ -16,6 +16,10 @@ class KZelShape;
 /// The mesh's subdivision settings from the current block: nothing without "Smoothness",
 /// else each field the block holds.
 void KZelReadMeshSubdivision(KZel& zel, KZelMesh& mesh);
+/// Appends the polygons of a polygon-vertex list, where a complemented (negative) value ends
+/// its polygon. A value whose point the mesh lacks is skipped but still ends an open polygon;
+/// values after the last negative one end the polygon they began. True when one was skipped.
+bool KZelAppendPolygons(KZelMesh& mesh, const int* values, int count);
 /// The mesh's subdivision settings into the current block, only for a smoothness above 1.
 void KZelWriteMeshSubdivision(KZel& zel, const KZelMesh& mesh);
 

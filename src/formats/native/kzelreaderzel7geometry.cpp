@@ -65,7 +65,7 @@ int ReadInto(KZel& zel, KZelLayerElementArrayTemplate<T>& array)
     if (count <= 0 || !values)
         return 0;
     array.Resize(count);
-    if (T* block = array.GetLocked(KZelLayerElementArray::eWriteLock)) {
+    if (T* block = array.GetLocked(KZelLayerElementArray::eReadWriteLock)) {
         std::memcpy(static_cast<void*>(block), values, sizeof(T) * static_cast<size_t>(count));
         array.Release(&block);
     }
@@ -94,7 +94,7 @@ void ReadTuples(KZel& zel, const char* name, int size, KZelLayerElementArrayTemp
     const int items = values ? count / size : 0;
     if (items > 0) {
         array.Resize(items);
-        if (T* block = array.GetLocked(KZelLayerElementArray::eWriteLock)) {
+        if (T* block = array.GetLocked(KZelLayerElementArray::eReadWriteLock)) {
             for (int i = 0; i < items; ++i) {
                 T item;
                 for (int c = 0; c < size; ++c)
@@ -618,34 +618,11 @@ bool KZel7ReadMesh(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Re
     KZelReadMeshSubdivision(zel, *mesh);
 
     KZel7ReadControlPoints(reader, *mesh, "Vertices", 3);
-    const int points = mesh->GetControlPointsCount();
 
     if (zel.FieldReadBegin("PolygonVertexIndex")) {
         int count = 0;
         const int* values = zel.FieldReadArrayI(count);
-        bool open = false;
-        bool bad = false;
-        for (int i = 0; values && i < count; ++i) {
-            const int v = values[i];
-            const int point = v < 0 ? ~v : v;
-            if (point < points) {
-                if (!open)
-                    mesh->BeginPolygon(-1, -1, -1, true);
-                open = true;
-                mesh->AddPolygon(point, -1);
-            } else {
-                bad = true;
-            }
-            // A negative value ends its polygon, even when its point was refused.
-            if (v < 0 && open) {
-                mesh->EndPolygon();
-                open = false;
-            }
-        }
-        // Values after the last negative one end the polygon they began.
-        if (open)
-            mesh->EndPolygon();
-        if (bad)
+        if (values && KZelAppendPolygons(*mesh, values, count))
             BadIndex(reader);
         zel.FieldReadEnd();
     }

@@ -3,6 +3,7 @@
 // layer elements of the version-6 layout.
 
 #include "fileio/kzel.h"
+#include "formats/native/kzelnativegeometry.h"
 #include "formats/native/kzelreaderzelimpl.h"
 #include "formats/native/kzelzel5geometry.h"
 #include "formats/native/kzelzel5rigging.h"
@@ -641,27 +642,7 @@ void ReadPolygonVertexIndex(KZelReaderZelImpl& reader, KZelMesh& mesh)
     std::vector<int> values;
     if (!Ints(zel, "PolygonVertexIndex", values) || values.empty())
         return;
-    const int points = mesh.GetControlPointsCount();
-    bool open = false;
-    bool bad = false;
-    for (int value : values) {
-        // The complement of a negative value is its point: INT_MIN stands for INT_MAX.
-        const int point = value < 0 ? ~value : value;
-        if (point >= points) {
-            bad = true;
-        } else {
-            if (!open)
-                mesh.BeginPolygon(-1, -1, -1, true);
-            open = true;
-            mesh.AddPolygon(point, -1);
-        }
-        // A bad last point still ends its polygon.
-        if (value < 0 && open) {
-            mesh.EndPolygon();
-            open = false;
-        }
-    }
-    if (bad)
+    if (KZelAppendPolygons(mesh, values.data(), static_cast<int>(values.size())))
         Damaged(reader);
 }
 

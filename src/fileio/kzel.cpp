@@ -6,6 +6,7 @@
 #include "fileio/kzelfieldlist.h"
 #include "fileio/kzelfileheaderinfo.h"
 #include "fileio/kzelimpl.h"
+#include "fileio/kzeltextshare.h"
 #include "core/kzelmemoryallocator.h"
 
 #include <algorithm>
@@ -472,7 +473,6 @@ void KZel::ProjectClear()
     d.mDirectory.Empty();
     d.mProjectName.Empty();
     d.mFileName.Empty();
-    d.mFullFileName.Empty();
     d.mPathResult.Empty();
     d.mEmbeddingExtractionFolder.Empty();
     d.mSectionPositions.Clear();
@@ -486,8 +486,9 @@ void KZel::ProjectClear()
     delete d.mMainFieldList;
     d.mMainFieldListKept = false;
     d.mMainFieldList = nullptr;
-    delete d.mAsciiText;
+    KZelTextShare::Release(d.mFullFileName, d.mAsciiText);
     d.mAsciiText = nullptr;
+    d.mFullFileName.Empty();
     d.mHaveLoadedEmbeddedFile = false;
 }
 

@@ -12,6 +12,8 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <new>
+#include <typeinfo>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -303,7 +305,8 @@ void* KZelAsciiText::operator new(size_t size) noexcept { return ZelSdkMalloc(si
 void KZelAsciiText::operator delete(void* block) noexcept { ZelSdkFree(block); }
 
 KZelAsciiText::KZelAsciiText(KChainedFile* file)
-    : mRefillText(nullptr), mHasRefill(false), mFile(file), mBytes(nullptr), mSize(0), mOwnsBytes(false), mState(0)
+    : mRefillText(nullptr), mHasRefill(false), mFile(file), mBytes(nullptr), mSize(0), mOwnsBytes(false),
+      mPlainLayer(false), mState(0)
 {
 }
 
@@ -316,11 +319,21 @@ KZelAsciiText::~KZelAsciiText()
 
 uint64_t KZelAsciiText::PlainLinesEnd(uint64_t position, bool& blankLine)
 {
-    Walk& walk = mWalks[(position ^ (position >> 7)) % kWalks];
-    if (walk.from != position) {
-        walk.blankLine = false;
-        walk.to = WalkPlainLines(mBytes, position, mSize, walk.blankLine);
-        walk.from = position;
+    const auto kept = mWalks.find(position);
+    if (kept != mWalks.end()) {
+        blankLine = kept->second.blankLine;
+        return kept->second.to;
+    }
+    Walk walk;
+    walk.to = WalkPlainLines(mBytes, position, mSize, walk.blankLine);
+    // A short walk costs no more than its look-up would; a kept one stands for a line or more
+    // of the longest plain line, so a file holds few of them.
+    if (walk.to - position >= kLongestPlainLine) {
+        try {
+            mWalks.emplace(position, walk);
+        } catch (const std::bad_alloc&) {
+            // Not kept: the next list walks these lines again.
+        }
     }
     blankLine = walk.blankLine;
     return walk.to;
@@ -364,6 +377,7 @@ bool KZelAsciiText::Load()
         mState = 1;
         return true;
     }
+    mPlainLayer = typeid(*mFile) == typeid(KChainedFile);
     const long position = mFile->GetPosition();
     mFile->Seek(kSeekEnd, 0);
     const long end = mFile->GetPosition();
@@ -388,6 +402,26 @@ bool KZelAsciiText::Load()
     }
     return mState > 0;
 }
+
+bool KZelAsciiText::IsFileCopy() const { return mState > 0 && mOwnsBytes && mPlainLayer; }
+
+bool KZelAsciiText::Adopt(KChainedFile* file)
+{
+    uint32_t unused = 0;
+    if (!IsFileCopy() || !file || !file->IsOpened() || typeid(*file) != typeid(KChainedFile) ||
+        file->GetMemoryFileInfo(unused))
+        return false;
+    const long position = file->GetPosition();
+    file->Seek(kSeekEnd, 0);
+    const long end = file->GetPosition();
+    file->SetPosition(position);
+    if (end < 0 || static_cast<uint64_t>(end) != mSize)
+        return false;
+    mFile = file;
+    return true;
+}
+
+void KZelAsciiText::Detach() { mFile = nullptr; }
 
 bool KZelAsciiText::Piece(uint64_t position, int size, const char*& text, uint64_t& length, uint64_t& next) const
 {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 
 namespace zelsdk_2012_0 {
 
@@ -27,6 +28,13 @@ public:
     /// Takes the bytes on first use; false when they cannot be held (readers then read the
     /// file itself) or the file reads lines in a way of its own.
     bool Load();
+    /// Whether the bytes are a copy of a whole file read through the plain layer alone.
+    bool IsFileCopy() const;
+    /// Reads through file from now on, when its bytes are the copy's: a plain layer over a
+    /// file (no memory block) of the copy's length. False, changing nothing, otherwise.
+    bool Adopt(KChainedFile* file);
+    /// Forgets the file, which is closing; the bytes stay.
+    void Detach();
     const char* Bytes() const { return mBytes; }
     uint64_t Size() const { return mSize; }
     /// The piece of line at position, as the file's line read into a buffer of size bytes would
@@ -47,7 +55,8 @@ public:
     };
     /// From position, the start of the first line that a refill inside a nested block must read
     /// piece by piece (see the list's refill), and whether a line of blanks lies before it. The
-    /// lists of nested blocks pass the same lines again: recent answers are kept.
+    /// lists of every level of a block, and the projects sharing the text, pass the same lines
+    /// again: answers that passed many bytes are kept.
     uint64_t PlainLinesEnd(uint64_t position, bool& blankLine);
 
     /// Null when none was kept for start.
@@ -61,12 +70,11 @@ public:
 private:
     struct Walk
     {
-        uint64_t from = UINT64_MAX;
         uint64_t to = 0;
         bool blankLine = false;
     };
-    static constexpr int kWalks = 16;
-    Walk mWalks[kWalks];
+    // By the position walked from; only long walks, so that there are few.
+    std::unordered_map<uint64_t, Walk> mWalks;
     Refill mRefill;
     char* mRefillText;
     bool mHasRefill;
@@ -74,6 +82,7 @@ private:
     const char* mBytes;
     uint64_t mSize;
     bool mOwnsBytes;
+    bool mPlainLayer; // read through no layer but the plain one
     int mState; // 0 not loaded, 1 loaded, -1 not to be had
 };
 

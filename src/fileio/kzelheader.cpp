@@ -8,6 +8,7 @@
 #include "fileio/kzelfileheaderinfo.h"
 #include "fileio/kzelimpl.h"
 #include "fileio/kzelscrambling.h"
+#include "fileio/kzeltextshare.h"
 #include "io/kzelwriter.h"
 
 #include <algorithm>
@@ -22,13 +23,14 @@ namespace zelsdk_2012_0 {
 
 namespace {
 
-// The bytes of an ASCII file, which every list of the file reads; made on first use.
-KZelAsciiText* SharedText(KChainedFile* file, bool binary, KZelAsciiText*& text)
+// The bytes of an ASCII file, which every list of the file reads; made on first use, or
+// taken from a project of the same file that closed before.
+KZelAsciiText* SharedText(const KString& name, KChainedFile* file, bool binary, KZelAsciiText*& text)
 {
     if (binary || !file)
         return nullptr;
     if (!text)
-        text = new KZelAsciiText(file);
+        text = KZelTextShare::Take(name, file);
     return text;
 }
 
@@ -767,7 +769,7 @@ bool KZel::ProjectOpenSection(int index)
         d.mSectionFieldList = d.mCurrentFieldList = d.mMainFieldList;
     } else {
         KZelFieldList* list = new KZelFieldList(d.mFile, d.mSectionPositions.GetAt(index), d.mBinary, d.mByteSwap,
-                                                nullptr, 0, SharedText(d.mFile, d.mBinary, d.mAsciiText));
+                                                nullptr, 0, SharedText(d.mFullFileName, d.mFile, d.mBinary, d.mAsciiText));
         d.mSectionFieldList = d.mCurrentFieldList = list;
         if (!list || !list->Parse() || (d.mBinary && !BinaryReadSectionHeader())) {
             ProjectClearSection();
@@ -794,7 +796,7 @@ bool KZel::ProjectReadExtendedHeader(uint32_t& position, KZelFileHeaderInfo* inf
     if (!mImpl || !mImpl->mFile)
         return false;
     KZelImpl& d = *mImpl;
-    KZelFieldList block(d.mFile, position, d.mBinary, d.mByteSwap, nullptr, 0, SharedText(d.mFile, d.mBinary, d.mAsciiText));
+    KZelFieldList block(d.mFile, position, d.mBinary, d.mByteSwap, nullptr, 0, SharedText(d.mFullFileName, d.mFile, d.mBinary, d.mAsciiText));
     uint32_t next = position;
     if (!block.SetPositionToFirstBlock("ZELHeaderExtension", next))
         return true; // no extended header: the version of the file header stands

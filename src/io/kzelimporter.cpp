@@ -5,6 +5,7 @@
 #include "core/kzelmemoryallocator.h"
 #include "core/kzelprogress.h"
 #include "fileio/kzelfileheaderinfo.h"
+#include "fileio/kzeltextshare.h"
 #include "io/kzelembeddedformat.h"
 #include "io/kzelioworker.h"
 #include "io/kzeliopluginregistry.h"
@@ -113,6 +114,8 @@ bool KZelImporter::FileOpen(KFile* stream)
     }
     mTakeInfoLoaded = false;
 
+    // Every native reader tried looks into the file, then the chosen one opens it again.
+    const KZelTextShare share;
     const KZelIOPluginRegistry* registry = mManager ? mManager->GetIOPluginRegistry() : nullptr;
     d.mReader = registry ? registry->CreateReader(*mManager, *this, d.mFileFormat) : nullptr;
     if (!d.mReader) {

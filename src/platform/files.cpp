@@ -95,6 +95,7 @@ bool GetFileStatus(const char* path, FileStatus& status, bool followLinks)
     status.isLink = S_ISLNK(raw.st_mode);
     status.size = static_cast<uint64_t>(raw.st_size);
     status.modified = static_cast<int64_t>(raw.st_mtim.tv_sec);
+    status.modifiedNanoseconds = static_cast<int64_t>(raw.st_mtim.tv_nsec);
     status.permissions = static_cast<uint32_t>(raw.st_mode & 07777);
     status.ownerId = static_cast<uint32_t>(raw.st_uid);
     status.groupId = static_cast<uint32_t>(raw.st_gid);

@@ -40,6 +40,7 @@ struct FileStatus
     bool isLink = false;
     uint64_t size = 0;
     int64_t modified = 0; ///< seconds since 1970-01-01 UTC
+    int64_t modifiedNanoseconds = 0; ///< the part of the modification time below a second
     uint32_t permissions = 0; ///< the mode's permission bits
     uint32_t ownerId = 0;
     uint32_t groupId = 0;

@@ -71,6 +71,7 @@ TEST(PlatformFilesTest, StatusTimesRemovalAndRenaming)
     ASSERT_TRUE(SetFileTimes(path.c_str(), 1234567890));
     ASSERT_TRUE(GetFileStatus(path.c_str(), status));
     EXPECT_EQ(status.modified, 1234567890);
+    EXPECT_EQ(status.modifiedNanoseconds, 0);
 
     EXPECT_TRUE(RenamePath(path.c_str(), (folder / "g").c_str()));
     EXPECT_EQ(ReadBytes(folder / "g"), "abc");

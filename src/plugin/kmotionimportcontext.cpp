@@ -6,6 +6,7 @@
 #include "scene/kzelmarker.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelnull.h"
+#include "scene/kzelopticalreference.h"
 #include "scene/kzelscene.h"
 #include "scene/kzelskeleton.h"
 
@@ -166,6 +167,71 @@ private:
     std::unordered_map<const sdk::KZelNode*, KTransformNode*> mModelOf;
 };
 
+/// The passes of a matching walk the hierarchy again and again and only read it: each node is
+/// listed once with its name and its children, kept together in the scene's order, so that a
+/// pass asks the scene nothing. A node that joined branches reach is listed under each, as a
+/// walk meets it; a connection that closes a circle is not followed.
+class KMotionImportContext::Hierarchy
+{
+public:
+    struct Item
+    {
+        sdk::KZelNode* mNode;
+        const char* mName;
+        sdk::KZelNodeAttribute* mAttribute;
+        int mParent;
+        int mFirstChild;
+        int mChildCount;
+    };
+
+    explicit Hierarchy(sdk::KZelNode* top)
+    {
+        std::unordered_set<const sdk::KZelNode*> seen{top};
+        Add(top, -1);
+        for (size_t item = 0; item < mItems.size(); ++item)
+            ListChildren(static_cast<int>(item), seen);
+        mDescendantCount = static_cast<int>(seen.size()) - 1;
+    }
+
+    const Item& operator[](int item) const { return mItems[item]; }
+    /// The nodes below the top, each counted once.
+    int DescendantCount() const { return mDescendantCount; }
+
+private:
+    void ListChildren(int item, std::unordered_set<const sdk::KZelNode*>& seen)
+    {
+        sdk::KZelNode* node = mItems[item].mNode;
+        const int first = static_cast<int>(mItems.size());
+        for (int i = 0, count = node->GetChildCount(); i < count; ++i) {
+            sdk::KZelNode* child = node->GetChild(i);
+            // Only a node met before can be one of the item's own ancestors.
+            if (!child || (!seen.insert(child).second && Encloses(item, child)))
+                continue;
+            Add(child, item);
+        }
+        mItems[item].mFirstChild = first;
+        mItems[item].mChildCount = static_cast<int>(mItems.size()) - first;
+    }
+
+    void Add(sdk::KZelNode* node, int parent)
+    {
+        mItems.push_back({node, node->GetName(), node->GetNodeAttribute(), parent, 0, 0});
+    }
+
+    /// Whether the node is the item's or one of its ancestors'.
+    bool Encloses(int item, const sdk::KZelNode* node) const
+    {
+        for (; item >= 0; item = mItems[item].mParent) {
+            if (mItems[item].mNode == node)
+                return true;
+        }
+        return false;
+    }
+
+    std::vector<Item> mItems;
+    int mDescendantCount = 0;
+};
+
 int KMotionImportContext::MatchModels(KObject* targets, sdk::KZelScene* scene, int nameModeLimit,
                                       bool matchThroughChildren, bool ignoreModelType, bool looseHierarchy,
                                       KPlug* matchedReceiver, NodeArray* matchedNodesOut)
@@ -182,13 +248,14 @@ int KMotionImportContext::MatchModels(KObject* targets, sdk::KZelScene* scene, i
     matching.mIgnoreModelType = ignoreModelType;
     matching.mLooseHierarchy = looseHierarchy;
 
-    sdk::KZelNode* root = scene->GetRootNode();
+    const Hierarchy hierarchy(scene->GetRootNode());
+    const Hierarchy::Item& root = hierarchy[0];
     int sum = 0;
     const int passes = nameModeLimit == 2 ? 1 : nameModeLimit == 1 ? 2 : 3;
     for (int pass = 0; pass < passes; ++pass) {
         const int nameMode = 2 - pass;
-        for (int i = 0; i < root->GetChildCount(); ++i)
-            sum += MatchNode(matching, nullptr, root->GetChild(i), nameMode);
+        for (int i = 0; i < root.mChildCount; ++i)
+            sum += MatchNode(matching, hierarchy, nullptr, root.mFirstChild + i, nameMode);
     }
     if (matchedReceiver) {
         for (KTransformNode* model : matching.mModels)
@@ -200,7 +267,7 @@ int KMotionImportContext::MatchModels(KObject* targets, sdk::KZelScene* scene, i
     }
     if (sum == 0)
         return 0;
-    return sum < root->GetChildCount(true) ? 1 : 2;
+    return sum < hierarchy.DescendantCount() ? 1 : 2;
 }
 
 int KMotionImportContext::MatchNode(KObjectSet* candidates, KTransformNode* parentMatch, sdk::KZelNode* node,
@@ -224,7 +291,7 @@ int KMotionImportContext::MatchNode(KObjectSet* candidates, KTransformNode* pare
             matching.Take(matchedNodes[i], model);
     }
     const size_t before = matching.mNodes.size();
-    const int count = MatchNode(matching, parentMatch, node, nameMode);
+    const int count = MatchNode(matching, Hierarchy(node), parentMatch, 0, nameMode);
     for (size_t i = before; i < matching.mNodes.size(); ++i) {
         candidates->DisconnectSrc(matching.mModels[i]);
         matched->ConnectSrc(matching.mModels[i]);
@@ -233,32 +300,34 @@ int KMotionImportContext::MatchNode(KObjectSet* candidates, KTransformNode* pare
     return count;
 }
 
-int KMotionImportContext::MatchNode(Matching& matching, KTransformNode* parentMatch, sdk::KZelNode* node,
-                                    int nameMode)
+int KMotionImportContext::MatchNode(Matching& matching, const Hierarchy& hierarchy, KTransformNode* parentMatch,
+                                    int item, int nameMode)
 {
+    const Hierarchy::Item& entry = hierarchy[item];
+    sdk::KZelNode* node = entry.mNode;
     const bool typeFree = matching.mIgnoreModelType;
     KTransformNode* model = matching.ModelOf(node);
     bool isMatched = model != nullptr;
     if (!isMatched) {
-        model = matching.Find(node->GetName(), nameMode);
-        if (model && (typeFree || IsCompatible(model, node))) {
+        model = matching.Find(entry.mName, nameMode);
+        if (model && (typeFree || AcceptsAttribute(model, entry.mAttribute))) {
             isMatched = matching.mLooseHierarchy || !parentMatch ||
-                        FindByName(parentMatch, node->GetName(), nameMode, matching.CaseSensitive()) == model;
+                        FindByName(parentMatch, entry.mName, nameMode, matching.CaseSensitive()) == model;
         }
-        if (!isMatched && matching.mMatchThroughChildren && !model && !parentMatch && node->GetChildCount() > 0) {
+        if (!isMatched && matching.mMatchThroughChildren && !model && !parentMatch && entry.mChildCount > 0) {
             // A top-level node without a name of its own in the host: the common parent of the
             // models its children match.
             KTransformNode* common = nullptr;
             bool allPass = true;
-            for (int i = 0; allPass && i < node->GetChildCount(); ++i) {
-                sdk::KZelNode* child = node->GetChild(i);
-                KTransformNode* childModel = matching.Find(child->GetName(), nameMode);
-                allPass = childModel && (typeFree || IsCompatible(childModel, child));
+            for (int i = 0; allPass && i < entry.mChildCount; ++i) {
+                const Hierarchy::Item& child = hierarchy[entry.mFirstChild + i];
+                KTransformNode* childModel = matching.Find(child.mName, nameMode);
+                allPass = childModel && (typeFree || AcceptsAttribute(childModel, child.mAttribute));
                 if (allPass && i == 0)
                     common = childModel->GetParent();
                 allPass = allPass && common && childModel->GetParent() == common;
             }
-            if (allPass && common && (typeFree || IsCompatible(common, node))) {
+            if (allPass && common && (typeFree || AcceptsAttribute(common, entry.mAttribute))) {
                 model = common;
                 isMatched = true;
             }
@@ -269,8 +338,8 @@ int KMotionImportContext::MatchNode(Matching& matching, KTransformNode* parentMa
     if (!isMatched && !matching.mLooseHierarchy && parentMatch)
         return 0;
     int count = isMatched ? 1 : 0;
-    for (int i = 0; i < node->GetChildCount(); ++i)
-        count += MatchNode(matching, isMatched ? model : nullptr, node->GetChild(i), nameMode);
+    for (int i = 0; i < entry.mChildCount; ++i)
+        count += MatchNode(matching, hierarchy, isMatched ? model : nullptr, entry.mFirstChild + i, nameMode);
     return count;
 }
 
@@ -295,25 +364,32 @@ KTransformNode* KMotionImportContext::FindByName(const KObject* set, const char*
 
 bool KMotionImportContext::IsCompatible(KTransformNode* model, sdk::KZelNode* node) const
 {
-    if (!model || !node)
-        return false;
-    if (node->GetOpticalReference()) {
+    return model && node && AcceptsAttribute(model, node->GetNodeAttribute());
+}
+
+bool KMotionImportContext::AcceptsAttribute(KTransformNode* model, sdk::KZelNodeAttribute* attribute) const
+{
+    // The node's typed getters would each read its default attribute again.
+    const int attributeType = attribute ? attribute->GetAttributeType() : -1;
+    if (attributeType == sdk::KZelNodeAttribute::eAttributeOpticalReference &&
+        sdk::KZelCheckedCast<sdk::KZelOpticalReference>(attribute)) {
         if (model->IQuery(kInterfaceOpticalModel, 0))
             return true;
         if (!mOpticalModels && model->IQuery(kInterfaceSkeletonRoot, 0))
             return true;
-    } else if (sdk::KZelMarker* marker = node->GetMarker()) {
-        if (auto* hostMarker = dynamic_cast<KModelMarker*>(model)) {
+    } else if (attributeType == sdk::KZelNodeAttribute::eAttributeMarker) {
+        auto* marker = sdk::KZelCheckedCast<sdk::KZelMarker>(attribute);
+        auto* hostMarker = dynamic_cast<KModelMarker*>(model);
+        if (marker && hostMarker) {
             const int type = marker->GetType();
             return type >= 0 && type <= 3 && type == hostMarker->GetMarkerKind();
         }
     }
-    const sdk::KZelNodeAttribute* attribute = node->GetNodeAttribute();
     auto* hostModel = dynamic_cast<KModel*>(model);
     const bool nullLike = hostModel && (hostModel->ModelGetType() & 1) != 0;
     if (!attribute)
         return nullLike;
-    switch (attribute->GetAttributeType()) {
+    switch (attributeType) {
     case sdk::KZelNodeAttribute::eAttributeSkeleton:
         switch (static_cast<const sdk::KZelSkeleton*>(attribute)->GetSkeletonType()) {
         case sdk::KZelSkeleton::eSkeletonRoot:

@@ -19,6 +19,7 @@ class KTransformNode;
 namespace zelsdk_2012_0 {
 class KZelAnimStack;
 class KZelNode;
+class KZelNodeAttribute;
 class KZelScene;
 class KZelTakeInfo;
 } // namespace zelsdk_2012_0
@@ -103,7 +104,13 @@ public:
 private:
     /// The candidates of a matching looked up by name, and the pairs made so far.
     class Matching;
-    int MatchNode(Matching& matching, KTransformNode* parentMatch, zelsdk_2012_0::KZelNode* node, int nameMode);
+    /// The hierarchy below a node as the passes of a matching walk it, read from the scene once.
+    class Hierarchy;
+    /// IsCompatible for a node of the default attribute (null for none).
+    bool AcceptsAttribute(KTransformNode* model, zelsdk_2012_0::KZelNodeAttribute* attribute) const;
+    /// The nodes of the item's subtree counted as matched.
+    int MatchNode(Matching& matching, const Hierarchy& hierarchy, KTransformNode* parentMatch, int item,
+                  int nameMode);
     /// Whether the node is in the array, with its model: the matched set's transform node at
     /// the node's first index (null when the set has none there). The set and the array are
     /// read once, and then looked up by hash, while the array keeps its size.

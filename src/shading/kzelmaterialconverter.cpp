@@ -293,7 +293,25 @@ KZelMaterialConverter::KZelMaterialConverter(KZelSdkManager& manager, KZelSurfac
     }
 }
 
-KZelMaterialConverter::~KZelMaterialConverter() { ZelSdkFreeObject(mLookup); }
+KZelMaterialConverter::~KZelMaterialConverter()
+{
+    // Left in the manager, what nothing took would outlive every scene a reader fills.
+    DestroyUntakenCopies();
+    if (mMadeDefault && mDefaultMaterial->GetDstObjectCount() == 0)
+        mDefaultMaterial->Destroy();
+    ZelSdkFreeObject(mLookup);
+}
+
+void KZelMaterialConverter::DestroyUntakenCopies()
+{
+    if (!mLookup)
+        return;
+    for (const auto& entry : mLookup->mMaterials.Entries()) {
+        if (entry.second && entry.second->GetDstObjectCount() == 0)
+            entry.second->Destroy();
+    }
+    mLookup->mMaterials.Clear();
+}
 
 // ---------------------------------------------------------------------------------------
 // Tests and helpers of both directions
@@ -452,8 +470,10 @@ KZelSurfaceMaterial* KZelMaterialConverter::GetMaterial(int polygon, KZelLayer* 
                        : nullptr;
         if (index != -1)
             return node->GetMaterial(index);
-        if (!mDefaultMaterial)
+        if (!mDefaultMaterial) {
             mDefaultMaterial = KZelSurfaceMaterial::Create(&mManager, "DefaultMaterial");
+            mMadeDefault = mDefaultMaterial != nullptr;
+        }
         return mDefaultMaterial;
     }
     case E::eDirect:
@@ -765,7 +785,7 @@ bool KZelMaterialConverter::ConnectTexturesToMaterials(KZelScene& scene)
 {
     if (!mLookup)
         return false;
-    mLookup->mMaterials.Clear();
+    DestroyUntakenCopies();
     mLookup->mLayered.clear();
     mLookup->mKept.clear();
     ConnectMaterialsKeepingUnused(scene);

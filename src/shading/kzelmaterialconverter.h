@@ -28,7 +28,8 @@ class KZelMaterialConverter
 public:
     /// New materials and layered textures are made in the manager. The default material
     /// stands for polygons without one; when null, one named "DefaultMaterial" is made on
-    /// first need. The converter never destroys it.
+    /// first need. The converter never destroys one it was given; the one it made, and the
+    /// copies it made, go with it when nothing took them.
     KZelMaterialConverter(KZelSdkManager& manager, KZelSurfaceMaterial* defaultMaterial = nullptr);
     ~KZelMaterialConverter();
     KZelMaterialConverter(const KZelMaterialConverter&) = delete;
@@ -94,9 +95,12 @@ private:
     void AttachMaterials(KZelNode* node, KZelLayerElementMaterial* element);
     /// The texture elements go, and the UV sets of the other channels become diffuse ones.
     void CleanUp(KZelNode* node, KZelGeometry* geometry, int layerCount) const;
+    /// The material copies of the last scene conversion that no node took.
+    void DestroyUntakenCopies();
 
     KZelSdkManager& mManager;
     KZelSurfaceMaterial* mDefaultMaterial;
+    bool mMadeDefault = false;
     Lookup* mLookup;
 };
 

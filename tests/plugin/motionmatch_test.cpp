@@ -280,6 +280,20 @@ TEST_F(MotionMatch, HierarchyAndChildrenDecideWhatMatches)
     EXPECT_EQ(receiver.Get(0, KTransformNode::ClassId), body);
 }
 
+TEST_F(MotionMatch, AConnectionThatClosesACircleIsNotFollowed)
+{
+    // Hips > Spine, and Spine also takes Hips as a source: a walk down would never end.
+    const std::vector<sdk::KZelNode*> made = BuildFile({{"Hips", -1, kRoot}, {"Spine", 0, kLimbNode}});
+    ASSERT_TRUE(made[1]->ConnectSrcObject(made[0]));
+    ASSERT_EQ(made[1]->GetChild(0), made[0]);
+    Model<KModelRoot>("Hips")->AddChild(Model<KLimbNode>("Spine"));
+    KMotionImportContext::NodeArray out;
+    EXPECT_EQ(Match(0, false, false, &out), 2);
+    ASSERT_EQ(out.GetCount(), 2);
+    EXPECT_STREQ(out[0]->GetName(), "Hips");
+    EXPECT_STREQ(out[1]->GetName(), "Spine");
+}
+
 TEST_F(MotionMatch, NothingToMatchAnswersZero)
 {
     KMotionImportContext context;

@@ -562,7 +562,27 @@ TEST_F(MaterialConverterTest, EqualLayeredTexturesOfTwoPolygonsBecomeOne)
     // the default material, whose copy the node does not take.
     EXPECT_EQ(Named("NewLayeredTexture1"), nullptr);
     EXPECT_EQ(Named("NewLayeredTexture2"), nullptr);
-    EXPECT_TRUE(Named("DefaultMaterial")->Is(KZelSurfaceMaterial::ClassId));
     EXPECT_EQ(Indices(materials->GetIndexArray()), (std::vector<int>{0, 0, -1}));
     EXPECT_FALSE(converter.ConnectTexturesToMaterials(nullptr));
+}
+
+TEST_F(MaterialConverterTest, DefaultMaterialNothingTookGoesWithTheConverter)
+{
+    KZelNode* node = nullptr;
+    KZelMesh* mesh = Mesh("Box", 2, &node);
+    node->AddMaterial(Material("M"));
+    Materials(mesh, 0, E::eByPolygon, {0, -1});
+    Textures(mesh, 0, E::eDiffuseTextures, E::eByPolygon, {Texture("base")}, {0, 0});
+    {
+        KZelMaterialConverter converter(*mManager, nullptr);
+        EXPECT_TRUE(converter.ConnectTexturesToMaterials(*mScene));
+        EXPECT_TRUE(Named("DefaultMaterial")->Is(KZelSurfaceMaterial::ClassId)) << "made while converting";
+    }
+    EXPECT_EQ(Named("DefaultMaterial"), nullptr) << "neither it nor its copy stays behind";
+    for (int i = 0; i < mManager->GetObjectCount(); ++i) {
+        const KZelObject* object = mManager->GetObject(i);
+        if (object->Is(KZelSurfaceMaterial::ClassId))
+            EXPECT_GT(object->GetDstObjectCount(), 0) << object->GetName() << " is reached by nothing";
+    }
+    EXPECT_EQ(node->GetMaterialCount(), 1);
 }

@@ -9,29 +9,58 @@
 
 #include <fstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zeltest {
 
-/// Every node's path, parents first.
-inline std::vector<std::string> PresetTreeShape(const zelsdk_2012_0::KZelProperty& node)
+/// The nodes of a settings tree, each with its children in the order GetChild and GetSibling
+/// give them, gathered in one pass: walking GetChild and GetSibling searches the ids after
+/// each node again, which makes a walk of the whole tree take time in the square of its size.
+class PresetTree
+{
+public:
+    explicit PresetTree(const zelsdk_2012_0::KZelProperty& root)
+    {
+        for (zelsdk_2012_0::KZelProperty node = root.GetFirstDescendent(); node.IsValid();
+             node = root.GetNextDescendent(node))
+            mChildren[Id(node.GetParent())].push_back(node);
+    }
+    const std::vector<zelsdk_2012_0::KZelProperty>& Children(const zelsdk_2012_0::KZelProperty& node) const
+    {
+        static const std::vector<zelsdk_2012_0::KZelProperty> none;
+        const auto found = mChildren.find(Id(node));
+        return found == mChildren.end() ? none : found->second;
+    }
+
+private:
+    static int Id(const zelsdk_2012_0::KZelProperty& node) { return node.GetPropertyHandle().GetId(); }
+    std::unordered_map<int, std::vector<zelsdk_2012_0::KZelProperty>> mChildren;
+};
+
+/// The hierarchical names of the nodes below node, depth first.
+inline std::vector<std::string> PresetTreeShape(const PresetTree& tree, const zelsdk_2012_0::KZelProperty& node)
 {
     std::vector<std::string> shape;
-    for (zelsdk_2012_0::KZelProperty child = node.GetChild(); child.IsValid(); child = child.GetSibling()) {
+    for (const zelsdk_2012_0::KZelProperty& child : tree.Children(node)) {
         shape.push_back(std::string(child.GetHierarchicalName().Buffer()));
-        const std::vector<std::string> below = PresetTreeShape(child);
+        const std::vector<std::string> below = PresetTreeShape(tree, child);
         shape.insert(shape.end(), below.begin(), below.end());
     }
     return shape;
 }
+inline std::vector<std::string> PresetTreeShape(const zelsdk_2012_0::KZelProperty& root)
+{
+    return PresetTreeShape(PresetTree(root), root);
+}
 
 /// Everything a preset can change, node by node: flags, labels, value, limits and items.
-inline std::string PresetTreeState(const zelsdk_2012_0::KZelIOSettings& settings,
+inline std::string PresetTreeState(const zelsdk_2012_0::KZelIOSettings& settings, const PresetTree& tree,
                                    const zelsdk_2012_0::KZelProperty& node)
 {
     using namespace zelsdk_2012_0;
     std::string state;
-    for (KZelProperty child = node.GetChild(); child.IsValid(); child = child.GetSibling()) {
+    for (const KZelProperty& child : tree.Children(node)) {
         state += child.GetHierarchicalName().Buffer();
         for (int bit = 1; bit <= ZelPropertyFlags::eZelUIHidden; bit <<= 1)
             state += child.GetFlag(static_cast<ZelPropertyFlags::eZelPropertyFlags>(bit)) ? '1' : '0';
@@ -50,9 +79,14 @@ inline std::string PresetTreeState(const zelsdk_2012_0::KZelIOSettings& settings
             state += "|max=" + std::to_string(child.GetMaxLimit());
         for (int i = 0; i < child.GetEnumCount(); ++i)
             state += "|" + std::string(child.GetEnumValue(i));
-        state += "\n" + PresetTreeState(settings, child);
+        state += "\n" + PresetTreeState(settings, tree, child);
     }
     return state;
+}
+inline std::string PresetTreeState(const zelsdk_2012_0::KZelIOSettings& settings,
+                                   const zelsdk_2012_0::KZelProperty& root)
+{
+    return PresetTreeState(settings, PresetTree(root), root);
 }
 
 /// Reads the bytes as a preset into a fresh settings tree, twice. Answers "" when the

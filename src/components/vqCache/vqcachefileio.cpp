@@ -123,8 +123,14 @@ bool vqCacheFileIffIO::Reopen()
 {
     if (!IsOpen() || mMode != kRead)
         return false;
+    // A backward time search rewinds: opening the file again would cost more than the search.
+    if (FlRewind(mFile.GetFile()) != kFlOk)
+        return Open(IString(mPath));
+    mDepth = 0;
+    if (ReadHeader())
+        return true;
     Close();
-    return Open(IString(mPath));
+    return false;
 }
 
 void vqCacheFileIffIO::LeaveToTop()

@@ -326,6 +326,24 @@ TEST(FlFileTest, ReopenRewindsOrSwitches)
     EXPECT_EQ(FlGetError(), kFlErrMode);
 }
 
+TEST(FlFileTest, RewindReadsAgainFromTopLevel)
+{
+    ScratchFolder folder;
+    WriteBytes(folder / "a", "abcd");
+    FlFile* file = FlOpen((folder / "a").c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    char bytes[4];
+    ASSERT_EQ(FlRead(file, bytes, 4), 4u);
+    ASSERT_EQ(FlRewind(file), kFlOk);
+    ASSERT_EQ(FlRead(file, bytes, 2), 2u);
+    EXPECT_EQ(std::string(bytes, 2), "ab");
+    EXPECT_EQ(FlClose(file), 0);
+    file = FlOpen((folder / "b").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(FlRewind(file), kFlErrSeekBack) << "only a file open for reading rewinds";
+    EXPECT_EQ(FlClose(file), 0);
+}
+
 // A read-ahead thread reads a cache while its caller writes another: a failure on one thread
 // neither fails the other's calls nor answers its question of why.
 TEST(FlFileConcurrency, TheLastErrorIsTheCallingThreads)

@@ -605,9 +605,7 @@ FlFile* FlReopen(const char* name, const char* mode, FlFile* file)
     FlDropLevels(file);
     if (!std::strcmp(file->mode, mode) && !(file->flags & kFlStream) && !std::strcmp(mode, "r") &&
         (!name || !std::strcmp(name, file->node.name)) && file->stream) {
-        FlSeek(file, 0, 0);
-        file->top.tag = 0;
-        file->top.kind = 0;
+        FlRewind(file);
         return file;
     }
     FlFlush(file);
@@ -915,6 +913,19 @@ int FlSeek(FlFile* file, int64_t offset, int whence)
     file->position = target;
     file->flags &= ~(kFlLastRead | kFlLastWrite);
     return kFlOk;
+}
+
+int FlRewind(FlFile* file)
+{
+    if (!file || !file->stream || (file->flags & kFlStream) || std::strcmp(file->mode, "r") != 0) {
+        FlSetErrorInternal(kFlErrSeekBack);
+        return kFlErrSeekBack;
+    }
+    FlDropLevels(file);
+    const int sought = FlSeek(file, 0, 0);
+    file->top.tag = 0;
+    file->top.kind = 0;
+    return sought;
 }
 
 int64_t FlTell(const FlFile* file) { return file ? file->position : -1; }

@@ -43,6 +43,9 @@ FlFile* FlOpenPlain(const char* name, const char* mode);
 FlFile* FlOpenMemory(void* image, size_t size, const char* mode);
 /// Reuses the record for another name (null keeps the name) or mode; a null file opens a new one.
 FlFile* FlReopen(const char* name, const char* mode, FlFile* file);
+/// Back to the start of a file open for reading, at top level: 0, or error 20 for a stream or
+/// another mode (the file is then left where it was).
+int FlRewind(FlFile* file);
 /// Finishes open chunks and groups of a file opened for writing, then closes: 0, or -1 when
 /// anything failed (FlGetError tells what). A null file gives 0.
 int FlClose(FlFile* file);

@@ -23,6 +23,7 @@
 #include "scene/kzelthumbnail.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,33 @@ namespace {
 using SceneTest = ManagerTest;
 
 zelVectorTemplate3<double> V(double x, double y, double z) { return zelVectorTemplate3<double>(x, y, z); }
+
+/// Every property of the object as text: name, type, flags, whether its value is its own,
+/// the value read as a number, a vector and a text, limits and enum strings.
+std::string PropertiesOf(const KZelObject& object)
+{
+    std::string text;
+    for (KZelProperty p = object.GetFirstProperty(); p.IsValid(); p = object.GetNextProperty(p)) {
+        double number = 0.0;
+        zelVectorTemplate3<double> vector;
+        KString string;
+        p.Get(&number, eZelTypeDouble);
+        p.Get(&vector, eZelTypeDouble3);
+        p.Get(&string, eZelTypeString);
+        text += std::string(p.GetHierarchicalName().Buffer()) + " " + p.GetPropertyDataType().GetName() + " flags " +
+                std::to_string(p.GetPropertyHandle().GetFlags()) + " own " + std::to_string(p.GetValueInheritType()) + " = " +
+                std::to_string(number) + " (" + std::to_string(vector[0]) + " " + std::to_string(vector[1]) + " " +
+                std::to_string(vector[2]) + ") '" + string.Buffer() + "'";
+        if (p.HasMinLimit())
+            text += " min " + std::to_string(p.GetMinLimit());
+        if (p.HasMaxLimit())
+            text += " max " + std::to_string(p.GetMaxLimit());
+        for (int i = 0; i < p.GetEnumCount(); ++i)
+            text += std::string(i ? ", " : " enum ") + p.GetEnumValue(i);
+        text += "\n";
+    }
+    return text;
+}
 
 /// A peripheral that refuses everything.
 class RefusingPeripheral : public KZelPeripheral
@@ -282,6 +310,51 @@ TEST_F(SceneTest, ClearKeepsTheRootNodeAndTheTimeWarpSets)
     // made: the new settings.
     EXPECT_EQ(mManager->GetObjectCount(), listed - 4);
     EXPECT_NE(scene->GetEvaluator(), nullptr);
+    scene->Destroy();
+}
+
+TEST_F(SceneTest, ClearResetsAChangedProducerCameraAndItsNode)
+{
+    // Emptying a scene brings a producer camera and its node back to a fresh camera's state,
+    // whatever was changed on them, on their properties' infos or on the class default.
+    struct Case
+    {
+        const char* mWhat;
+        std::function<void(KZelCamera&)> mChange;
+        std::function<void(KZelCamera&)> mUndo;
+    };
+    const Case cases[] = {
+        {"a value", [](KZelCamera& c) { c.FocusDistance.Set(3.0); }, nullptr},
+        {"a value given back", [](KZelCamera& c) { c.FarPlane.SetValueInheritType(eZelInherited); }, nullptr},
+        {"a flag", [](KZelCamera& c) { c.Roll.ModifyFlag(ZelPropertyFlags::eZelAnimatable, false); }, nullptr},
+        {"a limit", [](KZelCamera& c) { c.FieldOfView.SetMax(90.0); }, nullptr},
+        {"a property destroyed", [](KZelCamera& c) { c.TurnTable.Destroy(); }, nullptr},
+        {"its node", [](KZelCamera& c) { c.GetNode()->LclTranslation.Set(V(1.0, 2.0, 3.0)); }, nullptr},
+        {"the class default",
+         [](KZelCamera& c) {
+             KZelTypedProperty<double> shared = c.GetClassRootProperty().Find("FocusDistance");
+             shared.Set(7.0);
+         },
+         [](KZelCamera& c) {
+             KZelTypedProperty<double> shared = c.GetClassRootProperty().Find("FocusDistance");
+             shared.Set(200.0);
+         }},
+    };
+    KZelScene* scene = KZelScene::Create(mManager, "scene");
+    KZelGlobalCameraSettings& cameras = scene->GlobalCameraSettings();
+    KZelCamera* top = cameras.GetCameraProducerTop();
+    const std::string camera = PropertiesOf(*top);
+    const std::string node = PropertiesOf(*top->GetNode());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        scene->Clear();
+        c.mChange(*top);
+        scene->Clear();
+        EXPECT_EQ(PropertiesOf(*top), camera);
+        EXPECT_EQ(PropertiesOf(*top->GetNode()), node);
+        if (c.mUndo)
+            c.mUndo(*top);
+    }
     scene->Destroy();
 }
 

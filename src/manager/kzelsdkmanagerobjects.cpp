@@ -263,7 +263,16 @@ void KZelSdkManager::UnregisterObjects(const KArrayTemplate<KZelObject*>& object
         UnregisterObject(objects.GetAt(i));
 }
 
-void KZelSdkManager::IncreaseDestroyingSceneFlag() { ++mDestroyingSceneCount; }
+void KZelSdkManager::IncreaseDestroyingSceneFlag()
+{
+    // Only registered objects become pending, each once: room for all of them, taken before
+    // the outermost sweep's frees begin, spares the allocator a growing copy in their midst.
+    if (mDestroyingSceneCount++ > 0)
+        return;
+    mPendingObjects.Reserve(mObjects.GetCount());
+    for (int kind = 0; kind < eKindCount; ++kind)
+        mPendingKindObjects[kind].Reserve(mKindObjects[kind].GetCount());
+}
 
 void KZelSdkManager::DecreaseDestroyingSceneFlag()
 {

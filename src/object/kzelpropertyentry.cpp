@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 namespace zelsdk_2012_0 {
 
@@ -320,8 +321,11 @@ KZelPropertyConnect* KZelPropertyConnect::Create(KZelPropertyPage* page, int pro
 
 KZelPropertyConnect* KZelPropertyConnect::FromPoint(KZelConnectionPoint* point)
 {
-    KPoint* own = dynamic_cast<KPoint*>(point);
-    return own ? static_cast<KZelPropertyConnect*>(own->GetData()) : nullptr;
+    // KPoint is final: its exact type answers what a dynamic_cast would, at a fraction of the
+    // cost on a path every connection walk takes.
+    if (!point || typeid(*point) != typeid(KPoint))
+        return nullptr;
+    return static_cast<KZelPropertyConnect*>(static_cast<KPoint*>(point)->GetData());
 }
 
 void KZelPropertyConnect::Destroy()

@@ -89,9 +89,9 @@ public:
     int GetSibling(int id) const;
     int GetFirstDescendent(int id) const;
     int GetNextDescendent(int ancestorId, int currentId) const;
-    /// The ids, among id 0 and its descendents in that order, whose connect item is this
-    /// page's own and holds a connection: every other property of the page has none.
-    KArrayTemplate<int> GetConnectedIds() const;
+    /// The connect items, of id 0 and its descendents in id order, that are this page's own
+    /// and hold a connection: every other property of the page has none.
+    KArrayTemplate<KZelPropertyConnect*> GetConnectedItems() const;
     /// Properties never move.
     bool Reparent(int, int) { return false; }
 

@@ -72,20 +72,22 @@ bool KZelPropertyPage::IsConnectedDst(int id, KZelPropertyPage* dstPage, int dst
     return dstPage && dstPage->IsConnectedSrc(dstId, const_cast<KZelPropertyPage*>(this), id);
 }
 
-KArrayTemplate<int> KZelPropertyPage::GetConnectedIds() const
+KArrayTemplate<KZelPropertyConnect*> KZelPropertyPage::GetConnectedItems() const
 {
-    // Only entries of this page can hold its own connect items; the map keeps them in id order.
-    KArrayTemplate<int> ids;
+    // The map holds this page's own entries in id order; an item found in one is this page's.
+    KArrayTemplate<KZelPropertyConnect*> items;
     const KZelPropertyConnect* none = nullptr;
     for (auto it = mEntryMap.Begin(); it != mEntryMap.End(); ++it) {
         const int id = it->GetKey();
-        KZelPropertyConnect* connect = it->GetValue()->Get(none);
-        if (!connect || (id != 0 && GetParent(id) == -1) || FindOwnConnect(id) != connect)
+        const KZelPropertyEntry* entry = it->GetValue();
+        KZelPropertyConnect* connect = entry->Get(none);
+        if (!connect || (id != 0 && entry->GetParentId() == -1))
             continue;
-        if (connect->GetConnectionPoint().GetSrcCount() + connect->GetConnectionPoint().GetDstCount() > 0)
-            ids.Add(id);
+        KZelConnectionPoint& point = connect->GetConnectionPoint();
+        if (point.GetSrcCount() + point.GetDstCount() > 0)
+            items.Add(connect);
     }
-    return ids;
+    return items;
 }
 
 int KZelPropertyPage::GetSrcCount(int id, KZelConnectionPointFilter* filter) const

@@ -198,12 +198,23 @@ public:
     int DescendantCount() const { return mDescendantCount; }
 
 private:
+    /// One pass over the node's sources gives its children and its default attribute, in the
+    /// order the class-filtered lookups give them, through one view of the sources, not two.
     void ListChildren(int item, std::unordered_set<const sdk::KZelNode*>& seen)
     {
         sdk::KZelNode* node = mItems[item].mNode;
         const int first = static_cast<int>(mItems.size());
-        for (int i = 0, count = node->GetChildCount(); i < count; ++i) {
-            sdk::KZelNode* child = node->GetChild(i);
+        const int defaultAttribute = node->GetDefaultNodeAttributeIndex();
+        int attributes = 0;
+        for (int i = 0, count = node->GetSrcObjectCount(); i < count; ++i) {
+            sdk::KZelObject* object = node->GetSrcObject(i);
+            if (!object)
+                continue;
+            if (object->IsRuntime(sdk::KZelNodeAttribute::ClassId) && attributes++ == defaultAttribute)
+                mItems[item].mAttribute = sdk::KZelCheckedCast<sdk::KZelNodeAttribute>(object);
+            if (!object->IsRuntime(sdk::KZelNode::ClassId))
+                continue;
+            auto* child = sdk::KZelCheckedCast<sdk::KZelNode>(object);
             // Only a node met before can be one of the item's own ancestors.
             if (!child || (!seen.insert(child).second && Encloses(item, child)))
                 continue;
@@ -213,10 +224,7 @@ private:
         mItems[item].mChildCount = static_cast<int>(mItems.size()) - first;
     }
 
-    void Add(sdk::KZelNode* node, int parent)
-    {
-        mItems.push_back({node, node->GetName(), node->GetNodeAttribute(), parent, 0, 0});
-    }
+    void Add(sdk::KZelNode* node, int parent) { mItems.push_back({node, node->GetName(), nullptr, parent, 0, 0}); }
 
     /// Whether the node is the item's or one of its ancestors'.
     bool Encloses(int item, const sdk::KZelNode* node) const

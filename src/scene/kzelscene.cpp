@@ -53,54 +53,101 @@ namespace zelsdk_2012_0 {
 
 namespace {
 
-/// The properties of an object that hold a connection, in the order of its properties,
-/// its root first: the others have none to visit or cut.
-std::vector<KZelProperty> PropertiesOf(const KZelObject* object)
+/// The connection items of an object's properties that hold a connection, in the order of
+/// its properties, its root first: the others have none to visit or cut.
+KArrayTemplate<KZelPropertyConnect*> ItemsOf(const KZelObject* object)
 {
-    std::vector<KZelProperty> properties;
     KZelPropertyPage* page = object->GetRootProperty().GetPropertyHandle().GetPage();
-    if (!page)
-        return properties;
-    const KArrayTemplate<int> ids = page->GetConnectedIds();
-    for (int i = 0; i < ids.GetCount(); ++i)
-        properties.push_back(KZelProperty(KZelPropertyHandle(page, ids[i])));
-    return properties;
+    return page ? page->GetConnectedItems() : KArrayTemplate<KZelPropertyConnect*>();
 }
 
-/// The owners of the property's sources, objects and single properties alike.
-std::vector<KZelObject*> SourceOwners(const KZelProperty& property)
+/// A far end of a connection as the object and property criteria tell them apart: an
+/// object's root, or a single property with the object that owns it (null when none does).
+struct KZelFarEnd
 {
-    std::vector<KZelObject*> owners;
-    for (int i = 0; i < property.GetSrcObjectCount(); ++i)
-        owners.push_back(property.GetSrcObject(i));
-    for (int i = 0; i < property.GetSrcPropertyCount(); ++i)
-        owners.push_back(property.GetSrcProperty(i).GetZelObject());
-    return owners;
+    enum Kind
+    {
+        eNone,
+        eObject,
+        eProperty
+    };
+    Kind mKind = eNone;
+    KZelObject* mOwner = nullptr;
+};
+
+KZelFarEnd FarEndOf(KZelConnectionPoint* point)
+{
+    const KZelPropertyConnect* item = KZelPropertyConnect::FromPoint(point);
+    KZelPropertyPage* page = item ? item->GetPage() : nullptr;
+    if (!page)
+        return {};
+    auto* owner = static_cast<KZelObject*>(page->GetDataPtr());
+    if (item->GetPropertyId() != 0)
+        return {KZelFarEnd::eProperty, owner};
+    if (owner && owner->IsRuntime(KZelObject::ClassId))
+        return {KZelFarEnd::eObject, owner};
+    return {};
 }
 
+KZelProperty PropertyOf(const KZelPropertyConnect* item)
+{
+    return KZelProperty(KZelPropertyHandle(item->GetPage(), item->GetPropertyId()));
+}
+
+/// The owners of the item's sources, read straight from its lists (the filtered views would
+/// be made only to be wiped): the objects, then the owners of single properties.
+void AddSourceOwners(KZelPropertyConnect* item, std::vector<KZelObject*>& owners)
+{
+    KZelConnectionPoint& point = item->GetConnectionPoint();
+    for (const KZelFarEnd::Kind kind : {KZelFarEnd::eObject, KZelFarEnd::eProperty}) {
+        for (int i = 0; i < point.GetSrcCount(); ++i) {
+            const KZelFarEnd end = FarEndOf(point.GetSrc(i));
+            if (end.mKind == kind && end.mOwner)
+                owners.push_back(end.mOwner);
+        }
+    }
+}
+
+/// The connections out of the object to objects and properties.
 int DestinationCount(const KZelObject* object)
 {
     int count = 0;
-    for (const KZelProperty& p : PropertiesOf(object))
-        count += p.GetDstObjectCount() + p.GetDstPropertyCount();
+    const KArrayTemplate<KZelPropertyConnect*> items = ItemsOf(object);
+    for (int i = 0; i < items.GetCount(); ++i) {
+        KZelConnectionPoint& point = items[i]->GetConnectionPoint();
+        for (int d = 0; d < point.GetDstCount(); ++d)
+            count += FarEndOf(point.GetDst(d)).mKind != KZelFarEnd::eNone;
+    }
     return count;
 }
 
-/// Cuts the object's destination connections whose far end's owner is (or is not) killed.
-void CutDestinations(KZelObject* object, const std::unordered_set<KZelObject*>& killed, bool farEndKilled)
+/// Cuts, last first, the item's destinations of one kind whose owner passes cut.
+template <typename Cut>
+void CutDestinationsOf(KZelPropertyConnect* item, KZelFarEnd::Kind kind, const Cut& cut)
 {
-    for (KZelProperty& p : PropertiesOf(object)) {
-        for (int i = p.GetDstObjectCount() - 1; i >= 0; --i) {
-            KZelObject* destination = p.GetDstObject(i);
-            if (destination && (killed.count(destination) != 0) == farEndKilled)
-                p.DisconnectDstObject(destination);
-        }
-        for (int i = p.GetDstPropertyCount() - 1; i >= 0; --i) {
-            const KZelProperty destination = p.GetDstProperty(i);
-            KZelObject* owner = destination.GetZelObject();
-            if (owner && (killed.count(owner) != 0) == farEndKilled)
-                p.DisconnectDstProperty(destination);
-        }
+    KZelConnectionPoint& point = item->GetConnectionPoint();
+    KZelProperty property = PropertyOf(item);
+    // A cut may take other entries with it: the walk goes on from what is left.
+    for (int i = point.GetDstCount() - 1; i >= 0; i = std::min(i - 1, point.GetDstCount() - 1)) {
+        KZelConnectionPoint* destination = point.GetDst(i);
+        const KZelFarEnd end = FarEndOf(destination);
+        if (end.mKind != kind || !end.mOwner || !cut(end.mOwner))
+            continue;
+        if (kind == KZelFarEnd::eObject)
+            property.DisconnectDstObject(end.mOwner);
+        else
+            property.DisconnectDstProperty(PropertyOf(KZelPropertyConnect::FromPoint(destination)));
+    }
+}
+
+/// Cuts the object's destination connections whose far end's owner passes cut.
+template <typename Cut>
+void CutDestinations(KZelObject* object, const Cut& cut)
+{
+    const KArrayTemplate<KZelPropertyConnect*> items = ItemsOf(object);
+    for (int i = 0; i < items.GetCount(); ++i) {
+        CutDestinationsOf(items[i], KZelFarEnd::eObject, cut);
+        CutDestinationsOf(items[i], KZelFarEnd::eProperty, cut);
     }
 }
 
@@ -114,12 +161,12 @@ public:
     /// Collects again from scene, as connections now stand.
     void Collect(KZelScene* scene)
     {
-        mKilled.clear();
-        mOutstanding.clear();
+        mMarks.clear();
         mOrder.clear();
         mRoots.assign(1, scene);
-        for (int i = 0; i < scene->GetSrcObjectCount(); ++i)
-            mRoots.push_back(scene->GetSrcObject(i));
+        if (KZelPropertyConnect* root = RootItem(scene))
+            AddObjectSources(root, mRoots);
+        mMarks.reserve(4 * mRoots.size());
         for (KZelObject* root : mRoots)
             Visit(root);
     }
@@ -127,56 +174,99 @@ public:
     /// Cuts what goes from what stays.
     void CutLoose() const
     {
+        const auto stays = [this](KZelObject* object) { return !IsKilled(object); };
+        const auto goes = [this](KZelObject* object) { return IsKilled(object); };
         for (KZelObject* root : mRoots)
-            CutDestinations(root, mKilled, false);
+            CutDestinations(root, stays);
         // Reached but held from outside: they stay, without their ties to what goes.
         std::vector<KZelObject*> survivors;
-        for (const auto& entry : mOutstanding)
-            survivors.push_back(entry.first);
+        for (const auto& entry : mMarks) {
+            if (!entry.second.mKilled)
+                survivors.push_back(entry.first);
+        }
         std::sort(survivors.begin(), survivors.end(), [](KZelObject* a, KZelObject* b) {
             return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
         });
         for (KZelObject* survivor : survivors)
-            CutDestinations(survivor, mKilled, true);
+            CutDestinations(survivor, goes);
     }
 
     const std::vector<KZelObject*>& Objects() const { return mOrder; }
 
 private:
+    /// What the sweep knows of an object it met: whether it dies, and how many connections
+    /// out of it come from objects that do not (yet).
+    struct Mark
+    {
+        bool mKilled = false;
+        bool mCounted = false;
+        int mOutstanding = 0;
+    };
+
+    static KZelPropertyConnect* RootItem(const KZelObject* object)
+    {
+        const KArrayTemplate<KZelPropertyConnect*> items = ItemsOf(object);
+        return items.GetCount() > 0 && items[0]->GetPropertyId() == 0 ? items[0] : nullptr;
+    }
+
+    static void AddObjectSources(KZelPropertyConnect* item, std::vector<KZelObject*>& objects)
+    {
+        KZelConnectionPoint& point = item->GetConnectionPoint();
+        for (int i = 0; i < point.GetSrcCount(); ++i) {
+            const KZelFarEnd end = FarEndOf(point.GetSrc(i));
+            if (end.mKind == KZelFarEnd::eObject)
+                objects.push_back(end.mOwner);
+        }
+    }
+
+    bool IsKilled(KZelObject* object) const
+    {
+        const auto found = mMarks.find(object);
+        return found != mMarks.end() && found->second.mKilled;
+    }
+
     // An explicit stack: ownership chains may be longer than the call stack allows.
     void Visit(KZelObject* first)
     {
         std::vector<KZelObject*> stack{first};
+        std::vector<KZelObject*> sources;
         while (!stack.empty()) {
             KZelObject* object = stack.back();
             stack.pop_back();
-            mOutstanding.erase(object);
-            if (!mKilled.insert(object).second)
+            Mark& mark = mMarks[object];
+            if (mark.mKilled)
                 continue;
+            mark.mKilled = true;
             mOrder.push_back(object);
-            std::vector<KZelObject*> ready;
-            for (const KZelProperty& p : PropertiesOf(object)) {
-                for (KZelObject* source : SourceOwners(p)) {
-                    if (source && Release(source))
-                        ready.push_back(source);
-                }
+            sources.clear();
+            const KArrayTemplate<KZelPropertyConnect*> items = ItemsOf(object);
+            for (int i = 0; i < items.GetCount(); ++i)
+                AddSourceOwners(items[i], sources);
+            const size_t ready = stack.size();
+            for (KZelObject* source : sources) {
+                if (Release(source))
+                    stack.push_back(source);
             }
-            stack.insert(stack.end(), ready.rbegin(), ready.rend());
+            std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(ready), stack.end());
         }
     }
 
-    /// One connection into the source comes from a killed object; true when that was the last.
+    /// One connection into the source comes from a killed object; true when that was the
+    /// last. A source already killed has nothing left to wait for.
     bool Release(KZelObject* source)
     {
-        auto found = mOutstanding.find(source);
-        if (found == mOutstanding.end())
-            found = mOutstanding.emplace(source, DestinationCount(source)).first;
-        return --found->second <= 0;
+        Mark& mark = mMarks[source];
+        if (mark.mKilled)
+            return false;
+        if (!mark.mCounted) {
+            mark.mCounted = true;
+            mark.mOutstanding = DestinationCount(source);
+        }
+        return --mark.mOutstanding <= 0;
     }
 
     std::vector<KZelObject*> mRoots;
-    std::unordered_set<KZelObject*> mKilled;
-    std::unordered_map<KZelObject*, int> mOutstanding;
+    std::unordered_map<KZelObject*, Mark> mMarks;
     std::vector<KZelObject*> mOrder;
 };
 

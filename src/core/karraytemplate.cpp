@@ -82,7 +82,7 @@ void KBaseArrayStorage::Resize(int count, size_t elementSize)
     mArrayCount = count;
 }
 
-bool KBaseArrayStorage::AddMultiple(size_t count, size_t elementSize)
+bool KBaseArrayStorage::Grow(size_t count, size_t elementSize, bool clearAdded)
 {
     if (count == 0)
         return true;
@@ -92,10 +92,14 @@ bool KBaseArrayStorage::AddMultiple(size_t count, size_t elementSize)
     const int blocks = BlocksNeeded(total);
     if (blocks > GetBlockCount() && !ReallocBlocks(blocks, elementSize))
         return false;
-    ZeroSlots(mArrayCount, 4 * blocks, elementSize);
+    ZeroSlots(clearAdded ? mArrayCount : static_cast<int>(total), 4 * blocks, elementSize);
     mArrayCount = static_cast<int>(total);
     return true;
 }
+
+bool KBaseArrayStorage::AddMultiple(size_t count, size_t elementSize) { return Grow(count, elementSize, true); }
+
+bool KBaseArrayStorage::AddForOverwrite(size_t count, size_t elementSize) { return Grow(count, elementSize, false); }
 
 void KBaseArrayStorage::SetCount(int count, size_t elementSize)
 {

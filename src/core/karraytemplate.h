@@ -54,6 +54,9 @@ protected:
     int Reserve(int count, size_t elementSize);
     void Resize(int count, size_t elementSize);
     bool AddMultiple(size_t count, size_t elementSize);
+    /// As AddMultiple, but the added elements are not cleared: the caller writes every one
+    /// before any other use (slots past the count stay zero).
+    bool AddForOverwrite(size_t count, size_t elementSize);
     void SetCount(int count, size_t elementSize);
     /// The index used, or -1 when the storage could not grow.
     int InsertAt(int index, const void* element, size_t elementSize);
@@ -63,6 +66,7 @@ protected:
 
 private:
     bool ReallocBlocks(int blockCount, size_t elementSize);
+    bool Grow(size_t count, size_t elementSize, bool clearAdded);
     void ZeroSlots(int from, int to, size_t elementSize);
 
     int32_t mArrayCount = 0;
@@ -126,6 +130,19 @@ public:
         return index >= 0 ? index : Add(value);
     }
     void AddMultiple(size_t count) { Base::AddMultiple(count); }
+    /// Appends count elements that fill(T* first) writes, every one, at once: they are not
+    /// cleared first. False, nothing appended and fill not called, when the storage cannot
+    /// grow; true without a call for 0.
+    template <typename Fill>
+    bool AppendFilled(size_t count, Fill fill)
+    {
+        const int first = this->GetCount();
+        if (!this->AddForOverwrite(count, sizeof(T)))
+            return false;
+        if (count > 0)
+            fill(Slot(first));
+        return true;
+    }
     void AddArray(const KArrayTemplate& other) { this->AppendRaw(other, sizeof(T)); }
     void AddArrayNoDuplicate(const KArrayTemplate& other)
     {

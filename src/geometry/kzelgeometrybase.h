@@ -20,6 +20,15 @@ public:
     // the zero vector.
     /// count zero points (none for 0 or less).
     virtual void InitControlPoints(int count);
+    /// As InitControlPoints, but fill(KZelVector4* first) writes every point at once: a
+    /// reader's whole list, not cleared first. No call for 0 or less or when memory runs out.
+    template <typename Fill>
+    void InitControlPointsFilled(int count, Fill fill)
+    {
+        mControlPoints.Clear();
+        if (count > 0)
+            mControlPoints.AppendFilled(static_cast<size_t>(count), fill);
+    }
     /// Grows the list up to the index when needed.
     virtual void SetControlPointAt(const KZelVector4& point, int index);
     /// The point and its normal, only when layer 0 has a normal element.

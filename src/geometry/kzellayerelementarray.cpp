@@ -227,6 +227,32 @@ void KZelLayerElementArray::AddMultiple(int count)
     EndChange();
 }
 
+void* KZelLayerElementArray::BeginResizeFilled(int count, EZelType type)
+{
+    if (count <= 0)
+        return nullptr;
+    if (!IsOwnType(type)) {
+        // A copy in another type converts values that must exist first.
+        Resize(count);
+        return GetCount() == count ? GetLocked(eReadWriteLock, type) : nullptr;
+    }
+    if (!BeginChange())
+        return nullptr;
+    mImplementation->Free();
+    if (mImplementation->AppendForOverwrite(count))
+        return mImplementation->GetData();
+    EndChange();
+    return nullptr;
+}
+
+void KZelLayerElementArray::EndResizeFilled(void** block, EZelType type)
+{
+    if (IsOwnType(type))
+        EndChange();
+    else
+        Release(block, type);
+}
+
 bool KZelLayerElementArray::BeginElementWrite(int index, int last, const void* item, EZelType type)
 {
     if (!mImplementation || !item || index < 0 || index > last) {
@@ -450,7 +476,7 @@ void* KZelLayerElementArray::GetLocked(ELockMode mode, EZelType type)
     mDirectLockBits = mode;
 
     void* block = nullptr;
-    if (type == mDataType || (mDataType == eZelTypeReference && type == eZelTypeNone))
+    if (IsOwnType(type))
         block = mImplementation ? mImplementation->GetData() : nullptr;
     else
         ConvertDataType(type, &block, &mStride);

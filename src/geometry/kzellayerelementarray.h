@@ -134,6 +134,11 @@ protected:
     /// The first value, for callers that keep the pointer: the array counts as in use from
     /// then on. Takes no lock.
     void* GetDataPtr();
+    /// The block of exactly count values for ResizeFilled to write, values not cleared when the
+    /// block is the array's own (a converted copy otherwise); null when refused.
+    void* BeginResizeFilled(int count, EZelType type);
+    /// Ends what BeginResizeFilled opened.
+    void EndResizeFilled(void** block, EZelType type);
     /// The value's address; null with status 3 out of range, 1 for another type.
     void* GetReference(int index, EZelType type) const;
     /// The address only while write-locked; else null and status 5.
@@ -155,6 +160,11 @@ private:
     bool BeginChange();
     void EndChange();
     bool CheckType(EZelType type) const;
+    /// A block in the type is the array's own, not a converted copy.
+    bool IsOwnType(EZelType type) const
+    {
+        return type == mDataType || (mDataType == eZelTypeReference && type == eZelTypeNone);
+    }
     /// The checks and the write lock of one element write at index, up to last; false,
     /// with the status set, when refused.
     bool BeginElementWrite(int index, int last, const void* item, EZelType type);
@@ -272,6 +282,20 @@ public:
 
     T* GetLocked(ELockMode mode = eReadWriteLock) { return static_cast<T*>(GetLocked(mode, kType)); }
     void Release(T** block) { KZelLayerElementArray::Release(reinterpret_cast<void**>(block), kType); }
+
+    /// Exactly count values, which fill(T* first) writes, every one, at once: a reader's whole
+    /// list, not cleared first. False, with no call, for 0 or less, while the array is in use,
+    /// or when memory runs out.
+    template <typename Fill>
+    bool ResizeFilled(int count, Fill fill)
+    {
+        void* block = BeginResizeFilled(count, kType);
+        if (!block)
+            return false;
+        fill(static_cast<T*>(block));
+        EndResizeFilled(&block, kType);
+        return true;
+    }
 
 private:
     T mDefault;

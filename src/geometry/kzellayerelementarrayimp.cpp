@@ -35,6 +35,11 @@ void LayerElementArrayImp::Append(int count)
         KBaseArrayStorage::AddMultiple(static_cast<size_t>(count), mElementSize);
 }
 
+bool LayerElementArrayImp::AppendForOverwrite(int count)
+{
+    return Sized() && count > 0 && KBaseArrayStorage::AddForOverwrite(static_cast<size_t>(count), mElementSize);
+}
+
 void LayerElementArrayImp::ZeroValues()
 {
     if (GetCount() > 0)

@@ -40,6 +40,8 @@ public:
     void SetCount(int count);
     /// Appends count zeros.
     void Append(int count);
+    /// Appends count values the caller writes, every one, before any other use: not cleared.
+    bool AppendForOverwrite(int count);
     void Free() { KBaseArrayStorage::Clear(); }
     /// Every value becomes zero; the count stays.
     void ZeroValues();

@@ -245,19 +245,20 @@ void KZelMesh::AppendPolygons(const int* corners, const int* sizes, int polygons
     const int oldCorners = mPolygonVertices.GetCount();
     if (!recording && total <= INT_MAX - oldCorners) {
         DropEdgeTable();
-        mPolygons.AddMultiple(static_cast<size_t>(polygons));
-        mPolygonVertices.AddMultiple(static_cast<size_t>(total));
-        if (mPolygons.GetCount() == oldPolygons + polygons && mPolygonVertices.GetCount() == oldCorners + total) {
-            std::memcpy(mPolygonVertices.GetArray() + oldCorners, corners, static_cast<size_t>(total) * sizeof(int));
-            KPolygon* added = mPolygons.GetArray() + oldPolygons;
+        const auto copyCorners = [&](int* added) {
+            std::memcpy(added, corners, static_cast<size_t>(total) * sizeof(int));
+        };
+        const auto placePolygons = [&](KPolygon* added) {
             int start = oldCorners;
             for (int p = 0; p < polygons; ++p) {
                 const int size = sizes[p] > 0 ? sizes[p] : 0;
                 added[p] = KPolygon{start, size, -1};
                 start += size;
             }
+        };
+        if (mPolygonVertices.AppendFilled(static_cast<size_t>(total), copyCorners) &&
+            mPolygons.AppendFilled(static_cast<size_t>(polygons), placePolygons))
             return;
-        }
         mPolygons.Resize(oldPolygons);
         mPolygonVertices.Resize(oldCorners);
     }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -51,6 +53,7 @@ TEST(KArrayTemplate, GrowthAndSizing)
         {"AddMultiple exact", 0, [](Probe<int>& a) { a.AddMultiple(3); }, 3, 4},
         {"AddMultiple no doubling", 4, [](Probe<int>& a) { a.AddMultiple(5); }, 9, 12},
         {"AddMultiple(0)", 0, [](Probe<int>& a) { a.AddMultiple(0); }, 0, 0},
+        {"AppendFilled exact", 4, [](Probe<int>& a) { a.AppendFilled(5, [](int* f) { std::fill(f, f + 5, 1); }); }, 9, 12},
         {"Reserve shrinks", 20, [](Probe<int>& a) { EXPECT_EQ(a.Reserve(10), 12); }, 10, 12},
         {"Reserve(0)", 5, [](Probe<int>& a) { EXPECT_EQ(a.Reserve(0), 8); }, 5, 8},
         {"Reserve grows", 1, [](Probe<int>& a) { EXPECT_EQ(a.Reserve(9), 12); }, 1, 12},
@@ -95,6 +98,30 @@ TEST(KArrayTemplate, ZeroFilledGrowth)
     c.Resize(2);
     c.Resize(4);
     EXPECT_EQ(Contents<int>(c), (std::vector<int>{1, 2, 0, 0}));
+}
+
+TEST(KArrayTemplate, AppendFilledTakesTheCallersValuesOnce)
+{
+    // Storage that still holds earlier values: the fill lands after the count, and growing
+    // on afterwards still shows zeros.
+    Probe<int> a;
+    Fill<int>(a, {1, 2, 3, 4, 5, 6, 7});
+    a.SetCount(1);
+    int calls = 0;
+    EXPECT_TRUE(a.AppendFilled(2, [&](int* first) {
+        ++calls;
+        first[0] = 8;
+        first[1] = 9;
+    }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(Contents<int>(a), (std::vector<int>{1, 8, 9}));
+    a.SetCount(8);
+    EXPECT_EQ(Contents<int>(a), (std::vector<int>{1, 8, 9, 0, 0, 0, 0, 0}));
+
+    EXPECT_TRUE(a.AppendFilled(0, [&](int*) { ++calls; }));
+    EXPECT_FALSE(a.AppendFilled(size_t(INT_MAX), [&](int*) { ++calls; })) << "past what a count holds";
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(a.GetCount(), 8);
 }
 
 TEST(KArrayTemplate, CopyAndAppend)

@@ -451,6 +451,26 @@ TEST_F(Zel7GeometryFileTest, BadPolygonIndicesAreSkippedAndTold)
     }
 }
 
+TEST_F(Zel7GeometryFileTest, ARefusedLastCornerStillClosesItsPolygon)
+{
+    for (bool binary : {false, true}) {
+        KZelMesh* mesh = ReadGeometry([](KZel& zel) {
+            Doubles(zel, "Vertices", {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0});
+            // ~9 and ~4 name points the mesh lacks: the first closes {0, 1}, the second closes
+            // a polygon with no corner kept, which is no polygon at all.
+            Ints(zel, "PolygonVertexIndex", {0, 1, ~9, ~4, 2, ~3});
+        }, binary);
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->GetPolygonCount(), 2) << binary;
+        EXPECT_EQ(mesh->GetPolygonSize(0), 2) << binary;
+        EXPECT_EQ(mesh->GetPolygonSize(1), 2) << binary;
+        ASSERT_EQ(mesh->GetPolygonVertexCount(), 4) << binary;
+        EXPECT_EQ(std::vector<int>(mesh->GetPolygonVertices(), mesh->GetPolygonVertices() + 4),
+                  (std::vector<int>{0, 1, 2, 3}))
+            << binary;
+    }
+}
+
 TEST_F(Zel7GeometryFileTest, UnknownUserDataColumnsSkipTheElement)
 {
     KZelMesh* mesh = ReadGeometry([](KZel& zel) {

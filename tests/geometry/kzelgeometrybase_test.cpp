@@ -65,6 +65,28 @@ TEST_F(GeometryBaseTest, ControlPointsGrowWithZeroPointsAndRefuseBadIndices)
     EXPECT_EQ(mGeometry->GetControlPoints(), nullptr);
 }
 
+TEST_F(GeometryBaseTest, FilledControlPointsReplaceTheList)
+{
+    mGeometry->InitControlPoints(5);
+    int calls = 0;
+    mGeometry->InitControlPointsFilled(2, [&](KZelVector4* points) {
+        ++calls;
+        points[0] = KZelVector4(1.0, 2.0, 3.0, 1.0);
+        points[1] = KZelVector4(4.0, 5.0, 6.0, 0.5);
+    });
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(mGeometry->GetControlPointsCount(), 2);
+    EXPECT_TRUE(SameVector(mGeometry->GetControlPointAt(1), KZelVector4(4.0, 5.0, 6.0, 0.5)));
+    mGeometry->SetControlPointCount(3);
+    EXPECT_TRUE(SameVector(mGeometry->GetControlPointAt(2), KZelVector4(0.0, 0.0, 0.0, 0.0)));
+
+    for (int count : {0, -3}) {
+        mGeometry->InitControlPointsFilled(count, [&](KZelVector4*) { ++calls; });
+        EXPECT_EQ(mGeometry->GetControlPoints(), nullptr) << count;
+    }
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(GeometryBaseTest, BoundingBoxOfThePoints)
 {
     struct Case

@@ -288,6 +288,47 @@ TEST(LayerElementArray, CountChanges)
     EXPECT_EQ(array.GetCount(), 0);
 }
 
+TEST(LayerElementArray, ResizeFilledReplacesTheValuesUnlessTheArrayIsInUse)
+{
+    IntArray array;
+    Fill(array, {1, 2, 3, 4, 5});
+    int calls = 0;
+    const auto fill = [&](int* values) {
+        ++calls;
+        values[0] = 7;
+        values[1] = 8;
+    };
+    EXPECT_TRUE(array.ResizeFilled(2, fill));
+    EXPECT_EQ(Values(array), (std::vector<int>{7, 8}));
+    EXPECT_FALSE(array.IsInUse()) << "the change's lock is given back";
+    array.SetCount(4);
+    EXPECT_EQ(Values(array), (std::vector<int>{7, 8, 0, 0}));
+
+    EXPECT_FALSE(array.ResizeFilled(0, fill));
+    int* block = array.GetLocked(Array::eReadLock);
+    ASSERT_NE(block, nullptr);
+    EXPECT_FALSE(array.ResizeFilled(2, fill)) << "refused while read";
+    array.Release(&block);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(Values(array), (std::vector<int>{7, 8, 0, 0}));
+}
+
+TEST(LayerElementArray, ResizeFilledInAnotherTypeConvertsTheValues)
+{
+    // An int face over double storage fills a converted copy that is written back.
+    IntArray array(eZelTypeDouble);
+    EXPECT_TRUE(array.ResizeFilled(3, [](int* values) {
+        values[0] = 1;
+        values[1] = -2;
+        values[2] = 3;
+    }));
+    EXPECT_FALSE(array.IsInUse());
+    double* stored = static_cast<double*>(array.GetLocked(Array::eReadLock, eZelTypeDouble));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(std::vector<double>(stored, stored + 3), (std::vector<double>{1.0, -2.0, 3.0}));
+    array.Release(reinterpret_cast<void**>(&stored), eZelTypeDouble);
+}
+
 TEST(LayerElementArray, AnArrayEmptiedByResizeDiffersFromOneNeverFilled)
 {
     IntArray never;

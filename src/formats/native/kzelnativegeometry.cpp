@@ -14,6 +14,7 @@
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
+#include <memory>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -59,31 +60,35 @@ bool KZelAppendPolygons(KZelMesh& mesh, const int* values, int count)
     // The mesh takes the list in one block, each polygon's last corner still complemented; a
     // copy of the kept values is made only once one is refused.
     std::vector<int> kept;
-    std::vector<int> sizes;
-    bool open = false;
+    // Never more polygons than corners; only the room used is ever touched.
+    std::unique_ptr<int[]> sizes(new int[count > 0 ? static_cast<size_t>(count) : 1]);
+    int polygons = 0;
     bool bad = false;
+    int size = 0; // kept corners of the open polygon
     for (int i = 0; i < count; ++i) {
         const int value = values[i];
         // The complement of a negative value is its point: INT_MIN stands for INT_MAX.
         const int point = value < 0 ? ~value : value;
         if (point < points) {
-            if (!open)
-                sizes.push_back(0);
-            open = true;
-            ++sizes.back();
+            ++size;
             if (bad)
                 kept.push_back(value);
         } else if (!bad) {
             bad = true;
             kept.assign(values, values + i);
         }
-        if (value < 0)
-            open = false;
+        if (value < 0 && size > 0) {
+            sizes[polygons++] = size;
+            size = 0;
+        }
     }
+    if (size > 0)
+        sizes[polygons++] = size;
     const int first = mesh.GetPolygonVertexCount();
-    mesh.AppendPolygons(bad ? kept.data() : values, sizes.data(), static_cast<int>(sizes.size()));
+    mesh.AppendPolygons(bad ? kept.data() : values, sizes.get(), polygons);
     int* corners = mesh.GetPolygonVertices();
-    for (int i = first; corners && i < mesh.GetPolygonVertexCount(); ++i)
+    const int end = corners ? mesh.GetPolygonVertexCount() : first;
+    for (int i = first; i < end; ++i)
         corners[i] = corners[i] < 0 ? ~corners[i] : corners[i];
     return bad;
 }

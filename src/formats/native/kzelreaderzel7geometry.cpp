@@ -64,11 +64,9 @@ int ReadInto(KZel& zel, KZelLayerElementArrayTemplate<T>& array)
     const T* values = zel.FieldReadArray(count, static_cast<const T*>(nullptr));
     if (count <= 0 || !values)
         return 0;
-    array.Resize(count);
-    if (T* block = array.GetLocked(KZelLayerElementArray::eReadWriteLock)) {
+    array.ResizeFilled(count, [&](T* block) {
         std::memcpy(static_cast<void*>(block), values, sizeof(T) * static_cast<size_t>(count));
-        array.Release(&block);
-    }
+    });
     return count;
 }
 
@@ -82,28 +80,30 @@ int ReadIndices(KZel& zel, const char* name, KZelLayerElementArrayTemplate<int>&
     return count;
 }
 
-/// The named field's doubles, `size` per item, into a direct array of items with at least
+/// items of Size doubles each into target, every item starting as a copy of start.
+template <int Size, typename T>
+void SpreadTuples(const double* values, int items, const T& start, T* target)
+{
+    for (int i = 0; i < items; ++i, values += Size) {
+        T item = start;
+        for (int c = 0; c < Size; ++c)
+            item[c] = values[c];
+        target[i] = item;
+    }
+}
+
+/// The named field's doubles, Size per item, into a direct array of items with at least
 /// that many components (a trailing partial item is dropped; other components stay 0).
-template <typename T>
-void ReadTuples(KZel& zel, const char* name, int size, KZelLayerElementArrayTemplate<T>& array)
+template <int Size, typename T>
+void ReadTuples(KZel& zel, const char* name, KZelLayerElementArrayTemplate<T>& array)
 {
     if (!zel.FieldReadBegin(name))
         return;
     int count = 0;
     const double* values = zel.FieldReadArrayD(count);
-    const int items = values ? count / size : 0;
-    if (items > 0) {
-        array.Resize(items);
-        if (T* block = array.GetLocked(KZelLayerElementArray::eReadWriteLock)) {
-            for (int i = 0; i < items; ++i) {
-                T item;
-                for (int c = 0; c < size; ++c)
-                    item[c] = values[static_cast<size_t>(i) * size + c];
-                block[i] = item;
-            }
-            array.Release(&block);
-        }
-    }
+    const int items = values ? count / Size : 0;
+    if (items > 0)
+        array.ResizeFilled(items, [&](T* block) { SpreadTuples<Size>(values, items, T(), block); });
     zel.FieldReadEnd();
 }
 
@@ -275,21 +275,21 @@ private:
             break;
         case Kind::eVector: {
             auto& vectors = static_cast<KZelLayerElementTemplate<KZelVector4>&>(element);
-            ReadTuples(mZel, info.mValues, 3, vectors.GetDirectArray());
+            ReadTuples<3>(mZel, info.mValues, vectors.GetDirectArray());
             if (indexed)
                 ReadIndices(mZel, info.mIndices, vectors.GetIndexArray());
             break;
         }
         case Kind::eColor: {
             auto& colors = static_cast<KZelLayerElementVertexColor&>(element);
-            ReadTuples(mZel, info.mValues, 4, colors.GetDirectArray());
+            ReadTuples<4>(mZel, info.mValues, colors.GetDirectArray());
             if (reference == E::eIndexToDirect)
                 ReadIndices(mZel, info.mIndices, colors.GetIndexArray());
             break;
         }
         case Kind::eUV: {
             auto& uvs = static_cast<KZelLayerElementUV&>(element);
-            ReadTuples(mZel, info.mValues, 2, uvs.GetDirectArray());
+            ReadTuples<2>(mZel, info.mValues, uvs.GetDirectArray());
             if (reference == E::eIndexToDirect)
                 ReadIndices(mZel, info.mIndices, uvs.GetIndexArray());
             break;
@@ -582,25 +582,25 @@ bool KZel7ReadLayers(KZelReaderZel7Impl& reader, KZelLayerContainer& geometry)
     return true;
 }
 
-/// "Vertices" (three doubles a point) or "Points" (four): whole points only, bits kept as
-/// the file holds them.
+/// "Vertices" (three doubles a point) or "Points" (four; any other size reads as three):
+/// whole points only, bits kept as the file holds them.
 int KZel7ReadControlPoints(KZelReaderZel7Impl& reader, KZelGeometryBase& geometry, const char* name, int size)
 {
     KZel& zel = *reader.mZel;
     if (!zel.FieldReadBegin(name))
         return -1;
+    const bool four = size == 4;
     int count = 0;
     const double* values = zel.FieldReadArrayD(count);
-    const int points = values ? count / size : 0;
+    const int points = values ? count / (four ? 4 : 3) : 0;
     if (points > 0) {
-        geometry.InitControlPoints(points);
-        KZelVector4* target = geometry.GetControlPoints();
-        for (int i = 0; target && i < points; ++i) {
-            KZelVector4 point(0.0, 0.0, 0.0, 1.0);
-            for (int c = 0; c < size; ++c)
-                point[c] = values[static_cast<size_t>(i) * size + c];
-            target[i] = point;
-        }
+        const KZelVector4 start(0.0, 0.0, 0.0, 1.0);
+        geometry.InitControlPointsFilled(points, [&](KZelVector4* target) {
+            if (four)
+                SpreadTuples<4>(values, points, start, target);
+            else
+                SpreadTuples<3>(values, points, start, target);
+        });
     }
     zel.FieldReadEnd();
     return count;

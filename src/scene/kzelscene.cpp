@@ -95,11 +95,14 @@ KZelProperty PropertyOf(const KZelPropertyConnect* item)
 }
 
 /// The owners of the item's sources, read straight from its lists (the filtered views would
-/// be made only to be wiped): the objects, then the owners of single properties.
-void AddSourceOwners(KZelPropertyConnect* item, std::vector<KZelObject*>& owners)
+/// be made only to be wiped): the objects, then, unless objectsOnly, the owners of single
+/// properties.
+void AddSourceOwners(KZelPropertyConnect* item, std::vector<KZelObject*>& owners, bool objectsOnly = false)
 {
     KZelConnectionPoint& point = item->GetConnectionPoint();
     for (const KZelFarEnd::Kind kind : {KZelFarEnd::eObject, KZelFarEnd::eProperty}) {
+        if (objectsOnly && kind != KZelFarEnd::eObject)
+            break;
         for (int i = 0; i < point.GetSrcCount(); ++i) {
             const KZelFarEnd end = FarEndOf(point.GetSrc(i));
             if (end.mKind == kind && end.mOwner)
@@ -165,7 +168,7 @@ public:
         mOrder.clear();
         mRoots.assign(1, scene);
         if (KZelPropertyConnect* root = RootItem(scene))
-            AddObjectSources(root, mRoots);
+            AddSourceOwners(root, mRoots, true);
         mMarks.reserve(4 * mRoots.size());
         for (KZelObject* root : mRoots)
             Visit(root);
@@ -207,16 +210,6 @@ private:
     {
         const KArrayTemplate<KZelPropertyConnect*> items = ItemsOf(object);
         return items.GetCount() > 0 && items[0]->GetPropertyId() == 0 ? items[0] : nullptr;
-    }
-
-    static void AddObjectSources(KZelPropertyConnect* item, std::vector<KZelObject*>& objects)
-    {
-        KZelConnectionPoint& point = item->GetConnectionPoint();
-        for (int i = 0; i < point.GetSrcCount(); ++i) {
-            const KZelFarEnd end = FarEndOf(point.GetSrc(i));
-            if (end.mKind == KZelFarEnd::eObject)
-                objects.push_back(end.mOwner);
-        }
     }
 
     bool IsKilled(KZelObject* object) const

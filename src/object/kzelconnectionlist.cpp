@@ -5,7 +5,9 @@
 // record beside it: where each peer's first entry is and how many entries the list holds, and
 // how many entries come before each slot; removing an entry then leaves a hole instead of
 // moving the entries behind it, and the holes go all at once when they outnumber the entries.
-// Finding, removing and appending take logarithmic time whatever the list's length.
+// Finding, removing and appending take logarithmic time whatever the list's length. Most lists
+// of a scene hold one entry (a property bound to one curve node, an object in one scene); that
+// entry is kept in place of the block pointer, so such a list costs no allocation.
 
 #include "object/kzelconnectionpoint.h"
 
@@ -161,17 +163,21 @@ int KZelConnectionPoint::KEntryList::SlotOf(int index) const
 
 KZelConnectionPoint* KZelConnectionPoint::KEntryList::Point(int index) const
 {
-    return index >= 0 && index < mCount ? mBlock->Points()[SlotOf(index)] : nullptr;
+    if (index < 0 || index >= mCount)
+        return nullptr;
+    return mSingle ? mSinglePoint : mBlock->Points()[SlotOf(index)];
 }
 
 int8_t KZelConnectionPoint::KEntryList::Type(int index) const
 {
-    return index >= 0 && index < mCount ? mBlock->Types()[SlotOf(index)] : 0;
+    if (index < 0 || index >= mCount)
+        return 0;
+    return mSingle ? mSingleType : mBlock->Types()[SlotOf(index)];
 }
 
 bool KZelConnectionPoint::KEntryList::Holds(const KZelConnectionPoint* point) const
 {
-    if (mBlock && mBlock->mOrder)
+    if (!mSingle && mBlock && mBlock->mOrder)
         return mBlock->mOrder->Find(point)->mPoint != nullptr;
     return Find(point) >= 0;
 }
@@ -180,6 +186,8 @@ int KZelConnectionPoint::KEntryList::Find(const KZelConnectionPoint* point) cons
 {
     if (mCount == 0)
         return -1;
+    if (mSingle)
+        return mSinglePoint == point ? 0 : -1;
     if (const Order* order = mBlock->mOrder) {
         const Order::Peer* peer = order->Find(point);
         if (!peer->mPoint)
@@ -226,7 +234,12 @@ bool KZelConnectionPoint::KEntryList::Relocate(int capacity)
     Block* moved = Block::Create(capacity);
     if (!moved)
         return false;
-    if (mBlock) {
+    if (mSingle) {
+        moved->Points()[0] = mSinglePoint;
+        moved->Types()[0] = mSingleType;
+        moved->mEnd = 1;
+        mSingle = false;
+    } else if (mBlock) {
         KZelConnectionPoint* const* points = mBlock->Points();
         const int8_t* types = mBlock->Types();
         for (int slot = 0; slot < mBlock->mEnd; ++slot) {
@@ -245,13 +258,23 @@ bool KZelConnectionPoint::KEntryList::Relocate(int capacity)
 
 bool KZelConnectionPoint::KEntryList::Append(KZelConnectionPoint* point, int8_t type)
 {
-    if (!mBlock || mBlock->mEnd == mBlock->mCapacity) {
-        const int capacity = mBlock ? mBlock->mCapacity : 0;
+    // An empty list has no block (Remove and Clear free it with the last entry).
+    if (mCount == 0) {
+        mSingle = true;
+        mSinglePoint = point;
+        mSingleType = type;
+        mCount = 1;
+        return true;
+    }
+    if (mSingle && !Relocate(kFirstCapacity))
+        return false;
+    if (mBlock->mEnd == mBlock->mCapacity) {
+        const int capacity = mBlock->mCapacity;
         // Holes filling a quarter of the block go rather than the block growing.
-        const bool compact = mBlock && mBlock->mHoles >= capacity / 4 && mBlock->mHoles > 0;
+        const bool compact = mBlock->mHoles >= capacity / 4 && mBlock->mHoles > 0;
         if (!compact && capacity > INT_MAX / 2)
             return false;
-        if (!Relocate(compact ? capacity : (capacity == 0 ? kFirstCapacity : 2 * capacity)))
+        if (!Relocate(compact ? capacity : 2 * capacity))
             return false;
     }
     const int slot = mBlock->mEnd++;
@@ -276,6 +299,8 @@ bool KZelConnectionPoint::KEntryList::Insert(int index, KZelConnectionPoint* poi
     if (index == mCount)
         return Append(point, type);
     // Before an entry: the entries behind it move up one slot, holes gone first.
+    if (mSingle && !Relocate(kFirstCapacity))
+        return false;
     if (mBlock->mHoles > 0 || mBlock->mEnd == mBlock->mCapacity) {
         const int capacity = mBlock->mCapacity;
         if (mBlock->mEnd == capacity && capacity > INT_MAX / 2)
@@ -356,9 +381,11 @@ bool KZelConnectionPoint::KEntryList::CopyFrom(const KEntryList& other)
 
 void KZelConnectionPoint::KEntryList::Clear()
 {
-    if (mBlock)
+    if (!mSingle && mBlock) {
         ZelSdkFree(mBlock->mOrder);
-    ZelSdkFree(mBlock);
+        ZelSdkFree(mBlock);
+    }
+    mSingle = false;
     mBlock = nullptr;
     mCount = 0;
 }

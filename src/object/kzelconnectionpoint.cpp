@@ -34,7 +34,32 @@ struct KViewSlot
     KZelConnectionPoint* mView;
     int mIndex;
 };
-typedef std::vector<KViewSlot> KViewSlots;
+
+/// The views one connection change reaches. A point has few views, and every connect and
+/// disconnect gathers them, so they are kept on the stack unless there are many.
+class KViewSlots
+{
+public:
+    void push_back(const KViewSlot& slot)
+    {
+        if (mMore.empty() && mCount < kInline) {
+            mInline[mCount++] = slot;
+            return;
+        }
+        if (mMore.empty())
+            mMore.assign(mInline, mInline + mCount);
+        mMore.push_back(slot);
+        ++mCount;
+    }
+    KViewSlot* begin() { return mMore.empty() ? mInline : mMore.data(); }
+    KViewSlot* end() { return begin() + mCount; }
+
+private:
+    static constexpr size_t kInline = 8;
+    KViewSlot mInline[kInline];
+    std::vector<KViewSlot> mMore;
+    size_t mCount = 0;
+};
 
 kZelConnectionType WithOneWay(kZelConnectionType type) { return type | eZelConnectionOneWay; }
 

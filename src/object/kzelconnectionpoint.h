@@ -226,7 +226,8 @@ private:
 
     /// One list of a point, its sources or its destinations: the entries in order, each with
     /// its type. A long list keeps a record of where its entries are, so that finding,
-    /// appending and removing an entry do not walk or move the list.
+    /// appending and removing an entry do not walk or move the list. Most lists hold a single
+    /// entry: that one is kept in the list itself, without a block.
     class KEntryList
     {
     public:
@@ -260,7 +261,13 @@ private:
         void MakeOrder();
 
         int32_t mCount = 0;
-        Block* mBlock = nullptr;
+        int8_t mSingleType = 0;
+        bool mSingle = false; // the one entry is mSinglePoint, and there is no block
+        union
+        {
+            Block* mBlock = nullptr;
+            KZelConnectionPoint* mSinglePoint;
+        };
     };
 
     virtual bool SetOwnerConnect(KZelConnectionPoint* owner);

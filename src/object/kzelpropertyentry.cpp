@@ -5,6 +5,7 @@
 #include "object/kzelplug.h"
 #include "object/kzelpropertypage.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <typeinfo>
@@ -265,23 +266,26 @@ KZelPropertyValue* KZelPropertyValue::Create(const void* data, EZelType type)
 {
     if (type < eZelTypeNone || type >= kZelTypeCount)
         return nullptr;
-    void* memory = ZelSdkMalloc(sizeof(KZelPropertyValue));
+    // The data follows the record in the same block: every object holds many values.
+    static_assert(sizeof(KZelPropertyValue) % alignof(std::max_align_t) == 0, "the data follows the record");
+    void* memory = ZelSdkMalloc(sizeof(KZelPropertyValue) + zelTypeSizes[type]);
     if (!memory)
         return nullptr;
     KZelPropertyValue* value = new (memory) KZelPropertyValue(type);
     if (zelTypeSizes[type] == 0)
         return value;
-    value->mData = zelCreate(type);
-    if (!value->mData) {
-        value->Destroy();
-        return nullptr;
-    }
+    value->mData = value + 1;
+    zelConstructAt(type, value->mData);
     if (data && type != eZelTypeReference)
         zelConvert(value->mData, type, data, type);
     return value;
 }
 
-KZelPropertyValue::~KZelPropertyValue() { zelDestroy(mType, mData); }
+KZelPropertyValue::~KZelPropertyValue()
+{
+    if (mData)
+        zelDestructAt(mType, mData);
+}
 
 void KZelPropertyValue::Destroy()
 {

@@ -2,6 +2,7 @@
 
 #include "core/kzelmemoryallocator.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -237,7 +238,7 @@ KZelPropertyPage::~KZelPropertyPage()
         mIdGenerator->DecRef();
     mInstanceOf = nullptr;
     mInstances.Clear();
-    mNameCache.Clear();
+    ReleaseNameCache();
     mEntryMap.Clear();
 }
 
@@ -513,27 +514,6 @@ int KZelPropertyPage::NameKeyCompare::operator()(const NameKey& left, const Name
 
 bool KZelPropertyPage::IsNameCacheCurrent() const { return mNameCacheRevision == mIdGenerator->GetRevision(); }
 
-void KZelPropertyPage::CacheName(int parentId, const KZelPropertyInfo* info, int id) const
-{
-    const char* name = info->GetName();
-    // The first, smallest id of a name keeps its place.
-    if (!mNameCache.Insert(NameKey{parentId, name}, id).mFirst)
-        mNameCacheComplete = false;
-}
-
-void KZelPropertyPage::FillNameCache() const
-{
-    mNameCache.Clear();
-    mNameCacheComplete = true;
-    KZelPropertyEntry* entry = GetPropertyEntry(0);
-    for (int id = entry ? 0 : GetMinimumPropertyIdAndEntry(0, &entry); id != -1;
-         id = GetMinimumPropertyIdAndEntry(id, &entry)) {
-        if (const KZelPropertyInfo* info = FindInfo(id))
-            CacheName(entry->GetParentId(), info, id);
-    }
-    mNameCacheRevision = mIdGenerator->GetRevision();
-}
-
 void KZelPropertyPage::BeginCreateOrFindProperty()
 {
     if (mCreateOrFindScope != 0)
@@ -547,7 +527,7 @@ void KZelPropertyPage::EndCreateOrFindProperty()
     if (mCreateOrFindScope == 0)
         return;
     if (--mCreateOrFindScope == 0)
-        mNameCache.Clear();
+        ReleaseNameCache();
 }
 
 bool KZelPropertyPage::HasName(const KZelPropertyInfo* info, const char* name, bool caseSensitive) const
@@ -603,6 +583,68 @@ private:
 
 } // namespace
 
+void KZelPropertyPage::ReleaseNameCache() const
+{
+    std::vector<NameRecord>().swap(mNameIndex);
+    mNameCache.Clear();
+}
+
+void KZelPropertyPage::FillNameCache() const
+{
+    ReleaseNameCache();
+    mNameCacheRevision = mIdGenerator->GetRevision();
+    mNameCacheComplete = true;
+    KIdWalk<KZelPropertyEntryMap::RecordType> walk;
+    size_t bound = 0; // ids held by several pages of the chain count once each
+    for (const KZelPropertyPage* from = this; from; from = from->mInstanceOf) {
+        walk.Add(from->mEntryMap.Minimum());
+        bound += static_cast<size_t>(from->mEntryMap.GetSize());
+    }
+    try {
+        mNameIndex.reserve(bound);
+        KZelPropertyEntry* entry = nullptr;
+        for (int id = walk.Next(&entry); id != -1; id = walk.Next(&entry)) {
+            const KZelPropertyInfo* info = entry->Get(static_cast<KZelPropertyInfo*>(nullptr));
+            if (!info)
+                info = FindInfo(id);
+            if (info)
+                mNameIndex.push_back(NameRecord{NameKey{entry->GetParentId(), info->GetName()}, id});
+        }
+    } catch (const std::bad_alloc&) {
+        ReleaseNameCache();
+        mNameCacheComplete = false;
+        return;
+    }
+    // Ids break ties, so the first, smallest id of a name comes first.
+    std::sort(mNameIndex.begin(), mNameIndex.end(), [](const NameRecord& left, const NameRecord& right) {
+        const int order = NameKeyCompare()(left.mKey, right.mKey);
+        return order != 0 ? order < 0 : left.mId < right.mId;
+    });
+}
+
+int KZelPropertyPage::FindCachedName(int parentId, const char* name) const
+{
+    const NameKey key{parentId, name};
+    const auto found =
+        std::lower_bound(mNameIndex.begin(), mNameIndex.end(), key, [](const NameRecord& record, const NameKey& key) {
+            return NameKeyCompare()(record.mKey, key) < 0;
+        });
+    if (found != mNameIndex.end() && NameKeyCompare()(found->mKey, key) == 0)
+        return found->mId;
+    const KZelPropertyNameCache::RecordType* record = mNameCache.Find(key);
+    return record ? record->GetValue() : -1;
+}
+
+void KZelPropertyPage::CacheName(int parentId, const KZelPropertyInfo* info, int id) const
+{
+    const char* name = info->GetName();
+    // The first, smallest id of a name keeps its place.
+    if (FindCachedName(parentId, name) != -1)
+        return;
+    if (!mNameCache.Insert(NameKey{parentId, name}, id).mFirst)
+        mNameCacheComplete = false;
+}
+
 int KZelPropertyPage::ScanChildren(int parentId, const char* name, KZelPropertyPage* typeInfo,
                                    bool caseSensitive) const
 {
@@ -640,10 +682,9 @@ int KZelPropertyPage::FastFind(int parentId, const char* name, KZelPropertyPage*
         if (!IsNameCacheCurrent())
             FillNameCache();
         if (mNameCacheComplete) {
-            const KZelPropertyNameCache::RecordType* record = mNameCache.Find(NameKey{parentId, name});
-            if (!record)
+            const int id = FindCachedName(parentId, name);
+            if (id == -1)
                 return -1;
-            const int id = record->GetValue();
             const KZelPropertyInfo* info = FindInfo(id);
             if (!typeInfo || (info && info->GetTypeInfo() == typeInfo))
                 return id;

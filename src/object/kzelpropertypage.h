@@ -6,6 +6,7 @@
 #include "object/kzelpropertyentry.h"
 
 #include <cstddef>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -211,6 +212,11 @@ private:
         int operator()(const NameKey& left, const NameKey& right) const;
     };
     typedef KMap<NameKey, int, NameKeyCompare> KZelPropertyNameCache;
+    struct NameRecord
+    {
+        NameKey mKey;
+        int mId;
+    };
 
     explicit KZelPropertyPage(KZelPropertyPage* instanceOf);
     ~KZelPropertyPage();
@@ -232,8 +238,11 @@ private:
 
     void DetachInstance(KZelPropertyPage* instance);
     void FillNameCache() const;
+    void ReleaseNameCache() const;
     bool IsNameCacheCurrent() const;
     void CacheName(int parentId, const KZelPropertyInfo* info, int id) const;
+    /// The smallest id cached for the name under the parent, or -1.
+    int FindCachedName(int parentId, const char* name) const;
     /// Marks a property added or removed in the family; cachedHere when this page's cache
     /// already holds the change.
     void ReviseFamily(bool cachedHere);
@@ -251,7 +260,10 @@ private:
     void* mDataPtr;
     int mCreateOrFindScope;
     // A property added or removed anywhere in the family makes the cache stale; it is
-    // refilled on the next search.
+    // refilled on the next search. A fill sorts the names into one array, since each object
+    // fills it for the many properties of its class; a name added while the cache is open
+    // goes to the map.
+    mutable std::vector<NameRecord> mNameIndex;
     mutable KZelPropertyNameCache mNameCache;
     KZelPropertyIdGenerator* mIdGenerator;
     mutable unsigned int mNameCacheRevision; // the family revision the cache was filled at

@@ -2,6 +2,8 @@
 
 #include "object/kzelpropertypage.h"
 
+#include <cstddef>
+
 namespace zelsdk_2012_0 {
 
 namespace {
@@ -14,11 +16,15 @@ const eZelPropertyFlags kAllFlags = ZelPropertyFlags::eZelPropertyFlagsAll;
 // to that type is never equal.
 bool EqualsInType(const KZelPropertyValue* value, const void* data, EZelType type)
 {
-    void* converted = zelCreate(type);
-    if (!converted)
+    // Every set of a value compares first: the scratch value lives on the stack.
+    static_assert(sizeof(KString) <= sizeof(zelDouble44) && sizeof(zelBlob) <= sizeof(zelDouble44) &&
+                      sizeof(zelDistance) <= sizeof(zelDouble44) && sizeof(zelDateTime) <= sizeof(zelDouble44),
+                  "the 4x4 matrix is the largest value");
+    alignas(std::max_align_t) unsigned char scratch[sizeof(zelDouble44)];
+    if (!zelConstructAt(type, scratch))
         return false;
-    const bool equal = value->Get(converted, type) && zelIsEqual(converted, data, type);
-    zelDestroy(type, converted);
+    const bool equal = value->Get(scratch, type) && zelIsEqual(scratch, data, type);
+    zelDestructAt(type, scratch);
     return equal;
 }
 

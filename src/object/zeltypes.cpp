@@ -383,46 +383,69 @@ zelDateTime zelDateTime::currentDateTimeGMT()
 
 namespace {
 
-template <typename T>
-void* NewValue()
-{
-    void* memory = ZelSdkMalloc(sizeof(T));
-    return memory ? new (memory) T() : nullptr;
-}
-
-template <typename T>
-void DeleteValue(void* value)
-{
-    static_cast<T*>(value)->~T();
-    ZelSdkFree(value);
-}
-
 bool IsValueType(EZelType type) { return type > eZelTypeNone && type < kZelTypeCount; }
 
 } // namespace
 
-void* zelCreate(EZelType type)
+bool zelConstructAt(EZelType type, void* memory)
 {
     switch (type) {
     case eZelTypeDouble44:
-        return NewValue<zelDouble44>();
+        new (memory) zelDouble44();
+        return true;
     case eZelTypeString:
-        return NewValue<KString>();
+        new (memory) KString();
+        return true;
     case eZelTypeTime:
-        return NewValue<KTime>();
+        new (memory) KTime();
+        return true;
     case eZelTypeBlob:
-        return NewValue<zelBlob>();
+        new (memory) zelBlob();
+        return true;
     case eZelTypeDistance:
-        return NewValue<zelDistance>();
+        new (memory) zelDistance();
+        return true;
     case eZelTypeDateTime:
-        return NewValue<zelDateTime>();
+        new (memory) zelDateTime();
+        return true;
     default:
         break;
     }
     if (!IsValueType(type))
-        return nullptr;
+        return false;
     // Plain numbers and vectors: all bits 0.
-    return ZelSdkCalloc(1, zelTypeSizes[type]);
+    std::memset(memory, 0, zelTypeSizes[type]);
+    return true;
+}
+
+void zelDestructAt(EZelType type, void* value)
+{
+    switch (type) {
+    case eZelTypeDouble44:
+        static_cast<zelDouble44*>(value)->~zelDouble44();
+        break;
+    case eZelTypeString:
+        static_cast<KString*>(value)->~KString();
+        break;
+    case eZelTypeBlob:
+        static_cast<zelBlob*>(value)->~zelBlob();
+        break;
+    case eZelTypeDistance:
+        static_cast<zelDistance*>(value)->~zelDistance();
+        break;
+    default:
+        break;
+    }
+}
+
+void* zelCreate(EZelType type)
+{
+    if (!IsValueType(type))
+        return nullptr;
+    void* memory = ZelSdkMalloc(zelTypeSizes[type]);
+    if (memory)
+        zelConstructAt(type, memory);
+    return memory;
 }
 
 bool zelDestroy(EZelType type, void* value)
@@ -431,23 +454,8 @@ bool zelDestroy(EZelType type, void* value)
         return false;
     if (!value)
         return true;
-    switch (type) {
-    case eZelTypeDouble44:
-        DeleteValue<zelDouble44>(value);
-        break;
-    case eZelTypeString:
-        DeleteValue<KString>(value);
-        break;
-    case eZelTypeBlob:
-        DeleteValue<zelBlob>(value);
-        break;
-    case eZelTypeDistance:
-        DeleteValue<zelDistance>(value);
-        break;
-    default:
-        ZelSdkFree(value);
-        break;
-    }
+    zelDestructAt(type, value);
+    ZelSdkFree(value);
     return true;
 }
 

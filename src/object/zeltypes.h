@@ -179,6 +179,11 @@ void* zelCreate(EZelType type);
 /// Destroys and frees a value made by zelCreate. True for a null value; false for
 /// eZelTypeNone or a type outside the 24.
 bool zelDestroy(EZelType type, void* value);
+/// The same in memory of the caller, zelTypeSizes[type] bytes aligned for any scalar: a
+/// default value made in place (false for a type without storage), and one destroyed in
+/// place, its memory left to the caller.
+bool zelConstructAt(EZelType type, void* memory);
+void zelDestructAt(EZelType type, void* value);
 
 /// Converts the value at src, of srcType, into the value at dst, of dstType. False, with
 /// dst untouched, for a pair that does not convert (references and eZelTypeNone never do)

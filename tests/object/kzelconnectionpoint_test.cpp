@@ -859,4 +859,75 @@ TEST(ConnectionPointOrder, BusyPointsKeepTheOrderOfConnectDisconnectAndReconnect
     }
 }
 
+
+// A list of one entry holds it without a block; each change below crosses between that form,
+// a block and the empty list, and the entries, their order and types read the same throughout.
+struct ShortListCase
+{
+    const char* mName;
+    // Each step changes the sources of the hub: 'a' appends the peer, 'i' inserts it first,
+    // 'd' disconnects it.
+    const char* mSteps;
+    const char* mPeers;
+    const char* mExpected; // the sources after the steps, as peers
+};
+
+class ShortList : public ::testing::TestWithParam<ShortListCase>
+{
+};
+
+TEST_P(ShortList, KeepsEntriesOrderAndTypesThroughEveryForm)
+{
+    const ShortListCase& c = GetParam();
+    Point hub;
+    Point peers[3];
+    ConnectionModel model;
+    const auto peer = [&](char name) { return &peers[name - 'a']; };
+    for (size_t i = 0; c.mSteps[i]; ++i) {
+        Point* p = peer(c.mPeers[i]);
+        const int type = static_cast<int>(i) + 1;
+        switch (c.mSteps[i]) {
+        case 'a':
+            ASSERT_TRUE(hub.ConnectSrc(p, Type(type)));
+            model.Connect(p, -1, &hub, -1, type);
+            break;
+        case 'i':
+            ASSERT_TRUE(hub.ConnectSrcAt(0, p, Type(type)));
+            model.Connect(p, 0, &hub, -1, type);
+            break;
+        case 'd':
+            ASSERT_TRUE(hub.DisconnectSrc(p));
+            model.Disconnect(p, &hub);
+            break;
+        }
+    }
+    std::string got;
+    for (int i = 0; i < hub.GetSrcCount(); ++i)
+        got += static_cast<char>('a' + (hub.GetSrc(i) - peers));
+    EXPECT_EQ(got, c.mExpected);
+    for (Point& p : peers) {
+        EXPECT_EQ(DestinationEntries(p), model.Destinations(&p)) << c.mName;
+        EXPECT_EQ(hub.FindSrc(&p), ConnectionModel::FirstIndex(model.Sources(&hub), &p)) << c.mName;
+        EXPECT_EQ(hub.IsConnectedSrc(&p), ConnectionModel::FirstIndex(model.Sources(&hub), &p) >= 0) << c.mName;
+    }
+    EXPECT_EQ(SourceEntries(hub), model.Sources(&hub)) << c.mName;
+    Point copy(hub);
+    EXPECT_EQ(SourceEntries(copy), model.Sources(&hub)) << "a copy, " << c.mName;
+    copy.WipeConnectionList();
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ShortList,
+                         ::testing::Values(ShortListCase{"one", "a", "a", "a"},
+                                           ShortListCase{"insertIntoEmpty", "i", "a", "a"},
+                                           ShortListCase{"secondAppended", "aa", "ab", "ab"},
+                                           ShortListCase{"secondInsertedFirst", "ai", "ab", "ba"},
+                                           ShortListCase{"samePeerTwiceOneRemoved", "aad", "aaa", "a"},
+                                           ShortListCase{"backToOneThenTwo", "aada", "abac", "bc"},
+                                           ShortListCase{"backToOneThenInsert", "aadi", "abac", "cb"},
+                                           ShortListCase{"emptiedAndRefilled", "adaa", "aabc", "bc"},
+                                           ShortListCase{"emptiedTwice", "adad", "aabb", ""}),
+                         [](const ::testing::TestParamInfo<ShortListCase>& info) {
+                             return std::string(info.param.mName);
+                         });
+
 } // namespace

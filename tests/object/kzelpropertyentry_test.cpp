@@ -118,6 +118,39 @@ TEST_F(PropertyItems, LimitsAreValuesOfThePropertysType)
     EXPECT_FALSE(length.info->SetMinMax(static_cast<KZelPropertyInfo::eValueIndex>(-1), &meter, eZelTypeDistance));
 }
 
+// A value keeps its data in its own block: every type, a text that lives on the heap among
+// them, is made, copied, compared and freed whole (the sanitizers see any leak or overrun).
+TEST_F(PropertyItems, ValuesOfEveryTypeHoldACopyOfTheirData)
+{
+    const int seven = 7;
+    for (int t = eZelTypeNone; t < kZelTypeCount; ++t) {
+        const EZelType type = static_cast<EZelType>(t);
+        if (type == eZelTypeReference)
+            continue; // never copied
+        void* data = zelCreate(type);
+        if (data)
+            zelConvert(data, type, &seven, eZelTypeInt); // a type that refuses keeps its default
+        if (type == eZelTypeString)
+            *static_cast<KString*>(data) = "a text far too long to be kept inside the string itself";
+        KZelPropertyValue* value = KZelPropertyValue::Create(data, type);
+        ASSERT_NE(value, nullptr) << t;
+        value->IncRef();
+        KZelPropertyValue* clone = value->Clone(nullptr);
+        ASSERT_NE(clone, nullptr) << t;
+        clone->IncRef();
+        if (data) {
+            EXPECT_TRUE(zelIsEqual(value->GetData(), data, type)) << t;
+            EXPECT_TRUE(zelIsEqual(clone->GetData(), data, type)) << t;
+            EXPECT_NE(clone->GetData(), value->GetData()) << t;
+        } else {
+            EXPECT_EQ(value->GetData(), nullptr);
+        }
+        clone->DecRef();
+        value->DecRef();
+        zelDestroy(type, data);
+    }
+}
+
 TEST_F(PropertyItems, EntriesCountTheirReferences)
 {
     KZelPropertyInfo* info = KZelPropertyInfo::Create("Shared", eZelTypeInt);

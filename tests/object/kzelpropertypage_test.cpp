@@ -283,6 +283,11 @@ TEST_F(PropertyPage, FastFindAgreesWithAndWithoutTheNameCache)
     EXPECT_EQ(instance->FastFind(0, "Gone", nullptr, true), dup);
     EXPECT_EQ(instance->FastFind(0, "Late", nullptr, true), late);
     EXPECT_EQ(instance->FastFind(0, "Added", nullptr, true), added);
+    // Names added again in the scope, one first cached by the fill and one by an addition.
+    instance->Add(0, "Own", eZelTypeInt);
+    instance->Add(0, "Added", eZelTypeInt);
+    EXPECT_EQ(instance->FastFind(0, "Own", nullptr, true), own) << "the first id keeps its place";
+    EXPECT_EQ(instance->FastFind(0, "Added", nullptr, true), added);
     instance->EndCreateOrFindProperty();
     EXPECT_EQ(instance->FastFind(0, "Gone", nullptr, true), dup);
     EXPECT_EQ(instance->FastFind(0, "Added", nullptr, true), added);

@@ -5,6 +5,7 @@
 #include "manager/kzelsdkmanager.h"
 #include "object/kzeldeferredwork.h"
 #include "object/kzelmessage.h"
+#include "object/kzelpropertybindings.h"
 #include "scene/kname.h"
 #include "shading/kzelimplementation.h"
 
@@ -231,6 +232,7 @@ void KZelObject::Release()
         const kZelClassId classId = GetClassId();
         if (classId.ClassInstanceDecRef() == 0) {
             if (KZelPropertyHandle* slot = classId.GetRootClassDefaultPropertyHandle()) {
+                KZelPropertyBindings::ForgetClassDefault(slot->GetPage());
                 slot->Destroy();
                 *slot = KZelPropertyHandle();
             }

@@ -512,13 +512,18 @@ int KZelPropertyPage::NameKeyCompare::operator()(const NameKey& left, const Name
     return std::strcmp(left.mName, right.mName);
 }
 
+unsigned int KZelPropertyPage::GetFamilyRevision() const { return mIdGenerator->GetRevision(); }
+
 bool KZelPropertyPage::IsNameCacheCurrent() const { return mNameCacheRevision == mIdGenerator->GetRevision(); }
 
 void KZelPropertyPage::BeginCreateOrFindProperty()
 {
     if (mCreateOrFindScope != 0)
         return;
-    FillNameCache();
+    // Stale until the first search fills it: a scope in which every property is reached
+    // through a member it already holds costs no filling.
+    mNameCache.Clear();
+    mNameCacheRevision = mIdGenerator->GetRevision() - 1u;
     mCreateOrFindScope = 1;
 }
 

@@ -108,10 +108,12 @@ public:
     /// checked against typeInfo.
     int Find(int parentId, const char* path, KZelPropertyPage* typeInfo, bool caseSensitive,
              const char* separators) const;
-    /// While open, case-sensitive name searches are answered from a name cache. Scopes do
-    /// not nest: the first End closes.
+    /// While open, case-sensitive name searches are answered from a name cache, filled by
+    /// the first search. Scopes do not nest: the first End closes.
     void BeginCreateOrFindProperty();
     void EndCreateOrFindProperty();
+    /// Moves on whenever a property is added to or removed from the family.
+    unsigned int GetFamilyRevision() const;
 
     // What a property is. The info may be shared by the whole family: a label, user data,
     // tag, limit or enum string set through one page is seen by all of them.

@@ -4,6 +4,7 @@
 #include "core/kzelmemoryallocator.h"
 #include "object/kzeldatatype.h"
 #include "object/kzelobject.h"
+#include "object/kzelpropertybindings.h"
 #include "object/zeltypes.h"
 
 #include <cstdint>
@@ -135,10 +136,17 @@ public:
     {
         bool wasFound = false;
         *this = KZelProperty::Create(object, type, name, "", true, &wasFound);
-        if (!forceSet && wasFound)
-            return;
-        ModifyFlag(flag, true);
-        KZelProperty::Set(&defaultValue, kType, false);
+        SetDefault(wasFound, defaultValue, forceSet, flag);
+    }
+    /// The same, with the member bound through the owner's bindings: inside their pass, a
+    /// member that still holds what the search would find keeps it without a search.
+    void InitWithDefault(KZelPropertyBindings& bindings, KZelObject* object, const char* name,
+                         const KZelDataType& type, const T& defaultValue, bool forceSet,
+                         eZelPropertyFlags flag = ZelPropertyFlags::eZelNoFlag)
+    {
+        bool wasFound = false;
+        *this = bindings.Bind(object, *this, type, name, &wasFound);
+        SetDefault(wasFound, defaultValue, forceSet, flag);
     }
     /// With the basic data type of T's value type.
     void InitWithDefault(KZelObject* object, const char* name, const T& defaultValue, bool forceSet = false,
@@ -148,6 +156,13 @@ public:
     }
 
 private:
+    void SetDefault(bool wasFound, const T& defaultValue, bool forceSet, eZelPropertyFlags flag)
+    {
+        if (!forceSet && wasFound)
+            return;
+        ModifyFlag(flag, true);
+        KZelProperty::Set(&defaultValue, kType, false);
+    }
     KZelPropertyHandle& PropertyHandle() { return const_cast<KZelPropertyHandle&>(GetPropertyHandle()); }
     T ReadLimit(bool minimum) const
     {

@@ -100,13 +100,27 @@ struct Exactly
     using Type = T;
 };
 
+/// One pass over a camera's members.
+struct Pass
+{
+    KZelObject* mOwner;
+    KZelPropertyBindings& mBindings;
+    bool mForceSet;
+};
+
 /// Binds a member and, when forced or new, gives it its flag and default.
 template <typename T>
-void Init(KZelObject* owner, bool forceSet, KZelTypedProperty<T>& member, const char* name, const KZelDataType& type,
+void Init(const Pass& pass, KZelTypedProperty<T>& member, const char* name, const KZelDataType& type,
           const typename Exactly<T>::Type& value, bool animatable = false)
 {
-    member.InitWithDefault(owner, name, type, value, forceSet,
+    member.InitWithDefault(pass.mBindings, pass.mOwner, name, type, value, pass.mForceSet,
                            animatable ? ZelPropertyFlags::eZelAnimatable : ZelPropertyFlags::eZelNoFlag);
+}
+
+/// A plate: connections only, no flag and no value.
+void InitPlate(const Pass& pass, KZelProperty& member, const char* name)
+{
+    member = pass.mBindings.Bind(pass.mOwner, member, DTReferenceObject, name, nullptr);
 }
 
 template <typename T>
@@ -124,140 +138,144 @@ const char* TextOrNull(const KString& text) { return text.IsEmpty() ? nullptr : 
 
 bool KZelCamera::ConstructProperties(bool forceSet)
 {
+    // Only a construction leaves values inherited, and only a construction is unforced.
+    const bool constructing = !forceSet;
+    mBindings.Begin(*this, constructing);
+    const Pass pass{this, mBindings, forceSet};
     const bool animatable = true;
-    Init(this, forceSet, Position, "Position", DTDouble3, Vector3(0.0, 0.0, -50.0), animatable);
-    Init(this, forceSet, UpVector, "UpVector", DTDouble3, Vector3(0.0, 1.0, 0.0), animatable);
-    Init(this, forceSet, InterestPosition, "InterestPosition", DTDouble3, Vector3(0.0, 0.0, 0.0), animatable);
-    Init(this, forceSet, Roll, "Roll", DTRoll, 0.0, animatable);
-    Init(this, forceSet, OpticalCenterX, "OpticalCenterX", DTOpticalCenterX, 0.0, animatable);
-    Init(this, forceSet, OpticalCenterY, "OpticalCenterY", DTOpticalCenterY, 0.0, animatable);
-    Init(this, forceSet, BackgroundColor, "BackgroundColor", DTColor3, Vector3(0.63, 0.63, 0.63), animatable);
-    Init(this, forceSet, TurnTable, "TurnTable", DTDouble, 0.0, animatable);
-    Init(this, forceSet, DisplayTurnTableIcon, "DisplayTurnTableIcon", DTBool, false);
-    Init(this, forceSet, UseMotionBlur, "UseMotionBlur", DTBool, false);
-    Init(this, forceSet, UseRealTimeMotionBlur, "UseRealTimeMotionBlur", DTBool, true);
-    Init(this, forceSet, MotionBlurIntensity, "Motion Blur Intensity", DTDouble, 1.0, animatable);
-    Init(this, forceSet, AspectRatioMode, "AspectRatioMode", DTEnum, eWINDOW_SIZE);
+    Init(pass, Position, "Position", DTDouble3, Vector3(0.0, 0.0, -50.0), animatable);
+    Init(pass, UpVector, "UpVector", DTDouble3, Vector3(0.0, 1.0, 0.0), animatable);
+    Init(pass, InterestPosition, "InterestPosition", DTDouble3, Vector3(0.0, 0.0, 0.0), animatable);
+    Init(pass, Roll, "Roll", DTRoll, 0.0, animatable);
+    Init(pass, OpticalCenterX, "OpticalCenterX", DTOpticalCenterX, 0.0, animatable);
+    Init(pass, OpticalCenterY, "OpticalCenterY", DTOpticalCenterY, 0.0, animatable);
+    Init(pass, BackgroundColor, "BackgroundColor", DTColor3, Vector3(0.63, 0.63, 0.63), animatable);
+    Init(pass, TurnTable, "TurnTable", DTDouble, 0.0, animatable);
+    Init(pass, DisplayTurnTableIcon, "DisplayTurnTableIcon", DTBool, false);
+    Init(pass, UseMotionBlur, "UseMotionBlur", DTBool, false);
+    Init(pass, UseRealTimeMotionBlur, "UseRealTimeMotionBlur", DTBool, true);
+    Init(pass, MotionBlurIntensity, "Motion Blur Intensity", DTDouble, 1.0, animatable);
+    Init(pass, AspectRatioMode, "AspectRatioMode", DTEnum, eWINDOW_SIZE);
     AddEnumTexts(AspectRatioMode,
                  {"Window Size", "Fixed Ratio", "Fixed Resolution", "Fixed Width", "Fixed Height"});
-    Init(this, forceSet, AspectWidth, "AspectWidth", DTDouble, 320.0);
-    Init(this, forceSet, AspectHeight, "AspectHeight", DTDouble, 200.0);
-    Init(this, forceSet, PixelAspectRatio, "PixelAspectRatio", DTDouble, 1.0);
+    Init(pass, AspectWidth, "AspectWidth", DTDouble, 320.0);
+    Init(pass, AspectHeight, "AspectHeight", DTDouble, 200.0);
+    Init(pass, PixelAspectRatio, "PixelAspectRatio", DTDouble, 1.0);
     SetLimits(PixelAspectRatio, kMinPixelRatio, kMaxPixelRatio);
-    Init(this, forceSet, FilmOffsetX, "FilmOffsetX", DTDouble, 0.0, animatable);
-    Init(this, forceSet, FilmOffsetY, "FilmOffsetY", DTDouble, 0.0, animatable);
-    Init(this, forceSet, FilmWidth, "FilmWidth", DTDouble, 0.816);
-    Init(this, forceSet, FilmHeight, "FilmHeight", DTDouble, 0.612);
+    Init(pass, FilmOffsetX, "FilmOffsetX", DTDouble, 0.0, animatable);
+    Init(pass, FilmOffsetY, "FilmOffsetY", DTDouble, 0.0, animatable);
+    Init(pass, FilmWidth, "FilmWidth", DTDouble, 0.816);
+    Init(pass, FilmHeight, "FilmHeight", DTDouble, 0.612);
     // Computed at its turn from the film back as it stands.
-    Init(this, forceSet, FilmAspectRatio, "FilmAspectRatio", DTDouble, FilmWidth.Get() / FilmHeight.Get());
-    Init(this, forceSet, FilmSqueezeRatio, "FilmSqueezeRatio", DTDouble, 1.0);
-    Init(this, forceSet, FilmFormatIndex, "FilmFormatIndex", DTEnum, eCUSTOM_APERTURE_FORMAT);
+    Init(pass, FilmAspectRatio, "FilmAspectRatio", DTDouble, FilmWidth.Get() / FilmHeight.Get());
+    Init(pass, FilmSqueezeRatio, "FilmSqueezeRatio", DTDouble, 1.0);
+    Init(pass, FilmFormatIndex, "FilmFormatIndex", DTEnum, eCUSTOM_APERTURE_FORMAT);
     AddEnumTexts(FilmFormatIndex, {"Aperture Format", "16mm Theatrical", "Super 16mm", "35mm Academy",
                                    "35mm TV Projection", "35mm Full Aperture", "35mm 185 Projection",
                                    "35mm Anamorphic", "70mm Projection", "VistaVision", "DynaVision", "IMax"});
-    Init(this, forceSet, PreScale, "PreScale", DTDouble, 1.0, animatable);
-    Init(this, forceSet, FilmTranslateX, "FilmTranslateX", DTDouble, 0.0, animatable);
-    Init(this, forceSet, FilmTranslateY, "FilmTranslateY", DTDouble, 0.0, animatable);
-    Init(this, forceSet, FilmRollPivotX, "FilmRollPivotX", DTDouble, 0.0, animatable);
-    Init(this, forceSet, FilmRollPivotY, "FilmRollPivotY", DTDouble, 0.0, animatable);
-    Init(this, forceSet, FilmRollValue, "FilmRollValue", DTDouble, 0.0, animatable);
-    Init(this, forceSet, FilmRollOrder, "FilmRollOrder", DTEnum, eROTATE_TRANSLATE);
+    Init(pass, PreScale, "PreScale", DTDouble, 1.0, animatable);
+    Init(pass, FilmTranslateX, "FilmTranslateX", DTDouble, 0.0, animatable);
+    Init(pass, FilmTranslateY, "FilmTranslateY", DTDouble, 0.0, animatable);
+    Init(pass, FilmRollPivotX, "FilmRollPivotX", DTDouble, 0.0, animatable);
+    Init(pass, FilmRollPivotY, "FilmRollPivotY", DTDouble, 0.0, animatable);
+    Init(pass, FilmRollValue, "FilmRollValue", DTDouble, 0.0, animatable);
+    Init(pass, FilmRollOrder, "FilmRollOrder", DTEnum, eROTATE_TRANSLATE);
     AddEnumTexts(FilmRollOrder, {"Rotate-Translate", "Translate-Rotate"});
-    Init(this, forceSet, ApertureMode, "ApertureMode", DTEnum, eVERTICAL);
+    Init(pass, ApertureMode, "ApertureMode", DTEnum, eVERTICAL);
     AddEnumTexts(ApertureMode, {"Horizontal And Vertical", "Horizontal", "Vertical", "Focal Length"});
-    Init(this, forceSet, GateFit, "GateFit", DTEnum, eNO_FIT);
+    Init(pass, GateFit, "GateFit", DTEnum, eNO_FIT);
     AddEnumTexts(GateFit, {"No Fit", "Vertical Fit", "Horizontal Fit", "Fill Fit", "Overscan Fit", "Stretch Fit"});
-    Init(this, forceSet, FieldOfView, "FieldOfView", DTFieldOfView, kInitialAngleOfView, animatable);
+    Init(pass, FieldOfView, "FieldOfView", DTFieldOfView, kInitialAngleOfView, animatable);
     SetLimits(FieldOfView, kMinFieldOfView, kMaxFieldOfView);
-    Init(this, forceSet, FieldOfViewX, "FieldOfViewX", DTFieldOfViewX, 1.0, animatable);
+    Init(pass, FieldOfViewX, "FieldOfViewX", DTFieldOfViewX, 1.0, animatable);
     SetLimits(FieldOfViewX, kMinFieldOfView, kMaxFieldOfView);
-    Init(this, forceSet, FieldOfViewY, "FieldOfViewY", DTFieldOfViewY, 1.0, animatable);
+    Init(pass, FieldOfViewY, "FieldOfViewY", DTFieldOfViewY, 1.0, animatable);
     SetLimits(FieldOfViewY, kMinFieldOfView, kMaxFieldOfView);
     // Computed at its turn from the film back and aperture mode as they stand.
-    Init(this, forceSet, FocalLength, "FocalLength", DTDouble, ComputeFocalLength(kInitialAngleOfView), animatable);
-    Init(this, forceSet, CameraFormat, "CameraFormat", DTEnum, eCUSTOM_FORMAT);
+    Init(pass, FocalLength, "FocalLength", DTDouble, ComputeFocalLength(kInitialAngleOfView), animatable);
+    Init(pass, CameraFormat, "CameraFormat", DTEnum, eCUSTOM_FORMAT);
     AddEnumTexts(CameraFormat, {"Custom Format", "D1 NTSC", "NTSC", "PAL", "D1 PAL", "HD", "640 x 480", "320 x 200",
                                 "320 x 240", "128 x 128", "Full Screen"});
-    Init(this, forceSet, UseFrameColor, "UseFrameColor", DTBool, false);
-    Init(this, forceSet, FrameColor, "FrameColor", DTColor3, Vector3(0.3, 0.3, 0.3));
-    Init(this, forceSet, ShowName, "ShowName", DTBool, true);
-    Init(this, forceSet, ShowInfoOnMoving, "ShowInfoOnMoving", DTBool, true);
-    Init(this, forceSet, ShowGrid, "ShowGrid", DTBool, true);
-    Init(this, forceSet, ShowOpticalCenter, "ShowOpticalCenter", DTBool, false);
-    Init(this, forceSet, ShowAzimut, "ShowAzimut", DTBool, true);
-    Init(this, forceSet, ShowTimeCode, "ShowTimeCode", DTBool, false);
-    Init(this, forceSet, ShowAudio, "ShowAudio", DTBool, false);
-    Init(this, forceSet, AudioColor, "AudioColor", DTVector3D, Vector3(0.0, 1.0, 0.0));
-    Init(this, forceSet, NearPlane, "NearPlane", DTDouble, 10.0);
+    Init(pass, UseFrameColor, "UseFrameColor", DTBool, false);
+    Init(pass, FrameColor, "FrameColor", DTColor3, Vector3(0.3, 0.3, 0.3));
+    Init(pass, ShowName, "ShowName", DTBool, true);
+    Init(pass, ShowInfoOnMoving, "ShowInfoOnMoving", DTBool, true);
+    Init(pass, ShowGrid, "ShowGrid", DTBool, true);
+    Init(pass, ShowOpticalCenter, "ShowOpticalCenter", DTBool, false);
+    Init(pass, ShowAzimut, "ShowAzimut", DTBool, true);
+    Init(pass, ShowTimeCode, "ShowTimeCode", DTBool, false);
+    Init(pass, ShowAudio, "ShowAudio", DTBool, false);
+    Init(pass, AudioColor, "AudioColor", DTVector3D, Vector3(0.0, 1.0, 0.0));
+    Init(pass, NearPlane, "NearPlane", DTDouble, 10.0);
     SetLimits(NearPlane, kMinPlane, kMaxPlane);
-    Init(this, forceSet, FarPlane, "FarPlane", DTDouble, 4000.0);
+    Init(pass, FarPlane, "FarPlane", DTDouble, 4000.0);
     SetLimits(FarPlane, kMinPlane, kMaxPlane);
-    Init(this, forceSet, AutoComputeClipPanes, "AutoComputeClipPanes", DTBool, false);
-    Init(this, forceSet, ViewCameraToLookAt, "ViewCameraToLookAt", DTBool, true);
-    Init(this, forceSet, ViewFrustumNearFarPlane, "ViewFrustumNearFarPlane", DTBool, false);
-    Init(this, forceSet, ViewFrustumBackPlaneMode, "ViewFrustumBackPlaneMode", DTEnum, eWHEN_MEDIA);
+    Init(pass, AutoComputeClipPanes, "AutoComputeClipPanes", DTBool, false);
+    Init(pass, ViewCameraToLookAt, "ViewCameraToLookAt", DTBool, true);
+    Init(pass, ViewFrustumNearFarPlane, "ViewFrustumNearFarPlane", DTBool, false);
+    Init(pass, ViewFrustumBackPlaneMode, "ViewFrustumBackPlaneMode", DTEnum, eWHEN_MEDIA);
     AddEnumTexts(ViewFrustumBackPlaneMode, {"Disabled", "Always", "When Media"});
-    Init(this, forceSet, BackPlaneDistance, "BackPlaneDistance", DTDouble, 4000.0, animatable);
-    Init(this, forceSet, BackPlaneDistanceMode, "BackPlaneDistanceMode", DTEnum, eABSOLUTE_FROM_CAMERA);
+    Init(pass, BackPlaneDistance, "BackPlaneDistance", DTDouble, 4000.0, animatable);
+    Init(pass, BackPlaneDistanceMode, "BackPlaneDistanceMode", DTEnum, eABSOLUTE_FROM_CAMERA);
     AddEnumTexts(BackPlaneDistanceMode, {"Relative To Interest", "Absolute From Camera"});
-    Init(this, forceSet, ViewFrustumFrontPlaneMode, "ViewFrustumFrontPlaneMode", DTEnum, eWHEN_MEDIA);
+    Init(pass, ViewFrustumFrontPlaneMode, "ViewFrustumFrontPlaneMode", DTEnum, eWHEN_MEDIA);
     AddEnumTexts(ViewFrustumFrontPlaneMode, {"Disabled", "Always", "When Media"});
-    Init(this, forceSet, FrontPlaneDistance, "FrontPlaneDistance", DTDouble, 10.0, animatable);
-    Init(this, forceSet, FrontPlaneDistanceMode, "FrontPlaneDistanceMode", DTEnum, eABSOLUTE_FROM_CAMERA);
+    Init(pass, FrontPlaneDistance, "FrontPlaneDistance", DTDouble, 10.0, animatable);
+    Init(pass, FrontPlaneDistanceMode, "FrontPlaneDistanceMode", DTEnum, eABSOLUTE_FROM_CAMERA);
     AddEnumTexts(FrontPlaneDistanceMode, {"Relative To Interest", "Absolute From Camera"});
-    Init(this, forceSet, LockMode, "LockMode", DTBool, false);
-    Init(this, forceSet, LockInterestNavigation, "LockInterestNavigation", DTBool, false);
-    Init(this, forceSet, FitImage, "FitImage", DTBool, false);
-    Init(this, forceSet, Crop, "Crop", DTBool, false);
-    Init(this, forceSet, Center, "Center", DTBool, true);
-    Init(this, forceSet, KeepRatio, "KeepRatio", DTBool, true);
-    Init(this, forceSet, BackgroundAlphaTreshold, "BackgroundAlphaTreshold", DTDouble, 0.5);
-    Init(this, forceSet, ShowBackplate, "ShowBackplate", DTBool, true);
-    Init(this, forceSet, BackPlaneOffsetX, "BackPlaneOffsetX", DTDouble, 0.0, animatable);
-    Init(this, forceSet, BackPlaneOffsetY, "BackPlaneOffsetY", DTDouble, 0.0, animatable);
-    Init(this, forceSet, BackPlaneRotation, "BackPlaneRotation", DTDouble, 0.0, animatable);
-    Init(this, forceSet, BackPlaneScaleX, "BackPlaneScaleX", DTDouble, 1.0, animatable);
-    Init(this, forceSet, BackPlaneScaleY, "BackPlaneScaleY", DTDouble, 1.0, animatable);
+    Init(pass, LockMode, "LockMode", DTBool, false);
+    Init(pass, LockInterestNavigation, "LockInterestNavigation", DTBool, false);
+    Init(pass, FitImage, "FitImage", DTBool, false);
+    Init(pass, Crop, "Crop", DTBool, false);
+    Init(pass, Center, "Center", DTBool, true);
+    Init(pass, KeepRatio, "KeepRatio", DTBool, true);
+    Init(pass, BackgroundAlphaTreshold, "BackgroundAlphaTreshold", DTDouble, 0.5);
+    Init(pass, ShowBackplate, "ShowBackplate", DTBool, true);
+    Init(pass, BackPlaneOffsetX, "BackPlaneOffsetX", DTDouble, 0.0, animatable);
+    Init(pass, BackPlaneOffsetY, "BackPlaneOffsetY", DTDouble, 0.0, animatable);
+    Init(pass, BackPlaneRotation, "BackPlaneRotation", DTDouble, 0.0, animatable);
+    Init(pass, BackPlaneScaleX, "BackPlaneScaleX", DTDouble, 1.0, animatable);
+    Init(pass, BackPlaneScaleY, "BackPlaneScaleY", DTDouble, 1.0, animatable);
     // The plates are connections only: no flag, no value.
-    BackgroundTexture = KZelProperty::Create(this, DTReferenceObject, "Background Texture", "", true, nullptr);
-    Init(this, forceSet, FrontPlateFitImage, "FrontPlateFitImage", DTBool, true);
-    Init(this, forceSet, FrontPlateCrop, "FrontPlateCrop", DTBool, false);
-    Init(this, forceSet, FrontPlateCenter, "FrontPlateCenter", DTBool, true);
-    Init(this, forceSet, FrontPlateKeepRatio, "FrontPlateKeepRatio", DTBool, true);
-    Init(this, forceSet, ForegroundOpacity, "Foreground Opacity", DTDouble, 1.0);
-    Init(this, forceSet, ShowFrontplate, "ShowFrontplate", DTBool, true);
-    Init(this, forceSet, FrontPlaneOffsetX, "FrontPlaneOffsetX", DTDouble, 0.0, animatable);
-    Init(this, forceSet, FrontPlaneOffsetY, "FrontPlaneOffsetY", DTDouble, 0.0, animatable);
-    Init(this, forceSet, FrontPlaneRotation, "FrontPlaneRotation", DTDouble, 0.0, animatable);
-    Init(this, forceSet, FrontPlaneScaleX, "FrontPlaneScaleX", DTDouble, 1.0, animatable);
-    Init(this, forceSet, FrontPlaneScaleY, "FrontPlaneScaleY", DTDouble, 1.0, animatable);
-    ForegroundTexture = KZelProperty::Create(this, DTReferenceObject, "Foreground Texture", "", true, nullptr);
-    Init(this, forceSet, DisplaySafeArea, "DisplaySafeArea", DTBool, false);
-    Init(this, forceSet, DisplaySafeAreaOnRender, "DisplaySafeAreaOnRender", DTBool, false);
-    Init(this, forceSet, SafeAreaDisplayStyle, "SafeAreaDisplayStyle", DTEnum, eSQUARE);
+    InitPlate(pass, BackgroundTexture, "Background Texture");
+    Init(pass, FrontPlateFitImage, "FrontPlateFitImage", DTBool, true);
+    Init(pass, FrontPlateCrop, "FrontPlateCrop", DTBool, false);
+    Init(pass, FrontPlateCenter, "FrontPlateCenter", DTBool, true);
+    Init(pass, FrontPlateKeepRatio, "FrontPlateKeepRatio", DTBool, true);
+    Init(pass, ForegroundOpacity, "Foreground Opacity", DTDouble, 1.0);
+    Init(pass, ShowFrontplate, "ShowFrontplate", DTBool, true);
+    Init(pass, FrontPlaneOffsetX, "FrontPlaneOffsetX", DTDouble, 0.0, animatable);
+    Init(pass, FrontPlaneOffsetY, "FrontPlaneOffsetY", DTDouble, 0.0, animatable);
+    Init(pass, FrontPlaneRotation, "FrontPlaneRotation", DTDouble, 0.0, animatable);
+    Init(pass, FrontPlaneScaleX, "FrontPlaneScaleX", DTDouble, 1.0, animatable);
+    Init(pass, FrontPlaneScaleY, "FrontPlaneScaleY", DTDouble, 1.0, animatable);
+    InitPlate(pass, ForegroundTexture, "Foreground Texture");
+    Init(pass, DisplaySafeArea, "DisplaySafeArea", DTBool, false);
+    Init(pass, DisplaySafeAreaOnRender, "DisplaySafeAreaOnRender", DTBool, false);
+    Init(pass, SafeAreaDisplayStyle, "SafeAreaDisplayStyle", DTEnum, eSQUARE);
     AddEnumTexts(SafeAreaDisplayStyle, {"Round", "Square"});
     // Fourteen decimals, as files carry it; not 4/3.
-    Init(this, forceSet, SafeAreaAspectRatio, "SafeAreaAspectRatio", DTDouble, 1.33333333333333);
-    Init(this, forceSet, Use2DMagnifierZoom, "Use2DMagnifierZoom", DTBool, false);
-    Init(this, forceSet, Magnifier2DZoom, "2D Magnifier Zoom", DTDouble, 100.0, animatable);
-    Init(this, forceSet, Magnifier2DX, "2D Magnifier X", DTDouble, 50.0, animatable);
-    Init(this, forceSet, Magnifier2DY, "2D Magnifier Y", DTDouble, 50.0, animatable);
-    Init(this, forceSet, ProjectionType, "CameraProjectionType", DTEnum, ePERSPECTIVE);
+    Init(pass, SafeAreaAspectRatio, "SafeAreaAspectRatio", DTDouble, 1.33333333333333);
+    Init(pass, Use2DMagnifierZoom, "Use2DMagnifierZoom", DTBool, false);
+    Init(pass, Magnifier2DZoom, "2D Magnifier Zoom", DTDouble, 100.0, animatable);
+    Init(pass, Magnifier2DX, "2D Magnifier X", DTDouble, 50.0, animatable);
+    Init(pass, Magnifier2DY, "2D Magnifier Y", DTDouble, 50.0, animatable);
+    Init(pass, ProjectionType, "CameraProjectionType", DTEnum, ePERSPECTIVE);
     AddEnumTexts(ProjectionType, {"Perspective", "Orthogonal"});
-    Init(this, forceSet, OrthoZoom, "OrthoZoom", DTDouble, 1.0);
-    Init(this, forceSet, UseRealTimeDOFAndAA, "UseRealTimeDOFAndAA", DTBool, false);
-    Init(this, forceSet, UseDepthOfField, "UseDepthOfField", DTBool, false);
-    Init(this, forceSet, FocusSource, "FocusSource", DTEnum, eCAMERA_INTEREST);
+    Init(pass, OrthoZoom, "OrthoZoom", DTDouble, 1.0);
+    Init(pass, UseRealTimeDOFAndAA, "UseRealTimeDOFAndAA", DTBool, false);
+    Init(pass, UseDepthOfField, "UseDepthOfField", DTBool, false);
+    Init(pass, FocusSource, "FocusSource", DTEnum, eCAMERA_INTEREST);
     AddEnumTexts(FocusSource, {"Camera Interest", "Specific Distance"});
-    Init(this, forceSet, FocusAngle, "FocusAngle", DTDouble, 3.5);
-    Init(this, forceSet, FocusDistance, "FocusDistance", DTDouble, 200.0);
-    Init(this, forceSet, UseAntialiasing, "UseAntialiasing", DTBool, false);
-    Init(this, forceSet, AntialiasingIntensity, "AntialiasingIntensity", DTDouble, 0.77777);
-    Init(this, forceSet, AntialiasingMethod, "AntialiasingMethod", DTEnum, eOVERSAMPLING_ANTIALIASING);
+    Init(pass, FocusAngle, "FocusAngle", DTDouble, 3.5);
+    Init(pass, FocusDistance, "FocusDistance", DTDouble, 200.0);
+    Init(pass, UseAntialiasing, "UseAntialiasing", DTBool, false);
+    Init(pass, AntialiasingIntensity, "AntialiasingIntensity", DTDouble, 0.77777);
+    Init(pass, AntialiasingMethod, "AntialiasingMethod", DTEnum, eOVERSAMPLING_ANTIALIASING);
     AddEnumTexts(AntialiasingMethod, {"Oversampling Antialiasing", "Hardware Antialiasing"});
-    Init(this, forceSet, UseAccumulationBuffer, "UseAccumulationBuffer", DTBool, false);
-    Init(this, forceSet, FrameSamplingCount, "FrameSamplingCount", DTInteger, 7);
-    Init(this, forceSet, FrameSamplingType, "FrameSamplingType", DTEnum, eSTOCHASTIC);
+    Init(pass, UseAccumulationBuffer, "UseAccumulationBuffer", DTBool, false);
+    Init(pass, FrameSamplingCount, "FrameSamplingCount", DTInteger, 7);
+    Init(pass, FrameSamplingType, "FrameSamplingType", DTEnum, eSTOCHASTIC);
     AddEnumTexts(FrameSamplingType, {"Uniform", "Stochastic"});
     if (forceSet) {
         // The angle as single precision holds it; the focal length from the exact angle.
@@ -266,7 +284,9 @@ bool KZelCamera::ConstructProperties(bool forceSet)
         FieldOfViewY.Set(kInitialAngleOfView);
         FocalLength.Set(ComputeFocalLength(kDefaultAngleOfView));
     }
-    return KZelNodeAttribute::ConstructProperties(forceSet);
+    const bool constructed = KZelNodeAttribute::ConstructProperties(forceSet);
+    mBindings.End(*this, constructing);
+    return constructed;
 }
 
 KStringList KZelCamera::GetTypeFlags() const
@@ -278,11 +298,15 @@ KStringList KZelCamera::GetTypeFlags() const
 
 void KZelCamera::Reset()
 {
-    // As at construction: every property found through the name cache.
+    // As at construction. Members that still hold what a search by name would find keep
+    // it; when they cannot, every property is found again through the name cache.
+    const bool searching = !mBindings.IsCurrent(*this);
     KZelProperty root = GetRootProperty();
-    root.BeginCreateOrFindProperty();
+    if (searching)
+        root.BeginCreateOrFindProperty();
     ConstructProperties(true);
-    root.EndCreateOrFindProperty();
+    if (searching)
+        root.EndCreateOrFindProperty();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -533,6 +533,7 @@ private:
 
     KPrivateData* mPrivate = nullptr;
     KError mError;
+    KZelPropertyBindings mBindings;
 };
 
 } // namespace zelsdk_2012_0

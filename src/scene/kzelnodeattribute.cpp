@@ -20,7 +20,7 @@ KZelNode* KZelNodeAttribute::GetNode(int index) const
 bool KZelNodeAttribute::ConstructProperties(bool forceSet)
 {
     KZelObjectClass<KZelNodeAttribute, KZelObject>::ConstructProperties(forceSet);
-    Color.InitWithDefault(this, sColor, DTColor3, sDefaultColor, forceSet);
+    Color.InitWithDefault(mBindings, this, sColor, DTColor3, sDefaultColor, forceSet);
     return true;
 }
 

@@ -62,8 +62,11 @@ protected:
     {
     }
 
-    /// "Color", after the base's properties.
+    /// "Color", after the base's properties; bound through the bindings when a subclass
+    /// holds their pass open.
     bool ConstructProperties(bool forceSet) override;
+
+    KZelPropertyBindings mBindings;
 };
 
 } // namespace zelsdk_2012_0

@@ -149,16 +149,18 @@ bool KZelNode::ConstructProperties(bool forceSet)
     KZelObjectClass<KZelNode, KZelObject>::ConstructProperties(forceSet);
     KZelProperty& root = GetRootProperty();
     root.BeginCreateOrFindProperty();
+    // Only a construction is unforced.
+    const bool constructing = !forceSet;
+    mBindings.Begin(*this, constructing);
     for (const KZelNodePropertyRow& row : kCatalogue) {
         KZelProperty& member = row.mMember(*this);
+        bool found = false;
+        member = mBindings.Bind(this, member, *row.mDataType, row.mName, &found);
         if (row.mValueType == eZelTypeReference) {
             // A reference holds no value: its target is a connection.
-            member = KZelProperty::Create(this, *row.mDataType, row.mName, "", true);
             member.ModifyFlag(ZelPropertyFlags::eZelNoFlag, true);
             continue;
         }
-        bool found = false;
-        member = KZelProperty::Create(this, *row.mDataType, row.mName, "", true, &found);
         if (forceSet || !found) {
             member.ModifyFlag(row.mAnimatable ? ZelPropertyFlags::eZelAnimatable : ZelPropertyFlags::eZelNoFlag, true);
             SetDefault(member, row);
@@ -166,6 +168,7 @@ bool KZelNode::ConstructProperties(bool forceSet)
         for (int i = 0; i < row.mEnumCount; ++i)
             member.AddEnumValue(row.mEnumTexts[i]);
     }
+    mBindings.End(*this, constructing);
     root.EndCreateOrFindProperty();
     return true;
 }

@@ -5,8 +5,10 @@
 #include "scene/kzelnode.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace zeltest;
@@ -312,6 +314,69 @@ TEST_F(CameraTest, ResetRestoresEveryDefaultButKeepsMediaAndPlates)
     EXPECT_STREQ(camera->GetBackgroundFileName(), "back.png");
     camera->Destroy();
     texture->Destroy();
+}
+
+/// Members spread over the camera's properties, the plates' and the attribute's included, each
+/// against the property a search by its name finds.
+void ExpectMembersAsSearched(KZelCamera& camera)
+{
+    const std::pair<const char*, const KZelProperty*> members[] = {
+        {"Position", &camera.Position},
+        {"TurnTable", &camera.TurnTable},
+        {"FocusDistance", &camera.FocusDistance},
+        {"Foreground Texture", &camera.ForegroundTexture},
+        {"FrameSamplingType", &camera.FrameSamplingType},
+        {"Color", &camera.Color},
+    };
+    for (const auto& [name, member] : members) {
+        const KZelProperty found = camera.FindProperty(name);
+        EXPECT_TRUE(found.IsValid()) << name;
+        EXPECT_TRUE(member->GetPropertyHandle() == found.GetPropertyHandle()) << name;
+    }
+}
+
+TEST_F(CameraTest, MembersHoldWhatASearchByNameFinds)
+{
+    // A reset keeps a member's property, and a construction takes what an earlier one found,
+    // only while a search by name would find the same.
+    struct Case
+    {
+        const char* mWhat;
+        std::function<void(KZelCamera&)> mChange;
+    };
+    const Case cases[] = {
+        {"nothing", [](KZelCamera&) {}},
+        {"a member bound to a later property of its name",
+         [](KZelCamera& c) {
+             KZelProperty later = KZelProperty::Create(&c, DTDouble, "FocusDistance", "", false);
+             c.Reset();
+             c.FocusDistance = later;
+         }},
+        {"a property destroyed on the camera", [](KZelCamera& c) { c.TurnTable.Destroy(); }},
+        {"a property destroyed on the class default",
+         [](KZelCamera& c) { c.GetClassRootProperty().Find("FocusDistance").Destroy(); }},
+        {"a property replaced on the class default",
+         [](KZelCamera& c) {
+             c.GetClassRootProperty().Find("Color").Destroy();
+             KZelProperty::Create(c.GetClassRootProperty(), DTColor3, "Color", "", false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        // The first camera builds the class default; the second's construction is the one a
+        // later construction may take its members from.
+        KZelCamera* first = KZelCamera::Create(mManager, "first");
+        KZelCamera* second = KZelCamera::Create(mManager, "second");
+        second->Reset();
+        c.mChange(*second);
+        second->Reset();
+        ExpectMembersAsSearched(*second);
+        KZelCamera* third = KZelCamera::Create(mManager, "third");
+        ExpectMembersAsSearched(*third);
+        EXPECT_EQ(third->FocusDistance.Get(), 200.0);
+        for (KZelCamera* camera : {first, second, third})
+            camera->Destroy();
+    }
 }
 
 TEST_F(CameraTest, LensFormulasInEveryApertureMode)

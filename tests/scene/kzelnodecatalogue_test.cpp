@@ -183,3 +183,38 @@ TEST_F(CatalogueTest, Accessors)
     EXPECT_FALSE(node->GetRotationActive());
     EXPECT_TRUE(node->GetLimits().GetRotationLimitActive()) << "only the property";
 }
+
+namespace {
+
+/// Row for row, the member holds what a search by the row's name finds.
+void ExpectMembersAsSearched(KZelNode& node)
+{
+    int count = 0;
+    const KZelNodePropertyRow* rows = ZelNodePropertyCatalogue(count);
+    for (int i = 0; i < count; ++i) {
+        const KZelProperty found = node.FindProperty(rows[i].mName);
+        ASSERT_TRUE(found.IsValid()) << rows[i].mName;
+        EXPECT_TRUE(rows[i].mMember(node).GetPropertyHandle() == found.GetPropertyHandle()) << rows[i].mName;
+    }
+}
+
+} // namespace
+
+// A node bound from what an earlier construction found holds what a search finds; also when
+// a property of the class default was replaced in between.
+TEST_F(CatalogueTest, EveryMemberHoldsWhatASearchByNameFinds)
+{
+    KZelNode* first = KZelNode::Create(mManager, "first");
+    KZelNode* second = KZelNode::Create(mManager, "second");
+    KZelNode* third = KZelNode::Create(mManager, "third");
+    ExpectMembersAsSearched(*second);
+    ExpectMembersAsSearched(*third);
+    KZelProperty classDefault = first->GetClassRootProperty();
+    classDefault.Find("AxisLen").Destroy();
+    KZelProperty::Create(classDefault, DTDouble, "AxisLen", "", false);
+    KZelNode* fourth = KZelNode::Create(mManager, "fourth");
+    ExpectMembersAsSearched(*fourth);
+    EXPECT_NE(fourth->AxisLen.GetPropertyHandle().GetId(), third->AxisLen.GetPropertyHandle().GetId());
+    for (KZelNode* node : {first, second, third, fourth})
+        node->Destroy();
+}

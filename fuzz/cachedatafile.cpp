@@ -4,19 +4,36 @@
 // (tests/support/vqcachechecks.h).
 
 #include "fuzzinput.h"
+#include "fuzzsession.h"
 
 #include "support/scratchfolder.h"
 #include "support/vqcachechecks.h"
 
 #include <string>
 
+namespace {
+
+/// The folder with the fixed description, made once for the run.
+struct Described
+{
+    zeltest::ScratchFolder mFolder;
+    bool mWritten = zeltest::WriteFuzzDescription(mFolder.Path());
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    zelfuzz::Once<Described>();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static zeltest::ScratchFolder folder;
-    static const bool described = zeltest::WriteFuzzDescription(folder.Path());
-    zelfuzz::Check(described, "the fixed description cannot be written");
-    const std::string broken =
-        zeltest::CacheDataFilePromiseBroken(std::string(reinterpret_cast<const char*>(data), size), folder.Path());
+    const Described& described = zelfuzz::Once<Described>();
+    zelfuzz::Check(described.mWritten, "the fixed description cannot be written");
+    const std::string broken = zeltest::CacheDataFilePromiseBroken(std::string(reinterpret_cast<const char*>(data), size),
+                                                                   described.mFolder.Path());
     zelfuzz::Check(broken.empty(), broken);
     return 0;
 }

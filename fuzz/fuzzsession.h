@@ -32,6 +32,16 @@ struct CheckSession : Session
     std::unique_ptr<Check> mCheck;
 };
 
+/// The run's one T, made by the first call. Targets make it in LLVMFuzzerInitialize: what it
+/// allocates and covers then belongs to no input, so the first input is measured, checked for
+/// leaks and scheduled like any other.
+template <typename T>
+T& Once()
+{
+    static T value;
+    return value;
+}
+
 } // namespace zelfuzz
 
 #endif

@@ -10,6 +10,12 @@
 
 #include <string>
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    zelfuzz::HostPlugin("zelfuzz-host-");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ZelAM& plugin = zelfuzz::HostPlugin("zelfuzz-host-");

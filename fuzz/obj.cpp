@@ -3,6 +3,7 @@
 // a failed read says why, and every polygon corner names a control point of its mesh.
 
 #include "fuzzinput.h"
+#include "fuzzsession.h"
 
 #include "manager/kzelsdkmanager.h"
 #include "support/meshreadchecks.h"
@@ -30,9 +31,15 @@ struct Session
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    zelfuzz::Once<Session>();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Session session;
+    Session& session = zelfuzz::Once<Session>();
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::string broken = zeltest::BrokenObjReadPromise(*session.mRead, input);
     zelfuzz::Check(broken.empty(), broken);

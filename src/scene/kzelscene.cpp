@@ -582,17 +582,38 @@ KSet* KZelScene::GetTakeTimeWarpSet(const char* takeName)
 // entry, so a later release cannot count it out twice.
 void KZelScene::ReleaseTimeWarpSets()
 {
+    while (mTakeTimeWarpSets.GetCount() > 0)
+        ReleaseTimeWarpEntry(0);
+}
+
+void KZelScene::ReleaseTimeWarpEntry(int index)
+{
+    KZelTimeWarpRecord* record = RecordOf(mTakeTimeWarpSets.GetFromIndex(index));
+    if (record && --record->mOwners <= 0)
+        ZelSdkFreeObject(record);
+    mTakeTimeWarpSets.RemoveFromIndex(index);
+}
+
+bool KZelScene::FoundByItsName(int index)
+{
+    const char* name = nullptr;
+    const uint64_t value = mTakeTimeWarpSets.GetFromIndex(index, &name);
+    return mTakeTimeWarpSets.Get(name) == value;
+}
+
+// Every read adds a set under each take's name, and among sets of one name the table finds
+// one of them, not always the newest. Emptied, the scene keeps the set each name finds, so that
+// the next read's set is the one found, and the table does not grow read after read with sets
+// whose curves are gone.
+void KZelScene::DropUnfoundTimeWarpSets()
+{
     int i = 0;
     while (i < mTakeTimeWarpSets.GetCount()) {
-        KZelTimeWarpRecord* record = RecordOf(mTakeTimeWarpSets.GetFromIndex(i));
-        if (record && --record->mOwners > 0) {
+        if (FoundByItsName(i))
             ++i;
-            continue;
-        }
-        ZelSdkFreeObject(record);
-        mTakeTimeWarpSets.RemoveFromIndex(i);
+        else
+            ReleaseTimeWarpEntry(i);
     }
-    mTakeTimeWarpSets.Clear();
 }
 
 void KZelScene::ReleaseRecords()
@@ -635,6 +656,7 @@ void KZelScene::Clear()
     if (mRootNode)
         ConnectSrcObject(mRootNode);
     CreateGlobalSettings();
+    DropUnfoundTimeWarpSets();
 }
 
 void KZelScene::Destruct(bool recursive, bool dependents)
@@ -658,10 +680,11 @@ KZelObject& KZelScene::Copy(const KZelObject& other)
     if (settings && sourceSettings)
         settings->Copy(*sourceSettings);
     ReleaseTimeWarpSets();
+    // The copy shares the set each name finds in the source; the others no name reaches.
     for (int i = 0; i < source.mTakeTimeWarpSets.GetCount(); ++i) {
         const char* name = nullptr;
         KZelTimeWarpRecord* record = RecordOf(source.mTakeTimeWarpSets.GetFromIndex(i, &name));
-        if (record && mTakeTimeWarpSets.Add(name, ValueOf(record)))
+        if (record && source.FoundByItsName(i) && mTakeTimeWarpSets.Add(name, ValueOf(record)))
             ++record->mOwners;
     }
     return *this;

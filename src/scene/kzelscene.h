@@ -212,6 +212,11 @@ private:
     /// The records' own objects and entries go; the records stay usable.
     void ReleaseRecords();
     void ReleaseTimeWarpSets();
+    /// Only the set each take name finds stays.
+    void DropUnfoundTimeWarpSets();
+    /// The entry at index goes; its record loses this scene as an owner.
+    void ReleaseTimeWarpEntry(int index);
+    bool FoundByItsName(int index);
     KZelGlobalSettings* FindGlobalSettings() const;
     KZelGlobalSettings* CreateGlobalSettings();
     /// Every member goes, each with its own sources.

@@ -524,6 +524,31 @@ TEST_F(SceneTest, InheritTypeAndInstanceVisibilityFixUps)
     scene->Destroy();
 }
 
+// A reader empties the scene and adds a time-warp set under each take's name: read after read
+// into one scene, the name finds the set of the last read, and the sets no name finds any more
+// go (a set a copy shares stays with the copy).
+TEST_F(SceneTest, EachReadIntoOneSceneFindsItsOwnTimeWarpSet)
+{
+    KZelScene* scene = KZelScene::Create(mManager, "scene");
+    KZelScene* copy = KZelScene::Create(mManager, "copy");
+    KSet* shared = nullptr;
+    for (int read = 0; read < 6; ++read) {
+        scene->Clear();
+        KSet* set = scene->AddTakeTimeWarpSet("take");
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(scene->GetTakeTimeWarpSet("take"), set) << "read " << read;
+        if (read == 1) {
+            copy->Copy(*scene);
+            shared = set;
+        }
+    }
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(copy->GetTakeTimeWarpSet("take"), shared);
+    EXPECT_TRUE(shared->Add(1, 2)) << "the copy's set outlives the emptyings";
+    scene->Destroy();
+    copy->Destroy();
+}
+
 // A copy shares the time-warp sets; each goes with its last scene.
 TEST_F(SceneTest, CopiesShareTimeWarpSetsAndSettings)
 {

@@ -10,6 +10,7 @@
 #include "scene/kzelscene.h"
 #include "scene/kzelskeleton.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -296,13 +297,21 @@ public:
         uint32_t mNameAt;
         uint32_t mNameLength;
         NodeKind mKind;
+        /// Read while listing.
+        int mDefaultAttribute;
     };
 
     explicit Hierarchy(sdk::KZelNode* top)
     {
         Add(top, -1);
-        for (size_t item = 0; item < mItems.size(); ++item)
-            ListChildren(static_cast<int>(item));
+        for (size_t begin = 0; begin < mItems.size();) {
+            const size_t end = std::min(mItems.size(), begin + kBatch);
+            ReadSources(begin, end);
+            for (size_t at = 0; at < mSources.size(); at += kBatch)
+                ListChildren(at, std::min(mSources.size(), at + kBatch));
+            Close();
+            begin = end;
+        }
     }
 
     const Item& operator[](int item) const { return mItems[item]; }
@@ -315,37 +324,94 @@ public:
     int IdOf(const sdk::KZelNode* node) const { return mIds.Find(node); }
 
 private:
-    /// One pass over the node's sources gives its children and its default attribute, in the
-    /// order the class-filtered lookups give them. An object source is a source that is an
-    /// object's root property: read as such, the walk makes no filtered view of each node's
-    /// sources, and the default attribute's index is read only from a node that has one.
-    void ListChildren(int item)
+    // The scene is read a batch at a time, in stages whose reads do not wait on one another, so
+    // that the memory of many nodes is fetched together rather than one pointer after another.
+    static constexpr size_t kBatch = 64;
+
+    /// An object source is a source that is an object's root property: read as such, the walk
+    /// makes no filtered view of each node's sources.
+    struct Source
     {
-        sdk::KZelNode* node = mItems[item].mNode;
-        const sdk::KZelPropertyHandle& root = node->GetPropertyHandle();
-        const int first = static_cast<int>(mItems.size());
-        int attributes = 0;
-        int defaultAttribute = -1;
-        for (int i = 0, count = root.GetSrcCount(nullptr); i < count; ++i) {
-            const sdk::KZelPropertyHandle source = root.GetSrc(nullptr, i);
-            auto* object = source.IsRoot() ? static_cast<sdk::KZelObject*>(source.GetPageDataPtr()) : nullptr;
-            if (!object)
-                continue;
-            if (object->IsRuntime(sdk::KZelNodeAttribute::ClassId)) {
-                if (attributes == 0)
-                    defaultAttribute = node->GetDefaultNodeAttributeIndex();
-                if (attributes++ == defaultAttribute)
-                    mItems[item].mKind = KindOf(sdk::KZelCheckedCast<sdk::KZelNodeAttribute>(object));
-            }
-            if (!object->IsRuntime(sdk::KZelNode::ClassId))
-                continue;
-            auto* child = sdk::KZelCheckedCast<sdk::KZelNode>(object);
-            // Only a node met before can be one of the item's own ancestors.
-            if (child && (mIds.Find(child) < 0 || !Encloses(item, child)))
-                Add(child, item);
+        int mItem;
+        sdk::KZelPropertyHandle mHandle;
+        sdk::KZelObject* mObject;
+        bool mAttribute;
+        sdk::KZelNode* mChild;
+    };
+
+    /// The sources of the batch's nodes, in item order and each node's order.
+    void ReadSources(size_t begin, size_t end)
+    {
+        for (size_t item = begin; item < end; ++item)
+            __builtin_prefetch(&mItems[item].mNode->GetPropertyHandle());
+        for (size_t item = begin; item < end; ++item)
+            __builtin_prefetch(mItems[item].mNode->GetPropertyHandle().GetPage());
+        int counts[kBatch];
+        size_t total = 0;
+        for (size_t item = begin; item < end; ++item)
+            total += static_cast<size_t>(counts[item - begin] = mItems[item].mNode->GetPropertyHandle().GetSrcCount(nullptr));
+        mSources.clear();
+        mSources.reserve(total);
+        for (size_t item = begin; item < end; ++item) {
+            const sdk::KZelPropertyHandle& node = mItems[item].mNode->GetPropertyHandle();
+            for (int i = 0; i < counts[item - begin]; ++i)
+                mSources.push_back({static_cast<int>(item), node.GetSrc(nullptr, i), nullptr, false, nullptr});
         }
-        mItems[item].mFirstChild = first;
-        mItems[item].mChildCount = static_cast<int>(mItems.size()) - first;
+    }
+
+    /// Children and default attributes from a run of sources, in the order the class-filtered
+    /// lookups give them. The default attribute's index is read only from a node that has one.
+    void ListChildren(size_t from, size_t to)
+    {
+        for (size_t s = from; s < to; ++s)
+            __builtin_prefetch(mSources[s].mHandle.GetPage());
+        for (size_t s = from; s < to; ++s) {
+            const sdk::KZelPropertyHandle& handle = mSources[s].mHandle;
+            mSources[s].mObject = handle.IsRoot() ? static_cast<sdk::KZelObject*>(handle.GetPageDataPtr()) : nullptr;
+            __builtin_prefetch(mSources[s].mObject);
+        }
+        for (size_t s = from; s < to; ++s) {
+            Source& source = mSources[s];
+            if (!source.mObject)
+                continue;
+            source.mAttribute = source.mObject->IsRuntime(sdk::KZelNodeAttribute::ClassId);
+            if (source.mObject->IsRuntime(sdk::KZelNode::ClassId))
+                source.mChild = sdk::KZelCheckedCast<sdk::KZelNode>(source.mObject);
+            if (source.mChild)
+                __builtin_prefetch(source.mChild->GetName());
+            if (source.mAttribute)
+                __builtin_prefetch(&mItems[source.mItem].mNode->DefaultAttributeIndex);
+        }
+        for (size_t s = from; s < to; ++s) {
+            Item& item = mItems[mSources[s].mItem];
+            if (mSources[s].mAttribute && item.mDefaultAttribute == kUnread)
+                item.mDefaultAttribute = item.mNode->GetDefaultNodeAttributeIndex();
+        }
+        for (size_t s = from; s < to; ++s) {
+            const Source& source = mSources[s];
+            if (source.mItem != mOpen)
+                Open(source.mItem);
+            if (source.mAttribute && mAttributes++ == mItems[source.mItem].mDefaultAttribute)
+                mItems[source.mItem].mKind = KindOf(sdk::KZelCheckedCast<sdk::KZelNodeAttribute>(source.mObject));
+            // Only a node met before can be one of the item's own ancestors.
+            if (source.mChild && (mIds.Find(source.mChild) < 0 || !Encloses(source.mItem, source.mChild)))
+                Add(source.mChild, source.mItem);
+        }
+    }
+
+    void Open(int item)
+    {
+        Close();
+        mOpen = item;
+        mAttributes = 0;
+        mItems[item].mFirstChild = static_cast<int>(mItems.size());
+    }
+
+    void Close()
+    {
+        if (mOpen >= 0)
+            mItems[mOpen].mChildCount = static_cast<int>(mItems.size()) - mItems[mOpen].mFirstChild;
+        mOpen = -1;
     }
 
     void Add(sdk::KZelNode* node, int parent)
@@ -353,7 +419,7 @@ private:
         const char* name = node->GetName();
         const size_t length = std::strlen(name);
         mItems.push_back({node, mIds.Insert(node).first, parent, 0, 0, static_cast<uint32_t>(mNames.size()),
-                          static_cast<uint32_t>(length), NodeKind()});
+                          static_cast<uint32_t>(length), NodeKind(), kUnread});
         mNames.append(name, length + 1);
     }
 
@@ -367,9 +433,15 @@ private:
         return false;
     }
 
+    static constexpr int kUnread = -2;
+
     std::vector<Item> mItems;
     std::string mNames;
     PointerIds mIds;
+    std::vector<Source> mSources;
+    /// The item whose children are being listed, and its attributes met so far.
+    int mOpen = -1;
+    int mAttributes = 0;
 };
 
 /// The candidates of one matching, read from the host once (their names in one buffer, their

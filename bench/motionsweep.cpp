@@ -197,4 +197,25 @@ void BM_MatchModelsNameSweep(benchmark::State& state)
 }
 BENCHMARK(BM_MatchModelsNameSweep)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+/// One size of the sweep above, for profiling a size alone (filter on its argument).
+void BM_MatchModelsNames(benchmark::State& state)
+{
+    KHost_Reset();
+    const std::string home = (std::filesystem::temp_directory_path() / "zel-bench-motionsweep").string();
+    std::filesystem::create_directories(home);
+    KLib_SetUserDirectory(home.c_str());
+    {
+        MatchingScene scene(static_cast<int>(state.range(0)));
+        for (auto _ : state) {
+            KMotionImportContext context;
+            benchmark::DoNotOptimize(
+                context.MatchModels(&scene.mTargets, scene.mScene, 0, false, false, false, nullptr, nullptr));
+        }
+        state.SetItemsProcessed(state.iterations() * state.range(0));
+    }
+    ZelAM_ReleaseSdkManager();
+    KLib_SetUserDirectory(nullptr);
+}
+BENCHMARK(BM_MatchModelsNames)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(4000)->Arg(16000);
+
 } // namespace

@@ -10,10 +10,11 @@
 #include "scene/kzelscene.h"
 #include "scene/kzelskeleton.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -77,47 +78,441 @@ bool ZelAM_MatchModelsCaseSensitive()
 // ---------------------------------------------------------------------------------------------
 // Matching
 
-/// The candidates of one matching, found by the name a mode compares through an index made
-/// once per mode, and the pairs made so far. A taken candidate stays in the index and is passed
-/// over, so every lookup answers what a walk of the remaining candidates in order would.
+namespace {
+
+/// What the kind test asks of a file node's default attribute, read once per node.
+struct NodeKind
+{
+    bool mHasAttribute = false;
+    int mType = sdk::KZelNodeAttribute::eAttributeUnidentified;
+    /// An optical reference that is one.
+    bool mOpticalReference = false;
+    /// A marker's type; -1 for anything else.
+    int mMarkerType = -1;
+    /// A skeleton's type; -1 for anything else.
+    int mSkeletonType = -1;
+};
+
+NodeKind KindOf(sdk::KZelNodeAttribute* attribute)
+{
+    NodeKind kind;
+    if (!attribute)
+        return kind;
+    kind.mHasAttribute = true;
+    kind.mType = attribute->GetAttributeType();
+    switch (kind.mType) {
+    case sdk::KZelNodeAttribute::eAttributeOpticalReference:
+        kind.mOpticalReference = sdk::KZelCheckedCast<sdk::KZelOpticalReference>(attribute) != nullptr;
+        break;
+    case sdk::KZelNodeAttribute::eAttributeMarker:
+        if (auto* marker = sdk::KZelCheckedCast<sdk::KZelMarker>(attribute))
+            kind.mMarkerType = marker->GetType();
+        break;
+    case sdk::KZelNodeAttribute::eAttributeSkeleton:
+        kind.mSkeletonType = static_cast<const sdk::KZelSkeleton*>(attribute)->GetSkeletonType();
+        break;
+    default:
+        break;
+    }
+    return kind;
+}
+
+/// The roles of a host model that the kind test asks for.
+struct ModelKind
+{
+    bool mNullLike = false;
+    bool mOptical = false;
+    bool mSkeletonRoot = false;
+    bool mLimbNode = false;
+    bool mLimb = false;
+    /// A host marker's kind; -1 for another model.
+    int mMarkerKind = -1;
+};
+
+ModelKind KindOf(KTransformNode* model)
+{
+    ModelKind kind;
+    kind.mOptical = model->IQuery(kInterfaceOpticalModel, 0) != nullptr;
+    kind.mSkeletonRoot = model->IQuery(kInterfaceSkeletonRoot, 0) != nullptr;
+    kind.mLimbNode = model->IQuery(kInterfaceLimbNode, 0) != nullptr;
+    kind.mLimb = model->IQuery(kInterfaceLimb, 0) != nullptr;
+    if (auto* marker = dynamic_cast<KModelMarker*>(model))
+        kind.mMarkerKind = marker->GetMarkerKind();
+    auto* hostModel = dynamic_cast<KModel*>(model);
+    kind.mNullLike = hostModel && (hostModel->ModelGetType() & 1) != 0;
+    return kind;
+}
+
+bool Accepts(const ModelKind& model, const NodeKind& node, bool opticalModels)
+{
+    if (!node.mHasAttribute)
+        return model.mNullLike;
+    switch (node.mType) {
+    case sdk::KZelNodeAttribute::eAttributeOpticalReference:
+        return node.mOpticalReference && (model.mOptical || (!opticalModels && model.mSkeletonRoot));
+    case sdk::KZelNodeAttribute::eAttributeMarker:
+        return node.mMarkerType >= 0 && node.mMarkerType <= 3 && node.mMarkerType == model.mMarkerKind;
+    case sdk::KZelNodeAttribute::eAttributeSkeleton:
+        switch (node.mSkeletonType) {
+        case sdk::KZelSkeleton::eSkeletonRoot:
+        case sdk::KZelSkeleton::eSkeletonLimbNode:
+            return model.mSkeletonRoot || model.mLimbNode;
+        case sdk::KZelSkeleton::eSkeletonLimb:
+            return model.mLimb;
+        default:
+            return false;
+        }
+    case sdk::KZelNodeAttribute::eAttributeNull:
+        return model.mNullLike;
+    default:
+        return false;
+    }
+}
+
+char Fold(char c, bool caseSensitive)
+{
+    return !caseSensitive && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+uint64_t NameHash(std::string_view name, bool caseSensitive)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (char c : name)
+        hash = (hash ^ static_cast<unsigned char>(Fold(c, caseSensitive))) * 1099511628211ull;
+    return hash;
+}
+
+bool SameName(std::string_view left, std::string_view right, bool caseSensitive)
+{
+    if (left.size() != right.size())
+        return false;
+    for (size_t i = 0; i < left.size(); ++i) {
+        if (Fold(left[i], caseSensitive) != Fold(right[i], caseSensitive))
+            return false;
+    }
+    return true;
+}
+
+/// The part of a name that a name mode compares; an empty view for an unknown mode.
+std::string_view SearchedPart(std::string_view name, int nameMode)
+{
+    size_t separator = std::string_view::npos;
+    switch (nameMode) {
+    case 2:
+        return name;
+    case 1:
+        separator = name.find("::");
+        return separator == std::string_view::npos ? name : name.substr(separator + 2);
+    case 0:
+        separator = name.rfind(':');
+        return separator == std::string_view::npos ? name : name.substr(separator + 1);
+    default:
+        return {};
+    }
+}
+
+/// Dense ids of pointers in the order they were first met, kept in one open-addressed table
+/// so that thousands of entries cost no allocation each.
+class PointerIds
+{
+public:
+    /// The pointer's id; -1 when it has none.
+    int Find(const void* key) const
+    {
+        if (mSlots.empty())
+            return -1;
+        for (size_t i = Start(key);; i = (i + 1) & (mSlots.size() - 1)) {
+            if (mSlots[i].mKey == key || !mSlots[i].mKey)
+                return mSlots[i].mKey ? mSlots[i].mId : -1;
+        }
+    }
+
+    /// The pointer's id, a new one when it had none; whether it is new.
+    std::pair<int, bool> Insert(const void* key)
+    {
+        if ((mCount + 1) * 2 > mSlots.size())
+            Grow();
+        for (size_t i = Start(key);; i = (i + 1) & (mSlots.size() - 1)) {
+            Slot& slot = mSlots[i];
+            if (slot.mKey == key)
+                return {slot.mId, false};
+            if (!slot.mKey) {
+                slot = {key, static_cast<int>(mCount++)};
+                return {slot.mId, true};
+            }
+        }
+    }
+
+    int Count() const { return static_cast<int>(mCount); }
+
+private:
+    struct Slot
+    {
+        const void* mKey = nullptr;
+        int mId = -1;
+    };
+
+    size_t Start(const void* key) const
+    {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> mShift);
+    }
+
+    void Grow()
+    {
+        std::vector<Slot> old = std::move(mSlots);
+        mSlots.assign(old.empty() ? 16 : old.size() * 2, Slot());
+        mShift = 64 - static_cast<unsigned>(__builtin_ctzll(mSlots.size()));
+        for (const Slot& slot : old) {
+            if (!slot.mKey)
+                continue;
+            size_t i = Start(slot.mKey);
+            while (mSlots[i].mKey)
+                i = (i + 1) & (mSlots.size() - 1);
+            mSlots[i] = slot;
+        }
+    }
+
+    std::vector<Slot> mSlots;
+    size_t mCount = 0;
+    unsigned mShift = 64;
+};
+
+} // namespace
+
+/// The hierarchy below a node, read from the scene once: each listed node with its name (kept
+/// in one buffer), its default attribute's kind and its children, together in the scene's
+/// order, so that the passes of a matching ask the scene nothing. A node that joined branches
+/// reach is listed under each, as a walk meets it, with one id; a connection that closes a
+/// circle is not followed.
+class KMotionImportContext::Hierarchy
+{
+public:
+    struct Item
+    {
+        sdk::KZelNode* mNode;
+        int mNodeId;
+        int mParent;
+        int mFirstChild;
+        int mChildCount;
+        uint32_t mNameAt;
+        uint32_t mNameLength;
+        NodeKind mKind;
+        /// Read while listing.
+        int mDefaultAttribute;
+    };
+
+    explicit Hierarchy(sdk::KZelNode* top)
+    {
+        Add(top, -1);
+        for (size_t begin = 0; begin < mItems.size();) {
+            const size_t end = std::min(mItems.size(), begin + kBatch);
+            ReadSources(begin, end);
+            for (size_t at = 0; at < mSources.size(); at += kBatch)
+                ListChildren(at, std::min(mSources.size(), at + kBatch));
+            Close();
+            begin = end;
+        }
+    }
+
+    const Item& operator[](int item) const { return mItems[item]; }
+    /// The item's node name, ended by a zero.
+    const char* Name(const Item& item) const { return mNames.data() + item.mNameAt; }
+    std::string_view NameView(const Item& item) const { return {Name(item), item.mNameLength}; }
+    /// The distinct nodes, the top included.
+    int NodeCount() const { return mIds.Count(); }
+    /// The node's id; -1 for a node not listed.
+    int IdOf(const sdk::KZelNode* node) const { return mIds.Find(node); }
+
+private:
+    // The scene is read a batch at a time, in stages whose reads do not wait on one another, so
+    // that the memory of many nodes is fetched together rather than one pointer after another.
+    static constexpr size_t kBatch = 64;
+
+    /// An object source is a source that is an object's root property: read as such, the walk
+    /// makes no filtered view of each node's sources.
+    struct Source
+    {
+        int mItem;
+        sdk::KZelPropertyHandle mHandle;
+        sdk::KZelObject* mObject;
+        bool mAttribute;
+        sdk::KZelNode* mChild;
+    };
+
+    /// The sources of the batch's nodes, in item order and each node's order.
+    void ReadSources(size_t begin, size_t end)
+    {
+        for (size_t item = begin; item < end; ++item)
+            __builtin_prefetch(&mItems[item].mNode->GetPropertyHandle());
+        for (size_t item = begin; item < end; ++item)
+            __builtin_prefetch(mItems[item].mNode->GetPropertyHandle().GetPage());
+        int counts[kBatch];
+        size_t total = 0;
+        for (size_t item = begin; item < end; ++item)
+            total += static_cast<size_t>(counts[item - begin] = mItems[item].mNode->GetPropertyHandle().GetSrcCount(nullptr));
+        mSources.clear();
+        mSources.reserve(total);
+        for (size_t item = begin; item < end; ++item) {
+            const sdk::KZelPropertyHandle& node = mItems[item].mNode->GetPropertyHandle();
+            for (int i = 0; i < counts[item - begin]; ++i)
+                mSources.push_back({static_cast<int>(item), node.GetSrc(nullptr, i), nullptr, false, nullptr});
+        }
+    }
+
+    /// Children and default attributes from a run of sources, in the order the class-filtered
+    /// lookups give them. The default attribute's index is read only from a node that has one.
+    void ListChildren(size_t from, size_t to)
+    {
+        for (size_t s = from; s < to; ++s)
+            __builtin_prefetch(mSources[s].mHandle.GetPage());
+        for (size_t s = from; s < to; ++s) {
+            const sdk::KZelPropertyHandle& handle = mSources[s].mHandle;
+            mSources[s].mObject = handle.IsRoot() ? static_cast<sdk::KZelObject*>(handle.GetPageDataPtr()) : nullptr;
+            __builtin_prefetch(mSources[s].mObject);
+        }
+        for (size_t s = from; s < to; ++s) {
+            Source& source = mSources[s];
+            if (!source.mObject)
+                continue;
+            source.mAttribute = source.mObject->IsRuntime(sdk::KZelNodeAttribute::ClassId);
+            if (source.mObject->IsRuntime(sdk::KZelNode::ClassId))
+                source.mChild = sdk::KZelCheckedCast<sdk::KZelNode>(source.mObject);
+            if (source.mChild)
+                __builtin_prefetch(source.mChild->GetName());
+            if (source.mAttribute)
+                __builtin_prefetch(&mItems[source.mItem].mNode->DefaultAttributeIndex);
+        }
+        for (size_t s = from; s < to; ++s) {
+            Item& item = mItems[mSources[s].mItem];
+            if (mSources[s].mAttribute && item.mDefaultAttribute == kUnread)
+                item.mDefaultAttribute = item.mNode->GetDefaultNodeAttributeIndex();
+        }
+        for (size_t s = from; s < to; ++s) {
+            const Source& source = mSources[s];
+            if (source.mItem != mOpen)
+                Open(source.mItem);
+            if (source.mAttribute && mAttributes++ == mItems[source.mItem].mDefaultAttribute)
+                mItems[source.mItem].mKind = KindOf(sdk::KZelCheckedCast<sdk::KZelNodeAttribute>(source.mObject));
+            // Only a node met before can be one of the item's own ancestors.
+            if (source.mChild && (mIds.Find(source.mChild) < 0 || !Encloses(source.mItem, source.mChild)))
+                Add(source.mChild, source.mItem);
+        }
+    }
+
+    void Open(int item)
+    {
+        Close();
+        mOpen = item;
+        mAttributes = 0;
+        mItems[item].mFirstChild = static_cast<int>(mItems.size());
+    }
+
+    void Close()
+    {
+        if (mOpen >= 0)
+            mItems[mOpen].mChildCount = static_cast<int>(mItems.size()) - mItems[mOpen].mFirstChild;
+        mOpen = -1;
+    }
+
+    void Add(sdk::KZelNode* node, int parent)
+    {
+        const char* name = node->GetName();
+        const size_t length = std::strlen(name);
+        mItems.push_back({node, mIds.Insert(node).first, parent, 0, 0, static_cast<uint32_t>(mNames.size()),
+                          static_cast<uint32_t>(length), NodeKind(), kUnread});
+        mNames.append(name, length + 1);
+    }
+
+    /// Whether the node is the item's or one of its ancestors'.
+    bool Encloses(int item, const sdk::KZelNode* node) const
+    {
+        for (; item >= 0; item = mItems[item].mParent) {
+            if (mItems[item].mNode == node)
+                return true;
+        }
+        return false;
+    }
+
+    static constexpr int kUnread = -2;
+
+    std::vector<Item> mItems;
+    std::string mNames;
+    PointerIds mIds;
+    std::vector<Source> mSources;
+    /// The item whose children are being listed, and its attributes met so far.
+    int mOpen = -1;
+    int mAttributes = 0;
+};
+
+/// The candidates of one matching, read from the host once (their names in one buffer, their
+/// kinds), found by the name a mode compares through an index made once per mode, and the
+/// pairs made so far. A taken candidate stays in the index and is passed over, so every lookup
+/// answers what a walk of the remaining candidates in order would.
 class KMotionImportContext::Matching
 {
 public:
-    Matching(std::vector<KTransformNode*> candidates, bool caseSensitive)
-        : mCandidates(std::move(candidates)), mCaseSensitive(caseSensitive)
+    Matching(std::vector<KTransformNode*> candidates, bool caseSensitive, bool opticalModels, int nodeCount)
+        : mCandidates(std::move(candidates)), mCaseSensitive(caseSensitive), mOpticalModels(opticalModels),
+          mModelOf(static_cast<size_t>(nodeCount), nullptr)
     {
+        mCandidateNames.reserve(mCandidates.size());
+        mCandidateKinds.reserve(mCandidates.size());
+        mModelIds.reserve(mCandidates.size());
+        for (KTransformNode* model : mCandidates) {
+            mModelIds.push_back(mModelIdOf.Insert(model).first);
+            mCandidateKinds.push_back(KindOf(model));
+            ReadNames(model);
+        }
+        mTaken.assign(static_cast<size_t>(mModelIdOf.Count()), false);
     }
 
-    /// The first remaining candidate whose name matches in the mode.
-    KTransformNode* Find(const char* name, int nameMode)
+    /// The first remaining candidate whose name matches in the mode; -1 for none.
+    int Find(std::string_view name, int nameMode)
     {
-        const char* searched = name ? SearchedName(name, nameMode) : nullptr;
-        if (!searched || !*searched)
-            return nullptr;
+        const std::string_view searched = SearchedPart(name, nameMode);
+        if (searched.empty())
+            return -1;
         if (nameMode != mIndexMode)
             BuildIndex(nameMode);
-        const auto found = mIndex.find(Key(searched));
-        if (found == mIndex.end())
-            return nullptr;
-        Models& models = found->second;
-        while (models.mFirst < models.mList.size() && mTaken.count(models.mList[models.mFirst]))
-            ++models.mFirst;
-        return models.mFirst < models.mList.size() ? models.mList[models.mFirst] : nullptr;
+        const uint64_t hash = NameHash(searched, mCaseSensitive);
+        for (size_t i = hash & (mSlots.size() - 1);; i = (i + 1) & (mSlots.size() - 1)) {
+            const Slot& slot = mSlots[i];
+            if (slot.mHead < 0)
+                return -1;
+            if (slot.mHash == hash && SameName(Key(slot.mHead, nameMode), searched, mCaseSensitive))
+                return FirstRemaining(slot.mHead);
+        }
     }
 
+    KTransformNode* Candidate(int candidate) const { return candidate < 0 ? nullptr : mCandidates[candidate]; }
     bool CaseSensitive() const { return mCaseSensitive; }
 
-    /// The model a node was matched to; null when it was not.
-    KTransformNode* ModelOf(const sdk::KZelNode* node) const
+    /// Whether the candidate may take the data of a node of the kind.
+    bool Accepts(int candidate, const NodeKind& node) const
     {
-        const auto found = mModelOf.find(node);
-        return found == mModelOf.end() ? nullptr : found->second;
+        return ::Accepts(mCandidateKinds[candidate], node, mOpticalModels);
+    }
+    bool Accepts(KTransformNode* model, const NodeKind& node) const
+    {
+        return ::Accepts(KindOf(model), node, mOpticalModels);
     }
 
-    void Take(sdk::KZelNode* node, KTransformNode* model)
+    /// The model a node of the hierarchy was matched to; null when it was not.
+    KTransformNode* ModelOf(int nodeId) const { return nodeId < 0 ? nullptr : mModelOf[nodeId]; }
+
+    /// The pair of an earlier matching: the model is taken and the node keeps its first model.
+    void Hold(int nodeId, KTransformNode* model)
     {
-        mTaken.insert(model);
-        mModelOf.emplace(node, model);
+        const int modelId = mModelIdOf.Find(model);
+        if (modelId >= 0)
+            mTaken[modelId] = true;
+        if (nodeId >= 0 && !mModelOf[nodeId])
+            mModelOf[nodeId] = model;
+    }
+
+    void Take(int nodeId, sdk::KZelNode* node, KTransformNode* model)
+    {
+        Hold(nodeId, model);
         mNodes.push_back(node);
         mModels.push_back(model);
     }
@@ -130,115 +525,117 @@ public:
     std::vector<KTransformNode*> mModels;
 
 private:
-    struct Models
+    /// Where a candidate's full name, label and object name are in the buffer.
+    struct Names
     {
-        std::vector<KTransformNode*> mList;
-        /// The first not taken.
-        size_t mFirst = 0;
+        uint32_t mAt[3];
+        uint32_t mLength[3];
     };
 
-    std::string Key(const char* text) const
+    struct Slot
     {
-        std::string key(text);
-        if (!mCaseSensitive) {
-            for (char& c : key)
-                c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        uint64_t mHash;
+        /// The first candidate of the name; -1 for an empty slot.
+        int mHead;
+    };
+
+    void ReadNames(KTransformNode* model)
+    {
+        Names names{};
+        const KString full(model->GetObjectFullName());
+        const KString label(model->GetObjectLabelName());
+        const char* texts[3] = {model->GetObjectName(), label.Buffer(), full.Buffer()};
+        for (int mode = 0; mode < 3; ++mode) {
+            const size_t length = std::strlen(texts[mode]);
+            // The label is most often the full name: kept once.
+            if (mode == 2 && std::string_view(texts[2], length) == Key(names, 1)) {
+                names.mAt[2] = names.mAt[1];
+                names.mLength[2] = names.mLength[1];
+                continue;
+            }
+            names.mAt[mode] = static_cast<uint32_t>(mNameText.size());
+            names.mLength[mode] = static_cast<uint32_t>(length);
+            mNameText.append(texts[mode], length);
         }
-        return key;
+        mCandidateNames.push_back(names);
     }
+
+    std::string_view Key(const Names& names, int nameMode) const
+    {
+        return {mNameText.data() + names.mAt[nameMode], names.mLength[nameMode]};
+    }
+    std::string_view Key(int candidate, int nameMode) const { return Key(mCandidateNames[candidate], nameMode); }
 
     void BuildIndex(int nameMode)
     {
-        mIndex.clear();
         mIndexMode = nameMode;
-        for (KTransformNode* model : mCandidates) {
-            const KString name = nameMode == 2   ? KString(model->GetObjectFullName())
-                                 : nameMode == 1 ? KString(model->GetObjectLabelName())
-                                                 : KString(model->GetObjectName());
-            mIndex[Key(name.Buffer())].mList.push_back(model);
+        size_t capacity = 16;
+        while (capacity < mCandidates.size() * 2)
+            capacity *= 2;
+        mSlots.assign(capacity, Slot{0, -1});
+        mNext.assign(mCandidates.size(), -1);
+        mLast.assign(mCandidates.size(), -1);
+        mFirst.assign(mCandidates.size(), -1);
+        for (int candidate = 0; candidate < static_cast<int>(mCandidates.size()); ++candidate) {
+            const std::string_view key = Key(candidate, nameMode);
+            const uint64_t hash = NameHash(key, mCaseSensitive);
+            size_t i = hash & (capacity - 1);
+            while (mSlots[i].mHead >= 0 &&
+                   !(mSlots[i].mHash == hash && SameName(Key(mSlots[i].mHead, nameMode), key, mCaseSensitive)))
+                i = (i + 1) & (capacity - 1);
+            const int head = mSlots[i].mHead;
+            if (head < 0) {
+                mSlots[i] = {hash, candidate};
+                mFirst[candidate] = mLast[candidate] = candidate;
+            } else {
+                mNext[mLast[head]] = candidate;
+                mLast[head] = candidate;
+            }
         }
+    }
+
+    int FirstRemaining(int head)
+    {
+        int& first = mFirst[head];
+        while (first >= 0 && mTaken[mModelIds[first]])
+            first = mNext[first];
+        return first;
     }
 
     std::vector<KTransformNode*> mCandidates;
     bool mCaseSensitive;
+    bool mOpticalModels;
+    std::vector<Names> mCandidateNames;
+    std::string mNameText;
+    std::vector<ModelKind> mCandidateKinds;
+    /// Each candidate's model id: a model listed twice is taken once for both.
+    std::vector<int> mModelIds;
+    PointerIds mModelIdOf;
+    std::vector<bool> mTaken;
+    std::vector<KTransformNode*> mModelOf;
+
     int mIndexMode = -1;
-    std::unordered_map<std::string, Models> mIndex;
-    std::unordered_set<const KTransformNode*> mTaken;
-    std::unordered_map<const sdk::KZelNode*, KTransformNode*> mModelOf;
+    std::vector<Slot> mSlots;
+    /// Per candidate, the next of the same name; per first candidate of a name, the last and
+    /// the first not taken.
+    std::vector<int> mNext;
+    std::vector<int> mLast;
+    std::vector<int> mFirst;
 };
 
-/// The passes of a matching walk the hierarchy again and again and only read it: each node is
-/// listed once with its name and its children, kept together in the scene's order, so that a
-/// pass asks the scene nothing. A node that joined branches reach is listed under each, as a
-/// walk meets it; a connection that closes a circle is not followed.
-class KMotionImportContext::Hierarchy
+namespace {
+
+std::vector<KTransformNode*> TransformNodesOf(const KObject* set)
 {
-public:
-    struct Item
-    {
-        sdk::KZelNode* mNode;
-        const char* mName;
-        sdk::KZelNodeAttribute* mAttribute;
-        int mParent;
-        int mFirstChild;
-        int mChildCount;
-    };
-
-    explicit Hierarchy(sdk::KZelNode* top)
-    {
-        std::unordered_set<const sdk::KZelNode*> seen{top};
-        Add(top, -1);
-        for (size_t item = 0; item < mItems.size(); ++item)
-            ListChildren(static_cast<int>(item), seen);
-        mDescendantCount = static_cast<int>(seen.size()) - 1;
+    std::vector<KTransformNode*> models;
+    for (int i = 0, count = set->GetSrcCount(); i < count; ++i) {
+        if (auto* model = dynamic_cast<KTransformNode*>(set->GetSrc(i)))
+            models.push_back(model);
     }
+    return models;
+}
 
-    const Item& operator[](int item) const { return mItems[item]; }
-    /// The nodes below the top, each counted once.
-    int DescendantCount() const { return mDescendantCount; }
-
-private:
-    /// One pass over the node's sources gives its children and its default attribute, in the
-    /// order the class-filtered lookups give them, through one view of the sources, not two.
-    void ListChildren(int item, std::unordered_set<const sdk::KZelNode*>& seen)
-    {
-        sdk::KZelNode* node = mItems[item].mNode;
-        const int first = static_cast<int>(mItems.size());
-        const int defaultAttribute = node->GetDefaultNodeAttributeIndex();
-        int attributes = 0;
-        for (int i = 0, count = node->GetSrcObjectCount(); i < count; ++i) {
-            sdk::KZelObject* object = node->GetSrcObject(i);
-            if (!object)
-                continue;
-            if (object->IsRuntime(sdk::KZelNodeAttribute::ClassId) && attributes++ == defaultAttribute)
-                mItems[item].mAttribute = sdk::KZelCheckedCast<sdk::KZelNodeAttribute>(object);
-            if (!object->IsRuntime(sdk::KZelNode::ClassId))
-                continue;
-            auto* child = sdk::KZelCheckedCast<sdk::KZelNode>(object);
-            // Only a node met before can be one of the item's own ancestors.
-            if (!child || (!seen.insert(child).second && Encloses(item, child)))
-                continue;
-            Add(child, item);
-        }
-        mItems[item].mFirstChild = first;
-        mItems[item].mChildCount = static_cast<int>(mItems.size()) - first;
-    }
-
-    void Add(sdk::KZelNode* node, int parent) { mItems.push_back({node, node->GetName(), nullptr, parent, 0, 0}); }
-
-    /// Whether the node is the item's or one of its ancestors'.
-    bool Encloses(int item, const sdk::KZelNode* node) const
-    {
-        for (; item >= 0; item = mItems[item].mParent) {
-            if (mItems[item].mNode == node)
-                return true;
-        }
-        return false;
-    }
-
-    std::vector<Item> mItems;
-    int mDescendantCount = 0;
-};
+} // namespace
 
 int KMotionImportContext::MatchModels(KObject* targets, sdk::KZelScene* scene, int nameModeLimit,
                                       bool matchThroughChildren, bool ignoreModelType, bool looseHierarchy,
@@ -246,17 +643,13 @@ int KMotionImportContext::MatchModels(KObject* targets, sdk::KZelScene* scene, i
 {
     if (!targets || !scene || !scene->GetRootNode())
         return 0;
-    std::vector<KTransformNode*> candidates;
-    for (int i = 0, count = targets->GetSrcCount(); i < count; ++i) {
-        if (auto* model = dynamic_cast<KTransformNode*>(targets->GetSrc(i)))
-            candidates.push_back(model);
-    }
-    Matching matching(std::move(candidates), ZelAM_MatchModelsCaseSensitive());
+    const Hierarchy hierarchy(scene->GetRootNode());
+    Matching matching(TransformNodesOf(targets), ZelAM_MatchModelsCaseSensitive(), mOpticalModels,
+                      hierarchy.NodeCount());
     matching.mMatchThroughChildren = matchThroughChildren;
     matching.mIgnoreModelType = ignoreModelType;
     matching.mLooseHierarchy = looseHierarchy;
 
-    const Hierarchy hierarchy(scene->GetRootNode());
     const Hierarchy::Item& root = hierarchy[0];
     int sum = 0;
     const int passes = nameModeLimit == 2 ? 1 : nameModeLimit == 1 ? 2 : 3;
@@ -275,7 +668,8 @@ int KMotionImportContext::MatchModels(KObject* targets, sdk::KZelScene* scene, i
     }
     if (sum == 0)
         return 0;
-    return sum < hierarchy.DescendantCount() ? 1 : 2;
+    // The distinct nodes below the root.
+    return sum < hierarchy.NodeCount() - 1 ? 1 : 2;
 }
 
 int KMotionImportContext::MatchNode(KObjectSet* candidates, KTransformNode* parentMatch, sdk::KZelNode* node,
@@ -284,23 +678,18 @@ int KMotionImportContext::MatchNode(KObjectSet* candidates, KTransformNode* pare
 {
     if (!candidates || !node || !matched)
         return 0;
-    std::vector<KTransformNode*> remaining;
-    for (int i = 0, count = candidates->GetSrcCount(); i < count; ++i) {
-        if (auto* model = dynamic_cast<KTransformNode*>(candidates->GetSrc(i)))
-            remaining.push_back(model);
-    }
-    Matching matching(std::move(remaining), caseSensitive);
+    const Hierarchy hierarchy(node);
+    Matching matching(TransformNodesOf(candidates), caseSensitive, mOpticalModels, hierarchy.NodeCount());
     matching.mMatchThroughChildren = matchThroughChildren;
     matching.mIgnoreModelType = ignoreModelType;
     matching.mLooseHierarchy = looseHierarchy;
     // A node of the array is paired with the matched set's transform node of its index.
     for (int i = 0; i < matchedNodes.GetCount(); ++i) {
         if (auto* model = static_cast<KTransformNode*>(matched->ObjectGet(KTransformNode::ClassId, i)))
-            matching.Take(matchedNodes[i], model);
+            matching.Hold(hierarchy.IdOf(matchedNodes[i]), model);
     }
-    const size_t before = matching.mNodes.size();
-    const int count = MatchNode(matching, Hierarchy(node), parentMatch, 0, nameMode);
-    for (size_t i = before; i < matching.mNodes.size(); ++i) {
+    const int count = MatchNode(matching, hierarchy, parentMatch, 0, nameMode);
+    for (size_t i = 0; i < matching.mNodes.size(); ++i) {
         candidates->DisconnectSrc(matching.mModels[i]);
         matched->ConnectSrc(matching.mModels[i]);
         matchedNodes.Add(matching.mNodes[i]);
@@ -312,15 +701,15 @@ int KMotionImportContext::MatchNode(Matching& matching, const Hierarchy& hierarc
                                     int item, int nameMode)
 {
     const Hierarchy::Item& entry = hierarchy[item];
-    sdk::KZelNode* node = entry.mNode;
     const bool typeFree = matching.mIgnoreModelType;
-    KTransformNode* model = matching.ModelOf(node);
+    KTransformNode* model = matching.ModelOf(entry.mNodeId);
     bool isMatched = model != nullptr;
     if (!isMatched) {
-        model = matching.Find(entry.mName, nameMode);
-        if (model && (typeFree || AcceptsAttribute(model, entry.mAttribute))) {
+        const int candidate = matching.Find(hierarchy.NameView(entry), nameMode);
+        model = matching.Candidate(candidate);
+        if (model && (typeFree || matching.Accepts(candidate, entry.mKind))) {
             isMatched = matching.mLooseHierarchy || !parentMatch ||
-                        FindByName(parentMatch, entry.mName, nameMode, matching.CaseSensitive()) == model;
+                        FindByName(parentMatch, hierarchy.Name(entry), nameMode, matching.CaseSensitive()) == model;
         }
         if (!isMatched && matching.mMatchThroughChildren && !model && !parentMatch && entry.mChildCount > 0) {
             // A top-level node without a name of its own in the host: the common parent of the
@@ -329,19 +718,20 @@ int KMotionImportContext::MatchNode(Matching& matching, const Hierarchy& hierarc
             bool allPass = true;
             for (int i = 0; allPass && i < entry.mChildCount; ++i) {
                 const Hierarchy::Item& child = hierarchy[entry.mFirstChild + i];
-                KTransformNode* childModel = matching.Find(child.mName, nameMode);
-                allPass = childModel && (typeFree || AcceptsAttribute(childModel, child.mAttribute));
+                const int childCandidate = matching.Find(hierarchy.NameView(child), nameMode);
+                KTransformNode* childModel = matching.Candidate(childCandidate);
+                allPass = childModel && (typeFree || matching.Accepts(childCandidate, child.mKind));
                 if (allPass && i == 0)
                     common = childModel->GetParent();
                 allPass = allPass && common && childModel->GetParent() == common;
             }
-            if (allPass && common && (typeFree || AcceptsAttribute(common, entry.mAttribute))) {
+            if (allPass && common && (typeFree || matching.Accepts(common, entry.mKind))) {
                 model = common;
                 isMatched = true;
             }
         }
         if (isMatched)
-            matching.Take(node, model);
+            matching.Take(entry.mNodeId, entry.mNode, model);
     }
     if (!isMatched && !matching.mLooseHierarchy && parentMatch)
         return 0;
@@ -372,47 +762,7 @@ KTransformNode* KMotionImportContext::FindByName(const KObject* set, const char*
 
 bool KMotionImportContext::IsCompatible(KTransformNode* model, sdk::KZelNode* node) const
 {
-    return model && node && AcceptsAttribute(model, node->GetNodeAttribute());
-}
-
-bool KMotionImportContext::AcceptsAttribute(KTransformNode* model, sdk::KZelNodeAttribute* attribute) const
-{
-    // The node's typed getters would each read its default attribute again.
-    const int attributeType = attribute ? attribute->GetAttributeType() : -1;
-    if (attributeType == sdk::KZelNodeAttribute::eAttributeOpticalReference &&
-        sdk::KZelCheckedCast<sdk::KZelOpticalReference>(attribute)) {
-        if (model->IQuery(kInterfaceOpticalModel, 0))
-            return true;
-        if (!mOpticalModels && model->IQuery(kInterfaceSkeletonRoot, 0))
-            return true;
-    } else if (attributeType == sdk::KZelNodeAttribute::eAttributeMarker) {
-        auto* marker = sdk::KZelCheckedCast<sdk::KZelMarker>(attribute);
-        auto* hostMarker = dynamic_cast<KModelMarker*>(model);
-        if (marker && hostMarker) {
-            const int type = marker->GetType();
-            return type >= 0 && type <= 3 && type == hostMarker->GetMarkerKind();
-        }
-    }
-    auto* hostModel = dynamic_cast<KModel*>(model);
-    const bool nullLike = hostModel && (hostModel->ModelGetType() & 1) != 0;
-    if (!attribute)
-        return nullLike;
-    switch (attributeType) {
-    case sdk::KZelNodeAttribute::eAttributeSkeleton:
-        switch (static_cast<const sdk::KZelSkeleton*>(attribute)->GetSkeletonType()) {
-        case sdk::KZelSkeleton::eSkeletonRoot:
-        case sdk::KZelSkeleton::eSkeletonLimbNode:
-            return model->IQuery(kInterfaceSkeletonRoot, 0) || model->IQuery(kInterfaceLimbNode, 0);
-        case sdk::KZelSkeleton::eSkeletonLimb:
-            return model->IQuery(kInterfaceLimb, 0) != nullptr;
-        default:
-            return false;
-        }
-    case sdk::KZelNodeAttribute::eAttributeNull:
-        return nullLike;
-    default:
-        return false;
-    }
+    return model && node && Accepts(KindOf(model), KindOf(node->GetNodeAttribute()), mOpticalModels);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -106,8 +106,6 @@ private:
     class Matching;
     /// The hierarchy below a node as the passes of a matching walk it, read from the scene once.
     class Hierarchy;
-    /// IsCompatible for a node of the default attribute (null for none).
-    bool AcceptsAttribute(KTransformNode* model, zelsdk_2012_0::KZelNodeAttribute* attribute) const;
     /// The nodes of the item's subtree counted as matched.
     int MatchNode(Matching& matching, const Hierarchy& hierarchy, KTransformNode* parentMatch, int item,
                   int nameMode);

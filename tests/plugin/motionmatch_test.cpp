@@ -294,6 +294,103 @@ TEST_F(MotionMatch, AConnectionThatClosesACircleIsNotFollowed)
     EXPECT_STREQ(out[1]->GetName(), "Spine");
 }
 
+TEST_F(MotionMatch, ModelsOfOneNamePairWithTheNodesInOrder)
+{
+    // Three file nodes compare as "Hips"; two host models carry that name, another between them.
+    BuildFile({{"A::Hips", -1, kNull}, {"B::HIPS", -1, kNull}, {"C::Hips", -1, kNull}});
+    KModel* first = Model<KModelNull>("hips");
+    Model<KModelNull>("Other");
+    KModel* second = Model<KModelNull>("Hips");
+    CaseInsensitive("No");
+    KMotionImportContext::NodeArray out;
+    KObjectSet receiver("receiver");
+    EXPECT_EQ(Match(1, false, true, &out, &receiver), 1);
+    ASSERT_EQ(out.GetCount(), 2);
+    EXPECT_STREQ(out[0]->GetName(), "A::Hips");
+    EXPECT_STREQ(out[1]->GetName(), "B::HIPS");
+    ASSERT_EQ(receiver.GetCount(KTransformNode::ClassId), 2);
+    EXPECT_EQ(receiver.Get(0, KTransformNode::ClassId), first);
+    EXPECT_EQ(receiver.Get(1, KTransformNode::ClassId), second);
+}
+
+TEST_F(MotionMatch, TheKindComesFromTheDefaultAttribute)
+{
+    const struct
+    {
+        /// -1: the limb is connected as a plain source, never made the default.
+        int mDefault;
+        bool mLimbModel;
+        int mResult;
+    } cases[] = {
+        {1, true, 2}, {1, false, 0}, {0, false, 2}, {0, true, 0}, {-1, false, 2}, {-1, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mDefault) + " / " + std::to_string(c.mLimbModel));
+        ZelAM_DestroySdkScene(mScene);
+        mScene = ZelAM_CreateSdkScene();
+        mTargets.reset();
+        mModels.clear();
+        sdk::KZelNode* node = BuildFile({{"N", -1, kNone}})[0];
+        sdk::KZelSkeleton* limb = sdk::KZelSkeleton::Create(mScene, "");
+        limb->SetSkeletonType(sdk::KZelSkeleton::eSkeletonLimb);
+        if (c.mDefault < 0) {
+            ASSERT_TRUE(node->ConnectSrcObject(limb));
+        } else {
+            ASSERT_TRUE(node->AddNodeAttribute(sdk::KZelNull::Create(mScene, "")));
+            ASSERT_TRUE(node->AddNodeAttribute(limb));
+            ASSERT_TRUE(node->SetDefaultNodeAttributeIndex(c.mDefault));
+        }
+        if (c.mLimbModel)
+            Model<KLimb>("N", 1.0);
+        else
+            Model<KModelNull>("N");
+        EXPECT_EQ(Match(2), c.mResult);
+    }
+}
+
+TEST_F(MotionMatch, ANodeBelowTwoParentsIsMatchedOnceAndCountedUnderEach)
+{
+    // A > C and B > C: the walk meets C twice.
+    const std::vector<sdk::KZelNode*> made = BuildFile({{"A", -1, kNull}, {"B", -1, kNull}, {"C", 0, kNull}});
+    ASSERT_TRUE(made[1]->ConnectSrcObject(made[2]));
+    Model<KModelNull>("A");
+    Model<KModelNull>("B");
+    Model<KModelNull>("C");
+    KMotionImportContext::NodeArray out;
+    // Four counts for three nodes.
+    EXPECT_EQ(Match(2, false, true, &out), 2);
+    ASSERT_EQ(out.GetCount(), 3);
+    EXPECT_STREQ(out[0]->GetName(), "A");
+    EXPECT_STREQ(out[1]->GetName(), "C");
+    EXPECT_STREQ(out[2]->GetName(), "B");
+}
+
+TEST_F(MotionMatch, ASubtreeMatchesBelowThePairsMadeBefore)
+{
+    const std::vector<sdk::KZelNode*> made =
+        BuildFile({{"Hips", -1, kRoot}, {"Spine", 0, kLimbNode}, {"Chest", 1, kLimbNode}});
+    KModelRoot* hips = Model<KModelRoot>("Hips");
+    KLimbNode* spine = Model<KLimbNode>("Spine");
+    KLimbNode* chest = Model<KLimbNode>("Chest");
+    hips->AddChild(spine);
+    spine->AddChild(chest);
+    // Hips was paired before: it is in the matched set at the index of its node.
+    KObjectSet matched("matched");
+    matched.Add(hips);
+    KMotionImportContext::NodeArray nodes;
+    nodes.Add(made[0]);
+    KMotionImportContext context;
+    EXPECT_EQ(context.MatchNode(Targets(), nullptr, made[0], 2, false, false, false, true, &matched, nodes), 3);
+    ASSERT_EQ(nodes.GetCount(), 3);
+    EXPECT_EQ(nodes[1], made[1]);
+    EXPECT_EQ(nodes[2], made[2]);
+    EXPECT_EQ(matched.Get(1, KTransformNode::ClassId), spine);
+    EXPECT_EQ(matched.Get(2, KTransformNode::ClassId), chest);
+    // The new pairs leave the candidates; the earlier one is not paired again.
+    ASSERT_EQ(Targets()->GetCount(KTransformNode::ClassId), 1);
+    EXPECT_EQ(Targets()->Get(0, KTransformNode::ClassId), hips);
+}
+
 TEST_F(MotionMatch, NothingToMatchAnswersZero)
 {
     KMotionImportContext context;

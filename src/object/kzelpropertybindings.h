@@ -1,5 +1,6 @@
 #ifndef ZEL_OBJECT_KZELPROPERTYBINDINGS_H
 #define ZEL_OBJECT_KZELPROPERTYBINDINGS_H
+// Internal: not part of the interface.
 
 #include "object/kzelproperty.h"
 

@@ -280,6 +280,8 @@ TEST_F(SceneTest, ClearKeepsTheRootNodeAndTheTimeWarpSets)
     ASSERT_TRUE(root->AddChild(child));
     KZelGlobalSettings* settings = &scene->GetGlobalSettings();
     settings->SetSystemUnit(KZelSystemUnit::m);
+    // A freed block may be handed out again: a fresh object is told by its id, not its address.
+    const uint64_t settingsId = settings->GetUniqueID();
     ASSERT_TRUE(scene->CreateAnimStack("take"));
     KZelTakeInfo info;
     info.mName = "take";
@@ -297,7 +299,7 @@ TEST_F(SceneTest, ClearKeepsTheRootNodeAndTheTimeWarpSets)
     EXPECT_EQ(scene->GetRootNode(), root);
     EXPECT_EQ(root->GetChildCount(), 0);
     EXPECT_EQ(scene->GetSrcObjectCount(), 2);
-    EXPECT_NE(&scene->GetGlobalSettings(), settings) << "a fresh object";
+    EXPECT_NE(scene->GetGlobalSettings().GetUniqueID(), settingsId) << "a fresh object";
     EXPECT_EQ(scene->GetGlobalSettings().GetSystemUnit(), KZelSystemUnit::cm);
     EXPECT_EQ(scene->GetTakeInfo(KString("take")), nullptr);
     EXPECT_EQ(scene->GetTakeTimeWarpSet("take"), set);

@@ -6,6 +6,7 @@
 
 #include "animation/kzelanimevalclassic.h"
 #include "animation/kzelanimevaluator.h"
+#include "core/kpointermap.h"
 #include "core/kzelmemoryallocator.h"
 #include "geometry/kzelgeometry.h"
 #include "geometry/kzelsurfacematerial.h"
@@ -202,7 +203,11 @@ public:
         for (KZelObject* root : mRoots)
             CutDestinations(root, stays);
         // Reached but held from outside: they stay, without their ties to what goes.
-        std::vector<KZelObject*> survivors = mMarks.Survivors();
+        std::vector<KZelObject*> survivors;
+        mMarks.ForEach([&survivors](const KZelObject* object, const Mark& mark) {
+            if (!mark.mKilled)
+                survivors.push_back(const_cast<KZelObject*>(object));
+        });
         std::sort(survivors.begin(), survivors.end(), [](KZelObject* a, KZelObject* b) {
             return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
         });
@@ -217,83 +222,11 @@ private:
     /// of it come from objects that do not (yet), and where its connected items are kept.
     struct Mark
     {
-        KZelObject* mObject = nullptr;
         bool mKilled = false;
         bool mCounted = false;
         int mOutstanding = 0;
         uint32_t mFirstItem = 0;
         uint32_t mItemCount = 0;
-    };
-
-    /// The marks by object: open addressing in one array, since a sweep meets every object of
-    /// the scene, most of them twice or more. A mark stays where it is until the table grows.
-    class Marks
-    {
-    public:
-        void Clear()
-        {
-            mSlots.clear();
-            mUsed = 0;
-        }
-        void Reserve(size_t count)
-        {
-            size_t capacity = 16;
-            while (capacity < 2 * count)
-                capacity *= 2;
-            if (capacity > mSlots.size())
-                Rehash(capacity);
-        }
-        /// The object's mark, made when missing.
-        Mark& operator[](KZelObject* object)
-        {
-            if (2 * (mUsed + 1) > mSlots.size())
-                Rehash(std::max<size_t>(16, 2 * mSlots.size()));
-            Mark& slot = mSlots[SlotOf(object)];
-            if (!slot.mObject) {
-                slot.mObject = object;
-                ++mUsed;
-            }
-            return slot;
-        }
-        const Mark* Find(KZelObject* object) const
-        {
-            if (mSlots.empty())
-                return nullptr;
-            const Mark& slot = mSlots[SlotOf(object)];
-            return slot.mObject ? &slot : nullptr;
-        }
-        std::vector<KZelObject*> Survivors() const
-        {
-            std::vector<KZelObject*> survivors;
-            for (const Mark& slot : mSlots) {
-                if (slot.mObject && !slot.mKilled)
-                    survivors.push_back(slot.mObject);
-            }
-            return survivors;
-        }
-
-    private:
-        /// The object's slot, or the empty slot where it would go.
-        size_t SlotOf(KZelObject* object) const
-        {
-            const size_t mask = mSlots.size() - 1;
-            size_t slot = static_cast<size_t>((reinterpret_cast<uintptr_t>(object) >> 4) * 0x9E3779B97F4A7C15ull) & mask;
-            while (mSlots[slot].mObject && mSlots[slot].mObject != object)
-                slot = (slot + 1) & mask;
-            return slot;
-        }
-        void Rehash(size_t capacity)
-        {
-            std::vector<Mark> old(capacity);
-            old.swap(mSlots);
-            for (const Mark& mark : old) {
-                if (mark.mObject)
-                    mSlots[SlotOf(mark.mObject)] = mark;
-            }
-        }
-
-        std::vector<Mark> mSlots;
-        size_t mUsed = 0;
     };
 
     static KZelPropertyConnect* RootItem(const KZelObject* object)
@@ -310,9 +243,9 @@ private:
 
     /// Keeps the object's connected items for the rest of the sweep: nothing connects or
     /// disconnects while it collects.
-    void KeepItems(Mark& mark)
+    void KeepItems(KZelObject* object, Mark& mark)
     {
-        const KArrayTemplate<KZelPropertyConnect*> items = ItemsOf(mark.mObject);
+        const KArrayTemplate<KZelPropertyConnect*> items = ItemsOf(object);
         mark.mFirstItem = static_cast<uint32_t>(mItems.size());
         mark.mItemCount = static_cast<uint32_t>(items.GetCount());
         for (int i = 0; i < items.GetCount(); ++i)
@@ -334,7 +267,7 @@ private:
             mark.mKilled = true;
             mOrder.push_back(object);
             if (!mark.mCounted)
-                KeepItems(mark);
+                KeepItems(object, mark);
             // Read now: the releases below may move the marks.
             const size_t first = mark.mFirstItem;
             const size_t last = first + mark.mItemCount;
@@ -359,14 +292,15 @@ private:
             return false;
         if (!mark.mCounted) {
             mark.mCounted = true;
-            KeepItems(mark);
+            KeepItems(source, mark);
             mark.mOutstanding = DestinationCount(mItems.data() + mark.mFirstItem, mark.mItemCount);
         }
         return --mark.mOutstanding <= 0;
     }
 
     std::vector<KZelObject*> mRoots;
-    Marks mMarks;
+    /// A sweep meets every object of the scene, most of them more than once.
+    KPointerMap<KZelObject, Mark> mMarks;
     /// The connected items of every object met, each object's in one run.
     std::vector<KZelPropertyConnect*> mItems;
     std::vector<KZelObject*> mOrder;

@@ -19,8 +19,7 @@ int KZelObjectList::Add(KZelObject* object)
     try {
         mSlots.push_back(object);
         const int slot = static_cast<int>(mSlots.size()) - 1;
-        const auto [entries, added] = mIndex.try_emplace(object, Entries{slot, 0});
-        ++entries->second.mCount;
+        ++mIndex.Emplace(object, Entries{slot, 0}).first->mCount;
     } catch (const std::bad_alloc&) {
         if (mSlots.size() > static_cast<size_t>(mBegin + mLive + mHoles))
             mSlots.pop_back();
@@ -31,10 +30,10 @@ int KZelObjectList::Add(KZelObject* object)
 
 bool KZelObjectList::RemoveIt(KZelObject* object)
 {
-    const auto found = mIndex.find(object);
-    if (found == mIndex.end())
+    const Entries* found = mIndex.Find(object);
+    if (!found)
         return false;
-    const int slot = found->second.mFirst;
+    const int slot = found->mFirst;
     mSlots[static_cast<size_t>(slot)] = nullptr;
     --mLive;
     Forget(object, slot);
@@ -57,15 +56,15 @@ bool KZelObjectList::RemoveIt(KZelObject* object)
 
 void KZelObjectList::Forget(KZelObject* object, int slot)
 {
-    const auto found = mIndex.find(object);
-    if (--found->second.mCount == 0) {
-        mIndex.erase(found);
+    Entries* found = mIndex.Find(object);
+    if (--found->mCount == 0) {
+        mIndex.Erase(object);
         return;
     }
     // An object listed twice: its next entry becomes its first.
     for (size_t next = static_cast<size_t>(slot) + 1; next < mSlots.size(); ++next) {
         if (mSlots[next] == object) {
-            found->second.mFirst = static_cast<int>(next);
+            found->mFirst = static_cast<int>(next);
             return;
         }
     }
@@ -81,10 +80,9 @@ void KZelObjectList::Compact() const
     mSlots.resize(kept);
     mBegin = 0;
     mHoles = 0;
-    for (auto& [object, entries] : mIndex)
-        entries.mFirst = -1;
+    mIndex.ForEach([](const KZelObject*, Entries& entries) { entries.mFirst = -1; });
     for (size_t i = 0; i < kept; ++i) {
-        Entries& entries = mIndex.find(mSlots[i])->second;
+        Entries& entries = *mIndex.Find(mSlots[i]);
         if (entries.mFirst < 0)
             entries.mFirst = static_cast<int>(i);
     }
@@ -104,17 +102,16 @@ void KZelObjectList::Rearranged(int count)
         mSlots.resize(static_cast<size_t>(count));
         mLive = count;
     }
-    mIndex.clear();
-    for (size_t i = 0; i < mSlots.size(); ++i) {
-        const auto [entries, added] = mIndex.try_emplace(mSlots[i], Entries{static_cast<int>(i), 0});
-        ++entries->second.mCount;
-    }
+    mIndex.Clear();
+    mIndex.Reserve(mSlots.size());
+    for (size_t i = 0; i < mSlots.size(); ++i)
+        ++mIndex.Emplace(mSlots[i], Entries{static_cast<int>(i), 0}).first->mCount;
 }
 
 void KZelObjectList::Clear()
 {
     mSlots.clear();
-    mIndex.clear();
+    mIndex.Clear();
     mBegin = 0;
     mHoles = 0;
     mLive = 0;

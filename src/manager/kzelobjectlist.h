@@ -1,7 +1,8 @@
 #ifndef ZEL_MANAGER_KZELOBJECTLIST_H
 #define ZEL_MANAGER_KZELOBJECTLIST_H
 
-#include <unordered_map>
+#include "core/kpointermap.h"
+
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -31,8 +32,8 @@ public:
 private:
     struct Entries
     {
-        int mFirst; // slot of the first entry
-        int mCount;
+        int mFirst = -1; // slot of the first entry
+        int mCount = 0;
     };
 
     /// Closes every hole, keeping the order.
@@ -41,7 +42,7 @@ private:
 
     // Slots from mBegin on hold the entries in order, mHoles of them null.
     mutable std::vector<KZelObject*> mSlots;
-    mutable std::unordered_map<const KZelObject*, Entries> mIndex;
+    mutable KPointerMap<KZelObject, Entries> mIndex;
     mutable int mBegin = 0;
     mutable int mHoles = 0;
     int mLive = 0;

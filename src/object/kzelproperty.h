@@ -329,6 +329,8 @@ private:
     };
     static bool Notify(KZelObject* owner, const KZelConnectEvent& event);
     bool Change(End side, const KZelProperty& other, bool connect, kZelConnectionType type);
+    /// The connections on that side, whatever their far ends.
+    int Total(End side) const { return side == End::eSrc ? GetSrcCount() : GetDstCount(); }
     int Count(End side, const KZelCriteria& criteria) const;
     KZelProperty Item(End side, const KZelCriteria& criteria, int index) const;
     KZelProperty FindIn(End side, const KZelCriteria& criteria, const char* name, int startIndex) const;

@@ -97,6 +97,9 @@ bool KZelProperty::DisconnectDst(const KZelProperty& dst) { return Change(End::e
 
 int KZelProperty::Count(End side, const KZelCriteria& criteria) const
 {
+    // A side without connections has nothing to filter: no view is made for it.
+    if (Total(side) == 0)
+        return 0;
     KZelConnectionPointFilter* filter = FilterOf(criteria);
     if (!filter)
         return 0;
@@ -241,20 +244,25 @@ KZelCriteria Combine(const KZelCriteria* criteria, const kZelClassId* classId)
 
 } // namespace
 
+// The combined criteria is made only where there is a connection to filter.
 int KZelProperty::CountObjects(End side, const KZelCriteria* criteria, const kZelClassId* classId) const
 {
-    return Count(side, Combine(criteria, classId));
+    return Total(side) == 0 ? 0 : Count(side, Combine(criteria, classId));
 }
 
 KZelObject* KZelProperty::ObjectAt(End side, const KZelCriteria* criteria, const kZelClassId* classId,
                                    int index) const
 {
+    if (index < 0 || index >= Total(side))
+        return nullptr;
     return Item(side, Combine(criteria, classId), index).GetZelObject();
 }
 
 KZelObject* KZelProperty::FindObject(End side, const KZelCriteria* criteria, const kZelClassId* classId,
                                      const char* name, int startIndex) const
 {
+    if (Total(side) == 0)
+        return nullptr;
     return FindIn(side, Combine(criteria, classId), name, startIndex).GetZelObject();
 }
 

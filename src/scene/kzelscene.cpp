@@ -6,6 +6,7 @@
 
 #include "animation/kzelanimevalclassic.h"
 #include "animation/kzelanimevaluator.h"
+#include "core/kpointermap.h"
 #include "core/kzelmemoryallocator.h"
 #include "geometry/kzelgeometry.h"
 #include "geometry/kzelsurfacematerial.h"
@@ -45,7 +46,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -96,32 +96,47 @@ KZelProperty PropertyOf(const KZelPropertyConnect* item)
 
 /// The owners of the item's sources, read straight from its lists (the filtered views would
 /// be made only to be wiped): the objects, then, unless objectsOnly, the owners of single
-/// properties.
-void AddSourceOwners(KZelPropertyConnect* item, std::vector<KZelObject*>& owners, bool objectsOnly = false)
+/// properties. One walk of the list serves both kinds.
+void AddSourceOwners(KZelPropertyConnect* item, std::vector<KZelObject*>& owners,
+                     std::vector<KZelObject*>& propertyOwners, bool objectsOnly = false)
 {
     KZelConnectionPoint& point = item->GetConnectionPoint();
-    for (const KZelFarEnd::Kind kind : {KZelFarEnd::eObject, KZelFarEnd::eProperty}) {
-        if (objectsOnly && kind != KZelFarEnd::eObject)
-            break;
-        for (int i = 0; i < point.GetSrcCount(); ++i) {
-            const KZelFarEnd end = FarEndOf(point.GetSrc(i));
-            if (end.mKind == kind && end.mOwner)
-                owners.push_back(end.mOwner);
-        }
+    propertyOwners.clear();
+    for (int i = 0; i < point.GetSrcCount(); ++i) {
+        const KZelFarEnd end = FarEndOf(point.GetSrc(i));
+        if (!end.mOwner)
+            continue;
+        if (end.mKind == KZelFarEnd::eObject)
+            owners.push_back(end.mOwner);
+        else if (end.mKind == KZelFarEnd::eProperty && !objectsOnly)
+            propertyOwners.push_back(end.mOwner);
     }
+    owners.insert(owners.end(), propertyOwners.begin(), propertyOwners.end());
 }
 
-/// The connections out of the object to objects and properties.
-int DestinationCount(const KZelObject* object)
+/// The connections out of the items to objects and properties.
+int DestinationCount(KZelPropertyConnect* const* items, size_t itemCount)
 {
     int count = 0;
-    const KArrayTemplate<KZelPropertyConnect*> items = ItemsOf(object);
-    for (int i = 0; i < items.GetCount(); ++i) {
+    for (size_t i = 0; i < itemCount; ++i) {
         KZelConnectionPoint& point = items[i]->GetConnectionPoint();
         for (int d = 0; d < point.GetDstCount(); ++d)
             count += FarEndOf(point.GetDst(d)).mKind != KZelFarEnd::eNone;
     }
     return count;
+}
+
+/// Whether a destination of the item has an owner that passes cut.
+template <typename Cut>
+bool AnyDestinationPasses(KZelPropertyConnect* item, const Cut& cut)
+{
+    KZelConnectionPoint& point = item->GetConnectionPoint();
+    for (int d = 0; d < point.GetDstCount(); ++d) {
+        const KZelFarEnd end = FarEndOf(point.GetDst(d));
+        if (end.mKind != KZelFarEnd::eNone && end.mOwner && cut(end.mOwner))
+            return true;
+    }
+    return false;
 }
 
 /// Cuts, last first, the item's destinations of one kind whose owner passes cut.
@@ -149,6 +164,9 @@ void CutDestinations(KZelObject* object, const Cut& cut)
 {
     const KArrayTemplate<KZelPropertyConnect*> items = ItemsOf(object);
     for (int i = 0; i < items.GetCount(); ++i) {
+        // Most items lead only where the cut does not reach: one walk tells them.
+        if (!AnyDestinationPasses(items[i], cut))
+            continue;
         CutDestinationsOf(items[i], KZelFarEnd::eObject, cut);
         CutDestinationsOf(items[i], KZelFarEnd::eProperty, cut);
     }
@@ -164,12 +182,15 @@ public:
     /// Collects again from scene, as connections now stand.
     void Collect(KZelScene* scene)
     {
-        mMarks.clear();
+        mMarks.Clear();
+        mItems.clear();
         mOrder.clear();
         mRoots.assign(1, scene);
-        if (KZelPropertyConnect* root = RootItem(scene))
-            AddSourceOwners(root, mRoots, true);
-        mMarks.reserve(4 * mRoots.size());
+        if (KZelPropertyConnect* root = RootItem(scene)) {
+            std::vector<KZelObject*> unused;
+            AddSourceOwners(root, mRoots, unused, true);
+        }
+        mMarks.Reserve(mRoots.size());
         for (KZelObject* root : mRoots)
             Visit(root);
     }
@@ -183,10 +204,10 @@ public:
             CutDestinations(root, stays);
         // Reached but held from outside: they stay, without their ties to what goes.
         std::vector<KZelObject*> survivors;
-        for (const auto& entry : mMarks) {
-            if (!entry.second.mKilled)
-                survivors.push_back(entry.first);
-        }
+        mMarks.ForEach([&survivors](const KZelObject* object, const Mark& mark) {
+            if (!mark.mKilled)
+                survivors.push_back(const_cast<KZelObject*>(object));
+        });
         std::sort(survivors.begin(), survivors.end(), [](KZelObject* a, KZelObject* b) {
             return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
         });
@@ -197,13 +218,15 @@ public:
     const std::vector<KZelObject*>& Objects() const { return mOrder; }
 
 private:
-    /// What the sweep knows of an object it met: whether it dies, and how many connections
-    /// out of it come from objects that do not (yet).
+    /// What the sweep knows of an object it met: whether it dies, how many connections out
+    /// of it come from objects that do not (yet), and where its connected items are kept.
     struct Mark
     {
         bool mKilled = false;
         bool mCounted = false;
         int mOutstanding = 0;
+        uint32_t mFirstItem = 0;
+        uint32_t mItemCount = 0;
     };
 
     static KZelPropertyConnect* RootItem(const KZelObject* object)
@@ -214,8 +237,19 @@ private:
 
     bool IsKilled(KZelObject* object) const
     {
-        const auto found = mMarks.find(object);
-        return found != mMarks.end() && found->second.mKilled;
+        const Mark* mark = mMarks.Find(object);
+        return mark && mark->mKilled;
+    }
+
+    /// Keeps the object's connected items for the rest of the sweep: nothing connects or
+    /// disconnects while it collects.
+    void KeepItems(KZelObject* object, Mark& mark)
+    {
+        const KArrayTemplate<KZelPropertyConnect*> items = ItemsOf(object);
+        mark.mFirstItem = static_cast<uint32_t>(mItems.size());
+        mark.mItemCount = static_cast<uint32_t>(items.GetCount());
+        for (int i = 0; i < items.GetCount(); ++i)
+            mItems.push_back(items[i]);
     }
 
     // An explicit stack: ownership chains may be longer than the call stack allows.
@@ -223,6 +257,7 @@ private:
     {
         std::vector<KZelObject*> stack{first};
         std::vector<KZelObject*> sources;
+        std::vector<KZelObject*> propertyOwners;
         while (!stack.empty()) {
             KZelObject* object = stack.back();
             stack.pop_back();
@@ -231,10 +266,14 @@ private:
                 continue;
             mark.mKilled = true;
             mOrder.push_back(object);
+            if (!mark.mCounted)
+                KeepItems(object, mark);
+            // Read now: the releases below may move the marks.
+            const size_t first = mark.mFirstItem;
+            const size_t last = first + mark.mItemCount;
             sources.clear();
-            const KArrayTemplate<KZelPropertyConnect*> items = ItemsOf(object);
-            for (int i = 0; i < items.GetCount(); ++i)
-                AddSourceOwners(items[i], sources);
+            for (size_t i = first; i < last; ++i)
+                AddSourceOwners(mItems[i], sources, propertyOwners);
             const size_t ready = stack.size();
             for (KZelObject* source : sources) {
                 if (Release(source))
@@ -253,13 +292,17 @@ private:
             return false;
         if (!mark.mCounted) {
             mark.mCounted = true;
-            mark.mOutstanding = DestinationCount(source);
+            KeepItems(source, mark);
+            mark.mOutstanding = DestinationCount(mItems.data() + mark.mFirstItem, mark.mItemCount);
         }
         return --mark.mOutstanding <= 0;
     }
 
     std::vector<KZelObject*> mRoots;
-    std::unordered_map<KZelObject*, Mark> mMarks;
+    /// A sweep meets every object of the scene, most of them more than once.
+    KPointerMap<KZelObject, Mark> mMarks;
+    /// The connected items of every object met, each object's in one run.
+    std::vector<KZelPropertyConnect*> mItems;
     std::vector<KZelObject*> mOrder;
 };
 

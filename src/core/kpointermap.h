@@ -1,5 +1,6 @@
 #ifndef ZEL_CORE_KPOINTERMAP_H
 #define ZEL_CORE_KPOINTERMAP_H
+// Internal: not part of the interface.
 
 #include <cstddef>
 #include <cstdint>

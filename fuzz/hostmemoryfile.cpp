@@ -13,16 +13,18 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     zelfuzz::HostPlugin("zelfuzz-host-");
+    KHost_Reset();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ZelAM& plugin = zelfuzz::HostPlugin("zelfuzz-host-");
-    // Each input meets a fresh host: nothing a load made (takes, merge batches) piles up.
-    KHost_Reset();
     const std::string broken =
         zeltest::HostMemoryFilePromiseBroken(plugin, std::string(reinterpret_cast<const char*>(data), size));
     zelfuzz::Check(broken.empty(), broken);
+    // Each input leaves a fresh host for the next: what its load made (takes, merge batches)
+    // goes within the input, so libFuzzer does not take it for memory kept and run it again.
+    KHost_Reset();
     return 0;
 }

@@ -67,6 +67,17 @@ void ZelAM::ReleaseSdk()
 
 bool ZelAM::BeginFileOperation(KEntity* entity, const char* path)
 {
+    if (!BeginFileOperationWithoutScene(entity, path))
+        return false;
+    if (MakeOperationScene())
+        return true;
+    // The callers stop without ending an operation that did not begin: nothing may stay open.
+    EndFileOperation();
+    return false;
+}
+
+bool ZelAM::BeginFileOperationWithoutScene(KEntity* entity, const char* path)
+{
     // An operation left open would keep its scene, bridge and transaction forever.
     if (mScene || mStorable || mEntity)
         EndFileOperation();
@@ -74,17 +85,22 @@ bool ZelAM::BeginFileOperation(KEntity* entity, const char* path)
     mFilePath = path;
     mCurrentTakeName.Empty();
     mFileClassesRegistered = 0;
-    mScene = ZelAM_CreateSdkScene();
     mStorable = KZelObjectCreate(entity);
     mStorable->GetZel().PartialProjectSetFilePath(path);
     if (mEntity)
         mEntity->ObjectTransactionBegin();
     KLib_SetLoadingWithPlugin(true);
-    if (mScene)
+    if (ZelAM_GetSdkManager())
         return true;
-    // The callers stop without ending an operation that did not begin: nothing may stay open.
     EndFileOperation();
     return false;
+}
+
+bool ZelAM::MakeOperationScene()
+{
+    if (!mScene)
+        mScene = ZelAM_CreateSdkScene();
+    return mScene != nullptr;
 }
 
 void ZelAM::EndFileOperation()

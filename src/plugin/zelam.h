@@ -485,6 +485,11 @@ private:
     void ImportTextures(KGeometryBase* host, KLayer* layer, zelsdk_2012_0::KZelLayerElementTexture* source,
                         int channel, zelsdk_2012_0::KZelNode* node) const;
     void ReadSettings();
+    /// BeginFileOperation without the scene, for the questions that only read a file: making a
+    /// scene costs more than most of them. The answer is whether the manager the scene would be
+    /// made in exists; MakeOperationScene makes the scene once an import needs it.
+    bool BeginFileOperationWithoutScene(KEntity* entity, const char* path);
+    bool MakeOperationScene();
     /// The import's tables follow the merge that ran: what it folded into another object (or
     /// property) stands for that one from now on; what it discarded stands for nothing. (The
     /// host-to-SDK map is the export's and holds nothing a merge could take.)

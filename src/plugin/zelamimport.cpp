@@ -403,7 +403,7 @@ bool ZelAM::RunImportSteps(bool merge)
 
 bool ZelAM::IsSdkFile(const char* path)
 {
-    if (!BeginFileOperation(nullptr, path))
+    if (!BeginFileOperationWithoutScene(nullptr, path))
         return false;
     sdk::KZelImporter* importer = ZelAM_CreateImporter();
     bool result = importer && importer->Initialize(path, -1, nullptr);
@@ -419,7 +419,7 @@ bool ZelAM::IsSdkFile(const char* path)
 
 bool ZelAM::IsSdkMemoryFile(const void* data, size_t size)
 {
-    if (!BeginFileOperation(nullptr, nullptr))
+    if (!BeginFileOperationWithoutScene(nullptr, nullptr))
         return false;
     sdk::KZelImporter* importer = ZelAM_CreateImporter();
     sdk::KZelSdkManager* manager = ZelAM_GetSdkManager();
@@ -437,7 +437,7 @@ bool ZelAM::IsSdkMemoryFile(const void* data, size_t size)
 
 bool ZelAM::ReadFileOptions(const char* path, KZelOptions* options)
 {
-    if (!options || !BeginFileOperation(nullptr, path))
+    if (!options || !BeginFileOperationWithoutScene(nullptr, path))
         return false;
     sdk::KZelImporter* importer = ZelAM_CreateImporter();
     bool result = importer && importer->Initialize(path, -1, nullptr) && importer->GetFileFormat() != -1;
@@ -500,7 +500,7 @@ void ZelAM::GetThumbnail(const char* path, KImage** image)
 bool ZelAM::GetMemoryFileFrameCount(const void* data, size_t size, KEntity* entity, int& frames, int frameRate)
 {
     frames = 0;
-    if (!BeginFileOperation(entity, kInMemoryPath))
+    if (!BeginFileOperationWithoutScene(entity, kInMemoryPath))
         return false;
     sdk::KZelImporter* importer = ZelAM_CreateImporter();
     sdk::KZelSdkManager* manager = ZelAM_GetSdkManager();

@@ -223,7 +223,8 @@ bool ZelAM::ImportFile(const char* path, KEntity* entity, KZelOptions* options, 
 bool ZelAM::ImportFromMemory(const void* data, size_t size, KEntity* entity, KZelOptions* options, bool merge,
                              bool interactive)
 {
-    if (!BeginFileOperation(entity, kInMemoryPath))
+    // The scene is made only for an image the importer accepts.
+    if (!BeginFileOperationWithoutScene(entity, kInMemoryPath))
         return false;
     KLib_SetPluginNativeIO(true);
     KUndoManager::TheOne().Clear();
@@ -232,7 +233,7 @@ bool ZelAM::ImportFromMemory(const void* data, size_t size, KEntity* entity, KZe
     bool result = importer && ImportInitialize(data, size, importer, options, manager->GetIOSettings(), merge,
                                                interactive, false, false);
     if (result)
-        result = ImportInitializedFile(importer, merge);
+        result = MakeOperationScene() && ImportInitializedFile(importer, merge);
     ZelAM_DestroyIO(importer);
     EndFileOperation();
     if (result)

@@ -412,6 +412,77 @@ TEST_F(PluginImport, FileOptionsCarryTheTakes)
     EXPECT_FALSE(plugin.ReadFileOptions((mFiles / "missing.zel").c_str(), &options));
 }
 
+// A question or an import from memory begun while a two-phase import still holds its scene
+// ends that operation first; whatever it answers, the next import from memory reads the
+// image into a scene like a fresh plug-in's, and the manager is left as it was.
+TEST_F(PluginImport, FileOperationsAfterAnOpenOrFailedOneStartFromANewScene)
+{
+    const std::string path = Write("a.zel", 1, "ZEL201200", [](sdk::KZelScene& scene) { AddNode(scene, "Cube"); });
+    const std::string bytes = zeltest::ReadBytes(path);
+    const std::string garbage = "\x01\x02 nothing";
+    const auto importFromMemory = [&bytes](SnapshotZelAM& plugin) {
+        plugin.mSnapshot = Snapshot();
+        KEntityScene entity("Target");
+        EXPECT_TRUE(plugin.ImportFromMemory(bytes.data(), bytes.size(), &entity, nullptr, false, false));
+        return plugin.mSnapshot.mNodes;
+    };
+    SnapshotZelAM fresh;
+    const std::vector<std::string> nodes = importFromMemory(fresh);
+    ASSERT_NE(std::find(nodes.begin(), nodes.end(), "Cube"), nodes.end());
+    sdk::KZelSdkManager* manager = ZelAM_GetSdkManager();
+    const int objects = manager->GetObjectCount();
+
+    KZelOptions options;
+    int frames = 0;
+    const struct
+    {
+        const char* name;
+        std::function<bool(ZelAM&)> run;
+        bool answer;
+    } cases[] = {
+        {"SDK file", [&](ZelAM& p) { return p.IsSdkFile(path.c_str()); }, true},
+        {"SDK memory file", [&](ZelAM& p) { return p.IsSdkMemoryFile(bytes.data(), bytes.size()); }, true},
+        {"not an SDK memory file", [&](ZelAM& p) { return p.IsSdkMemoryFile(garbage.data(), garbage.size()); },
+         false},
+        {"file options", [&](ZelAM& p) { return p.ReadFileOptions(path.c_str(), &options); }, true},
+        {"frame count",
+         [&](ZelAM& p) { return p.GetMemoryFileFrameCount(bytes.data(), bytes.size(), &mEntity, frames, 30); }, true},
+        {"failed frame count",
+         [&](ZelAM& p) { return p.GetMemoryFileFrameCount(garbage.data(), garbage.size(), &mEntity, frames, 30); },
+         false},
+        {"import",
+         [&](ZelAM& p) {
+             KEntityScene entity("Target");
+             return p.ImportFromMemory(bytes.data(), bytes.size(), &entity, nullptr, false, false);
+         },
+         true},
+        {"failed import",
+         [&](ZelAM& p) {
+             KEntityScene entity("Target");
+             return p.ImportFromMemory(garbage.data(), garbage.size(), &entity, nullptr, false, false);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SnapshotZelAM plugin;
+        KEntityScene held("Held");
+        ASSERT_TRUE(plugin.ImportFileToHost(path.c_str(), &held, nullptr, false, false, false, false));
+        ASSERT_NE(plugin.GetSdkScene(), nullptr);
+        plugin.mSnapshot = Snapshot();
+        EXPECT_EQ(c.run(plugin), c.answer);
+        EXPECT_EQ(held.GetTransactionDepth(), 0);
+        if (plugin.mSnapshot.mSeen)
+            EXPECT_EQ(plugin.mSnapshot.mNodes, nodes);
+        EXPECT_EQ(plugin.GetSdkScene(), nullptr);
+        EXPECT_EQ(mEntity.GetTransactionDepth(), 0);
+        EXPECT_EQ(manager->GetObjectCount(), objects);
+        EXPECT_EQ(importFromMemory(plugin), nodes);
+        EXPECT_EQ(plugin.GetSdkScene(), nullptr);
+        EXPECT_EQ(manager->GetObjectCount(), objects);
+    }
+}
+
 // The plug-in's questions about a file image keep their promises on every input that once
 // failed, on the seeds' kinds of file and on broken ones.
 TEST_F(PluginImport, MemoryFileInputsThatOnceFailedAnswerClearly)

@@ -3,6 +3,7 @@
 // options, character batch), then the file (tests/support/hostmotionfilechecks.h). Every
 // import answers, ends its file operation and leaves no SDK object behind.
 
+#include "plugin/host/khost.h"
 #include "support/hostmotionfilechecks.h"
 #include "support/scratchfolder.h"
 
@@ -18,5 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string broken = zeltest::HostMotionFilePromiseBroken(
         plugin, std::string(reinterpret_cast<const char*>(data), size), folder.Path());
     zelfuzz::Check(broken.empty(), broken);
+    // The check resets the host before each import; resetting it after as well frees what the
+    // import made (models, takes) within the input, so libFuzzer does not take it for memory
+    // kept and run the input again.
+    KHost_Reset();
     return 0;
 }

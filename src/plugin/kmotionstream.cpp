@@ -255,26 +255,31 @@ bool KZelAMStreamZelSdk::Export(KMotionFileSettings* given)
 
 bool KZelAMStreamZelSdk::Import(KMotionFileSettings* given)
 {
-    sdk::KZelScene* scene = ZelAM_CreateSdkScene();
     const DefaultSettings settings(given, given ? nullptr : CreateImportSettings());
-    bool result = false;
-    if (scene && settings.Get() && settings.Get()->mFormatId != -1 && FileExist(mFileName.Buffer())) {
-        sdk::KZelImporter* importer = ZelAM_CreateImporter();
-        if (importer &&
-            importer->Initialize(mFileName.Buffer(), settings.Get()->mFormatId, settings.Get()->mIOSettings)) {
-            int major = 0, minor = 0, revision = 0;
-            importer->GetFileVersion(major, minor, revision);
-            if (!(importer->IsZEL() && major < 6)) {
-                importer->SetProgressCallback(ZelAM_GetProgressCallback());
-                const ProgressScope progress;
-                mErrorText = "";
-                result = importer->Import(scene, false);
-                if (!result)
-                    mErrorText = importer->GetError().GetLastErrorString();
-            }
-        }
-        ZelAM_DestroyIO(importer);
+    if (!settings.Get() || settings.Get()->mFormatId == -1 || !FileExist(mFileName.Buffer())) {
+        mScene = nullptr;
+        return false;
     }
+    sdk::KZelImporter* importer = ZelAM_CreateImporter();
+    // The scene is made only for a file the importer accepts: making one costs more than most
+    // motion files' reads.
+    sdk::KZelScene* scene = nullptr;
+    bool result = false;
+    if (importer &&
+        importer->Initialize(mFileName.Buffer(), settings.Get()->mFormatId, settings.Get()->mIOSettings)) {
+        int major = 0, minor = 0, revision = 0;
+        importer->GetFileVersion(major, minor, revision);
+        scene = importer->IsZEL() && major < 6 ? nullptr : ZelAM_CreateSdkScene();
+        if (scene) {
+            importer->SetProgressCallback(ZelAM_GetProgressCallback());
+            const ProgressScope progress;
+            mErrorText = "";
+            result = importer->Import(scene, false);
+            if (!result)
+                mErrorText = importer->GetError().GetLastErrorString();
+        }
+    }
+    ZelAM_DestroyIO(importer);
     if (result) {
         ReleaseScene();
         mScene = scene;

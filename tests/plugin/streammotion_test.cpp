@@ -9,6 +9,7 @@
 #include "plugin/host/kfcurve.h"
 #include "plugin/host/kmodel.h"
 #include "plugin/host/kscene.h"
+#include "plugin/kmotionstream.h"
 #include "plugin/kstreammotion.h"
 #include "plugin/zelamsdkmanager.h"
 #include "scene/kzelnode.h"
@@ -91,6 +92,36 @@ TEST_F(StreamMotion, ImportWithoutASetKeepsTheNewSetOnlyOnSuccess)
     EXPECT_FALSE(failing.Import(nullptr));
     EXPECT_EQ(failing.mHostObject, nullptr);
     EXPECT_FALSE(failing.GetErrorText().IsEmpty());
+}
+
+// The scene stream holds a scene only after a read that succeeded; a missing, refused or broken
+// file leaves the manager as it was, and so does the release of a scene read.
+TEST_F(StreamMotion, TheSceneStreamHoldsASceneOnlyAfterARead)
+{
+    const std::string good = WriteSkeleton("walk.bvh");
+    const std::string broken = mHome / "broken.bvh";
+    zeltest::WriteBytes(broken, "HIERARCHY\nROOT\n");
+    const std::string empty = mHome / "empty.bvh";
+    zeltest::WriteBytes(empty, "");
+    sdk::KZelSdkManager* manager = ZelAM_GetSdkManager();
+    const int objects = manager->GetObjectCount();
+    const struct
+    {
+        std::string path;
+        bool read;
+    } cases[] = {{good, true}, {broken, false}, {empty, false}, {mHome / "missing.bvh", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        KZelAMStreamZelSdk stream(c.path.c_str(), 1);
+        EXPECT_EQ(stream.Import(nullptr), c.read);
+        ASSERT_EQ(stream.mScene != nullptr, c.read);
+        if (c.read)
+            EXPECT_GT(stream.mScene->GetNodeCount(), 1);
+        else
+            EXPECT_EQ(manager->GetObjectCount(), objects);
+        stream.ReleaseScene();
+        EXPECT_EQ(manager->GetObjectCount(), objects);
+    }
 }
 
 TEST_F(StreamMotion, MatchingAndApplyingReadTheFileOnce)

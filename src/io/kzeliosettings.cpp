@@ -365,7 +365,13 @@ void KZelIOSettings::DeletePropInfo(KZelProperty& node)
 
 void KZelIOSettings::DeleteAllPropInfo(KZelProperty& node)
 {
-    ForEachNode(node, [this](KZelProperty& current) { DeletePropInfo(current); });
+    if (!node.IsValid())
+        return;
+    DeletePropInfo(node);
+    // One walk over the page in id order: finding each node's first child would scan the rest
+    // of the page for every leaf.
+    for (KZelProperty below = node.GetFirstDescendent(); below.IsValid(); below = node.GetNextDescendent(below))
+        DeletePropInfo(below);
 }
 
 const char* KZelIOSettings::GetFileMergeDescription(int index)

@@ -125,7 +125,7 @@ void ZelAM::ResetSdkScene()
 bool ZelAM::ImportFileToHost(const char* path, KEntity* entity, KZelOptions* options, bool merge, bool interactive,
                              bool characterMode, bool newTakes)
 {
-    if (!BeginFileOperation(entity, path))
+    if (!BeginFileOperationWithoutScene(entity, path))
         return false;
     sdk::KZelImporter* importer = ZelAM_CreateImporter();
     bool result = importer && ImportInitialize(path, importer, options, merge, interactive, characterMode, newTakes);
@@ -139,7 +139,7 @@ bool ZelAM::ImportFileToHost(const char* path, KEntity* entity, KZelOptions* opt
     progress->SetCaption((KString("Importing file ") + path).Buffer());
     progress->SetStepCount(merge ? 4 : 3);
     bool loading = false;
-    result = ImportFileToSdkScene(importer);
+    result = MakeOperationScene() && ImportFileToSdkScene(importer);
     if (result) {
         progress->Step();
         if (mEntity) {

@@ -420,6 +420,8 @@ TEST_F(PluginImport, FileOperationsAfterAnOpenOrFailedOneStartFromANewScene)
     const std::string path = Write("a.zel", 1, "ZEL201200", [](sdk::KZelScene& scene) { AddNode(scene, "Cube"); });
     const std::string bytes = zeltest::ReadBytes(path);
     const std::string garbage = "\x01\x02 nothing";
+    const std::string garbagePath = mFiles / "garbage.zel";
+    zeltest::WriteBytes(garbagePath, garbage);
     const auto importFromMemory = [&bytes](SnapshotZelAM& plugin) {
         plugin.mSnapshot = Snapshot();
         KEntityScene entity("Target");
@@ -456,6 +458,12 @@ TEST_F(PluginImport, FileOperationsAfterAnOpenOrFailedOneStartFromANewScene)
              return p.ImportFromMemory(bytes.data(), bytes.size(), &entity, nullptr, false, false);
          },
          true},
+        {"failed two-phase import",
+         [&](ZelAM& p) {
+             KEntityScene entity("Target");
+             return p.ImportFileToHost(garbagePath.c_str(), &entity, nullptr, false, false, false, false);
+         },
+         false},
         {"failed import",
          [&](ZelAM& p) {
              KEntityScene entity("Target");

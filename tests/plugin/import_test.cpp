@@ -422,10 +422,16 @@ TEST_F(PluginImport, FileOperationsAfterAnOpenOrFailedOneStartFromANewScene)
     const std::string garbage = "\x01\x02 nothing";
     const std::string garbagePath = mFiles / "garbage.zel";
     zeltest::WriteBytes(garbagePath, garbage);
-    const auto importFromMemory = [&bytes](SnapshotZelAM& plugin) {
+    // An import from memory of the image into an entity of its own.
+    const auto fromMemory = [](const std::string& image) {
+        return [&image](ZelAM& plugin) {
+            KEntityScene entity("Target");
+            return plugin.ImportFromMemory(image.data(), image.size(), &entity, nullptr, false, false);
+        };
+    };
+    const auto importFromMemory = [&](SnapshotZelAM& plugin) {
         plugin.mSnapshot = Snapshot();
-        KEntityScene entity("Target");
-        EXPECT_TRUE(plugin.ImportFromMemory(bytes.data(), bytes.size(), &entity, nullptr, false, false));
+        EXPECT_TRUE(fromMemory(bytes)(plugin));
         return plugin.mSnapshot.mNodes;
     };
     SnapshotZelAM fresh;
@@ -452,22 +458,12 @@ TEST_F(PluginImport, FileOperationsAfterAnOpenOrFailedOneStartFromANewScene)
         {"failed frame count",
          [&](ZelAM& p) { return p.GetMemoryFileFrameCount(garbage.data(), garbage.size(), &mEntity, frames, 30); },
          false},
-        {"import",
-         [&](ZelAM& p) {
-             KEntityScene entity("Target");
-             return p.ImportFromMemory(bytes.data(), bytes.size(), &entity, nullptr, false, false);
-         },
-         true},
+        {"import", fromMemory(bytes), true},
+        {"failed import", fromMemory(garbage), false},
         {"failed two-phase import",
          [&](ZelAM& p) {
              KEntityScene entity("Target");
              return p.ImportFileToHost(garbagePath.c_str(), &entity, nullptr, false, false, false, false);
-         },
-         false},
-        {"failed import",
-         [&](ZelAM& p) {
-             KEntityScene entity("Target");
-             return p.ImportFromMemory(garbage.data(), garbage.size(), &entity, nullptr, false, false);
          },
          false},
     };

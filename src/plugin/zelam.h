@@ -485,9 +485,10 @@ private:
     void ImportTextures(KGeometryBase* host, KLayer* layer, zelsdk_2012_0::KZelLayerElementTexture* source,
                         int channel, zelsdk_2012_0::KZelNode* node) const;
     void ReadSettings();
-    /// BeginFileOperation without the scene, for the questions that only read a file: making a
-    /// scene costs more than most of them. The answer is whether the manager the scene would be
-    /// made in exists; MakeOperationScene makes the scene once an import needs it.
+    /// BeginFileOperation without the scene, which costs more than most reads: the questions
+    /// that only read a file need none, and an import makes it with MakeOperationScene once the
+    /// importer accepted the file. The answer is whether the manager the scene would be made in
+    /// exists.
     bool BeginFileOperationWithoutScene(KEntity* entity, const char* path);
     bool MakeOperationScene();
     /// The import's tables follow the merge that ran: what it folded into another object (or

@@ -83,14 +83,14 @@ namespace {
 /// What the kind test asks of a file node's default attribute, read once per node.
 struct NodeKind
 {
-    bool mHasAttribute = false;
     int mType = sdk::KZelNodeAttribute::eAttributeUnidentified;
-    /// An optical reference that is one.
-    bool mOpticalReference = false;
     /// A marker's type; -1 for anything else.
     int mMarkerType = -1;
     /// A skeleton's type; -1 for anything else.
     int mSkeletonType = -1;
+    bool mHasAttribute = false;
+    /// An optical reference that is one.
+    bool mOpticalReference = false;
 };
 
 NodeKind KindOf(sdk::KZelNodeAttribute* attribute)
@@ -303,21 +303,16 @@ private:
 class KMotionImportContext::Hierarchy
 {
 public:
+    /// What the passes read, kept apart from what only the listing needs.
     struct Item
     {
         sdk::KZelNode* mNode;
-        /// The record of the node's root property, through which its sources are listed.
-        sdk::KZelPropertyConnect* mConnect;
         int mNodeId;
-        int mParent;
         int mFirstChild;
         int mChildCount;
         uint32_t mNameAt;
         uint32_t mNameLength;
         NodeKind mKind;
-        int mSourceCount;
-        /// Read with the source count, from a node that has a source.
-        int mDefaultAttribute;
     };
 
     explicit Hierarchy(sdk::KZelNode* top)
@@ -381,17 +376,19 @@ private:
     {
         size_t total = 0;
         for (size_t item = begin; item < end; ++item)
-            total += static_cast<size_t>(mItems[item].mSourceCount);
+            total += static_cast<size_t>(mListing[item].mSourceCount);
         // Every source may be a child: room for all of them at once, rather than a copy of the
         // items at each doubling while a node of many children is listed.
-        if (mItems.size() + total > mItems.capacity())
+        if (mItems.size() + total > mItems.capacity()) {
             mItems.reserve(std::max(mItems.capacity() * 2, mItems.size() + total));
+            mListing.reserve(mItems.capacity());
+        }
         mIds.Reserve(total);
         mSources.clear();
         for (size_t item = begin; item < end; ++item) {
             // A node without a record of its own has no source.
-            for (int i = 0; i < mItems[item].mSourceCount; ++i) {
-                const sdk::KZelConnectionPoint& point = mItems[item].mConnect->GetConnectionPoint();
+            for (int i = 0; i < mListing[item].mSourceCount; ++i) {
+                const sdk::KZelConnectionPoint& point = mListing[item].mConnect->GetConnectionPoint();
                 mSources.push_back({static_cast<int>(item), point.GetSrc(i), nullptr, nullptr, false, nullptr});
                 __builtin_prefetch(mSources.back().mPoint);
                 if (mSources.size() == kBatch) {
@@ -439,7 +436,7 @@ private:
         for (const Source& source : mSources) {
             if (source.mItem != mOpen)
                 Open(source.mItem);
-            if (source.mAttribute && mAttributes++ == mItems[source.mItem].mDefaultAttribute)
+            if (source.mAttribute && mAttributes++ == mListing[source.mItem].mDefaultAttribute)
                 mItems[source.mItem].mKind = KindOf(sdk::KZelCheckedCast<sdk::KZelNodeAttribute>(source.mObject));
             if (!source.mChild)
                 continue;
@@ -503,22 +500,35 @@ private:
     {
         const char* name = source.mChild->GetName();
         const size_t length = std::strlen(name);
-        mItems.push_back({source.mChild, source.mRecord, id, source.mItem, 0, 0, static_cast<uint32_t>(mNames.size()),
-                          static_cast<uint32_t>(length), NodeKind(), source.mSourceCount, source.mDefaultAttribute});
+        mItems.push_back({source.mChild, id, 0, 0, static_cast<uint32_t>(mNames.size()), static_cast<uint32_t>(length),
+                          NodeKind()});
+        mListing.push_back({source.mRecord, source.mItem, source.mSourceCount, source.mDefaultAttribute});
         mNames.append(name, length + 1);
     }
 
     /// Whether the node is the item's or one of its ancestors'.
     bool Encloses(int item, const sdk::KZelNode* node) const
     {
-        for (; item >= 0; item = mItems[item].mParent) {
+        for (; item >= 0; item = mListing[item].mParent) {
             if (mItems[item].mNode == node)
                 return true;
         }
         return false;
     }
 
+    /// Per item, what listing its children needs.
+    struct Listing
+    {
+        /// The record of the node's root property, through which its sources are listed.
+        sdk::KZelPropertyConnect* mConnect;
+        int mParent;
+        int mSourceCount;
+        /// Read with the source count, from a node that has a source.
+        int mDefaultAttribute;
+    };
+
     std::vector<Item> mItems;
+    std::vector<Listing> mListing;
     std::string mNames;
     PointerIds mIds;
     std::vector<Source> mSources;
@@ -545,6 +555,9 @@ public:
         mCandidateKinds.reserve(static_cast<size_t>(count));
         mModelIds.reserve(static_cast<size_t>(count));
         mModelIdOf.Reserve(static_cast<size_t>(count));
+        // Most often every node finds a model or every model a node.
+        mNodes.reserve(static_cast<size_t>(std::min(nodeCount, count)));
+        mModels.reserve(mNodes.capacity());
         for (int begin = 0; begin < count; begin += kBatch)
             ReadCandidates(set, begin, std::min(count, begin + static_cast<int>(kBatch)));
         mTaken.assign(static_cast<size_t>(mModelIdOf.Count()), false);
@@ -603,12 +616,16 @@ private:
         uint32_t mLength[3];
     };
 
+    /// Eight slots to a cache line: a slot keeps only the hash bits its place does not tell,
+    /// and the names themselves decide.
     struct Slot
     {
-        uint64_t mHash;
+        uint32_t mCheck;
         /// The first candidate of the name; -1 for an empty slot.
         int mHead;
     };
+
+    static uint32_t Check(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
 
     void Hold(int nodeId, KTransformNode* model, int modelId)
     {
@@ -670,7 +687,7 @@ private:
             const Slot& slot = mSlots[i];
             if (slot.mHead < 0)
                 return -1;
-            if (slot.mHash == hash && SameName(Key(slot.mHead, nameMode), searched, mCaseSensitive))
+            if (slot.mCheck == Check(hash) && SameName(Key(slot.mHead, nameMode), searched, mCaseSensitive))
                 return slot.mHead;
         }
     }
@@ -717,11 +734,11 @@ private:
             const uint64_t hash = NameHash(key, mCaseSensitive);
             size_t i = hash & (capacity - 1);
             while (mSlots[i].mHead >= 0 &&
-                   !(mSlots[i].mHash == hash && SameName(Key(mSlots[i].mHead, nameMode), key, mCaseSensitive)))
+                   !(mSlots[i].mCheck == Check(hash) && SameName(Key(mSlots[i].mHead, nameMode), key, mCaseSensitive)))
                 i = (i + 1) & (capacity - 1);
             const int head = mSlots[i].mHead;
             if (head < 0) {
-                mSlots[i] = {hash, candidate};
+                mSlots[i] = {Check(hash), candidate};
                 mFirst[candidate] = mLast[candidate] = candidate;
             } else {
                 mNext[mLast[head]] = candidate;

@@ -211,6 +211,9 @@ std::string_view SearchedPart(std::string_view name, int nameMode)
     }
 }
 
+/// The room a name is reserved in its table before it is read.
+constexpr size_t kNameRoom = 32;
+
 /// Dense ids of pointers in the order they were first met, kept in one open-addressed table
 /// so that thousands of entries cost no allocation each.
 class PointerIds
@@ -383,6 +386,10 @@ private:
             mItems.reserve(std::max(mItems.capacity() * 2, mItems.size() + total));
             mListing.reserve(mItems.capacity());
         }
+        // Room the names will most likely take: memory reserved and never written costs little,
+        // a copy at each doubling costs a write and a read of every name before it.
+        if (mNames.size() + total * kNameRoom > mNames.capacity())
+            mNames.reserve(std::max(mNames.capacity() * 2, mNames.size() + total * kNameRoom));
         mIds.Reserve(total);
         mSources.clear();
         for (size_t item = begin; item < end; ++item) {
@@ -558,6 +565,8 @@ public:
         // Most often every node finds a model or every model a node.
         mNodes.reserve(static_cast<size_t>(std::min(nodeCount, count)));
         mModels.reserve(mNodes.capacity());
+        // An object name and a label each, as the scene's names are reserved for.
+        mNameText.reserve(static_cast<size_t>(count) * 2 * kNameRoom);
         for (int begin = 0; begin < count; begin += kBatch)
             ReadCandidates(set, begin, std::min(count, begin + static_cast<int>(kBatch)));
         mTaken.assign(static_cast<size_t>(mModelIdOf.Count()), false);

@@ -83,14 +83,14 @@ namespace {
 /// What the kind test asks of a file node's default attribute, read once per node.
 struct NodeKind
 {
-    bool mHasAttribute = false;
     int mType = sdk::KZelNodeAttribute::eAttributeUnidentified;
-    /// An optical reference that is one.
-    bool mOpticalReference = false;
     /// A marker's type; -1 for anything else.
     int mMarkerType = -1;
     /// A skeleton's type; -1 for anything else.
     int mSkeletonType = -1;
+    bool mHasAttribute = false;
+    /// An optical reference that is one.
+    bool mOpticalReference = false;
 };
 
 NodeKind KindOf(sdk::KZelNodeAttribute* attribute)
@@ -211,6 +211,9 @@ std::string_view SearchedPart(std::string_view name, int nameMode)
     }
 }
 
+/// The room a name is reserved in its table before it is read.
+constexpr size_t kNameRoom = 32;
+
 /// Dense ids of pointers in the order they were first met, kept in one open-addressed table
 /// so that thousands of entries cost no allocation each.
 class PointerIds
@@ -230,8 +233,7 @@ public:
     /// The pointer's id, a new one when it had none; whether it is new.
     std::pair<int, bool> Insert(const void* key)
     {
-        if ((mCount + 1) * 2 > mSlots.size())
-            Grow();
+        Reserve(1);
         for (size_t i = Start(key);; i = (i + 1) & (mSlots.size() - 1)) {
             Slot& slot = mSlots[i];
             if (slot.mKey == key)
@@ -245,6 +247,23 @@ public:
 
     int Count() const { return static_cast<int>(mCount); }
 
+    /// Room for more pointers, made in one step.
+    void Reserve(size_t more)
+    {
+        size_t size = mSlots.empty() ? 16 : mSlots.size();
+        while ((mCount + more) * 2 > size)
+            size *= 2;
+        if (size != mSlots.size())
+            Grow(size);
+    }
+
+    /// Fetches the slot where a search for the pointer starts.
+    void Prefetch(const void* key) const
+    {
+        if (!mSlots.empty())
+            __builtin_prefetch(&mSlots[Start(key)]);
+    }
+
 private:
     struct Slot
     {
@@ -257,10 +276,10 @@ private:
         return static_cast<size_t>((reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> mShift);
     }
 
-    void Grow()
+    void Grow(size_t size)
     {
         std::vector<Slot> old = std::move(mSlots);
-        mSlots.assign(old.empty() ? 16 : old.size() * 2, Slot());
+        mSlots.assign(size, Slot());
         mShift = 64 - static_cast<unsigned>(__builtin_ctzll(mSlots.size()));
         for (const Slot& slot : old) {
             if (!slot.mKey)
@@ -287,29 +306,26 @@ private:
 class KMotionImportContext::Hierarchy
 {
 public:
+    /// What the passes read, kept apart from what only the listing needs.
     struct Item
     {
         sdk::KZelNode* mNode;
         int mNodeId;
-        int mParent;
         int mFirstChild;
         int mChildCount;
         uint32_t mNameAt;
         uint32_t mNameLength;
         NodeKind mKind;
-        /// Read while listing.
-        int mDefaultAttribute;
     };
 
     explicit Hierarchy(sdk::KZelNode* top)
     {
-        Add(top, -1);
+        Source source{-1, nullptr, RootConnect(top), top, false, top};
+        ReadChildCounts(source);
+        Add(source, mIds.Insert(top).first);
         for (size_t begin = 0; begin < mItems.size();) {
             const size_t end = std::min(mItems.size(), begin + kBatch);
-            ReadSources(begin, end);
-            for (size_t at = 0; at < mSources.size(); at += kBatch)
-                ListChildren(at, std::min(mSources.size(), at + kBatch));
-            Close();
+            ListBatch(begin, end);
             begin = end;
         }
     }
@@ -318,6 +334,8 @@ public:
     /// The item's node name, ended by a zero.
     const char* Name(const Item& item) const { return mNames.data() + item.mNameAt; }
     std::string_view NameView(const Item& item) const { return {Name(item), item.mNameLength}; }
+    std::string_view NameView(size_t item) const { return NameView(mItems[item]); }
+    int ItemCount() const { return static_cast<int>(mItems.size()); }
     /// The distinct nodes, the top included.
     int NodeCount() const { return mIds.Count(); }
     /// The node's id; -1 for a node not listed.
@@ -329,73 +347,110 @@ private:
     static constexpr size_t kBatch = 64;
 
     /// An object source is a source that is an object's root property: read as such, the walk
-    /// makes no filtered view of each node's sources.
+    /// makes no filtered view of each node's sources. A listed child's record is its root's,
+    /// so that its own sources are read from it without a search of its page.
     struct Source
     {
         int mItem;
-        sdk::KZelPropertyHandle mHandle;
+        sdk::KZelConnectionPoint* mPoint;
+        sdk::KZelPropertyConnect* mRecord;
         sdk::KZelObject* mObject;
         bool mAttribute;
         sdk::KZelNode* mChild;
+        /// A child's, read while its memory is at hand.
+        int mSourceCount = 0;
+        int mDefaultAttribute = -1;
     };
 
-    /// The sources of the batch's nodes, in item order and each node's order.
-    void ReadSources(size_t begin, size_t end)
+    /// The connections of the node's root property, which its page holds itself.
+    static sdk::KZelPropertyConnect* RootConnect(const sdk::KZelNode* node)
     {
-        for (size_t item = begin; item < end; ++item)
-            __builtin_prefetch(&mItems[item].mNode->GetPropertyHandle());
-        for (size_t item = begin; item < end; ++item)
-            __builtin_prefetch(mItems[item].mNode->GetPropertyHandle().GetPage());
-        int counts[kBatch];
+        const sdk::KZelPropertyHandle& root = node->GetPropertyHandle();
+        sdk::KZelPropertyPage* holder = nullptr;
+        sdk::KZelPropertyPage* page = root.GetPage();
+        sdk::KZelPropertyConnect* connect =
+            page ? page->FindPropertyItem<sdk::KZelPropertyConnect>(root.GetId(), &holder) : nullptr;
+        return holder == page ? connect : nullptr;
+    }
+
+    /// The sources of the batch's nodes, in item order and each node's order, listed a run
+    /// at a time.
+    void ListBatch(size_t begin, size_t end)
+    {
         size_t total = 0;
         for (size_t item = begin; item < end; ++item)
-            total += static_cast<size_t>(counts[item - begin] = mItems[item].mNode->GetPropertyHandle().GetSrcCount(nullptr));
-        mSources.clear();
-        mSources.reserve(total);
-        for (size_t item = begin; item < end; ++item) {
-            const sdk::KZelPropertyHandle& node = mItems[item].mNode->GetPropertyHandle();
-            for (int i = 0; i < counts[item - begin]; ++i)
-                mSources.push_back({static_cast<int>(item), node.GetSrc(nullptr, i), nullptr, false, nullptr});
+            total += static_cast<size_t>(mListing[item].mSourceCount);
+        // Every source may be a child: room for all of them at once, rather than a copy of the
+        // items at each doubling while a node of many children is listed.
+        if (mItems.size() + total > mItems.capacity()) {
+            mItems.reserve(std::max(mItems.capacity() * 2, mItems.size() + total));
+            mListing.reserve(mItems.capacity());
         }
+        // Room the names will most likely take: memory reserved and never written costs little,
+        // a copy at each doubling costs a write and a read of every name before it.
+        if (mNames.size() + total * kNameRoom > mNames.capacity())
+            mNames.reserve(std::max(mNames.capacity() * 2, mNames.size() + total * kNameRoom));
+        mIds.Reserve(total);
+        mSources.clear();
+        for (size_t item = begin; item < end; ++item) {
+            // A node without a record of its own has no source.
+            for (int i = 0; i < mListing[item].mSourceCount; ++i) {
+                const sdk::KZelConnectionPoint& point = mListing[item].mConnect->GetConnectionPoint();
+                mSources.push_back({static_cast<int>(item), point.GetSrc(i), nullptr, nullptr, false, nullptr});
+                __builtin_prefetch(mSources.back().mPoint);
+                if (mSources.size() == kBatch) {
+                    ListChildren();
+                    mSources.clear();
+                }
+            }
+        }
+        ListChildren();
+        Close();
     }
 
     /// Children and default attributes from a run of sources, in the order the class-filtered
-    /// lookups give them. The default attribute's index is read only from a node that has one.
-    void ListChildren(size_t from, size_t to)
+    /// lookups give them.
+    void ListChildren()
     {
-        for (size_t s = from; s < to; ++s)
-            __builtin_prefetch(mSources[s].mHandle.GetPage());
-        for (size_t s = from; s < to; ++s) {
-            const sdk::KZelPropertyHandle& handle = mSources[s].mHandle;
-            mSources[s].mObject = handle.IsRoot() ? static_cast<sdk::KZelObject*>(handle.GetPageDataPtr()) : nullptr;
-            __builtin_prefetch(mSources[s].mObject);
+        for (Source& source : mSources) {
+            // What the record's own source list would answer for the index.
+            source.mRecord = sdk::KZelPropertyConnect::FromPoint(source.mPoint);
+            if (source.mRecord && source.mRecord->GetPropertyId() == 0)
+                __builtin_prefetch(source.mRecord->GetPage());
         }
-        for (size_t s = from; s < to; ++s) {
-            Source& source = mSources[s];
-            if (!source.mObject)
-                continue;
-            source.mAttribute = source.mObject->IsRuntime(sdk::KZelNodeAttribute::ClassId);
-            if (source.mObject->IsRuntime(sdk::KZelNode::ClassId))
+        for (Source& source : mSources) {
+            sdk::KZelPropertyConnect* record = source.mRecord;
+            sdk::KZelPropertyPage* page = record && record->GetPropertyId() == 0 ? record->GetPage() : nullptr;
+            source.mObject = page ? static_cast<sdk::KZelObject*>(page->GetDataPtr()) : nullptr;
+            __builtin_prefetch(source.mObject);
+        }
+        for (Source& source : mSources)
+            source.mAttribute = source.mObject && source.mObject->IsRuntime(sdk::KZelNodeAttribute::ClassId);
+        for (Source& source : mSources) {
+            if (source.mObject && source.mObject->IsRuntime(sdk::KZelNode::ClassId))
                 source.mChild = sdk::KZelCheckedCast<sdk::KZelNode>(source.mObject);
-            if (source.mChild)
+            if (source.mChild) {
                 __builtin_prefetch(source.mChild->GetName());
-            if (source.mAttribute)
-                __builtin_prefetch(&mItems[source.mItem].mNode->DefaultAttributeIndex);
+                mIds.Prefetch(source.mChild);
+                __builtin_prefetch(&source.mChild->DefaultAttributeIndex);
+            }
         }
-        for (size_t s = from; s < to; ++s) {
-            Item& item = mItems[mSources[s].mItem];
-            if (mSources[s].mAttribute && item.mDefaultAttribute == kUnread)
-                item.mDefaultAttribute = item.mNode->GetDefaultNodeAttributeIndex();
+        FetchDefaultAttributes();
+        for (Source& source : mSources) {
+            if (source.mChild)
+                ReadChildCounts(source);
         }
-        for (size_t s = from; s < to; ++s) {
-            const Source& source = mSources[s];
+        for (const Source& source : mSources) {
             if (source.mItem != mOpen)
                 Open(source.mItem);
-            if (source.mAttribute && mAttributes++ == mItems[source.mItem].mDefaultAttribute)
+            if (source.mAttribute && mAttributes++ == mListing[source.mItem].mDefaultAttribute)
                 mItems[source.mItem].mKind = KindOf(sdk::KZelCheckedCast<sdk::KZelNodeAttribute>(source.mObject));
+            if (!source.mChild)
+                continue;
             // Only a node met before can be one of the item's own ancestors.
-            if (source.mChild && (mIds.Find(source.mChild) < 0 || !Encloses(source.mItem, source.mChild)))
-                Add(source.mChild, source.mItem);
+            const std::pair<int, bool> id = mIds.Insert(source.mChild);
+            if (id.second || !Encloses(source.mItem, source.mChild))
+                Add(source, id.first);
         }
     }
 
@@ -414,28 +469,73 @@ private:
         mOpen = -1;
     }
 
-    void Add(sdk::KZelNode* node, int parent)
+    /// The memory that reading the children's default attribute index goes through, fetched
+    /// one link at a time for the whole run, so that the reads themselves find it at hand.
+    void FetchDefaultAttributes()
     {
-        const char* name = node->GetName();
+        sdk::KZelPropertyEntry* entries[kBatch];
+        size_t count = 0;
+        for (const Source& source : mSources) {
+            if (!source.mChild)
+                continue;
+            const sdk::KZelPropertyHandle& handle = source.mChild->DefaultAttributeIndex.GetPropertyHandle();
+            entries[count] = handle.GetPage() ? handle.GetPage()->GetPropertyEntry(handle.GetId()) : nullptr;
+            __builtin_prefetch(entries[count++]);
+        }
+        const sdk::KZelPropertyValue* values[kBatch];
+        for (size_t i = 0; i < count; ++i) {
+            values[i] = entries[i] ? entries[i]->Get(static_cast<const sdk::KZelPropertyValue*>(nullptr)) : nullptr;
+            __builtin_prefetch(values[i]);
+        }
+        for (size_t i = 0; i < count; ++i) {
+            if (values[i])
+                __builtin_prefetch(values[i]->GetData());
+        }
+    }
+
+    /// What the child's own listing will need of the child node, read while the node's
+    /// record and page are fresh. The default attribute's index is read only from a node that
+    /// has a source, which any attribute is.
+    static void ReadChildCounts(Source& source)
+    {
+        source.mSourceCount = source.mRecord ? source.mRecord->GetSrcCount(nullptr) : 0;
+        if (source.mSourceCount > 0)
+            source.mDefaultAttribute = source.mChild->GetDefaultNodeAttributeIndex();
+    }
+
+    void Add(const Source& source, int id)
+    {
+        const char* name = source.mChild->GetName();
         const size_t length = std::strlen(name);
-        mItems.push_back({node, mIds.Insert(node).first, parent, 0, 0, static_cast<uint32_t>(mNames.size()),
-                          static_cast<uint32_t>(length), NodeKind(), kUnread});
+        mItems.push_back({source.mChild, id, 0, 0, static_cast<uint32_t>(mNames.size()), static_cast<uint32_t>(length),
+                          NodeKind()});
+        mListing.push_back({source.mRecord, source.mItem, source.mSourceCount, source.mDefaultAttribute});
         mNames.append(name, length + 1);
     }
 
     /// Whether the node is the item's or one of its ancestors'.
     bool Encloses(int item, const sdk::KZelNode* node) const
     {
-        for (; item >= 0; item = mItems[item].mParent) {
+        for (; item >= 0; item = mListing[item].mParent) {
             if (mItems[item].mNode == node)
                 return true;
         }
         return false;
     }
 
-    static constexpr int kUnread = -2;
+    /// Per item, what listing its children needs.
+    struct Listing
+    {
+        /// The record of the node's root property, through which its sources are listed.
+        sdk::KZelPropertyConnect* mConnect;
+        int mParent;
+        int mSourceCount;
+        /// Read with the source count, from a node that has a source.
+        int mDefaultAttribute;
+    };
 
     std::vector<Item> mItems;
+    std::vector<Listing> mListing;
     std::string mNames;
     PointerIds mIds;
     std::vector<Source> mSources;
@@ -451,37 +551,36 @@ private:
 class KMotionImportContext::Matching
 {
 public:
-    Matching(std::vector<KTransformNode*> candidates, bool caseSensitive, bool opticalModels, int nodeCount)
-        : mCandidates(std::move(candidates)), mCaseSensitive(caseSensitive), mOpticalModels(opticalModels),
+    /// The candidates are the set's transform-node sources, in order.
+    Matching(const KObject* set, bool caseSensitive, bool opticalModels, int nodeCount)
+        : mCaseSensitive(caseSensitive), mOpticalModels(opticalModels),
           mModelOf(static_cast<size_t>(nodeCount), nullptr)
     {
-        mCandidateNames.reserve(mCandidates.size());
-        mCandidateKinds.reserve(mCandidates.size());
-        mModelIds.reserve(mCandidates.size());
-        for (KTransformNode* model : mCandidates) {
-            mModelIds.push_back(mModelIdOf.Insert(model).first);
-            mCandidateKinds.push_back(KindOf(model));
-            ReadNames(model);
-        }
+        const int count = set->GetSrcCount();
+        mCandidates.reserve(static_cast<size_t>(count));
+        mCandidateNames.reserve(static_cast<size_t>(count));
+        mCandidateKinds.reserve(static_cast<size_t>(count));
+        mModelIds.reserve(static_cast<size_t>(count));
+        mModelIdOf.Reserve(static_cast<size_t>(count));
+        // Most often every node finds a model or every model a node.
+        mNodes.reserve(static_cast<size_t>(std::min(nodeCount, count)));
+        mModels.reserve(mNodes.capacity());
+        // An object name and a label each, as the scene's names are reserved for.
+        mNameText.reserve(static_cast<size_t>(count) * 2 * kNameRoom);
+        for (int begin = 0; begin < count; begin += kBatch)
+            ReadCandidates(set, begin, std::min(count, begin + static_cast<int>(kBatch)));
         mTaken.assign(static_cast<size_t>(mModelIdOf.Count()), false);
     }
 
-    /// The first remaining candidate whose name matches in the mode; -1 for none.
-    int Find(std::string_view name, int nameMode)
+    /// The first remaining candidate whose name matches the item's in the mode; -1 for none.
+    int Find(const Hierarchy& hierarchy, int item, int nameMode)
     {
-        const std::string_view searched = SearchedPart(name, nameMode);
-        if (searched.empty())
-            return -1;
-        if (nameMode != mIndexMode)
+        if (nameMode != mIndexMode) {
             BuildIndex(nameMode);
-        const uint64_t hash = NameHash(searched, mCaseSensitive);
-        for (size_t i = hash & (mSlots.size() - 1);; i = (i + 1) & (mSlots.size() - 1)) {
-            const Slot& slot = mSlots[i];
-            if (slot.mHead < 0)
-                return -1;
-            if (slot.mHash == hash && SameName(Key(slot.mHead, nameMode), searched, mCaseSensitive))
-                return FirstRemaining(slot.mHead);
+            FindNames(hierarchy, nameMode);
         }
+        const int head = mHeads[item];
+        return head < 0 ? -1 : FirstRemaining(head);
     }
 
     KTransformNode* Candidate(int candidate) const { return candidate < 0 ? nullptr : mCandidates[candidate]; }
@@ -501,18 +600,12 @@ public:
     KTransformNode* ModelOf(int nodeId) const { return nodeId < 0 ? nullptr : mModelOf[nodeId]; }
 
     /// The pair of an earlier matching: the model is taken and the node keeps its first model.
-    void Hold(int nodeId, KTransformNode* model)
-    {
-        const int modelId = mModelIdOf.Find(model);
-        if (modelId >= 0)
-            mTaken[modelId] = true;
-        if (nodeId >= 0 && !mModelOf[nodeId])
-            mModelOf[nodeId] = model;
-    }
+    void Hold(int nodeId, KTransformNode* model) { Hold(nodeId, model, mModelIdOf.Find(model)); }
 
-    void Take(int nodeId, sdk::KZelNode* node, KTransformNode* model)
+    /// The pair made now; the candidate the model was found as, -1 for another model.
+    void Take(int nodeId, sdk::KZelNode* node, KTransformNode* model, int candidate)
     {
-        Hold(nodeId, model);
+        Hold(nodeId, model, candidate >= 0 ? mModelIds[candidate] : mModelIdOf.Find(model));
         mNodes.push_back(node);
         mModels.push_back(model);
     }
@@ -532,12 +625,81 @@ private:
         uint32_t mLength[3];
     };
 
+    /// Eight slots to a cache line: a slot keeps only the hash bits its place does not tell,
+    /// and the names themselves decide.
     struct Slot
     {
-        uint64_t mHash;
+        uint32_t mCheck;
         /// The first candidate of the name; -1 for an empty slot.
         int mHead;
     };
+
+    static uint32_t Check(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
+
+    void Hold(int nodeId, KTransformNode* model, int modelId)
+    {
+        if (modelId >= 0)
+            mTaken[modelId] = true;
+        if (nodeId >= 0 && !mModelOf[nodeId])
+            mModelOf[nodeId] = model;
+    }
+
+    // The host's models are read a batch at a time, as the scene's nodes are.
+    static constexpr size_t kBatch = 64;
+
+    void ReadCandidates(const KObject* set, int begin, int end)
+    {
+        KPlug* sources[kBatch];
+        for (int i = begin; i < end; ++i)
+            __builtin_prefetch(sources[i - begin] = set->GetSrc(i));
+        const size_t first = mCandidates.size();
+        for (int i = begin; i < end; ++i) {
+            if (auto* model = dynamic_cast<KTransformNode*>(sources[i - begin])) {
+                mCandidates.push_back(model);
+                __builtin_prefetch(model->GetObjectName());
+                mModelIdOf.Prefetch(model);
+            }
+        }
+        for (size_t candidate = first; candidate < mCandidates.size(); ++candidate) {
+            KTransformNode* model = mCandidates[candidate];
+            mModelIds.push_back(mModelIdOf.Insert(model).first);
+            mCandidateKinds.push_back(KindOf(model));
+            ReadNames(model);
+        }
+    }
+
+    /// The first candidate of each item's name in the mode (-1 for none), looked up a batch
+    /// of items at a time so that the index's slots are fetched together.
+    void FindNames(const Hierarchy& hierarchy, int nameMode)
+    {
+        const size_t count = static_cast<size_t>(hierarchy.ItemCount());
+        mHeads.assign(count, -1);
+        uint64_t hashes[kBatch];
+        for (size_t begin = 0; begin < count; begin += kBatch) {
+            const size_t end = std::min(count, begin + kBatch);
+            for (size_t item = begin; item < end; ++item) {
+                const std::string_view searched = SearchedPart(hierarchy.NameView(item), nameMode);
+                hashes[item - begin] = NameHash(searched, mCaseSensitive);
+                __builtin_prefetch(&mSlots[hashes[item - begin] & (mSlots.size() - 1)]);
+            }
+            for (size_t item = begin; item < end; ++item) {
+                const std::string_view searched = SearchedPart(hierarchy.NameView(item), nameMode);
+                if (!searched.empty())
+                    mHeads[item] = FindHead(searched, hashes[item - begin], nameMode);
+            }
+        }
+    }
+
+    int FindHead(std::string_view searched, uint64_t hash, int nameMode) const
+    {
+        for (size_t i = hash & (mSlots.size() - 1);; i = (i + 1) & (mSlots.size() - 1)) {
+            const Slot& slot = mSlots[i];
+            if (slot.mHead < 0)
+                return -1;
+            if (slot.mCheck == Check(hash) && SameName(Key(slot.mHead, nameMode), searched, mCaseSensitive))
+                return slot.mHead;
+        }
+    }
 
     void ReadNames(KTransformNode* model)
     {
@@ -581,11 +743,11 @@ private:
             const uint64_t hash = NameHash(key, mCaseSensitive);
             size_t i = hash & (capacity - 1);
             while (mSlots[i].mHead >= 0 &&
-                   !(mSlots[i].mHash == hash && SameName(Key(mSlots[i].mHead, nameMode), key, mCaseSensitive)))
+                   !(mSlots[i].mCheck == Check(hash) && SameName(Key(mSlots[i].mHead, nameMode), key, mCaseSensitive)))
                 i = (i + 1) & (capacity - 1);
             const int head = mSlots[i].mHead;
             if (head < 0) {
-                mSlots[i] = {hash, candidate};
+                mSlots[i] = {Check(hash), candidate};
                 mFirst[candidate] = mLast[candidate] = candidate;
             } else {
                 mNext[mLast[head]] = candidate;
@@ -616,26 +778,14 @@ private:
 
     int mIndexMode = -1;
     std::vector<Slot> mSlots;
+    /// Per item of the hierarchy, the first candidate of its name in the index's mode.
+    std::vector<int> mHeads;
     /// Per candidate, the next of the same name; per first candidate of a name, the last and
     /// the first not taken.
     std::vector<int> mNext;
     std::vector<int> mLast;
     std::vector<int> mFirst;
 };
-
-namespace {
-
-std::vector<KTransformNode*> TransformNodesOf(const KObject* set)
-{
-    std::vector<KTransformNode*> models;
-    for (int i = 0, count = set->GetSrcCount(); i < count; ++i) {
-        if (auto* model = dynamic_cast<KTransformNode*>(set->GetSrc(i)))
-            models.push_back(model);
-    }
-    return models;
-}
-
-} // namespace
 
 int KMotionImportContext::MatchModels(KObject* targets, sdk::KZelScene* scene, int nameModeLimit,
                                       bool matchThroughChildren, bool ignoreModelType, bool looseHierarchy,
@@ -644,8 +794,7 @@ int KMotionImportContext::MatchModels(KObject* targets, sdk::KZelScene* scene, i
     if (!targets || !scene || !scene->GetRootNode())
         return 0;
     const Hierarchy hierarchy(scene->GetRootNode());
-    Matching matching(TransformNodesOf(targets), ZelAM_MatchModelsCaseSensitive(), mOpticalModels,
-                      hierarchy.NodeCount());
+    Matching matching(targets, ZelAM_MatchModelsCaseSensitive(), mOpticalModels, hierarchy.NodeCount());
     matching.mMatchThroughChildren = matchThroughChildren;
     matching.mIgnoreModelType = ignoreModelType;
     matching.mLooseHierarchy = looseHierarchy;
@@ -679,7 +828,7 @@ int KMotionImportContext::MatchNode(KObjectSet* candidates, KTransformNode* pare
     if (!candidates || !node || !matched)
         return 0;
     const Hierarchy hierarchy(node);
-    Matching matching(TransformNodesOf(candidates), caseSensitive, mOpticalModels, hierarchy.NodeCount());
+    Matching matching(candidates, caseSensitive, mOpticalModels, hierarchy.NodeCount());
     matching.mMatchThroughChildren = matchThroughChildren;
     matching.mIgnoreModelType = ignoreModelType;
     matching.mLooseHierarchy = looseHierarchy;
@@ -705,7 +854,7 @@ int KMotionImportContext::MatchNode(Matching& matching, const Hierarchy& hierarc
     KTransformNode* model = matching.ModelOf(entry.mNodeId);
     bool isMatched = model != nullptr;
     if (!isMatched) {
-        const int candidate = matching.Find(hierarchy.NameView(entry), nameMode);
+        const int candidate = matching.Find(hierarchy, item, nameMode);
         model = matching.Candidate(candidate);
         if (model && (typeFree || matching.Accepts(candidate, entry.mKind))) {
             isMatched = matching.mLooseHierarchy || !parentMatch ||
@@ -718,7 +867,7 @@ int KMotionImportContext::MatchNode(Matching& matching, const Hierarchy& hierarc
             bool allPass = true;
             for (int i = 0; allPass && i < entry.mChildCount; ++i) {
                 const Hierarchy::Item& child = hierarchy[entry.mFirstChild + i];
-                const int childCandidate = matching.Find(hierarchy.NameView(child), nameMode);
+                const int childCandidate = matching.Find(hierarchy, entry.mFirstChild + i, nameMode);
                 KTransformNode* childModel = matching.Candidate(childCandidate);
                 allPass = childModel && (typeFree || matching.Accepts(childCandidate, child.mKind));
                 if (allPass && i == 0)
@@ -726,12 +875,13 @@ int KMotionImportContext::MatchNode(Matching& matching, const Hierarchy& hierarc
                 allPass = allPass && common && childModel->GetParent() == common;
             }
             if (allPass && common && (typeFree || matching.Accepts(common, entry.mKind))) {
+                // The candidate found nothing: the common parent is taken as the model it is.
                 model = common;
                 isMatched = true;
             }
         }
         if (isMatched)
-            matching.Take(entry.mNodeId, entry.mNode, model);
+            matching.Take(entry.mNodeId, entry.mNode, model, candidate);
     }
     if (!isMatched && !matching.mLooseHierarchy && parentMatch)
         return 0;

@@ -65,6 +65,36 @@ TEST(ReadAllOwnType, ReadsEveryKindOfValue)
              const bool values[] = {true, v != 0};
              e.FieldWriteArrayB(2, values);
          }},
+        {"byte array",
+         [](KZel& e, int v) {
+             const unsigned char values[] = {1, static_cast<unsigned char>(2 + v)};
+             e.FieldWriteArrayBytes(2, values);
+         }},
+        {"short array",
+         [](KZel& e, int v) {
+             const short values[] = {1, static_cast<short>(-2 - v)};
+             e.FieldWriteArrayShort(2, values);
+         }},
+        {"int array",
+         [](KZel& e, int v) {
+             const int values[] = {1, 2 + v};
+             e.FieldWriteArrayI(2, values);
+         }},
+        {"long array",
+         [](KZel& e, int v) {
+             const int64_t values[] = {1, 5000000000LL + v};
+             e.FieldWriteArrayLL(2, values);
+         }},
+        {"float array",
+         [](KZel& e, int v) {
+             const float values[] = {1.0f, 2.5f + static_cast<float>(v)};
+             e.FieldWriteArrayF(2, values);
+         }},
+        {"double array",
+         [](KZel& e, int v) {
+             const double values[] = {1.0, 2.25 + v};
+             e.FieldWriteArrayD(2, values);
+         }},
     };
     for (const bool binary : {true, false}) {
         for (const auto& kind : kinds) {

@@ -195,8 +195,10 @@ private:
         }
     }
 
+    // count by reference: it is the count the array read in the same call's other argument
+    // sets, and the order in which arguments are evaluated is the compiler's.
     template <class T>
-    bool Elements(const T* values, int count)
+    bool Elements(const T* values, const int& count)
     {
         if (!values) {
             Break("an array read answers a pointer");

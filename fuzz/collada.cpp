@@ -9,9 +9,15 @@
 
 #include "support/colladachecks.h"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    zelfuzz::Once<zelfuzz::Session>();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static zelfuzz::Session session;
+    auto& session = zelfuzz::Once<zelfuzz::Session>();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string broken = zeltest::BrokenColladaPromise(*session.mManager, session.mFolder.Path(), bytes);
     zelfuzz::Check(broken.empty(), broken);

@@ -6,16 +6,30 @@
 // the run's end, before the process-wide tables go.
 
 #include "manager/kzelsdkmanager.h"
+#include "support/leftbehind.h"
 #include "support/scratchfolder.h"
 
 #include <memory>
 
 namespace zelfuzz {
 
+/// Makes one object of every class the manager knows, then destroys what it made. What a class
+/// keeps for the whole process once its first object is made (its class default, the names of
+/// its properties interned) is then made before the first input: an input keeps no memory for
+/// a class no earlier input used, which libFuzzer would take for a possible leak and rerun.
+inline void MakeEveryClassOnce(zelsdk_2012_0::KZelSdkManager& manager)
+{
+    using zelsdk_2012_0::kZelClassId;
+    const zeltest::ObjectsAtStart before(manager);
+    for (kZelClassId id = manager.GetNextZelClass(kZelClassId()); id.IsValid(); id = manager.GetNextZelClass(id))
+        manager.CreateNewObjectFromClassId(id, "");
+    before.DestroyOthers();
+}
+
 /// One manager and one scratch folder for the whole run.
 struct Session
 {
-    Session() : mManager(zelsdk_2012_0::KZelSdkManager::Create()) {}
+    Session() : mManager(zelsdk_2012_0::KZelSdkManager::Create()) { MakeEveryClassOnce(*mManager); }
     ~Session() { mManager->Destroy(); }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

@@ -8,9 +8,17 @@
 
 #include <string>
 
+using Run = zelfuzz::CheckSession<zeltest::Zel7WriterCheck>;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    zelfuzz::Once<Run>();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static zelfuzz::CheckSession<zeltest::Zel7WriterCheck> session;
+    auto& session = zelfuzz::Once<Run>();
     const std::string broken = session.mCheck->Run(std::string(reinterpret_cast<const char*>(data), size));
     zelfuzz::Check(broken.empty(), broken);
     return 0;

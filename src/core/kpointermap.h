@@ -7,6 +7,18 @@
 #include <utility>
 #include <vector>
 
+// A probe chain's length follows the keys' addresses, which differ from run to run: a
+// coverage-guided fuzzer would take each new length for new behaviour. Where coverage is
+// counted, the probes stay out of line and outside the counters.
+#if defined(__has_feature)
+#if __has_feature(coverage_sanitizer)
+#define ZEL_UNCOUNTED_PROBES [[gnu::noinline]] __attribute__((no_sanitize("coverage")))
+#endif
+#endif
+#ifndef ZEL_UNCOUNTED_PROBES
+#define ZEL_UNCOUNTED_PROBES
+#endif
+
 namespace zelsdk_2012_0 {
 
 /// A map from pointers to small values for tables that hold every object of a large scene:
@@ -63,25 +75,15 @@ public:
         return slot.mKey ? &slot.mValue : nullptr;
     }
 
-    /// Removes the key; false when it is not there. The keys after it in its run move back,
-    /// so that no search ever stops short at the hole.
+    /// Removes the key; false when it is not there.
     bool Erase(const Key* key)
     {
         if (mSlots.empty())
             return false;
-        size_t hole = SlotOf(key);
+        const size_t hole = SlotOf(key);
         if (!mSlots[hole].mKey)
             return false;
-        const size_t mask = mSlots.size() - 1;
-        for (size_t next = (hole + 1) & mask; mSlots[next].mKey; next = (next + 1) & mask) {
-            const size_t home = Home(mSlots[next].mKey);
-            // The entry may fill the hole when its home is not between the hole and itself.
-            if (((next - home) & mask) >= ((next - hole) & mask)) {
-                mSlots[hole] = mSlots[next];
-                hole = next;
-            }
-        }
-        mSlots[hole] = Slot{};
+        CloseHole(hole);
         --mUsed;
         return true;
     }
@@ -112,20 +114,39 @@ private:
     };
     static constexpr size_t kMinCapacity = 16;
 
-    size_t Home(const Key* key) const
+    /// The key's first slot in a table of mask + 1 slots.
+    ZEL_UNCOUNTED_PROBES static size_t Home(const Key* key, size_t mask)
     {
         const uint64_t bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key) >> 3);
-        return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & (mSlots.size() - 1);
+        return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & mask;
     }
 
     /// The key's slot, or the free slot where it would go.
-    size_t SlotOf(const Key* key) const
+    ZEL_UNCOUNTED_PROBES size_t SlotOf(const Key* key) const
     {
+        const Slot* slots = mSlots.data();
         const size_t mask = mSlots.size() - 1;
-        size_t slot = Home(key);
-        while (mSlots[slot].mKey && mSlots[slot].mKey != key)
+        size_t slot = Home(key, mask);
+        while (slots[slot].mKey && slots[slot].mKey != key)
             slot = (slot + 1) & mask;
         return slot;
+    }
+
+    /// Empties the slot; the keys after it in its run move back, so that no search ever stops
+    /// short at the hole.
+    ZEL_UNCOUNTED_PROBES void CloseHole(size_t hole)
+    {
+        Slot* slots = mSlots.data();
+        const size_t mask = mSlots.size() - 1;
+        for (size_t next = (hole + 1) & mask; slots[next].mKey; next = (next + 1) & mask) {
+            const size_t home = Home(slots[next].mKey, mask);
+            // The entry may fill the hole when its home is not between the hole and itself.
+            if (((next - home) & mask) >= ((next - hole) & mask)) {
+                slots[hole] = slots[next];
+                hole = next;
+            }
+        }
+        slots[hole] = Slot{};
     }
 
     void Rehash(size_t capacity)

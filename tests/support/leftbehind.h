@@ -6,10 +6,10 @@
 // one input made can then reach the next, and a fuzzer sees no memory kept from input to input
 // (which it would take for a leak, and stop looking for leaks).
 
+#include "core/kpointermap.h"
 #include "manager/kzelsdkmanager.h"
 #include "scene/kzelscene.h"
 
-#include <set>
 #include <string>
 
 namespace zeltest {
@@ -42,7 +42,7 @@ public:
         : mManager(manager), mCount(manager.GetObjectCount())
     {
         for (int i = 0; i < manager.GetObjectCount(); ++i)
-            mKept.insert(manager.GetObject(i));
+            mKept.Emplace(manager.GetObject(i), true);
     }
 
     std::string Left() const { return ObjectsLeftBehind(mManager, mCount); }
@@ -54,7 +54,7 @@ public:
     {
         for (int i = mManager.GetObjectCount() - 1; i >= 0; --i) {
             zelsdk_2012_0::KZelObject* object = mManager.GetObject(i);
-            if (object && mKept.count(object) == 0 && !spared(object)) {
+            if (object && !mKept.Find(object) && !spared(object)) {
                 object->Destroy();
                 i = mManager.GetObjectCount();
             }
@@ -69,8 +69,9 @@ private:
     zelsdk_2012_0::KZelSdkManager& mManager;
     const int mCount;
     // Destroying objects leaves the manager's lists in address order, so what was there is
-    // known by identity, not by position.
-    std::set<const zelsdk_2012_0::KZelObject*> mKept;
+    // known by identity, not by position (and looked up without counting probes, which
+    // follow addresses that differ from run to run).
+    zelsdk_2012_0::KPointerMap<zelsdk_2012_0::KZelObject, bool> mKept;
 };
 
 } // namespace zeltest

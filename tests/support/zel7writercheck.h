@@ -15,6 +15,7 @@
 
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"
+#include "formats/native/kzelnativereader.h"
 #include "formats/native/kzelwriterzel7.h"
 #include "io/kzelexporter.h"
 #include "io/kzeliosettings.h"
@@ -130,35 +131,33 @@ private:
         using namespace zelsdk_2012_0;
         KZel reader;
         reader.Zel7Support(true);
-        ReadAll all(reader);
-        if (!all.Open(file))
-            return std::string("a written file opens: ") + reader.GetLastErrorString();
-        if (!all.Broken().empty())
-            return all.Broken();
-        std::string copy = file;
-        KZel engine;
-        engine.Zel7Support(true);
-        if (!engine.ProjectOpen(&copy[0], static_cast<uint32_t>(copy.size()), nullptr, false, true))
-            return "a written file opens again";
+        ReadAll all(reader, ReadAll::Reads::kOwnType);
         std::string broken;
-        if (!engine.FieldReadBegin("Objects") || !engine.FieldReadBlockBegin()) {
-            broken = "a written scene has objects";
-        } else if (engine.FieldGetInstanceCount("Model") != static_cast<int>(names.size())) {
+        if (!all.OpenWith(file, [&](KZel& engine) { broken = ModelNames(engine, names, binary); }))
+            return std::string("a written file opens: ") + reader.GetLastErrorString();
+        return all.Broken().empty() ? broken : all.Broken();
+    }
+
+    /// Empty when the open file's models carry the nodes' names, in order.
+    static std::string ModelNames(zelsdk_2012_0::KZel& engine, const std::vector<std::string>& names, bool binary)
+    {
+        if (!zelsdk_2012_0::KZelEnterBlock(engine, "Objects"))
+            return "a written scene has objects";
+        std::string broken;
+        if (engine.FieldGetInstanceCount("Model") != static_cast<int>(names.size()))
             broken = "every node has its model record";
-        } else {
-            for (int i = 0; i < static_cast<int>(names.size()) && broken.empty(); ++i) {
-                engine.FieldReadBegin("Model", i);
-                engine.FieldReadLL();
-                const std::string name = engine.FieldReadS();
-                engine.FieldReadEnd();
-                // In the text form "&quot;", "&lf;" and "&cr;" stand for characters of their own.
-                if (!binary && names[i].find('&') != std::string::npos)
-                    continue;
-                if (name != "Model::" + names[i])
-                    broken = "a model keeps its node's name: " + names[i];
-            }
+        for (int i = 0; i < static_cast<int>(names.size()) && broken.empty(); ++i) {
+            engine.FieldReadBegin("Model", i);
+            engine.FieldReadLL();
+            const std::string name = engine.FieldReadS();
+            engine.FieldReadEnd();
+            // In the text form "&quot;", "&lf;" and "&cr;" stand for characters of their own.
+            if (!binary && names[i].find('&') != std::string::npos)
+                continue;
+            if (name != "Model::" + names[i])
+                broken = "a model keeps its node's name: " + names[i];
         }
-        engine.ProjectClose();
+        zelsdk_2012_0::KZelLeaveBlock(engine);
         return broken;
     }
 

@@ -6,6 +6,10 @@
 // of what came back touches every byte handed out, so that a read past a buffer is seen, and
 // the promises of the reading interface are checked on the way (Broken() names the first one
 // that did not hold). The field engine's fuzz targets and its tests share this.
+//
+// A file a writer made is read once per value, with the read its stored type calls for: the
+// engine's own targets try every read on every kind of bytes already, and the writers' targets
+// would spend most of each input reading the fixed part of the file 25 times over.
 
 #include "fileio/kzel.h"
 #include "fileio/kzelfileheaderinfo.h"
@@ -21,10 +25,21 @@ namespace zeltest {
 class ReadAll
 {
 public:
-    explicit ReadAll(zelsdk_2012_0::KZel& engine) : mEngine(engine) {}
+    /// Every typed and array read of each value, or only the read of the value's own type.
+    enum class Reads { kEvery, kOwnType };
+
+    explicit ReadAll(zelsdk_2012_0::KZel& engine, Reads reads = Reads::kEvery) : mEngine(engine), mReads(reads) {}
 
     /// Opens the bytes from memory, reads every section, closes; answers whether it opened.
     bool Open(const std::string& bytes, bool checkCrc = false)
+    {
+        return OpenWith(bytes, [](zelsdk_2012_0::KZel&) {}, checkCrc);
+    }
+
+    /// As Open, with atStart(engine) run first on the opened file, which it leaves where it
+    /// found it: at the start of the main section.
+    template <typename AtStart>
+    bool OpenWith(const std::string& bytes, const AtStart& atStart, bool checkCrc = false)
     {
         zelsdk_2012_0::KZelFileHeaderInfo info;
         // The engine reads the caller's block in place: a block of exactly its size lets the
@@ -33,6 +48,7 @@ public:
         const bool opened = mEngine.ProjectOpen(copy.empty() ? nullptr : copy.data(), static_cast<uint32_t>(copy.size()),
                                                 nullptr, checkCrc, true, &info);
         if (opened) {
+            atStart(mEngine);
             Block();
             for (int i = 0; i < mEngine.ProjectGetExtensionSectionCount(); ++i) {
                 mEngine.ProjectCloseSection();
@@ -75,6 +91,19 @@ private:
             return;
         const int count = mEngine.FieldReadGetCount();
         mValues += static_cast<uint64_t>(count);
+        if (mReads == Reads::kOwnType)
+            OwnTypes(count);
+        else
+            EveryType(field, instance, count);
+        if (mEngine.FieldReadIsBlock() && mEngine.FieldReadBlockBegin()) {
+            Block();
+            mEngine.FieldReadBlockEnd();
+        }
+        mEngine.FieldReadEnd();
+    }
+
+    void EveryType(int field, int instance, int count)
+    {
         for (int pass = 0; pass < kScalarPasses; ++pass) {
             mEngine.FieldReadBegin(field, instance);
             for (int v = 0; v <= count; ++v)
@@ -86,11 +115,33 @@ private:
                 if (!Array(pass))
                     mEngine.FieldReadCH(); // not an array of this type: step over it
         }
-        if (mEngine.FieldReadIsBlock() && mEngine.FieldReadBlockBegin()) {
-            Block();
-            mEngine.FieldReadBlockEnd();
+    }
+
+    /// Each value (and one past the last) with the scalar or array read of its type code; a
+    /// text file's values are texts, or arrays ('a') read as numbers.
+    void OwnTypes(int count)
+    {
+        for (int v = 0; v <= count; ++v) {
+            switch (mEngine.FieldReadGetType()) {
+            case 'C': Scalar(0); break;
+            case 'Z': Scalar(3); break;
+            case 'Y': Scalar(4); break;
+            case 'I': Scalar(6); break;
+            case 'L': Scalar(8); break;
+            case 'F': Scalar(10); break;
+            case 'D': Scalar(11); break;
+            case 'R': Scalar(13); break;
+            case 'c': Array(0); break;
+            case 'b': Array(2); break;
+            case 'h': Array(3); break;
+            case 'i': Array(5); break;
+            case 'l': Array(7); break;
+            case 'f': Array(9); break;
+            case 'd':
+            case 'a': Array(10); break;
+            default: Scalar(1); break;
+            }
         }
-        mEngine.FieldReadEnd();
     }
 
     void Add(uint64_t value) { mSum = mSum * 31 + value; }
@@ -144,8 +195,10 @@ private:
         }
     }
 
+    // count by reference: it is the count the array read in the same call's other argument
+    // sets, and the order in which arguments are evaluated is the compiler's.
     template <class T>
-    bool Elements(const T* values, int count)
+    bool Elements(const T* values, const int& count)
     {
         if (!values) {
             Break("an array read answers a pointer");
@@ -184,6 +237,7 @@ private:
     }
 
     zelsdk_2012_0::KZel& mEngine;
+    const Reads mReads;
     uint64_t mSum = 0;
     uint64_t mValues = 0;
     std::string mBroken;

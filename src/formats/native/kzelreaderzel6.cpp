@@ -43,7 +43,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -517,11 +516,9 @@ void KZelReaderZel6Impl::FixUpScene(KZelScene& scene)
     for (size_t i = 0; i + 1 < switchers.size(); ++i)
         destroy(*switchers[i]);
     // The node set forgets what is gone.
-    std::unordered_set<const KZelObject*> alive;
-    for (int i = 0; i < mManager.GetObjectCount(); ++i)
-        alive.insert(mManager.GetObject(i));
+    const KPointerMap<KZelObject, bool> alive = KZelNativeLiveObjects(mManager);
     for (int i = mNodeSet.GetCount() - 1; i >= 0; --i) {
-        if (!alive.count(reinterpret_cast<const KZelObject*>(static_cast<uintptr_t>(mNodeSet.GetFromIndex(i)))))
+        if (!alive.Find(reinterpret_cast<const KZelObject*>(static_cast<uintptr_t>(mNodeSet.GetFromIndex(i)))))
             mNodeSet.RemoveFromIndex(i);
     }
     scene.ReindexMaterialConnections();

@@ -380,7 +380,7 @@ bool KZelReaderZel7Impl::MainRead(KZelDocument* document, KZel* engine)
         manager->EmitPluginsEvent(KZelEventPreImport(document));
     mTemplates.Clear();
     mObjectIds.clear();
-    mObjectToId.clear();
+    mObjectToId.Clear();
     mRuntimeClasses = 0;
 
     KZel* const held = mZel;

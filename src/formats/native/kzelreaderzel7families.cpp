@@ -541,6 +541,17 @@ const KZel7SceneStep* KZel7ReadFamilies::FixUps(int& count)
     return kFixUps;
 }
 
+KPointerMap<KZelObject, bool> KZelNativeLiveObjects(const KZelSdkManager& manager)
+{
+    KPointerMap<KZelObject, bool> live;
+    live.Reserve(static_cast<size_t>(manager.GetObjectCount()));
+    for (int i = 0; i < manager.GetObjectCount(); ++i) {
+        if (const KZelObject* object = manager.GetObject(i))
+            live.Emplace(object, true);
+    }
+    return live;
+}
+
 void KZelConvertOlderMaterial(KZelObject& material)
 {
     const auto colour = [&](const char* older, const char* colourName, const char* factorName) {

@@ -3,6 +3,7 @@
 // Internal: not part of the interface.
 
 #include "core/karraytemplate.h"
+#include "core/kpointermap.h"
 #include "core/kstring.h"
 #include "fileio/kzelfileheaderinfo.h"
 #include "formats/native/kzelnativeproperties.h"
@@ -286,7 +287,7 @@ public:
     KZelObject* ReadNodeAttribute(const KZel7Record& record);
     void RegisterObject(int64_t id, KZelObject* object);
     void RegisterAndConnectObject(int64_t id, KZelObject* object, KZelObject* container);
-    void ForgetObject(KZelObject* object);
+    void ForgetObject(const KZelObject* object);
     /// 0 in a scene: its root node; else the object read under the id, or null.
     KZelObject* FindObject(int64_t id) const;
     /// Create-or-clone of one class: a referenced object of the class is cloned (or used
@@ -347,7 +348,7 @@ public:
     KFile* mStreamView = nullptr;
 
     std::unordered_map<int64_t, KZelObject*> mObjectIds;
-    std::unordered_map<const KZelObject*, int64_t> mObjectToId;
+    KPointerMap<KZelObject, int64_t> mObjectToId;
     /// The nodes of "Model" records by name, in byte order.
     std::multimap<std::string, KZelNode*> mNodeNames;
     KZelPropertyTemplates mTemplates;

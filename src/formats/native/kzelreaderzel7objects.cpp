@@ -4,6 +4,7 @@
 
 #include "fileio/kzel.h"
 #include "formats/native/kzelreaderzel7.h"
+#include "formats/native/kzelnativereader.h"
 #include "formats/native/kzelreaderzel7impl.h"
 #include "io/kzelreader.h"
 #include "manager/kzelsdkmanager.h"
@@ -16,7 +17,6 @@
 #include "core/kzelprogress.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace zelsdk_2012_0 {
 
@@ -39,10 +39,10 @@ void KZelReaderZel7Impl::RegisterObject(int64_t id, KZelObject* object)
     if (!object)
         return;
     // The first pair stays: a later record of the same id, or the same object, adds none.
-    if (mObjectIds.count(id) || mObjectToId.count(object))
+    if (mObjectIds.count(id) || mObjectToId.Find(object))
         return;
     mObjectIds.emplace(id, object);
-    mObjectToId.emplace(object, id);
+    mObjectToId.Emplace(object, id);
 }
 
 void KZelReaderZel7Impl::RegisterAndConnectObject(int64_t id, KZelObject* object, KZelObject* container)
@@ -52,15 +52,15 @@ void KZelReaderZel7Impl::RegisterAndConnectObject(int64_t id, KZelObject* object
         container->GetRootProperty().ConnectSrcObject(object);
 }
 
-void KZelReaderZel7Impl::ForgetObject(KZelObject* object)
+void KZelReaderZel7Impl::ForgetObject(const KZelObject* object)
 {
-    const auto found = mObjectToId.find(object);
-    if (found == mObjectToId.end())
+    const int64_t* found = mObjectToId.Find(object);
+    if (!found)
         return;
-    const auto id = mObjectIds.find(found->second);
+    const auto id = mObjectIds.find(*found);
     if (id != mObjectIds.end() && id->second == object)
         mObjectIds.erase(id);
-    mObjectToId.erase(found);
+    mObjectToId.Erase(object);
 }
 
 KZelObject* KZelReaderZel7Impl::FindObject(int64_t id) const
@@ -73,21 +73,16 @@ KZelObject* KZelReaderZel7Impl::FindObject(int64_t id) const
 
 void KZelReaderZel7Impl::ForgetDestroyedObjects()
 {
-    std::unordered_set<const KZelObject*> alive;
-    for (int i = 0; i < mManager.GetObjectCount(); ++i)
-        alive.insert(mManager.GetObject(i));
-    for (auto it = mObjectToId.begin(); it != mObjectToId.end();) {
-        if (alive.count(it->first)) {
-            ++it;
-            continue;
-        }
-        const auto id = mObjectIds.find(it->second);
-        if (id != mObjectIds.end() && id->second == it->first)
-            mObjectIds.erase(id);
-        it = mObjectToId.erase(it);
-    }
+    const KPointerMap<KZelObject, bool> alive = KZelNativeLiveObjects(mManager);
+    std::vector<const KZelObject*> gone;
+    mObjectToId.ForEach([&](const KZelObject* object, int64_t) {
+        if (!alive.Find(object))
+            gone.push_back(object);
+    });
+    for (const KZelObject* object : gone)
+        ForgetObject(object);
     for (auto it = mNodeNames.begin(); it != mNodeNames.end();)
-        it = alive.count(it->second) ? std::next(it) : mNodeNames.erase(it);
+        it = alive.Find(it->second) ? std::next(it) : mNodeNames.erase(it);
 }
 
 // ---------------------------------------------------------------------------------------

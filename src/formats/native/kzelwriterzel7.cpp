@@ -108,10 +108,10 @@ int64_t KZelWriterZel7Impl::GetObjectId(const KZelObject* object)
 {
     if (!object || (mScene && object == mScene->GetRootNode()))
         return 0;
-    auto found = mIds.emplace(object, mNextId);
+    const auto found = mIds.Emplace(object, mNextId);
     if (found.second)
         ++mNextId;
-    return found.first->second;
+    return *found.first;
 }
 
 bool KZelWriterZel7Impl::WriteObjectHeader(KZelObject& object, const char* recordName, const char* subType)
@@ -222,7 +222,7 @@ bool KZelWriterZel7Impl::MainWrite(KZelDocument* document, KZel* fieldEngine)
         mError.SetLastErrorID(KZelWriter::eFileNotCreated);
 
     // Every write numbers its objects and counts its types afresh.
-    mIds.clear();
+    mIds.Clear();
     mNextId = 1;
     mDefinitions.Clear();
     mCancelled = false;

@@ -3,6 +3,7 @@
 // Internal: not part of the interface.
 
 #include "core/karraytemplate.h"
+#include "core/kpointermap.h"
 #include "core/kstring.h"
 #include "formats/native/kzelnativewriter.h"
 #include "manager/kzelclassid.h"
@@ -253,7 +254,7 @@ public:
     KZelScene* mScene = nullptr;
     KTypeDefinition mDefinitions;
     std::unique_ptr<KTypeWriteReferences> mReferences;
-    std::unordered_map<const KZelObject*, int64_t> mIds;
+    KPointerMap<KZelObject, int64_t> mIds;
     int64_t mNextId = 1;
 
     // The collapse of external documents.

@@ -74,12 +74,12 @@ bool KZelPropertyPage::IsConnectedDst(int id, KZelPropertyPage* dstPage, int dst
 
 KArrayTemplate<KZelPropertyConnect*> KZelPropertyPage::GetConnectedItems() const
 {
-    // The map holds this page's own entries in id order; an item found in one is this page's.
+    // The table holds this page's own entries in id order; an item found in one is this page's.
     KArrayTemplate<KZelPropertyConnect*> items;
     const KZelPropertyConnect* none = nullptr;
-    for (auto it = mEntryMap.Begin(); it != mEntryMap.End(); ++it) {
-        const int id = it->GetKey();
-        const KZelPropertyEntry* entry = it->GetValue();
+    for (const KZelPropertyEntryMap::RecordType* record = mEntryMap.Minimum(); record; record = record->Successor()) {
+        const int id = record->GetKey();
+        const KZelPropertyEntry* entry = record->GetValue();
         KZelPropertyConnect* connect = entry->Get(none);
         if (!connect || (id != 0 && entry->GetParentId() == -1))
             continue;

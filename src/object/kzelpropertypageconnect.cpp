@@ -7,9 +7,10 @@ namespace zelsdk_2012_0 {
 
 KZelPropertyConnect* KZelPropertyPage::FindOwnConnect(int id) const
 {
-    KZelPropertyPage* holder = nullptr;
-    KZelPropertyConnect* connect = FindPropertyItem<KZelPropertyConnect>(id, &holder);
-    return holder == this ? connect : nullptr;
+    // A connect item found farther along the chain is never this page's: no need to walk it.
+    const KZelPropertyEntryMap::RecordType* record = mEntryMap.Find(id);
+    const KZelPropertyConnect* none = nullptr;
+    return record ? record->GetValue()->Get(none) : nullptr;
 }
 
 // An entry that only inherited a connect item gets a new, empty one.

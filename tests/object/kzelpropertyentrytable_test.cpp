@@ -1,13 +1,12 @@
 #include "object/kzelpropertyentrytable.h"
 
-#include "core/kzelmemoryallocator.h"
-#include "../support/scopedallocationhooks.h"
+#include "support/largestblock.h"
+#include "support/scopedallocationhooks.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <random>
@@ -145,36 +144,19 @@ TEST(KZelPropertyEntryTable, AFailedAllocationChangesNothing)
     value->DecRef();
 }
 
-size_t gLargestBlock = 0;
-
-void* RecordingMalloc(size_t size)
-{
-    gLargestBlock = std::max(gLargestBlock, size);
-    return std::malloc(size);
-}
-
-void* RecordingRealloc(void* block, size_t size)
-{
-    gLargestBlock = std::max(gLargestBlock, size);
-    return std::realloc(block, size);
-}
-
 TEST(KZelPropertyEntryTable, FarApartIdsNeverMakeALargeBlock)
 {
-    gLargestBlock = 0;
-    SetMallocHandler(&RecordingMalloc);
-    SetReallocHandler(&RecordingRealloc);
+    size_t largest = 0;
     {
+        const zeltest::ScopedLargestBlock recording;
         Table table;
         for (int i = 0; i < 40; ++i)
             table.Emplace(i * 50000000, 0, nullptr, nullptr, nullptr);
         table.Emplace(INT_MAX - 1, 0, nullptr, nullptr, nullptr);
         EXPECT_EQ(table.GetSize(), 41);
+        largest = recording.Largest();
     }
-    const KZelDefaultMemoryAllocator defaults;
-    SetMallocHandler(defaults.mMallocHandler);
-    SetReallocHandler(defaults.mReallocHandler);
-    EXPECT_LT(gLargestBlock, 4096u) << "41 entries, whatever their ids";
+    EXPECT_LT(largest, 4096u) << "41 entries, whatever their ids";
 }
 
 } // namespace

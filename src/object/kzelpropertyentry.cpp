@@ -419,19 +419,6 @@ KZelPropertyEntry::~KZelPropertyEntry()
     Set(static_cast<KZelPropertyConnect*>(nullptr));
 }
 
-KZelPropertyEntry* KZelPropertyEntry::Create(int parentId, KZelPropertyInfo* info, KZelPropertyValue* value,
-                                             KZelPropertyConnect* connect)
-{
-    void* memory = ZelSdkMalloc(sizeof(KZelPropertyEntry));
-    return memory ? new (memory) KZelPropertyEntry(parentId, info, value, connect) : nullptr;
-}
-
-void KZelPropertyEntry::Destroy()
-{
-    this->~KZelPropertyEntry();
-    ZelSdkFree(this);
-}
-
 namespace {
 
 template <typename Item>

@@ -265,16 +265,11 @@ private:
 };
 
 /// One property id on one page: its items (a null item is read from the instance-of
-/// chain), its parent id and its flags. Owned by its page; holds one reference on each item.
+/// chain), its parent id and its flags. Made and destroyed by its page's entry table, which
+/// keeps it in place while it lives; holds one reference on each item.
 class KZelPropertyEntry
 {
 public:
-    /// Flags word 0. Null when memory runs out.
-    static KZelPropertyEntry* Create(int parentId, KZelPropertyInfo* info, KZelPropertyValue* value,
-                                     KZelPropertyConnect* connect);
-    /// Releases the info, the value and the connect, then frees the entry.
-    void Destroy();
-
     KZelPropertyInfo* Get(const KZelPropertyInfo*) const { return mInfo; }
     KZelPropertyValue* Get(const KZelPropertyValue*) const { return mValue; }
     KZelPropertyConnect* Get(const KZelPropertyConnect*) const { return mConnect; }
@@ -293,7 +288,10 @@ public:
     bool IsEmpty() const;
 
 private:
+    friend class KZelPropertyEntryTable;
+    /// Flags word 0.
     KZelPropertyEntry(int parentId, KZelPropertyInfo* info, KZelPropertyValue* value, KZelPropertyConnect* connect);
+    /// Releases the info, the value and the connect.
     ~KZelPropertyEntry();
     KZelPropertyEntry(const KZelPropertyEntry&) = delete;
     KZelPropertyEntry& operator=(const KZelPropertyEntry&) = delete;

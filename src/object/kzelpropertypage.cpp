@@ -12,117 +12,9 @@
 namespace zelsdk_2012_0 {
 
 // ---------------------------------------------------------------------------------------
-// Record blocks
-
-struct KBlockAllocator::Block
-{
-    Block* mNext;
-    char* mFirst;
-    char* mNextFree;
-    char* mEnd;
-};
-
-KBlockAllocator::KBlockAllocator(size_t recordSize)
-    : mRecordSize(recordSize < sizeof(void*) ? sizeof(void*) : recordSize),
-      mHead(nullptr),
-      mTotal(0),
-      mFreeRecords(nullptr)
-{
-}
-
-KBlockAllocator::KBlockAllocator(const KBlockAllocator& other) : KBlockAllocator(other.mRecordSize) {}
-
-KBlockAllocator::KBlockAllocator(KBlockAllocator&& other) noexcept
-    : mRecordSize(other.mRecordSize), mHead(other.mHead), mTotal(other.mTotal), mFreeRecords(other.mFreeRecords)
-{
-    other.mHead = nullptr;
-    other.mTotal = 0;
-    other.mFreeRecords = nullptr;
-}
-
-KBlockAllocator& KBlockAllocator::operator=(KBlockAllocator&& other) noexcept
-{
-    if (this != &other) {
-        FreeBlocks();
-        mRecordSize = other.mRecordSize;
-        mHead = other.mHead;
-        mTotal = other.mTotal;
-        mFreeRecords = other.mFreeRecords;
-        other.mHead = nullptr;
-        other.mTotal = 0;
-        other.mFreeRecords = nullptr;
-    }
-    return *this;
-}
-
-KBlockAllocator::~KBlockAllocator() { FreeBlocks(); }
-
-void KBlockAllocator::FreeBlocks()
-{
-    while (mHead) {
-        Block* next = mHead->mNext;
-        ZelSdkFree(mHead);
-        mHead = next;
-    }
-    mTotal = 0;
-    mFreeRecords = nullptr;
-}
-
-void KBlockAllocator::Reserve(size_t count)
-{
-    // The records start right after the block header, which keeps them aligned as malloc
-    // aligns the block.
-    static_assert(sizeof(Block) % alignof(std::max_align_t) == 0, "records follow the header");
-    if (count == 0 || count > (SIZE_MAX - sizeof(Block)) / mRecordSize)
-        return;
-    Block* block = static_cast<Block*>(ZelSdkMalloc(sizeof(Block) + count * mRecordSize));
-    if (!block)
-        return;
-    block->mFirst = reinterpret_cast<char*>(block + 1);
-    block->mNextFree = block->mFirst;
-    block->mEnd = block->mFirst + count * mRecordSize;
-    block->mNext = mHead;
-    mHead = block;
-    mTotal += count;
-}
-
-void* KBlockAllocator::AllocateRecords(size_t count)
-{
-    if (count == 1 && mFreeRecords) {
-        void* record = mFreeRecords;
-        std::memcpy(&mFreeRecords, record, sizeof(void*));
-        return record;
-    }
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        for (Block* block = mHead; block; block = block->mNext) {
-            if (static_cast<size_t>(block->mEnd - block->mNextFree) / mRecordSize >= count) {
-                void* records = block->mNextFree;
-                block->mNextFree += count * mRecordSize;
-                return records;
-            }
-        }
-        const size_t growth = mTotal / 8 == 0 ? 2 : mTotal / 8;
-        Reserve(count > growth ? count : growth);
-    }
-    return nullptr;
-}
-
-void KBlockAllocator::FreeMemory(void* record)
-{
-    // Kept for the next record: a page that makes and drops overrides again and again must
-    // not grow without bound.
-    if (!record)
-        return;
-    std::memcpy(record, &mFreeRecords, sizeof(void*));
-    mFreeRecords = record;
-}
-
-// ---------------------------------------------------------------------------------------
 // Construction and destruction
 
 namespace {
-
-const int kReservedRecords = 32;
 
 // An item made for an entry that could not be made is freed again.
 template <typename Item>
@@ -154,7 +46,6 @@ KZelPropertyPage::KZelPropertyPage(KZelPropertyPage* instanceOf)
       mNameCacheRevision(0),
       mNameCacheComplete(true)
 {
-    mEntryMap.Reserve(kReservedRecords);
     if (!instanceOf) {
         mIdGenerator = KZelPropertyIdGenerator::Create();
         return;
@@ -221,11 +112,7 @@ KZelPropertyPage::~KZelPropertyPage()
 {
     for (int i = 0; i < mInstances.GetCount(); ++i)
         DetachInstance(mInstances[i]);
-    for (auto it = mEntryMap.Begin(); it != mEntryMap.End(); ++it) {
-        KZelPropertyEntry* entry = it->GetValue();
-        it->GetValue() = nullptr;
-        entry->Destroy();
-    }
+    mEntryMap.Clear();
     if (mInstanceOf) {
         // The last instance takes this one's place.
         KArrayTemplate<KZelPropertyPage*>& siblings = mInstanceOf->mInstances;
@@ -239,7 +126,6 @@ KZelPropertyPage::~KZelPropertyPage()
     mInstanceOf = nullptr;
     mInstances.Clear();
     ReleaseNameCache();
-    mEntryMap.Clear();
 }
 
 // The instance keeps what it saw through this page: its values (copied), its infos (shared,
@@ -325,23 +211,13 @@ int KZelPropertyPage::GetMinimumPropertyId(int id, bool useNext) const
 
 KZelPropertyEntry* KZelPropertyPage::InsertEntry(int id, int parentId)
 {
-    KZelPropertyEntry* entry = KZelPropertyEntry::Create(parentId, nullptr, nullptr, nullptr);
-    if (entry && !mEntryMap.Insert(id, entry).mSecond) {
-        entry->Destroy();
-        return nullptr;
-    }
-    return entry;
+    return mEntryMap.Emplace(id, parentId, nullptr, nullptr, nullptr);
 }
 
 void KZelPropertyPage::EraseEntry(int id)
 {
-    KZelPropertyEntryMap::RecordType* record = mEntryMap.Find(id);
-    if (!record)
-        return;
-    // Out of the map before it goes, so nothing its destruction sets off can reach it.
-    KZelPropertyEntry* entry = record->GetValue();
-    mEntryMap.Remove(id);
-    entry->Destroy();
+    // Out of the table before it goes, so nothing its destruction sets off can reach it.
+    mEntryMap.Erase(id);
 }
 
 bool KZelPropertyPage::RemoveProperty(int id)
@@ -461,22 +337,18 @@ int KZelPropertyPage::AddItems(int parentId, KZelPropertyInfo* info, KZelPropert
                                KZelPropertyConnect* connect, bool copyTypeChildren, const TypeExpansion* expanding)
 {
     KZelPropertyEntry* entry = nullptr;
-    if (info && mIdGenerator->GetNextId() < INT_MAX)
-        entry = KZelPropertyEntry::Create(parentId, info, value, connect);
+    const int id = info && mIdGenerator->GetNextId() < INT_MAX ? mIdGenerator->GetNextIdAndInc() : -1;
+    if (id != -1)
+        entry = mEntryMap.Emplace(id, parentId, info, value, connect);
     if (!entry) {
         DestroyUnowned(info);
         DestroyUnowned(value);
         DestroyUnowned(connect);
         return -1;
     }
-    const int id = mIdGenerator->GetNextIdAndInc();
     KZelPropertyFlags flags;
     flags.ModifyFlags(ZelPropertyFlags::eZelPropertyFlagsAll, false);
     entry->Set(flags);
-    if (!mEntryMap.Insert(id, entry).mSecond) {
-        entry->Destroy();
-        return -1;
-    }
     const bool cached = mCreateOrFindScope != 0;
     if (cached)
         CacheName(parentId, info, id);

@@ -4,42 +4,12 @@
 #include "core/karraytemplate.h"
 #include "core/kredblacktree.h"
 #include "object/kzelpropertyentry.h"
+#include "object/kzelpropertyentrytable.h"
 
 #include <cstddef>
 #include <vector>
 
 namespace zelsdk_2012_0 {
-
-/// Record store of a page's entry map: records are carved from blocks that grow by an
-/// eighth of what is reserved, and all blocks are freed together. A removed record is kept
-/// for the next insertion.
-class KBlockAllocator
-{
-public:
-    explicit KBlockAllocator(size_t recordSize);
-    /// A copy starts without blocks: records belong to the tree that holds them.
-    KBlockAllocator(const KBlockAllocator& other);
-    KBlockAllocator(KBlockAllocator&& other) noexcept;
-    KBlockAllocator& operator=(KBlockAllocator&& other) noexcept;
-    KBlockAllocator& operator=(const KBlockAllocator&) = delete;
-    ~KBlockAllocator();
-
-    /// A new block of count records; nothing when memory runs out.
-    void Reserve(size_t count);
-    /// Room for count contiguous records, or null when memory runs out.
-    void* AllocateRecords(size_t count = 1);
-    void FreeMemory(void* record);
-    size_t GetRecordSize() const { return mRecordSize; }
-
-private:
-    struct Block;
-    void FreeBlocks();
-
-    size_t mRecordSize;
-    Block* mHead;
-    size_t mTotal;
-    void* mFreeRecords;
-};
 
 /// The property table of one thing that has properties: an object, the class default of an
 /// object class, or a data type. Properties form a tree under the root (id 0); each id maps
@@ -202,7 +172,7 @@ public:
     bool RemoveProperty(int id);
 
 private:
-    typedef KMap<int, KZelPropertyEntry*, KZelLessCompare<int>, KBlockAllocator> KZelPropertyEntryMap;
+    typedef KZelPropertyEntryTable KZelPropertyEntryMap;
 
     struct NameKey
     {

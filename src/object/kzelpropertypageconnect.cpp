@@ -7,9 +7,10 @@ namespace zelsdk_2012_0 {
 
 KZelPropertyConnect* KZelPropertyPage::FindOwnConnect(int id) const
 {
-    KZelPropertyPage* holder = nullptr;
-    KZelPropertyConnect* connect = FindPropertyItem<KZelPropertyConnect>(id, &holder);
-    return holder == this ? connect : nullptr;
+    // A connect item found farther along the chain is never this page's: no need to walk it.
+    const KZelPropertyEntryMap::RecordType* record = mEntryMap.Find(id);
+    const KZelPropertyConnect* none = nullptr;
+    return record ? record->GetValue()->Get(none) : nullptr;
 }
 
 // An entry that only inherited a connect item gets a new, empty one.
@@ -74,12 +75,12 @@ bool KZelPropertyPage::IsConnectedDst(int id, KZelPropertyPage* dstPage, int dst
 
 KArrayTemplate<KZelPropertyConnect*> KZelPropertyPage::GetConnectedItems() const
 {
-    // The map holds this page's own entries in id order; an item found in one is this page's.
+    // The table holds this page's own entries in id order; an item found in one is this page's.
     KArrayTemplate<KZelPropertyConnect*> items;
     const KZelPropertyConnect* none = nullptr;
-    for (auto it = mEntryMap.Begin(); it != mEntryMap.End(); ++it) {
-        const int id = it->GetKey();
-        const KZelPropertyEntry* entry = it->GetValue();
+    for (const KZelPropertyEntryMap::RecordType* record = mEntryMap.Minimum(); record; record = record->Successor()) {
+        const int id = record->GetKey();
+        const KZelPropertyEntry* entry = record->GetValue();
         KZelPropertyConnect* connect = entry->Get(none);
         if (!connect || (id != 0 && entry->GetParentId() == -1))
             continue;

@@ -15,10 +15,8 @@ class PropertyItems : public zeltest::PropertyPageTest
 // Infos made here are held by one entry, which releases them.
 struct HeldInfo
 {
-    explicit HeldInfo(KZelPropertyInfo* made) : info(made), entry(KZelPropertyEntry::Create(0, made, nullptr, nullptr))
-    {
-    }
-    ~HeldInfo() { entry->Destroy(); }
+    explicit HeldInfo(KZelPropertyInfo* made) : info(made), entry(entries.Emplace(0, 0, made, nullptr, nullptr)) {}
+    KZelPropertyEntryTable entries;
     KZelPropertyInfo* info;
     KZelPropertyEntry* entry;
 };
@@ -155,14 +153,15 @@ TEST_F(PropertyItems, EntriesCountTheirReferences)
 {
     KZelPropertyInfo* info = KZelPropertyInfo::Create("Shared", eZelTypeInt);
     KZelPropertyValue* value = KZelPropertyValue::Create(nullptr, eZelTypeInt);
-    KZelPropertyEntry* first = KZelPropertyEntry::Create(3, info, value, nullptr);
-    KZelPropertyEntry* second = KZelPropertyEntry::Create(3, info, nullptr, nullptr);
+    KZelPropertyEntryTable entries;
+    KZelPropertyEntry* first = entries.Emplace(1, 3, info, value, nullptr);
+    KZelPropertyEntry* second = entries.Emplace(2, 3, info, nullptr, nullptr);
     EXPECT_EQ(info->GetRef(), 2);
     EXPECT_EQ(value->GetRef(), 1);
     second->Set(info);
     EXPECT_EQ(info->GetRef(), 2) << "storing the item already held";
     EXPECT_EQ(first->GetParentId(), 3);
-    first->Destroy();
+    entries.Erase(1);
     EXPECT_EQ(info->GetRef(), 1);
     EXPECT_STREQ(second->Get(static_cast<KZelPropertyInfo*>(nullptr))->GetName(), "Shared");
 
@@ -174,7 +173,6 @@ TEST_F(PropertyItems, EntriesCountTheirReferences)
     EXPECT_TRUE(second->IsEmpty()) << "flag values without a mask do not count";
     second->Set(KZelPropertyFlags(Flags::eZelUser));
     EXPECT_FALSE(second->IsEmpty());
-    second->Destroy();
 }
 
 TEST_F(PropertyItems, FlagWordsMergeByMask)

@@ -3,6 +3,7 @@
 
 #include "components/iff/ifftestbytes.h"
 #include "support/iffwalk.h"
+#include "support/largestblock.h"
 #include "support/scratchfolder.h"
 
 #include <gtest/gtest.h>
@@ -327,44 +328,27 @@ TEST(FlChunkTest, ReadStringStopsAtZeroAndLineEnds)
     FlClose(file);
 }
 
-namespace {
-
-size_t gLargestBlock = 0;
-void* RecordingMalloc(size_t size)
-{
-    gLargestBlock = std::max(gLargestBlock, size);
-    return std::malloc(size);
-}
-void* RecordingRealloc(void* block, size_t size)
-{
-    gLargestBlock = std::max(gLargestBlock, size);
-    return std::realloc(block, size);
-}
-
-} // namespace
-
 TEST(FlChunkTest, HostileFilesGiveCodesWithoutLargeAllocations)
 {
     ScratchFolder folder;
     // A chunk that claims 0x7FFFFFF0 bytes in a file of 20.
     const std::string huge = "FOR4" + BE32(0x7FFFFFF8) + "TEST" + "BIG!" + BE32(0x7FFFFFF0);
     WriteBytes(folder / "huge.iff", huge);
-    gLargestBlock = 0;
-    SetMallocHandler(RecordingMalloc);
-    SetReallocHandler(RecordingRealloc);
-    for (const bool copy : {false, true}) {
-        FlFile* file = FlOpenPlain((folder / "huge.iff").c_str(), "r");
-        ASSERT_NE(file, nullptr);
-        ASSERT_EQ(FlEnterGroup(file, nullptr, nullptr), kFlOk);
-        EXPECT_EQ(copy ? FlReadChunkCopy(file, nullptr, nullptr) : FlReadChunk(file, nullptr, nullptr), nullptr);
-        EXPECT_EQ(FlGetError(), kFlErrBadSize);
-        FlClose(file);
+    size_t largest = 0;
+    {
+        const zeltest::ScopedLargestBlock recording;
+        for (const bool copy : {false, true}) {
+            FlFile* file = FlOpenPlain((folder / "huge.iff").c_str(), "r");
+            ASSERT_NE(file, nullptr);
+            ASSERT_EQ(FlEnterGroup(file, nullptr, nullptr), kFlOk);
+            EXPECT_EQ(copy ? FlReadChunkCopy(file, nullptr, nullptr) : FlReadChunk(file, nullptr, nullptr), nullptr);
+            EXPECT_EQ(FlGetError(), kFlErrBadSize);
+            FlClose(file);
+        }
+        largest = recording.Largest();
     }
-    const KZelDefaultMemoryAllocator defaults;
-    SetMallocHandler(defaults.mMallocHandler);
-    SetReallocHandler(defaults.mReallocHandler);
     // The write buffer of a file opened for writing is the largest block the library makes.
-    EXPECT_LT(gLargestBlock, size_t(1) << 20);
+    EXPECT_LT(largest, size_t(1) << 20);
 
     // A million nested groups stop at the nesting limit.
     std::string nested;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -35,6 +36,14 @@ bool EqualsNoCase(const char* left, const char* right)
     return *left == *right;
 }
 
+// The pages of a class family live on every thread that makes objects of the class, and
+// objects may be released while the process exits: the lock is never destroyed.
+std::mutex& SharedNameIndexLock()
+{
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+
 } // namespace
 
 KZelPropertyPage::KZelPropertyPage(KZelPropertyPage* instanceOf)
@@ -42,6 +51,8 @@ KZelPropertyPage::KZelPropertyPage(KZelPropertyPage* instanceOf)
       mInstanceSlot(-1),
       mDataPtr(nullptr),
       mCreateOrFindScope(0),
+      mSharedNameIndexRevision(0),
+      mOwnRevision(0),
       mIdGenerator(nullptr),
       mNameCacheRevision(0),
       mNameCacheComplete(true)
@@ -126,6 +137,10 @@ KZelPropertyPage::~KZelPropertyPage()
     mInstanceOf = nullptr;
     mInstances.Clear();
     ReleaseNameCache();
+    {
+        std::lock_guard<std::mutex> guard(SharedNameIndexLock());
+        mSharedNameIndex.reset();
+    }
 }
 
 // The instance keeps what it saw through this page: its values (copied), its infos (shared,
@@ -234,6 +249,7 @@ void KZelPropertyPage::ReviseFamily(bool cachedHere)
     // A cache that was current and took the change in stays current; every other page of
     // the family refills its own on its next search.
     const bool current = IsNameCacheCurrent();
+    mOwnRevision.fetch_add(1, std::memory_order_relaxed);
     mIdGenerator->Revise();
     if (cachedHere && current)
         mNameCacheRevision = mIdGenerator->GetRevision();
@@ -462,7 +478,7 @@ private:
 
 void KZelPropertyPage::ReleaseNameCache() const
 {
-    std::vector<NameRecord>().swap(mNameIndex);
+    mNameIndex.reset();
     mNameCache.Clear();
 }
 
@@ -471,45 +487,92 @@ void KZelPropertyPage::FillNameCache() const
     ReleaseNameCache();
     mNameCacheRevision = mIdGenerator->GetRevision();
     mNameCacheComplete = true;
+    try {
+        if (!FillFromInstanceOf())
+            mNameIndex = BuildNameIndex();
+    } catch (const std::bad_alloc&) {
+        ReleaseNameCache();
+        mNameCacheComplete = false;
+    }
+}
+
+std::shared_ptr<const KZelPropertyPage::NameIndex> KZelPropertyPage::BuildNameIndex() const
+{
     KIdWalk<KZelPropertyEntryMap::RecordType> walk;
     size_t bound = 0; // ids held by several pages of the chain count once each
     for (const KZelPropertyPage* from = this; from; from = from->mInstanceOf) {
         walk.Add(from->mEntryMap.Minimum());
         bound += static_cast<size_t>(from->mEntryMap.GetSize());
     }
-    try {
-        mNameIndex.reserve(bound);
-        KZelPropertyEntry* entry = nullptr;
-        for (int id = walk.Next(&entry); id != -1; id = walk.Next(&entry)) {
-            const KZelPropertyInfo* info = entry->Get(static_cast<KZelPropertyInfo*>(nullptr));
-            if (!info)
-                info = FindInfo(id);
-            if (info)
-                mNameIndex.push_back(NameRecord{NameKey{entry->GetParentId(), info->GetName()}, id});
-        }
-    } catch (const std::bad_alloc&) {
-        ReleaseNameCache();
-        mNameCacheComplete = false;
-        return;
+    auto index = std::make_shared<NameIndex>();
+    index->reserve(bound);
+    KZelPropertyEntry* entry = nullptr;
+    for (int id = walk.Next(&entry); id != -1; id = walk.Next(&entry)) {
+        const KZelPropertyInfo* info = entry->Get(static_cast<KZelPropertyInfo*>(nullptr));
+        if (!info)
+            info = FindInfo(id);
+        if (info)
+            index->push_back(NameRecord{NameKey{entry->GetParentId(), info->GetName()}, id});
     }
     // Ids break ties, so the first, smallest id of a name comes first.
-    std::sort(mNameIndex.begin(), mNameIndex.end(), [](const NameRecord& left, const NameRecord& right) {
+    std::sort(index->begin(), index->end(), [](const NameRecord& left, const NameRecord& right) {
         const int order = NameKeyCompare()(left.mKey, right.mKey);
         return order != 0 ? order < 0 : left.mId < right.mId;
     });
+    return index;
+}
+
+bool KZelPropertyPage::FillFromInstanceOf() const
+{
+    const KZelPropertyPage* classPage = mInstanceOf;
+    if (!classPage || classPage->mInstanceOf)
+        return false;
+    // An id both pages hold is named by the class page's info, as a walk of the chain names
+    // it, unless only this page holds an info for it. An id only this page holds is an extra
+    // property; the map answers with the smaller id when the class page has the name too.
+    for (const auto* record = mEntryMap.Minimum(); record; record = record->Successor()) {
+        const KZelPropertyEntry* entry = record->GetValue();
+        const KZelPropertyInfo* info = entry->Get(static_cast<KZelPropertyInfo*>(nullptr));
+        if (const auto* classRecord = classPage->mEntryMap.Find(record->GetKey())) {
+            if (info && !classRecord->GetValue()->Get(static_cast<KZelPropertyInfo*>(nullptr))) {
+                mNameCache.Clear();
+                mNameCacheComplete = true;
+                return false;
+            }
+        } else if (info && !mNameCache.Insert(NameKey{entry->GetParentId(), info->GetName()}, record->GetKey()).mFirst) {
+            mNameCacheComplete = false;
+        }
+    }
+    mNameIndex = classPage->GetSharedNameIndex();
+    return true;
+}
+
+std::shared_ptr<const KZelPropertyPage::NameIndex> KZelPropertyPage::GetSharedNameIndex() const
+{
+    std::lock_guard<std::mutex> guard(SharedNameIndexLock());
+    const unsigned int revision = mOwnRevision.load(std::memory_order_relaxed);
+    if (!mSharedNameIndex || mSharedNameIndexRevision != revision) {
+        mSharedNameIndex = BuildNameIndex();
+        mSharedNameIndexRevision = revision;
+    }
+    return mSharedNameIndex;
 }
 
 int KZelPropertyPage::FindCachedName(int parentId, const char* name) const
 {
     const NameKey key{parentId, name};
-    const auto found =
-        std::lower_bound(mNameIndex.begin(), mNameIndex.end(), key, [](const NameRecord& record, const NameKey& key) {
-            return NameKeyCompare()(record.mKey, key) < 0;
-        });
-    if (found != mNameIndex.end() && NameKeyCompare()(found->mKey, key) == 0)
-        return found->mId;
+    int id = -1;
+    if (mNameIndex) {
+        const auto found = std::lower_bound(
+            mNameIndex->begin(), mNameIndex->end(), key,
+            [](const NameRecord& record, const NameKey& key) { return NameKeyCompare()(record.mKey, key) < 0; });
+        if (found != mNameIndex->end() && NameKeyCompare()(found->mKey, key) == 0)
+            id = found->mId;
+    }
     const KZelPropertyNameCache::RecordType* record = mNameCache.Find(key);
-    return record ? record->GetValue() : -1;
+    if (record && (id == -1 || record->GetValue() < id))
+        id = record->GetValue();
+    return id;
 }
 
 void KZelPropertyPage::CacheName(int parentId, const KZelPropertyInfo* info, int id) const

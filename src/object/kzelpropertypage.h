@@ -6,7 +6,9 @@
 #include "object/kzelpropertyentry.h"
 #include "object/kzelpropertyentrytable.h"
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -15,8 +17,8 @@ namespace zelsdk_2012_0 {
 /// object class, or a data type. Properties form a tree under the root (id 0); each id maps
 /// to an entry of shared items. A page made as an instance of another holds only what it
 /// overrides and reads everything else from its instance-of chain; a page and all its
-/// instances draw their ids from one counter. No locking: a page family is used from one
-/// thread at a time.
+/// instances draw their ids from one counter. No locking, but for the names a page shares
+/// with its instances: a page family is otherwise used from one thread at a time.
 class KZelPropertyPage
 {
 public:
@@ -189,6 +191,8 @@ private:
         NameKey mKey;
         int mId;
     };
+    /// Sorted by key, then id: the first record of a key holds its smallest id.
+    typedef std::vector<NameRecord> NameIndex;
 
     explicit KZelPropertyPage(KZelPropertyPage* instanceOf);
     ~KZelPropertyPage();
@@ -210,6 +214,14 @@ private:
 
     void DetachInstance(KZelPropertyPage* instance);
     void FillNameCache() const;
+    /// The names of this page and its chain.
+    std::shared_ptr<const NameIndex> BuildNameIndex() const;
+    /// Answers from the instance-of page's shared names plus this page's own extra properties;
+    /// false, nothing filled, when this page or its chain does not allow it.
+    bool FillFromInstanceOf() const;
+    /// The names of this page, which has no instance-of page, for all its instances: built
+    /// once for every change of the page's own properties.
+    std::shared_ptr<const NameIndex> GetSharedNameIndex() const;
     void ReleaseNameCache() const;
     bool IsNameCacheCurrent() const;
     void CacheName(int parentId, const KZelPropertyInfo* info, int id) const;
@@ -232,11 +244,16 @@ private:
     void* mDataPtr;
     int mCreateOrFindScope;
     // A property added or removed anywhere in the family makes the cache stale; it is
-    // refilled on the next search. A fill sorts the names into one array, since each object
-    // fills it for the many properties of its class; a name added while the cache is open
-    // goes to the map.
-    mutable std::vector<NameRecord> mNameIndex;
+    // refilled on the next search. The names sit in one sorted array, which the instances of
+    // a class page share with it as long as they add nothing but their own extra properties:
+    // those, and a name added while the cache is open, go to the map.
+    mutable std::shared_ptr<const NameIndex> mNameIndex;
     mutable KZelPropertyNameCache mNameCache;
+    mutable std::shared_ptr<const NameIndex> mSharedNameIndex; // guarded by the shared names' lock
+    mutable unsigned int mSharedNameIndexRevision;
+    // Moves on whenever a property is added to or removed from this page itself; read by
+    // the instances, which may live on other threads.
+    std::atomic<unsigned int> mOwnRevision;
     KZelPropertyIdGenerator* mIdGenerator;
     mutable unsigned int mNameCacheRevision; // the family revision the cache was filled at
     mutable bool mNameCacheComplete;         // false when a name could not be stored

@@ -1,5 +1,7 @@
 // Managers on different threads share the class defaults of every object class.
 
+#include "propertypagefixture.h"
+
 #include "io/kzeliosettings.h"
 #include "manager/kzelsdkmanager.h"
 #include "scene/kzelcamera.h"
@@ -7,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace zeltest {
 
@@ -50,6 +54,45 @@ TEST(ClassDefaultsConcurrency, TwoManagersMakeObjectsAtOnce)
     }
     EXPECT_TRUE(same[0]);
     EXPECT_TRUE(same[1]);
+}
+
+// Objects of one class search their properties on several threads at once: their name caches
+// share the names of the class page, which the first of them builds.
+class PropertyPageConcurrency : public PropertyPageTest
+{
+};
+
+TEST_F(PropertyPageConcurrency, InstancesFillTheirNameCachesAtOnce)
+{
+    Page* base = Track(Page::Create("Class", eZelTypeNone));
+    std::vector<std::string> names;
+    std::vector<int> ids;
+    for (int i = 0; i < 64; ++i) {
+        names.push_back("Property" + std::to_string(i));
+        ids.push_back(base->Add(0, names.back().c_str(), eZelTypeDouble));
+    }
+    constexpr int kThreads = 4;
+    std::vector<Page*> instances;
+    for (int i = 0; i < kThreads; ++i)
+        instances.push_back(Track(Page::Create(base)));
+    const auto searchAll = [&](Page* page, int rounds) {
+        bool same = true;
+        for (int round = 0; round < rounds; ++round) {
+            page->BeginCreateOrFindProperty();
+            for (size_t i = 0; i < names.size(); ++i)
+                same = same && page->FastFind(0, names[i].c_str(), nullptr, true) == ids[i];
+            page->EndCreateOrFindProperty();
+        }
+        return same;
+    };
+    bool same[kThreads] = {};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] { same[i] = searchAll(instances[i], 20); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (bool each : same)
+        EXPECT_TRUE(each);
 }
 
 } // namespace

@@ -295,6 +295,64 @@ TEST_F(PropertyPage, FastFindAgreesWithAndWithoutTheNameCache)
     EXPECT_EQ(instance->FastFind(0, nullptr, nullptr, true), -1);
 }
 
+// The instances of a class page answer from the class page's names while they only add
+// properties of their own; every answer in a scope is the one a search without the cache gives.
+TEST_F(PropertyPage, InstancesAnswerAsTheirClassPageInTheScope)
+{
+    Page* base = Track(Page::Create("Class", eZelTypeNone));
+    const int size = base->Add(0, "Size", eZelTypeDouble);
+    const int sizeInt = base->Add(0, "Size", eZelTypeInt);
+    const int group = base->Add(0, "Group", eZelTypeNone);
+    base->Add(group, "Size", eZelTypeInt);
+    Page* plain = Track(Page::Create(base));
+    Page* overriding = Track(Page::Create(base));
+    const double value = 2;
+    overriding->Set(size, &value, eZelTypeDouble, false);
+    Page* extra = Track(Page::Create(base));
+    const int mine = extra->Add(0, "Mine", eZelTypeInt);
+    extra->Add(group, "Size", eZelTypeInt);
+    extra->Add(mine, "Inner", eZelTypeInt);
+    Page* nested = Track(Page::Create(extra));
+    nested->Add(0, "Nested", eZelTypeInt);
+    const std::vector<Page*> pages = {base, plain, overriding, extra, nested};
+
+    const std::vector<std::pair<int, const char*>> searches = {
+        {0, "Size"}, {group, "Size"}, {0, "Group"}, {0, "Mine"},    {mine, "Inner"},
+        {0, "Late"}, {0, "Nested"},   {0, "Inner"}, {0, "Missing"}, {-1, "Class"},
+    };
+    const auto answers = [&](Page* page) {
+        std::vector<int> results;
+        for (const auto& search : searches)
+            results.push_back(page->FastFind(search.first, search.second, nullptr, true));
+        return results;
+    };
+    const auto expectAgreement = [&](const char* when) {
+        for (size_t i = 0; i < pages.size(); ++i) {
+            const std::vector<int> uncached = answers(pages[i]);
+            pages[i]->BeginCreateOrFindProperty();
+            EXPECT_EQ(answers(pages[i]), uncached) << when << ", page " << i;
+            pages[i]->EndCreateOrFindProperty();
+        }
+    };
+    expectAgreement("as made");
+    EXPECT_EQ(plain->FastFind(0, "Size", nullptr, true), size);
+
+    // The class page takes a name an instance added first: the instance's smaller id wins.
+    const int classMine = base->Add(0, "Mine", eZelTypeInt);
+    base->Add(0, "Late", eZelTypeInt);
+    expectAgreement("after the class page grew");
+    extra->BeginCreateOrFindProperty();
+    EXPECT_EQ(extra->FastFind(0, "Mine", nullptr, true), mine);
+    EXPECT_EQ(plain->FastFind(0, "Mine", nullptr, true), classMine);
+    extra->EndCreateOrFindProperty();
+
+    EXPECT_TRUE(base->RemoveProperty(size));
+    expectAgreement("after a removal from the class page");
+    plain->BeginCreateOrFindProperty();
+    EXPECT_EQ(plain->FastFind(0, "Size", nullptr, true), sizeInt);
+    plain->EndCreateOrFindProperty();
+}
+
 TEST_F(PropertyPage, FindsAlongPaths)
 {
     Page* page = Track(Page::Create(nullptr));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <set>
 #include <string>
@@ -146,6 +147,43 @@ TEST_F(CatalogueTest, ASecondNodeInheritsTheClassValues)
     EXPECT_EQ(second->AxisLen.Get(), 10.0);
     // Enumeration texts are not listed twice when a later node finds the property.
     EXPECT_EQ(second->RotationOrder.GetEnumCount(), 7);
+}
+
+// Each node offers its texts again and a list refuses only a text it holds: a list changed
+// since the last node gets back what it lost, after what it kept, and keeps what was added.
+TEST_F(CatalogueTest, ANewNodeOffersTheEnumTextsAgain)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(KZelProperty&)> change;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", [](KZelProperty&) {}, {"RrSs", "RSrs", "Rrs"}},
+        {"first removed", [](KZelProperty& p) { p.RemoveEnumValue(0); }, {"RSrs", "Rrs", "RrSs"}},
+        {"last removed", [](KZelProperty& p) { p.RemoveEnumValue(2); }, {"RrSs", "RSrs", "Rrs"}},
+        {"one renamed", [](KZelProperty& p) { p.SetEnumValue(1, "Other"); }, {"RrSs", "Other", "Rrs", "RSrs"}},
+        {"one added", [](KZelProperty& p) { p.AddEnumValue("More"); }, {"RrSs", "RSrs", "Rrs", "More"}},
+        {"one inserted first", [](KZelProperty& p) { p.InsertEnumValue(0, "Front"); },
+         {"Front", "RrSs", "RSrs", "Rrs"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KZelNode* first = KZelNode::Create(mManager, "first");
+        ASSERT_NE(first, nullptr);
+        // The info, and with it the list, is the class default's.
+        c.change(first->InheritType);
+        KZelNode* second = KZelNode::Create(mManager, "second");
+        ASSERT_NE(second, nullptr);
+        std::vector<std::string> texts;
+        for (int i = 0; i < second->InheritType.GetEnumCount(); ++i)
+            texts.push_back(second->InheritType.GetEnumValue(i));
+        EXPECT_EQ(texts, c.expected);
+        // The last node of the class takes the class default, and the change, with it.
+        second->Destroy();
+        first->Destroy();
+    }
 }
 
 TEST_F(CatalogueTest, Accessors)

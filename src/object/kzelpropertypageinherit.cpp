@@ -35,6 +35,16 @@ void Unset(KZelPropertyFlags& word, eZelPropertyFlags flags)
     word.UnsetMask(flags);
 }
 
+/// What holder->GetFlags(id) answers, and so what any page whose search along its chain
+/// first meets id on holder answers: merging one word again changes nothing.
+eZelPropertyFlags ShownFlags(KZelPropertyEntry& entry, const KZelPropertyPage& holder, int id)
+{
+    const KZelPropertyFlags& word = *entry.Get(static_cast<const KZelPropertyFlags*>(nullptr));
+    const KZelPropertyPage* next = holder.GetInstanceOf();
+    const uint32_t merged = next ? word.GetMergedFlags(next->GetFlags(id)) : word.GetFlags();
+    return static_cast<eZelPropertyFlags>(merged & kAllFlags);
+}
+
 } // namespace
 
 KZelPropertyEntry* KZelPropertyPage::ChangePropertyEntryState(int id, KZelInheritType state)
@@ -215,22 +225,28 @@ KZelInheritType KZelPropertyPage::GetFlagsInheritType(eZelPropertyFlags flags, b
 
 bool KZelPropertyPage::ModifyFlags(int id, eZelPropertyFlags flags, bool value, bool checkReferences)
 {
+    // Every entry is searched for once: objects reset their flags often, mostly to what they are.
     if (checkReferences) {
         KZelPropertyPage* holder = nullptr;
-        KZelPropertyFlags* word = FindFlags(id, &holder);
+        KZelPropertyEntry* entry = GetPropertyEntry(id, &holder);
         const uint32_t wanted = value ? static_cast<uint32_t>(flags) : 0u;
-        if (word && holder == this) {
-            word->ModifyFlags(flags, value);
+        if (entry && holder == this) {
+            KZelPropertyFlags& word = *entry->Get(static_cast<const KZelPropertyFlags*>(nullptr));
+            word.ModifyFlags(flags, value);
+            KZelPropertyPage* chainHolder = nullptr;
+            KZelPropertyEntry* chain = mInstanceOf ? mInstanceOf->GetPropertyEntry(id, &chainHolder) : nullptr;
             // Set back to what the chain says: given back to the chain.
-            if (mInstanceOf && mInstanceOf->GetPropertyEntry(id) &&
-                ((mInstanceOf->GetFlags(id) ^ wanted) & flags) == 0) {
-                Unset(*word, flags);
-                if (word->GetMask() == 0)
-                    ChangePropertyItemState<KZelPropertyFlags>(id, eZelInherited);
+            if (chain && ((ShownFlags(*chain, *chainHolder, id) ^ wanted) & flags) == 0) {
+                Unset(word, flags);
+                if (word.GetMask() == 0) {
+                    entry->Set(KZelPropertyFlags());
+                    if (entry->IsEmpty())
+                        ChangePropertyEntryState(id, eZelInherited);
+                }
             }
             return true;
         }
-        if (word && ((GetFlags(id) ^ wanted) & flags) == 0)
+        if (entry && ((ShownFlags(*entry, *holder, id) ^ wanted) & flags) == 0)
             return true;
     }
     KZelPropertyFlags* word = ChangePropertyItemState<KZelPropertyFlags>(id, eZelLocal);

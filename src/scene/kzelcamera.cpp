@@ -90,8 +90,7 @@ double AboveFloor(double value, double floor) { return value > floor ? value : f
 template <typename T>
 void AddEnumTexts(KZelTypedProperty<T>& property, std::initializer_list<const char*> texts)
 {
-    for (const char* text : texts)
-        property.AddEnumValue(text);
+    property.AddEnumValues(texts.begin(), static_cast<int>(texts.size()));
 }
 
 template <typename T>

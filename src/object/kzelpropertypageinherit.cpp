@@ -45,6 +45,17 @@ eZelPropertyFlags ShownFlags(KZelPropertyEntry& entry, const KZelPropertyPage& h
     return static_cast<eZelPropertyFlags>(merged & kAllFlags);
 }
 
+/// ChangePropertyItemState<KZelPropertyValue>(id, eZelLocal) for a value the page inherits,
+/// without searching the chain for it again.
+KZelPropertyValue* CopyHere(KZelPropertyPage& page, int id, const KZelPropertyValue& inherited)
+{
+    KZelPropertyEntry* entry = page.ChangePropertyEntryState(id, eZelLocal);
+    KZelPropertyValue* copy = entry ? inherited.Clone(&page) : nullptr;
+    if (copy)
+        entry->Set(copy);
+    return copy;
+}
+
 } // namespace
 
 KZelPropertyEntry* KZelPropertyPage::ChangePropertyEntryState(int id, KZelInheritType state)
@@ -182,7 +193,7 @@ bool KZelPropertyPage::Set(int id, const void* value, EZelType valueType, bool c
     }
     const bool copied = holder != this;
     if (copied)
-        stored = ChangePropertyItemState<KZelPropertyValue>(id, eZelLocal);
+        stored = CopyHere(*this, id, *stored);
     if (stored && stored->Set(value, valueType))
         return true;
     // A value that does not convert leaves the page as it was.

@@ -244,6 +244,11 @@ bool KZelPropertyPage::ModifyFlags(int id, eZelPropertyFlags flags, bool value, 
         if (entry && holder == this) {
             KZelPropertyFlags& word = *entry->Get(static_cast<const KZelPropertyFlags*>(nullptr));
             word.ModifyFlags(flags, value);
+            // No flag to change: only a word that sets nothing, in an entry that holds
+            // nothing else, may go back to the chain.
+            if (flags == ZelPropertyFlags::eZelNoFlag &&
+                (word.GetMask() != 0 || (word.GetFlags() == 0 && !entry->IsEmpty())))
+                return true;
             KZelPropertyPage* chainHolder = nullptr;
             KZelPropertyEntry* chain = mInstanceOf ? mInstanceOf->GetPropertyEntry(id, &chainHolder) : nullptr;
             // Set back to what the chain says: given back to the chain.

@@ -216,6 +216,13 @@ TEST_F(Inheritance, FlagsSetToWhatAFartherPageShowsStayWithIt)
     EXPECT_EQ(Read(reference), 3.0);
     mClass->ModifyFlags(mWeight, Flags::eZelUser, false, false);
     EXPECT_FALSE(reference->GetFlags(mWeight) & Flags::eZelUser) << "it follows the class";
+
+    // Even no flag at all gives back an entry that holds nothing.
+    EXPECT_TRUE(reference->ModifyFlags(mWeight, Flags::eZelNoFlag, true, true));
+    EXPECT_TRUE(OwnsEntry(reference, mWeight)) << "kept for its value";
+    ASSERT_NE(mObject->ChangePropertyEntryState(mWeight, eZelLocal), nullptr);
+    EXPECT_TRUE(mObject->ModifyFlags(mWeight, Flags::eZelNoFlag, true, true));
+    EXPECT_FALSE(OwnsEntry(mObject, mWeight));
 }
 
 TEST_F(Inheritance, PushingMovesAnInstancesItemsToItsClass)

@@ -288,6 +288,15 @@ bool KZelCamera::ConstructProperties(bool forceSet)
     return constructed;
 }
 
+void KZelCamera::Construct(const KZelObject* from)
+{
+    // The first camera since the class default went builds it again, and its properties then
+    // move up there: what its pass bound need not be searched for by its reset or by the
+    // next camera.
+    KZelObjectClass<KZelCamera, KZelNodeAttribute>::Construct(from);
+    mBindings.KeepAfterClassDefaultBuilt(*this);
+}
+
 KStringList KZelCamera::GetTypeFlags() const
 {
     KStringList flags;

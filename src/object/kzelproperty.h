@@ -99,6 +99,7 @@ public:
     int GetUserTag() const { return mPropertyHandle.GetUserTag(); }
 
     int AddEnumValue(const char* text) { return mPropertyHandle.AddEnumValue(text); }
+    void AddEnumValues(const char* const* texts, int count) { mPropertyHandle.AddEnumValues(texts, count); }
     void InsertEnumValue(int index, const char* text) { mPropertyHandle.InsertEnumValue(index, text); }
     int GetEnumCount() const { return mPropertyHandle.GetEnumCount(); }
     void SetEnumValue(int index, const char* text) { mPropertyHandle.SetEnumValue(index, text); }

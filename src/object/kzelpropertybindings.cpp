@@ -117,6 +117,7 @@ void KZelPropertyBindings::End(const KZelObject& owner, bool constructing)
     if (!mOpen)
         return;
     mOpen = false;
+    mForced = !constructing;
     if (mIds && mIds->size() > mNext) {
         if (mIds.use_count() > 1)
             mIds = std::make_shared<std::vector<int>>(*mIds);
@@ -126,6 +127,22 @@ void KZelPropertyBindings::End(const KZelObject& owner, bool constructing)
     mRevision = mPage ? mPage->GetFamilyRevision() : 0;
     if (constructing && !mTaken && mPage && mIds)
         RecordForClassDefault(ClassDefaultOf(owner, mPage));
+}
+
+void KZelPropertyBindings::KeepAfterClassDefaultBuilt(const KZelObject& owner)
+{
+    KZelPropertyPage* page = PageOf(owner.GetRootProperty());
+    const KZelPropertyPage* classDefault = page ? ClassDefaultOf(owner, page) : nullptr;
+    if (mOpen || !mForced || !mIds || !classDefault || page != mPage)
+        return;
+    // Each bound property now held by the class default alone: none lost, none left here.
+    for (const int id : *mIds) {
+        KZelPropertyPage* holder = nullptr;
+        if (id < 0 || !page->GetPropertyEntry(id, &holder) || holder != classDefault)
+            return;
+    }
+    mRevision = page->GetFamilyRevision();
+    RecordForClassDefault(classDefault);
 }
 
 void KZelPropertyBindings::RecordForClassDefault(const KZelPropertyPage* classDefault) const

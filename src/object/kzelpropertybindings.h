@@ -34,6 +34,11 @@ public:
     KZelProperty Bind(KZelObject* owner, const KZelProperty& member, const KZelDataType& type, const char* name,
                       bool* wasFound);
     void End(const KZelObject& owner, bool constructing);
+    /// Called when the owner's construction is over. When its pass was forced, the
+    /// construction built the class default and moved the owner's properties up to it: they
+    /// kept their ids and a search from the owner finds them there, so the pass's bindings
+    /// stay and serve the class default's next instance.
+    void KeepAfterClassDefaultBuilt(const KZelObject& owner);
 
     /// Drops what constructions recorded over a class default page that goes away.
     static void ForgetClassDefault(const KZelPropertyPage* page);
@@ -51,6 +56,7 @@ private:
     bool mOpen = false;
     bool mKeep = false;
     bool mTaken = false; // the bindings came from another construction: members are unbound
+    bool mForced = false; // the last pass was a reset's or built the class default
 };
 
 } // namespace zelsdk_2012_0

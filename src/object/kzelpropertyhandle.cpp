@@ -1,5 +1,7 @@
 #include "object/kzelpropertyhandle.h"
 
+#include <cstring>
+
 namespace zelsdk_2012_0 {
 
 namespace {
@@ -64,6 +66,20 @@ bool KZelPropertyHandle::SetUserData(const void* data) { return mPage && mPage->
 int KZelPropertyHandle::GetUserTag() const { return mPage ? mPage->GetUserTag(mId) : 0; }
 bool KZelPropertyHandle::SetUserTag(int tag) { return mPage && mPage->SetUserTag(mId, tag); }
 int KZelPropertyHandle::AddEnumValue(const char* text) { return mPage ? mPage->AddEnumValue(mId, text) : -1; }
+
+void KZelPropertyHandle::AddEnumValues(const char* const* texts, int count)
+{
+    // Objects add their whole list at every construction and reset, and the shared info
+    // mostly holds it already in that order: a text found at its place needs no search.
+    KZelPropertyInfo* info = mPage ? mPage->FindPropertyItem<KZelPropertyInfo>(mId) : nullptr;
+    if (!info)
+        return;
+    for (int i = 0; i < count; ++i) {
+        const char* held = i < info->GetEnumCount() ? info->GetEnumValue(i) : nullptr;
+        if (!held || !texts[i] || std::strcmp(held, texts[i]) != 0)
+            info->AddEnumValue(texts[i]);
+    }
+}
 
 void KZelPropertyHandle::InsertEnumValue(int index, const char* text)
 {

@@ -53,6 +53,8 @@ public:
     int GetUserTag() const;
     bool SetUserTag(int tag);
     int AddEnumValue(const char* text);
+    /// AddEnumValue for each text in turn.
+    void AddEnumValues(const char* const* texts, int count);
     void InsertEnumValue(int index, const char* text);
     int GetEnumCount() const;
     void SetEnumValue(int index, const char* text);

@@ -35,6 +35,27 @@ void Unset(KZelPropertyFlags& word, eZelPropertyFlags flags)
     word.UnsetMask(flags);
 }
 
+/// What holder->GetFlags(id) answers, and so what any page whose search along its chain
+/// first meets id on holder answers: merging one word again changes nothing.
+eZelPropertyFlags ShownFlags(KZelPropertyEntry& entry, const KZelPropertyPage& holder, int id)
+{
+    const KZelPropertyFlags& word = *entry.Get(static_cast<const KZelPropertyFlags*>(nullptr));
+    const KZelPropertyPage* next = holder.GetInstanceOf();
+    const uint32_t merged = next ? word.GetMergedFlags(next->GetFlags(id)) : word.GetFlags();
+    return static_cast<eZelPropertyFlags>(merged & kAllFlags);
+}
+
+/// ChangePropertyItemState<KZelPropertyValue>(id, eZelLocal) for a value the page inherits,
+/// without searching the chain for it again.
+KZelPropertyValue* CopyHere(KZelPropertyPage& page, int id, const KZelPropertyValue& inherited)
+{
+    KZelPropertyEntry* entry = page.ChangePropertyEntryState(id, eZelLocal);
+    KZelPropertyValue* copy = entry ? inherited.Clone(&page) : nullptr;
+    if (copy)
+        entry->Set(copy);
+    return copy;
+}
+
 } // namespace
 
 KZelPropertyEntry* KZelPropertyPage::ChangePropertyEntryState(int id, KZelInheritType state)
@@ -172,7 +193,7 @@ bool KZelPropertyPage::Set(int id, const void* value, EZelType valueType, bool c
     }
     const bool copied = holder != this;
     if (copied)
-        stored = ChangePropertyItemState<KZelPropertyValue>(id, eZelLocal);
+        stored = CopyHere(*this, id, *stored);
     if (stored && stored->Set(value, valueType))
         return true;
     // A value that does not convert leaves the page as it was.
@@ -215,22 +236,33 @@ KZelInheritType KZelPropertyPage::GetFlagsInheritType(eZelPropertyFlags flags, b
 
 bool KZelPropertyPage::ModifyFlags(int id, eZelPropertyFlags flags, bool value, bool checkReferences)
 {
+    // Every entry is searched for once: objects reset their flags often, mostly to what they are.
     if (checkReferences) {
         KZelPropertyPage* holder = nullptr;
-        KZelPropertyFlags* word = FindFlags(id, &holder);
+        KZelPropertyEntry* entry = GetPropertyEntry(id, &holder);
         const uint32_t wanted = value ? static_cast<uint32_t>(flags) : 0u;
-        if (word && holder == this) {
-            word->ModifyFlags(flags, value);
+        if (entry && holder == this) {
+            KZelPropertyFlags& word = *entry->Get(static_cast<const KZelPropertyFlags*>(nullptr));
+            word.ModifyFlags(flags, value);
+            // No flag to change: only a word that sets nothing, in an entry that holds
+            // nothing else, may go back to the chain.
+            if (flags == ZelPropertyFlags::eZelNoFlag &&
+                (word.GetMask() != 0 || (word.GetFlags() == 0 && !entry->IsEmpty())))
+                return true;
+            KZelPropertyPage* chainHolder = nullptr;
+            KZelPropertyEntry* chain = mInstanceOf ? mInstanceOf->GetPropertyEntry(id, &chainHolder) : nullptr;
             // Set back to what the chain says: given back to the chain.
-            if (mInstanceOf && mInstanceOf->GetPropertyEntry(id) &&
-                ((mInstanceOf->GetFlags(id) ^ wanted) & flags) == 0) {
-                Unset(*word, flags);
-                if (word->GetMask() == 0)
-                    ChangePropertyItemState<KZelPropertyFlags>(id, eZelInherited);
+            if (chain && ((ShownFlags(*chain, *chainHolder, id) ^ wanted) & flags) == 0) {
+                Unset(word, flags);
+                if (word.GetMask() == 0) {
+                    entry->Set(KZelPropertyFlags());
+                    if (entry->IsEmpty())
+                        ChangePropertyEntryState(id, eZelInherited);
+                }
             }
             return true;
         }
-        if (word && ((GetFlags(id) ^ wanted) & flags) == 0)
+        if (entry && ((ShownFlags(*entry, *holder, id) ^ wanted) & flags) == 0)
             return true;
     }
     KZelPropertyFlags* word = ChangePropertyItemState<KZelPropertyFlags>(id, eZelLocal);

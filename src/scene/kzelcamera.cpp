@@ -90,8 +90,7 @@ double AboveFloor(double value, double floor) { return value > floor ? value : f
 template <typename T>
 void AddEnumTexts(KZelTypedProperty<T>& property, std::initializer_list<const char*> texts)
 {
-    for (const char* text : texts)
-        property.AddEnumValue(text);
+    property.AddEnumValues(texts.begin(), static_cast<int>(texts.size()));
 }
 
 template <typename T>
@@ -287,6 +286,15 @@ bool KZelCamera::ConstructProperties(bool forceSet)
     const bool constructed = KZelNodeAttribute::ConstructProperties(forceSet);
     mBindings.End(*this, constructing);
     return constructed;
+}
+
+void KZelCamera::Construct(const KZelObject* from)
+{
+    // The first camera since the class default went builds it again, and its properties then
+    // move up there: what its pass bound need not be searched for by its reset or by the
+    // next camera.
+    KZelObjectClass<KZelCamera, KZelNodeAttribute>::Construct(from);
+    mBindings.KeepAfterClassDefaultBuilt(*this);
 }
 
 KStringList KZelCamera::GetTypeFlags() const

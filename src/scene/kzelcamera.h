@@ -357,6 +357,8 @@ protected:
     {
     }
 
+    void Construct(const KZelObject* from) override;
+    using KZelObject::Construct;
     /// The camera's properties first, then the attribute's.
     bool ConstructProperties(bool forceSet) override;
 

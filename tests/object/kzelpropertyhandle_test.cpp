@@ -114,6 +114,54 @@ TEST_F(PropertyHandle, ForwardsToThePage)
     EXPECT_EQ(x.GetFlags(), ZelPropertyFlags::eZelAnimatable);
 }
 
+/// An enum property's texts, in order.
+std::vector<std::string> EnumTexts(const KZelPropertyHandle& property)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < property.GetEnumCount(); ++i)
+        texts.emplace_back(property.GetEnumValue(i));
+    return texts;
+}
+
+TEST_F(PropertyHandle, EnumValuesAddedInOneGoAsOneByOne)
+{
+    struct Case
+    {
+        const char* mWhat;
+        std::vector<const char*> mHeld;
+        std::vector<const char*> mAdded;
+        EZelType mType;
+    };
+    const Case cases[] = {
+        {"an empty list", {}, {"a", "b", "c"}, eZelTypeEnum},
+        {"every text in its place", {"a", "b", "c"}, {"a", "b", "c"}, eZelTypeEnum},
+        {"texts held elsewhere", {"b", "a"}, {"a", "b", "c"}, eZelTypeEnum},
+        {"one text replaced", {"a", "x", "c"}, {"a", "b", "c"}, eZelTypeEnum},
+        {"a longer list", {"a", "b", "c", "d"}, {"a", "b"}, eZelTypeEnum},
+        {"a text twice", {}, {"a", "a", "b"}, eZelTypeEnum},
+        {"a null text", {"a"}, {"a", nullptr, "b"}, eZelTypeEnum},
+        {"not an enum", {}, {"a"}, eZelTypeDouble},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        // Through an instance: the info, and so the list, is the class page's.
+        Page* base = Track(Page::Create(nullptr));
+        KZelPropertyHandle one(Track(Page::Create(base)), base->Add(0, "one", c.mType));
+        KZelPropertyHandle each(one.GetPage(), base->Add(0, "each", c.mType));
+        for (const char* text : c.mHeld) {
+            base->InsertEnumValue(one.GetId(), base->GetEnumCount(one.GetId()), text);
+            base->InsertEnumValue(each.GetId(), base->GetEnumCount(each.GetId()), text);
+        }
+        one.AddEnumValues(c.mAdded.data(), static_cast<int>(c.mAdded.size()));
+        for (const char* text : c.mAdded)
+            each.AddEnumValue(text);
+        EXPECT_EQ(EnumTexts(one), EnumTexts(each));
+        EXPECT_EQ(EnumTexts(KZelPropertyHandle(base, one.GetId())), EnumTexts(one));
+    }
+    const char* text = "x";
+    KZelPropertyHandle().AddEnumValues(&text, 1);
+}
+
 TEST_F(PropertyHandle, DestroysRootsAndOwnEntriesOnly)
 {
     KZelPropertyHandle classRoot = Keep(KZelPropertyHandle::Create());

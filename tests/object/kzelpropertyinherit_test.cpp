@@ -193,6 +193,38 @@ TEST_F(Inheritance, FlagStatesFollowEveryPageOfTheChain)
     EXPECT_FALSE(reference->SetFlagsInheritType(eZelLocal, Flags::eZelUser, 999));
 }
 
+TEST_F(Inheritance, FlagsSetToWhatAFartherPageShowsStayWithIt)
+{
+    // The middle page holds nothing of the property: the chain's flags come from the class.
+    Page* reference = Track(Page::Create(mObject));
+    mClass->ModifyFlags(mWeight, Flags::eZelUser, true, false);
+    EXPECT_TRUE(reference->ModifyFlags(mWeight, Flags::eZelUser, true, true));
+    EXPECT_FALSE(OwnsEntry(reference, mWeight)) << "already the chain's value";
+    EXPECT_TRUE(reference->ModifyFlags(mWeight, Flags::eZelUser, false, true));
+    ASSERT_TRUE(OwnsEntry(reference, mWeight));
+    EXPECT_FALSE(reference->GetFlags(mWeight) & Flags::eZelUser);
+    EXPECT_TRUE(reference->ModifyFlags(mWeight, Flags::eZelUser, true, true));
+    EXPECT_FALSE(OwnsEntry(reference, mWeight)) << "set back: given back to the class";
+
+    // An entry kept for a value keeps its place when its flags go back.
+    const double weight = 3.0;
+    reference->Set(mWeight, &weight, eZelTypeDouble, false);
+    EXPECT_TRUE(reference->ModifyFlags(mWeight, Flags::eZelUser, false, true));
+    EXPECT_TRUE(reference->ModifyFlags(mWeight, Flags::eZelUser, true, true));
+    ASSERT_TRUE(OwnsEntry(reference, mWeight));
+    EXPECT_EQ(reference->GetFlagsInheritType(Flags::eZelUser, false, mWeight), eZelInherited);
+    EXPECT_EQ(Read(reference), 3.0);
+    mClass->ModifyFlags(mWeight, Flags::eZelUser, false, false);
+    EXPECT_FALSE(reference->GetFlags(mWeight) & Flags::eZelUser) << "it follows the class";
+
+    // Even no flag at all gives back an entry that holds nothing.
+    EXPECT_TRUE(reference->ModifyFlags(mWeight, Flags::eZelNoFlag, true, true));
+    EXPECT_TRUE(OwnsEntry(reference, mWeight)) << "kept for its value";
+    ASSERT_NE(mObject->ChangePropertyEntryState(mWeight, eZelLocal), nullptr);
+    EXPECT_TRUE(mObject->ModifyFlags(mWeight, Flags::eZelNoFlag, true, true));
+    EXPECT_FALSE(OwnsEntry(mObject, mWeight));
+}
+
 TEST_F(Inheritance, PushingMovesAnInstancesItemsToItsClass)
 {
     const int own = mObject->Add(0, "Dynamic", eZelTypeInt);

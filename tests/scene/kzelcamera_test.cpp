@@ -363,20 +363,55 @@ TEST_F(CameraTest, MembersHoldWhatASearchByNameFinds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mWhat);
-        // The first camera builds the class default; the second's construction is the one a
-        // later construction may take its members from.
+        // The first camera builds the class default; its construction, or the second's, is
+        // the one a later construction may take its members from.
         KZelCamera* first = KZelCamera::Create(mManager, "first");
+        ExpectMembersAsSearched(*first);
         KZelCamera* second = KZelCamera::Create(mManager, "second");
+        ExpectMembersAsSearched(*second);
         second->Reset();
         c.mChange(*second);
         second->Reset();
         ExpectMembersAsSearched(*second);
+        first->Reset();
+        ExpectMembersAsSearched(*first);
         KZelCamera* third = KZelCamera::Create(mManager, "third");
         ExpectMembersAsSearched(*third);
         EXPECT_EQ(third->FocusDistance.Get(), 200.0);
         for (KZelCamera* camera : {first, second, third})
             camera->Destroy();
     }
+}
+
+/// Counts the property changes an object reports.
+class ChangeCounter : public kzelevents::KZelListener
+{
+public:
+    void OnChange(const KZelObjectPropertyChanged*) { ++mCount; }
+    int mCount = 0;
+};
+
+TEST_F(CameraTest, EveryResetReportsEveryPropertyItSets)
+{
+    // A value set to what it already is still counts as set: a listener and the update id
+    // see as much of a reset whatever the camera held before it.
+    KZelCamera* camera = KZelCamera::Create(mManager, "camera");
+    ChangeCounter listener;
+    ASSERT_NE(listener.Bind(*camera, &ChangeCounter::OnChange), nullptr);
+    const auto reset = [&]() {
+        listener.mCount = 0;
+        const int updateId = camera->GetUpdateId();
+        camera->Reset();
+        return std::make_pair(listener.mCount, camera->GetUpdateId() - updateId);
+    };
+    const std::pair<int, int> fresh = reset();
+    EXPECT_GT(fresh.first, 100);
+    EXPECT_EQ(reset(), fresh) << "nothing changed";
+    camera->FocusDistance.Set(3.0);
+    camera->Roll.ModifyFlag(ZelPropertyFlags::eZelAnimatable, false);
+    camera->FarPlane.SetValueInheritType(eZelInherited);
+    EXPECT_EQ(reset(), fresh) << "a value, a flag and an inherited value changed";
+    camera->Destroy();
 }
 
 TEST_F(CameraTest, LensFormulasInEveryApertureMode)

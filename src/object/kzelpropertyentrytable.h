@@ -1,5 +1,6 @@
 #ifndef ZEL_OBJECT_KZELPROPERTYENTRYTABLE_H
 #define ZEL_OBJECT_KZELPROPERTYENTRYTABLE_H
+// Internal: not part of the interface.
 
 // Internal to the property page: not part of the public interface.
 

@@ -40,8 +40,9 @@ TEST(KPointerMap, AgreesWithAStandardMapThroughInsertionsAndRemovals)
         const auto found = expected.find(&object);
         const int* value = map.Find(&object);
         ASSERT_EQ(value != nullptr, found != expected.end());
-        if (value)
+        if (value) {
             EXPECT_EQ(*value, found->second);
+        }
     }
     size_t visited = 0;
     map.ForEach([&](const int* key, int value) {

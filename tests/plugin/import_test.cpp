@@ -476,8 +476,9 @@ TEST_F(PluginImport, FileOperationsAfterAnOpenOrFailedOneStartFromANewScene)
         plugin.mSnapshot = Snapshot();
         EXPECT_EQ(c.run(plugin), c.answer);
         EXPECT_EQ(held.GetTransactionDepth(), 0);
-        if (plugin.mSnapshot.mSeen)
+        if (plugin.mSnapshot.mSeen) {
             EXPECT_EQ(plugin.mSnapshot.mNodes, nodes);
+        }
         EXPECT_EQ(plugin.GetSdkScene(), nullptr);
         EXPECT_EQ(mEntity.GetTransactionDepth(), 0);
         EXPECT_EQ(manager->GetObjectCount(), objects);

@@ -581,8 +581,9 @@ TEST_F(MaterialConverterTest, DefaultMaterialNothingTookGoesWithTheConverter)
     EXPECT_EQ(Named("DefaultMaterial"), nullptr) << "neither it nor its copy stays behind";
     for (int i = 0; i < mManager->GetObjectCount(); ++i) {
         const KZelObject* object = mManager->GetObject(i);
-        if (object->Is(KZelSurfaceMaterial::ClassId))
+        if (object->Is(KZelSurfaceMaterial::ClassId)) {
             EXPECT_GT(object->GetDstObjectCount(), 0) << object->GetName() << " is reached by nothing";
+        }
     }
     EXPECT_EQ(node->GetMaterialCount(), 1);
 }

@@ -151,7 +151,7 @@ public:
         for (const KZelNode* node : nodes)
             names.push_back(node->GetName());
         if (written && broken.empty())
-            broken = ReadBack(file, names, binary);
+            broken = ReadWrittenModels(file, names, binary, false);
         if (broken.empty() && Flags(nodes) != flags)
             broken = "the properties carry their flags again";
         if (broken.empty() && mesh && Elements(*mesh, reindexes) != elementsBefore)
@@ -395,39 +395,6 @@ private:
             flags.push_back(bits);
         }
         return flags;
-    }
-
-    static std::string ReadBack(const std::string& file, const std::vector<std::string>& names, bool binary)
-    {
-        using namespace zelsdk_2012_0;
-        KZel reader;
-        ReadAll all(reader, ReadAll::Reads::kOwnType);
-        std::string broken;
-        if (!all.OpenWith(file, [&](KZel& engine) { broken = ModelNames(engine, names, binary); }))
-            return std::string("a written file opens: ") + reader.GetLastErrorString();
-        return all.Broken().empty() ? broken : all.Broken();
-    }
-
-    /// Empty when the open file's models carry the nodes' names, in order.
-    static std::string ModelNames(zelsdk_2012_0::KZel& engine, const std::vector<std::string>& names, bool binary)
-    {
-        if (!zelsdk_2012_0::KZelEnterBlock(engine, "Objects"))
-            return "a written scene has objects";
-        std::string broken;
-        if (engine.FieldGetInstanceCount("Model") != static_cast<int>(names.size()))
-            broken = "every node has its model record";
-        for (int i = 0; i < static_cast<int>(names.size()) && broken.empty(); ++i) {
-            engine.FieldReadBegin("Model", i);
-            const std::string name = engine.FieldReadS();
-            engine.FieldReadEnd();
-            // In the text form "&quot;", "&lf;" and "&cr;" stand for characters of their own.
-            if (!binary && names[i].find('&') != std::string::npos)
-                continue;
-            if (name != "Model::" + names[i])
-                broken = "a model keeps its node's name: " + names[i];
-        }
-        zelsdk_2012_0::KZelLeaveBlock(engine);
-        return broken;
     }
 
     zelsdk_2012_0::KZelSdkManager& mManager;

@@ -111,7 +111,7 @@ public:
         if (written && !closed)
             broken = "a written file closes";
         if (written && broken.empty())
-            broken = ReadBack(file, names, binary);
+            broken = ReadWrittenModels(file, names, binary, true);
         for (KZelNode* node : nodes)
             node->Destroy();
         return broken.empty() ? start.Left() : broken;
@@ -124,41 +124,6 @@ private:
         std::string field = input.substr(at, end - at);
         at = end < input.size() ? end + 1 : end;
         return field;
-    }
-
-    static std::string ReadBack(const std::string& file, const std::vector<std::string>& names, bool binary)
-    {
-        using namespace zelsdk_2012_0;
-        KZel reader;
-        reader.Zel7Support(true);
-        ReadAll all(reader, ReadAll::Reads::kOwnType);
-        std::string broken;
-        if (!all.OpenWith(file, [&](KZel& engine) { broken = ModelNames(engine, names, binary); }))
-            return std::string("a written file opens: ") + reader.GetLastErrorString();
-        return all.Broken().empty() ? broken : all.Broken();
-    }
-
-    /// Empty when the open file's models carry the nodes' names, in order.
-    static std::string ModelNames(zelsdk_2012_0::KZel& engine, const std::vector<std::string>& names, bool binary)
-    {
-        if (!zelsdk_2012_0::KZelEnterBlock(engine, "Objects"))
-            return "a written scene has objects";
-        std::string broken;
-        if (engine.FieldGetInstanceCount("Model") != static_cast<int>(names.size()))
-            broken = "every node has its model record";
-        for (int i = 0; i < static_cast<int>(names.size()) && broken.empty(); ++i) {
-            engine.FieldReadBegin("Model", i);
-            engine.FieldReadLL();
-            const std::string name = engine.FieldReadS();
-            engine.FieldReadEnd();
-            // In the text form "&quot;", "&lf;" and "&cr;" stand for characters of their own.
-            if (!binary && names[i].find('&') != std::string::npos)
-                continue;
-            if (name != "Model::" + names[i])
-                broken = "a model keeps its node's name: " + names[i];
-        }
-        zelsdk_2012_0::KZelLeaveBlock(engine);
-        return broken;
     }
 
     zelsdk_2012_0::KZelSdkManager& mManager;

@@ -13,6 +13,7 @@
 
 #include "fileio/kzel.h"
 #include "fileio/kzelfileheaderinfo.h"
+#include "formats/native/kzelnativereader.h"
 
 #include <cstdint>
 #include <cstring>
@@ -243,6 +244,47 @@ private:
     std::string mBroken;
     std::set<std::string> mSkipped;
 };
+
+/// Empty when the open file's models carry the nodes' names, in order; a version-7 model
+/// record starts with the object's id.
+inline std::string WrittenModelNames(zelsdk_2012_0::KZel& engine, const std::vector<std::string>& names, bool binary,
+                                     bool version7)
+{
+    if (!zelsdk_2012_0::KZelEnterBlock(engine, "Objects"))
+        return "a written scene has objects";
+    std::string broken;
+    if (engine.FieldGetInstanceCount("Model") != static_cast<int>(names.size()))
+        broken = "every node has its model record";
+    for (int i = 0; i < static_cast<int>(names.size()) && broken.empty(); ++i) {
+        engine.FieldReadBegin("Model", i);
+        if (version7)
+            engine.FieldReadLL();
+        const std::string name = engine.FieldReadS();
+        engine.FieldReadEnd();
+        // In the text form "&quot;", "&lf;" and "&cr;" stand for characters of their own.
+        if (!binary && names[i].find('&') != std::string::npos)
+            continue;
+        if (name != "Model::" + names[i])
+            broken = "a model keeps its node's name: " + names[i];
+    }
+    zelsdk_2012_0::KZelLeaveBlock(engine);
+    return broken;
+}
+
+/// Empty when a written native file reads whole, each value once in its own type, and its
+/// models carry the nodes' names; else what broke.
+inline std::string ReadWrittenModels(const std::string& file, const std::vector<std::string>& names, bool binary,
+                                     bool version7)
+{
+    zelsdk_2012_0::KZel reader;
+    if (version7)
+        reader.Zel7Support(true);
+    ReadAll all(reader, ReadAll::Reads::kOwnType);
+    std::string broken;
+    if (!all.OpenWith(file, [&](zelsdk_2012_0::KZel& engine) { broken = WrittenModelNames(engine, names, binary, version7); }))
+        return std::string("a written file opens: ") + reader.GetLastErrorString();
+    return all.Broken().empty() ? broken : all.Broken();
+}
 
 } // namespace zeltest
 

@@ -318,6 +318,8 @@ bool KZel6Geometry::ReadNurbsCurve(Reader& reader, KZelNurbsCurve& curve)
         }
         zel.FieldReadEnd();
     }
+    // Without a "Form" record the curve keeps its own form, as the version-7 reader does: -1 is no form.
+    const KZelNurbsCurve::EType form = type < 0 ? curve.GetType() : static_cast<KZelNurbsCurve::EType>(type);
     if (zel.FieldReadBegin("Dimension")) {
         curve.SetDimension(static_cast<KZelNurbsCurve::EDimension>(zel.FieldReadI()));
         zel.FieldReadEnd();
@@ -334,12 +336,12 @@ bool KZel6Geometry::ReadNurbsCurve(Reader& reader, KZelNurbsCurve& curve)
             valid = false;
         } else {
             const int count = values / 4;
-            const int64_t knots = ZelNurbsKnotCount(count, curve.GetOrder(), ZelCurveForm(type));
+            const int64_t knots = ZelNurbsKnotCount(count, curve.GetOrder(), ZelCurveForm(form));
             if (knots < 0 || knots > knotLimit) {
                 Fail(reader, 2, 10, knotError);
                 valid = false;
             } else {
-                curve.InitControlPoints(count, static_cast<KZelNurbsCurve::EType>(type));
+                curve.InitControlPoints(count, form);
             }
             KZelVector4* points = valid ? curve.GetControlPoints() : nullptr;
             const int stored = valid ? std::min(count, curve.GetControlPointsCount()) : 0;

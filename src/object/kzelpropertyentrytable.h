@@ -2,8 +2,6 @@
 #define ZEL_OBJECT_KZELPROPERTYENTRYTABLE_H
 // Internal: not part of the interface.
 
-// Internal to the property page: not part of the public interface.
-
 #include "object/kzelpropertyentry.h"
 
 #include <cstddef>

@@ -71,7 +71,7 @@ void KZelPropertyHandle::AddEnumValues(const char* const* texts, int count)
 {
     // Objects add their whole list at every construction and reset, and the shared info
     // mostly holds it already in that order: a text found at its place needs no search.
-    KZelPropertyInfo* info = mPage ? mPage->FindPropertyItem<KZelPropertyInfo>(mId) : nullptr;
+    KZelPropertyInfo* info = mPage && count > 0 ? mPage->FindPropertyItem<KZelPropertyInfo>(mId) : nullptr;
     if (!info)
         return;
     for (int i = 0; i < count; ++i) {

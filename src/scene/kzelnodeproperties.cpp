@@ -3,11 +3,8 @@
 #include "animation/kzelanimevaluator.h"
 #include "math/kzellimits.h"
 #include "object/kzeldatatype.h"
-#include "object/kzelpropertypage.h"
 #include "scene/kzelnodeprivate.h"
 #include "scene/kzelscene.h"
-
-#include <cstring>
 
 namespace zelsdk_2012_0 {
 
@@ -139,33 +136,6 @@ KZelVector4 GetAxes(const KZelTypedProperty<double>& x, const KZelTypedProperty<
     return KZelVector4(x.Get(), y.Get(), z.Get(), 0.0);
 }
 
-/// Whether the member's enum list begins with exactly the row's texts.
-bool HoldsEnumTexts(const KZelProperty& member, const KZelNodePropertyRow& row)
-{
-    const KZelPropertyHandle& handle = member.GetPropertyHandle();
-    const KZelPropertyInfo* info =
-        handle.GetPage() ? handle.GetPage()->FindPropertyItem<KZelPropertyInfo>(handle.GetId()) : nullptr;
-    if (!info || info->GetEnumCount() < row.mEnumCount)
-        return false;
-    for (int i = 0; i < row.mEnumCount; ++i) {
-        const char* text = info->GetEnumValue(i);
-        if (!text || std::strcmp(text, row.mEnumTexts[i]) != 0)
-            return false;
-    }
-    return true;
-}
-
-// Every construction offers the texts again and a list refuses a text it holds. A list that
-// begins with these texts, as the class default's does, refuses them all: one comparison each
-// tells, where each offer would search the list.
-void OfferEnumTexts(KZelProperty& member, const KZelNodePropertyRow& row)
-{
-    if (row.mEnumCount == 0 || HoldsEnumTexts(member, row))
-        return;
-    for (int i = 0; i < row.mEnumCount; ++i)
-        member.AddEnumValue(row.mEnumTexts[i]);
-}
-
 } // namespace
 
 const KZelNodePropertyRow* ZelNodePropertyCatalogue(int& count)
@@ -195,7 +165,7 @@ bool KZelNode::ConstructProperties(bool forceSet)
             member.ModifyFlag(row.mAnimatable ? ZelPropertyFlags::eZelAnimatable : ZelPropertyFlags::eZelNoFlag, true);
             SetDefault(member, row);
         }
-        OfferEnumTexts(member, row);
+        member.AddEnumValues(row.mEnumTexts, row.mEnumCount);
     }
     mBindings.End(*this, constructing);
     root.EndCreateOrFindProperty();

@@ -2,6 +2,7 @@
 
 #include "core/kneverdestroyed.h"
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -41,6 +42,17 @@ int LockedTypeId(KEventNameRegistry& registry, const char* name)
     }
 }
 
+/// Moves on whenever a type's id is forced: the type summaries of emitters made before then
+/// no longer tell which ids their handlers answer.
+std::atomic<unsigned int> gTypeIdEpoch{0};
+
+/// A type id's bit in an emitter's summary. Ids share bits (only a wasted lock then); an id
+/// of 0 (a name the registry could not record yet) may turn into any other, so it takes all.
+uint64_t TypeBit(int typeId)
+{
+    return typeId == 0 ? ~uint64_t(0) : uint64_t(1) << (static_cast<unsigned int>(typeId) % 64u);
+}
+
 } // namespace
 
 // Lives on the run-time library's heap, apart from the allocation hooks. While emissions are
@@ -51,6 +63,12 @@ struct KZelEmitterListenerList
     kzelmp::KZelMutex mMutex;
     int mEmitDepth = 0;
     bool mOrphaned = false;
+    // The bits of the type ids of every handler bound since the summary was last made, read
+    // without the lock: most objects are watched by handlers of types they never emit, and
+    // an event no handler can take is then not delivered under the lock. Handlers that go
+    // leave their bits (a wasted lock only); a forced type id makes the summary again.
+    std::atomic<uint64_t> mTypes{0};
+    std::atomic<unsigned int> mTypesEpoch{gTypeIdEpoch.load(std::memory_order_acquire)};
 };
 
 KZelEventBase::~KZelEventBase() = default;
@@ -76,6 +94,7 @@ void KZelEventBase::ForceTypeIdOf(std::atomic<int>& slot, int id)
     KEventNameRegistry& registry = Registry();
     std::lock_guard<std::mutex> hold(registry.mLock);
     slot.store(id, std::memory_order_release);
+    gTypeIdEpoch.fetch_add(1, std::memory_order_acq_rel);
 }
 
 KZelEventHandler::~KZelEventHandler()
@@ -152,6 +171,7 @@ void KZelEmitter::AddListener(KZelEventHandler& handler)
             return;
     }
     mData->mHandlers.PushBack(handler);
+    mData->mTypes.fetch_or(TypeBit(handler.GetEventTypeId()), std::memory_order_relaxed);
 }
 
 void KZelEmitter::RemoveListener(KZelEventHandler& handler)
@@ -167,14 +187,37 @@ void KZelEmitter::RemoveListener(KZelEventHandler& handler)
     }
 }
 
+namespace {
+
+// The record's lock is held.
+void Summarise(KZelEmitterListenerList& record, unsigned int epoch)
+{
+    uint64_t types = 0;
+    const KHandlerNode* head = record.mHandlers.GetHead();
+    for (KHandlerNode* node = head->GetNext(); node != head; node = node->GetNext()) {
+        if (const KZelEventHandler* handler = node->GetData())
+            types |= TypeBit(handler->GetEventTypeId());
+    }
+    record.mTypes.store(types, std::memory_order_relaxed);
+    record.mTypesEpoch.store(epoch, std::memory_order_release);
+}
+
+} // namespace
+
 // Two marks walk with the emission: one at the tail, so that handlers bound meanwhile wait
 // for the next event, and one after the handler being called, so that the walk goes on
 // whatever the handler unbinds. Marks carry no handler and every walk skips them.
 void KZelEmitter::EmitEvent(const KZelEventBase& event) const
 {
-    KEmission emission(*mData);
     KZelEmitterListenerList& record = *mData;
     const int typeId = event.GetTypeId();
+    const unsigned int epoch = gTypeIdEpoch.load(std::memory_order_acquire);
+    const bool summarised = record.mTypesEpoch.load(std::memory_order_acquire) == epoch;
+    if (summarised && !(record.mTypes.load(std::memory_order_relaxed) & TypeBit(typeId)))
+        return;
+    KEmission emission(record);
+    if (!summarised)
+        Summarise(record, epoch);
     KHandlerNode end;
     KHandlerNode cursor;
     end.LinkBefore(record.mHandlers.GetHead());

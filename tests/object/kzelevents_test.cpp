@@ -185,6 +185,74 @@ TEST_F(EventsTest, RemoveListenerTakesOnlyItsOwnHandlers)
     EXPECT_TRUE(Take().empty());
 }
 
+/// Counts the events of one type it is bound for.
+template <int N>
+class TypeCounter : public KZelListener
+{
+public:
+    void On(const NumberedEvent<N>*)
+    {
+        ++mCount;
+        if (mAction)
+            mAction();
+    }
+    int mCount = 0;
+    std::function<void()> mAction;
+};
+
+TEST_F(EventsTest, AnEventReachesItsHandlersWhateverWasBoundBeforeOrIdsWereForced)
+{
+    // An emitter skips an event that none of its handlers can take; each case checks that the
+    // event's own handler is never skipped.
+    struct Case
+    {
+        const char* mWhat;
+        std::function<void(KZelEmitter&, Recorder&)> mBefore; // after the A handler is bound
+    };
+    const Case cases[] = {
+        {"nothing else", [](KZelEmitter&, Recorder&) {}},
+        {"another type's handler bound first", [](KZelEmitter& e, Recorder& r) { r.Bind(e, &Recorder::OnB); }},
+        {"a type sharing the id's bit",
+         [](KZelEmitter& e, Recorder&) {
+             static TypeCounter<52> other;
+             NumberedEvent<52>::ForceTypeId(EventA::GetStaticTypeId() + 64);
+             other.Bind(e, &TypeCounter<52>::On);
+             e.Emit(NumberedEvent<52>());
+             NumberedEvent<52>::ForceTypeId(0);
+         }},
+        {"the event's id forced after binding", [](KZelEmitter&, Recorder&) { EventA::ForceTypeId(1000); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        KZelEmitter emitter;
+        Recorder listener("L");
+        Recorder late("M");
+        late.Bind(emitter, &Recorder::OnB);
+        emitter.Emit(EventA(1)); // nobody takes it yet
+        listener.Bind(emitter, &Recorder::OnA);
+        c.mBefore(emitter, listener);
+        emitter.Emit(EventA(2));
+        EventA::ForceTypeId(0);
+        emitter.Emit(EventA(3));
+        EXPECT_EQ(Take(), (std::vector<std::string>{"L:A2", "L:A3"}));
+    }
+}
+
+TEST_F(EventsTest, AHandlerBoundDuringAnotherTypesDeliveryTakesTheNextEvent)
+{
+    KZelEmitter emitter;
+    Recorder listener("L");
+    TypeCounter<53> binder;
+    binder.mAction = [&] { listener.Bind(emitter, &Recorder::OnA); };
+    binder.Bind(emitter, &TypeCounter<53>::On);
+    emitter.Emit(EventA(1)); // nobody takes it yet
+    emitter.Emit(NumberedEvent<53>());
+    binder.mAction = nullptr;
+    emitter.Emit(EventA(2));
+    EXPECT_EQ(binder.mCount, 1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"L:A2"}));
+}
+
 // Changes made by a handler while an event is delivered.
 struct DeliveryCase
 {

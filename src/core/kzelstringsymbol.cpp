@@ -7,6 +7,8 @@
 
 #include <mutex>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 
 namespace zelsdk_2012_0 {
 
@@ -14,18 +16,40 @@ namespace {
 
 typedef KMap<KString, int, KZelMapKStringCompare> StringSymbolMap;
 
+/// The interned copies by their text. Every property made by name interns its name, mostly
+/// one interned long before: a hash probe on the caller's text finds it without copying the
+/// text or walking the tree. The copies stay where the tree's records are until it goes.
+typedef std::unordered_map<std::string_view, const KString*> StringSymbolIndex;
+
 // Symbols are made on whichever thread builds properties (a non-blocking import runs on a
 // worker), so the process-wide maps are changed under a lock.
 std::mutex sStringSymbolLock;
 StringSymbolMap* sStringSymbolMap = nullptr;
+StringSymbolIndex* sStringSymbolIndex = nullptr;
 
 const KString* Intern(const char* text)
 {
     std::lock_guard<std::mutex> hold(sStringSymbolLock);
     if (!sStringSymbolMap)
         return nullptr;
+    const std::string_view key(text ? text : "");
+    if (sStringSymbolIndex) {
+        const auto found = sStringSymbolIndex->find(key);
+        if (found != sStringSymbolIndex->end())
+            return found->second;
+    }
     const StringSymbolMap::RecordType* record = sStringSymbolMap->Insert(KString(text), 1).mFirst;
-    return record ? &record->GetKey() : nullptr;
+    if (!record)
+        return nullptr;
+    const KString* copy = &record->GetKey();
+    if (sStringSymbolIndex) {
+        try {
+            sStringSymbolIndex->emplace(std::string_view(copy->Buffer(), copy->GetLen()), copy);
+        } catch (const std::bad_alloc&) {
+            // Found through the tree next time.
+        }
+    }
+    return copy;
 }
 
 typedef KPair<KString, KString> SymbolKey; // text, category
@@ -74,6 +98,8 @@ bool KZelStringSymbol::AllocateGlobalStringSymbolMap()
     void* memory = ZelSdkMalloc(sizeof(StringSymbolMap));
     if (memory)
         sStringSymbolMap = new (memory) StringSymbolMap();
+    if (sStringSymbolMap)
+        sStringSymbolIndex = new (std::nothrow) StringSymbolIndex();
     return sStringSymbolMap != nullptr;
 }
 
@@ -82,6 +108,8 @@ void KZelStringSymbol::FreeGlobalStringSymbolMap()
     std::lock_guard<std::mutex> hold(sStringSymbolLock);
     if (!sStringSymbolMap)
         return;
+    delete sStringSymbolIndex;
+    sStringSymbolIndex = nullptr;
     sStringSymbolMap->~StringSymbolMap();
     ZelSdkFree(sStringSymbolMap);
     sStringSymbolMap = nullptr;

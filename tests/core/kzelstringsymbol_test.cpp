@@ -99,6 +99,26 @@ TEST_F(StringSymbolTest, AllocatingTwiceKeepsTheFirstMap)
     EXPECT_TRUE(before == after);
 }
 
+TEST_F(StringSymbolTest, AMapMadeAgainHoldsItsOwnCopies)
+{
+    // Nothing of a freed map may answer for it: the texts are interned into the new one.
+    const char* texts[] = {"Roll", "BackgroundAlphaTreshold", ""};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        KZelStringSymbol::AllocateGlobalStringSymbolMap();
+        KZelStringSymbol::FreeGlobalStringSymbolMap();
+        KZelStringSymbol::AllocateGlobalStringSymbolMap();
+        EXPECT_STREQ(KZelStringSymbol(text), text);
+        KZelStringSymbol::FreeGlobalStringSymbolMap();
+        KZelStringSymbol::AllocateGlobalStringSymbolMap();
+        const KZelStringSymbol again(text);
+        ASSERT_NE(static_cast<const char*>(again), nullptr);
+        EXPECT_STREQ(again, text);
+        EXPECT_TRUE(again == KZelStringSymbol(std::string(text).c_str()));
+        KZelStringSymbol::FreeGlobalStringSymbolMap();
+    }
+}
+
 TEST_F(StringSymbolTest, FailedAllocationGivesNullSymbol)
 {
     {

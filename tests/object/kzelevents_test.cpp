@@ -220,7 +220,14 @@ TEST_F(EventsTest, AnEventReachesItsHandlersWhateverWasBoundBeforeOrIdsWereForce
              e.Emit(NumberedEvent<52>());
              NumberedEvent<52>::ForceTypeId(0);
          }},
-        {"the event's id forced after binding", [](KZelEmitter&, Recorder&) { EventA::ForceTypeId(1000); }},
+        {"the event's id forced after binding",
+         [](KZelEmitter&, Recorder&) {
+             // An id whose bit no bound handler's id has.
+             const int a = EventA::GetStaticTypeId();
+             const int b = EventB::GetStaticTypeId();
+             const int forced = (a + 1) % 64 == b % 64 ? a + 2 : a + 1;
+             EventA::ForceTypeId(forced);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mWhat);

@@ -5,6 +5,8 @@
 #include "object/kzeldeferredwork.h"
 #include "object/kzelobject.h"
 #include "object/kzelobjectfilter.h"
+#include "object/kzelpropertyentry.h"
+#include "object/kzelpropertypage.h"
 #include "scene/kzelscene.h"
 #include "shading/kzelimplementation.h"
 
@@ -58,6 +60,20 @@ KZelDocument* KZelObject::DocumentOfRoot(const KZelProperty* property)
 
 namespace {
 
+/// Whether a property other than the root has a source.
+bool HasPropertySources(const KZelObject& object)
+{
+    const KZelPropertyPage* page = object.GetRootProperty().GetPropertyHandle().GetPage();
+    if (!page)
+        return false;
+    const KArrayTemplate<KZelPropertyConnect*> items = page->GetConnectedItems();
+    for (int i = 0; i < items.GetCount(); ++i) {
+        if (items[i]->GetPropertyId() != 0 && items[i]->GetConnectionPoint().GetSrcCount() > 0)
+            return true;
+    }
+    return false;
+}
+
 void Adopt(KZelObject* object, KZelDocument* document)
 {
     if (!object || object->GetDocument())
@@ -91,6 +107,9 @@ void KZelObject::SetDocument(KZelDocument* document)
     const int sources = GetSrcObjectCount();
     for (int i = 0; i < sources; ++i)
         Adopt(GetSrcObject(i), document);
+    // Walking every property costs far more than asking the few that hold a connection.
+    if (!HasPropertySources(*this))
+        return;
     for (KZelProperty property = GetFirstProperty(); property.IsValid(); property = GetNextProperty(property)) {
         const int count = property.GetSrcObjectCount();
         for (int i = 0; i < count; ++i)

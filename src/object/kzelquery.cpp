@@ -6,6 +6,7 @@
 
 #include <mutex>
 #include <new>
+#include <typeinfo>
 
 namespace zelsdk_2012_0 {
 
@@ -69,8 +70,14 @@ bool KZelQuery::KZelInternalFilter::IsValidConnection(KZelConnectionPoint* point
 
 bool KZelQuery::KZelInternalFilter::IsEqual(KZelConnectionPointFilter* filter) const
 {
+    // Views are looked up on every filtered call, mostly with the very filter a view keeps
+    // (queries are shared): that one, and the exact type, spare the casts.
+    if (filter == this)
+        return mQuery->IsEqual(mQuery);
     // Another kind of filter may use the same number; only a query's filter is compared.
-    const KZelInternalFilter* other = dynamic_cast<const KZelInternalFilter*>(filter);
+    const KZelInternalFilter* other = filter && typeid(*filter) == typeid(KZelInternalFilter)
+                                          ? static_cast<const KZelInternalFilter*>(filter)
+                                          : dynamic_cast<const KZelInternalFilter*>(filter);
     return other && other->GetUniqueId() == GetUniqueId() && other->mQuery->IsEqual(mQuery);
 }
 

@@ -2,9 +2,11 @@
 
 #include "object/kzelcollection.h"
 
+#include "core/kzelmemoryallocator.h"
 #include "object/kzelpropertypage.h"
 
 #include <atomic>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -74,6 +76,42 @@ TEST_F(CriteriaTest, ObjectTypeSharesOneQueryObjectIsAComparesEqual)
                                             KZelCriteria::ObjectType(Watcher::ClassId)),
               2);
     EXPECT_EQ(point.GetSubConnectCount(), views + 1);
+}
+
+namespace {
+
+/// Accepts every far end and, like the base, equals no query, itself included.
+class UnequalQuery : public KZelQuery
+{
+public:
+    static UnequalQuery* Create() { return new (ZelSdkMalloc(sizeof(UnequalQuery))) UnequalQuery; }
+};
+
+} // namespace
+
+// A filter handed in again finds the view it made only when its query equals itself.
+TEST_F(CriteriaTest, AFilterFindsItsOwnViewOnlyWhenItsQueryEqualsItself)
+{
+    const KZelPropertyHandle& root = mContainer->GetPropertyHandle();
+    KZelConnectionPoint& point =
+        root.GetPage()->FindPropertyItem<KZelPropertyConnect>(root.GetId())->GetConnectionPoint();
+    const KZelCriteria shared = KZelCriteria::ObjectType(Watcher::ClassId);
+    UnequalQuery* unequal = UnequalQuery::Create();
+    ASSERT_NE(unequal, nullptr);
+    const struct
+    {
+        KZelQuery* query;
+        int sources;
+        int newViews;
+    } cases[] = {{shared.GetQuery(), 2, 1}, {unequal, 3, 2}};
+    for (const auto& c : cases) {
+        point.SubConnectRemoveAll();
+        EXPECT_EQ(point.GetSrcCount(c.query->GetFilter()), c.sources);
+        EXPECT_EQ(point.GetSrcCount(c.query->GetFilter()), c.sources);
+        EXPECT_EQ(point.GetSubConnectCount(), c.newViews) << c.query->GetUniqueId();
+    }
+    point.SubConnectRemoveAll();
+    unequal->Unref();
 }
 
 // Operands are compared kind by kind: a property query inside an operator is not equal to

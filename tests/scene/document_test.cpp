@@ -72,6 +72,45 @@ TEST_F(DocumentTest, ObjectsMoveBetweenDocumentsOnlyThroughNull)
         o->Destroy();
 }
 
+// What an object holds through its properties, nested ones too, joins the object's document
+// in the order of the properties; what a property took in after that joins when the object
+// joins again. Holding through the root alone, or leading out of a property, takes nothing in.
+TEST_F(DocumentTest, ObjectsHeldThroughPropertiesFollowTheirOwner)
+{
+    KZelDocument* document = KZelDocument::Create(mManager, "document");
+    KZelObject* owner = KZelObject::Create(mManager, "owner");
+    KZelProperty first = KZelProperty::Create(owner, DTReferenceObject, "first", nullptr, false);
+    KZelProperty nested = KZelProperty::Create(first, DTReferenceObject, "nested");
+    KZelProperty later = KZelProperty::Create(owner, DTReferenceObject, "later", nullptr, false);
+    KZelObject* a = KZelObject::Create(mManager, "a");
+    KZelObject* b = KZelObject::Create(mManager, "b");
+    KZelObject* led = KZelObject::Create(mManager, "led");
+    KZelObject* late = KZelObject::Create(mManager, "late");
+    ASSERT_TRUE(nested.ConnectSrcObject(b));
+    ASSERT_TRUE(first.ConnectSrcObject(a));
+    ASSERT_TRUE(later.ConnectDstObject(led));
+
+    ASSERT_TRUE(document->ConnectSrcObject(owner));
+    ASSERT_EQ(document->GetSrcObjectCount(), 3);
+    EXPECT_EQ(document->GetSrcObject(0), owner);
+    EXPECT_EQ(document->GetSrcObject(1), a) << "the properties are walked in their order";
+    EXPECT_EQ(document->GetSrcObject(2), b);
+    EXPECT_EQ(led->GetDocument(), nullptr);
+
+    ASSERT_TRUE(later.ConnectSrcObject(late));
+    EXPECT_EQ(late->GetDocument(), nullptr) << "a property's new source is not taken in at once";
+    owner->SetDocument(document);
+    EXPECT_EQ(late->GetDocument(), document);
+    EXPECT_EQ(document->GetSrcObject(3), late);
+
+    KZelObject* bare = KZelObject::Create(mManager, "bare");
+    KZelObject* held = KZelObject::Create(bare, "held");
+    bare->SetDocument(document);
+    EXPECT_EQ(held->GetDocument(), document);
+    for (KZelObject* o : {owner, a, b, led, late, bare, held, static_cast<KZelObject*>(document)})
+        o->Destroy();
+}
+
 TEST_F(DocumentTest, RootDocumentIsTheOutermostAndCirclesEnd)
 {
     KZelDocument* outer = KZelDocument::Create(mManager, "outer");

@@ -8,7 +8,7 @@
 namespace zelsdk_2012_0 {
 
 kZelClassId KZelPlug::ClassId;
-std::atomic<bool> KZelPlug::sgWipeMode(false);
+thread_local bool KZelPlug::sgWipeMode = false;
 
 KZelPlug* KZelPlug::Create(KZelSdkManager* manager, const char* name)
 {

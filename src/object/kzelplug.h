@@ -39,11 +39,13 @@ public:
 
     /// While set, destroying a property's connection record forgets its connections instead
     /// of disconnecting the far ends one by one, and objects leave their connections and
-    /// source objects alone when destroyed (for destroying a whole scene at once).
-    static void SetWipeMode(bool wipe) { sgWipeMode.store(wipe, std::memory_order_relaxed); }
-    static bool GetWipeMode() { return sgWipeMode.load(std::memory_order_relaxed); }
+    /// source objects alone when destroyed (for destroying a whole scene at once). The mode
+    /// is the setting thread's own: another thread's objects, under another manager, still
+    /// disconnect when they go.
+    static void SetWipeMode(bool wipe) { sgWipeMode = wipe; }
+    static bool GetWipeMode() { return sgWipeMode; }
 
-    static std::atomic<bool> sgWipeMode;
+    static thread_local bool sgWipeMode;
 
 protected:
     KZelPlug() = default;

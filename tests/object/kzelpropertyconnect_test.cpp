@@ -2,6 +2,8 @@
 
 #include "object/kzelplug.h"
 
+#include <thread>
+
 using namespace zelsdk_2012_0;
 
 namespace {
@@ -144,6 +146,28 @@ TEST_F(PageConnections, DestroyedPagesLeaveTheFarEnds)
     left->Destroy();
     right->Destroy();
     KZelPlug::SetWipeMode(false);
+}
+
+// One thread tearing a scene down in bulk must not make another thread's destruction skip
+// disconnecting: the far end would keep a pointer to a freed page.
+TEST_F(PageConnections, ConcurrencyWipeModeBelongsToTheThreadThatSetIt)
+{
+    KZelPlug::SetWipeMode(true);
+    int sourcesLeft = -1;
+    std::thread other([&sourcesLeft] {
+        Page* kept = Page::Create(nullptr);
+        Page* doomed = Page::Create(nullptr);
+        const int input = kept->Add(0, "Input", eZelTypeDouble);
+        const int output = doomed->Add(0, "Output", eZelTypeDouble);
+        kept->ConnectSrc(input, doomed, output, eZelConnectionNone);
+        doomed->Destroy();
+        sourcesLeft = kept->GetSrcCount(input, nullptr);
+        kept->Destroy();
+    });
+    other.join();
+    EXPECT_TRUE(KZelPlug::GetWipeMode());
+    KZelPlug::SetWipeMode(false);
+    EXPECT_EQ(sourcesLeft, 0);
 }
 
 } // namespace

@@ -393,11 +393,13 @@ private:
         mIds.Reserve(total);
         mSources.clear();
         for (size_t item = begin; item < end; ++item) {
-            // A node without a record of its own has no source.
+            // A node without a record of its own has no source. A source is not fetched ahead
+            // here: it is most often the first touch of its object's memory, in a page the TLB
+            // does not hold yet, and a prefetch that waits on a page walk holds up the loop,
+            // where the next stage's loads overlap the walks.
             for (int i = 0; i < mListing[item].mSourceCount; ++i) {
                 const sdk::KZelConnectionPoint& point = mListing[item].mConnect->GetConnectionPoint();
                 mSources.push_back({static_cast<int>(item), point.GetSrc(i), nullptr, nullptr, false, nullptr});
-                __builtin_prefetch(mSources.back().mPoint);
                 if (mSources.size() == kBatch) {
                     ListChildren();
                     mSources.clear();

@@ -9,9 +9,17 @@
 
 #include <string>
 
+using Run = zelfuzz::CheckSession<zeltest::Zel5TakeFileCheck>;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    zelfuzz::Once<Run>();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static zelfuzz::CheckSession<zeltest::Zel5TakeFileCheck> session;
+    auto& session = zelfuzz::Once<Run>();
     // Odd sizes also bake layered channels, so that road meets the same bytes.
     session.mCheck->SetNativeOption("Merge_Layer_and_Timewarp", size % 2 == 1);
     const std::string broken = session.mCheck->Run(std::string(reinterpret_cast<const char*>(data), size));

@@ -36,6 +36,52 @@ constexpr char kNoDelimiter = 0;
 
 bool IsBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+/// The quotes and braces of a piece of text in order, each found with the C library's search:
+/// a test per byte costs several times as much, and far more in an instrumented build.
+class StopFinder
+{
+public:
+    StopFinder(const char* from, const char* end)
+        : mEnd(end), mQuote(Find(from, '"')), mOpen(Find(from, '{')), mClose(Find(from, '}'))
+    {
+    }
+
+    uint64_t CountQuotes() const
+    {
+        uint64_t count = 0;
+        for (const char* at = mQuote; at; at = Find(at + 1, '"'))
+            ++count;
+        return count;
+    }
+    bool HasBrace() const { return mOpen || mClose; }
+
+    /// The next quote or brace, or null past the last.
+    const char* Next()
+    {
+        const char** first = nullptr;
+        for (const char** stop : {&mQuote, &mOpen, &mClose}) {
+            if (*stop && (!first || *stop < *first))
+                first = stop;
+        }
+        if (!first)
+            return nullptr;
+        const char* at = *first;
+        *first = Find(at + 1, *at);
+        return at;
+    }
+
+private:
+    const char* Find(const char* from, char c) const
+    {
+        return static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(mEnd - from)));
+    }
+
+    const char* mEnd;
+    const char* mQuote;
+    const char* mOpen;
+    const char* mClose;
+};
+
 uint32_t Word(const unsigned char* bytes, bool swap)
 {
     uint32_t value = 0;
@@ -433,21 +479,14 @@ bool KZelAsciiText::Piece(uint64_t position, int size, const char*& text, uint64
     const uint64_t room = std::min<uint64_t>(static_cast<uint64_t>(size - 1), mSize - position);
     const void* newline = std::memchr(from, '\n', static_cast<size_t>(room));
     const uint64_t scan = newline ? static_cast<uint64_t>(static_cast<const char*>(newline) - from) + 1 : room;
-    // Carriage returns and zero bytes are rare: one pass tells whether to look for them.
-    unsigned rare = 0;
-    for (uint64_t i = 0; i < scan; ++i)
-        rare |= static_cast<unsigned>(from[i] == '\r') | static_cast<unsigned>(from[i] == 0);
     uint64_t count = scan;
-    length = scan;
-    if (rare) {
-        if (const void* cr = std::memchr(from, '\r', static_cast<size_t>(scan))) {
-            count = static_cast<uint64_t>(static_cast<const char*>(cr) - from) + 1;
-            if (count < static_cast<uint64_t>(size - 1) && position + count < mSize && from[count] == '\n')
-                ++count;
-        }
-        const void* zero = std::memchr(from, 0, static_cast<size_t>(count));
-        length = zero ? static_cast<uint64_t>(static_cast<const char*>(zero) - from) : count;
+    if (const void* cr = std::memchr(from, '\r', static_cast<size_t>(scan))) {
+        count = static_cast<uint64_t>(static_cast<const char*>(cr) - from) + 1;
+        if (count < static_cast<uint64_t>(size - 1) && position + count < mSize && from[count] == '\n')
+            ++count;
     }
+    const void* zero = std::memchr(from, 0, static_cast<size_t>(count));
+    length = zero ? static_cast<uint64_t>(static_cast<const char*>(zero) - from) : count;
     text = from;
     next = position + count;
     return true;
@@ -855,14 +894,9 @@ bool KZelFieldList::ReadRefill()
             continue;
         }
         // Quotes pair from the left; an unpaired last one opens nothing.
-        uint64_t quotes = 0;
-        unsigned special = 0;
-        for (uint64_t i = 0; i < length; ++i) {
-            const char c = text[i];
-            quotes += c == '"';
-            special |= static_cast<unsigned>(c == '{') | static_cast<unsigned>(c == '}');
-        }
-        if (quotes == 0 && !special) {
+        StopFinder stops(text, end);
+        const uint64_t quotes = stops.CountQuotes();
+        if (quotes == 0 && !stops.HasBrace()) {
             // Nothing opens or closes here: the piece is this level's text or a nested block's.
             if (depth == 0 && !AppendLine(text, length, leadingBlank))
                 return false;
@@ -872,8 +906,9 @@ bool KZelFieldList::ReadRefill()
         bool quoted = false;
         uint64_t current = 0;
         bool ended = false;
-        for (uint64_t i = 0; i < length && !ended; ++i) {
-            const char c = text[i];
+        for (const char* at = stops.Next(); at && !ended; at = stops.Next()) {
+            const uint64_t i = static_cast<uint64_t>(at - text);
+            const char c = *at;
             if (c == '"') {
                 ++seenQuotes;
                 if (quotes % 2 == 0 || seenQuotes < quotes)

@@ -85,6 +85,8 @@ TEST(KZelFieldList, AsciiTokeniser)
         {"a piece that starts with blanks is joined with one", "x: \"" + cutRun + "   b\"\n",
          "'x'('" + cutRun + " b')"},
         {"text after the block's end is not this level's", "a: 1 {\n}\nb: 2\n} c: 3\nd: 4\n", "'a'('1'){} 'b'('2')"},
+        {"a zero byte ends a line's text, braces after it too", std::string("a: 1\0 {\nb: 2\n", 14), "'1b'('2') 'a'()"},
+        {"a brace after a lone \\r and a quoted one", "a: \"{\"\r{\n    b: 2\n}\nc: 3\n", "'a'('{'){} 'c'('3')"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

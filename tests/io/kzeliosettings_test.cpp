@@ -348,6 +348,36 @@ TEST_F(IOSettingsTest, ASecondFillAddsNothingAndResetsTheValues)
     EXPECT_EQ(mSettings->GetProperty("Import|AdvOptGrp|UnitsGrp|UnitsSelector").GetEnumCount(), 9);
 }
 
+TEST_F(IOSettingsTest, PathsFindOptionsAddedOrRemovedAfterASearch)
+{
+    const char depth[] = "Import|AdvOptGrp|Test|Depth";
+    EXPECT_FALSE(mSettings->GetProperty(depth).IsValid());
+    EXPECT_EQ(mSettings->GetIntProp(depth, 7), 7);
+
+    // Options made and removed as plain properties: no record of the settings hangs on them.
+    KZelProperty group = mSettings->AddPropertyGroup(mSettings->GetProperty("Import|AdvOptGrp"), "Test");
+    KZelProperty option = KZelProperty::Create(group, DTInteger, "Depth");
+    ASSERT_TRUE(option.IsValid());
+    EXPECT_EQ(mSettings->GetProperty(depth), option);
+    mSettings->SetIntProp(depth, 3);
+    EXPECT_EQ(mSettings->GetIntProp(depth, 7), 3);
+
+    option.Destroy();
+    EXPECT_FALSE(mSettings->GetProperty(depth).IsValid());
+    EXPECT_EQ(mSettings->GetIntProp(depth, 7), 7);
+
+    // Made again it may take the place and id the removed one had; it holds its own value.
+    KZelProperty again = KZelProperty::Create(group, DTInteger, "Depth");
+    ASSERT_TRUE(again.IsValid());
+    EXPECT_EQ(mSettings->GetProperty(depth), again);
+    mSettings->SetIntProp(depth, 5);
+    EXPECT_EQ(mSettings->GetIntProp(depth, 7), 5);
+
+    again.Destroy();
+    EXPECT_FALSE(mSettings->GetProperty(depth).IsValid());
+    EXPECT_EQ(mSettings->GetProperty("Import|AdvOptGrp|Test"), group);
+}
+
 TEST_F(IOSettingsTest, SettingsObjectsKeepTheirOwnTrees)
 {
     KZelIOSettings* other = KZelIOSettings::Create(mManager, "Other");

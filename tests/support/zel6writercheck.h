@@ -122,7 +122,7 @@ public:
             number.ModifyFlag(ZelPropertyFlags::eZelAnimatable, true);
             number.Set(&value, eZelTypeDouble, false);
         }
-        const std::vector<std::vector<bool>> flags = Flags(nodes);
+        const std::vector<std::vector<unsigned int>> flags = Flags(nodes);
 
         std::string broken;
         KZelWriterZel6 writer(mManager, *mExporter, 0);
@@ -382,16 +382,15 @@ private:
         return field;
     }
 
-    static std::vector<std::vector<bool>> Flags(const std::vector<zelsdk_2012_0::KZelNode*>& nodes)
+    /// Per node, the eight lowest flag bits of each property, read at once.
+    static std::vector<std::vector<unsigned int>> Flags(const std::vector<zelsdk_2012_0::KZelNode*>& nodes)
     {
         using namespace zelsdk_2012_0;
-        std::vector<std::vector<bool>> flags;
+        std::vector<std::vector<unsigned int>> flags;
         for (const KZelNode* node : nodes) {
-            std::vector<bool> bits;
-            for (KZelProperty p = node->GetFirstProperty(); p.IsValid(); p = node->GetNextProperty(p)) {
-                for (unsigned int bit = 1; bit != 0x100; bit <<= 1)
-                    bits.push_back(p.GetFlag(static_cast<ZelPropertyFlags::eZelPropertyFlags>(bit)));
-            }
+            std::vector<unsigned int> bits;
+            for (KZelProperty p = node->GetFirstProperty(); p.IsValid(); p = node->GetNextProperty(p))
+                bits.push_back(static_cast<unsigned int>(p.GetPropertyHandle().GetFlags()) & 0xffu);
             flags.push_back(bits);
         }
         return flags;

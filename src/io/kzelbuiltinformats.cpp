@@ -5,6 +5,7 @@
 
 #include "core/kstring.h"
 #include "core/kzelmemoryallocator.h"
+#include "fileio/kzelfileheaderinfo.h"
 #include "io/kzelexporter.h"
 #include "io/kzelimporter.h"
 #include "io/kzeliopluginregistry.h"
@@ -144,15 +145,17 @@ KZelReader* MakeNative(Slots::NativeReaderFactory factory, KZelSdkManager& manag
 }
 
 /// What one probe reader found: the major version of the file it opened, or why it could not.
+/// A probe asked to keep its reader hands over the reader still open when it opened the file.
 struct Probe
 {
     bool mOpened = false;
     int mMajor = 0;
     int mError = -1;
+    KZelReader* mKept = nullptr;
 };
 
 Probe ProbeWith(Slots::NativeReaderFactory factory, KZelSdkManager& manager, KZelImporter& importer, int readerId,
-                const KString& name, KFile* stream)
+                const KString& name, KFile* stream, bool keep)
 {
     Probe probe;
     KZelReader* reader = MakeNative(factory, manager, importer, readerId);
@@ -163,6 +166,10 @@ Probe ProbeWith(Slots::NativeReaderFactory factory, KZelSdkManager& manager, KZe
     if (probe.mOpened) {
         int minor = 0, revision = 0;
         reader->GetVersion(probe.mMajor, minor, revision);
+        if (keep) {
+            probe.mKept = reader;
+            return probe;
+        }
         reader->FileClose();
     } else {
         probe.mError = reader->GetLastErrorID();
@@ -171,26 +178,58 @@ Probe ProbeWith(Slots::NativeReaderFactory factory, KZelSdkManager& manager, KZe
     return probe;
 }
 
-/// Reader 0: looks into the importer's file (by name, else through its stream) with each
-/// native reader, oldest first, and makes the one of the file's major version. The readers
-/// open a stream through the field engine, which leaves it with its owner, so every probe and
-/// the importer read the same stream.
+/// The reader a probe picked: the one it kept open, else a new one for the importer to open.
+KZelReader* Picked(Probe& probe, Slots::NativeReaderFactory factory, KZelSdkManager& manager, KZelImporter& importer,
+                   int readerId)
+{
+    KZelReader* kept = probe.mKept;
+    probe.mKept = nullptr;
+    return kept ? kept : MakeNative(factory, manager, importer, readerId);
+}
+
+void Discard(Probe& probe)
+{
+    ZelSdkFreeObject(probe.mKept);
+    probe.mKept = nullptr;
+}
+
+/// Reader 0: the native reader of the file's major version, found by letting the readers look
+/// into the importer's file (by name, else through its stream). The readers open a stream
+/// through the field engine, which leaves it with its owner, so every probe and the importer
+/// read the same stream.
+///
+/// The three read a header alike; the version-5 and version-6 readers refuse files of version
+/// 7 besides. So the version-6 reader's look answers for the version-5 one, and only a file it
+/// refused needs the newest. A probe that opened the importer's stream is the reader the
+/// importer would make and open on it, and is handed over open; a file named is opened again
+/// by the importer, with its own open flags.
 KZelReader* CreateNativeReader(KZelSdkManager& manager, KZelImporter& importer, int, int readerId)
 {
     const KString name = importer.GetFileName();
     KFile* stream = importer.GetFile();
     if (name.IsEmpty() && !stream)
         return MakeNative(Slots::sReaderZel7, manager, importer, readerId);
+    const bool keep = name.IsEmpty();
+    KZelFileHeaderInfo* header = importer.GetFileHeaderInfo();
+    const KZelFileHeaderInfo before = header ? *header : KZelFileHeaderInfo();
 
-    const Probe zel5 = ProbeWith(Slots::sReaderZel, manager, importer, readerId, name, stream);
-    if (zel5.mOpened && zel5.mMajor < 6)
-        return MakeNative(Slots::sReaderZel, manager, importer, readerId);
-    const Probe zel6 = ProbeWith(Slots::sReaderZel6, manager, importer, readerId, name, stream);
+    Probe zel6 = ProbeWith(Slots::sReaderZel6, manager, importer, readerId, name, stream, keep);
     if (zel6.mOpened && zel6.mMajor == 6)
-        return MakeNative(Slots::sReaderZel6, manager, importer, readerId);
-    const Probe zel7 = ProbeWith(Slots::sReaderZel7, manager, importer, readerId, name, stream);
+        return Picked(zel6, Slots::sReaderZel6, manager, importer, readerId);
+    Discard(zel6);
+    if (zel6.mOpened && zel6.mMajor < 6) {
+        // The version-5 reader fills in the importer's header only from a file named, and
+        // then as the version-6 one did.
+        if (header)
+            *header = before;
+        return MakeNative(Slots::sReaderZel, manager, importer, readerId);
+    }
+    if (!zel6.mOpened && zel6.mError != KZelReader::eFileVersionNotSupportedYet)
+        return nullptr;
+    Probe zel7 = ProbeWith(Slots::sReaderZel7, manager, importer, readerId, name, stream, keep);
     if (zel7.mOpened && zel7.mMajor == 7)
-        return MakeNative(Slots::sReaderZel7, manager, importer, readerId);
+        return Picked(zel7, Slots::sReaderZel7, manager, importer, readerId);
+    Discard(zel7);
     // A file newer than every reader: the newest one opens it again for the importer, which
     // then reports the refused version with error 1 rather than a corrupted file.
     const bool refused = zel7.mOpened ? zel7.mMajor > 7 : zel7.mError == KZelReader::eFileVersionNotSupportedYet;

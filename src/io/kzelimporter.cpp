@@ -114,7 +114,7 @@ bool KZelImporter::FileOpen(KFile* stream)
     }
     mTakeInfoLoaded = false;
 
-    // Every native reader tried looks into the file, then the chosen one opens it again.
+    // The native readers look into the file to choose among themselves.
     const KZelTextShare share;
     const KZelIOPluginRegistry* registry = mManager ? mManager->GetIOPluginRegistry() : nullptr;
     d.mReader = registry ? registry->CreateReader(*mManager, *this, d.mFileFormat) : nullptr;
@@ -127,7 +127,8 @@ bool KZelImporter::FileOpen(KFile* stream)
     KZelReader& reader = *d.mReader;
     bool opened;
     if (mFile) {
-        opened = reader.FileOpen(mFile);
+        // A native reader that looked into the stream to be chosen comes open on it.
+        opened = reader.IsFileOpen() || reader.FileOpen(mFile);
     } else {
         const int flags = (d.mParseForGlobalSettings ? KZelReader::eParseForGlobalSettings : 0) |
                           (d.mParseForStatistics ? KZelReader::eParseForStatistics : 0);

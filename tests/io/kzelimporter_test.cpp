@@ -219,8 +219,10 @@ KZelReader* MakeFakeNative(KZelSdkManager& manager, KZelImporter& importer, int 
 
 TEST_F(ImporterTest, AStreamIsReadWithTheFirstReaderWhateverTheId)
 {
-    // The first reader is the native one, which makes fake readers of version 7 here: one to
-    // look into the stream, one for the importer.
+    // The first reader is the native one, which makes fake readers of version 7 here: the
+    // version-6 one looks into the stream, and the version-7 one that opened it goes to the
+    // importer.
+    NativeReaderSlot zel6(KZelBuiltInFormats::sReaderZel6, &MakeFakeNative);
     NativeReaderSlot zel7(KZelBuiltInFormats::sReaderZel7, &MakeFakeNative);
     Script().mVersion[0] = 7;
     char bytes[] = "scene";

@@ -3,10 +3,13 @@
 
 #include "builtinslots.h"
 
+#include "../fileio/zelbytes.h"
+#include "../fileio/zelfixture.h"
 #include "../support/managerfixture.h"
 #include "../support/scratchfolder.h"
 
 #include "core/kfile.h"
+#include "fileio/kzelfileheaderinfo.h"
 #include "io/kzelimporter.h"
 #include "io/kzeliopluginregistry.h"
 #include "io/kzelreader.h"
@@ -141,13 +144,25 @@ std::string Kept()
 
 TEST_F(NativeReaderTest, EachMajorVersionGetsItsReaderByNameAndByStream)
 {
+    typedef std::vector<std::string> Events;
     struct Case
     {
         int mVersion;
         const char* mReader;
         int mReportedMajor; // a version below 5 is reported as 5
+        Events mByName;
+        Events mByStream;
     };
-    const Case cases[] = {{3100, "5", 5}, {5800, "5", 5}, {6100, "6", 6}, {7200, "7", 7}};
+    // The version-6 reader looks first: it answers for the version-5 one, and only a file it
+    // refuses needs the newest. By name the importer opens the chosen reader again; a probe
+    // that opened the stream is handed over open.
+    const Case cases[] = {
+        {3100, "5", 5, {"make 6", "open 6", "make 5", "open 5"}, {"make 6", "open stream 6", "make 5", "open stream 5"}},
+        {5800, "5", 5, {"make 6", "open 6", "make 5", "open 5"}, {"make 6", "open stream 6", "make 5", "open stream 5"}},
+        {6100, "6", 6, {"make 6", "open 6", "make 6", "open 6"}, {"make 6", "open stream 6"}},
+        {7200, "7", 7, {"make 6", "open 6", "make 7", "open 7", "make 7", "open 7"},
+         {"make 6", "open stream 6", "make 7", "open stream 7"}},
+    };
     for (const Case& c : cases) {
         const std::string content = "ZELTEST " + std::to_string(c.mVersion);
         for (bool byStream : {false, true}) {
@@ -170,18 +185,18 @@ TEST_F(NativeReaderTest, EachMajorVersionGetsItsReaderByNameAndByStream)
             int major = 0, minor = 0, revision = 0;
             mImporter->GetFileVersion(major, minor, revision);
             EXPECT_EQ(major, c.mReportedMajor);
-            // The probes, oldest first, stop at the first that recognises the file.
-            const int probes = c.mReader[0] == '5' ? 1 : c.mReader[0] == '6' ? 2 : 3;
-            EXPECT_EQ(sLog.mEvents.size(), static_cast<size_t>(2 * probes + 2));
+            EXPECT_EQ(sLog.mEvents, byStream ? c.mByStream : c.mByName);
             mImporter->Initialize(static_cast<const char*>(nullptr)); // lets the stream go before its bytes
         }
     }
 }
 
-TEST_F(NativeReaderTest, AMissingFileGetsNoReaderAfterThreeProbes)
+// A file the version-6 reader cannot open for another reason than its version is one no
+// reader opens.
+TEST_F(NativeReaderTest, AMissingFileGetsNoReaderAfterOneProbe)
 {
     EXPECT_FALSE(mImporter->Initialize((mFolder / "missing.zel").c_str()));
-    EXPECT_EQ(sLog.mEvents, (std::vector<std::string>{"make 5", "open 5", "make 6", "open 6", "make 7", "open 7"}));
+    EXPECT_EQ(sLog.mEvents, (std::vector<std::string>{"make 6", "open 6"}));
     EXPECT_EQ(mImporter->GetLastErrorID(), KZelIO::eFileCorrupted);
     EXPECT_STREQ(mImporter->GetLastErrorString(), "Corrupted or invalid file.");
     EXPECT_EQ(sLog.mAlive, 0);
@@ -216,6 +231,63 @@ TEST_F(NativeReaderTest, ATooNewFileIsReportedWithItsVersion)
     EXPECT_EQ(mImporter->GetLastErrorID(), KZelIO::eFileCorrupted);
     mImporter->GetFileVersion(major, minor, revision);
     EXPECT_EQ(major, 0);
+}
+
+// With the library's own readers: what the importer's header information holds once a file is
+// open does not depend on which readers looked into it first. A version-5 reader reading a
+// stream fills in only its own header; every other open leaves the file's header there.
+using NativeReaderHeaderTest = zeltest::ManagerTest;
+
+TEST_F(NativeReaderHeaderTest, TheImportersHeaderIsTheFilesWhicheverReaderTakesIt)
+{
+    using namespace zeltest;
+    const auto file = [](int version) {
+        const Rec header = Block(
+            "ZELHeaderExtension", {},
+            {Field("ZELHeaderVersion", {ValueI(1003)}), Field("ZELVersion", {ValueI(version)}),
+             Field("EncryptionType", {ValueI(0)}),
+             Block("CurrentCameraResolution", {},
+                   {Field("CameraName", {ValueS("Cam")}), Field("CameraResolutionMode", {ValueS("Custom")}),
+                    Field("CameraResolutionW", {ValueD(640)}), Field("CameraResolutionH", {ValueD(480)})}),
+             Block("CreationTimeStamp", {}, {Field("Version", {ValueI(1000)}), Field("Year", {ValueI(2010)})}),
+             Field("Creator", {ValueS("Someone")}), Block("OtherFlags", {}, {Field("FlagIOPlugin", {ValueI(1)})})});
+        return BinaryFileWith(header, version, kFixedTime, {Field("Main", {ValueI(3)})});
+    };
+    struct Case
+    {
+        int mVersion;
+        bool mByStream;
+        bool mFilled;
+    };
+    const Case cases[] = {{5800, false, true}, {5800, true, false}, {6100, false, true},
+                          {6100, true, true},  {7100, false, true}, {7100, true, true}};
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mVersion << (c.mByStream ? " by stream" : " by name"));
+        KZelImporter* importer = KZelImporter::Create(mManager, "importer");
+        ASSERT_NE(importer, nullptr);
+        std::string bytes = file(c.mVersion);
+        bool opened = false;
+        if (c.mByStream) {
+            KMemoryFile* stream = ZelSdkAllocObject<KMemoryFile>();
+            ASSERT_TRUE(stream->Open(&bytes[0], bytes.size(), false));
+            opened = importer->Initialize(stream);
+        } else {
+            const std::string path = folder / "scene.zel";
+            WriteBytes(path, bytes);
+            opened = importer->Initialize(path.c_str());
+        }
+        ASSERT_TRUE(opened) << importer->GetLastErrorString();
+        int major = 0, minor = 0, revision = 0;
+        importer->GetFileVersion(major, minor, revision);
+        EXPECT_EQ(major, c.mVersion / 1000);
+        const KZelFileHeaderInfo& info = *importer->GetFileHeaderInfo();
+        EXPECT_STREQ(info.mCreator, c.mFilled ? "Someone" : "");
+        EXPECT_EQ(info.mFileVersion, c.mFilled ? c.mVersion : 0);
+        EXPECT_EQ(info.mCreationTimeStampPresent, c.mFilled);
+        EXPECT_EQ(info.mIOPlugin, c.mFilled);
+        importer->Destroy(); // lets the stream go before its bytes
+    }
 }
 
 } // namespace

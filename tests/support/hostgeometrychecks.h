@@ -86,20 +86,29 @@ inline std::string HostGeometryPromiseBroken(ZelAM& plugin, const std::string& b
     namespace sdk = zelsdk_2012_0;
     if (bytes.size() > static_cast<size_t>(INT_MAX))
         return std::string();
-    KEntityScene entity("Scene");
-    if (!plugin.BeginFileOperation(&entity, nullptr))
-        return "a file operation begins";
-    std::string broken;
     sdk::KZelImporter* importer = ZelAM_CreateImporter();
+    if (!importer)
+        return "an importer is made";
     auto* file = sdk::ZelSdkAllocObject<sdk::KMemoryFile>();
     std::string image = bytes;
     if (!file->Open(image.empty() ? nullptr : &image[0], image.size(), false)) {
         sdk::ZelSdkFreeObject(file);
         file = nullptr;
     }
+    // The operation and its scene only for bytes the importer takes: making a scene costs
+    // more than refusing most files.
+    if (!file || !importer->Initialize(file, -1, ZelAM_GetSdkManager()->GetIOSettings())) {
+        ZelAM_DestroyIO(importer);
+        return std::string();
+    }
+    KEntityScene entity("Scene");
+    if (!plugin.BeginFileOperation(&entity, nullptr)) {
+        ZelAM_DestroyIO(importer);
+        return "a file operation begins";
+    }
+    std::string broken;
     sdk::KZelScene* scene = plugin.GetSdkScene();
-    if (importer && file && importer->Initialize(file, -1, ZelAM_GetSdkManager()->GetIOSettings()) &&
-        importer->Import(scene, false)) {
+    if (importer->Import(scene, false)) {
         std::vector<sdk::KZelGeometry*> geometries;
         for (int i = 0; i < scene->GetSrcObjectCount(sdk::KZelGeometry::ClassId); ++i)
             geometries.push_back(static_cast<sdk::KZelGeometry*>(scene->GetSrcObject(sdk::KZelGeometry::ClassId, i)));
@@ -121,8 +130,6 @@ inline std::string HostGeometryPromiseBroken(ZelAM& plugin, const std::string& b
                 break;
             }
         }
-    } else if (!importer) {
-        broken = "an importer is made";
     }
     ZelAM_DestroyIO(importer);
     plugin.EndFileOperation();

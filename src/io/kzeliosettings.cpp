@@ -3,6 +3,7 @@
 #include "core/kzelmemoryallocator.h"
 #include "formats/motion/kzelasfscene.h"
 #include "manager/kzelsdkmanager.h"
+#include "object/kzelpropertypage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +16,7 @@ namespace {
 
 const char kRootName[] = "IOSRoot";
 const size_t kRootPrefixLength = sizeof(kRootName); // the name and its '|'
+const size_t kMostPathsKept = 4096;
 
 const char* const kMergeDescriptions[] = {
     "Adds content to the scene.",
@@ -145,7 +147,33 @@ KZelProperty KZelIOSettings::GetProperty(const char* path) const
     if (std::strlen(path) > kRootPrefixLength && std::strncmp(path, kRootName, kRootPrefixLength - 1) == 0 &&
         path[kRootPrefixLength - 1] == '|')
         path += kRootPrefixLength;
-    return GetRootProperty().FindHierarchical(path, true);
+    return FindOption(path);
+}
+
+KZelProperty KZelIOSettings::FindOption(const char* path) const
+{
+    const KZelProperty& root = GetRootProperty();
+    const KZelPropertyPage* page = root.GetPropertyHandle().GetPage();
+    if (!page)
+        return root.FindHierarchical(path, true);
+    std::lock_guard<std::mutex> hold(mPaths.mLock);
+    const unsigned int revision = page->GetFamilyRevision();
+    const bool steady = page == mPaths.mPage && revision == mPaths.mRevision;
+    if (steady) {
+        const auto found = mPaths.mFound.find(path);
+        if (found != mPaths.mFound.end())
+            return KZelProperty(found->second);
+    } else {
+        mPaths.mFound.clear();
+        mPaths.mPage = page;
+        mPaths.mRevision = revision;
+    }
+    const KZelProperty option = root.FindHierarchical(path, true);
+    // A tree that changed since the last search is likely being filled: what is found while
+    // it grows is not kept. A caller may ask for any path, so the paths kept are bounded.
+    if (steady && mPaths.mFound.size() < kMostPathsKept)
+        mPaths.mFound.emplace(path, option.GetPropertyHandle());
+    return option;
 }
 
 KZelProperty KZelIOSettings::GetProperty(const KZelProperty& parent, const char* path) const

@@ -3,6 +3,7 @@
 // control point of its mesh, and every node's parents lead to the root.
 
 #include "fuzzinput.h"
+#include "fuzzsession.h"
 
 #include "manager/kzelsdkmanager.h"
 #include "support/read3dschecks.h"
@@ -14,10 +15,15 @@ using namespace zelsdk_2012_0;
 
 namespace {
 
-/// One manager for the whole run, destroyed before the process-wide tables go.
+/// One manager for the whole run, made before the first input and destroyed before the
+/// process-wide tables go.
 struct Session
 {
-    Session() : mManager(KZelSdkManager::Create()), mRead(new zeltest::Read3dsSession(*mManager, mFolder.Path())) {}
+    Session() : mManager(KZelSdkManager::Create())
+    {
+        zelfuzz::MakeEveryClassOnce(*mManager);
+        mRead.reset(new zeltest::Read3dsSession(*mManager, mFolder.Path()));
+    }
     ~Session()
     {
         mRead.reset();
@@ -30,9 +36,15 @@ struct Session
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    zelfuzz::Once<Session>();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Session session;
+    Session& session = zelfuzz::Once<Session>();
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::string broken = zeltest::Broken3dsReadPromise(*session.mRead, input);
     zelfuzz::Check(broken.empty(), broken);

@@ -3,6 +3,7 @@
 // answer, and nothing outside the folder may be read or fetched.
 
 #include "fuzzinput.h"
+#include "fuzzsession.h"
 
 #include "manager/kzelsdkmanager.h"
 #include "object/kzelmessage.h"
@@ -26,6 +27,7 @@ struct Session
 {
     Session() : mManager(KZelSdkManager::Create())
     {
+        zelfuzz::MakeEveryClassOnce(*mManager);
         zeltest::PrepareAssetDescriptionFolder(mFolder.Path());
         mManager->GetMessageEmitter().AddListener(mSilence);
     }
@@ -41,9 +43,15 @@ struct Session
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    zelfuzz::Once<Session>();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Session session;
+    Session& session = zelfuzz::Once<Session>();
     const std::string document(reinterpret_cast<const char*>(data), size);
     const std::string problem = zeltest::CheckAssetDescription(*session.mManager, session.mFolder.Path(), document);
     zelfuzz::Check(problem.empty(), problem);

@@ -9,9 +9,15 @@
 
 #include <string>
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    zelfuzz::Once<zelfuzz::Session>();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static zelfuzz::Session session;
+    auto& session = zelfuzz::Once<zelfuzz::Session>();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string problem = zeltest::CheckAssetPackage(*session.mManager, session.mFolder.Path(), bytes);
     zelfuzz::Check(problem.empty(), problem);

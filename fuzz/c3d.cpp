@@ -4,40 +4,29 @@
 // than the file has bytes.
 
 #include "fuzzinput.h"
+#include "fuzzsession.h"
 
-#include "manager/kzelsdkmanager.h"
 #include "support/motionchecks.h"
-#include "support/scratchfolder.h"
-
-#include <memory>
-
-using namespace zelsdk_2012_0;
 
 namespace {
 
-/// One manager and one import session for the whole run, destroyed before the process-wide
-/// tables go.
-struct Session
-{
-    Session() : mManager(KZelSdkManager::Create()), mImports(new zeltest::MotionImportSession(*mManager)) {}
-    ~Session()
-    {
-        mImports.reset();
-        mManager->Destroy();
-    }
-    KZelSdkManager* mManager;
-    std::unique_ptr<zeltest::MotionImportSession> mImports;
-    zeltest::ScratchFolder mFolder;
-};
+/// One manager and one import session for the whole run, made before the first input.
+using Session = zelfuzz::CheckSession<zeltest::MotionImportSession>;
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    zelfuzz::Once<Session>();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Session session;
+    Session& session = zelfuzz::Once<Session>();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string broken =
-        session.mImports->BrokenMarkerPromise(session.mFolder.Path(), bytes, "c3d", static_cast<long>(size / 8));
+        session.mCheck->BrokenMarkerPromise(session.mFolder.Path(), bytes, "c3d", static_cast<long>(size / 8));
     zelfuzz::Check(broken.empty(), broken);
     return 0;
 }

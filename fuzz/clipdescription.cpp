@@ -9,18 +9,44 @@
 #include "plugin/zelamsdkmanager.h"
 
 #include "fuzzinput.h"
+#include "fuzzsession.h"
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+namespace {
+
+/// The host's home for the run, a private folder.
+const std::string& Home()
+{
+    namespace platform = zelsdk_2012_0::platform;
+    static const std::string home = platform::MakePrivateFolder(platform::TempFolder().c_str(), "zelfuzz-clip-");
+    return home;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    KHost_Reset();
+    KLib_SetUserDirectory(Home().c_str());
+    // The plug-in's SDK manager lives across inputs, as in the host; made here with one object
+    // of every class and a first clip, what they keep for the process is no input's memory. It
+    // goes at exit, before the statics it uses (registered once it exists).
+    if (zelsdk_2012_0::KZelSdkManager* manager = ZelAM_GetSdkManager())
+        zelfuzz::MakeEveryClassOnce(*manager);
+    KZelMotionClip("fuzz").Destroy(0);
+    std::atexit([] { ZelAM_ReleaseSdkManager(); });
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace zelsdk_2012_0;
-    static const std::string home = platform::MakePrivateFolder(platform::TempFolder().c_str(), "zelfuzz-clip-");
     // The host's logs and registries start empty for each input, as for each test.
     KHost_Reset();
-    KLib_SetUserDirectory(home.c_str());
+    KLib_SetUserDirectory(Home().c_str());
     // The stream holds its own copy of the bytes; nothing may be read beyond them.
     std::unique_ptr<IZelObject> stream(KZelObjectCreate(nullptr));
     stream->GetZel().PartialProjectOpen(data, size, true);
@@ -30,9 +56,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         zelfuzz::Check(answer || clip.GetNodeCount() == 1, "a refused record added nodes");
         clip.Destroy(0);
     }
-    // The plug-in's SDK manager lives across inputs, as in the host; it goes at exit, before
-    // the statics it uses (registered once it exists).
-    static const int released = std::atexit([] { ZelAM_ReleaseSdkManager(); });
-    (void)released;
     return 0;
 }

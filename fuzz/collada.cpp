@@ -11,7 +11,8 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    zelfuzz::Once<zelfuzz::Session>();
+    // The manager keeps its user notification once made: made here, it is no input's memory.
+    zelsdk_2012_0::KZelUserNotification::Create(zelfuzz::Once<zelfuzz::Session>().mManager, "", "");
     return 0;
 }
 

@@ -15,10 +15,15 @@ using namespace zelsdk_2012_0;
 
 namespace {
 
-/// One manager for the whole run, destroyed before the process-wide tables go.
+/// One manager for the whole run, made before the first input and destroyed before the
+/// process-wide tables go.
 struct Session
 {
-    Session() : mManager(KZelSdkManager::Create()), mRead(new zeltest::MeshReadSession(*mManager, mFolder.Path())) {}
+    Session() : mManager(KZelSdkManager::Create())
+    {
+        zelfuzz::MakeEveryClassOnce(*mManager);
+        mRead.reset(new zeltest::MeshReadSession(*mManager, mFolder.Path()));
+    }
     ~Session()
     {
         mRead.reset();

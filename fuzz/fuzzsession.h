@@ -6,6 +6,7 @@
 // the run's end, before the process-wide tables go.
 
 #include "manager/kzelsdkmanager.h"
+#include "object/kzelcriteria.h"
 #include "support/leftbehind.h"
 #include "support/scratchfolder.h"
 
@@ -15,14 +16,17 @@ namespace zelfuzz {
 
 /// Makes one object of every class the manager knows, then destroys what it made. What a class
 /// keeps for the whole process once its first object is made (its class default, the names of
-/// its properties interned) is then made before the first input: an input keeps no memory for
-/// a class no earlier input used, which libFuzzer would take for a possible leak and rerun.
+/// its properties interned) is then made before the first input, and so is the class's query
+/// in the process-wide criteria cache: an input keeps no memory for a class no earlier input
+/// used, which libFuzzer would take for a possible leak and rerun.
 inline void MakeEveryClassOnce(zelsdk_2012_0::KZelSdkManager& manager)
 {
     using zelsdk_2012_0::kZelClassId;
     const zeltest::ObjectsAtStart before(manager);
-    for (kZelClassId id = manager.GetNextZelClass(kZelClassId()); id.IsValid(); id = manager.GetNextZelClass(id))
+    for (kZelClassId id = manager.GetNextZelClass(kZelClassId()); id.IsValid(); id = manager.GetNextZelClass(id)) {
         manager.CreateNewObjectFromClassId(id, "");
+        zelsdk_2012_0::KZelCriteria::ObjectType(id);
+    }
     before.DestroyOthers();
 }
 

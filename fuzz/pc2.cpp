@@ -10,9 +10,15 @@
 
 #include <string>
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    zelfuzz::Once<zelfuzz::Session>();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static zelfuzz::Session session;
+    auto& session = zelfuzz::Once<zelfuzz::Session>();
     const zeltest::ObjectsAtStart start(*session.mManager);
     const std::string broken =
         zeltest::Pc2PromiseBroken(*session.mManager, std::string(reinterpret_cast<const char*>(data), size),

@@ -5,17 +5,15 @@
 // file has lines, and no more markers are made than the file has bytes.
 
 #include "fuzzinput.h"
+#include "fuzzsession.h"
 
 #include "core/ktime.h"
 #include "formats/motion/kzelreadermotionanalysistrc.h"
-#include "manager/kzelsdkmanager.h"
 #include "support/motionchecks.h"
-#include "support/scratchfolder.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <memory>
 
 using namespace zelsdk_2012_0;
 
@@ -31,29 +29,21 @@ struct TimeCodeFlags : KZelReaderMotionAnalysisTrc
     }
 };
 
-/// One manager and one import session for the whole run, destroyed before the process-wide
-/// tables go.
-struct Session
-{
-    Session() : mManager(KZelSdkManager::Create()), mImports(new zeltest::MotionImportSession(*mManager))
-    {
-        TimeCodeFlags::LoadWithoutAsking();
-    }
-    ~Session()
-    {
-        mImports.reset();
-        mManager->Destroy();
-    }
-    KZelSdkManager* mManager;
-    std::unique_ptr<zeltest::MotionImportSession> mImports;
-    zeltest::ScratchFolder mFolder;
-};
+/// One manager and one import session for the whole run, made before the first input.
+using Session = zelfuzz::CheckSession<zeltest::MotionImportSession>;
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    TimeCodeFlags::LoadWithoutAsking();
+    zelfuzz::Once<Session>();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Session session;
+    Session& session = zelfuzz::Once<Session>();
     zelfuzz::Input input(data, size);
     const std::string trc = input.Field();
     const std::string timeCode = input.Rest();
@@ -69,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     const long lines = static_cast<long>(std::count(trc.begin(), trc.end(), '\n')) + 1;
-    const std::string broken = session.mImports->BrokenMarkerPromise(session.mFolder.Path(), trc, "trc", lines);
+    const std::string broken = session.mCheck->BrokenMarkerPromise(session.mFolder.Path(), trc, "trc", lines);
     zelfuzz::Check(broken.empty(), broken);
     return 0;
 }

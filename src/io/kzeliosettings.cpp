@@ -2,16 +2,12 @@
 
 #include "core/kzelmemoryallocator.h"
 #include "formats/motion/kzelasfscene.h"
-#include "core/kpointermap.h"
 #include "manager/kzelsdkmanager.h"
 #include "object/kzelpropertypage.h"
 
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <new>
-#include <string>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -20,94 +16,12 @@ namespace {
 
 const char kRootName[] = "IOSRoot";
 const size_t kRootPrefixLength = sizeof(kRootName); // the name and its '|'
+const size_t kMostPathsKept = 4096;
 
 const char* const kMergeDescriptions[] = {
     "Adds content to the scene.",
     "Adds new content and updates only animation on matching objects in the scene.",
     "Updates only animation on matching objects in the scene.",
-};
-
-/// The options each settings object was asked for by path, kept for as long as no property of
-/// the tree's family is added or removed: readers and writers ask for the same few options on
-/// every file, and a search by path walks the siblings of every level.
-class FoundOptions
-{
-public:
-    static KZelProperty Find(const KZelIOSettings& settings, const char* path)
-    {
-        const KZelProperty& root = settings.GetRootProperty();
-        const KZelPropertyPage* page = root.GetPropertyHandle().GetPage();
-        if (!page)
-            return root.FindHierarchical(path, true);
-        std::lock_guard<std::mutex> guard(Lock());
-        Options* options = Of(settings);
-        if (!options)
-            return root.FindHierarchical(path, true);
-        const unsigned int revision = page->GetFamilyRevision();
-        if (options->mPage != page || options->mRevision != revision) {
-            options->mFound.clear();
-            options->mPage = page;
-            options->mRevision = revision;
-        }
-        const auto found = options->mFound.find(path);
-        if (found != options->mFound.end())
-            return found->second;
-        const KZelProperty option = root.FindHierarchical(path, true);
-        // Only options are kept: asking for names that are not there keeps no memory.
-        if (option.IsValid()) {
-            try {
-                options->mFound.emplace(path, option);
-            } catch (const std::bad_alloc&) {
-                // Not kept: the next search walks the tree again.
-            }
-        }
-        return option;
-    }
-
-    static void Forget(const KZelIOSettings& settings)
-    {
-        std::lock_guard<std::mutex> guard(Lock());
-        if (Options** options = Table().Find(&settings)) {
-            delete *options;
-            Table().Erase(&settings);
-        }
-    }
-
-private:
-    struct Options
-    {
-        const KZelPropertyPage* mPage = nullptr;
-        unsigned int mRevision = 0;
-        std::map<std::string, KZelProperty, std::less<>> mFound;
-    };
-
-    static Options* Of(const KZelIOSettings& settings)
-    {
-        if (Options** options = Table().Find(&settings))
-            return *options;
-        Options* made = new (std::nothrow) Options;
-        if (!made)
-            return nullptr;
-        try {
-            Table().Emplace(&settings, made);
-        } catch (const std::bad_alloc&) {
-            delete made;
-            return nullptr;
-        }
-        return made;
-    }
-    // Never destroyed: a settings object may outlive the other statics, destroyed by a static
-    // of the caller's that releases the SDK at exit.
-    static std::mutex& Lock()
-    {
-        static std::mutex* const lock = new std::mutex;
-        return *lock;
-    }
-    static KPointerMap<KZelIOSettings, Options*>& Table()
-    {
-        static auto* const table = new KPointerMap<KZelIOSettings, Options*>;
-        return *table;
-    }
 };
 
 /// Calls visit on node and on every node below it, parents before their children.
@@ -219,7 +133,6 @@ void KZelIOSettings::Destruct(bool recursive, bool dependents)
     mExportMotionInfo.ReleaseAsfScene();
     DeleteAllPropInfo(GetRootProperty());
     KZelObject::Destruct(recursive, dependents);
-    FoundOptions::Forget(*this);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -234,7 +147,38 @@ KZelProperty KZelIOSettings::GetProperty(const char* path) const
     if (std::strlen(path) > kRootPrefixLength && std::strncmp(path, kRootName, kRootPrefixLength - 1) == 0 &&
         path[kRootPrefixLength - 1] == '|')
         path += kRootPrefixLength;
-    return FoundOptions::Find(*this, path);
+    return FindOption(path);
+}
+
+KZelProperty KZelIOSettings::FindOption(const char* path) const
+{
+    const KZelProperty& root = GetRootProperty();
+    const KZelPropertyPage* page = root.GetPropertyHandle().GetPage();
+    if (!page)
+        return root.FindHierarchical(path, true);
+    std::lock_guard<std::mutex> hold(mPaths.mLock);
+    const unsigned int revision = page->GetFamilyRevision();
+    const bool steady = page == mPaths.mPage && revision == mPaths.mRevision;
+    if (steady) {
+        const auto found = mPaths.mFound.find(path);
+        if (found != mPaths.mFound.end())
+            return KZelProperty(found->second);
+    } else {
+        mPaths.mFound.clear();
+        mPaths.mPage = page;
+        mPaths.mRevision = revision;
+    }
+    const KZelProperty option = root.FindHierarchical(path, true);
+    // A tree that changed since the last search is likely being filled: what is found while
+    // it grows is not kept. A caller may ask for any path, so the paths kept are bounded.
+    if (steady && mPaths.mFound.size() < kMostPathsKept) {
+        try {
+            mPaths.mFound.emplace(path, option.GetPropertyHandle());
+        } catch (const std::bad_alloc&) {
+            // Not kept: the next search walks the tree again.
+        }
+    }
+    return option;
 }
 
 KZelProperty KZelIOSettings::GetProperty(const KZelProperty& parent, const char* path) const

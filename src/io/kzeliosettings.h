@@ -7,6 +7,11 @@
 #include "object/kzeldatatype.h"
 #include "object/kzelobject.h"
 
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
 namespace zelsdk_2012_0 {
 
 class KZelAsfScene;
@@ -216,6 +221,21 @@ protected:
 private:
     /// Nodes made by the add operations: the record, the three display flags when asked.
     KZelProperty FinishNode(KZelProperty node, bool setDisplayFlags, bool visible, bool savable, bool enabled);
+    /// The node at the path below the root, as the search finds it.
+    KZelProperty FindOption(const char* path) const;
+
+    /// What the searches by path found while the tree stayed as it is: every read and write
+    /// asks for its options by path, over and over, and a search walks every node that comes
+    /// before the one it finds. Nodes keep their names and parents, so a search answers the
+    /// same until a node is added or removed, which changes the family revision.
+    struct PathMemo
+    {
+        std::mutex mLock;
+        const KZelPropertyPage* mPage = nullptr;
+        unsigned int mRevision = 0;
+        std::map<std::string, KZelPropertyHandle, std::less<>> mFound;
+    };
+    mutable PathMemo mPaths;
 };
 
 } // namespace zelsdk_2012_0

@@ -153,6 +153,38 @@ TEST_F(IOSettingsOptionsTest, TypedReadsAndWritesConvert)
     }
 }
 
+// Options are asked for by path over and over: a path answers the tree as it is now, also
+// after it was asked while the node was missing, or before the node went or came again.
+TEST_F(IOSettingsOptionsTest, PathsAnswerNodesAddedAndRemovedSince)
+{
+    const char late[] = "Import|AdvOptGrp|Test|Late";
+    const KZelProperty group = mSettings->GetProperty(kTestGroup);
+    for (int ask = 0; ask < 3; ++ask) {
+        EXPECT_FALSE(mSettings->GetProperty(late).IsValid());
+        EXPECT_EQ(mSettings->GetProperty(kEncoding), mEncoding);
+    }
+
+    KZelProperty first = KZelProperty::Create(group, DTBool, "Late");
+    ASSERT_TRUE(first.IsValid());
+    for (int ask = 0; ask < 2; ++ask)
+        EXPECT_EQ(mSettings->GetProperty(late), first) << "ask " << ask;
+    mSettings->SetBoolProp(late, true);
+    EXPECT_TRUE(mSettings->GetBoolProp(late, false));
+
+    first.DestroyRecursively();
+    for (int ask = 0; ask < 2; ++ask) {
+        EXPECT_FALSE(mSettings->GetProperty(late).IsValid()) << "ask " << ask;
+        EXPECT_FALSE(mSettings->GetBoolProp(late, false));
+    }
+
+    const KZelProperty again = KZelProperty::Create(group, DTInteger, "Late");
+    ASSERT_TRUE(again.IsValid());
+    EXPECT_EQ(mSettings->GetProperty(late), again);
+    mSettings->SetIntProp(late, 7);
+    EXPECT_EQ(mSettings->GetIntProp(late, 0), 7);
+    EXPECT_EQ(mSettings->GetProperty(kEncoding), mEncoding) << "the others are found as before";
+}
+
 TEST_F(IOSettingsOptionsTest, EnumerationTextsAndIndexes)
 {
     // Selecting by text ignores case; looking an index up does not.
@@ -346,36 +378,6 @@ TEST_F(IOSettingsTest, ASecondFillAddsNothingAndResetsTheValues)
     EXPECT_EQ(mSettings->GetEnumProp("Import|PlugInGrp|UILIndex", -1), 0);
     EXPECT_EQ(mSettings->GetProperty("Import|PlugInGrp|UILIndex").GetEnumCount(), 6);
     EXPECT_EQ(mSettings->GetProperty("Import|AdvOptGrp|UnitsGrp|UnitsSelector").GetEnumCount(), 9);
-}
-
-TEST_F(IOSettingsTest, PathsFindOptionsAddedOrRemovedAfterASearch)
-{
-    const char depth[] = "Import|AdvOptGrp|Test|Depth";
-    EXPECT_FALSE(mSettings->GetProperty(depth).IsValid());
-    EXPECT_EQ(mSettings->GetIntProp(depth, 7), 7);
-
-    // Options made and removed as plain properties: no record of the settings hangs on them.
-    KZelProperty group = mSettings->AddPropertyGroup(mSettings->GetProperty("Import|AdvOptGrp"), "Test");
-    KZelProperty option = KZelProperty::Create(group, DTInteger, "Depth");
-    ASSERT_TRUE(option.IsValid());
-    EXPECT_EQ(mSettings->GetProperty(depth), option);
-    mSettings->SetIntProp(depth, 3);
-    EXPECT_EQ(mSettings->GetIntProp(depth, 7), 3);
-
-    option.Destroy();
-    EXPECT_FALSE(mSettings->GetProperty(depth).IsValid());
-    EXPECT_EQ(mSettings->GetIntProp(depth, 7), 7);
-
-    // Made again it may take the place and id the removed one had; it holds its own value.
-    KZelProperty again = KZelProperty::Create(group, DTInteger, "Depth");
-    ASSERT_TRUE(again.IsValid());
-    EXPECT_EQ(mSettings->GetProperty(depth), again);
-    mSettings->SetIntProp(depth, 5);
-    EXPECT_EQ(mSettings->GetIntProp(depth, 7), 5);
-
-    again.Destroy();
-    EXPECT_FALSE(mSettings->GetProperty(depth).IsValid());
-    EXPECT_EQ(mSettings->GetProperty("Import|AdvOptGrp|Test"), group);
 }
 
 TEST_F(IOSettingsTest, SettingsObjectsKeepTheirOwnTrees)

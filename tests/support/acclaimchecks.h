@@ -31,8 +31,9 @@ inline long CountNodes(zelsdk_2012_0::KZelNode* top)
 }
 
 /// What the imports of one fuzz run or replay share: an option tree, a scene and an importer,
-/// made once. Each pair starts from a scene emptied by Clear, from the options' first values
-/// and from an import motion record that holds no skeleton.
+/// made once. Each pair starts from the options' first values and leaves the scene emptied by
+/// Clear, the import motion record holding no skeleton and the manager holding what it held
+/// before the first pair.
 class AcclaimImportSession
 {
 public:
@@ -40,6 +41,7 @@ public:
         : mSettings(zelsdk_2012_0::KZelIOSettings::Create(&manager, "IOSRoot"))
         , mScene(zelsdk_2012_0::KZelScene::Create(&manager, "scene"))
         , mImporter(zelsdk_2012_0::KZelImporter::Create(&manager, "importer"))
+        , mObjectsAtStart(ObjectsOfEmptyScene(mScene))
     {
     }
     ~AcclaimImportSession()
@@ -58,13 +60,24 @@ public:
     /// pre-scan first as a program does. Answers "" when the promises hold, else the broken
     /// one: each import succeeds, or fails with error 0, 3 or 9 and a text; a failed skeleton
     /// import leaves no skeleton; no curve holds more keys than the motion file has lines and
-    /// there are no more nodes than twice the skeleton file's lines.
+    /// there are no more nodes than twice the skeleton file's lines; and nothing of the pair
+    /// is left once the scene is emptied and the skeleton let go.
     std::string BrokenPromise(const std::string& folder, const std::string& skeleton, const std::string* motion)
     {
         if (!mSettings || !mScene || !mImporter)
             return "the import's objects can be made";
-        mScene->Clear();
         ResetOptions();
+        const std::string broken = BrokenPair(folder, skeleton, motion);
+        mScene->Clear();
+        mSettings->mImportMotionInfo.Reset(0);
+        mSettings->mImportMotionInfo.SetAsfScene(nullptr, false);
+        const std::string left = ObjectsLeftBehind(*mScene->GetZelSdkManager(), mObjectsAtStart);
+        return broken.empty() ? left : broken;
+    }
+
+private:
+    std::string BrokenPair(const std::string& folder, const std::string& skeleton, const std::string* motion)
+    {
         bool imported = false;
         std::string broken = ImportOne(folder + "/input.asf", skeleton, imported);
         if (!broken.empty())
@@ -83,7 +96,6 @@ public:
         return "";
     }
 
-private:
     static long Lines(const std::string& bytes)
     {
         return static_cast<long>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
@@ -124,6 +136,7 @@ private:
     zelsdk_2012_0::KZelIOSettings* mSettings;
     zelsdk_2012_0::KZelScene* mScene;
     zelsdk_2012_0::KZelImporter* mImporter;
+    int mObjectsAtStart;
 };
 
 } // namespace zeltest

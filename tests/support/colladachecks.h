@@ -298,6 +298,8 @@ inline std::string BrokenColladaPromise(zelsdk_2012_0::KZelSdkManager& manager, 
     notification->InitAccumulator();
     const int objectsAtStart = manager.GetObjectCount();
     const std::string broken = BrokenColladaRead(manager, folder, bytes);
+    // The notices of one document are not kept for the next, nor taken for memory it kept.
+    notification->ClearAccumulator();
     // Nothing of one document may reach the next.
     if (broken.empty() && manager.GetObjectCount() != objectsAtStart)
         return "a read leaves objects behind when its scene and reader go";

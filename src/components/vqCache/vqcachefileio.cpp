@@ -127,7 +127,10 @@ bool vqCacheFileIffIO::Reopen()
     if (FlRewind(mFile.GetFile()) != kFlOk)
         return Open(IString(mPath));
     mDepth = 0;
-    if (ReadHeader())
+    // The open read the header, and the same bytes give the same values: stepping over it
+    // is enough.
+    vqIffTag type;
+    if (EnterNextGroup(&type) && type == tags::kCache && LeaveGroup())
         return true;
     Close();
     return false;

@@ -215,6 +215,48 @@ TEST(vqCacheFileIffIO, FindTimeRewindsAtMostOnce)
     EXPECT_LE(between.mReopens, 2);
 }
 
+// A backward search reads the file again from its top: the header read at the open still
+// holds, and the groups after it are found as at the first pass.
+TEST(vqCacheFileIffIO, RewindKeepsTheHeaderAndFindsEveryGroup)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "cloth.qm";
+    const std::string times = Chunk("STIM", BE32(5)) + Chunk("ETIM", BE32(6));
+    struct Case
+    {
+        const char* what;
+        std::string header;
+        const wchar_t* version;
+    };
+    const Case cases[] = {
+        {"plain header", Group("FOR4", "CACH", Chunk("VRSN", std::string("9\0", 2)) + times), L"9"},
+        {"another first chunk", Group("FOR4", "CACH", Chunk("NOTE", "xy") + times), L""},
+        {"chunks after the times",
+         Group("FOR4", "CACH", Chunk("VRSN", std::string("9\0", 2)) + times + Chunk("MORE", "zz")), L"9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(path, c.header + TimeGroup(250, "MYCH", "cloth", 3) + TimeGroup(500, "MYCH", "cloth", 4));
+        CountingIO io(vqCacheFileIO::kRead);
+        ASSERT_TRUE(io.Open(Utf8(path)));
+        for (const auto& [t, expected] : {std::pair<int, double>{500, 4}, {250, 3}, {500, 4}, {250, 3}}) {
+            int found = 0;
+            ASSERT_TRUE(io.FindTime(t, found)) << t;
+            ASSERT_TRUE(io.FindChannel(Utf8("cloth")));
+            EXPECT_EQ(io.ReadSize(), 1u);
+            double value = 0;
+            ASSERT_TRUE(io.ReadDoubleArray(&value, 1));
+            EXPECT_EQ(value, expected) << t;
+            ASSERT_TRUE(io.LeaveGroup());
+        }
+        EXPECT_EQ(io.mReopens, 2);
+        EXPECT_EQ(io.mOpens, 1) << "a rewind opens nothing";
+        EXPECT_EQ(io.GetVersion(), IString(c.version));
+        EXPECT_EQ(io.GetStartTime(), 5);
+        EXPECT_EQ(io.GetEndTime(), 6);
+    }
+}
+
 TEST(vqCacheFileIffIO, GroupsWithoutReadableTimeNeverMatch)
 {
     ScratchFolder folder;

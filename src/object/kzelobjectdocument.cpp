@@ -5,10 +5,13 @@
 #include "object/kzeldeferredwork.h"
 #include "object/kzelobject.h"
 #include "object/kzelobjectfilter.h"
+#include "object/kzelpropertyentry.h"
+#include "object/kzelpropertypage.h"
 #include "scene/kzelscene.h"
 #include "shading/kzelimplementation.h"
 
 #include <unordered_set>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -91,7 +94,23 @@ void KZelObject::SetDocument(KZelDocument* document)
     const int sources = GetSrcObjectCount();
     for (int i = 0; i < sources; ++i)
         Adopt(GetSrcObject(i), document);
-    for (KZelProperty property = GetFirstProperty(); property.IsValid(); property = GetNextProperty(property)) {
+    // Only a property with connections of its own can have sources: the page's connected
+    // properties, in id order, are the walk of every property without visiting the hundred-odd
+    // a node has. Each is read again when its turn comes.
+    const KZelPropertyHandle& root = mRootProperty.GetPropertyHandle();
+    KZelPropertyPage* page = root.GetPage();
+    if (!page)
+        return;
+    const KArrayTemplate<KZelPropertyConnect*> connected = page->GetConnectedItems();
+    std::vector<int> ids;
+    ids.reserve(static_cast<size_t>(connected.GetCount()));
+    for (int i = 0; i < connected.GetCount(); ++i) {
+        const int id = connected[i]->GetPropertyId();
+        if (id != root.GetId() && page->IsDescendentOf(id, root.GetId()))
+            ids.push_back(id);
+    }
+    for (const int id : ids) {
+        const KZelProperty property(KZelPropertyHandle(page, id));
         const int count = property.GetSrcObjectCount();
         for (int i = 0; i < count; ++i)
             Adopt(property.GetSrcObject(i), document);

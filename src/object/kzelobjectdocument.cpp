@@ -11,6 +11,7 @@
 #include "shading/kzelimplementation.h"
 
 #include <unordered_set>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -60,20 +61,6 @@ KZelDocument* KZelObject::DocumentOfRoot(const KZelProperty* property)
 
 namespace {
 
-/// Whether a property other than the root has a source.
-bool HasPropertySources(const KZelObject& object)
-{
-    const KZelPropertyPage* page = object.GetRootProperty().GetPropertyHandle().GetPage();
-    if (!page)
-        return false;
-    const KArrayTemplate<KZelPropertyConnect*> items = page->GetConnectedItems();
-    for (int i = 0; i < items.GetCount(); ++i) {
-        if (items[i]->GetPropertyId() != 0 && items[i]->GetConnectionPoint().GetSrcCount() > 0)
-            return true;
-    }
-    return false;
-}
-
 void Adopt(KZelObject* object, KZelDocument* document)
 {
     if (!object || object->GetDocument())
@@ -107,10 +94,23 @@ void KZelObject::SetDocument(KZelDocument* document)
     const int sources = GetSrcObjectCount();
     for (int i = 0; i < sources; ++i)
         Adopt(GetSrcObject(i), document);
-    // Walking every property costs far more than asking the few that hold a connection.
-    if (!HasPropertySources(*this))
+    // Only a property with connections of its own can have sources: the page's connected
+    // properties, in id order, are the walk of every property without visiting the hundred-odd
+    // a node has. Each is read again when its turn comes.
+    const KZelPropertyHandle& root = mRootProperty.GetPropertyHandle();
+    KZelPropertyPage* page = root.GetPage();
+    if (!page)
         return;
-    for (KZelProperty property = GetFirstProperty(); property.IsValid(); property = GetNextProperty(property)) {
+    const KArrayTemplate<KZelPropertyConnect*> connected = page->GetConnectedItems();
+    std::vector<int> ids;
+    ids.reserve(static_cast<size_t>(connected.GetCount()));
+    for (int i = 0; i < connected.GetCount(); ++i) {
+        const int id = connected[i]->GetPropertyId();
+        if (id != root.GetId() && page->IsDescendentOf(id, root.GetId()))
+            ids.push_back(id);
+    }
+    for (const int id : ids) {
+        const KZelProperty property(KZelPropertyHandle(page, id));
         const int count = property.GetSrcObjectCount();
         for (int i = 0; i < count; ++i)
             Adopt(property.GetSrcObject(i), document);

@@ -65,18 +65,6 @@ int FindVersion6Writer(const KZelOptions& options, int formatIndex)
     return -1;
 }
 
-// Host objects with at least this many properties have their SDK object's property names
-// indexed for the export's look-ups by name.
-constexpr int kNameIndexFrom = 16;
-
-// Whether the pair's look-ups by name go through an index of the SDK object's names. An
-// index of a node's hundred-odd names costs more to build than the scans it spares for the
-// few properties of a plain model.
-bool WantsNameIndex(const ZelAM_ObjectPair& pair)
-{
-    return pair.mHostObject && pair.mHostObject->PropertyGetCount() >= kNameIndexFrom;
-}
-
 // Whether the path names a file directly inside the folder (an empty folder: no folder part).
 bool StaysInFolder(const KString& path, const KString& folder)
 {
@@ -322,10 +310,10 @@ bool ZelAM::ExportSceneToSdk()
     }
     if (result) {
         SetPairHostFlags(2, true);
-        for (int i = 0; i < mObjectPairs.GetCount(); ++i) {
-            if (WantsNameIndex(mObjectPairs[i]))
-                mObjectPairs[i].mSdkObject->GetRootProperty().BeginCreateOrFindProperty();
-        }
+        // Every look-up by name goes through an index of the object's names: a node's index is
+        // mostly its class's, shared, and filled only at the first look-up.
+        for (int i = 0; i < mObjectPairs.GetCount(); ++i)
+            mObjectPairs[i].mSdkObject->GetRootProperty().BeginCreateOrFindProperty();
         {
             ZelAM_TimedStep step(sPropertiesStat);
             result = ExportProperties();
@@ -348,10 +336,8 @@ bool ZelAM::ExportSceneToSdk()
         }
         if (result)
             MoveStereoEyes(mScene, mObjectPairs);
-        for (int i = 0; i < mObjectPairs.GetCount(); ++i) {
-            if (WantsNameIndex(mObjectPairs[i]))
-                mObjectPairs[i].mSdkObject->GetRootProperty().EndCreateOrFindProperty();
-        }
+        for (int i = 0; i < mObjectPairs.GetCount(); ++i)
+            mObjectPairs[i].mSdkObject->GetRootProperty().EndCreateOrFindProperty();
         SetPairHostFlags(2, false);
     }
     if (mStorable) {

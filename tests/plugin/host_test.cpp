@@ -27,6 +27,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace sdk = zelsdk_2012_0;
@@ -261,6 +262,33 @@ TEST_F(PluginHost, ConnectionsKeepTheirOrderAndTypesAndLeaveWithTheObject)
     set->Destroy();
     EXPECT_EQ(second->GetDstCount(), 0);
     second->Destroy();
+}
+
+// Clearing an entity destroys its objects, the last first, also those that follow a source
+// that is not an object; that source stays.
+TEST_F(PluginHost, ClearingAnEntityDestroysItsObjectsLastFirstAndKeepsOtherSources)
+{
+    struct Recorded : KObject
+    {
+        Recorded(const char* name, std::vector<std::string>& log) : KObject(name), mLog(log) {}
+        ~Recorded() override { mLog.push_back(GetObjectName()); }
+        std::vector<std::string>& mLog;
+    };
+    std::vector<std::string> destroyed;
+    KObject holder("Holder");
+    KProperty* weight = holder.PropertyCreate("Weight", KDataTypeNumber::DataType, 0);
+    KEntity entity("Entity");
+    ASSERT_TRUE(entity.ObjectAdd(new Recorded("A", destroyed)));
+    ASSERT_TRUE(entity.ObjectAdd(new Recorded("B", destroyed)));
+    ASSERT_TRUE(entity.ConnectSrc(weight));
+    ASSERT_TRUE(entity.ObjectAdd(new Recorded("C", destroyed)));
+    ASSERT_TRUE(entity.ConnectSrc(holder.PropertyCreate("Last", KDataTypeNumber::DataType, 0)));
+
+    entity.Clear();
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"C", "B", "A"}));
+    EXPECT_EQ(entity.GetCount(), 0);
+    ASSERT_EQ(entity.GetSrcCount(), 2);
+    EXPECT_EQ(entity.GetSrc(0), weight);
 }
 
 TEST_F(PluginHost, PropertiesHoldTheirValuesLimitsFlagsAndEnumerations)

@@ -12,6 +12,7 @@
 #include "scene/kzelscene.h"
 #include "shading/kzelimplementation.h"
 
+#include <algorithm>
 #include <vector>
 
 using namespace zeltest;
@@ -109,6 +110,46 @@ TEST_F(DocumentTest, ObjectsHeldThroughPropertiesFollowTheirOwner)
     EXPECT_EQ(held->GetDocument(), document);
     for (KZelObject* o : {owner, a, b, led, late, bare, held, static_cast<KZelObject*>(document)})
         o->Destroy();
+}
+
+// An object joining a document takes along what hangs on its root and on every property
+// with sources: class properties, properties added later and properties nested in those, in
+// property order after the root's sources. Properties without sources give nothing.
+TEST_F(DocumentTest, JoiningTakesEverySourceInPropertyOrder)
+{
+    KZelDocument* document = KZelDocument::Create(mManager, "document");
+    KZelNode* node = KZelNode::Create(mManager, "node");
+    KZelProperty first = KZelProperty::Create(node, DTDouble, "First");
+    KZelProperty second = KZelProperty::Create(node, DTDouble, "Second");
+    KZelProperty nested = KZelProperty::Create(first, DTDouble, "Nested");
+    ASSERT_TRUE(first.IsValid() && second.IsValid() && nested.IsValid());
+    std::vector<KZelObject*> sources;
+    for (const char* name : {"onRoot", "onClassProperty", "onFirst", "onSecond", "onNested"})
+        sources.push_back(KZelObject::Create(mManager, name));
+    // Connected out of order: the order taken is the properties', not the connections'.
+    ASSERT_TRUE(nested.ConnectSrcObject(sources[4]));
+    ASSERT_TRUE(second.ConnectSrcObject(sources[3]));
+    ASSERT_TRUE(first.ConnectSrcObject(sources[2]));
+    ASSERT_TRUE(node->LclTranslation.ConnectSrcObject(sources[1]));
+    ASSERT_TRUE(node->ConnectSrcObject(sources[0]));
+    for (KZelObject* source : sources)
+        EXPECT_EQ(source->GetDocument(), nullptr) << source->GetName();
+
+    node->SetDocument(document);
+    std::vector<KZelObject*> taken;
+    for (int i = 0; i < document->GetSrcObjectCount(); ++i) {
+        KZelObject* member = document->GetSrcObject(i);
+        if (std::find(sources.begin(), sources.end(), member) != sources.end())
+            taken.push_back(member);
+    }
+    EXPECT_EQ(taken, sources);
+    for (KZelObject* source : sources)
+        EXPECT_EQ(source->GetDocument(), document) << source->GetName();
+
+    for (KZelObject* source : sources)
+        source->Destroy();
+    node->Destroy();
+    document->Destroy();
 }
 
 TEST_F(DocumentTest, RootDocumentIsTheOutermostAndCirclesEnd)

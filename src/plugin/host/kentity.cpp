@@ -25,9 +25,20 @@ KObject* KEntity::FindObjectByName(const char* fullName) const
 
 void KEntity::Clear()
 {
-    // Each object leaves its connections as it goes.
-    while (KObject* object = Get(GetCount() - 1))
-        object->Destroy();
+    // Each object leaves its connections as it goes. The last object is sought from the end of
+    // the sources: counting every object again for each one made clearing a large scene
+    // quadratic.
+    for (;;) {
+        KObject* last = nullptr;
+        for (int i = GetSrcCount() - 1; i >= 0 && !last; --i) {
+            KPlug* source = GetSrc(i);
+            if (source && source->Is(KObject::ClassId))
+                last = static_cast<KObject*>(source);
+        }
+        if (!last)
+            return;
+        last->Destroy();
+    }
 }
 
 void KEntity::SelectAll(bool select, KObject*, int, void*)

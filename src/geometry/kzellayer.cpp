@@ -3,6 +3,7 @@
 #include "geometry/kzellayercontainer.h"
 #include "geometry/kzellayerstream.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -217,17 +218,21 @@ KArrayTemplate<const KZelLayerElementUV*> KZelLayer::GetUVSets() const
 
 void KZelLayer::Clear()
 {
-    // Slot 6 normally repeats the diffuse UVs, and a caller may place one element twice:
-    // each element goes once.
     std::vector<KZelLayerElement*> held;
-    auto hold = [&held](KZelLayerElement*& slot) {
-        if (slot) {
-            bool seen = false;
-            for (KZelLayerElement* element : held)
-                seen = seen || element == slot;
-            if (!seen)
-                held.push_back(slot);
-        }
+    TakeElements(held);
+    for (KZelLayerElement* element : held) {
+        element->Clear();
+        element->Destroy();
+    }
+}
+
+void KZelLayer::TakeElements(std::vector<KZelLayerElement*>& held)
+{
+    // Slot 6 normally repeats the diffuse UVs, and a caller may place one element twice.
+    const size_t before = held.size();
+    auto hold = [&held, before](KZelLayerElement*& slot) {
+        if (slot && std::find(held.begin() + static_cast<std::ptrdiff_t>(before), held.end(), slot) == held.end())
+            held.push_back(slot);
         slot = nullptr;
     };
     for (int type = E::eNormal; type <= E::eVisibility; ++type) {
@@ -239,10 +244,6 @@ void KZelLayer::Clear()
         hold(mTextures[i]);
     }
     hold(mElements[E::eUVSet]);
-    for (KZelLayerElement* element : held) {
-        element->Clear();
-        element->Destroy();
-    }
 }
 
 void KZelLayer::Clone(const KZelLayer& source, KZelSdkManager* /*manager*/)

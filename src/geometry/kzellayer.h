@@ -4,6 +4,8 @@
 #include "core/karraytemplate.h"
 #include "geometry/kzellayerelement.h"
 
+#include <vector>
+
 namespace zelsdk_2012_0 {
 
 class KZelLayerContainer;
@@ -147,6 +149,9 @@ private:
 
     /// Destroys each element the slots hold, once.
     void Clear();
+    /// Empties the slots, adding each element they held to held once, in the order Clear
+    /// destroys them.
+    void TakeElements(std::vector<KZelLayerElement*>& held);
     /// The slot, or null for a kind outside 1 to 30.
     KZelLayerElement** SlotOf(int type, bool uvFlag);
 

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -133,10 +134,24 @@ int KZelLayerContainer::GetLayerTypedIndex(int layerIndex, ELayerElementType typ
 
 void KZelLayerContainer::ClearLayers()
 {
+    // A file may place one element in several layers: each goes once, after every layer
+    // that held it let go.
+    std::vector<KZelLayerElement*> doomed;
+    std::unordered_set<KZelLayerElement*> seen;
+    std::vector<KZelLayerElement*> own;
     while (mLayerArray.GetCount() > 0) {
         KZelLayer* layer = mLayerArray.RemoveLast();
-        layer->Clear();
+        own.clear();
+        layer->TakeElements(own);
+        for (KZelLayerElement* element : own) {
+            if (seen.insert(element).second)
+                doomed.push_back(element);
+        }
         DestroyLayer(layer);
+    }
+    for (KZelLayerElement* element : doomed) {
+        element->Clear();
+        element->Destroy();
     }
 }
 

@@ -214,3 +214,28 @@ TEST_F(LayerContainerTest, ElementsNoSlotHoldsGoWithTheContainer)
     mContainer->Destroy();
     mContainer = nullptr;
 }
+
+// A file may name one element in several layers: the container lets each go once.
+TEST_F(LayerContainerTest, AnElementPlacedInSeveralLayersGoesOnce)
+{
+    mContainer->CreateLayer();
+    mContainer->CreateLayer();
+    mContainer->CreateLayer();
+    KZelLayerElementNormal* shared = KZelLayerElementNormal::Create(mContainer, "shared");
+    KZelLayerElementUV* uvs = KZelLayerElementUV::Create(mContainer, "uvs");
+    for (int l : {0, 2}) {
+        mContainer->GetLayer(l)->SetNormals(shared);
+        mContainer->GetLayer(l)->SetUVs(uvs, E::eDiffuseTextures);
+    }
+    mContainer->GetLayer(1)->SetLayerElementOfType(shared, E::eNormal);
+    mContainer->ClearLayers();
+    EXPECT_EQ(mContainer->GetLayerCount(), 0);
+
+    mContainer->CreateLayer();
+    mContainer->CreateLayer();
+    shared = KZelLayerElementNormal::Create(mContainer, "shared again");
+    mContainer->GetLayer(0)->SetNormals(shared);
+    mContainer->GetLayer(1)->SetNormals(shared);
+    mContainer->Destroy();
+    mContainer = nullptr;
+}

@@ -414,13 +414,13 @@ TEST_F(CurveTest, SelectionChangesCountApartFromValues)
 
 TEST_F(CurveTest, CallbackUnregisterRemovesTheLastDuplicate)
 {
-    int a = 0, b = 0;
+    int a = 0, b = 0, never = 0;
     Deliveries().clear();
     mCurve.CallbackRegister(&Record, &a);
     mCurve.CallbackRegister(&Record, &b);
     mCurve.CallbackRegister(&Record, &a);
     mCurve.CallbackUnregister(&Record, &a);
-    mCurve.CallbackUnregister(&Record, &b + 1); // never registered
+    mCurve.CallbackUnregister(&Record, &never);
     mCurve.SetValue(1.0f);
     ASSERT_EQ(Deliveries().size(), 2u);
     EXPECT_EQ(Deliveries()[0].mObject, &a);

@@ -42,7 +42,7 @@ TEST(KBaseLib, StartUpIsCountedAndTheLastTerminateReleases)
     KBaseLib_Terminate();
     EXPECT_EQ(kMpInfo.mInitialized, 0);
     EXPECT_EQ(kMpInfo.mStartupThread, nullptr);
-    EXPECT_NE(kMpSelf(), startup); // the thread gets a self object of its own again
+    EXPECT_NE(kMpSelf(), nullptr); // the thread gets a self object of its own again
 }
 
 TEST(KBaseLib, PartsInitialiseOnce)

@@ -92,7 +92,8 @@ TEST_F(TrimTest, BoundaryCurvesAreItsCurveSources)
     EXPECT_EQ(boundary->GetCurveCount(), 2);
 
     OpenBoundary* copy = Boundary({{{5, 5}, {6, 6}}});
-    KZelNurbsCurve* replaced = copy->GetCurve(0);
+    // Counted, not compared by address: a new curve may take the old one's freed memory.
+    const int objects = mManager->GetObjectCount();
     copy->Copy(*boundary);
     ASSERT_EQ(copy->GetCurveCount(), 2);
     for (int i = 0; i < 2; ++i) {
@@ -100,10 +101,7 @@ TEST_F(TrimTest, BoundaryCurvesAreItsCurveSources)
         EXPECT_TRUE(SameVector(copy->GetCurve(i)->GetControlPointAt(1), boundary->GetCurve(i)->GetControlPointAt(1)));
     }
     EXPECT_EQ(copy->GetCurve(0)->GetDimension(), KZelNurbsCurve::e2D);
-    bool destroyed = true;
-    for (int i = 0; i < mManager->GetObjectCount(); ++i)
-        destroyed = destroyed && mManager->GetObject(i) != replaced;
-    EXPECT_TRUE(destroyed) << "the old curves are destroyed";
+    EXPECT_EQ(mManager->GetObjectCount(), objects - 1 + 2) << "the old curve is destroyed";
     copy->ClearCurves();
     EXPECT_EQ(copy->GetCurveCount(), 0);
 }

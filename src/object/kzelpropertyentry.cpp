@@ -173,6 +173,9 @@ bool KZelPropertyInfo::GetMinMax(eValueIndex index, void* value, EZelType valueT
 // threads read their limits safely.
 bool KZelPropertyInfo::SetExistingLimit(void* limit, const void* value, EZelType valueType)
 {
+    // A value of the limit's own type is compared where it is, without a copy.
+    if (valueType == mMinMaxType && zelIsEqual(limit, value, valueType))
+        return true;
     void* converted = zelCreate(mMinMaxType);
     if (!converted)
         return zelConvert(limit, mMinMaxType, value, valueType);

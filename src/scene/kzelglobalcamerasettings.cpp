@@ -114,8 +114,9 @@ void KZelGlobalCameraSettings::RestoreDefaultSettings()
         camera->SetFarPlane(perspective ? 4000.0 : 30000.0);
         camera->Position.Set(Vector(kProducers[i].mPosition));
         camera->UpVector.Set(Vector(kProducers[i].mUp));
-        KZelNode* node = camera->GetNode();
-        if (!perspective && node)
+        if (perspective)
+            continue;
+        if (KZelNode* node = camera->GetNode())
             node->LclTranslation.Set(Vector(kProducers[i].mPosition));
     }
 }

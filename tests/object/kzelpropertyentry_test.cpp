@@ -116,6 +116,36 @@ TEST_F(PropertyItems, LimitsAreValuesOfThePropertysType)
     EXPECT_FALSE(length.info->SetMinMax(static_cast<KZelPropertyInfo::eValueIndex>(-1), &meter, eZelTypeDistance));
 }
 
+// A limit set again, as every reset of an object sets its limits, whether to what it holds or not.
+TEST_F(PropertyItems, ALimitSetAgainHoldsTheNewValue)
+{
+    const double held = 3.0;
+    const int three = 3;
+    const double other = 4.5;
+    struct Case
+    {
+        const char* mWhat;
+        const void* mValue;
+        EZelType mType;
+        bool mAccepted;
+        double mAfter;
+    };
+    const Case cases[] = {
+        {"the same value", &held, eZelTypeDouble, true, 3.0},
+        {"another value", &other, eZelTypeDouble, true, 4.5},
+        {"the same value in another type", &three, eZelTypeInt, true, 3.0},
+        {"a reference, which does not convert", &other, eZelTypeReference, false, 3.0},
+    };
+    for (const Case& c : cases) {
+        HeldInfo info(KZelPropertyInfo::Create("Limited", eZelTypeDouble));
+        ASSERT_TRUE(info.info->SetMinMax(KZelPropertyInfo::eZelIndexMax, &held, eZelTypeDouble));
+        EXPECT_EQ(info.info->SetMinMax(KZelPropertyInfo::eZelIndexMax, c.mValue, c.mType), c.mAccepted) << c.mWhat;
+        double read = 0;
+        EXPECT_TRUE(info.info->GetMinMax(KZelPropertyInfo::eZelIndexMax, &read, eZelTypeDouble)) << c.mWhat;
+        EXPECT_EQ(read, c.mAfter) << c.mWhat;
+    }
+}
+
 // A value keeps its data in its own block: every type, a text that lives on the heap among
 // them, is made, copied, compared and freed whole (the sanitizers see any leak or overrun).
 TEST_F(PropertyItems, ValuesOfEveryTypeHoldACopyOfTheirData)

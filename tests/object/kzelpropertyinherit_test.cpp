@@ -1,5 +1,11 @@
 #include "propertypagefixture.h"
 
+#include "object/kzelpropertyreset.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
 using namespace zelsdk_2012_0;
 
 namespace {
@@ -246,6 +252,119 @@ TEST_F(Inheritance, PushingMovesAnInstancesItemsToItsClass)
     EXPECT_EQ(sibling->FastFind(0, "Dynamic", nullptr, true), own);
     EXPECT_EQ(mClass->GetFlags(own), Flags::eZelNoFlag);
     EXPECT_EQ(mClass->GetFlagsInheritType(Flags::eZelAnimatable, false, own), eZelLocal);
+}
+
+// A reset asks whether setting a flag would change anything before it sets it: the answer must
+// be no exactly when ModifyFlags changes a word or an entry of either page.
+TEST_F(Inheritance, ASetFlagIsToldApartFromOneThatModifyFlagsChanges)
+{
+    const Flags::eZelPropertyFlags kNone = Flags::eZelNoFlag;
+    const Flags::eZelPropertyFlags kAnimatable = Flags::eZelAnimatable;
+    const KZelPropertyFlags* none = nullptr;
+    const auto word = [none](Page* page, int id) { return page->GetPropertyEntry(id)->Get(none); };
+    const auto ownValue = [](Page* page, int id) {
+        const double other = 2.5;
+        page->Set(id, &other, eZelTypeDouble, false);
+    };
+    struct Case
+    {
+        const char* mName;
+        Flags::eZelPropertyFlags mFlag;
+        std::function<void(Page* cls, Page* object, int id)> mPrepare;
+        bool mAskClass;
+        bool mExpected;
+    };
+    const auto classShows = [](Page* cls, Page*, int id) { cls->ModifyFlags(id, Flags::eZelAnimatable, true, true); };
+    const std::vector<Case> cases = {
+        {"inherited, the class shows it", kAnimatable, classShows, false, true},
+        {"inherited, the class hides it", kAnimatable, [](Page*, Page*, int) {}, false, false},
+        {"inherited, no flag", kNone, [](Page*, Page*, int) {}, false, true},
+        {"own value, the class shows it", kAnimatable,
+         [&](Page* cls, Page* object, int id) {
+             classShows(cls, object, id);
+             ownValue(object, id);
+         },
+         false, true},
+        {"own value, the class hides it", kAnimatable, [&](Page*, Page* object, int id) { ownValue(object, id); },
+         false, false},
+        {"own value, no flag", kNone, [&](Page*, Page* object, int id) { ownValue(object, id); }, false, true},
+        {"own value, set here and shown by the class", kAnimatable,
+         [&](Page* cls, Page* object, int id) {
+             classShows(cls, object, id);
+             ownValue(object, id);
+             word(object, id)->ModifyFlags(Flags::eZelAnimatable, true);
+         },
+         false, false},
+        {"own value, set here only", kAnimatable,
+         [&](Page*, Page* object, int id) {
+             ownValue(object, id);
+             word(object, id)->ModifyFlags(Flags::eZelAnimatable, true);
+         },
+         false, true},
+        {"own value, cleared here", kAnimatable,
+         [&](Page* cls, Page* object, int id) {
+             classShows(cls, object, id);
+             ownValue(object, id);
+             word(object, id)->ModifyFlags(Flags::eZelAnimatable, false);
+         },
+         false, false},
+        {"own value, a value bit without its mask", kNone,
+         [&](Page*, Page* object, int id) {
+             ownValue(object, id);
+             word(object, id)->ModifyFlags(Flags::eZelAnimatable, true);
+             word(object, id)->UnsetMask(Flags::eZelAnimatable);
+         },
+         false, false},
+        {"own value, another flag set here", kNone,
+         [&](Page*, Page* object, int id) {
+             ownValue(object, id);
+             word(object, id)->ModifyFlags(Flags::eZelHidden, true);
+         },
+         false, true},
+        {"empty own entry, no flag", kNone,
+         [](Page*, Page* object, int id) { object->ChangePropertyEntryState(id, eZelLocal); }, false, false},
+        {"empty own entry, shown by the class", kAnimatable,
+         [&](Page* cls, Page* object, int id) {
+             classShows(cls, object, id);
+             object->ChangePropertyEntryState(id, eZelLocal);
+         },
+         false, false},
+        {"page without chain, set", kAnimatable, classShows, true, true},
+        {"page without chain, not set", kAnimatable, [](Page*, Page*, int) {}, true, false},
+    };
+    struct State
+    {
+        bool mOwnedByClass, mOwnedByObject;
+        uint32_t mClassWord[2], mObjectWord[2];
+        bool operator==(const State& o) const
+        {
+            return mOwnedByClass == o.mOwnedByClass && mOwnedByObject == o.mOwnedByObject &&
+                   mClassWord[0] == o.mClassWord[0] && mClassWord[1] == o.mClassWord[1] &&
+                   mObjectWord[0] == o.mObjectWord[0] && mObjectWord[1] == o.mObjectWord[1];
+        }
+    };
+    const auto state = [&](Page* cls, Page* object, int id) {
+        State s{OwnsEntry(cls, id), OwnsEntry(object, id), {0, 0}, {0, 0}};
+        if (s.mOwnedByClass)
+            s.mClassWord[0] = word(cls, id)->GetMask(), s.mClassWord[1] = word(cls, id)->GetFlags();
+        if (s.mOwnedByObject)
+            s.mObjectWord[0] = word(object, id)->GetMask(), s.mObjectWord[1] = word(object, id)->GetFlags();
+        return s;
+    };
+    for (const Case& c : cases) {
+        Page* cls = Track(Page::Create(nullptr));
+        const int id = cls->Add(0, "Weight", eZelTypeDouble);
+        const double weight = 1.4;
+        cls->Set(id, &weight, eZelTypeDouble, false);
+        Page* object = Track(Page::Create(cls));
+        c.mPrepare(cls, object, id);
+        Page* asked = c.mAskClass ? cls : object;
+        const State before = state(cls, object, id);
+        EXPECT_EQ(ZelSetsFlagsAlready(*asked, id, c.mFlag), c.mExpected) << c.mName;
+        asked->ModifyFlags(id, c.mFlag, true, true);
+        EXPECT_EQ(state(cls, object, id) == before, c.mExpected) << c.mName;
+    }
+    EXPECT_TRUE(ZelSetsFlagsAlready(*mObject, mWeight + 100, kAnimatable)) << "no such property: nothing to change";
 }
 
 } // namespace

@@ -316,6 +316,28 @@ TEST_F(CameraTest, ResetRestoresEveryDefaultButKeepsMediaAndPlates)
     texture->Destroy();
 }
 
+TEST_F(CameraTest, ResetPutsBackEnumTextsAndLimits)
+{
+    // Texts and limits live in the infos every camera shares: a reset adds back a text that
+    // went, at the end, and sets a changed limit back.
+    KZelCamera* camera = KZelCamera::Create(mManager, "camera");
+    camera->ProjectionType.RemoveEnumValue(1);
+    camera->CameraFormat.SetEnumValue(2, "Other");
+    camera->PixelAspectRatio.SetMax(10.0);
+    camera->FieldOfView.SetMin(5.0);
+    camera->Reset();
+    ASSERT_EQ(camera->ProjectionType.GetEnumCount(), 2);
+    EXPECT_STREQ(camera->ProjectionType.GetEnumValue(1), "Orthogonal");
+    ASSERT_EQ(camera->CameraFormat.GetEnumCount(), 12);
+    EXPECT_STREQ(camera->CameraFormat.GetEnumValue(2), "Other");
+    EXPECT_STREQ(camera->CameraFormat.GetEnumValue(11), "NTSC");
+    EXPECT_STREQ(camera->CameraFormat.GetEnumValue(10), "Full Screen");
+    EXPECT_EQ(camera->PixelAspectRatio.GetMax(), 20.0);
+    EXPECT_EQ(camera->PixelAspectRatio.GetMin(), 0.05);
+    EXPECT_EQ(camera->FieldOfView.GetMin(), 1.0);
+    camera->Destroy();
+}
+
 /// Members spread over the camera's properties, the plates' and the attribute's included, each
 /// against the property a search by its name finds.
 void ExpectMembersAsSearched(KZelCamera& camera)

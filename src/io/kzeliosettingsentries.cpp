@@ -62,16 +62,19 @@ unsigned int FillMemo::Revision() const
     return page ? page->GetFamilyRevision() : 0;
 }
 
+void FillMemo::Sync()
+{
+    const unsigned int revision = Revision();
+    if (revision != mRevision) {
+        mFound.Clear();
+        mRevision = revision;
+    }
+}
+
 void FillMemo::Begin(KZelIOSettings& settings)
 {
-    FillMemo* memo = Of(settings);
-    if (!memo)
-        return;
-    const unsigned int revision = memo->Revision();
-    if (revision != memo->mRevision) {
-        memo->mFound.Clear();
-        memo->mRevision = revision;
-    }
+    if (FillMemo* memo = Of(settings))
+        memo->Sync();
 }
 
 KZelProperty FillMemo::Find(KZelIOSettings& settings, const char* path)
@@ -79,6 +82,7 @@ KZelProperty FillMemo::Find(KZelIOSettings& settings, const char* path)
     FillMemo* memo = Of(settings);
     if (!memo || !path)
         return settings.GetProperty(path);
+    memo->Sync();
     if (const KZelPropertyHandle* found = memo->mFound.Find(path))
         return KZelProperty(*found);
     const KZelProperty node = settings.GetProperty(path);

@@ -115,14 +115,17 @@ public:
     FillMemo(const FillMemo&) = delete;
     FillMemo& operator=(const FillMemo&) = delete;
 
-    /// Before an entry's add: forgets what was found if the tree changed since the last add.
+    /// Before adds: forgets what was found if the tree changed since the last End.
     static void Begin(KZelIOSettings& settings);
-    /// The node at the path, as settings.GetProperty answers it.
+    /// The node at the path, as settings.GetProperty answers it; the path's text must stay as
+    /// it is while the object fills.
     static KZelProperty Find(KZelIOSettings& settings, const char* path);
-    /// After an entry's add, which is the only change since Begin.
+    /// After adds of nodes under names not yet used beside them, the only changes since
+    /// Begin or Find.
     static void End(KZelIOSettings& settings);
 
 private:
+    void Sync();
     /// The memo of the settings object, if it is filling on this thread.
     static FillMemo* Of(const KZelIOSettings& settings);
     /// The family revision of the tree; 0 for a tree without a page.

@@ -1,8 +1,8 @@
 #include "io/kzeliosettings.h"
 
 #include "core/kzelmemoryallocator.h"
-#include "io/kzeliosettingsentries.h"
 #include "formats/motion/kzelasfscene.h"
+#include "io/kzeliosettingsentries.h"
 #include "manager/kzelsdkmanager.h"
 #include "object/kzelpropertypage.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/kzelmemoryallocator.h"
 #include "formats/motion/kzelasfscene.h"
+#include "io/kzeliosettingsentries.h"
 #include "manager/kzelsdkmanager.h"
 #include "object/kzelpropertypage.h"
 
@@ -83,14 +84,14 @@ void FreeInfo(PropInfo* info)
 }
 
 /// A record with six labels, the English one set; null when memory runs out.
-PropInfo* NewInfo(const KString& englishLabel)
+PropInfo* NewInfo(const char* englishLabel)
 {
     void* block = ZelSdkMalloc(sizeof(PropInfo));
     if (!block)
         return nullptr;
     PropInfo* info = new (block) PropInfo();
     for (int language = 0; language < eLanguageCount; ++language) {
-        if (info->mLabels.Add(language == eLanguageENU ? englishLabel.Buffer() : "") < 0) {
+        if (info->mLabels.Add(language == eLanguageENU ? englishLabel : "") < 0) {
             FreeInfo(info);
             return nullptr;
         }
@@ -116,6 +117,7 @@ bool KZelIOSettings::ConstructProperties(bool)
     root.ModifyFlag(ZelPropertyFlags::eZelUIGroup, true);
     root.ModifyFlag(ZelPropertyFlags::eZelUIHidden, true);
     if (KZelSdkManager* manager = GetZelSdkManager()) {
+        ioentry::FillMemo parents(*this);
         manager->FillCommonIOSettings(*this, true);
         manager->FillCommonIOSettings(*this, false);
         manager->FillIOSettingsForReadersRegistered(*this);
@@ -384,8 +386,13 @@ void KZelIOSettings::AddNewPropInfo(KZelProperty& node)
 {
     if (!node.IsValid())
         return;
-    DeletePropInfo(node);
-    node.SetUserDataPtr(NewInfo(node.GetLabel(true)));
+    KZelPropertyHandle handle = node.GetPropertyHandle();
+    FreeInfo(static_cast<PropInfo*>(handle.GetUserData()));
+    // The label, else the name, as the node's GetLabel(true) answers it, without a copy.
+    const char* label = handle.GetLabel();
+    if (!label || !*label)
+        label = handle.GetName();
+    handle.SetUserData(NewInfo(label));
 }
 
 void KZelIOSettings::DeletePropInfo(KZelProperty& node)

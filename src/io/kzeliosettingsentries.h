@@ -5,9 +5,11 @@
 // The tables from which the common and the format option groups of a settings tree are
 // filled: one entry per group or option, added under its parent's path.
 
+#include "core/kpointermap.h"
 #include "object/kzeldatatype.h"
 #include "object/kzelproperty.h"
 #include "object/kzelpropertyentry.h"
+#include "object/kzelpropertyhandle.h"
 #include "object/zeltypes.h"
 
 #include <cstdint>
@@ -96,6 +98,43 @@ enum EItemMatch
 {
     eItemExact,     ///< only an equal text is not added again
     eItemIgnoreCase ///< nor one that differs only in ASCII case
+};
+
+/// The parents that entries were added under while a settings object fills its tree on
+/// creation, on the thread that fills it. Each entry asks for its parent by path, a few
+/// hundred per tree, and a search walks every level of the path; the tables name a parent by
+/// a text that lives as long as the fill, so a parent found once is known by the address of
+/// its path. A node found by a path stays the node of that path while nodes are only added
+/// under a name not yet used beside it, as the entries add them: any other change of the tree
+/// (a fill adding or removing nodes itself) empties the memo.
+class FillMemo
+{
+public:
+    explicit FillMemo(KZelIOSettings& settings);
+    ~FillMemo();
+    FillMemo(const FillMemo&) = delete;
+    FillMemo& operator=(const FillMemo&) = delete;
+
+    /// Before adds: forgets what was found if the tree changed since the last End.
+    static void Begin(KZelIOSettings& settings);
+    /// The node at the path, as settings.GetProperty answers it; the path's text must stay as
+    /// it is while the object fills.
+    static KZelProperty Find(KZelIOSettings& settings, const char* path);
+    /// After adds of nodes under names not yet used beside them, the only changes since
+    /// Begin or Find.
+    static void End(KZelIOSettings& settings);
+
+private:
+    void Sync();
+    /// The memo of the settings object, if it is filling on this thread.
+    static FillMemo* Of(const KZelIOSettings& settings);
+    /// The family revision of the tree; 0 for a tree without a page.
+    unsigned int Revision() const;
+
+    KZelIOSettings& mSettings;
+    FillMemo* mOuter; // the fill this one runs within, of another object
+    unsigned int mRevision;
+    KPointerMap<char, KZelPropertyHandle> mFound;
 };
 
 /// Adds the entry under its parent (which must exist; a root group needs none), or finds it

@@ -162,7 +162,7 @@ void Fill(KZelIOSettings& settings, const Entry (&entries)[N], EItemMatch match 
 /// item already equals it, case ignored.
 void AddVersionItems(KZelIOSettings& settings, const char* path, const char* const* texts)
 {
-    KZelProperty option = settings.GetProperty(path);
+    KZelProperty option = FillMemo::Find(settings, path);
     if (!option.IsValid())
         return;
     for (; texts && *texts && **texts; ++texts) {
@@ -175,7 +175,7 @@ void AddVersionItems(KZelIOSettings& settings, const char* path, const char* con
 
 void FillZelImportOptions(KZelIOSettings& settings)
 {
-    if (settings.GetProperty(kZelImport).IsValid())
+    if (FillMemo::Find(settings, kZelImport).IsValid())
         return;
     Fill(settings, kZelImportEntries);
 }
@@ -183,7 +183,7 @@ void FillZelImportOptions(KZelIOSettings& settings)
 void FillZelExportOptions(KZelIOSettings& settings)
 {
     // Each of the six native writers asks; the first one adds the group.
-    if (settings.GetProperty(kZelExport).IsValid())
+    if (FillMemo::Find(settings, kZelExport).IsValid())
         return;
     Fill(settings, kZelExportEntries);
     for (const KZelNativeVersions* group : {&GetZel7WriterVersions(), &GetZel6WriterVersions()}) {

@@ -61,7 +61,7 @@ void AddSwitches(KZelIOSettings& settings, bool import, const char* name, const 
         FillMotionBaseImportOptions(settings);
     else
         FillMotionBaseExportOptions(settings);
-    const KZelProperty parent = settings.GetProperty(import ? kImportFileFormat : kExportFileFormat);
+    const KZelProperty parent = FillMemo::Find(settings, import ? kImportFileFormat : kExportFileFormat);
     if (!parent.IsValid())
         return;
     const KZelProperty group = settings.AddPropertyGroup(parent, name, DTString, label, true, false, true);
@@ -70,6 +70,7 @@ void AddSwitches(KZelIOSettings& settings, bool import, const char* name, const 
     const bool on = true;
     for (int i = 0; i < count; ++i)
         settings.AddProperty(group, switches[i].mName, DTBool, switches[i].mLabel, &on, eZelTypeBool);
+    FillMemo::End(settings);
 }
 
 template <int N>
@@ -90,7 +91,7 @@ void AddFormatGroup(KZelIOSettings& settings, bool import, const char* name, con
 // Eight readers and eight writers ask for their direction's base group: the first adds it.
 void FillMotionBaseImportOptions(KZelIOSettings& settings)
 {
-    if (settings.GetProperty(kImportBase).IsValid())
+    if (FillMemo::Find(settings, kImportBase).IsValid())
         return;
     // The readers set the frame rate from the file or the global time mode before they use
     // it; until then it is the global time mode's, as on export.
@@ -111,7 +112,7 @@ void FillMotionBaseImportOptions(KZelIOSettings& settings)
 
 void FillMotionBaseExportOptions(KZelIOSettings& settings)
 {
-    if (settings.GetProperty(kExportBase).IsValid())
+    if (FillMemo::Find(settings, kExportBase).IsValid())
         return;
     const Entry entries[] = {
         Group(kExportFileFormat, "Motion_Base", "Motion_Base"),

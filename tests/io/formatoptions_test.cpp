@@ -2,9 +2,12 @@
 
 #include "iosettingsfixture.h"
 
+#include "../support/presetchecks.h"
+
 #include "core/ktime.h"
 #include "io/kzelbuiltinformats.h"
 #include "io/kzeliopluginregistry.h"
+#include "io/kzeliosettingsentries.h"
 
 #include <algorithm>
 #include <string>
@@ -236,6 +239,50 @@ TEST_F(FormatOptionsTest, NothingWithoutTheParentGroups)
     ASSERT_FALSE(added.empty());
     for (const std::string& path : added)
         EXPECT_EQ(path.rfind("Import|AdvOptGrp|Dxf", 0), 0u) << path;
+    bare->Destroy();
+}
+
+// Filling a tree on creation finds each entry's parent from what earlier entries found: the
+// tree must be the one the steps give when run one by one on an empty object.
+TEST_F(FormatOptionsTest, ATreeFilledOnCreationIsTheTreeOfItsSteps)
+{
+    BareSettings::ClassId = mManager->Internal_RegisterZelClass("BareSettings", KZelIOSettings::ClassId,
+                                                                &BareSettings::SdkManagerCreate, nullptr, nullptr);
+    ASSERT_TRUE(BareSettings::ClassId.IsValid());
+    BareSettings* bare = BareSettings::Create(mManager, "Bare");
+    ASSERT_NE(bare, nullptr);
+    mManager->FillCommonIOSettings(*bare, true);
+    mManager->FillCommonIOSettings(*bare, false);
+    mManager->FillIOSettingsForReadersRegistered(*bare);
+    mManager->FillIOSettingsForWritersRegistered(*bare);
+    const std::string stepped = PresetTreeState(*bare, bare->GetRootProperty());
+    ASSERT_TRUE(bare->GetProperty("Export|AdvOptGrp|FileFormat|Biovision_BVH|MotionTranslation").IsValid());
+    EXPECT_EQ(PresetTreeState(*mSettings, mSettings->GetRootProperty()), stepped);
+    bare->Destroy();
+}
+
+// A parent found for one entry is not used for the next once the tree changed otherwise: a
+// group removed and made again takes the entries added after.
+TEST_F(FormatOptionsTest, EntriesFollowAGroupMadeAgainDuringTheFill)
+{
+    using namespace ioentry;
+    BareSettings::ClassId = mManager->Internal_RegisterZelClass("BareSettings", KZelIOSettings::ClassId,
+                                                                &BareSettings::SdkManagerCreate, nullptr, nullptr);
+    ASSERT_TRUE(BareSettings::ClassId.IsValid());
+    BareSettings* bare = BareSettings::Create(mManager, "Bare");
+    ASSERT_NE(bare, nullptr);
+    static const char kGroup[] = "Import|Test";
+    {
+        FillMemo memo(*bare);
+        ASSERT_TRUE(AddEntry(mManager, *bare, Group(nullptr, "Import", "Import")).IsValid());
+        ASSERT_TRUE(AddEntry(mManager, *bare, Group("Import", "Test", "Test")).IsValid());
+        ASSERT_TRUE(AddEntry(mManager, *bare, Option(kGroup, "First", DTBool, "First", Bool(true))).IsValid());
+        bare->Remove(kGroup);
+        ASSERT_TRUE(bare->AddPropertyGroup(bare->GetProperty("Import"), "Test").IsValid());
+        EXPECT_TRUE(AddEntry(mManager, *bare, Option(kGroup, "Second", DTBool, "Second", Bool(true))).IsValid());
+    }
+    EXPECT_EQ(PathsBelow(*bare, "IOSRoot"), (std::vector<std::string>{"Import", "Import|Test", "Import|Test|Second"}));
+    EXPECT_TRUE(bare->GetBoolProp("Import|Test|Second", false));
     bare->Destroy();
 }
 

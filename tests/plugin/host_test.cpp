@@ -330,6 +330,23 @@ TEST_F(PluginHost, PropertiesHoldTheirValuesLimitsFlagsAndEnumerations)
     EXPECT_EQ(KDataType_Find("LclRotation"), &KDataTypeLclRotation::DataType);
 }
 
+// A name is found whole: names that share its first letters, or that it begins, are not it.
+TEST(HostObjects, PropertiesAreFoundByTheirWholeName)
+{
+    KObject object("Object");
+    const char* const names[] = {"Lcl Translation", "Lcl Rotation", "L", "", "Visibility"};
+    for (const char* name : names)
+        object.PropertyCreate(name, KDataTypeNumber::DataType, 0);
+    for (const char* name : names) {
+        const KProperty* found = object.FindPropertyByName(name);
+        ASSERT_NE(found, nullptr) << name;
+        EXPECT_STREQ(found->GetName(), name);
+    }
+    for (const char* missing : {"Lcl", "Lcl Rotation ", "l", "Visibility2", "V"})
+        EXPECT_EQ(object.FindPropertyByName(missing), nullptr) << missing;
+    EXPECT_EQ(object.FindPropertyByName(nullptr), nullptr);
+}
+
 TEST_F(PluginHost, AnObjectHasOnePublicComponentWhileItLives)
 {
     auto* object = new KObject("Device");

@@ -63,8 +63,12 @@ KProperty* KObject::PropertyGet(int index) const
 
 KProperty* KObject::FindPropertyByName(const char* name) const
 {
+    if (!name)
+        return nullptr;
+    // Most names differ in their first letter: only the others are compared whole.
     for (KProperty* property : mProperties) {
-        if (name && std::strcmp(property->GetName(), name) == 0)
+        const char* own = property->GetName();
+        if (own[0] == name[0] && std::strcmp(own, name) == 0)
             return property;
     }
     return nullptr;

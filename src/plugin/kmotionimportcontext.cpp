@@ -321,7 +321,7 @@ public:
     explicit Hierarchy(sdk::KZelNode* top)
     {
         Source source{-1, nullptr, RootConnect(top), top, false, top};
-        ReadChildCounts(source);
+        ReadSources(source);
         Add(source, mIds.Insert(top).first);
         for (size_t begin = 0; begin < mItems.size();) {
             const size_t end = std::min(mItems.size(), begin + kBatch);
@@ -357,9 +357,10 @@ private:
         sdk::KZelObject* mObject;
         bool mAttribute;
         sdk::KZelNode* mChild;
-        /// A child's, read while its memory is at hand.
+        /// A child's sources, read while its record is at hand: its own listing then does not
+        /// come back to the record.
         int mSourceCount = 0;
-        int mDefaultAttribute = -1;
+        size_t mFirstPoint = 0;
     };
 
     /// The connections of the node's root property, which its page holds itself.
@@ -392,14 +393,14 @@ private:
             mNames.reserve(std::max(mNames.capacity() * 2, mNames.size() + total * kNameRoom));
         mIds.Reserve(total);
         mSources.clear();
+        mAttributes.clear();
         for (size_t item = begin; item < end; ++item) {
-            // A node without a record of its own has no source. A source is not fetched ahead
-            // here: it is most often the first touch of its object's memory, in a page the TLB
-            // does not hold yet, and a prefetch that waits on a page walk holds up the loop,
-            // where the next stage's loads overlap the walks.
+            // A source is not fetched ahead here: it is most often the first touch of its
+            // object's memory, in a page the TLB does not hold yet, and a prefetch that waits on
+            // a page walk holds up the loop, where the next stage's loads overlap the walks.
             for (int i = 0; i < mListing[item].mSourceCount; ++i) {
-                const sdk::KZelConnectionPoint& point = mListing[item].mConnect->GetConnectionPoint();
-                mSources.push_back({static_cast<int>(item), point.GetSrc(i), nullptr, nullptr, false, nullptr});
+                sdk::KZelConnectionPoint* point = mPoints[mListing[item].mFirstPoint + static_cast<size_t>(i)];
+                mSources.push_back({static_cast<int>(item), point, nullptr, nullptr, false, nullptr});
                 if (mSources.size() == kBatch) {
                     ListChildren();
                     mSources.clear();
@@ -408,6 +409,7 @@ private:
         }
         ListChildren();
         Close();
+        DecideKinds(begin, end);
     }
 
     /// Children and default attributes from a run of sources, in the order the class-filtered
@@ -434,19 +436,19 @@ private:
             if (source.mChild) {
                 __builtin_prefetch(source.mChild->GetName());
                 mIds.Prefetch(source.mChild);
-                __builtin_prefetch(&source.mChild->DefaultAttributeIndex);
             }
         }
-        FetchDefaultAttributes();
         for (Source& source : mSources) {
             if (source.mChild)
-                ReadChildCounts(source);
+                ReadSources(source);
         }
         for (const Source& source : mSources) {
             if (source.mItem != mOpen)
                 Open(source.mItem);
-            if (source.mAttribute && mAttributes++ == mListing[source.mItem].mDefaultAttribute)
-                mItems[source.mItem].mKind = KindOf(sdk::KZelCheckedCast<sdk::KZelNodeAttribute>(source.mObject));
+            if (source.mAttribute) {
+                mAttributes.push_back(sdk::KZelCheckedCast<sdk::KZelNodeAttribute>(source.mObject));
+                ++mListing[source.mItem].mAttributeCount;
+            }
             if (!source.mChild)
                 continue;
             // Only a node met before can be one of the item's own ancestors.
@@ -460,8 +462,8 @@ private:
     {
         Close();
         mOpen = item;
-        mAttributes = 0;
         mItems[item].mFirstChild = static_cast<int>(mItems.size());
+        mListing[item].mFirstAttribute = mAttributes.size();
     }
 
     void Close()
@@ -471,16 +473,44 @@ private:
         mOpen = -1;
     }
 
-    /// The memory that reading the children's default attribute index goes through, fetched
-    /// one link at a time for the whole run, so that the reads themselves find it at hand.
+    /// The kinds of the batch's items. The default attribute's index is read only where it can
+    /// change the answer: a node whose attributes all take what a node without one takes is
+    /// such a node whichever of them is its default.
+    void DecideKinds(size_t begin, size_t end)
+    {
+        mPending.clear();
+        for (size_t item = begin; item < end; ++item) {
+            const Listing& listing = mListing[item];
+            for (int i = 0; i < listing.mAttributeCount; ++i) {
+                if (!NullLike(mAttributes[listing.mFirstAttribute + static_cast<size_t>(i)])) {
+                    mPending.push_back(static_cast<int>(item));
+                    break;
+                }
+            }
+        }
+        FetchDefaultAttributes();
+        for (int item : mPending) {
+            const Listing& listing = mListing[item];
+            const int index = mItems[item].mNode->GetDefaultNodeAttributeIndex();
+            if (index >= 0 && index < listing.mAttributeCount)
+                mItems[item].mKind = KindOf(mAttributes[listing.mFirstAttribute + static_cast<size_t>(index)]);
+        }
+    }
+
+    static bool NullLike(const sdk::KZelNodeAttribute* attribute)
+    {
+        return !attribute || attribute->GetAttributeType() == sdk::KZelNodeAttribute::eAttributeNull;
+    }
+
+    /// The memory that reading the pending items' default attribute index goes through,
+    /// fetched one link at a time for all of them, so that the reads themselves find it at
+    /// hand.
     void FetchDefaultAttributes()
     {
         sdk::KZelPropertyEntry* entries[kBatch];
         size_t count = 0;
-        for (const Source& source : mSources) {
-            if (!source.mChild)
-                continue;
-            const sdk::KZelPropertyHandle& handle = source.mChild->DefaultAttributeIndex.GetPropertyHandle();
+        for (int item : mPending) {
+            const sdk::KZelPropertyHandle& handle = mItems[item].mNode->DefaultAttributeIndex.GetPropertyHandle();
             entries[count] = handle.GetPage() ? handle.GetPage()->GetPropertyEntry(handle.GetId()) : nullptr;
             __builtin_prefetch(entries[count++]);
         }
@@ -495,14 +525,17 @@ private:
         }
     }
 
-    /// What the child's own listing will need of the child node, read while the node's
-    /// record and page are fresh. The default attribute's index is read only from a node that
-    /// has a source, which any attribute is.
-    static void ReadChildCounts(Source& source)
+    /// The sources the child's own listing walks. A node without a record of its own has
+    /// none.
+    void ReadSources(Source& source)
     {
         source.mSourceCount = source.mRecord ? source.mRecord->GetSrcCount(nullptr) : 0;
-        if (source.mSourceCount > 0)
-            source.mDefaultAttribute = source.mChild->GetDefaultNodeAttributeIndex();
+        source.mFirstPoint = mPoints.size();
+        if (source.mSourceCount == 0)
+            return;
+        const sdk::KZelConnectionPoint& point = source.mRecord->GetConnectionPoint();
+        for (int i = 0; i < source.mSourceCount; ++i)
+            mPoints.push_back(point.GetSrc(i));
     }
 
     void Add(const Source& source, int id)
@@ -511,7 +544,7 @@ private:
         const size_t length = std::strlen(name);
         mItems.push_back({source.mChild, id, 0, 0, static_cast<uint32_t>(mNames.size()), static_cast<uint32_t>(length),
                           NodeKind()});
-        mListing.push_back({source.mRecord, source.mItem, source.mSourceCount, source.mDefaultAttribute});
+        mListing.push_back({source.mItem, source.mSourceCount, source.mFirstPoint, 0, 0});
         mNames.append(name, length + 1);
     }
 
@@ -528,22 +561,27 @@ private:
     /// Per item, what listing its children needs.
     struct Listing
     {
-        /// The record of the node's root property, through which its sources are listed.
-        sdk::KZelPropertyConnect* mConnect;
         int mParent;
         int mSourceCount;
-        /// Read with the source count, from a node that has a source.
-        int mDefaultAttribute;
+        /// Where the node's sources are in the points read.
+        size_t mFirstPoint;
+        /// Where the node's attributes are among those of its batch.
+        size_t mFirstAttribute;
+        int mAttributeCount;
     };
 
     std::vector<Item> mItems;
     std::vector<Listing> mListing;
     std::string mNames;
     PointerIds mIds;
+    std::vector<sdk::KZelConnectionPoint*> mPoints;
     std::vector<Source> mSources;
-    /// The item whose children are being listed, and its attributes met so far.
+    /// The attributes of the batch's items, each item's in its sources' order.
+    std::vector<sdk::KZelNodeAttribute*> mAttributes;
+    /// The batch's items whose kind needs the default attribute's index.
+    std::vector<int> mPending;
+    /// The item whose children are being listed.
     int mOpen = -1;
-    int mAttributes = 0;
 };
 
 /// The candidates of one matching, read from the host once (their names in one buffer, their

@@ -394,13 +394,16 @@ private:
         mIds.Reserve(total);
         mSources.clear();
         mAttributes.clear();
+        // The batch's points lie in one run of the points read, in item order (with those of a
+        // child met again but not listed between them). A source's record is fetched a run of
+        // sources ahead, so that the fetches overlap a run's work rather than wait before it.
+        const size_t last = mListing[end - 1].mFirstPoint + static_cast<size_t>(mListing[end - 1].mSourceCount);
         for (size_t item = begin; item < end; ++item) {
-            // A source is not fetched ahead here: it is most often the first touch of its
-            // object's memory, in a page the TLB does not hold yet, and a prefetch that waits on
-            // a page walk holds up the loop, where the next stage's loads overlap the walks.
             for (int i = 0; i < mListing[item].mSourceCount; ++i) {
-                sdk::KZelConnectionPoint* point = mPoints[mListing[item].mFirstPoint + static_cast<size_t>(i)];
-                mSources.push_back({static_cast<int>(item), point, nullptr, nullptr, false, nullptr});
+                const size_t at = mListing[item].mFirstPoint + static_cast<size_t>(i);
+                if (at + kBatch < last)
+                    PrefetchRecord(mPoints[at + kBatch]);
+                mSources.push_back({static_cast<int>(item), mPoints[at], nullptr, nullptr, false, nullptr});
                 if (mSources.size() == kBatch) {
                     ListChildren();
                     mSources.clear();
@@ -412,6 +415,20 @@ private:
         DecideKinds(begin, end);
     }
 
+    /// The lines of the record that the point is part of, from the point on: its source list,
+    /// its page and property id. Fetched without a load, as the point may be another kind.
+    static void PrefetchRecord(const sdk::KZelConnectionPoint* point)
+    {
+        PrefetchLines(point, sizeof(sdk::KZelPropertyConnect));
+    }
+
+    static void PrefetchLines(const void* from, size_t size)
+    {
+        const uintptr_t start = reinterpret_cast<uintptr_t>(from);
+        for (uintptr_t line = start & ~uintptr_t(63); line < start + size; line += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(line));
+    }
+
     /// Children and default attributes from a run of sources, in the order the class-filtered
     /// lookups give them.
     void ListChildren()
@@ -419,14 +436,17 @@ private:
         for (Source& source : mSources) {
             // What the record's own source list would answer for the index.
             source.mRecord = sdk::KZelPropertyConnect::FromPoint(source.mPoint);
+            // The page's owner is not at its start.
             if (source.mRecord && source.mRecord->GetPropertyId() == 0)
-                __builtin_prefetch(source.mRecord->GetPage());
+                PrefetchLines(source.mRecord->GetPage(), sizeof(sdk::KZelPropertyPage));
         }
         for (Source& source : mSources) {
             sdk::KZelPropertyConnect* record = source.mRecord;
             sdk::KZelPropertyPage* page = record && record->GetPropertyId() == 0 ? record->GetPage() : nullptr;
             source.mObject = page ? static_cast<sdk::KZelObject*>(page->GetDataPtr()) : nullptr;
-            __builtin_prefetch(source.mObject);
+            // Its class and its record, which the class test reads next.
+            if (source.mObject)
+                PrefetchLines(source.mObject, sizeof(sdk::KZelObject));
         }
         for (Source& source : mSources)
             source.mAttribute = source.mObject && source.mObject->IsRuntime(sdk::KZelNodeAttribute::ClassId);

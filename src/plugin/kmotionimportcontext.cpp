@@ -211,6 +211,14 @@ std::string_view SearchedPart(std::string_view name, int nameMode)
     }
 }
 
+/// Fetches every cache line of the bytes, without a load.
+void PrefetchLines(const void* from, size_t size)
+{
+    const uintptr_t start = reinterpret_cast<uintptr_t>(from);
+    for (uintptr_t line = start & ~uintptr_t(63); line < start + size; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+
 /// The room a name is reserved in its table before it is read.
 constexpr size_t kNameRoom = 32;
 
@@ -422,13 +430,6 @@ private:
         PrefetchLines(point, sizeof(sdk::KZelPropertyConnect));
     }
 
-    static void PrefetchLines(const void* from, size_t size)
-    {
-        const uintptr_t start = reinterpret_cast<uintptr_t>(from);
-        for (uintptr_t line = start & ~uintptr_t(63); line < start + size; line += 64)
-            __builtin_prefetch(reinterpret_cast<const void*>(line));
-    }
-
     /// Children and default attributes from a run of sources, in the order the class-filtered
     /// lookups give them.
     void ListChildren()
@@ -628,7 +629,7 @@ public:
         // An object name and a label each, as the scene's names are reserved for.
         mNameText.reserve(static_cast<size_t>(count) * 2 * kNameRoom);
         for (int begin = 0; begin < count; begin += kBatch)
-            ReadCandidates(set, begin, std::min(count, begin + static_cast<int>(kBatch)));
+            ReadCandidates(set, begin, std::min(count, begin + static_cast<int>(kBatch)), count);
         mTaken.assign(static_cast<size_t>(mModelIdOf.Count()), false);
     }
 
@@ -707,8 +708,12 @@ private:
     // The host's models are read a batch at a time, as the scene's nodes are.
     static constexpr size_t kBatch = 64;
 
-    void ReadCandidates(const KObject* set, int begin, int end)
+    void ReadCandidates(const KObject* set, int begin, int end, int count)
     {
+        // The next batch's models are fetched while this one is read: their class and names,
+        // in the host object's own fields.
+        for (int i = end; i < std::min(count, end + static_cast<int>(kBatch)); ++i)
+            PrefetchLines(set->GetSrc(i), sizeof(KObject));
         KPlug* sources[kBatch];
         for (int i = begin; i < end; ++i)
             __builtin_prefetch(sources[i - begin] = set->GetSrc(i));

@@ -211,6 +211,14 @@ std::string_view SearchedPart(std::string_view name, int nameMode)
     }
 }
 
+/// Fetches every cache line of the bytes, without a load.
+void PrefetchLines(const void* from, size_t size)
+{
+    const uintptr_t start = reinterpret_cast<uintptr_t>(from);
+    for (uintptr_t line = start & ~uintptr_t(63); line < start + size; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+
 /// The room a name is reserved in its table before it is read.
 constexpr size_t kNameRoom = 32;
 
@@ -321,7 +329,7 @@ public:
     explicit Hierarchy(sdk::KZelNode* top)
     {
         Source source{-1, nullptr, RootConnect(top), top, false, top};
-        ReadChildCounts(source);
+        ReadSources(source);
         Add(source, mIds.Insert(top).first);
         for (size_t begin = 0; begin < mItems.size();) {
             const size_t end = std::min(mItems.size(), begin + kBatch);
@@ -357,9 +365,10 @@ private:
         sdk::KZelObject* mObject;
         bool mAttribute;
         sdk::KZelNode* mChild;
-        /// A child's, read while its memory is at hand.
+        /// A child's sources, read while its record is at hand: its own listing then does not
+        /// come back to the record.
         int mSourceCount = 0;
-        int mDefaultAttribute = -1;
+        size_t mFirstPoint = 0;
     };
 
     /// The connections of the node's root property, which its page holds itself.
@@ -392,14 +401,17 @@ private:
             mNames.reserve(std::max(mNames.capacity() * 2, mNames.size() + total * kNameRoom));
         mIds.Reserve(total);
         mSources.clear();
+        mAttributes.clear();
+        // The batch's points lie in one run of the points read, in item order (with those of a
+        // child met again but not listed between them). A source's record is fetched a run of
+        // sources ahead, so that the fetches overlap a run's work rather than wait before it.
+        const size_t last = mListing[end - 1].mFirstPoint + static_cast<size_t>(mListing[end - 1].mSourceCount);
         for (size_t item = begin; item < end; ++item) {
-            // A node without a record of its own has no source. A source is not fetched ahead
-            // here: it is most often the first touch of its object's memory, in a page the TLB
-            // does not hold yet, and a prefetch that waits on a page walk holds up the loop,
-            // where the next stage's loads overlap the walks.
             for (int i = 0; i < mListing[item].mSourceCount; ++i) {
-                const sdk::KZelConnectionPoint& point = mListing[item].mConnect->GetConnectionPoint();
-                mSources.push_back({static_cast<int>(item), point.GetSrc(i), nullptr, nullptr, false, nullptr});
+                const size_t at = mListing[item].mFirstPoint + static_cast<size_t>(i);
+                if (at + kBatch < last)
+                    PrefetchRecord(mPoints[at + kBatch]);
+                mSources.push_back({static_cast<int>(item), mPoints[at], nullptr, nullptr, false, nullptr});
                 if (mSources.size() == kBatch) {
                     ListChildren();
                     mSources.clear();
@@ -408,6 +420,14 @@ private:
         }
         ListChildren();
         Close();
+        DecideKinds(begin, end);
+    }
+
+    /// The lines of the record that the point is part of, from the point on: its source list,
+    /// its page and property id. Fetched without a load, as the point may be another kind.
+    static void PrefetchRecord(const sdk::KZelConnectionPoint* point)
+    {
+        PrefetchLines(point, sizeof(sdk::KZelPropertyConnect));
     }
 
     /// Children and default attributes from a run of sources, in the order the class-filtered
@@ -417,14 +437,17 @@ private:
         for (Source& source : mSources) {
             // What the record's own source list would answer for the index.
             source.mRecord = sdk::KZelPropertyConnect::FromPoint(source.mPoint);
+            // The page's owner is not at its start.
             if (source.mRecord && source.mRecord->GetPropertyId() == 0)
-                __builtin_prefetch(source.mRecord->GetPage());
+                PrefetchLines(source.mRecord->GetPage(), sizeof(sdk::KZelPropertyPage));
         }
         for (Source& source : mSources) {
             sdk::KZelPropertyConnect* record = source.mRecord;
             sdk::KZelPropertyPage* page = record && record->GetPropertyId() == 0 ? record->GetPage() : nullptr;
             source.mObject = page ? static_cast<sdk::KZelObject*>(page->GetDataPtr()) : nullptr;
-            __builtin_prefetch(source.mObject);
+            // Its class and its record, which the class test reads next.
+            if (source.mObject)
+                PrefetchLines(source.mObject, sizeof(sdk::KZelObject));
         }
         for (Source& source : mSources)
             source.mAttribute = source.mObject && source.mObject->IsRuntime(sdk::KZelNodeAttribute::ClassId);
@@ -434,19 +457,19 @@ private:
             if (source.mChild) {
                 __builtin_prefetch(source.mChild->GetName());
                 mIds.Prefetch(source.mChild);
-                __builtin_prefetch(&source.mChild->DefaultAttributeIndex);
             }
         }
-        FetchDefaultAttributes();
         for (Source& source : mSources) {
             if (source.mChild)
-                ReadChildCounts(source);
+                ReadSources(source);
         }
         for (const Source& source : mSources) {
             if (source.mItem != mOpen)
                 Open(source.mItem);
-            if (source.mAttribute && mAttributes++ == mListing[source.mItem].mDefaultAttribute)
-                mItems[source.mItem].mKind = KindOf(sdk::KZelCheckedCast<sdk::KZelNodeAttribute>(source.mObject));
+            if (source.mAttribute) {
+                mAttributes.push_back(sdk::KZelCheckedCast<sdk::KZelNodeAttribute>(source.mObject));
+                ++mListing[source.mItem].mAttributeCount;
+            }
             if (!source.mChild)
                 continue;
             // Only a node met before can be one of the item's own ancestors.
@@ -460,8 +483,8 @@ private:
     {
         Close();
         mOpen = item;
-        mAttributes = 0;
         mItems[item].mFirstChild = static_cast<int>(mItems.size());
+        mListing[item].mFirstAttribute = mAttributes.size();
     }
 
     void Close()
@@ -471,16 +494,44 @@ private:
         mOpen = -1;
     }
 
-    /// The memory that reading the children's default attribute index goes through, fetched
-    /// one link at a time for the whole run, so that the reads themselves find it at hand.
+    /// The kinds of the batch's items. The default attribute's index is read only where it can
+    /// change the answer: a node whose attributes all take what a node without one takes is
+    /// such a node whichever of them is its default.
+    void DecideKinds(size_t begin, size_t end)
+    {
+        mPending.clear();
+        for (size_t item = begin; item < end; ++item) {
+            const Listing& listing = mListing[item];
+            for (int i = 0; i < listing.mAttributeCount; ++i) {
+                if (!NullLike(mAttributes[listing.mFirstAttribute + static_cast<size_t>(i)])) {
+                    mPending.push_back(static_cast<int>(item));
+                    break;
+                }
+            }
+        }
+        FetchDefaultAttributes();
+        for (int item : mPending) {
+            const Listing& listing = mListing[item];
+            const int index = mItems[item].mNode->GetDefaultNodeAttributeIndex();
+            if (index >= 0 && index < listing.mAttributeCount)
+                mItems[item].mKind = KindOf(mAttributes[listing.mFirstAttribute + static_cast<size_t>(index)]);
+        }
+    }
+
+    static bool NullLike(const sdk::KZelNodeAttribute* attribute)
+    {
+        return !attribute || attribute->GetAttributeType() == sdk::KZelNodeAttribute::eAttributeNull;
+    }
+
+    /// The memory that reading the pending items' default attribute index goes through,
+    /// fetched one link at a time for all of them, so that the reads themselves find it at
+    /// hand.
     void FetchDefaultAttributes()
     {
         sdk::KZelPropertyEntry* entries[kBatch];
         size_t count = 0;
-        for (const Source& source : mSources) {
-            if (!source.mChild)
-                continue;
-            const sdk::KZelPropertyHandle& handle = source.mChild->DefaultAttributeIndex.GetPropertyHandle();
+        for (int item : mPending) {
+            const sdk::KZelPropertyHandle& handle = mItems[item].mNode->DefaultAttributeIndex.GetPropertyHandle();
             entries[count] = handle.GetPage() ? handle.GetPage()->GetPropertyEntry(handle.GetId()) : nullptr;
             __builtin_prefetch(entries[count++]);
         }
@@ -495,14 +546,17 @@ private:
         }
     }
 
-    /// What the child's own listing will need of the child node, read while the node's
-    /// record and page are fresh. The default attribute's index is read only from a node that
-    /// has a source, which any attribute is.
-    static void ReadChildCounts(Source& source)
+    /// The sources the child's own listing walks. A node without a record of its own has
+    /// none.
+    void ReadSources(Source& source)
     {
         source.mSourceCount = source.mRecord ? source.mRecord->GetSrcCount(nullptr) : 0;
-        if (source.mSourceCount > 0)
-            source.mDefaultAttribute = source.mChild->GetDefaultNodeAttributeIndex();
+        source.mFirstPoint = mPoints.size();
+        if (source.mSourceCount == 0)
+            return;
+        const sdk::KZelConnectionPoint& point = source.mRecord->GetConnectionPoint();
+        for (int i = 0; i < source.mSourceCount; ++i)
+            mPoints.push_back(point.GetSrc(i));
     }
 
     void Add(const Source& source, int id)
@@ -511,7 +565,7 @@ private:
         const size_t length = std::strlen(name);
         mItems.push_back({source.mChild, id, 0, 0, static_cast<uint32_t>(mNames.size()), static_cast<uint32_t>(length),
                           NodeKind()});
-        mListing.push_back({source.mRecord, source.mItem, source.mSourceCount, source.mDefaultAttribute});
+        mListing.push_back({source.mItem, source.mSourceCount, source.mFirstPoint, 0, 0});
         mNames.append(name, length + 1);
     }
 
@@ -528,22 +582,27 @@ private:
     /// Per item, what listing its children needs.
     struct Listing
     {
-        /// The record of the node's root property, through which its sources are listed.
-        sdk::KZelPropertyConnect* mConnect;
         int mParent;
         int mSourceCount;
-        /// Read with the source count, from a node that has a source.
-        int mDefaultAttribute;
+        /// Where the node's sources are in the points read.
+        size_t mFirstPoint;
+        /// Where the node's attributes are among those of its batch.
+        size_t mFirstAttribute;
+        int mAttributeCount;
     };
 
     std::vector<Item> mItems;
     std::vector<Listing> mListing;
     std::string mNames;
     PointerIds mIds;
+    std::vector<sdk::KZelConnectionPoint*> mPoints;
     std::vector<Source> mSources;
-    /// The item whose children are being listed, and its attributes met so far.
+    /// The attributes of the batch's items, each item's in its sources' order.
+    std::vector<sdk::KZelNodeAttribute*> mAttributes;
+    /// The batch's items whose kind needs the default attribute's index.
+    std::vector<int> mPending;
+    /// The item whose children are being listed.
     int mOpen = -1;
-    int mAttributes = 0;
 };
 
 /// The candidates of one matching, read from the host once (their names in one buffer, their
@@ -570,7 +629,7 @@ public:
         // An object name and a label each, as the scene's names are reserved for.
         mNameText.reserve(static_cast<size_t>(count) * 2 * kNameRoom);
         for (int begin = 0; begin < count; begin += kBatch)
-            ReadCandidates(set, begin, std::min(count, begin + static_cast<int>(kBatch)));
+            ReadCandidates(set, begin, std::min(count, begin + static_cast<int>(kBatch)), count);
         mTaken.assign(static_cast<size_t>(mModelIdOf.Count()), false);
     }
 
@@ -649,8 +708,12 @@ private:
     // The host's models are read a batch at a time, as the scene's nodes are.
     static constexpr size_t kBatch = 64;
 
-    void ReadCandidates(const KObject* set, int begin, int end)
+    void ReadCandidates(const KObject* set, int begin, int end, int count)
     {
+        // The next batch's models are fetched while this one is read: their class and names,
+        // in the host object's own fields.
+        for (int i = end; i < std::min(count, end + static_cast<int>(kBatch)); ++i)
+            PrefetchLines(set->GetSrc(i), sizeof(KObject));
         KPlug* sources[kBatch];
         for (int i = begin; i < end; ++i)
             __builtin_prefetch(sources[i - begin] = set->GetSrc(i));

@@ -6,6 +6,7 @@
 #include "animation/kzelanimcurvenode.h"
 #include "geometry/kzelmesh.h"
 #include "manager/kzelsdkmanager.h"
+#include "scene/kzelcamera.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelnull.h"
 
@@ -43,6 +44,7 @@ void BM_ConstructObjects(benchmark::State& state)
 }
 BENCHMARK_TEMPLATE(BM_ConstructObjects, KZelNode)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ConstructObjects, KZelNull)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ConstructObjects, KZelCamera)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ConstructObjects, KZelMesh)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ConstructObjects, KZelAnimCurveNode)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ConstructObjects, KZelAnimCurve)->Unit(benchmark::kMillisecond);

@@ -173,16 +173,22 @@ bool KZelPropertyInfo::GetMinMax(eValueIndex index, void* value, EZelType valueT
 // threads read their limits safely.
 bool KZelPropertyInfo::SetExistingLimit(void* limit, const void* value, EZelType valueType)
 {
-    // A value of the limit's own type is compared where it is, without a copy.
-    if (valueType == mMinMaxType && zelIsEqual(limit, value, valueType))
+    // Objects set their limits again at every construction, mostly to what they hold.
+    if (valueType == mMinMaxType && zelIsEqual(limit, value, mMinMaxType))
         return true;
-    void* converted = zelCreate(mMinMaxType);
+    alignas(std::max_align_t) unsigned char room[128];
+    const bool onStack = mMinMaxType >= 0 && mMinMaxType < kZelTypeCount && zelTypeSizes[mMinMaxType] <= sizeof(room) &&
+                         zelConstructAt(mMinMaxType, room);
+    void* converted = onStack ? static_cast<void*>(room) : zelCreate(mMinMaxType);
     if (!converted)
         return zelConvert(limit, mMinMaxType, value, valueType);
     bool done = zelConvert(converted, mMinMaxType, value, valueType);
     if (done && !zelIsEqual(limit, converted, mMinMaxType))
         done = zelConvert(limit, mMinMaxType, converted, mMinMaxType);
-    zelDestroy(mMinMaxType, converted);
+    if (onStack)
+        zelDestructAt(mMinMaxType, converted);
+    else
+        zelDestroy(mMinMaxType, converted);
     return done;
 }
 
@@ -257,9 +263,9 @@ void KZelPropertyInfo::RemoveEnumValue(int index)
 
 const char* KZelPropertyInfo::GetEnumValue(int index) const
 {
-    if (!IsEnum() || !mEnumList)
-        return nullptr;
-    return mEnumList->GetStringAt(index);
+    // A list is made for an enum info only, and an info's type never changes: the type,
+    // which a walk of the type pages finds, needs no look for every text read.
+    return mEnumList ? mEnumList->GetStringAt(index) : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------

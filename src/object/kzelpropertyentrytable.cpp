@@ -49,8 +49,9 @@ void* KBlockAllocator::Allocate()
         return record;
     }
     if (!mHead || mHead->mNextFree == mHead->mEnd) {
-        // Doubling keeps the blocks of a page few, whether it holds three entries or thousands.
-        const size_t count = mTotal == 0 ? 4 : mTotal;
+        // Doubling keeps the blocks of a page few, whether it holds one entry or thousands;
+        // most objects' pages hold one or two (the root's connections, an override).
+        const size_t count = mTotal == 0 ? 2 : mTotal;
         if (count > (SIZE_MAX - sizeof(Block)) / mRecordSize)
             return nullptr;
         Block* block = static_cast<Block*>(ZelSdkMalloc(sizeof(Block) + count * mRecordSize));
@@ -83,7 +84,11 @@ namespace {
 const int kEndMark = -1; // the key after the last record; ids are never negative
 
 // Indexing by id is kept while the ids span at most twice the entries and a little more.
-bool FitsDense(int64_t span, int64_t count) { return span <= 2 * count + 64; }
+// An object's page holds its root and a few overrides far up the ids: those stay packed.
+bool FitsDense(int64_t span, int64_t count) { return span <= 2 * count + 8; }
+
+// The records of a page that holds one entry: it and the end mark.
+constexpr int64_t kMinimumRecords = 2;
 
 } // namespace
 
@@ -280,7 +285,7 @@ bool KZelPropertyEntryTable::Reserve(int count)
 {
     if (count < mCapacity)
         return true;
-    const int64_t capacity = std::max<int64_t>({int64_t(count) + 1, 2 * int64_t(mCapacity), 8});
+    const int64_t capacity = std::max<int64_t>({int64_t(count) + 1, 2 * int64_t(mCapacity), kMinimumRecords});
     if (capacity > INT32_MAX || size_t(capacity) > SIZE_MAX / sizeof(Record))
         return false;
     void* records = ZelSdkRealloc(mRecords, sizeof(Record) * size_t(capacity));
@@ -293,7 +298,7 @@ bool KZelPropertyEntryTable::Reserve(int count)
 
 bool KZelPropertyEntryTable::Rebuild(bool dense, int base, int room)
 {
-    const int64_t capacity = std::max<int64_t>(int64_t(room) + 1, 8);
+    const int64_t capacity = std::max<int64_t>(int64_t(room) + 1, kMinimumRecords);
     if (size_t(capacity) > SIZE_MAX / sizeof(Record))
         return false;
     Record* records = static_cast<Record*>(ZelSdkMalloc(sizeof(Record) * size_t(capacity)));

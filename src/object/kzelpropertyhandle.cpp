@@ -71,8 +71,9 @@ void KZelPropertyHandle::AddEnumValues(const char* const* texts, int count)
 {
     // Objects add their whole list at every construction and reset, and the shared info
     // mostly holds it already in that order: a text found at its place needs no search.
+    // An info that is not an enum takes no text, so its type is checked once.
     KZelPropertyInfo* info = mPage && count > 0 ? mPage->FindPropertyItem<KZelPropertyInfo>(mId) : nullptr;
-    if (!info)
+    if (!info || info->GetType() != eZelTypeEnum)
         return;
     for (int i = 0; i < count; ++i) {
         const char* held = i < info->GetEnumCount() ? info->GetEnumValue(i) : nullptr;

@@ -558,17 +558,25 @@ std::shared_ptr<const KZelPropertyPage::NameIndex> KZelPropertyPage::GetSharedNa
     return mSharedNameIndex;
 }
 
+namespace {
+
+template <typename Index, typename Key, typename Compare>
+int FindInIndex(const Index* index, const Key& key, Compare compare)
+{
+    if (!index)
+        return -1;
+    const auto found = std::lower_bound(index->begin(), index->end(), key, [&](const auto& record, const Key& key) {
+        return compare(record.mKey, key) < 0;
+    });
+    return found != index->end() && compare(found->mKey, key) == 0 ? found->mId : -1;
+}
+
+} // namespace
+
 int KZelPropertyPage::FindCachedName(int parentId, const char* name) const
 {
     const NameKey key{parentId, name};
-    int id = -1;
-    if (mNameIndex) {
-        const auto found = std::lower_bound(
-            mNameIndex->begin(), mNameIndex->end(), key,
-            [](const NameRecord& record, const NameKey& key) { return NameKeyCompare()(record.mKey, key) < 0; });
-        if (found != mNameIndex->end() && NameKeyCompare()(found->mKey, key) == 0)
-            id = found->mId;
-    }
+    int id = FindInIndex(mNameIndex.get(), key, NameKeyCompare());
     const KZelPropertyNameCache::RecordType* record = mNameCache.Find(key);
     if (record && (id == -1 || record->GetValue() < id))
         id = record->GetValue();
@@ -577,11 +585,13 @@ int KZelPropertyPage::FindCachedName(int parentId, const char* name) const
 
 void KZelPropertyPage::CacheName(int parentId, const KZelPropertyInfo* info, int id) const
 {
-    const char* name = info->GetName();
-    // The first, smallest id of a name keeps its place.
-    if (FindCachedName(parentId, name) != -1)
+    // The first, smallest id of a name keeps its place. Ids only grow, so a name cached
+    // already holds a smaller one: the map keeps what it holds, and only the array needs
+    // a look.
+    const NameKey key{parentId, info->GetName()};
+    if (FindInIndex(mNameIndex.get(), key, NameKeyCompare()) != -1)
         return;
-    if (!mNameCache.Insert(NameKey{parentId, name}, id).mFirst)
+    if (!mNameCache.Insert(key, id).mFirst)
         mNameCacheComplete = false;
 }
 

@@ -1,6 +1,7 @@
 #include "propertypagefixture.h"
 
 #include <cstring>
+#include <vector>
 
 using namespace zelsdk_2012_0;
 
@@ -45,6 +46,34 @@ TEST_F(PropertyItems, EnumStringsBelongToEnumInfosOnly)
     number.info->InsertEnumValue(0, "x");
     EXPECT_EQ(number.info->GetEnumCount(), 0) << "no list was made";
     EXPECT_EQ(number.info->GetEnumValue(0), nullptr);
+}
+
+// An info typed by a type page is an enum when the type page's root is one; the texts are
+// read back through either kind of typing, and a list is never made for another type.
+TEST_F(PropertyItems, EnumStringsFollowTheTypePage)
+{
+    struct Case
+    {
+        const char* what;
+        EZelType rootType;
+        bool takesTexts;
+    };
+    const Case cases[] = {
+        {"an enum type page", eZelTypeEnum, true},
+        {"a number type page", eZelTypeInt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page* type = Track(Page::Create("Choice", c.rootType));
+        HeldInfo info(KZelPropertyInfo::Create("Pick", type));
+        EXPECT_EQ(info.info->AddEnumValue("A"), c.takesTexts ? 0 : -1);
+        EXPECT_EQ(info.info->AddEnumValue("B"), c.takesTexts ? 1 : -1);
+        EXPECT_EQ(info.info->GetEnumCount(), c.takesTexts ? 2 : 0);
+        EXPECT_STREQ(info.info->GetEnumValue(0), c.takesTexts ? "A" : nullptr);
+        EXPECT_STREQ(info.info->GetEnumValue(1), c.takesTexts ? "B" : nullptr);
+        EXPECT_EQ(info.info->GetEnumValue(2), nullptr);
+        EXPECT_EQ(info.info->GetEnumValue(-1), nullptr);
+    }
 }
 
 TEST_F(PropertyItems, ClonesKeepNameAndTypeOnly)
@@ -116,34 +145,49 @@ TEST_F(PropertyItems, LimitsAreValuesOfThePropertysType)
     EXPECT_FALSE(length.info->SetMinMax(static_cast<KZelPropertyInfo::eValueIndex>(-1), &meter, eZelTypeDistance));
 }
 
-// A limit set again, as every reset of an object sets its limits, whether to what it holds or not.
-TEST_F(PropertyItems, ALimitSetAgainHoldsTheNewValue)
+// Objects set their limits again at every construction: a limit set to what it holds, in
+// its own type or in another, stays; one set to something else takes it, converted.
+TEST_F(PropertyItems, ALimitSetAgainHoldsTheLastValue)
 {
-    const double held = 3.0;
-    const int three = 3;
-    const double other = 4.5;
+    struct Step
+    {
+        double value;
+        EZelType given; // the value is passed in this type
+        double held;
+    };
     struct Case
     {
-        const char* mWhat;
-        const void* mValue;
-        EZelType mType;
-        bool mAccepted;
-        double mAfter;
+        EZelType type;
+        std::vector<Step> steps;
     };
     const Case cases[] = {
-        {"the same value", &held, eZelTypeDouble, true, 3.0},
-        {"another value", &other, eZelTypeDouble, true, 4.5},
-        {"the same value in another type", &three, eZelTypeInt, true, 3.0},
-        {"a reference, which does not convert", &other, eZelTypeReference, false, 3.0},
+        {eZelTypeDouble, {{2.5, eZelTypeDouble, 2.5}, {2.5, eZelTypeDouble, 2.5}, {3, eZelTypeInt, 3}, {-0.0, eZelTypeDouble, 0}}},
+        {eZelTypeInt, {{2, eZelTypeInt, 2}, {2.7, eZelTypeDouble, 2}, {2, eZelTypeInt, 2}, {5, eZelTypeInt, 5}}},
+        {eZelTypeFloat, {{0.1, eZelTypeDouble, double(0.1f)}, {0.1, eZelTypeDouble, double(0.1f)}, {1, eZelTypeInt, 1}}},
+        {eZelTypeString, {{2.5, eZelTypeDouble, 2.5}, {2.5, eZelTypeDouble, 2.5}, {7, eZelTypeInt, 7}}},
+        {eZelTypeDouble3, {{1.5, eZelTypeDouble, 1.5}, {1.5, eZelTypeDouble, 1.5}, {4, eZelTypeDouble, 4}}},
     };
     for (const Case& c : cases) {
-        HeldInfo info(KZelPropertyInfo::Create("Limited", eZelTypeDouble));
-        ASSERT_TRUE(info.info->SetMinMax(KZelPropertyInfo::eZelIndexMax, &held, eZelTypeDouble));
-        EXPECT_EQ(info.info->SetMinMax(KZelPropertyInfo::eZelIndexMax, c.mValue, c.mType), c.mAccepted) << c.mWhat;
-        double read = 0;
-        EXPECT_TRUE(info.info->GetMinMax(KZelPropertyInfo::eZelIndexMax, &read, eZelTypeDouble)) << c.mWhat;
-        EXPECT_EQ(read, c.mAfter) << c.mWhat;
+        SCOPED_TRACE(int(c.type));
+        HeldInfo info(KZelPropertyInfo::Create("Limited", c.type));
+        for (const Step& step : c.steps) {
+            void* given = zelCreate(step.given);
+            ASSERT_TRUE(zelConvert(given, step.given, &step.value, eZelTypeDouble));
+            EXPECT_TRUE(info.info->SetMinMax(KZelPropertyInfo::eZelIndexMax, given, step.given));
+            zelDestroy(step.given, given);
+            double read = -1;
+            EXPECT_TRUE(info.info->GetMinMax(KZelPropertyInfo::eZelIndexMax, &read, eZelTypeDouble));
+            EXPECT_EQ(read, step.held) << step.value;
+        }
     }
+    // A value that does not convert is refused and the held limit stays.
+    HeldInfo info(KZelPropertyInfo::Create("Limited", eZelTypeDouble));
+    const double held = 3.0;
+    ASSERT_TRUE(info.info->SetMinMax(KZelPropertyInfo::eZelIndexMax, &held, eZelTypeDouble));
+    EXPECT_FALSE(info.info->SetMinMax(KZelPropertyInfo::eZelIndexMax, &held, eZelTypeReference));
+    double read = 0;
+    EXPECT_TRUE(info.info->GetMinMax(KZelPropertyInfo::eZelIndexMax, &read, eZelTypeDouble));
+    EXPECT_EQ(read, held);
 }
 
 // A value keeps its data in its own block: every type, a text that lives on the heap among

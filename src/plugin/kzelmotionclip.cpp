@@ -301,22 +301,41 @@ bool KZelMotionClip::LoadFile(const char* path)
     return result;
 }
 
+void KZelMotionClip::ForEachCurveObject(sdk::KZelNode* node, const std::function<void(sdk::KZelObject&)>& visit)
+{
+    visit(*node);
+    for (int i = 0; i < node->GetNodeAttributeCount(); ++i)
+        if (sdk::KZelObject* attribute = node->GetNodeAttributeByIndex(i))
+            visit(*attribute);
+}
+
 void KZelMotionClip::ForEachCurveProperty(sdk::KZelNode* node, const std::function<void(sdk::KZelProperty&)>& visit)
 {
-    auto walk = [&](sdk::KZelObject* object) {
-        if (!object)
-            return;
-        for (sdk::KZelProperty p = object->GetFirstProperty(); p.IsValid(); p = object->GetNextProperty(p))
+    ForEachCurveObject(node, [&](sdk::KZelObject& object) {
+        for (sdk::KZelProperty p = object.GetFirstProperty(); p.IsValid(); p = object.GetNextProperty(p))
             visit(p);
-    };
-    walk(node);
-    for (int i = 0; i < node->GetNodeAttributeCount(); ++i)
-        walk(node->GetNodeAttributeByIndex(i));
+    });
 }
 
 sdk::KZelAnimCurveNode* KZelMotionClip::StoryCurveNode(sdk::KZelProperty& property) const
 {
     return property.GetCurveNode(false, mCurrentStack ? mCurrentStack->GetName() : nullptr);
+}
+
+sdk::KZelAnimLayer* KZelMotionClip::StoryLayerOf(sdk::KZelObject& object) const
+{
+    // The layer StoryCurveNode looks in for each property of the object.
+    sdk::KZelScene* scene = object.GetScene();
+    if (!scene)
+        return nullptr;
+    const char* take = mCurrentStack ? mCurrentStack->GetName() : nullptr;
+    sdk::KZelObject* stack = take && *take ? scene->FindSrcObject(sdk::KZelAnimStack::ClassId, take)
+                                           : scene->GetSrcObject(sdk::KZelAnimStack::ClassId, 0);
+    if (!stack || !stack->Is(sdk::KZelAnimStack::ClassId))
+        return nullptr;
+    sdk::KZelObject* layer =
+        object.Is(sdk::KZelAnimLayer::ClassId) ? &object : stack->GetSrcObject(sdk::KZelAnimLayer::ClassId, 0);
+    return layer && layer->Is(sdk::KZelAnimLayer::ClassId) ? static_cast<sdk::KZelAnimLayer*>(layer) : nullptr;
 }
 
 void KZelMotionClip::UnloadScene()
@@ -327,10 +346,16 @@ void KZelMotionClip::UnloadScene()
         if (!IsReadOnly()) {
             for (int i = 0; i < scene->GetNodeCount(); ++i) {
                 ReleaseNodeData(i);
-                ForEachCurveProperty(scene->GetNode(i), [this](sdk::KZelProperty& property) {
-                    if (sdk::KZelAnimCurveNode* curveNode = StoryCurveNode(property)) {
-                        delete static_cast<KFCurveNode*>(curveNode->GetUserDataPtr());
-                        curveNode->SetUserDataPtr(nullptr);
+                ForEachCurveObject(scene->GetNode(i), [this](sdk::KZelObject& object) {
+                    // The object's layer is the same for each of its properties: found once.
+                    sdk::KZelAnimLayer* layer = StoryLayerOf(object);
+                    if (!layer)
+                        return;
+                    for (sdk::KZelProperty p = object.GetFirstProperty(); p.IsValid(); p = object.GetNextProperty(p)) {
+                        if (sdk::KZelAnimCurveNode* curveNode = p.GetCurveNode(layer, false)) {
+                            delete static_cast<KFCurveNode*>(curveNode->GetUserDataPtr());
+                            curveNode->SetUserDataPtr(nullptr);
+                        }
                     }
                 });
             }

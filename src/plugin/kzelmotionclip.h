@@ -193,6 +193,11 @@ private:
     zelsdk_2012_0::KZelAnimCurveNode* StoryCurveNode(zelsdk_2012_0::KZelProperty& property) const;
     static void ForEachCurveProperty(zelsdk_2012_0::KZelNode* node,
                                      const std::function<void(zelsdk_2012_0::KZelProperty&)>& visit);
+    /// The node, then each of its attributes.
+    static void ForEachCurveObject(zelsdk_2012_0::KZelNode* node,
+                                   const std::function<void(zelsdk_2012_0::KZelObject&)>& visit);
+    /// The layer in which StoryCurveNode finds the curve nodes of the object's properties.
+    zelsdk_2012_0::KZelAnimLayer* StoryLayerOf(zelsdk_2012_0::KZelObject& object) const;
     /// Drops an owned base (with its filter set) before taking the new one.
     void SetCharacterBase(KCharacterBase* base, bool owned);
     void WriteProperties(KZelFields& fields, zelsdk_2012_0::KZelNode* node, bool orphan);

@@ -612,6 +612,9 @@ TEST_F(Zel6GeometryTest, CurvesAndSubdivisions)
         bool mAnswer;
         int mReaderError;
         int mPointCount;
+        // Written when not 0; what the curve holds after.
+        int mDimension = 0;
+        int mDimensionAfter = KZelNurbsCurve::e3D;
     };
     const std::vector<double> two(8, 1.0);
     const Case cases[] = {
@@ -621,6 +624,8 @@ TEST_F(Zel6GeometryTest, CurvesAndSubdivisions)
         {"one knot short", two, {0, 0, 1}, "Open", false, 2, 0},
         {"weight 1e-5", {0, 0, 0, 1e-5, 1, 1, 1, 1}, {0, 0, 1, 1}, "Open", false, 1, 2},
         {"unknown form", two, {0, 0, 1, 1}, "Spiral", false, 0, 0},
+        {"two dimensions", two, {0, 0, 1, 1}, "Open", true, -1, 2, KZelNurbsCurve::e2D, KZelNurbsCurve::e2D},
+        {"a dimension no curve has", two, {0, 0, 1, 1}, "Open", true, -1, 2, 6, KZelNurbsCurve::e3D},
     };
     for (bool binary : {false, true}) {
         for (const Case& c : cases) {
@@ -630,6 +635,8 @@ TEST_F(Zel6GeometryTest, CurvesAndSubdivisions)
                 [&](KZel& zel) {
                     zel.FieldWriteI("Order", 2);
                     zel.FieldWriteC("Form", c.mForm);
+                    if (c.mDimension != 0)
+                        zel.FieldWriteI("Dimension", c.mDimension);
                     Doubles(zel, "Points", c.mPoints);
                     Doubles(zel, "KnotVector", c.mKnots);
                 },
@@ -640,6 +647,7 @@ TEST_F(Zel6GeometryTest, CurvesAndSubdivisions)
             if (std::string(c.mName) != "two points") {
                 EXPECT_EQ(curve->GetControlPointsCount(), c.mPointCount);
             }
+            EXPECT_EQ(static_cast<int>(curve->GetDimension()), c.mDimensionAfter);
             curve->Destroy();
         }
         SCOPED_TRACE(binary ? "binary" : "ascii");

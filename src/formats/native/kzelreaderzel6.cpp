@@ -272,16 +272,17 @@ void KZelReaderZel6Impl::PreReadGlobalSettings()
     if (!zel.ProjectOpenMainSection())
         return;
     if (KZelEnterBlock(zel, "Objects")) {
-        KZelGlobalSettings* settings = KZelGlobalSettings::Create(&mManager, "TempGlobalSettings");
-        if (settings && KZelEnterBlock(zel, "GlobalSettings")) {
-            ReadGlobalSettingsRecord(*settings);
-            mAxisSystem = settings->GetAxisSystem();
-            mSystemUnit = settings->GetSystemUnit();
-            mTimeMode = static_cast<int>(settings->GetTimeMode());
+        // Made only for a file that has the record: a settings object builds all its properties.
+        if (KZelEnterBlock(zel, "GlobalSettings")) {
+            if (KZelGlobalSettings* settings = KZelGlobalSettings::Create(&mManager, "TempGlobalSettings")) {
+                ReadGlobalSettingsRecord(*settings);
+                mAxisSystem = settings->GetAxisSystem();
+                mSystemUnit = settings->GetSystemUnit();
+                mTimeMode = static_cast<int>(settings->GetTimeMode());
+                settings->Destroy();
+            }
             KZelLeaveBlock(zel);
         }
-        if (settings)
-            settings->Destroy();
         KZelLeaveBlock(zel);
     }
     zel.FieldReadResetPosition();

@@ -321,7 +321,10 @@ bool KZel6Geometry::ReadNurbsCurve(Reader& reader, KZelNurbsCurve& curve)
     // Without a "Form" record the curve keeps its own form, as the version-7 reader does: -1 is no form.
     const KZelNurbsCurve::EType form = type < 0 ? curve.GetType() : static_cast<KZelNurbsCurve::EType>(type);
     if (zel.FieldReadBegin("Dimension")) {
-        curve.SetDimension(static_cast<KZelNurbsCurve::EDimension>(zel.FieldReadI()));
+        // A dimension the curve does not know is no dimension: the curve keeps its own.
+        const int dimension = zel.FieldReadI();
+        if (dimension == KZelNurbsCurve::e2D || dimension == KZelNurbsCurve::e3D)
+            curve.SetDimension(static_cast<KZelNurbsCurve::EDimension>(dimension));
         zel.FieldReadEnd();
     }
     // "Rational" follows the weights: it is read and left to them.

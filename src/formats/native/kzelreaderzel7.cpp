@@ -87,7 +87,6 @@ KZelReaderZel7Impl::KZelReaderZel7Impl(KZelSdkManager& manager, KZelImporter& im
                                        KError& error)
     : mManager(manager), mImporter(importer), mReader(reader), mError(error)
 {
-    mTempGlobalSettings = KZelGlobalSettings::Create(&manager, "TempGlobalSettings");
 }
 
 KZelReaderZel7Impl::~KZelReaderZel7Impl()
@@ -222,10 +221,17 @@ void KZelReaderZel7Impl::ReadGlobalSettingsBlock(KZelGlobalSettings& settings)
     ReadObjectProperties(&settings);
 }
 
+KZelGlobalSettings* KZelReaderZel7Impl::TempGlobalSettings()
+{
+    if (!mTempGlobalSettings)
+        mTempGlobalSettings = KZelGlobalSettings::Create(&mManager, "TempGlobalSettings");
+    return mTempGlobalSettings;
+}
+
 void KZelReaderZel7Impl::PreReadGlobalSettings()
 {
     KZel& zel = *mZel;
-    if (!mTempGlobalSettings || !zel.ProjectOpenMainSection())
+    if (!zel.ProjectOpenMainSection())
         return;
     int major = 0, minor = 0, revision = 0;
     KZel::ProjectConvertVersionNumber(zel.ProjectGetSectionVersion(0), major, minor, revision);
@@ -240,8 +246,9 @@ void KZelReaderZel7Impl::PreReadGlobalSettings()
         found = inObjects;
     }
     if (found && zel.FieldReadBegin("GlobalSettings")) {
-        if (zel.FieldReadBlockBegin()) {
-            ReadGlobalSettingsBlock(*mTempGlobalSettings);
+        KZelGlobalSettings* settings = TempGlobalSettings();
+        if (settings && zel.FieldReadBlockBegin()) {
+            ReadGlobalSettingsBlock(*settings);
             zel.FieldReadBlockEnd();
         }
         zel.FieldReadEnd();
@@ -603,10 +610,11 @@ void KZelReaderZel7::PluginReadParameters(KZelObject& parameters)
 
 bool KZelReaderZel7::GetAxisInfo(KZelAxisSystem* axisSystem, KZelSystemUnit* systemUnit)
 {
-    if (!axisSystem || !systemUnit || !mImpl || !mImpl->mTempGlobalSettings)
+    KZelGlobalSettings* settings = axisSystem && systemUnit && mImpl ? mImpl->TempGlobalSettings() : nullptr;
+    if (!settings)
         return false;
-    *axisSystem = mImpl->mTempGlobalSettings->GetAxisSystem();
-    *systemUnit = mImpl->mTempGlobalSettings->GetSystemUnit();
+    *axisSystem = settings->GetAxisSystem();
+    *systemUnit = settings->GetSystemUnit();
     return true;
 }
 
@@ -617,9 +625,10 @@ bool KZelReaderZel7::GetStatistics(KZelStatistics* statistics)
 
 bool KZelReaderZel7::GetFrameRate(KTime::ETimeMode& timeMode)
 {
-    if (!mImpl || !mImpl->mTempGlobalSettings)
+    KZelGlobalSettings* settings = mImpl ? mImpl->TempGlobalSettings() : nullptr;
+    if (!settings)
         return false;
-    timeMode = mImpl->mTempGlobalSettings->GetTimeMode();
+    timeMode = settings->GetTimeMode();
     return timeMode != static_cast<KTime::ETimeMode>(0);
 }
 

@@ -255,6 +255,9 @@ public:
     bool MainRead(KZelDocument* document, KZel* engine);
     /// "Version" and the property records of a "GlobalSettings" block into the settings.
     void ReadGlobalSettingsBlock(KZelGlobalSettings& settings);
+    /// The settings the open-time parse reads into, made on first use: most opens never ask
+    /// for them, and making a settings object builds all of its properties.
+    KZelGlobalSettings* TempGlobalSettings();
     /// Producer cameras become the scene's, and one camera switcher stays.
     void SettleCamerasAndSwitchers();
 

@@ -45,6 +45,7 @@ class KZelNode;
 class KZelNodeAttribute;
 class KZelObject;
 class KZelPlug;
+class KZelAnimLayer;
 class KZelAnimStack;
 class KZelPose;
 class KZelProperty;
@@ -544,6 +545,19 @@ private:
     bool mSaveDateTimeRead = false;
     /// The take records' selected flags before a one-take-per-file export changed them.
     std::vector<bool> mSavedTakeSelection;
+    /// Where the export of the selected takes stands: the host scene holds still meanwhile, so
+    /// the first take's walk of the property pairs sets every flag and value for all takes and
+    /// notes the pairs whose animation it exported; the later takes export only theirs.
+    enum class TakeWalk
+    {
+        eNone,
+        eFirst,
+        eLater
+    };
+    TakeWalk mTakeWalk = TakeWalk::eNone;
+    std::vector<int> mAnimatedPairs;
+    /// The animation layers found so far in the stack of the take being exported, by index.
+    std::vector<zelsdk_2012_0::KZelAnimLayer*>* mStackLayers = nullptr;
 };
 
 /// Shading modes: host 1, 2, 3, 4, 5 to SDK 1, 2, 3, 0, 4, any other to 5.

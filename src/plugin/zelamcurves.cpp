@@ -36,19 +36,32 @@ float ChannelFloat(sdk::KZelAnimCurveNode& node, unsigned channel)
     return value;
 }
 
-void SetChannelFloat(sdk::KZelAnimCurveNode& node, unsigned channel, float value)
+// The node's channels in order, each found from the one before, as zelconversion::Channel
+// finds them one by one: the export sets every channel of every node it makes.
+class ChannelWalk
 {
-    sdk::KZelProperty property = sdk::zelconversion::Channel(node, channel);
-    if (property.IsValid())
-        property.Set(&value, sdk::eZelTypeFloat);
-}
+public:
+    explicit ChannelWalk(const sdk::KZelAnimCurveNode& node) : mNext(node.FindProperty("d").GetChild()) {}
+    sdk::KZelProperty Next()
+    {
+        const sdk::KZelProperty channel = mNext;
+        if (mNext.IsValid())
+            mNext = mNext.GetSibling();
+        return channel;
+    }
 
-void ExportChannel(sdk::KZelAnimCurveNode& sdkNode, KFCurve* hostCurve, unsigned channel)
+private:
+    sdk::KZelProperty mNext;
+};
+
+void ExportChannel(sdk::KZelAnimCurveNode& sdkNode, KFCurve* hostCurve, unsigned channel,
+                   sdk::KZelProperty channelProperty)
 {
     const float value = hostCurve ? hostCurve->GetValue() : 0.0f;
     if (hostCurve && hostCurve->KeyGetCount() > 0)
         ZelAM_ExportCurve(sdkNode.CreateCurve(sdkNode.GetName(), channel), hostCurve, true);
-    SetChannelFloat(sdkNode, channel, value);
+    if (channelProperty.IsValid())
+        channelProperty.Set(&value, sdk::eZelTypeFloat);
 }
 
 void ImportChannel(KFCurve* hostCurve, sdk::KZelAnimCurveNode& sdkNode, unsigned channel, bool copyDefault)
@@ -108,12 +121,13 @@ void ZelAM_ExportCurveNode(sdk::KZelAnimCurveNode* sdkNode, KFCurveNode* hostNod
 {
     if (!sdkNode || !hostNode)
         return;
+    ChannelWalk channels(*sdkNode);
     if (hostNode->GetCount() == 0) {
-        ExportChannel(*sdkNode, hostNode->FCurveGet(), 0);
+        ExportChannel(*sdkNode, hostNode->FCurveGet(), 0, channels.Next());
         return;
     }
     for (int i = 0; i < hostNode->GetCount(); ++i)
-        ExportChannel(*sdkNode, hostNode->Get(i)->FCurveGet(), static_cast<unsigned>(i));
+        ExportChannel(*sdkNode, hostNode->Get(i)->FCurveGet(), static_cast<unsigned>(i), channels.Next());
 }
 
 void ZelAM_ImportCurveNode(KFCurveNode* hostNode, sdk::KZelAnimCurveNode* sdkNode, bool copyDefault)

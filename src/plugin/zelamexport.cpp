@@ -3,6 +3,7 @@
 
 #include "plugin/zelamexport.h"
 
+#include "animation/kzelanimstack.h"
 #include "io/kzelexporter.h"
 #include "io/kzeliopluginregistry.h"
 #include "io/kzeliosettings.h"
@@ -116,6 +117,18 @@ void MoveStereoEyes(sdk::KZelScene* scene, KArrayTemplate<ZelAM_ObjectPair, 0>& 
         }
         stereo->ConnectProperties();
     }
+}
+
+// The build asks the scene's root for its stacks and stereo cameras once every object is in.
+// Asked while the root holds almost nothing, the root keeps those answers up to date as each
+// object joins, while the object is at hand, instead of reading every object again at the end.
+void KeepRootViews(sdk::KZelScene* scene)
+{
+    if (!scene)
+        return;
+    const sdk::KZelProperty& root = scene->GetRootProperty();
+    root.GetSrcObjectCount(sdk::KZelAnimStack::ClassId);
+    root.GetSrcObjectCount(sdk::KZelCameraStereo::ClassId);
 }
 
 } // namespace
@@ -306,6 +319,7 @@ bool ZelAM::ExportSceneToSdk()
     bool result = true;
     {
         ZelAM_TimedStep step(sObjectsStat);
+        KeepRootViews(mScene);
         result = mEntity ? ExportScene() : true;
     }
     if (result) {

@@ -66,6 +66,17 @@ sdk::KZelObject* NewPropertyOwner(sdk::KZelObject* sdkObject, sdk::KZelNodeAttri
 
 bool ZelAM::ExportProperties()
 {
+    // At most a pair per host property: the tables grow once instead of rehashing all along.
+    size_t hostProperties = static_cast<size_t>(mPropertyPairs.GetCount());
+    for (int i = 0; i < mObjectPairs.GetCount(); ++i) {
+        if (const KObject* host = mObjectPairs[i].mHostObject)
+            hostProperties += static_cast<size_t>(host->PropertyGetCount());
+    }
+    for (int i = 0; i < mAttributePairs.GetCount(); ++i) {
+        if (const KObject* host = mAttributePairs[i].mHostObject)
+            hostProperties += static_cast<size_t>(host->PropertyGetCount());
+    }
+    mPropertyPairs.Reserve(hostProperties);
     {
         const ProgressGroup progress(mObjectPairs.GetCount(), mDisplayDetails);
         for (int i = 0; i < mObjectPairs.GetCount(); ++i) {

@@ -29,6 +29,7 @@
 #include "plugin/zelamtimes.h"
 
 #include <memory>
+#include <vector>
 
 namespace sdk = zelsdk_2012_0;
 
@@ -121,6 +122,40 @@ sdk::KZelAnimLayer* StackLayer(sdk::KZelScene* scene, sdk::KZelAnimStack* stack,
     return static_cast<sdk::KZelAnimLayer*>(stack->GetMember(sdk::KZelCriteria::ObjectType(sdk::KZelAnimLayer::ClassId), index));
 }
 
+// StackLayer through the layers that one take's walk met already: every property of the take
+// asks the same stack for the same few layers.
+sdk::KZelAnimLayer* KnownStackLayer(sdk::KZelScene* scene, sdk::KZelAnimStack* stack, int index,
+                                    std::vector<sdk::KZelAnimLayer*>* known)
+{
+    if (!known)
+        return StackLayer(scene, stack, index);
+    const size_t slot = static_cast<size_t>(index);
+    if (slot < known->size() && (*known)[slot])
+        return (*known)[slot];
+    sdk::KZelAnimLayer* layer = StackLayer(scene, stack, index);
+    if (layer) {
+        if (slot >= known->size())
+            known->resize(slot + 1, nullptr);
+        (*known)[slot] = layer;
+    }
+    return layer;
+}
+
+// Gives a member a value for one scope and its own back after, however the scope ends.
+template <typename T>
+class ScopedValue
+{
+public:
+    ScopedValue(T& slot, T value) : mSlot(slot), mSaved(slot) { mSlot = value; }
+    ~ScopedValue() { mSlot = mSaved; }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
+
+private:
+    T& mSlot;
+    T mSaved;
+};
+
 } // namespace
 
 bool ZelAM::ExportSettings()
@@ -152,13 +187,18 @@ bool ZelAM::ExportSettings()
     KProgress* progress = KGetGlobalProgress(true);
     progress->SetStepCount(mOptions.GetTakeCount());
     mCurrentTakeName = current ? current->GetTakeName() : KString();
-    for (int i = 0; i < mOptions.GetTakeCount(); ++i) {
-        const KZelOptionsTake record = *mOptions.GetTake(i);
-        if (!record.mSelected)
-            continue;
-        progress->Step((KString("Exporting Take: ") + record.mStoredName).Buffer());
-        ExportTake(hostScene.FindTake(i), record);
+    mAnimatedPairs.clear();
+    {
+        const ScopedValue<TakeWalk> walk(mTakeWalk, TakeWalk::eFirst);
+        for (int i = 0; i < mOptions.GetTakeCount(); ++i) {
+            const KZelOptionsTake record = *mOptions.GetTake(i);
+            if (!record.mSelected)
+                continue;
+            progress->Step((KString("Exporting Take: ") + record.mStoredName).Buffer());
+            ExportTake(hostScene.FindTake(i), record);
+        }
     }
+    mAnimatedPairs.clear();
     progress->End();
     mCurrentTakeName.Empty();
 
@@ -222,6 +262,21 @@ bool ZelAM::ExportTakeAnimation(KTake* take, sdk::KZelAnimStack* stack)
 {
     KProgress* progress = KGetGlobalProgress(true);
     progress->SetStepCount(mPropertyPairs.GetCount());
+    std::vector<sdk::KZelAnimLayer*> layers;
+    const ScopedValue<std::vector<sdk::KZelAnimLayer*>*> keptLayers(mStackLayers, &layers);
+    if (mTakeWalk == TakeWalk::eLater) {
+        // The first take's walk set every flag and value already and found which pairs get
+        // animation: only their animation is left to export.
+        for (const int i : mAnimatedPairs) {
+            auto* hostProperty = static_cast<KEvaluationProperty*>(mPropertyPairs[i].mHostPlug);
+            KObject* owner = hostProperty->GetOwnerObject();
+            ZelAM_ExportCaption("Export Object Animation: ", owner ? owner->GetObjectFullName().Buffer() : nullptr,
+                                true);
+            ExportPropertyAnimation(mPropertyPairs[i].mProperty, hostProperty, stack, take);
+        }
+        progress->End();
+        return true;
+    }
     for (int i = 0; i < mPropertyPairs.GetCount(); ++i) {
         sdk::KZelProperty& property = mPropertyPairs[i].mProperty;
         KPlug* plug = mPropertyPairs[i].mHostPlug;
@@ -237,6 +292,8 @@ bool ZelAM::ExportTakeAnimation(KTake* take, sdk::KZelAnimStack* stack)
                 ZelAM_ExportCaption("Export Object Animation: ",
                                     owner ? owner->GetObjectFullName().Buffer() : nullptr, true);
                 ExportPropertyAnimation(property, hostProperty, stack, take);
+                if (mTakeWalk == TakeWalk::eFirst)
+                    mAnimatedPairs.push_back(i);
             } else if (!hostProperty->IsConstrainted(false)) {
                 continue;
             }
@@ -255,6 +312,8 @@ bool ZelAM::ExportTakeAnimation(KTake* take, sdk::KZelAnimStack* stack)
         property.ModifyFlag(sdk::ZelPropertyFlags::eZelAnimated, true);
         property.SetValueInheritType(sdk::eZelLocal);
     }
+    if (mTakeWalk == TakeWalk::eFirst)
+        mTakeWalk = TakeWalk::eLater;
     progress->End();
     return true;
 }
@@ -279,7 +338,7 @@ void ZelAM::ExportPropertyAnimation(sdk::KZelProperty& sdkProperty, KProperty* h
         KFCurveNode* node = take->GetAnimationNode(hostProperty, take->GetLayerAt(i)->GetLayerInfo().GetLayerID(), false);
         if (!node)
             continue;
-        if (sdk::KZelAnimLayer* layer = StackLayer(mScene, stack, i))
+        if (sdk::KZelAnimLayer* layer = KnownStackLayer(mScene, stack, i, mStackLayers))
             ZelAM_ExportCurveNode(sdkProperty.GetCurveNode(layer, true), node);
     }
 }

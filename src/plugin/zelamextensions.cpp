@@ -107,6 +107,9 @@ const ZelAM_ExtensionRecord* ZelAM::ImportExtensionHandled(sdk::KZelPlug* sdkObj
 const ZelAM_ExtensionRecord* ZelAM::ExportExtensionHandled(KObject* hostObject) const
 {
     const KArrayTemplate<ZelAM_ExtensionRecord, 0>& extensions = ZelAM_GetExtensionList();
+    // The host object's component is for extensions: without one, nobody would look at it.
+    if (extensions.GetCount() == 0)
+        return nullptr;
     VNSDK2012::CXComponent* component = ComponentOf(hostObject);
     for (int i = 0; i < extensions.GetCount(); ++i) {
         if (extensions[i].mExportHandled(component))
@@ -154,6 +157,8 @@ void ZelAM::ImportExtensionsTranslated(sdk::KZelObject* sdkObject, KObject* host
 void ZelAM::ExportExtensionsTranslated(sdk::KZelObject* sdkObject, KObject* hostObject) const
 {
     const KArrayTemplate<ZelAM_ExtensionRecord, 0>& extensions = ZelAM_GetExtensionList();
+    if (extensions.GetCount() == 0)
+        return;
     VNSDK2012::CXComponent* component = ComponentOf(hostObject);
     for (int i = 0; i < extensions.GetCount(); ++i)
         extensions[i].mExportTranslated(sdkObject, component);

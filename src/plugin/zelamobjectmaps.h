@@ -66,6 +66,19 @@ public:
         }
         return index;
     }
+    /// Room for that many pairs in all, taken at once; false, nothing changed, when memory
+    /// runs out.
+    bool Reserve(size_t count)
+    {
+        try {
+            mPairs.reserve(count);
+            mByProperty.reserve(count);
+            mByPlug.reserve(count);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
     int GetCount() const { return static_cast<int>(mPairs.size()); }
     ZelAM_PropertyPair& operator[](int index) { return mPairs[static_cast<size_t>(index)]; }
     /// The first pair of the property, or null.

@@ -52,6 +52,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -892,6 +893,66 @@ TEST_F(ExportTest, TakeAnimationAndValuesOfPairedProperties)
         EXPECT_FALSE(sdkFlag.GetFlag(sdk::ZelPropertyFlags::eZelAnimated));
         EXPECT_TRUE(sdkFlag.GetFlag(sdk::ZelPropertyFlags::eZelAnimatable));
     });
+}
+
+// Every selected take gets the keys it holds and its own progress step per animated property,
+// whichever take holds them: only a later take, only the first selected one, several, or only
+// a take left out (then no take has curves, yet the property is animated).
+TEST_F(ExportTest, EachSelectedTakeExportsItsOwnKeys)
+{
+    MakeTakes({"A", "B", "C"});
+    KScene& scene = KCore::TheOne().GetScene();
+    struct Case
+    {
+        const char* mName;
+        std::vector<int> mKeyedIn;
+    };
+    const Case cases[] = {{"KeyedInB", {1}}, {"KeyedInC", {2}}, {"KeyedInBAndC", {1, 2}}, {"KeyedInA", {0}}};
+    const auto keyValue = [](int take) { return static_cast<float>(10 * take + 1); };
+    for (const Case& c : cases) {
+        KModelNull* model = Add(new KModelNull(c.mName));
+        for (const int t : c.mKeyedIn) {
+            KFCurveNode* node = scene.FindTake(t)->GetAnimationNode(model->GetLclTranslationProperty(), 0, true);
+            ASSERT_NE(node, nullptr);
+            node->Get(0)->FCurveCreate()->KeyAdd(KTime(0), keyValue(t));
+        }
+    }
+    KZelOptions options;
+    SaveOptions(options, {"B", "C"});
+    KDialogScript::Clear();
+    Build(options, [&](sdk::KZelScene* built) {
+        for (const Case& c : cases) {
+            auto* model = static_cast<sdk::KZelNode*>(Exported(built, c.mName));
+            ASSERT_NE(model, nullptr) << c.mName;
+            EXPECT_TRUE(model->LclTranslation.GetFlag(sdk::ZelPropertyFlags::eZelAnimated)) << c.mName;
+            for (const int t : {1, 2}) {
+                const char* takeName = t == 1 ? "B" : "C";
+                auto* stack = static_cast<sdk::KZelAnimStack*>(Exported(built, takeName));
+                ASSERT_NE(stack, nullptr) << takeName;
+                auto* layer = static_cast<sdk::KZelAnimLayer*>(
+                    stack->GetMember(sdk::KZelCriteria::ObjectType(sdk::KZelAnimLayer::ClassId), 0));
+                ASSERT_NE(layer, nullptr) << takeName;
+                sdk::KZelAnimCurveNode* curves = model->LclTranslation.GetCurveNode(layer, false);
+                const bool keyed = std::find(c.mKeyedIn.begin(), c.mKeyedIn.end(), t) != c.mKeyedIn.end();
+                ASSERT_EQ(curves != nullptr, keyed) << c.mName << " in " << takeName;
+                if (!keyed)
+                    continue;
+                sdk::KZelAnimCurve* x = curves->GetCurve(0);
+                ASSERT_NE(x, nullptr) << c.mName << " in " << takeName;
+                ASSERT_EQ(x->KeyGetCount(), 1) << c.mName << " in " << takeName;
+                EXPECT_EQ(x->KeyGetValue(0), keyValue(t)) << c.mName << " in " << takeName;
+            }
+        }
+    });
+    for (const Case& c : cases) {
+        const std::string caption = std::string("Export Object Animation: ") + c.mName;
+        int steps = 0;
+        for (int i = 0; i < KDialogScript::GetCallCount(); ++i) {
+            const KDialogCall* call = KDialogScript::GetCall(i);
+            steps += call->mKind == KDialogKind::eProgress && call->mTitle == "Step" && call->mText == caption.c_str();
+        }
+        EXPECT_EQ(steps, 2) << c.mName;
+    }
 }
 
 // A stereo camera's eye given as a camera node becomes the stereo camera's own camera; the

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -152,9 +153,9 @@ bool KDialogScript::Answer(KDialogCall& call)
     return call.mAnswered;
 }
 
-void KDialogScript::Record(const KDialogCall& call)
+void KDialogScript::Record(KDialogCall&& call)
 {
     Script& script = TheScript();
     std::lock_guard<std::mutex> hold(script.mLock);
-    script.mCalls.push_back(call);
+    script.mCalls.push_back(std::move(call));
 }

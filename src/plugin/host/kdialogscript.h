@@ -107,8 +107,9 @@ public:
     /// For the host's dialogs: records the call and fills it from the answer at the front of
     /// the queue when that answer is of the call's kind; whether it was.
     static bool Answer(KDialogCall& call);
-    /// For the host's progress: records the call.
-    static void Record(const KDialogCall& call);
+    /// For the host's progress: records the call, which it takes over (a save records a
+    /// progress step for every object it writes).
+    static void Record(KDialogCall&& call);
 };
 
 #endif

@@ -13,6 +13,7 @@
 
 #include "core/kzelmemoryallocator.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -24,7 +25,13 @@ namespace {
 constexpr int kOrderedLength = 32;
 constexpr int kFirstCapacity = 4;
 
+// Raised whenever filters may compare otherwise than before; a view list's record holds only
+// for the generation it was made in.
+std::atomic<uint32_t> sEqualityGeneration{0};
+
 } // namespace
+
+void KZelConnectionPointFilter::EqualityChanged() { sEqualityGeneration.fetch_add(1, std::memory_order_relaxed); }
 
 struct KZelConnectionPoint::KEntryList::Block
 {
@@ -388,6 +395,110 @@ void KZelConnectionPoint::KEntryList::Clear()
     mSingle = false;
     mBlock = nullptr;
     mCount = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Views
+
+int KZelConnectionPoint::KViewList::Find(const KZelConnectionPoint* view) const
+{
+    for (int i = 0; i < GetCount(); ++i)
+        if (GetAt(i) == view)
+            return i;
+    return -1;
+}
+
+int KZelConnectionPoint::KViewList::Add(KZelConnectionPoint* view)
+{
+    const int count = GetCount();
+    if (!mBlock || count == mBlock->mCapacity) {
+        const int capacity = mBlock ? 2 * mBlock->mCapacity : kFirstCapacity;
+        const size_t bytes =
+            sizeof(Block) + static_cast<size_t>(capacity) * (sizeof(KZelConnectionPoint*) + 2 * sizeof(Found));
+        Block* block = static_cast<Block*>(ZelSdkMalloc(bytes));
+        if (!block)
+            return -1;
+        *block = Block{count, capacity, sEqualityGeneration.load(std::memory_order_relaxed)};
+        if (mBlock)
+            std::memcpy(block->Views(), mBlock->Views(), static_cast<size_t>(count) * sizeof(KZelConnectionPoint*));
+        ZelSdkFree(mBlock);
+        mBlock = block;
+    }
+    mBlock->Views()[count] = view;
+    mBlock->mCount = count + 1;
+    Forget();
+    return count;
+}
+
+KZelConnectionPoint* KZelConnectionPoint::KViewList::RemoveAt(int index)
+{
+    KZelConnectionPoint** views = mBlock->Views();
+    KZelConnectionPoint* view = views[index];
+    std::memmove(views + index, views + index + 1,
+                 static_cast<size_t>(mBlock->mCount - index - 1) * sizeof(KZelConnectionPoint*));
+    --mBlock->mCount;
+    Forget();
+    return view;
+}
+
+void KZelConnectionPoint::KViewList::RemoveIt(const KZelConnectionPoint* view)
+{
+    const int index = Find(view);
+    if (index >= 0)
+        RemoveAt(index);
+}
+
+void KZelConnectionPoint::KViewList::Clear()
+{
+    ZelSdkFree(mBlock);
+    mBlock = nullptr;
+}
+
+KZelConnectionPoint::KViewList::Found& KZelConnectionPoint::KViewList::Slot(const KZelConnectionPointFilter* filter)
+{
+    Found* record = mBlock->Record();
+    const uint32_t mask = mBlock->RecordMask();
+    const uint64_t bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(filter)) * 0x9E3779B97F4A7C15ull;
+    const uint32_t home = static_cast<uint32_t>(bits >> 32) & mask;
+    for (uint32_t step = 0, slot = home; step <= mask; ++step, slot = (slot + 1) & mask) {
+        if (!record[slot].mFilter || record[slot].mFilter == filter)
+            return record[slot];
+    }
+    // Full only when a view changed its filter unseen (a view its owner does not know of):
+    // start the record again.
+    Forget();
+    return record[home];
+}
+
+KZelConnectionPoint* KZelConnectionPoint::KViewList::FindFor(KZelConnectionPointFilter* filter)
+{
+    if (!mBlock)
+        return nullptr;
+    const uint32_t generation = sEqualityGeneration.load(std::memory_order_relaxed);
+    if (mBlock->mGeneration != generation) {
+        Forget();
+        mBlock->mGeneration = generation;
+    }
+    // A view holds a reference to its filter: while it is listed with that filter, no other
+    // filter can take the address.
+    if (const Found& found = Slot(filter); found.mFilter && found.mView->mFilter == filter)
+        return found.mView;
+    for (int i = GetCount() - 1; i >= 0; --i) {
+        KZelConnectionPoint* view = GetAt(i);
+        if (!view->mFilter || !view->mFilter->IsEqual(filter))
+            continue;
+        if (view->mFilter == filter)
+            Slot(filter) = Found{filter, view};
+        return view;
+    }
+    return nullptr;
+}
+
+void KZelConnectionPoint::KViewList::Forget()
+{
+    if (!mBlock)
+        return;
+    std::memset(static_cast<void*>(mBlock->Record()), 0, (mBlock->RecordMask() + 1) * sizeof(Found));
 }
 
 } // namespace zelsdk_2012_0

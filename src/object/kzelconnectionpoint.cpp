@@ -591,12 +591,7 @@ KZelConnectionPoint* KZelConnectionPoint::SubConnectFind(KZelConnectionPointFilt
 {
     if (!filter)
         return this;
-    for (int i = mSubConnectList.GetCount() - 1; i >= 0; --i) {
-        KZelConnectionPoint* view = mSubConnectList.GetAt(i);
-        if (view->mFilter && view->mFilter->IsEqual(filter))
-            return view;
-    }
-    return nullptr;
+    return mSubConnectList.FindFor(filter);
 }
 
 KZelConnectionPoint* KZelConnectionPoint::SubConnectGetOrCreate(KZelConnectionPointFilter* filter)
@@ -730,6 +725,9 @@ void KZelConnectionPoint::SetFilter(KZelConnectionPointFilter* filter, kType typ
 {
     KZelConnectionPointFilter* previous = mFilter;
     mFilter = filter ? filter->Ref() : nullptr;
+    // Which view of the owner answers a filter may change with this one.
+    if (mOwner && IsSubConnection())
+        mOwner->mSubConnectList.Forget();
     const int newType = type & eTypeMask;
     if (newType != GetConnectType()) {
         SetConnectType(newType);

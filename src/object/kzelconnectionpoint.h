@@ -38,6 +38,10 @@ public:
     virtual bool IsValid(KZelConnectionPoint* point) const;
     virtual bool IsValidConnection(KZelConnectionPoint* point, kZelConnectionType type) const;
     virtual bool IsEqual(KZelConnectionPointFilter* filter) const;
+
+    /// Said by filters whose answers to IsEqual may have changed: every point looks its views
+    /// up again instead of taking the one it found before for a filter.
+    static void EqualityChanged();
 };
 
 /// The node of the object graph: ordered sources and destinations, each with its connection
@@ -270,6 +274,57 @@ private:
         };
     };
 
+    /// A point's views, in the order they joined. A point asked through many views (a scene's
+    /// document, an object connected to many others) is asked for the same filters over and
+    /// over: the list remembers which view answered each filter that a view holds, until the
+    /// views or their filters change. One block holds the views and that record; a point
+    /// without views has none.
+    class KViewList
+    {
+    public:
+        KViewList() = default;
+        ~KViewList() { Clear(); }
+        KViewList(const KViewList&) = delete;
+        KViewList& operator=(const KViewList&) = delete;
+
+        int GetCount() const { return mBlock ? mBlock->mCount : 0; }
+        /// Unchecked: the caller keeps the index within the list.
+        KZelConnectionPoint* GetAt(int index) const { return mBlock->Views()[index]; }
+        int Find(const KZelConnectionPoint* view) const;
+        /// The view's index; -1, changing nothing, when memory runs out.
+        int Add(KZelConnectionPoint* view);
+        KZelConnectionPoint* RemoveAt(int index);
+        void RemoveIt(const KZelConnectionPoint* view);
+        void Clear();
+
+        /// The last view whose filter equals filter, or null.
+        KZelConnectionPoint* FindFor(KZelConnectionPointFilter* filter);
+        /// Drops the record of views found.
+        void Forget();
+
+    private:
+        struct Found
+        {
+            const KZelConnectionPointFilter* mFilter; // null: free
+            KZelConnectionPoint* mView;
+        };
+        // The views, then the record: twice as many slots as views, open addressing. Each
+        // filter a view holds is recorded once at most, so the record never fills.
+        struct alignas(8) Block
+        {
+            int32_t mCount;
+            int32_t mCapacity;
+            uint32_t mGeneration; // the filters' equality generation the record holds for
+            KZelConnectionPoint** Views() { return reinterpret_cast<KZelConnectionPoint**>(this + 1); }
+            Found* Record() { return reinterpret_cast<Found*>(Views() + mCapacity); }
+            uint32_t RecordMask() const { return 2 * static_cast<uint32_t>(mCapacity) - 1; }
+        };
+        /// The record's slot of the filter, or the free slot where it would go.
+        Found& Slot(const KZelConnectionPointFilter* filter);
+
+        Block* mBlock = nullptr;
+    };
+
     virtual bool SetOwnerConnect(KZelConnectionPoint* owner);
 
     static bool InternalConnectBefore(KZelConnectionPoint* src, KZelConnectionPoint* dstBefore,
@@ -291,7 +346,7 @@ private:
     KZelConnectionPoint* mOwner;
     KEntryList mSources;
     KEntryList mDestinations;
-    KArrayTemplate<KZelConnectionPoint*> mSubConnectList;
+    KViewList mSubConnectList;
     int32_t mFlags;
     KZelConnectionPointFilter* mFilter;
     // Destinations that record this point one-way: it is not listed among them, yet they

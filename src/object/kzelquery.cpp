@@ -219,6 +219,8 @@ void KZelQueryClassLink::ForgetClass(const kZelClassId& classId)
         if (link->mClassId == classId)
             link->mClassId = kZelClassId();
     }
+    // Queries of the forgotten class now equal every query of another class forgotten.
+    KZelConnectionPointFilter::EqualityChanged();
 }
 
 KZelQueryClassId* KZelQueryClassId::Create(const kZelClassId& classId)

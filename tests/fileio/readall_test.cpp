@@ -105,3 +105,88 @@ TEST(ReadAllOwnType, ReadsEveryKindOfValue)
         }
     }
 }
+
+namespace {
+
+// A written version-7 scene's main section: an optional Objects block of models (each its id,
+// its name and a nested block), and a trailing record.
+std::string Scene(const std::vector<std::string>& models, bool withObjects, bool binary)
+{
+    KZel e;
+    e.Zel7Support(true);
+    EXPECT_TRUE(CreateInMemory(e, binary));
+    if (withObjects) {
+        e.FieldWriteBegin("Objects");
+        e.FieldWriteBlockBegin();
+        for (const std::string& model : models) {
+            e.FieldWriteBegin("Model");
+            e.FieldWriteLL(1000 + static_cast<int64_t>(model.size()));
+            e.FieldWriteS(model.c_str());
+            e.FieldWriteBlockBegin();
+            e.FieldWriteI("Version", 232);
+            e.FieldWriteBlockEnd();
+            e.FieldWriteEnd();
+        }
+        e.FieldWriteBlockEnd();
+        e.FieldWriteEnd();
+    }
+    e.FieldWriteI("After", 1);
+    return CloseToBytes(e);
+}
+
+} // namespace
+
+TEST(ReadWrittenModels, ChecksTheModelNamesInTheWalkOfTheObjects)
+{
+    const struct
+    {
+        const char* label;
+        std::vector<std::string> models;
+        bool withObjects;
+        std::vector<std::string> names;
+        std::string broken;
+    } cases[] = {
+        {"names in order", {"Model::a", "Model::b"}, true, {"a", "b"}, ""},
+        {"a name changed", {"Model::a", "Model::c"}, true, {"a", "b"}, "a model keeps its node's name: b"},
+        {"a model missing", {"Model::a"}, true, {"a", "b"}, "every node has its model record"},
+        {"no nodes, no models", {}, true, {}, ""},
+        {"no objects block", {}, false, {}, "a written scene has objects"},
+    };
+    for (const bool binary : {true, false}) {
+        for (const auto& c : cases) {
+            const std::string file = Scene(c.models, c.withObjects, binary);
+            EXPECT_EQ(ReadWrittenModels(file, c.names, binary, true), c.broken)
+                << c.label << (binary ? " (binary)" : " (text)");
+        }
+    }
+}
+
+// The names are read inside the walk: the walk still reads every value, of the Objects block
+// too, as a walk without the hook does.
+TEST(ReadWrittenModels, AHookInTheObjectsBlockLeavesTheWalkAsItWas)
+{
+    for (const bool binary : {true, false}) {
+        uint64_t sums[2] = {};
+        for (int v = 0; v < 2; ++v) {
+            const std::string file = Scene({"Model::a", v ? "Model::b" : "Model::c"}, true, binary);
+            KZel plainEngine, hookedEngine;
+            plainEngine.Zel7Support(true);
+            hookedEngine.Zel7Support(true);
+            ReadAll plain(plainEngine, ReadAll::Reads::kOwnType), hooked(hookedEngine, ReadAll::Reads::kOwnType);
+            int runs = 0;
+            hooked.InBlock("objects", [&](KZel& engine) {
+                ++runs;
+                EXPECT_EQ(engine.FieldGetInstanceCount("Model"), 2);
+            });
+            ASSERT_TRUE(plain.Open(file));
+            ASSERT_TRUE(hooked.Open(file));
+            EXPECT_EQ(runs, 1) << "found whatever the case of its name, once";
+            EXPECT_TRUE(hooked.InBlockRan());
+            EXPECT_FALSE(plain.InBlockRan());
+            EXPECT_EQ(hooked.Values(), plain.Values());
+            EXPECT_EQ(hooked.Sum(), plain.Sum());
+            sums[v] = hooked.Sum();
+        }
+        EXPECT_NE(sums[0], sums[1]) << (binary ? "binary" : "text") << ": the models' names are read";
+    }
+}

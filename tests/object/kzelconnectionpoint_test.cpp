@@ -591,6 +591,80 @@ TEST(ConnectionPointViews, EqualFiltersShareAViewAndTheBaseFilterNeverDoes)
     EXPECT_EQ(owner.SubConnectFind(nullptr), &owner);
 }
 
+// A point remembers which view answered a filter; every change that could give another
+// answer must make it look again.
+struct ViewChangeCase
+{
+    const char* mName;
+    int mChange;
+};
+
+class ViewLookupAfterChange : public ::testing::TestWithParam<ViewChangeCase>
+{
+};
+
+TEST_P(ViewLookupAfterChange, FindsWhatASearchOfTheViewsFinds)
+{
+    SetFilter first(1), second(2), other(3), equalToFirst(1);
+    Point owner, a, b, external;
+    first.mAccepted = equalToFirst.mAccepted = {&a};
+    second.mAccepted = other.mAccepted = {&a, &b};
+    owner.ConnectSrc(&a);
+    owner.ConnectSrc(&b);
+    Point* firstView = owner.SubConnectGetOrCreate(&first);
+    Point* secondView = owner.SubConnectGetOrCreate(&second);
+    ASSERT_NE(firstView, nullptr);
+    ASSERT_NE(secondView, nullptr);
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_EQ(owner.SubConnectFind(&first), firstView);
+        ASSERT_EQ(owner.SubConnectFind(&second), secondView);
+    }
+
+    Point* expected = nullptr;
+    int sources = 1;
+    switch (GetParam().mChange) {
+    case 0: // the view goes
+        firstView->Destroy();
+        expected = nullptr;
+        break;
+    case 1: // the view takes another filter
+        firstView->SetFilter(&other, Point::eSubConnection);
+        EXPECT_EQ(owner.SubConnectFind(&other), firstView);
+        expected = nullptr;
+        break;
+    case 2: // a view with an equal filter joins after it: the last one answers
+        external.SetFilter(&equalToFirst, Point::eSubConnection);
+        owner.SubConnectAdd(&external);
+        expected = &external;
+        break;
+    case 4: // a later view takes an equal filter
+        secondView->SetFilter(&equalToFirst, Point::eSubConnection);
+        expected = secondView;
+        sources = 2; // a view keeps the entries it has
+        break;
+    case 3: // a later view's filter comes to equal it, and says so
+        second.mId = 1;
+        KZelConnectionPointFilter::EqualityChanged();
+        expected = secondView;
+        sources = 2;
+        break;
+    }
+    EXPECT_EQ(owner.SubConnectFind(&first), expected) << GetParam().mName;
+    EXPECT_EQ(owner.GetSrcCount(&first), sources) << GetParam().mName;
+    owner.SubConnectRemove(&external);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ViewLookupAfterChange,
+                         ::testing::Values(ViewChangeCase{"view destroyed", 0}, ViewChangeCase{"filter replaced", 1},
+                                           ViewChangeCase{"equal view added", 2},
+                                           ViewChangeCase{"equality changed", 3},
+                                           ViewChangeCase{"later view takes an equal filter", 4}),
+                         [](const ::testing::TestParamInfo<ViewChangeCase>& info) {
+                             std::string name = info.param.mName;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
 TEST(ConnectionPointViews, HundredsOfViewsOnOnePoint)
 {
     const int kViews = 600;

@@ -15,8 +15,11 @@
 #include "fileio/kzelfileheaderinfo.h"
 #include "formats/native/kzelnativereader.h"
 
+#include <strings.h>
+
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,9 +51,12 @@ public:
         std::vector<char> copy(bytes.begin(), bytes.end());
         const bool opened = mEngine.ProjectOpen(copy.empty() ? nullptr : copy.data(), static_cast<uint32_t>(copy.size()),
                                                 nullptr, checkCrc, true, &info);
+        mInBlockRan = false;
         if (opened) {
             atStart(mEngine);
+            mTop = true;
             Block();
+            mTop = false;
             for (int i = 0; i < mEngine.ProjectGetExtensionSectionCount(); ++i) {
                 mEngine.ProjectCloseSection();
                 if (mEngine.ProjectOpenExtensionSection(i))
@@ -66,19 +72,39 @@ public:
     /// Fields of these names are not read, wherever they are (such as the ones a clock writes).
     void Skip(std::set<std::string> names) { mSkipped = std::move(names); }
 
+    /// inBlock(engine) runs inside the main section's first record of this name (any case),
+    /// when that record has a block, before the block is read; it may read the block's
+    /// records by name. The block is parsed once for both.
+    void InBlock(std::string name, std::function<void(zelsdk_2012_0::KZel&)> inBlock)
+    {
+        mInBlockName = std::move(name);
+        mInBlock = std::move(inBlock);
+    }
+    /// Whether the InBlock hook ran in the last file opened.
+    bool InBlockRan() const { return mInBlockRan; }
+
     /// Empty while every promise held.
     const std::string& Broken() const { return mBroken; }
 
     /// Every field of the block being read, then its nested blocks.
     void Block()
     {
+        const bool top = mTop;
+        mTop = false;
         for (int f = 0; f < mEngine.FieldGetCount(); ++f) {
-            const std::string name = mEngine.FieldGetName(f);
-            if (mSkipped.count(name))
+            if (!mSkipped.empty() && mSkipped.count(mEngine.FieldGetName(f)))
                 continue;
-            const int instances = mEngine.FieldGetInstanceCount(name.c_str());
-            for (int i = 0; i < instances; ++i)
-                Instance(f, i);
+            const bool hooked = top && mInBlock && strcasecmp(mEngine.FieldGetName(f), mInBlockName.c_str()) == 0;
+            if (mReads == Reads::kEvery) {
+                // The engine's own readers: its count of a field by name is read too.
+                const int instances = mEngine.FieldGetInstanceCount(mEngine.FieldGetName(f));
+                for (int i = 0; i < instances; ++i)
+                    Instance(f, i, hooked && i == 0);
+                continue;
+            }
+            // An instance past the last does not begin.
+            for (int i = 0; Instance(f, i, hooked && i == 0); ++i) {
+            }
         }
     }
 
@@ -86,10 +112,11 @@ public:
     uint64_t Values() const { return mValues; }
 
 private:
-    void Instance(int field, int instance)
+    /// False when the instance does not begin.
+    bool Instance(int field, int instance, bool hooked)
     {
         if (!mEngine.FieldReadBegin(field, instance))
-            return;
+            return false;
         const int count = mEngine.FieldReadGetCount();
         mValues += static_cast<uint64_t>(count);
         if (mReads == Reads::kOwnType)
@@ -97,10 +124,15 @@ private:
         else
             EveryType(field, instance, count);
         if (mEngine.FieldReadIsBlock() && mEngine.FieldReadBlockBegin()) {
+            if (hooked) {
+                mInBlock(mEngine);
+                mInBlockRan = true;
+            }
             Block();
             mEngine.FieldReadBlockEnd();
         }
         mEngine.FieldReadEnd();
+        return true;
     }
 
     void EveryType(int field, int instance, int count)
@@ -108,7 +140,7 @@ private:
         for (int pass = 0; pass < kScalarPasses; ++pass) {
             mEngine.FieldReadBegin(field, instance);
             for (int v = 0; v <= count; ++v)
-                Scalar(pass);
+                Scalar(pass, mEngine.FieldReadGetType());
         }
         for (int pass = 0; pass < kArrayPasses; ++pass) {
             mEngine.FieldReadBegin(field, instance);
@@ -123,15 +155,16 @@ private:
     void OwnTypes(int count)
     {
         for (int v = 0; v <= count; ++v) {
-            switch (mEngine.FieldReadGetType()) {
-            case 'C': Scalar(0); break;
-            case 'Z': Scalar(3); break;
-            case 'Y': Scalar(4); break;
-            case 'I': Scalar(6); break;
-            case 'L': Scalar(8); break;
-            case 'F': Scalar(10); break;
-            case 'D': Scalar(11); break;
-            case 'R': Scalar(13); break;
+            const char type = mEngine.FieldReadGetType();
+            switch (type) {
+            case 'C': Scalar(0, type); break;
+            case 'Z': Scalar(3, type); break;
+            case 'Y': Scalar(4, type); break;
+            case 'I': Scalar(6, type); break;
+            case 'L': Scalar(8, type); break;
+            case 'F': Scalar(10, type); break;
+            case 'D': Scalar(11, type); break;
+            case 'R': Scalar(13, type); break;
             case 'c': Array(0); break;
             case 'b': Array(2); break;
             case 'h': Array(3); break;
@@ -140,7 +173,7 @@ private:
             case 'f': Array(9); break;
             case 'd':
             case 'a': Array(10); break;
-            default: Scalar(1); break;
+            default: Scalar(1, type); break;
             }
         }
     }
@@ -161,9 +194,10 @@ private:
     }
 
     static constexpr int kScalarPasses = 14;
-    void Scalar(int pass)
+    /// The read of the pass, of the value of this type at the value cursor.
+    void Scalar(int pass, char type)
     {
-        Add(static_cast<unsigned char>(mEngine.FieldReadGetType()));
+        Add(static_cast<unsigned char>(type));
         switch (pass) {
         case 0: Add(static_cast<unsigned char>(mEngine.FieldReadCH())); break;
         case 1: {
@@ -243,15 +277,17 @@ private:
     uint64_t mValues = 0;
     std::string mBroken;
     std::set<std::string> mSkipped;
+    bool mTop = false; // the next block read is the main section's
+    std::string mInBlockName;
+    std::function<void(zelsdk_2012_0::KZel&)> mInBlock;
+    bool mInBlockRan = false;
 };
 
-/// Empty when the open file's models carry the nodes' names, in order; a version-7 model
-/// record starts with the object's id.
+/// Empty when the models of the Objects block being read carry the nodes' names, in order; a
+/// version-7 model record starts with the object's id.
 inline std::string WrittenModelNames(zelsdk_2012_0::KZel& engine, const std::vector<std::string>& names, bool binary,
                                      bool version7)
 {
-    if (!zelsdk_2012_0::KZelEnterBlock(engine, "Objects"))
-        return "a written scene has objects";
     std::string broken;
     if (engine.FieldGetInstanceCount("Model") != static_cast<int>(names.size()))
         broken = "every node has its model record";
@@ -267,7 +303,6 @@ inline std::string WrittenModelNames(zelsdk_2012_0::KZel& engine, const std::vec
         if (name != "Model::" + names[i])
             broken = "a model keeps its node's name: " + names[i];
     }
-    zelsdk_2012_0::KZelLeaveBlock(engine);
     return broken;
 }
 
@@ -281,9 +316,13 @@ inline std::string ReadWrittenModels(const std::string& file, const std::vector<
         reader.Zel7Support(true);
     ReadAll all(reader, ReadAll::Reads::kOwnType);
     std::string broken;
-    if (!all.OpenWith(file, [&](zelsdk_2012_0::KZel& engine) { broken = WrittenModelNames(engine, names, binary, version7); }))
+    // The names are read inside the walk of the Objects block: parsing it is most of a read.
+    all.InBlock("Objects", [&](zelsdk_2012_0::KZel& engine) { broken = WrittenModelNames(engine, names, binary, version7); });
+    if (!all.Open(file))
         return std::string("a written file opens: ") + reader.GetLastErrorString();
-    return all.Broken().empty() ? broken : all.Broken();
+    if (!all.Broken().empty())
+        return all.Broken();
+    return all.InBlockRan() ? broken : "a written scene has objects";
 }
 
 } // namespace zeltest

@@ -398,28 +398,28 @@ void KZelWriteBinaryData(KZel& zel, KZelBinaryDataReader& reader)
 // ---------------------------------------------------------------------------------------
 // Property records
 
-const char* KZelPropertyTypeName(const KZelProperty& property)
+const char* KZelPropertyTypeName(const KZelDataType& dataType, F::eZelPropertyFlags flags)
 {
-    const KZelDataType dataType = property.GetPropertyDataType();
-    if (property.GetFlag(F::eZelAnimatable))
+    if (flags & F::eZelAnimatable)
         return dataType.GetName() ? dataType.GetName() : "";
     return ZelDataTypeToFormatPropertyType(dataType);
 }
 
-KString KZelPropertyFlagLetters(const KZelProperty& property, bool nodeAttribute)
+const char* KZelPropertyFlagLetters(F::eZelPropertyFlags flags, bool nodeAttribute, char* letters)
 {
-    KString letters;
-    if (property.GetFlag(F::eZelAnimatable)) {
-        letters += "A";
-        if (property.GetFlag(F::eZelAnimated))
-            letters += "+";
+    char* end = letters;
+    if (flags & F::eZelAnimatable) {
+        *end++ = 'A';
+        if (flags & F::eZelAnimated)
+            *end++ = '+';
     }
-    if (property.GetFlag(F::eZelUser))
-        letters += "U";
-    if (property.GetFlag(F::eZelHidden))
-        letters += "H";
+    if (flags & F::eZelUser)
+        *end++ = 'U';
+    if (flags & F::eZelHidden)
+        *end++ = 'H';
     if (nodeAttribute)
-        letters += "N";
+        *end++ = 'N';
+    *end = '\0';
     return letters;
 }
 

@@ -136,11 +136,12 @@ void KZelWriteBinaryData(KZel& zel, KZelBinaryDataReader& reader);
 
 // Property records.
 
-/// An animatable property is typed by its data type's own name, any other by the file name of
-/// its data type.
-const char* KZelPropertyTypeName(const KZelProperty& property);
-/// The letters of its flags, in the order A, +, U, H, and N for a node attribute's property.
-KString KZelPropertyFlagLetters(const KZelProperty& property, bool nodeAttribute);
+/// An animatable property (by its flags) is typed by its data type's own name, any other by the
+/// file name of its data type.
+const char* KZelPropertyTypeName(const KZelDataType& dataType, ZelPropertyFlags::eZelPropertyFlags flags);
+/// The letters of a property's flags, in the order A, +, U, H, and N for a node attribute's
+/// property; letters holds at least 6 characters.
+const char* KZelPropertyFlagLetters(ZelPropertyFlags::eZelPropertyFlags flags, bool nodeAttribute, char* letters);
 /// The value types whose records carry limits when the property is animatable and the user's.
 bool KZelPropertyHasLimits(const KZelProperty& property);
 /// The property's value (or values) into the open record and, when limits is given, its

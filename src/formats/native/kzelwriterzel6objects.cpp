@@ -124,11 +124,15 @@ bool KZelWriterZel6Impl::WriteObjectFlags(KZelObject& object)
 
 void KZelWriterZel6Impl::WriteProperty(const KZelProperty& property, bool nodeAttribute)
 {
-    if (!property.IsValid() || property.GetFlag(F::eZelNotSavable))
+    if (!property.IsValid())
+        return;
+    // Every flag of a record from one look-up: each is a search of the property's page.
+    const F::eZelPropertyFlags flags = property.GetPropertyHandle().GetFlags();
+    if (flags & F::eZelNotSavable)
         return;
     KZel& zel = *mZel;
     const KZelDataType dataType = property.GetPropertyDataType();
-    const char* typeName = KZelPropertyTypeName(property);
+    const char* typeName = KZelPropertyTypeName(dataType, flags);
     zel.FieldWriteBegin("Property");
     zel.FieldWriteS(property.GetHierarchicalName());
     zel.FieldWriteS(typeName);
@@ -136,10 +140,10 @@ void KZelWriterZel6Impl::WriteProperty(const KZelProperty& property, bool nodeAt
         const char* ownName = dataType.GetName() ? dataType.GetName() : "";
         zel.FieldWriteS(KString(ownName).CompareNoCase(typeName) == 0 ? "" : ownName);
     }
-    zel.FieldWriteS(KZelPropertyFlagLetters(property, nodeAttribute));
+    char letters[8];
+    zel.FieldWriteS(KZelPropertyFlagLetters(flags, nodeAttribute, letters));
     double limits[2] = {0.0, 0.0};
-    const bool withLimits = property.GetFlag(F::eZelAnimatable) && property.GetFlag(F::eZelUser) &&
-                            KZelPropertyHasLimits(property);
+    const bool withLimits = (flags & F::eZelAnimatable) && (flags & F::eZelUser) && KZelPropertyHasLimits(property);
     if (withLimits) {
         // A limit the property does not have is written as its value; the property stays as
         // it is.

@@ -112,19 +112,23 @@ static_assert(sizeof kDedicatedClasses / sizeof kDedicatedClasses[0] == 45, "the
 
 void KZelWriterZel7Impl::WriteProperty(const KZelProperty& property)
 {
-    if (!property.IsValid() || property.GetFlag(F::eZelNotSavable))
+    if (!property.IsValid())
+        return;
+    // Every flag of a record from one look-up: each is a search of the property's page.
+    const F::eZelPropertyFlags flags = property.GetPropertyHandle().GetFlags();
+    if (flags & F::eZelNotSavable)
         return;
     KZel& zel = *mZel;
     const KZelDataType dataType = property.GetPropertyDataType();
     const char* ownName = dataType.GetName() ? dataType.GetName() : "";
-    const char* typeName = KZelPropertyTypeName(property);
+    const char* typeName = KZelPropertyTypeName(dataType, flags);
     zel.FieldWriteBegin("P");
     zel.FieldWriteS(property.GetHierarchicalName());
     zel.FieldWriteS(typeName);
     zel.FieldWriteS(KString(ownName).CompareNoCase(typeName) == 0 ? "" : ownName);
-    zel.FieldWriteS(KZelPropertyFlagLetters(property, false));
-    const bool withLimits = property.GetFlag(F::eZelAnimatable) && property.GetFlag(F::eZelUser) &&
-                            KZelPropertyHasLimits(property);
+    char letters[8];
+    zel.FieldWriteS(KZelPropertyFlagLetters(flags, false, letters));
+    const bool withLimits = (flags & F::eZelAnimatable) && (flags & F::eZelUser) && KZelPropertyHasLimits(property);
     double limits[2] = {0.0, 0.0};
     if (withLimits)
         Limits(property, limits);

@@ -35,6 +35,14 @@ std::vector<std::string> Items(const KZelIOSettings& settings, const char* path)
 
 class FormatOptionsTest : public IOSettingsTest
 {
+protected:
+    /// A settings object of a class that fills nothing on creation.
+    BareSettings* MakeBare()
+    {
+        BareSettings::ClassId = mManager->Internal_RegisterZelClass("BareSettings", KZelIOSettings::ClassId,
+                                                                    &BareSettings::SdkManagerCreate, nullptr, nullptr);
+        return BareSettings::ClassId.IsValid() ? BareSettings::Create(mManager, "Bare") : nullptr;
+    }
 };
 
 TEST_F(FormatOptionsTest, InitialValues)
@@ -217,10 +225,7 @@ TEST_F(FormatOptionsTest, ASecondFillResetsAllButTheNativeGroups)
 // A tree whose "FileFormat" groups are missing gets nothing of the formats below them.
 TEST_F(FormatOptionsTest, NothingWithoutTheParentGroups)
 {
-    BareSettings::ClassId = mManager->Internal_RegisterZelClass("BareSettings", KZelIOSettings::ClassId,
-                                                                &BareSettings::SdkManagerCreate, nullptr, nullptr);
-    ASSERT_TRUE(BareSettings::ClassId.IsValid());
-    BareSettings* bare = BareSettings::Create(mManager, "Bare");
+    BareSettings* bare = MakeBare();
     ASSERT_NE(bare, nullptr);
     mManager->FillCommonIOSettings(*bare, true);
     mManager->FillCommonIOSettings(*bare, false);
@@ -246,10 +251,7 @@ TEST_F(FormatOptionsTest, NothingWithoutTheParentGroups)
 // tree must be the one the steps give when run one by one on an empty object.
 TEST_F(FormatOptionsTest, ATreeFilledOnCreationIsTheTreeOfItsSteps)
 {
-    BareSettings::ClassId = mManager->Internal_RegisterZelClass("BareSettings", KZelIOSettings::ClassId,
-                                                                &BareSettings::SdkManagerCreate, nullptr, nullptr);
-    ASSERT_TRUE(BareSettings::ClassId.IsValid());
-    BareSettings* bare = BareSettings::Create(mManager, "Bare");
+    BareSettings* bare = MakeBare();
     ASSERT_NE(bare, nullptr);
     mManager->FillCommonIOSettings(*bare, true);
     mManager->FillCommonIOSettings(*bare, false);
@@ -266,10 +268,7 @@ TEST_F(FormatOptionsTest, ATreeFilledOnCreationIsTheTreeOfItsSteps)
 TEST_F(FormatOptionsTest, EntriesFollowAGroupMadeAgainDuringTheFill)
 {
     using namespace ioentry;
-    BareSettings::ClassId = mManager->Internal_RegisterZelClass("BareSettings", KZelIOSettings::ClassId,
-                                                                &BareSettings::SdkManagerCreate, nullptr, nullptr);
-    ASSERT_TRUE(BareSettings::ClassId.IsValid());
-    BareSettings* bare = BareSettings::Create(mManager, "Bare");
+    BareSettings* bare = MakeBare();
     ASSERT_NE(bare, nullptr);
     static const char kGroup[] = "Import|Test";
     {

@@ -4,8 +4,6 @@
 #include "manager/kzelclassid.h"
 #include "object/kzelevents.h"
 
-#include <atomic>
-
 namespace zelsdk_2012_0 {
 
 class KZelSdkManager;

@@ -5,6 +5,7 @@
 #include "object/kzeldatatype.h"
 #include "object/kzelobject.h"
 #include "object/kzelpropertybindings.h"
+#include "object/kzelpropertyreset.h"
 #include "object/zeltypes.h"
 
 #include <cstdint>
@@ -160,6 +161,11 @@ private:
     {
         if (!forceSet && wasFound)
             return;
+        // A reset finds the property and mostly its flag and its own value already there.
+        if (wasFound) {
+            ZelSetFlagAndValue(*this, flag, &defaultValue, kType);
+            return;
+        }
         ModifyFlag(flag, true);
         KZelProperty::Set(&defaultValue, kType, false);
     }

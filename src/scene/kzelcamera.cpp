@@ -2,7 +2,6 @@
 
 #include "geometry/kzeltexture.h"
 #include "object/kzeldatatype.h"
-#include "object/kzelpropertyreset.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -113,15 +112,8 @@ template <typename T>
 void Init(const Pass& pass, KZelTypedProperty<T>& member, const char* name, const KZelDataType& type,
           const typename Exactly<T>::Type& value, bool animatable = false)
 {
-    const ZelPropertyFlags::eZelPropertyFlags flag =
-        animatable ? ZelPropertyFlags::eZelAnimatable : ZelPropertyFlags::eZelNoFlag;
-    if (!pass.mForceSet) {
-        member.InitWithDefault(pass.mBindings, pass.mOwner, name, type, value, false, flag);
-        return;
-    }
-    // A reset: the flags mostly stand as they are set.
-    member = pass.mBindings.Bind(pass.mOwner, member, type, name, nullptr);
-    ZelSetFlagAndValue(member, flag, &value, KZelTypedProperty<T>::kType);
+    member.InitWithDefault(pass.mBindings, pass.mOwner, name, type, value, pass.mForceSet,
+                           animatable ? ZelPropertyFlags::eZelAnimatable : ZelPropertyFlags::eZelNoFlag);
 }
 
 /// A plate: connections only, no flag and no value.

@@ -24,9 +24,10 @@ bool IsShapeObject(const KZelObject* object);
 template <class Action>
 void ForEachSceneObject(KZelScene* scene, const kZelClassId& classId, Action action)
 {
-    const KZelCriteria criteria = KZelCriteria::ObjectType(classId);
-    for (int i = 0; i < scene->GetSrcObjectCount(criteria); ++i) {
-        if (KZelObject* object = scene->GetSrcObject(criteria, i))
+    // By the class, not a criteria of it: a criteria given is combined anew on each call, and
+    // the scene's connection point then finds no view it remembers for it.
+    for (int i = 0; i < scene->GetSrcObjectCount(classId); ++i) {
+        if (KZelObject* object = scene->GetSrcObject(classId, i))
             action(object);
     }
 }

@@ -81,6 +81,7 @@ protected:
         if (!mSettings || !mImporter || !mScene)
             return "the check has its settings, importer and scene";
         const ObjectsAtStart objectsAtStart(mManager);
+        mSceneGiven = false;
         std::string broken;
         {
             // The stream outlives the reader that reads it.
@@ -146,6 +147,7 @@ private:
         reader.SetEmbeddingExtractionFolder((media + "/").c_str());
         reader.GetReadOptions(true);
         std::string broken;
+        mSceneGiven = true;
         if (!reader.Read(mScene) && reader.GetLastErrorID() < 0)
             broken = "a read that fails says why";
         const std::string own = AfterRead(reader);
@@ -157,10 +159,13 @@ private:
 
     /// Empties the scene and destroys what the read made outside it (documents, information,
     /// thumbnails, and the members of documents the scene held, which the emptying lets go);
-    /// empty when the manager is back to what it held before the read.
+    /// empty when the manager is back to what it held before the read. A scene no reader was
+    /// given is as the last emptying left it: emptying it again would only reset its cameras
+    /// (and an object added to it anyway is still counted).
     std::string LeftBehind(const ObjectsAtStart& objectsAtStart)
     {
-        mScene->Clear();
+        if (mSceneGiven)
+            mScene->Clear();
         objectsAtStart.DestroyOthers([this](const zelsdk_2012_0::KZelObject* object) {
             return object == mScene || object->GetRootDocument() == mScene;
         });
@@ -180,6 +185,7 @@ private:
 
     ScratchFolder mFolder;
     ScratchFolder mInputFolder;
+    bool mSceneGiven = false; // a reader was handed the scene in this run
 };
 
 } // namespace zeltest

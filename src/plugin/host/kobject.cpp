@@ -6,6 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// Below this many properties a search by first letter is as quick as a hash.
+constexpr size_t kPropertiesIndexedFrom = 12;
+
+} // namespace
+
 int KObject::ClassId = kClassIdObject;
 const KClassDefinition KObject::ClassDefinition(KObject::ClassId, "KObject", &KPlug::ClassDefinition, nullptr,
                                                 sizeof(KObject));
@@ -22,6 +29,7 @@ KObject::KObject(const char* fullName) { SetObjectFullName(fullName); }
 
 KObject::~KObject()
 {
+    mByName.reset();
     // Properties may connect to other objects: they leave before the object does.
     for (KProperty* property : mProperties)
         delete property;
@@ -53,6 +61,14 @@ KProperty* KObject::PropertyCreate(const char* name, const KDataType& type, uint
     KProperty* property =
         evaluation ? new KEvaluationProperty(this, name, type, flags) : new KProperty(this, name, type, flags);
     mProperties.push_back(property);
+    if (mByName) {
+        mByName->emplace(property->GetName(), property);
+    } else if (mProperties.size() >= kPropertiesIndexedFrom) {
+        mByName = std::make_unique<std::unordered_map<std::string_view, KProperty*>>();
+        mByName->reserve(mProperties.size() * 2);
+        for (KProperty* each : mProperties)
+            mByName->emplace(each->GetName(), each);
+    }
     return property;
 }
 
@@ -65,6 +81,10 @@ KProperty* KObject::FindPropertyByName(const char* name) const
 {
     if (!name)
         return nullptr;
+    if (mByName) {
+        const auto found = mByName->find(name);
+        return found == mByName->end() ? nullptr : found->second;
+    }
     // Most names differ in their first letter: only the others are compared whole.
     for (KProperty* property : mProperties) {
         const char* own = property->GetName();
@@ -98,6 +118,8 @@ void KObject::PropertyDestroy(KProperty* property)
     const auto found = std::find(mProperties.begin(), mProperties.end(), property);
     if (found == mProperties.end())
         return;
+    if (mByName)
+        mByName->erase(property->GetName());
     mProperties.erase(found);
     delete property;
 }

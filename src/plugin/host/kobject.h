@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class KDataType;
@@ -109,6 +112,10 @@ private:
     uint32_t mFlags = 0;
     bool mSelected = false;
     std::vector<KProperty*> mProperties;
+    /// The properties by name once there are enough of them that a search costs: an import
+    /// looks up every property it brings, on objects that have dozens. Names never change,
+    /// so the keys are the properties' own texts.
+    std::unique_ptr<std::unordered_map<std::string_view, KProperty*>> mByName;
     int mTransactions = 0;
     KString mOriginalFullName;
 };

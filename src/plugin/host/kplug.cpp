@@ -179,7 +179,7 @@ KPlug::~KPlug()
     PlugTable& table = Plugs();
     std::lock_guard<std::mutex> hold(table.mLock);
     table.mLive.erase(mId);
-    if (!table.mForward.count(mId))
+    if (!table.mForwardedFrom.empty() && table.mForwardedFrom.count(mId) && !table.mForward.count(mId))
         table.DropForwardsInto(mId);
 }
 

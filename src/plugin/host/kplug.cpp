@@ -40,7 +40,9 @@ struct PlugTable
         if (sources == mForwardedFrom.end())
             return;
         auto& ids = sources->second;
-        ids.erase(std::find(ids.begin(), ids.end(), from));
+        const auto found = std::find(ids.begin(), ids.end(), from);
+        if (found != ids.end())
+            ids.erase(found);
         if (ids.empty())
             mForwardedFrom.erase(sources);
     }

@@ -239,6 +239,45 @@ TEST_F(PluginHost, AWeakPlugHandleReadsNullOnceItsObjectIsGone)
     next->Destroy();
 }
 
+// Handles of merged plugs follow their chain of merges while its end lives; once it goes they
+// read null, and the host forgets the chain instead of keeping it for the process.
+TEST_F(PluginHost, HandlesOfMergedPlugsReadTheirChainsEndWhileItLives)
+{
+    const size_t forwardsAtStart = KPlug_GetForwardedHandleCount();
+    auto* first = new KObject("First");
+    auto* second = new KObject("Second");
+    auto* last = new KObject("Last");
+    const HdlKPlug firstHandle = first->GetPlugHdl();
+    const HdlKPlug secondHandle = second->GetPlugHdl();
+    KPlug_ForwardHandles(first, second);
+    first->Destroy();
+    EXPECT_EQ(firstHandle.HKPlug(), second);
+    KPlug_ForwardHandles(second, last);
+    second->Destroy();
+    EXPECT_EQ(firstHandle.HKPlug(), last);
+    EXPECT_EQ(secondHandle.HKPlug(), last);
+    last->Destroy();
+    EXPECT_EQ(firstHandle.HKPlug(), nullptr);
+    EXPECT_EQ(secondHandle.HKPlug(), nullptr);
+    EXPECT_EQ(KPlug_GetForwardedHandleCount(), forwardsAtStart);
+
+    // A plug forwarded while it lives reads itself, whether or not its target stays; a forward
+    // given anew replaces the old one.
+    auto* living = new KObject("Living");
+    auto* target = new KObject("Target");
+    auto* other = new KObject("Other");
+    const HdlKPlug livingHandle = living->GetPlugHdl();
+    KPlug_ForwardHandles(living, target);
+    KPlug_ForwardHandles(living, other);
+    target->Destroy();
+    EXPECT_EQ(livingHandle.HKPlug(), living);
+    living->Destroy();
+    EXPECT_EQ(livingHandle.HKPlug(), other);
+    other->Destroy();
+    EXPECT_EQ(livingHandle.HKPlug(), nullptr);
+    EXPECT_EQ(KPlug_GetForwardedHandleCount(), forwardsAtStart);
+}
+
 TEST_F(PluginHost, ConnectionsKeepTheirOrderAndTypesAndLeaveWithTheObject)
 {
     auto* set = KObjectSet::Create("Set");
@@ -345,6 +384,42 @@ TEST(HostObjects, PropertiesAreFoundByTheirWholeName)
     for (const char* missing : {"Lcl", "Lcl Rotation ", "l", "Visibility2", "V"})
         EXPECT_EQ(object.FindPropertyByName(missing), nullptr) << missing;
     EXPECT_EQ(object.FindPropertyByName(nullptr), nullptr);
+}
+
+// However many properties an object has, and whichever came and went, a search by name
+// answers the property of that name the object holds now, and nothing for a name it lacks.
+TEST(HostObjects, ASearchByNameFollowsThePropertiesAsTheyComeAndGo)
+{
+    KObject object("Object");
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i)
+        names.push_back(i % 5 == 0 ? "Lcl " + std::to_string(i) : "P" + std::to_string(i));
+    names.push_back("");
+    const auto held = [&object](const std::string& name) -> KProperty* {
+        for (int i = 0; i < object.PropertyGetCount(); ++i) {
+            if (name == object.PropertyGet(i)->GetName())
+                return object.PropertyGet(i);
+        }
+        return nullptr;
+    };
+    const auto searchesAgree = [&] {
+        for (const std::string& name : names)
+            ASSERT_EQ(object.FindPropertyByName(name.c_str()), held(name)) << '"' << name << '"';
+        for (const char* missing : {"P", "Lcl", "P1 ", "p1"})
+            ASSERT_EQ(object.FindPropertyByName(missing), nullptr) << missing;
+    };
+    for (const std::string& name : names) {
+        object.PropertyCreate(name.c_str(), KDataTypeNumber::DataType, 0);
+        searchesAgree();
+    }
+    for (size_t i = 0; i < names.size(); i += 3) {
+        object.PropertyDestroy(object.FindPropertyByName(names[i].c_str()));
+        searchesAgree();
+    }
+    KProperty* again = object.PropertyCreate(names[3].c_str(), KDataTypeBool::DataType, 0);
+    EXPECT_EQ(object.PropertyGet(object.PropertyGetCount() - 1), again);
+    EXPECT_EQ(object.PropertyCreate(names[3].c_str(), KDataTypeNumber::DataType, 0), again);
+    searchesAgree();
 }
 
 TEST_F(PluginHost, AnObjectHasOnePublicComponentWhileItLives)

@@ -5,6 +5,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string_view>
+
+namespace {
+
+// Below this many properties a search by first letter is as quick as a hash.
+constexpr size_t kPropertiesIndexedFrom = 12;
+
+} // namespace
 
 int KObject::ClassId = kClassIdObject;
 const KClassDefinition KObject::ClassDefinition(KObject::ClassId, "KObject", &KPlug::ClassDefinition, nullptr,
@@ -22,6 +31,7 @@ KObject::KObject(const char* fullName) { SetObjectFullName(fullName); }
 
 KObject::~KObject()
 {
+    mByName.clear();
     // Properties may connect to other objects: they leave before the object does.
     for (KProperty* property : mProperties)
         delete property;
@@ -53,6 +63,10 @@ KProperty* KObject::PropertyCreate(const char* name, const KDataType& type, uint
     KProperty* property =
         evaluation ? new KEvaluationProperty(this, name, type, flags) : new KProperty(this, name, type, flags);
     mProperties.push_back(property);
+    if (!mByName.empty() && mProperties.size() * 2 <= mByName.size())
+        IndexProperty(property);
+    else if (mProperties.size() >= kPropertiesIndexedFrom)
+        RebuildNameIndex();
     return property;
 }
 
@@ -65,6 +79,15 @@ KProperty* KObject::FindPropertyByName(const char* name) const
 {
     if (!name)
         return nullptr;
+    if (!mByName.empty()) {
+        const size_t hash = HashName(name);
+        const size_t mask = mByName.size() - 1;
+        for (size_t slot = hash & mask; mByName[slot].second; slot = (slot + 1) & mask) {
+            if (mByName[slot].first == hash && std::strcmp(mByName[slot].second->GetName(), name) == 0)
+                return mByName[slot].second;
+        }
+        return nullptr;
+    }
     // Most names differ in their first letter: only the others are compared whole.
     for (KProperty* property : mProperties) {
         const char* own = property->GetName();
@@ -99,7 +122,35 @@ void KObject::PropertyDestroy(KProperty* property)
     if (found == mProperties.end())
         return;
     mProperties.erase(found);
+    // Removals are rare: the index is made again rather than unlinked.
+    if (!mByName.empty())
+        RebuildNameIndex();
     delete property;
+}
+
+size_t KObject::HashName(const char* name) { return std::hash<std::string_view>()(name); }
+
+void KObject::IndexProperty(KProperty* property)
+{
+    const size_t hash = HashName(property->GetName());
+    const size_t mask = mByName.size() - 1;
+    size_t slot = hash & mask;
+    while (mByName[slot].second)
+        slot = (slot + 1) & mask;
+    mByName[slot] = {hash, property};
+}
+
+void KObject::RebuildNameIndex()
+{
+    mByName.clear();
+    if (mProperties.size() < kPropertiesIndexedFrom)
+        return;
+    size_t slots = 32;
+    while (slots < mProperties.size() * 4)
+        slots *= 2;
+    mByName.assign(slots, {0, nullptr});
+    for (KProperty* property : mProperties)
+        IndexProperty(property);
 }
 
 int KObject::ObjectGetCount(int classId) const

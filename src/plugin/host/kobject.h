@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 class KDataType;
@@ -109,6 +110,15 @@ private:
     uint32_t mFlags = 0;
     bool mSelected = false;
     std::vector<KProperty*> mProperties;
+    /// The properties by the hash of their name, open addressing, once there are enough of
+    /// them that a search costs: an import looks up every property it brings, on objects
+    /// that have dozens. One block, so that objects that are made and never searched pay
+    /// little for it. Names never change. Empty below the threshold.
+    std::vector<std::pair<size_t, KProperty*>> mByName;
+    static size_t HashName(const char* name);
+    /// Into a free slot: the table has room.
+    void IndexProperty(KProperty* property);
+    void RebuildNameIndex();
     int mTransactions = 0;
     KString mOriginalFullName;
 };

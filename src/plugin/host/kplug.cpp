@@ -30,7 +30,43 @@ struct PlugTable
     std::unordered_map<int64_t, KPlug*> mLive;
     /// The handles of a plug merged into another read that other.
     std::unordered_map<int64_t, HdlKPlug> mForward;
+    /// The plugs forwarded to each plug, so that forwards that can only read null go with it.
+    std::unordered_map<int64_t, std::vector<int64_t>> mForwardedFrom;
     int64_t mNextId = 1;
+
+    void Unlink(int64_t from, int64_t to)
+    {
+        const auto sources = mForwardedFrom.find(to);
+        if (sources == mForwardedFrom.end())
+            return;
+        auto& ids = sources->second;
+        const auto found = std::find(ids.begin(), ids.end(), from);
+        if (found != ids.end())
+            ids.erase(found);
+        if (ids.empty())
+            mForwardedFrom.erase(sources);
+    }
+
+    // A plug that went without being merged reads null, and so does every chain of forwards
+    // that ends on it: those forwards go, or the table would grow with every merge.
+    void DropForwardsInto(int64_t gone)
+    {
+        std::vector<int64_t> ends{gone};
+        while (!ends.empty()) {
+            const int64_t end = ends.back();
+            ends.pop_back();
+            const auto sources = mForwardedFrom.find(end);
+            if (sources == mForwardedFrom.end())
+                continue;
+            for (int64_t from : sources->second) {
+                mForward.erase(from);
+                // A live plug reads itself; a chain into it goes when it does.
+                if (!mLive.count(from))
+                    ends.push_back(from);
+            }
+            mForwardedFrom.erase(sources);
+        }
+    }
 };
 
 PlugTable& Plugs()
@@ -117,7 +153,18 @@ void KPlug_ForwardHandles(KPlug* from, KPlug* to)
         return;
     PlugTable& table = Plugs();
     std::lock_guard<std::mutex> hold(table.mLock);
-    table.mForward[from->mId] = HdlKPlug{to->mId, to};
+    HdlKPlug& forward = table.mForward[from->mId];
+    if (forward.mId != 0)
+        table.Unlink(from->mId, forward.mId);
+    forward = HdlKPlug{to->mId, to};
+    table.mForwardedFrom[to->mId].push_back(from->mId);
+}
+
+size_t KPlug_GetForwardedHandleCount()
+{
+    PlugTable& table = Plugs();
+    std::lock_guard<std::mutex> hold(table.mLock);
+    return table.mForward.size();
 }
 
 KPlug::KPlug()
@@ -134,6 +181,8 @@ KPlug::~KPlug()
     PlugTable& table = Plugs();
     std::lock_guard<std::mutex> hold(table.mLock);
     table.mLive.erase(mId);
+    if (!table.mForwardedFrom.empty() && table.mForwardedFrom.count(mId) && !table.mForward.count(mId))
+        table.DropForwardsInto(mId);
 }
 
 IObject* KPlug::IQuery(int interfaceId, int)

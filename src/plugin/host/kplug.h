@@ -146,6 +146,9 @@ private:
 /// From now on the handles of from read to, while to lives: from is merged into to and about
 /// to go. Nothing for null or equal plugs.
 void KPlug_ForwardHandles(KPlug* from, KPlug* to);
+/// How many merged plugs' handles are forwarded still: those whose chain of merges ends on a
+/// plug that lives.
+size_t KPlug_GetForwardedHandleCount();
 
 /// Enters a class in the host's class system and answers its id: -1 asks for a new id; a
 /// definition entered before answers the id it got then. 0 for a null definition.
@@ -211,6 +214,9 @@ public:
 
 private:
     friend void KPlug_ForwardHandles(KPlug* from, KPlug* to);
+/// How many merged plugs' handles are forwarded still: those whose chain of merges ends on a
+/// plug that lives.
+size_t KPlug_GetForwardedHandleCount();
 
     struct Source
     {

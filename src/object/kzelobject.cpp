@@ -261,6 +261,15 @@ kZelClassId KZelObject::GetRuntimeClassId() const
     return mData && mData->mRuntimeClassId.IsValid() ? mData->mRuntimeClassId : GetClassId();
 }
 
+void KZelObject::PrefetchClassAndName() const
+{
+    if (!mData)
+        return;
+    __builtin_prefetch(&mData->mRuntimeClassId);
+    // The current name is the third of the name's four texts; only a hint if that changes.
+    __builtin_prefetch(reinterpret_cast<const char*>(&mData->mName) + sizeof(KName) / 2);
+}
+
 const char* KZelObject::GetName() const { return mData ? mData->mName.GetCurrentName() : ""; }
 
 void KZelObject::SetName(const char* name)

@@ -91,6 +91,10 @@ public:
     /// The class's default properties (its first instance made them), or an invalid property.
     KZelProperty GetClassRootProperty() const;
 
+    /// Starts fetching the lines that the runtime class and the name are read from, without
+    /// waiting for them: for walks that read many objects' classes and names together.
+    void PrefetchClassAndName() const;
+
     // Names. A null name is "". The namespace separator is the caller's.
     const char* GetName() const;
     void SetName(const char* name);

@@ -36,6 +36,8 @@ public:
     bool Is(const KZelPropertyPage* other) const { return this == other; }
     void SetDataPtr(void* data) { mDataPtr = data; }
     void* GetDataPtr() const { return mDataPtr; }
+    /// Starts fetching the line that GetDataPtr reads, without waiting for it.
+    void PrefetchDataPtr() const { __builtin_prefetch(&mDataPtr); }
     KZelPropertyPage* GetInstanceOf() const { return mInstanceOf; }
     const KArrayTemplate<KZelPropertyPage*>& GetInstances() const { return mInstances; }
 

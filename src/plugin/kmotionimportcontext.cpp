@@ -403,13 +403,14 @@ private:
         mSources.clear();
         mAttributes.clear();
         // The batch's points lie in one run of the points read, in item order (with those of a
-        // child met again but not listed between them). A source's record is fetched a run of
-        // sources ahead, so that the fetches overlap a run's work rather than wait before it.
-        const size_t last = mListing[end - 1].mFirstPoint + static_cast<size_t>(mListing[end - 1].mSourceCount);
+        // child met again but not listed between them), and the later batches' follow. A
+        // source's record is fetched a run of sources ahead, so that the fetches overlap a
+        // run's work rather than wait before it; across batches too, as most batches of a
+        // wide scene hold fewer sources than a run.
         for (size_t item = begin; item < end; ++item) {
             for (int i = 0; i < mListing[item].mSourceCount; ++i) {
                 const size_t at = mListing[item].mFirstPoint + static_cast<size_t>(i);
-                if (at + kBatch < last)
+                if (at + kBatch < mPoints.size())
                     PrefetchRecord(mPoints[at + kBatch]);
                 mSources.push_back({static_cast<int>(item), mPoints[at], nullptr, nullptr, false, nullptr});
                 if (mSources.size() == kBatch) {
@@ -437,9 +438,9 @@ private:
         for (Source& source : mSources) {
             // What the record's own source list would answer for the index.
             source.mRecord = sdk::KZelPropertyConnect::FromPoint(source.mPoint);
-            // The page's owner is not at its start.
-            if (source.mRecord && source.mRecord->GetPropertyId() == 0)
-                PrefetchLines(source.mRecord->GetPage(), sizeof(sdk::KZelPropertyPage));
+            // Only the line of the page's owner: the rest of the page is not read.
+            if (source.mRecord && source.mRecord->GetPropertyId() == 0 && source.mRecord->GetPage())
+                source.mRecord->GetPage()->PrefetchDataPtr();
         }
         for (Source& source : mSources) {
             sdk::KZelPropertyConnect* record = source.mRecord;
@@ -448,6 +449,11 @@ private:
             // Its class and its record, which the class test reads next.
             if (source.mObject)
                 PrefetchLines(source.mObject, sizeof(sdk::KZelObject));
+        }
+        // The class tests and the names read the objects' private records.
+        for (Source& source : mSources) {
+            if (source.mObject)
+                source.mObject->PrefetchClassAndName();
         }
         for (Source& source : mSources)
             source.mAttribute = source.mObject && source.mObject->IsRuntime(sdk::KZelNodeAttribute::ClassId);
@@ -621,8 +627,6 @@ public:
         mCandidates.reserve(static_cast<size_t>(count));
         mCandidateNames.reserve(static_cast<size_t>(count));
         mCandidateKinds.reserve(static_cast<size_t>(count));
-        mModelIds.reserve(static_cast<size_t>(count));
-        mModelIdOf.Reserve(static_cast<size_t>(count));
         // Most often every node finds a model or every model a node.
         mNodes.reserve(static_cast<size_t>(std::min(nodeCount, count)));
         mModels.reserve(mNodes.capacity());
@@ -630,7 +634,7 @@ public:
         mNameText.reserve(static_cast<size_t>(count) * 2 * kNameRoom);
         for (int begin = 0; begin < count; begin += kBatch)
             ReadCandidates(set, begin, std::min(count, begin + static_cast<int>(kBatch)), count);
-        mTaken.assign(static_cast<size_t>(mModelIdOf.Count()), false);
+        mTaken.assign(mCandidates.size(), false);
     }
 
     /// The first remaining candidate whose name matches the item's in the mode; -1 for none.
@@ -661,12 +665,12 @@ public:
     KTransformNode* ModelOf(int nodeId) const { return nodeId < 0 ? nullptr : mModelOf[nodeId]; }
 
     /// The pair of an earlier matching: the model is taken and the node keeps its first model.
-    void Hold(int nodeId, KTransformNode* model) { Hold(nodeId, model, mModelIdOf.Find(model)); }
+    void Hold(int nodeId, KTransformNode* model) { Hold(nodeId, model, CandidateOf(model)); }
 
     /// The pair made now; the candidate the model was found as, -1 for another model.
     void Take(int nodeId, sdk::KZelNode* node, KTransformNode* model, int candidate)
     {
-        Hold(nodeId, model, candidate >= 0 ? mModelIds[candidate] : mModelIdOf.Find(model));
+        Hold(nodeId, model, candidate >= 0 ? candidate : CandidateOf(model));
         mNodes.push_back(node);
         mModels.push_back(model);
     }
@@ -697,12 +701,24 @@ private:
 
     static uint32_t Check(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
 
-    void Hold(int nodeId, KTransformNode* model, int modelId)
+    void Hold(int nodeId, KTransformNode* model, int candidate)
     {
-        if (modelId >= 0)
-            mTaken[modelId] = true;
+        if (candidate >= 0)
+            mTaken[candidate] = true;
         if (nodeId >= 0 && !mModelOf[nodeId])
             mModelOf[nodeId] = model;
+    }
+
+    /// The model's candidate; -1 for a model that is not one. A plug holds a source once, so
+    /// a candidate is its model's only one and the candidates' ids are their indices.
+    int CandidateOf(const KTransformNode* model)
+    {
+        if (mCandidateOf.Count() == 0 && !mCandidates.empty()) {
+            mCandidateOf.Reserve(mCandidates.size());
+            for (KTransformNode* candidate : mCandidates)
+                mCandidateOf.Insert(candidate);
+        }
+        return mCandidateOf.Find(model);
     }
 
     // The host's models are read a batch at a time, as the scene's nodes are.
@@ -710,10 +726,11 @@ private:
 
     void ReadCandidates(const KObject* set, int begin, int end, int count)
     {
-        // The next batch's models are fetched while this one is read: their class and names,
-        // in the host object's own fields.
+        // The next batch's models are fetched while this one is read: their class and the
+        // namespace and name that follow the plug, and not the rest of the object, whose lines
+        // would only crowd out those read.
         for (int i = end; i < std::min(count, end + static_cast<int>(kBatch)); ++i)
-            PrefetchLines(set->GetSrc(i), sizeof(KObject));
+            PrefetchLines(set->GetSrc(i), sizeof(KPlug) + 2 * sizeof(KString));
         KPlug* sources[kBatch];
         for (int i = begin; i < end; ++i)
             __builtin_prefetch(sources[i - begin] = set->GetSrc(i));
@@ -722,12 +739,10 @@ private:
             if (auto* model = dynamic_cast<KTransformNode*>(sources[i - begin])) {
                 mCandidates.push_back(model);
                 __builtin_prefetch(model->GetObjectName());
-                mModelIdOf.Prefetch(model);
             }
         }
         for (size_t candidate = first; candidate < mCandidates.size(); ++candidate) {
             KTransformNode* model = mCandidates[candidate];
-            mModelIds.push_back(mModelIdOf.Insert(model).first);
             mCandidateKinds.push_back(KindOf(model));
             ReadNames(model);
         }
@@ -824,7 +839,7 @@ private:
     int FirstRemaining(int head)
     {
         int& first = mFirst[head];
-        while (first >= 0 && mTaken[mModelIds[first]])
+        while (first >= 0 && mTaken[first])
             first = mNext[first];
         return first;
     }
@@ -835,10 +850,10 @@ private:
     std::vector<Names> mCandidateNames;
     std::string mNameText;
     std::vector<ModelKind> mCandidateKinds;
-    /// Each candidate's model id: a model listed twice is taken once for both.
-    std::vector<int> mModelIds;
-    PointerIds mModelIdOf;
+    /// Per candidate, whether its model is taken.
     std::vector<bool> mTaken;
+    /// The candidates by model, made when a model not found by name is first met.
+    PointerIds mCandidateOf;
     std::vector<KTransformNode*> mModelOf;
 
     int mIndexMode = -1;

@@ -15,16 +15,41 @@
 
 namespace zelsdk_2012_0 {
 
-KZelDocument* KZelObject::GetDocument() const
+namespace {
+
+/// The first destination object of the class, as the class criteria would find it. Asked of
+/// every object joining a document and of every object written: read straight from the
+/// connections, it leaves no filtered view behind to keep in step and to free.
+KZelObject* FirstDstObjectOf(const KZelProperty& root, const kZelClassId& classId)
 {
-    return static_cast<KZelDocument*>(GetDstObject(KZelDocument::ClassId, 0));
+    const KZelPropertyHandle& handle = root.GetPropertyHandle();
+    const int count = handle.GetDstCount(nullptr);
+    for (int i = 0; i < count; ++i) {
+        const KZelProperty destination(handle.GetDst(nullptr, i));
+        if (!destination.IsValid() || !destination.IsRoot())
+            continue;
+        KZelObject* object = destination.GetZelObject();
+        if (object && object->IsRuntime(classId))
+            return object;
+    }
+    return nullptr;
 }
 
-KZelScene* KZelObject::GetScene() const { return static_cast<KZelScene*>(GetDstObject(KZelScene::ClassId, 0)); }
+} // namespace
+
+KZelDocument* KZelObject::GetDocument() const
+{
+    return static_cast<KZelDocument*>(FirstDstObjectOf(mRootProperty, KZelDocument::ClassId));
+}
+
+KZelScene* KZelObject::GetScene() const
+{
+    return static_cast<KZelScene*>(FirstDstObjectOf(mRootProperty, KZelScene::ClassId));
+}
 
 KZelLibrary* KZelObject::GetParentLibrary() const
 {
-    return static_cast<KZelLibrary*>(GetDstObject(KZelLibrary::ClassId, 0));
+    return static_cast<KZelLibrary*>(FirstDstObjectOf(mRootProperty, KZelLibrary::ClassId));
 }
 
 KZelDocument* KZelObject::GetRootDocument() const

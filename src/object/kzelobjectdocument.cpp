@@ -112,7 +112,8 @@ void KZelObject::SetDocument(KZelDocument* document)
     // A document is never its own document.
     if (static_cast<KZelObject*>(document) == this)
         return;
-    if (!IsConnectedDstObject(document))
+    // The document found is one of the destinations already.
+    if (current != document && !IsConnectedDstObject(document))
         ConnectDstObject(document, eZelConnectionNone);
 
     const KZelChainScope level;
@@ -127,14 +128,23 @@ void KZelObject::SetDocument(KZelDocument* document)
     if (!page)
         return;
     const KArrayTemplate<KZelPropertyConnect*> connected = page->GetConnectedItems();
-    std::vector<int> ids;
-    ids.reserve(static_cast<size_t>(connected.GetCount()));
+    // Most objects have a handful: those stay off the heap, as every joining asks again.
+    constexpr int kInlineIds = 16;
+    int inlineIds[kInlineIds];
+    std::vector<int> moreIds;
+    int* ids = inlineIds;
+    if (connected.GetCount() > kInlineIds) {
+        moreIds.resize(static_cast<size_t>(connected.GetCount()));
+        ids = moreIds.data();
+    }
+    int idCount = 0;
     for (int i = 0; i < connected.GetCount(); ++i) {
         const int id = connected[i]->GetPropertyId();
         if (id != root.GetId() && page->IsDescendentOf(id, root.GetId()))
-            ids.push_back(id);
+            ids[idCount++] = id;
     }
-    for (const int id : ids) {
+    for (int n = 0; n < idCount; ++n) {
+        const int id = ids[n];
         const KZelProperty property(KZelPropertyHandle(page, id));
         const int count = property.GetSrcObjectCount();
         for (int i = 0; i < count; ++i)

@@ -14,6 +14,7 @@
 #include "shading/kzelimplementation.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 using namespace zeltest;
@@ -72,6 +73,39 @@ TEST_F(DocumentTest, ObjectsMoveBetweenDocumentsOnlyThroughNull)
     for (KZelObject* o : {static_cast<KZelObject*>(object), follower, settled, static_cast<KZelObject*>(a),
                           static_cast<KZelObject*>(b), static_cast<KZelObject*>(c)})
         o->Destroy();
+}
+
+// Joining the same document again takes in what the object's properties took in since, from
+// any number of properties, in property order, and leaves its one connection to the document.
+TEST_F(DocumentTest, JoiningAgainTakesWhatManyPropertiesTookInSince)
+{
+    KZelDocument* document = KZelDocument::Create(mManager, "document");
+    KZelObject* object = KZelObject::Create(document, "object");
+    ASSERT_EQ(object->GetDocument(), document);
+    constexpr int kProperties = 40;
+    std::vector<KZelProperty> properties;
+    for (int i = 0; i < kProperties; ++i)
+        properties.push_back(KZelProperty::Create(object, DTDouble, ("p" + std::to_string(i)).c_str()));
+    std::vector<KZelObject*> sources(kProperties);
+    for (int i = kProperties - 1; i >= 0; --i) {
+        sources[i] = KZelObject::Create(mManager, ("source" + std::to_string(i)).c_str());
+        ASSERT_TRUE(properties[i].ConnectSrcObject(sources[i]));
+        EXPECT_EQ(sources[i]->GetDocument(), nullptr) << "a property's source waits for its owner to join";
+    }
+
+    object->SetDocument(document);
+    EXPECT_EQ(object->GetDstObjectCount(), 1);
+    std::vector<KZelObject*> taken;
+    for (int i = 0; i < document->GetSrcObjectCount(); ++i) {
+        KZelObject* member = document->GetSrcObject(i);
+        if (std::find(sources.begin(), sources.end(), member) != sources.end())
+            taken.push_back(member);
+    }
+    EXPECT_EQ(taken, sources);
+    for (KZelObject* source : sources)
+        source->Destroy();
+    object->Destroy();
+    document->Destroy();
 }
 
 // An object's document, scene and library are the first destination objects of those classes

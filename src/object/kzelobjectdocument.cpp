@@ -15,16 +15,41 @@
 
 namespace zelsdk_2012_0 {
 
-KZelDocument* KZelObject::GetDocument() const
+namespace {
+
+/// The first destination object of the class, as the class criteria would find it. Asked of
+/// every object joining a document and of every object written: read straight from the
+/// connections, it leaves no filtered view behind to keep in step and to free.
+KZelObject* FirstDstObjectOf(const KZelProperty& root, const kZelClassId& classId)
 {
-    return static_cast<KZelDocument*>(GetDstObject(KZelDocument::ClassId, 0));
+    const KZelPropertyHandle& handle = root.GetPropertyHandle();
+    const int count = handle.GetDstCount(nullptr);
+    for (int i = 0; i < count; ++i) {
+        const KZelProperty destination(handle.GetDst(nullptr, i));
+        if (!destination.IsValid() || !destination.IsRoot())
+            continue;
+        KZelObject* object = destination.GetZelObject();
+        if (object && object->IsRuntime(classId))
+            return object;
+    }
+    return nullptr;
 }
 
-KZelScene* KZelObject::GetScene() const { return static_cast<KZelScene*>(GetDstObject(KZelScene::ClassId, 0)); }
+} // namespace
+
+KZelDocument* KZelObject::GetDocument() const
+{
+    return static_cast<KZelDocument*>(FirstDstObjectOf(mRootProperty, KZelDocument::ClassId));
+}
+
+KZelScene* KZelObject::GetScene() const
+{
+    return static_cast<KZelScene*>(FirstDstObjectOf(mRootProperty, KZelScene::ClassId));
+}
 
 KZelLibrary* KZelObject::GetParentLibrary() const
 {
-    return static_cast<KZelLibrary*>(GetDstObject(KZelLibrary::ClassId, 0));
+    return static_cast<KZelLibrary*>(FirstDstObjectOf(mRootProperty, KZelLibrary::ClassId));
 }
 
 KZelDocument* KZelObject::GetRootDocument() const
@@ -87,7 +112,8 @@ void KZelObject::SetDocument(KZelDocument* document)
     // A document is never its own document.
     if (static_cast<KZelObject*>(document) == this)
         return;
-    if (!IsConnectedDstObject(document))
+    // The document found is one of the destinations already.
+    if (current != document && !IsConnectedDstObject(document))
         ConnectDstObject(document, eZelConnectionNone);
 
     const KZelChainScope level;
@@ -102,14 +128,23 @@ void KZelObject::SetDocument(KZelDocument* document)
     if (!page)
         return;
     const KArrayTemplate<KZelPropertyConnect*> connected = page->GetConnectedItems();
-    std::vector<int> ids;
-    ids.reserve(static_cast<size_t>(connected.GetCount()));
+    // Most objects have a handful: those stay off the heap, as every joining asks again.
+    constexpr int kInlineIds = 16;
+    int inlineIds[kInlineIds];
+    std::vector<int> moreIds;
+    int* ids = inlineIds;
+    if (connected.GetCount() > kInlineIds) {
+        moreIds.resize(static_cast<size_t>(connected.GetCount()));
+        ids = moreIds.data();
+    }
+    int idCount = 0;
     for (int i = 0; i < connected.GetCount(); ++i) {
         const int id = connected[i]->GetPropertyId();
         if (id != root.GetId() && page->IsDescendentOf(id, root.GetId()))
-            ids.push_back(id);
+            ids[idCount++] = id;
     }
-    for (const int id : ids) {
+    for (int n = 0; n < idCount; ++n) {
+        const int id = ids[n];
         const KZelProperty property(KZelPropertyHandle(page, id));
         const int count = property.GetSrcObjectCount();
         for (int i = 0; i < count; ++i)

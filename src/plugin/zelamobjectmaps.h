@@ -4,7 +4,9 @@
 
 #include "object/kzelproperty.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <new>
@@ -39,6 +41,76 @@ struct ZelAM_PropertyPair
     KPlug* mHostPlug;
 };
 
+/// The index of the first pair registered under each key: open addressing in one block, as a
+/// save registers every exported property and a node-based table costs a block per entry to
+/// make and to free.
+template <typename Key, typename Hash>
+class ZelAM_FirstIndex
+{
+public:
+    /// Room for count keys; throws std::bad_alloc, the table unchanged, when memory runs out.
+    void Reserve(size_t count)
+    {
+        size_t capacity = kMinCapacity;
+        while (capacity < 2 * count)
+            capacity *= 2;
+        if (capacity > mSlots.size())
+            Rehash(capacity);
+    }
+    /// Keeps the index unless the key has one already. Room must be there (Reserve).
+    void Insert(const Key& key, int index)
+    {
+        Slot& slot = SlotOf(key);
+        if (slot.mIndex >= 0)
+            return;
+        slot = Slot{key, index};
+        ++mUsed;
+    }
+    /// The key's index, or -1.
+    int Find(const Key& key) const
+    {
+        if (mSlots.empty())
+            return -1;
+        return const_cast<ZelAM_FirstIndex*>(this)->SlotOf(key).mIndex;
+    }
+    size_t Size() const { return mUsed; }
+    void Clear()
+    {
+        std::fill(mSlots.begin(), mSlots.end(), Slot{});
+        mUsed = 0;
+    }
+
+private:
+    static constexpr size_t kMinCapacity = 16;
+    struct Slot
+    {
+        Key mKey{};
+        int mIndex = -1; // -1: free
+    };
+
+    Slot& SlotOf(const Key& key)
+    {
+        const size_t mask = mSlots.size() - 1;
+        for (size_t i = Hash()(key) & mask;; i = (i + 1) & mask) {
+            Slot& slot = mSlots[i];
+            if (slot.mIndex < 0 || slot.mKey == key)
+                return slot;
+        }
+    }
+    void Rehash(size_t capacity)
+    {
+        std::vector<Slot> old(capacity);
+        old.swap(mSlots);
+        for (const Slot& slot : old) {
+            if (slot.mIndex >= 0)
+                SlotOf(slot.mKey) = slot;
+        }
+    }
+
+    std::vector<Slot> mSlots;
+    size_t mUsed = 0;
+};
+
 /// The property pairs in the order they were registered, with the first pair of each SDK
 /// property and of each host plug at hand, so that a look-up does not walk the pairs.
 class ZelAM_PropertyPairs
@@ -47,23 +119,19 @@ public:
     /// The new pair's index, or -1 when memory runs out.
     int Add(const ZelAM_PropertyPair& pair)
     {
+        // Every table that may grow grows first: then the pair goes into all or none.
         try {
-            mPairs.push_back(pair);
+            if (mPairs.size() == mPairs.capacity())
+                mPairs.reserve(std::max<size_t>(16, 2 * mPairs.size()));
+            mByProperty.Reserve(mByProperty.Size() + 1);
+            mByPlug.Reserve(mByPlug.Size() + 1);
         } catch (const std::bad_alloc&) {
             return -1;
         }
+        mPairs.push_back(pair);
         const int index = static_cast<int>(mPairs.size()) - 1;
-        try {
-            mByProperty.try_emplace(KeyOf(pair.mProperty), index);
-            mByPlug.try_emplace(pair.mHostPlug, index);
-        } catch (const std::bad_alloc&) {
-            // Listed nowhere rather than in one table only.
-            const auto byProperty = mByProperty.find(KeyOf(pair.mProperty));
-            if (byProperty != mByProperty.end() && byProperty->second == index)
-                mByProperty.erase(byProperty);
-            mPairs.pop_back();
-            return -1;
-        }
+        mByProperty.Insert(KeyOf(pair.mProperty), index);
+        mByPlug.Insert(pair.mHostPlug, index);
         return index;
     }
     /// Room for that many pairs in all, taken at once; false, nothing changed, when memory
@@ -72,8 +140,8 @@ public:
     {
         try {
             mPairs.reserve(count);
-            mByProperty.reserve(count);
-            mByPlug.reserve(count);
+            mByProperty.Reserve(count);
+            mByPlug.Reserve(count);
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -84,41 +152,45 @@ public:
     /// The first pair of the property, or null.
     const ZelAM_PropertyPair* FindProperty(const zelsdk_2012_0::KZelProperty& property) const
     {
-        const auto found = mByProperty.find(KeyOf(property));
-        return found == mByProperty.end() ? nullptr : &mPairs[static_cast<size_t>(found->second)];
+        return At(mByProperty.Find(KeyOf(property)));
     }
     /// The first pair of the host plug, or null.
-    const ZelAM_PropertyPair* FindPlug(const KPlug* plug) const
-    {
-        const auto found = mByPlug.find(plug);
-        return found == mByPlug.end() ? nullptr : &mPairs[static_cast<size_t>(found->second)];
-    }
+    const ZelAM_PropertyPair* FindPlug(const KPlug* plug) const { return At(mByPlug.Find(plug)); }
     void Clear()
     {
         mPairs.clear();
-        mByProperty.clear();
-        mByPlug.clear();
+        mByProperty.Clear();
+        mByPlug.Clear();
     }
 
 private:
     // Properties are equal when they are the same id of the same page.
     typedef std::pair<const void*, int> PropertyKey;
+    static size_t Mix(uint64_t bits) { return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 20); }
     struct PropertyKeyHash
     {
         size_t operator()(const PropertyKey& key) const
         {
-            return std::hash<const void*>()(key.first) ^ (static_cast<size_t>(key.second) * 0x9E3779B97F4A7C15ull);
+            return Mix(reinterpret_cast<uintptr_t>(key.first) ^ (static_cast<uint64_t>(key.second) << 48));
         }
+    };
+    struct PlugHash
+    {
+        size_t operator()(const KPlug* plug) const { return Mix(reinterpret_cast<uintptr_t>(plug)); }
     };
     static PropertyKey KeyOf(const zelsdk_2012_0::KZelProperty& property)
     {
         const zelsdk_2012_0::KZelPropertyHandle& handle = property.GetPropertyHandle();
         return PropertyKey(handle.GetPage(), handle.GetId());
     }
+    const ZelAM_PropertyPair* At(int index) const
+    {
+        return index < 0 ? nullptr : &mPairs[static_cast<size_t>(index)];
+    }
 
     std::vector<ZelAM_PropertyPair> mPairs;
-    std::unordered_map<PropertyKey, int, PropertyKeyHash> mByProperty;
-    std::unordered_map<const KPlug*, int> mByPlug;
+    ZelAM_FirstIndex<PropertyKey, PropertyKeyHash> mByProperty;
+    ZelAM_FirstIndex<const KPlug*, PlugHash> mByPlug;
 };
 
 /// An ordered map with unique keys whose values are pointers; a null value means no

@@ -158,12 +158,11 @@ void CutDestinationsOf(KZelPropertyConnect* item, KZelFarEnd::Kind kind, const C
     }
 }
 
-/// Cuts the object's destination connections whose far end's owner passes cut.
+/// Cuts the destination connections of the items whose far end's owner passes cut.
 template <typename Cut>
-void CutDestinations(KZelObject* object, const Cut& cut)
+void CutDestinations(KZelPropertyConnect* const* items, size_t itemCount, const Cut& cut)
 {
-    const KArrayTemplate<KZelPropertyConnect*> items = ItemsOf(object);
-    for (int i = 0; i < items.GetCount(); ++i) {
+    for (size_t i = 0; i < itemCount; ++i) {
         // Most items lead only where the cut does not reach: one walk tells them.
         if (!AnyDestinationPasses(items[i], cut))
             continue;
@@ -195,13 +194,23 @@ public:
             Visit(root);
     }
 
-    /// Cuts what goes from what stays.
-    void CutLoose() const
+    /// Cuts what goes from what stays. The items kept while collecting still hold unless
+    /// connections changed since (a cut only removes connections, never an item).
+    void CutLoose(bool changedSince)
     {
         const auto stays = [this](KZelObject* object) { return !IsKilled(object); };
         const auto goes = [this](KZelObject* object) { return IsKilled(object); };
+        const auto cutFrom = [this, changedSince](KZelObject* object, const auto& cut) {
+            const Mark* mark = changedSince ? nullptr : mMarks.Find(object);
+            if (mark) {
+                CutDestinations(mItems.data() + mark->mFirstItem, mark->mItemCount, cut);
+                return;
+            }
+            const KArrayTemplate<KZelPropertyConnect*> items = ItemsOf(object);
+            CutDestinations(items.GetArray(), static_cast<size_t>(items.GetCount()), cut);
+        };
         for (KZelObject* root : mRoots)
-            CutDestinations(root, stays);
+            cutFrom(root, stays);
         // Reached but held from outside: they stay, without their ties to what goes.
         std::vector<KZelObject*> survivors;
         mMarks.ForEach([&survivors](const KZelObject* object, const Mark& mark) {
@@ -212,7 +221,7 @@ public:
             return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
         });
         for (KZelObject* survivor : survivors)
-            CutDestinations(survivor, goes);
+            cutFrom(survivor, goes);
     }
 
     const std::vector<KZelObject*>& Objects() const { return mOrder; }
@@ -758,16 +767,19 @@ void KZelScene::ForceKill()
         kill.Collect(this);
     // Characters and nodes keep records of each other beside their connections, also across
     // the scene's edge; the sweep frees without asking, so they let go while all still live.
+    bool charactersReset = false;
     for (KZelObject* object : kill.Objects()) {
-        if (KZelCharacter* character = KZelCheckedCast<KZelCharacter>(object))
+        if (KZelCharacter* character = KZelCheckedCast<KZelCharacter>(object)) {
             character->Reset();
+            charactersReset = true;
+        }
     }
     for (KZelObject* object : kill.Objects()) {
         if (KZelNode* node = KZelCheckedCast<KZelNode>(object))
             node->ClearCharacterSlots();
     }
     SetWipeMode(true);
-    kill.CutLoose();
+    kill.CutLoose(charactersReset);
     const std::vector<KZelObject*>& objects = kill.Objects();
     for (KZelObject* object : objects)
         object->WipeAllConnections();

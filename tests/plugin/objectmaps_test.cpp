@@ -18,6 +18,8 @@
 #include "support/scopedallocationhooks.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace sdk = zelsdk_2012_0;
 
@@ -134,6 +136,36 @@ TEST_F(PluginObjectMaps, AttributeAndPropertyPairsAreFoundBothWays)
     EXPECT_EQ(mPlugin.FindHostPlugOfProperty(node->FindProperty("Lcl Translation")), nullptr);
     // Case counts when the SDK property is looked for.
     EXPECT_FALSE(mPlugin.FindSdkProperty(node, host->PropertyCreate("weight", KDataTypeNumber::DataType, 0)).IsValid());
+}
+
+// Many pairs, on several pages and with ids repeated across them: each property and each host
+// plug finds its first pair, also when it was paired again later.
+TEST_F(PluginObjectMaps, ManyPropertyPairsEachFindTheirFirstPair)
+{
+    constexpr int kNodes = 7;
+    constexpr int kPerNode = 60;
+    KObject* host = Host("many");
+    std::vector<sdk::KZelProperty> properties;
+    std::vector<KProperty*> plugs;
+    for (int n = 0; n < kNodes; ++n) {
+        sdk::KZelNode* node = Node(("node" + std::to_string(n)).c_str());
+        for (int i = 0; i < kPerNode; ++i) {
+            const std::string name = "p" + std::to_string(i);
+            properties.push_back(sdk::KZelProperty::Create(node, sdk::DTDouble, name.c_str()));
+            plugs.push_back(host->PropertyCreate((name + "_" + std::to_string(n)).c_str(), KDataTypeNumber::DataType, 0));
+            mPlugin.RegisterPropertyPair(properties.back(), plugs.back());
+        }
+    }
+    // Paired again the other way round: the first pairs stay the ones found.
+    for (size_t i = 0; i + 1 < properties.size(); i += 2) {
+        mPlugin.RegisterPropertyPair(properties[i], plugs[i + 1]);
+        mPlugin.RegisterPropertyPair(properties[i + 1], plugs[i]);
+    }
+    for (size_t i = 0; i < properties.size(); ++i) {
+        ASSERT_EQ(mPlugin.FindHostPlugOfProperty(properties[i]), plugs[i]) << i;
+        ASSERT_EQ(mPlugin.FindPropertyOfHostPlug(plugs[i]), properties[i]) << i;
+    }
+    EXPECT_EQ(mPlugin.FindHostPlugOfProperty(Node("unpaired")->FindProperty("Lcl Translation")), nullptr);
 }
 
 TEST_F(PluginObjectMaps, PairedHostFlagsAndFolderMergeInformation)

@@ -1,5 +1,6 @@
 #include "../support/managerfixture.h"
 
+#include "assets/kzellibrary.h"
 #include "core/kzelperipheral.h"
 #include "geometry/kzelfiletexture.h"
 #include "geometry/kzelsurfacephong.h"
@@ -13,6 +14,7 @@
 #include "shading/kzelimplementation.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 using namespace zeltest;
@@ -71,6 +73,85 @@ TEST_F(DocumentTest, ObjectsMoveBetweenDocumentsOnlyThroughNull)
     for (KZelObject* o : {static_cast<KZelObject*>(object), follower, settled, static_cast<KZelObject*>(a),
                           static_cast<KZelObject*>(b), static_cast<KZelObject*>(c)})
         o->Destroy();
+}
+
+// Joining the same document again takes in what the object's properties took in since, from
+// any number of properties, in property order, and leaves its one connection to the document.
+TEST_F(DocumentTest, JoiningAgainTakesWhatManyPropertiesTookInSince)
+{
+    KZelDocument* document = KZelDocument::Create(mManager, "document");
+    KZelObject* object = KZelObject::Create(document, "object");
+    ASSERT_EQ(object->GetDocument(), document);
+    constexpr int kProperties = 40;
+    std::vector<KZelProperty> properties;
+    for (int i = 0; i < kProperties; ++i)
+        properties.push_back(KZelProperty::Create(object, DTDouble, ("p" + std::to_string(i)).c_str()));
+    std::vector<KZelObject*> sources(kProperties);
+    for (int i = kProperties - 1; i >= 0; --i) {
+        sources[i] = KZelObject::Create(mManager, ("source" + std::to_string(i)).c_str());
+        ASSERT_TRUE(properties[i].ConnectSrcObject(sources[i]));
+        EXPECT_EQ(sources[i]->GetDocument(), nullptr) << "a property's source waits for its owner to join";
+    }
+
+    object->SetDocument(document);
+    EXPECT_EQ(object->GetDstObjectCount(), 1);
+    std::vector<KZelObject*> taken;
+    for (int i = 0; i < document->GetSrcObjectCount(); ++i) {
+        KZelObject* member = document->GetSrcObject(i);
+        if (std::find(sources.begin(), sources.end(), member) != sources.end())
+            taken.push_back(member);
+    }
+    EXPECT_EQ(taken, sources);
+    for (KZelObject* source : sources)
+        source->Destroy();
+    object->Destroy();
+    document->Destroy();
+}
+
+// An object's document, scene and library are the first destination objects of those classes
+// in connection order, just as the class criteria lists them; a document's property, or a
+// document reached from one of the object's properties, is none of them.
+TEST_F(DocumentTest, DocumentSceneAndLibraryAreTheFirstDestinationsOfTheirClass)
+{
+    struct Case
+    {
+        const char* mName;
+        // Indexes into the targets below, in connection order; -1-i: the property of target i.
+        std::vector<int> mDestinations;
+        int mDocument, mScene, mLibrary; // -1: none
+    };
+    const Case cases[] = {
+        {"none", {}, -1, -1, -1},
+        {"plain object first", {0, 1}, 1, -1, -1},
+        {"a document's property only", {-1 - 1}, -1, -1, -1},
+        {"property before the document", {-1 - 2, 1}, 1, -1, -1},
+        {"library before scene", {3, 2}, 3, 2, 3},
+        {"scene before library", {0, 2, 3}, 2, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        KZelObject* targets[4] = {KZelObject::Create(mManager, "plain"), KZelDocument::Create(mManager, "document"),
+                                  KZelScene::Create(mManager, "scene"), KZelLibrary::Create(mManager, "library")};
+        KZelObject* object = KZelObject::Create(mManager, "object");
+        KZelProperty out = KZelProperty::Create(object, DTDouble, "out");
+        ASSERT_TRUE(out.ConnectDstObject(targets[1])) << "held from a property, not from the root";
+        for (const int d : c.mDestinations) {
+            if (d >= 0)
+                ASSERT_TRUE(object->ConnectDstObject(targets[d]));
+            else
+                ASSERT_TRUE(object->ConnectDstProperty(KZelProperty::Create(targets[-1 - d], DTDouble, "in")));
+        }
+        const auto expected = [&targets](int index) { return index < 0 ? nullptr : targets[index]; };
+        EXPECT_EQ(object->GetDocument(), expected(c.mDocument));
+        EXPECT_EQ(object->GetScene(), expected(c.mScene));
+        EXPECT_EQ(object->GetParentLibrary(), expected(c.mLibrary));
+        EXPECT_EQ(object->GetDocument(), object->GetDstObject(KZelDocument::ClassId, 0));
+        EXPECT_EQ(object->GetScene(), object->GetDstObject(KZelScene::ClassId, 0));
+        EXPECT_EQ(object->GetParentLibrary(), object->GetDstObject(KZelLibrary::ClassId, 0));
+        object->Destroy();
+        for (KZelObject* target : targets)
+            target->Destroy();
+    }
 }
 
 // What an object holds through its properties, nested ones too, joins the object's document

@@ -754,6 +754,45 @@ TEST_F(SceneTest, ForceKillTakesWhatOnlyTheSceneHoldsThroughAnyProperty)
     outside->Destroy();
 }
 
+// The scene's objects leave whatever stays without a tie to them, whether they lead to it from
+// their root or from a property, whether it was held from outside all along or only reached
+// through them, and also when characters let go of their records first.
+TEST_F(SceneTest, ForceKillLeavesWhatStaysWithoutTiesToWhatGoes)
+{
+    for (const bool withCharacter : {false, true}) {
+        SCOPED_TRACE(withCharacter ? "with a character" : "without characters");
+        KZelScene* scene = KZelScene::Create(mManager, "scene");
+        KZelNode* node = KZelNode::Create(scene, "node");
+        KZelNode* second = KZelNode::Create(scene, "second");
+        if (withCharacter)
+            ASSERT_NE(KZelCharacter::Create(scene, "character"), nullptr);
+        KZelObject* outside = KZelObject::Create(mManager, "outside");
+        KZelObject* owner = KZelObject::Create(mManager, "owner");
+        KZelProperty in = KZelProperty::Create(owner, DTDouble, "in");
+        KZelObject* shared = KZelObject::Create(mManager, "shared");
+        ASSERT_TRUE(node->ConnectDstObject(outside));
+        ASSERT_TRUE(node->LclTranslation.ConnectDstProperty(in));
+        ASSERT_TRUE(second->LclRotation.ConnectDstObject(outside));
+        ASSERT_TRUE(node->LclScaling.ConnectSrcObject(shared));
+        ASSERT_TRUE(outside->ConnectSrcObject(shared));
+        ASSERT_TRUE(shared->ConnectDstProperty(in));
+
+        scene->ForceKill();
+        ASSERT_EQ(outside->GetSrcObjectCount(), 1);
+        EXPECT_EQ(outside->GetSrcObject(0), shared);
+        EXPECT_EQ(outside->GetSrcPropertyCount(), 0);
+        ASSERT_EQ(in.GetSrcObjectCount(), 1);
+        EXPECT_EQ(in.GetSrcObject(0), shared);
+        EXPECT_EQ(in.GetSrcPropertyCount(), 0);
+        ASSERT_EQ(shared->GetDstObjectCount(), 1);
+        EXPECT_EQ(shared->GetDstObject(0), outside);
+        EXPECT_EQ(shared->GetDstPropertyCount(), 1);
+        shared->Destroy();
+        owner->Destroy();
+        outside->Destroy();
+    }
+}
+
 TEST(SceneMemory, ForceKillLeavesNothingAllocated)
 {
     CountingAllocator counting;

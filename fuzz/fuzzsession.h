@@ -39,25 +39,57 @@ inline void MakeEveryClassOnce(zelsdk_2012_0::KZelSdkManager& manager, bool keep
     before.DestroyOthers();
 }
 
+/// The class default of a class, when one is built.
+inline zelsdk_2012_0::KZelPropertyPage* ClassDefaultOf(const zelsdk_2012_0::kZelClassId& classId)
+{
+    const zelsdk_2012_0::KZelPropertyHandle* slot = classId.GetRootClassDefaultPropertyHandle();
+    return slot && slot->Valid() ? slot->GetPage() : nullptr;
+}
+
 /// Called before each input: the class defaults are then as a fresh process builds them.
 /// Building one is much of making an object, so they are kept from input to input, with no
 /// object in the manager; an input may change what a class default shares, though (a file's
 /// property adds enum strings or limits to a class property's info), and a kept default would
 /// carry that to the next input. After such an input (only then: most change nothing
-/// shared) every kept default is given back, so that those with no object left go, and made
-/// anew. True when they were made anew.
-inline bool PristineClassDefaults(zelsdk_2012_0::KZelSdkManager& manager)
+/// shared) each changed default is given back, so that it goes, and made anew. False when a
+/// changed default stays, held by an object the manager keeps between inputs: whoever made
+/// that object makes it anew, and asks again with again.
+inline bool PristineClassDefaults(zelsdk_2012_0::KZelSdkManager& manager, bool again = false)
 {
+    using zelsdk_2012_0::KZelObject;
     using zelsdk_2012_0::KZelPropertyPage;
+    using zelsdk_2012_0::kZelClassId;
     static bool kept = false;
     static unsigned int revision = 0;
-    if (kept && revision == KZelPropertyPage::GetClassDefaultRevision())
-        return false;
-    zelsdk_2012_0::KZelObject::ReleaseKeptClassDefaults();
-    MakeEveryClassOnce(manager, true);
-    kept = true;
+    if (kept && !again && revision == KZelPropertyPage::GetClassDefaultRevision())
+        return true;
+    bool pristine = true;
+    if (!kept) {
+        MakeEveryClassOnce(manager, true);
+        kept = true;
+    } else {
+        const zeltest::ObjectsAtStart before(manager);
+        for (kZelClassId id = manager.GetNextZelClass(kZelClassId()); id.IsValid(); id = manager.GetNextZelClass(id)) {
+            const KZelPropertyPage* page = ClassDefaultOf(id);
+            if (!page || !page->HasClassDefaultChanged())
+                continue;
+            KZelObject::ReleaseKeptClassDefault(id);
+            pristine = pristine && !ClassDefaultOf(id);
+        }
+        // Every class without a default once more (most have no creator), and the defaults
+        // of what they make along kept.
+        for (kZelClassId id = manager.GetNextZelClass(kZelClassId()); id.IsValid(); id = manager.GetNextZelClass(id)) {
+            if (!ClassDefaultOf(id))
+                manager.CreateNewObjectFromClassId(id, "");
+        }
+        for (int i = 0; i < manager.GetObjectCount(); ++i) {
+            if (const KZelObject* object = manager.GetObject(i))
+                KZelObject::KeepClassDefault(object->GetClassId());
+        }
+        before.DestroyOthers();
+    }
     revision = KZelPropertyPage::GetClassDefaultRevision();
-    return true;
+    return pristine;
 }
 
 /// One manager and one scratch folder for the whole run.
@@ -85,15 +117,17 @@ struct CheckSession : Session
 {
     CheckSession() : mCheck(new Check(*mManager)) {}
     /// As Session's; the check's own objects (its scene) keep their class defaults alive,
-    /// so when those are made anew the check is too.
+    /// so when one of those changed the check is made anew.
     void StartInput()
     {
         using zelsdk_2012_0::KZelPropertyPage;
         if (mCheckRevision == KZelPropertyPage::GetClassDefaultRevision())
             return;
-        mCheck.reset();
-        PristineClassDefaults(*mManager);
-        mCheck.reset(new Check(*mManager));
+        if (!PristineClassDefaults(*mManager) || !mCheck) {
+            mCheck.reset();
+            PristineClassDefaults(*mManager, true);
+            mCheck.reset(new Check(*mManager));
+        }
         mCheckRevision = KZelPropertyPage::GetClassDefaultRevision();
     }
     std::unique_ptr<Check> mCheck;

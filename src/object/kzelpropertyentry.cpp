@@ -86,7 +86,7 @@ KZelPropertyInfo::KZelPropertyInfo(const KZelStringSymbol& name, EZelType type, 
       mUserData(nullptr),
       mEnumList(nullptr),
       mMinMaxType(eZelTypeNone),
-      mClassDefault(false)
+      mClassDefault(nullptr)
 {
 }
 
@@ -160,7 +160,7 @@ const char* KZelPropertyInfo::GetLabel() const
 void KZelPropertyInfo::Changed() const
 {
     if (mClassDefault)
-        KZelPropertyPage::ReviseClassDefaults();
+        mClassDefault->ClassDefaultChanged();
 }
 
 void KZelPropertyInfo::SetLabel(const char* label)
@@ -386,8 +386,8 @@ KZelPropertyConnect* KZelPropertyConnect::Create(KZelPropertyPage* page, int pro
     if (!memory)
         return nullptr;
     // A class default that gains a connection point may be connected through it.
-    if (page && page->IsClassDefault())
-        KZelPropertyPage::ReviseClassDefaults();
+    if (page)
+        page->ClassDefaultChanged();
     return new (memory) KZelPropertyConnect(page, propertyId);
 }
 

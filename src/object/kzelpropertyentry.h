@@ -127,10 +127,10 @@ public:
     void* GetUserData() const { return mUserData; }
     void SetUserData(void* data);
 
-    /// From now on the info is a class default's: every change to it moves the class
-    /// defaults' revision (KZelPropertyPage::GetClassDefaultRevision).
-    void ShareAsClassDefault() { mClassDefault = true; }
-    bool IsClassDefault() const { return mClassDefault; }
+    /// From now on the info is the class default's on page (null: no longer): every change
+    /// to it is a change of that class default (KZelPropertyPage::ClassDefaultChanged).
+    void ShareAsClassDefault(KZelPropertyPage* page) { mClassDefault = page; }
+    KZelPropertyPage* GetClassDefault() const { return mClassDefault; }
 
     // Limits hold one value of the property's type each, converted on every get and set.
     bool HasMinMax(eValueIndex index) const;
@@ -171,7 +171,7 @@ private:
     void* mUserData;
     KStringList* mEnumList;
     EZelType mMinMaxType; // the type the limit values were made with
-    bool mClassDefault;
+    KZelPropertyPage* mClassDefault;
 };
 
 /// A property's current value: one value of a fixed type. Shared and counted as the info is.

@@ -58,7 +58,7 @@ void KZelPropertyPage::ShareAsClassDefault()
     const KZelPropertyInfo* none = nullptr;
     for (const KZelPropertyEntryMap::RecordType* record = mEntryMap.Minimum(); record; record = record->Successor()) {
         if (KZelPropertyInfo* info = record->GetValue()->Get(none))
-            info->ShareAsClassDefault();
+            info->ShareAsClassDefault(this);
     }
 }
 
@@ -79,7 +79,8 @@ KZelPropertyPage::KZelPropertyPage(KZelPropertyPage* instanceOf)
       mIdGenerator(nullptr),
       mNameCacheRevision(0),
       mNameCacheComplete(true),
-      mClassDefault(false)
+      mClassDefault(false),
+      mClassDefaultChanged(false)
 {
     if (!instanceOf) {
         mIdGenerator = KZelPropertyIdGenerator::Create();
@@ -145,6 +146,14 @@ void KZelPropertyPage::Destroy()
 
 KZelPropertyPage::~KZelPropertyPage()
 {
+    // The infos that outlive a class default (in its detached instances) are no longer one's.
+    const KZelPropertyInfo* none = nullptr;
+    for (const KZelPropertyEntryMap::RecordType* record = mClassDefault ? mEntryMap.Minimum() : nullptr; record;
+         record = record->Successor()) {
+        KZelPropertyInfo* info = record->GetValue()->Get(none);
+        if (info && info->GetClassDefault() == this)
+            info->ShareAsClassDefault(nullptr);
+    }
     for (int i = 0; i < mInstances.GetCount(); ++i)
         DetachInstance(mInstances[i]);
     mEntryMap.Clear();
@@ -392,8 +401,8 @@ int KZelPropertyPage::AddItems(int parentId, KZelPropertyInfo* info, KZelPropert
     flags.ModifyFlags(ZelPropertyFlags::eZelPropertyFlagsAll, false);
     entry->Set(flags);
     if (mClassDefault) {
-        info->ShareAsClassDefault();
-        ReviseClassDefaults();
+        info->ShareAsClassDefault(this);
+        ClassDefaultChanged();
     }
     const bool cached = mCreateOrFindScope != 0;
     if (cached)

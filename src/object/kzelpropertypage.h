@@ -179,12 +179,21 @@ public:
     /// The page, built, becomes a class default, and so do the infos it holds now or later.
     void ShareAsClassDefault();
     bool IsClassDefault() const { return mClassDefault; }
-    /// Moves on whenever anything a class default holds changes: an info it shares (label,
-    /// user data and tag, limits, enum strings), its own entries, values and flags, the
-    /// properties it holds, its connections. Changes through an object to its own items,
-    /// and building a class default, leave it alone. Process-wide.
+    /// Something the class default holds changed: an info it shares (label, user data and
+    /// tag, limits, enum strings), its own entries, values and flags, the properties it
+    /// holds, its connections. Changes through an object to its own items, and building a
+    /// class default, are none. Nothing for a page that is no class default.
+    void ClassDefaultChanged() const
+    {
+        if (mClassDefault) {
+            mClassDefaultChanged.store(true, std::memory_order_relaxed);
+            ReviseClassDefaults();
+        }
+    }
+    /// Whether the class default changed since it was built.
+    bool HasClassDefaultChanged() const { return mClassDefaultChanged.load(std::memory_order_relaxed); }
+    /// Moves on whenever any class default changes. Process-wide.
     static unsigned int GetClassDefaultRevision();
-    static void ReviseClassDefaults();
 
 private:
     typedef KZelPropertyEntryTable KZelPropertyEntryMap;
@@ -249,11 +258,7 @@ private:
     KZelPropertyFlags* FindFlags(int id, KZelPropertyPage** page = nullptr) const;
     /// This page's own flags word of id, masks and values; 0 without one.
     uint32_t OwnFlagsWord(int id) const;
-    void ClassDefaultChanged() const
-    {
-        if (mClassDefault)
-            ReviseClassDefaults();
-    }
+    static void ReviseClassDefaults();
     bool ModifyOwnFlags(int id, eZelPropertyFlags flags, bool value, bool checkReferences);
     bool SetOwnFlagsInheritType(KZelInheritType state, eZelPropertyFlags flags, int id);
     KZelPropertyConnect* FindOwnConnect(int id) const;
@@ -280,6 +285,8 @@ private:
     mutable unsigned int mNameCacheRevision; // the family revision the cache was filled at
     mutable bool mNameCacheComplete;         // false when a name could not be stored
     bool mClassDefault;
+    // Changes may come through the objects of any thread.
+    mutable std::atomic<bool> mClassDefaultChanged;
 };
 
 template <typename T>

@@ -253,7 +253,7 @@ bool KZelPropertyPage::ModifyFlags(int id, eZelPropertyFlags flags, bool value, 
     const uint32_t before = OwnFlagsWord(id);
     const bool done = ModifyOwnFlags(id, flags, value, checkReferences);
     if (OwnFlagsWord(id) != before)
-        ReviseClassDefaults();
+        ClassDefaultChanged();
     return done;
 }
 
@@ -302,7 +302,7 @@ bool KZelPropertyPage::SetFlagsInheritType(KZelInheritType state, eZelPropertyFl
     const uint32_t before = OwnFlagsWord(id);
     const bool done = SetOwnFlagsInheritType(state, flags, id);
     if (OwnFlagsWord(id) != before)
-        ReviseClassDefaults();
+        ClassDefaultChanged();
     return done;
 }
 
@@ -368,7 +368,7 @@ void KZelPropertyPage::PushPropertiesToParentInstance()
     // Pushed to a class default after it was built: what moved up is shared from now on.
     if (target->mClassDefault) {
         target->ShareAsClassDefault();
-        ReviseClassDefaults();
+        target->ClassDefaultChanged();
     }
 }
 

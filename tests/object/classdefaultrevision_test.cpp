@@ -38,7 +38,8 @@ protected:
         ASSERT_NE(mManager, nullptr);
         mFirst = KZelCamera::Create(mManager, "First");
         mCamera = KZelCamera::Create(mManager, "Camera");
-        ASSERT_TRUE(mFirst && mCamera);
+        mNode = KZelNode::Create(mManager, "Node");
+        ASSERT_TRUE(mFirst && mCamera && mNode);
     }
     void TearDown() override
     {
@@ -54,7 +55,13 @@ protected:
     KZelSdkManager* mManager = nullptr;
     KZelCamera* mFirst = nullptr;
     KZelCamera* mCamera = nullptr;
+    KZelNode* mNode = nullptr;
 };
+
+const KZelPropertyPage* DefaultPage(const KZelObject& object)
+{
+    return object.GetClassRootProperty().GetPropertyHandle().GetPage();
+}
 
 TEST_F(ClassDefaultRevisionTest, EveryChangeToWhatTheDefaultHoldsMovesIt)
 {
@@ -103,8 +110,11 @@ TEST_F(ClassDefaultRevisionTest, EveryChangeToWhatTheDefaultHoldsMovesIt)
         mFirst = KZelCamera::Create(mManager, "First");
         mCamera = KZelCamera::Create(mManager, "Camera");
         const unsigned int before = Revision();
+        EXPECT_FALSE(DefaultPage(*mCamera)->HasClassDefaultChanged());
         one.mChange(*mCamera, mCamera->GetClassRootProperty());
         EXPECT_NE(Revision(), before);
+        EXPECT_TRUE(DefaultPage(*mCamera)->HasClassDefaultChanged());
+        EXPECT_FALSE(DefaultPage(*mNode)->HasClassDefaultChanged());
     }
 }
 
@@ -134,6 +144,7 @@ TEST_F(ClassDefaultRevisionTest, AnObjectsOwnChangesLeaveItAlone)
     own.Destroy();
     third->Destroy();
     EXPECT_EQ(Revision(), before);
+    EXPECT_FALSE(DefaultPage(*mCamera)->HasClassDefaultChanged());
 }
 
 TEST(ClassDefaultRevision, BuildingObjectsOfEveryClassLeavesItAlone)

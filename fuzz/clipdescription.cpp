@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // of every class and a first clip, what they keep for the process is no input's memory. It
     // goes at exit, before the statics it uses (registered once it exists).
     if (zelsdk_2012_0::KZelSdkManager* manager = ZelAM_GetSdkManager())
-        zelfuzz::MakeEveryClassOnce(*manager);
+        zelfuzz::PristineClassDefaults(*manager);
     KZelMotionClip("fuzz").Destroy(0);
     std::atexit([] { ZelAM_ReleaseSdkManager(); });
     return 0;
@@ -44,6 +44,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace zelsdk_2012_0;
+    if (KZelSdkManager* manager = ZelAM_GetSdkManager())
+        zelfuzz::PristineClassDefaults(*manager);
     // The host's logs and registries start empty for each input, as for each test.
     KHost_Reset();
     KLib_SetUserDirectory(Home().c_str());

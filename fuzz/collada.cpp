@@ -13,12 +13,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The manager keeps its user notification once made: made here, it is no input's memory.
     zelsdk_2012_0::KZelUserNotification::Create(zelfuzz::Once<zelfuzz::Session>().mManager, "", "");
+    zelfuzz::Once<zelfuzz::Session>().StartInput();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     auto& session = zelfuzz::Once<zelfuzz::Session>();
+    session.StartInput();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string broken = zeltest::BrokenColladaPromise(*session.mManager, session.mFolder.Path(), bytes);
     zelfuzz::Check(broken.empty(), broken);

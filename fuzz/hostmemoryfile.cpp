@@ -7,12 +7,14 @@
 
 #include "fuzzhost.h"
 #include "fuzzinput.h"
+#include "fuzzsession.h"
 
 #include <string>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     zelfuzz::HostPlugin("zelfuzz-host-");
+    zelfuzz::PristineClassDefaults(*ZelAM_GetSdkManager());
     KHost_Reset();
     return 0;
 }
@@ -20,6 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ZelAM& plugin = zelfuzz::HostPlugin("zelfuzz-host-");
+    zelfuzz::PristineClassDefaults(*ZelAM_GetSdkManager());
     const std::string broken =
         zeltest::HostMemoryFilePromiseBroken(plugin, std::string(reinterpret_cast<const char*>(data), size));
     zelfuzz::Check(broken.empty(), broken);

@@ -13,13 +13,14 @@ using Run = zelfuzz::CheckSession<zeltest::Zel6ReadCheck>;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    zelfuzz::Once<Run>();
+    zelfuzz::Once<Run>().StartInput();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     auto& session = zelfuzz::Once<Run>();
+    session.StartInput();
     // Odd sizes also bake layered channels, so that road meets the same bytes.
     session.mCheck->SetNativeOption("Merge_Layer_and_Timewarp", size % 2 == 1);
     const std::string broken = session.mCheck->Run(std::string(reinterpret_cast<const char*>(data), size));

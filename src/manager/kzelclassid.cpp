@@ -3,6 +3,7 @@
 #include "core/kstring.h"
 #include "core/kzelmemoryallocator.h"
 #include "object/kzelcriteria.h"
+#include "object/kzelobject.h"
 #include "object/kzelpropertyhandle.h"
 
 #include <atomic>
@@ -43,8 +44,9 @@ void kZelClassId::Destroy()
 {
     if (!mClassInfo)
         return;
-    // Queries on the class must not outlive its record.
+    // Queries on the class must not outlive its record, nor a class default kept for it.
     KZelCriteria::ForgetClass(*this);
+    KZelObject::ReleaseKeptClassDefault(*this);
     mClassInfo->~KZelClassIdInfo();
     ZelSdkFree(mClassInfo);
     mClassInfo = nullptr;

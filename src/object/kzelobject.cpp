@@ -9,10 +9,12 @@
 #include "scene/kname.h"
 #include "shading/kzelimplementation.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -22,6 +24,26 @@ namespace {
 
 /// Ids are handed out from 0 to every object of the process, whatever its manager.
 std::atomic<uint64_t> sNextUniqueId{0};
+
+/// The classes whose defaults are kept; guarded by the process lock, and never destroyed, as
+/// classes may go while the process exits.
+std::vector<kZelClassId>& KeptClassDefaults()
+{
+    static std::vector<kZelClassId>* kept = new std::vector<kZelClassId>;
+    return *kept;
+}
+
+/// One instance of the class fewer; the class default goes with the last one.
+void ReleaseClassInstance(const kZelClassId& classId)
+{
+    if (classId.ClassInstanceDecRef() != 0)
+        return;
+    if (KZelPropertyHandle* slot = classId.GetRootClassDefaultPropertyHandle()) {
+        KZelPropertyBindings::ForgetClassDefault(slot->GetPage());
+        slot->Destroy();
+        *slot = KZelPropertyHandle();
+    }
+}
 
 struct KZelUserDataEntry
 {
@@ -155,6 +177,43 @@ void KZelObject::Construct(const KZelObject* from)
     root.EndCreateOrFindProperty();
     if (constructed && forceSet)
         root.PushPropertiesToParentInstance();
+    if (forceSet)
+        classRoot.GetPropertyHandle().GetPage()->ShareAsClassDefault();
+}
+
+bool KZelObject::KeepClassDefault(const kZelClassId& classId)
+{
+    std::lock_guard<std::recursive_mutex> guard(KZelSdkManager::ProcessLock());
+    const KZelPropertyHandle* slot = classId.GetRootClassDefaultPropertyHandle();
+    if (!slot || !slot->Valid())
+        return false;
+    std::vector<kZelClassId>& kept = KeptClassDefaults();
+    if (std::find(kept.begin(), kept.end(), classId) != kept.end())
+        return true;
+    kept.push_back(classId);
+    // Counted as an instance, the default outlives the class's objects.
+    classId.ClassInstanceIncRef();
+    return true;
+}
+
+void KZelObject::ReleaseKeptClassDefaults()
+{
+    std::lock_guard<std::recursive_mutex> guard(KZelSdkManager::ProcessLock());
+    std::vector<kZelClassId> kept;
+    kept.swap(KeptClassDefaults());
+    for (const kZelClassId& classId : kept)
+        ReleaseClassInstance(classId);
+}
+
+void KZelObject::ReleaseKeptClassDefault(const kZelClassId& classId)
+{
+    std::lock_guard<std::recursive_mutex> guard(KZelSdkManager::ProcessLock());
+    std::vector<kZelClassId>& kept = KeptClassDefaults();
+    const auto found = std::find(kept.begin(), kept.end(), classId);
+    if (found == kept.end())
+        return;
+    kept.erase(found);
+    ReleaseClassInstance(classId);
 }
 
 void KZelObject::DestroySourceObjects(bool recursive, bool dependents)
@@ -229,14 +288,7 @@ void KZelObject::Release()
         root.Destroy();
         mRootProperty = KZelProperty();
 
-        const kZelClassId classId = GetClassId();
-        if (classId.ClassInstanceDecRef() == 0) {
-            if (KZelPropertyHandle* slot = classId.GetRootClassDefaultPropertyHandle()) {
-                KZelPropertyBindings::ForgetClassDefault(slot->GetPage());
-                slot->Destroy();
-                *slot = KZelPropertyHandle();
-            }
-        }
+        ReleaseClassInstance(GetClassId());
     }
     mData->~KZelObjectData();
     ZelSdkFree(mData);

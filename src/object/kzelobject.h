@@ -95,6 +95,18 @@ public:
     /// waiting for them: for walks that read many objects' classes and names together.
     void PrefetchClassAndName() const;
 
+    // A class default goes with the last object of its class. A caller that makes objects of
+    // a class again and again may keep it alive in between (and must watch
+    // KZelPropertyPage::GetClassDefaultRevision, since a kept default keeps what is changed
+    // in it).
+    /// Keeps the class's default while the class lives; false when it has none now. A class
+    /// is kept once however often it is asked.
+    static bool KeepClassDefault(const kZelClassId& classId);
+    /// Gives every kept class default back: those of classes without objects go.
+    static void ReleaseKeptClassDefaults();
+    /// Gives the class's default back if it is kept; the class record calls it as it goes.
+    static void ReleaseKeptClassDefault(const kZelClassId& classId);
+
     // Names. A null name is "". The namespace separator is the caller's.
     const char* GetName() const;
     void SetName(const char* name);

@@ -85,7 +85,8 @@ KZelPropertyInfo::KZelPropertyInfo(const KZelStringSymbol& name, EZelType type, 
       mMinMaxValue{},
       mUserData(nullptr),
       mEnumList(nullptr),
-      mMinMaxType(eZelTypeNone)
+      mMinMaxType(eZelTypeNone),
+      mClassDefault(nullptr)
 {
 }
 
@@ -156,7 +157,36 @@ const char* KZelPropertyInfo::GetLabel() const
     return label ? label : "";
 }
 
-void KZelPropertyInfo::SetLabel(const char* label) { mLabel = KZelStringSymbol(label); }
+void KZelPropertyInfo::Changed() const
+{
+    if (mClassDefault)
+        mClassDefault->ClassDefaultChanged();
+}
+
+void KZelPropertyInfo::SetLabel(const char* label)
+{
+    const KZelStringSymbol symbol(label);
+    if (symbol == mLabel)
+        return;
+    mLabel = symbol;
+    Changed();
+}
+
+void KZelPropertyInfo::SetUserTag(int tag)
+{
+    if (tag == mUserTag)
+        return;
+    mUserTag = tag;
+    Changed();
+}
+
+void KZelPropertyInfo::SetUserData(void* data)
+{
+    if (data == mUserData)
+        return;
+    mUserData = data;
+    Changed();
+}
 
 bool KZelPropertyInfo::HasMinMax(eValueIndex index) const
 {
@@ -180,11 +210,15 @@ bool KZelPropertyInfo::SetExistingLimit(void* limit, const void* value, EZelType
     const bool onStack = mMinMaxType >= 0 && mMinMaxType < kZelTypeCount && zelTypeSizes[mMinMaxType] <= sizeof(room) &&
                          zelConstructAt(mMinMaxType, room);
     void* converted = onStack ? static_cast<void*>(room) : zelCreate(mMinMaxType);
-    if (!converted)
+    if (!converted) {
+        Changed();
         return zelConvert(limit, mMinMaxType, value, valueType);
+    }
     bool done = zelConvert(converted, mMinMaxType, value, valueType);
-    if (done && !zelIsEqual(limit, converted, mMinMaxType))
+    if (done && !zelIsEqual(limit, converted, mMinMaxType)) {
+        Changed();
         done = zelConvert(limit, mMinMaxType, converted, mMinMaxType);
+    }
     if (onStack)
         zelDestructAt(mMinMaxType, converted);
     else
@@ -213,6 +247,7 @@ bool KZelPropertyInfo::SetMinMax(eValueIndex index, const void* value, EZelType 
     }
     mMinMaxType = type;
     mMinMaxValue[index] = limit;
+    Changed();
     return true;
 }
 
@@ -232,15 +267,23 @@ int KZelPropertyInfo::AddEnumValue(const char* text)
     KStringList* list = GetOrCreateEnumList();
     if (!list || list->FindIndex(text) >= 0)
         return -1;
-    return list->Add(text);
+    const int index = list->Add(text);
+    if (index >= 0)
+        Changed();
+    return index;
 }
 
 void KZelPropertyInfo::InsertEnumValue(int index, const char* text)
 {
     if (!IsEnum() || !text)
         return;
-    if (KStringList* list = GetOrCreateEnumList())
-        list->InsertAt(index, text);
+    KStringList* list = GetOrCreateEnumList();
+    if (!list)
+        return;
+    const int count = list->GetCount();
+    list->InsertAt(index, text);
+    if (list->GetCount() != count)
+        Changed();
 }
 
 int KZelPropertyInfo::GetEnumCount() const { return mEnumList ? mEnumList->GetCount() : 0; }
@@ -249,16 +292,27 @@ void KZelPropertyInfo::SetEnumValue(int index, const char* text)
 {
     if (!IsEnum() || !text)
         return;
-    if (KStringList* list = GetOrCreateEnumList())
-        list->SetStringAt(index, text);
+    KStringList* list = GetOrCreateEnumList();
+    if (!list)
+        return;
+    const char* held = list->GetStringAt(index);
+    if (held && std::strcmp(held, text) == 0)
+        return;
+    if (list->SetStringAt(index, text))
+        Changed();
 }
 
 void KZelPropertyInfo::RemoveEnumValue(int index)
 {
     if (!IsEnum())
         return;
-    if (KStringList* list = GetOrCreateEnumList())
-        list->RemoveAt(index);
+    KStringList* list = GetOrCreateEnumList();
+    if (!list)
+        return;
+    const int count = list->GetCount();
+    list->RemoveAt(index);
+    if (list->GetCount() != count)
+        Changed();
 }
 
 const char* KZelPropertyInfo::GetEnumValue(int index) const
@@ -329,7 +383,12 @@ KZelPropertyConnect::KZelPropertyConnect(KZelPropertyPage* page, int propertyId)
 KZelPropertyConnect* KZelPropertyConnect::Create(KZelPropertyPage* page, int propertyId)
 {
     void* memory = ZelSdkMalloc(sizeof(KZelPropertyConnect));
-    return memory ? new (memory) KZelPropertyConnect(page, propertyId) : nullptr;
+    if (!memory)
+        return nullptr;
+    // A class default that gains a connection point may be connected through it.
+    if (page)
+        page->ClassDefaultChanged();
+    return new (memory) KZelPropertyConnect(page, propertyId);
 }
 
 KZelPropertyConnect* KZelPropertyConnect::FromPoint(KZelConnectionPoint* point)

@@ -123,9 +123,14 @@ public:
     const char* GetLabel() const;
     void SetLabel(const char* label);
     int GetUserTag() const { return mUserTag; }
-    void SetUserTag(int tag) { mUserTag = tag; }
+    void SetUserTag(int tag);
     void* GetUserData() const { return mUserData; }
-    void SetUserData(void* data) { mUserData = data; }
+    void SetUserData(void* data);
+
+    /// From now on the info is the class default's on page (null: no longer): every change
+    /// to it is a change of that class default (KZelPropertyPage::ClassDefaultChanged).
+    void ShareAsClassDefault(KZelPropertyPage* page) { mClassDefault = page; }
+    KZelPropertyPage* GetClassDefault() const { return mClassDefault; }
 
     // Limits hold one value of the property's type each, converted on every get and set.
     bool HasMinMax(eValueIndex index) const;
@@ -154,6 +159,7 @@ private:
     bool IsEnum() const { return GetType() == eZelTypeEnum; }
     KStringList* GetOrCreateEnumList();
     bool SetExistingLimit(void* limit, const void* value, EZelType valueType);
+    void Changed() const;
 
     int mRefCount;
     KZelStringSymbol mName;
@@ -165,6 +171,7 @@ private:
     void* mUserData;
     KStringList* mEnumList;
     EZelType mMinMaxType; // the type the limit values were made with
+    KZelPropertyPage* mClassDefault;
 };
 
 /// A property's current value: one value of a fixed type. Shared and counted as the info is.

@@ -44,7 +44,30 @@ std::mutex& SharedNameIndexLock()
     return *lock;
 }
 
+std::atomic<unsigned int> gClassDefaultRevision(0);
+
 } // namespace
+
+unsigned int KZelPropertyPage::GetClassDefaultRevision() { return gClassDefaultRevision.load(std::memory_order_relaxed); }
+
+void KZelPropertyPage::ReviseClassDefaults() { gClassDefaultRevision.fetch_add(1, std::memory_order_relaxed); }
+
+void KZelPropertyPage::ShareAsClassDefault()
+{
+    mClassDefault = true;
+    const KZelPropertyInfo* none = nullptr;
+    for (const KZelPropertyEntryMap::RecordType* record = mEntryMap.Minimum(); record; record = record->Successor()) {
+        if (KZelPropertyInfo* info = record->GetValue()->Get(none))
+            info->ShareAsClassDefault(this);
+    }
+}
+
+void KZelPropertyPage::SetDataPtr(void* data)
+{
+    if (data != mDataPtr)
+        ClassDefaultChanged();
+    mDataPtr = data;
+}
 
 KZelPropertyPage::KZelPropertyPage(KZelPropertyPage* instanceOf)
     : mInstanceOf(nullptr),
@@ -55,7 +78,9 @@ KZelPropertyPage::KZelPropertyPage(KZelPropertyPage* instanceOf)
       mOwnRevision(0),
       mIdGenerator(nullptr),
       mNameCacheRevision(0),
-      mNameCacheComplete(true)
+      mNameCacheComplete(true),
+      mClassDefault(false),
+      mClassDefaultChanged(false)
 {
     if (!instanceOf) {
         mIdGenerator = KZelPropertyIdGenerator::Create();
@@ -121,6 +146,14 @@ void KZelPropertyPage::Destroy()
 
 KZelPropertyPage::~KZelPropertyPage()
 {
+    // The infos that outlive a class default (in its detached instances) are no longer one's.
+    const KZelPropertyInfo* none = nullptr;
+    for (const KZelPropertyEntryMap::RecordType* record = mClassDefault ? mEntryMap.Minimum() : nullptr; record;
+         record = record->Successor()) {
+        KZelPropertyInfo* info = record->GetValue()->Get(none);
+        if (info && info->GetClassDefault() == this)
+            info->ShareAsClassDefault(nullptr);
+    }
     for (int i = 0; i < mInstances.GetCount(); ++i)
         DetachInstance(mInstances[i]);
     mEntryMap.Clear();
@@ -226,11 +259,13 @@ int KZelPropertyPage::GetMinimumPropertyId(int id, bool useNext) const
 
 KZelPropertyEntry* KZelPropertyPage::InsertEntry(int id, int parentId)
 {
+    ClassDefaultChanged();
     return mEntryMap.Emplace(id, parentId, nullptr, nullptr, nullptr);
 }
 
 void KZelPropertyPage::EraseEntry(int id)
 {
+    ClassDefaultChanged();
     // Out of the table before it goes, so nothing its destruction sets off can reach it.
     mEntryMap.Erase(id);
 }
@@ -365,6 +400,10 @@ int KZelPropertyPage::AddItems(int parentId, KZelPropertyInfo* info, KZelPropert
     KZelPropertyFlags flags;
     flags.ModifyFlags(ZelPropertyFlags::eZelPropertyFlagsAll, false);
     entry->Set(flags);
+    if (mClassDefault) {
+        info->ShareAsClassDefault(this);
+        ClassDefaultChanged();
+    }
     const bool cached = mCreateOrFindScope != 0;
     if (cached)
         CacheName(parentId, info, id);

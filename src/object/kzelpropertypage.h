@@ -34,7 +34,7 @@ public:
     void Destroy();
 
     bool Is(const KZelPropertyPage* other) const { return this == other; }
-    void SetDataPtr(void* data) { mDataPtr = data; }
+    void SetDataPtr(void* data);
     void* GetDataPtr() const { return mDataPtr; }
     /// Starts fetching the line that GetDataPtr reads, without waiting for it.
     void PrefetchDataPtr() const { __builtin_prefetch(&mDataPtr); }
@@ -175,6 +175,28 @@ public:
     /// Removes this page's own entry for id (children stay); false when this page holds none.
     bool RemoveProperty(int id);
 
+    // Class defaults. Their pages and infos are shared by every object of their class, in
+    // every manager: whoever keeps one alive between uses can tell whether it is still as
+    // it was built.
+    /// The page, built, becomes a class default, and so do the infos it holds now or later.
+    void ShareAsClassDefault();
+    bool IsClassDefault() const { return mClassDefault; }
+    /// Something the class default holds changed: an info it shares (label, user data and
+    /// tag, limits, enum strings), its own entries, values and flags, the properties it
+    /// holds, its connections. Changes through an object to its own items, and building a
+    /// class default, are none. Nothing for a page that is no class default.
+    void ClassDefaultChanged() const
+    {
+        if (mClassDefault) {
+            mClassDefaultChanged.store(true, std::memory_order_relaxed);
+            ReviseClassDefaults();
+        }
+    }
+    /// Whether the class default changed since it was built.
+    bool HasClassDefaultChanged() const { return mClassDefaultChanged.load(std::memory_order_relaxed); }
+    /// Moves on whenever any class default changes. Process-wide.
+    static unsigned int GetClassDefaultRevision();
+
 private:
     typedef KZelPropertyEntryTable KZelPropertyEntryMap;
 
@@ -236,6 +258,11 @@ private:
     bool HasName(const KZelPropertyInfo* info, const char* name, bool caseSensitive) const;
 
     KZelPropertyFlags* FindFlags(int id, KZelPropertyPage** page = nullptr) const;
+    /// This page's own flags word of id, masks and values; 0 without one.
+    uint32_t OwnFlagsWord(int id) const;
+    static void ReviseClassDefaults();
+    bool ModifyOwnFlags(int id, eZelPropertyFlags flags, bool value, bool checkReferences);
+    bool SetOwnFlagsInheritType(KZelInheritType state, eZelPropertyFlags flags, int id);
     KZelPropertyConnect* FindOwnConnect(int id) const;
     KZelPropertyConnect* MakeOwnConnect(int id);
 
@@ -259,6 +286,9 @@ private:
     KZelPropertyIdGenerator* mIdGenerator;
     mutable unsigned int mNameCacheRevision; // the family revision the cache was filled at
     mutable bool mNameCacheComplete;         // false when a name could not be stored
+    bool mClassDefault;
+    // Changes may come through the objects of any thread.
+    mutable std::atomic<bool> mClassDefaultChanged;
 };
 
 template <typename T>

@@ -35,7 +35,11 @@ bool KZelPropertyPage::ConnectSrc(int id, KZelPropertyPage* srcPage, int srcId, 
         return false;
     KZelPropertyConnect* destination = MakeOwnConnect(id);
     KZelPropertyConnect* source = srcPage->MakeOwnConnect(srcId);
-    return destination && source && destination->ConnectSrc(source, type);
+    if (!destination || !source)
+        return false;
+    ClassDefaultChanged();
+    srcPage->ClassDefaultChanged();
+    return destination->ConnectSrc(source, type);
 }
 
 bool KZelPropertyPage::ConnectDst(int id, KZelPropertyPage* dstPage, int dstId, kZelConnectionType type)
@@ -47,7 +51,11 @@ bool KZelPropertyPage::DisconnectSrc(int id, KZelPropertyPage* srcPage, int srcI
 {
     KZelPropertyConnect* destination = FindOwnConnect(id);
     KZelPropertyConnect* source = srcPage ? srcPage->FindOwnConnect(srcId) : nullptr;
-    return destination && source && destination->DisconnectSrc(source);
+    if (!destination || !source)
+        return false;
+    ClassDefaultChanged();
+    srcPage->ClassDefaultChanged();
+    return destination->DisconnectSrc(source);
 }
 
 bool KZelPropertyPage::DisconnectDst(int id, KZelPropertyPage* dstPage, int dstId)
@@ -58,7 +66,10 @@ bool KZelPropertyPage::DisconnectDst(int id, KZelPropertyPage* dstPage, int dstI
 bool KZelPropertyPage::MoveSrc(int id, int from, int to)
 {
     KZelPropertyConnect* destination = FindOwnConnect(id);
-    return destination && destination->GetConnectionPoint().MoveSrcAt(from, to);
+    if (!destination)
+        return false;
+    ClassDefaultChanged();
+    return destination->GetConnectionPoint().MoveSrcAt(from, to);
 }
 
 bool KZelPropertyPage::IsConnectedSrc(int id, KZelPropertyPage* srcPage, int srcId) const
@@ -140,8 +151,10 @@ void KZelPropertyPage::ClearConnectCache(int id)
 
 void KZelPropertyPage::WipeAllConnections(int id)
 {
-    if (KZelPropertyConnect* connect = FindOwnConnect(id))
+    if (KZelPropertyConnect* connect = FindOwnConnect(id)) {
+        ClassDefaultChanged();
         connect->WipeAllConnections();
+    }
 }
 
 } // namespace zelsdk_2012_0

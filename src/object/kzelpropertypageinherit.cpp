@@ -94,6 +94,7 @@ T* KZelPropertyPage::ChangePropertyItemState(int id, KZelInheritType state)
         return nullptr;
     if (state == eZelInherited && !(mInstanceOf && mInstanceOf->FindPropertyItem<T>(id)))
         return nullptr;
+    ClassDefaultChanged();
     KZelPropertyEntry* entry = GetPropertyEntry(id);
     entry->Set(static_cast<T*>(nullptr));
     if (entry->IsEmpty())
@@ -119,6 +120,7 @@ KZelPropertyFlags* KZelPropertyPage::ChangePropertyItemState<KZelPropertyFlags>(
         return nullptr;
     if (state == eZelInherited && !(mInstanceOf && mInstanceOf->GetPropertyEntry(id)))
         return nullptr;
+    ClassDefaultChanged();
     entry->Set(KZelPropertyFlags());
     if (entry->IsEmpty())
         ChangePropertyEntryState(id, eZelInherited);
@@ -128,6 +130,14 @@ KZelPropertyFlags* KZelPropertyPage::ChangePropertyItemState<KZelPropertyFlags>(
 KZelPropertyFlags* KZelPropertyPage::FindFlags(int id, KZelPropertyPage** page) const
 {
     return FindPropertyItem<KZelPropertyFlags>(id, page);
+}
+
+uint32_t KZelPropertyPage::OwnFlagsWord(int id) const
+{
+    const KZelPropertyEntryMap::RecordType* record = mEntryMap.Find(id);
+    const KZelPropertyFlags* none = nullptr;
+    const KZelPropertyFlags* word = record ? record->GetValue()->Get(none) : nullptr;
+    return word ? (static_cast<uint32_t>(word->GetMask()) << 16) | static_cast<uint32_t>(word->GetFlags()) : 0u;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -194,6 +204,8 @@ bool KZelPropertyPage::Set(int id, const void* value, EZelType valueType, bool c
     const bool copied = holder != this;
     if (copied)
         stored = CopyHere(*this, id, *stored);
+    else
+        ClassDefaultChanged();
     if (stored && stored->Set(value, valueType))
         return true;
     // A value that does not convert leaves the page as it was.
@@ -236,6 +248,17 @@ KZelInheritType KZelPropertyPage::GetFlagsInheritType(eZelPropertyFlags flags, b
 
 bool KZelPropertyPage::ModifyFlags(int id, eZelPropertyFlags flags, bool value, bool checkReferences)
 {
+    if (!mClassDefault)
+        return ModifyOwnFlags(id, flags, value, checkReferences);
+    const uint32_t before = OwnFlagsWord(id);
+    const bool done = ModifyOwnFlags(id, flags, value, checkReferences);
+    if (OwnFlagsWord(id) != before)
+        ClassDefaultChanged();
+    return done;
+}
+
+bool KZelPropertyPage::ModifyOwnFlags(int id, eZelPropertyFlags flags, bool value, bool checkReferences)
+{
     // Every entry is searched for once: objects reset their flags often, mostly to what they are.
     if (checkReferences) {
         KZelPropertyPage* holder = nullptr;
@@ -273,6 +296,17 @@ bool KZelPropertyPage::ModifyFlags(int id, eZelPropertyFlags flags, bool value, 
 }
 
 bool KZelPropertyPage::SetFlagsInheritType(KZelInheritType state, eZelPropertyFlags flags, int id)
+{
+    if (!mClassDefault)
+        return SetOwnFlagsInheritType(state, flags, id);
+    const uint32_t before = OwnFlagsWord(id);
+    const bool done = SetOwnFlagsInheritType(state, flags, id);
+    if (OwnFlagsWord(id) != before)
+        ClassDefaultChanged();
+    return done;
+}
+
+bool KZelPropertyPage::SetOwnFlagsInheritType(KZelInheritType state, eZelPropertyFlags flags, int id)
 {
     if (state == eZelLocal) {
         KZelPropertyFlags* word = ChangePropertyItemState<KZelPropertyFlags>(id, eZelLocal);
@@ -331,6 +365,11 @@ void KZelPropertyPage::PushPropertiesToParentInstance()
         ChangePropertyItemState<KZelPropertyFlags>(id, eZelInherited);
     }
     target->ReviseFamily(false);
+    // Pushed to a class default after it was built: what moved up is shared from now on.
+    if (target->mClassDefault) {
+        target->ShareAsClassDefault();
+        target->ClassDefaultChanged();
+    }
 }
 
 } // namespace zelsdk_2012_0

@@ -12,13 +12,14 @@ using Run = zelfuzz::CheckSession<zeltest::Zel6WriterCheck>;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    zelfuzz::Once<Run>();
+    zelfuzz::Once<Run>().StartInput();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     auto& session = zelfuzz::Once<Run>();
+    session.StartInput();
     const std::string broken = session.mCheck->Run(std::string(reinterpret_cast<const char*>(data), size));
     zelfuzz::Check(broken.empty(), broken);
     return 0;

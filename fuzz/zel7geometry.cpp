@@ -15,13 +15,14 @@ using Run = zelfuzz::CheckSession<zeltest::Zel7ReadCheck>;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    zelfuzz::Once<Run>();
+    zelfuzz::Once<Run>().StartInput();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     auto& session = zelfuzz::Once<Run>();
+    session.StartInput();
     const std::string file = zeltest::Zel7GeometryFile(std::string(reinterpret_cast<const char*>(data), size));
     zelfuzz::Check(!file.empty(), "the file around the block is made");
     const std::string broken = session.mCheck->Run(file);

@@ -36,6 +36,18 @@ public:
     int mRestores = 0;
 };
 
+/// The document's members that are among candidates, in the document's order.
+std::vector<KZelObject*> MembersAmong(KZelObject* document, const std::vector<KZelObject*>& candidates)
+{
+    std::vector<KZelObject*> members;
+    for (int i = 0; i < document->GetSrcObjectCount(); ++i) {
+        KZelObject* member = document->GetSrcObject(i);
+        if (std::find(candidates.begin(), candidates.end(), member) != candidates.end())
+            members.push_back(member);
+    }
+    return members;
+}
+
 using DocumentTest = ObjectTest;
 
 } // namespace
@@ -95,13 +107,7 @@ TEST_F(DocumentTest, JoiningAgainTakesWhatManyPropertiesTookInSince)
 
     object->SetDocument(document);
     EXPECT_EQ(object->GetDstObjectCount(), 1);
-    std::vector<KZelObject*> taken;
-    for (int i = 0; i < document->GetSrcObjectCount(); ++i) {
-        KZelObject* member = document->GetSrcObject(i);
-        if (std::find(sources.begin(), sources.end(), member) != sources.end())
-            taken.push_back(member);
-    }
-    EXPECT_EQ(taken, sources);
+    EXPECT_EQ(MembersAmong(document, sources), sources);
     for (KZelObject* source : sources)
         source->Destroy();
     object->Destroy();
@@ -217,13 +223,7 @@ TEST_F(DocumentTest, JoiningTakesEverySourceInPropertyOrder)
         EXPECT_EQ(source->GetDocument(), nullptr) << source->GetName();
 
     node->SetDocument(document);
-    std::vector<KZelObject*> taken;
-    for (int i = 0; i < document->GetSrcObjectCount(); ++i) {
-        KZelObject* member = document->GetSrcObject(i);
-        if (std::find(sources.begin(), sources.end(), member) != sources.end())
-            taken.push_back(member);
-    }
-    EXPECT_EQ(taken, sources);
+    EXPECT_EQ(MembersAmong(document, sources), sources);
     for (KZelObject* source : sources)
         EXPECT_EQ(source->GetDocument(), document) << source->GetName();
 

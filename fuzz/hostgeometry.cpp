@@ -7,12 +7,21 @@
 
 #include "fuzzhost.h"
 #include "fuzzinput.h"
+#include "fuzzsession.h"
 
 #include <string>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    zelfuzz::HostPlugin("zelfuzz-geometry-");
+    zelfuzz::PristineClassDefaults(*ZelAM_GetSdkManager());
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ZelAM& plugin = zelfuzz::HostPlugin("zelfuzz-geometry-");
+    zelfuzz::PristineClassDefaults(*ZelAM_GetSdkManager());
     const zeltest::ObjectsAtStart start(*ZelAM_GetSdkManager());
     const std::string broken =
         zeltest::HostGeometryPromiseBroken(plugin, std::string(reinterpret_cast<const char*>(data), size));

@@ -9,12 +9,22 @@
 
 #include "fuzzhost.h"
 #include "fuzzinput.h"
+#include "fuzzsession.h"
 
 #include <string>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    zelfuzz::HostPlugin("zelfuzz-motion-");
+    zelfuzz::PristineClassDefaults(*ZelAM_GetSdkManager());
+    KHost_Reset();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ZelAM& plugin = zelfuzz::HostPlugin("zelfuzz-motion-");
+    zelfuzz::PristineClassDefaults(*ZelAM_GetSdkManager());
     static zeltest::ScratchFolder folder;
     const std::string broken = zeltest::HostMotionFilePromiseBroken(
         plugin, std::string(reinterpret_cast<const char*>(data), size), folder.Path());

@@ -3,9 +3,12 @@
 #include "core/kzelmemoryallocator.h"
 #include "io/kzelrenamingstrategy.h"
 #include "io/kzelscenewalk.h"
+#include "object/kzelobject.h"
 #include "scene/kname.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
+
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -80,17 +83,33 @@ void KZelSceneRenamer::ResolveNameClashing(bool fromNative, bool unused, bool ca
         object->SetName(name.GetCurrentName());
         object->SetNameSpace(name.GetNameSpace());
     };
-    for (const kZelClassId* classId : SceneClassesA()) {
+    // Renaming changes no connection, so the members of every class are sorted out in one
+    // walk of the scene, each in the scene's order as a walk by its class would give them;
+    // a walk per class would visit every object of the scene once per class.
+    const std::vector<const kZelClassId*>& classes = SceneClassesA();
+    std::vector<std::vector<KZelObject*>> membersOf(classes.size());
+    const int count = mScene->GetSrcObjectCount();
+    for (int i = 0; i < count; ++i) {
+        KZelObject* object = mScene->GetSrcObject(i);
+        for (size_t c = 0; object && c < classes.size(); ++c) {
+            if (object->IsRuntime(*classes[c]))
+                membersOf[c].push_back(object);
+        }
+    }
+    for (const std::vector<KZelObject*>& members : membersOf) {
         if (fromNative) {
-            ForEachSceneObject(mScene, *classId, rename);
+            for (KZelObject* object : members)
+                rename(object);
             continue;
         }
         // Letter-case variants first, then repetitions; each pass starts from an empty
         // registry, so names are unique within one class.
         mStrategy->SetClashSoverType(KZelRenamingStrategy::eSolveCaseClashes);
-        ForEachSceneObject(mScene, *classId, rename);
+        for (KZelObject* object : members)
+            rename(object);
         mStrategy->SetClashSoverType(KZelRenamingStrategy::eSolveDuplicateClashes);
-        ForEachSceneObject(mScene, *classId, rename);
+        for (KZelObject* object : members)
+            rename(object);
     }
     if (renameUnparentedNameSpaces)
         mStrategy->RenameUnparentNameSpace(mScene->GetRootNode(), true);

@@ -3,7 +3,6 @@
 #include "core/kzelmemoryallocator.h"
 #include "io/kzelrenamingstrategy.h"
 #include "io/kzelscenewalk.h"
-#include "object/kzelobject.h"
 #include "scene/kname.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
@@ -83,20 +82,16 @@ void KZelSceneRenamer::ResolveNameClashing(bool fromNative, bool unused, bool ca
         object->SetName(name.GetCurrentName());
         object->SetNameSpace(name.GetNameSpace());
     };
-    // Renaming changes no connection, so the members of every class are sorted out in one
-    // walk of the scene, each in the scene's order as a walk by its class would give them;
-    // a walk per class would visit every object of the scene once per class.
-    const std::vector<const kZelClassId*>& classes = SceneClassesA();
-    std::vector<std::vector<KZelObject*>> membersOf(classes.size());
-    const int count = mScene->GetSrcObjectCount();
-    for (int i = 0; i < count; ++i) {
-        KZelObject* object = mScene->GetSrcObject(i);
-        for (size_t c = 0; object && c < classes.size(); ++c) {
-            if (object->IsRuntime(*classes[c]))
-                membersOf[c].push_back(object);
+    // Renaming changes no connection, so each class's members are gathered once for all of
+    // its passes instead of the scene being asked for the count and the member at each step.
+    std::vector<KZelObject*> members;
+    for (const kZelClassId* classId : SceneClassesA()) {
+        members.clear();
+        const int count = mScene->GetSrcObjectCount(*classId);
+        for (int i = 0; i < count; ++i) {
+            if (KZelObject* object = mScene->GetSrcObject(*classId, i))
+                members.push_back(object);
         }
-    }
-    for (const std::vector<KZelObject*>& members : membersOf) {
         if (fromNative) {
             for (KZelObject* object : members)
                 rename(object);

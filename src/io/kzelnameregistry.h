@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -53,19 +52,35 @@ public:
     KString NextFreeDuplicate(SNameEntry& entry, const char* base, const char* keyPrefix = "") const;
 
 private:
-    struct SNoCaseHash
+    /// One place of an index: the hash of the entry's name, and the entry (null when free).
+    struct SSlot
     {
-        size_t operator()(std::string_view name) const;
+        size_t mHash;
+        SNameEntry* mEntry;
     };
-    struct SNoCaseEqual
+    /// Open addressing, so that a lookup reads one run of places and registering a name
+    /// allocates nothing but now and then a larger table.
+    struct SIndex
     {
-        bool operator()(std::string_view left, std::string_view right) const;
+        std::vector<SSlot> mSlots; ///< a power of two long, at most half full; empty at first
+        size_t mUsed = 0;
     };
 
+    static size_t Hash(std::string_view name, bool ignoreCase);
+    static bool Equal(std::string_view left, std::string_view right, bool ignoreCase);
+    static SNameEntry* Find(const SIndex& index, std::string_view name, bool ignoreCase);
+    /// Leaves the index as it was when the name is held already or no place can be had.
+    static void Insert(SIndex& index, SNameEntry* entry, bool ignoreCase);
+    static void Empty(SIndex& index);
+    /// A new entry from the current block of entries, or null when memory runs out.
+    SNameEntry* NewEntry();
+
     std::vector<SNameEntry*> mEntries; ///< every registration, null where no entry was had
-    // The keys are the names held by the entries, which never move.
-    std::unordered_map<std::string_view, SNameEntry*> mExact;
-    std::unordered_map<std::string_view, SNameEntry*, SNoCaseHash, SNoCaseEqual> mNoCase;
+    // Entries are made in blocks, so that they never move and are few allocations.
+    std::vector<SNameEntry*> mBlocks;
+    size_t mBlockUsed = 0; ///< entries made in the last block
+    SIndex mExact;
+    SIndex mNoCase;
     bool mIgnoreCaseLookups;
 };
 

@@ -7,6 +7,8 @@
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
+#include <vector>
+
 namespace zelsdk_2012_0 {
 
 namespace {
@@ -80,17 +82,29 @@ void KZelSceneRenamer::ResolveNameClashing(bool fromNative, bool unused, bool ca
         object->SetName(name.GetCurrentName());
         object->SetNameSpace(name.GetNameSpace());
     };
+    // Renaming changes no connection, so each class's members are gathered once for all of
+    // its passes instead of the scene being asked for the count and the member at each step.
+    std::vector<KZelObject*> members;
     for (const kZelClassId* classId : SceneClassesA()) {
+        members.clear();
+        const int count = mScene->GetSrcObjectCount(*classId);
+        for (int i = 0; i < count; ++i) {
+            if (KZelObject* object = mScene->GetSrcObject(*classId, i))
+                members.push_back(object);
+        }
         if (fromNative) {
-            ForEachSceneObject(mScene, *classId, rename);
+            for (KZelObject* object : members)
+                rename(object);
             continue;
         }
         // Letter-case variants first, then repetitions; each pass starts from an empty
         // registry, so names are unique within one class.
         mStrategy->SetClashSoverType(KZelRenamingStrategy::eSolveCaseClashes);
-        ForEachSceneObject(mScene, *classId, rename);
+        for (KZelObject* object : members)
+            rename(object);
         mStrategy->SetClashSoverType(KZelRenamingStrategy::eSolveDuplicateClashes);
-        ForEachSceneObject(mScene, *classId, rename);
+        for (KZelObject* object : members)
+            rename(object);
     }
     if (renameUnparentedNameSpaces)
         mStrategy->RenameUnparentNameSpace(mScene->GetRootNode(), true);

@@ -106,7 +106,8 @@ public:
         eTextureShading = 4,
         eFullShading = 5
     };
-    enum EMultiTakeMode
+    // Files hold any int here and it is kept as read: the fixed type makes every int a value.
+    enum EMultiTakeMode : int
     {
         eOldMultiTake = 0,
         eMultiTake = 1,

@@ -1079,6 +1079,9 @@ void KMotionImportContext::ImportPivotsAndLimits(KTransformNode* model, sdk::KZe
     Copy3(node->GetGeometricScaling(source), setup.mGeometricScaling);
     sdk::ERotationOrder order = sdk::eEulerXYZ;
     node->GetRotationOrder(source, order);
+    // A file may hold an order the host has none of: the host then keeps its first.
+    if (order < sdk::eEulerXYZ || order > sdk::eSphericXYZ)
+        order = sdk::eEulerXYZ;
     model->SetRotationOrder(static_cast<ERotationOrder>(order));
     setup.mQuaternionInterpolate = node->GetQuaternionInterpolation(source) != 0;
     Copy3(node->GetRotationStiffness(), setup.mRotationStiffness);

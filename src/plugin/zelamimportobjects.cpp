@@ -316,6 +316,9 @@ KObject* ZelAM::ImportNode(sdk::KZelNode* node)
     if (host->Is(KTransformNode::ClassId)) {
         sdk::ERotationOrder order = sdk::eEulerXYZ;
         node->GetRotationOrder(sdk::KZelNode::eSourcePivot, order);
+        // A file may hold an order the host has none of: the host then keeps its first.
+        if (order < sdk::eEulerXYZ || order > sdk::eSphericXYZ)
+            order = sdk::eEulerXYZ;
         static_cast<KTransformNode*>(host)->SetRotationOrder(static_cast<ERotationOrder>(order));
     }
     return host;

@@ -87,11 +87,7 @@ void KZelSceneRenamer::ResolveNameClashing(bool fromNative, bool unused, bool ca
     std::vector<KZelObject*> members;
     for (const kZelClassId* classId : SceneClassesA()) {
         members.clear();
-        const int count = mScene->GetSrcObjectCount(*classId);
-        for (int i = 0; i < count; ++i) {
-            if (KZelObject* object = mScene->GetSrcObject(*classId, i))
-                members.push_back(object);
-        }
+        ForEachSceneObject(mScene, *classId, [&members](KZelObject* object) { members.push_back(object); });
         if (fromNative) {
             for (KZelObject* object : members)
                 rename(object);

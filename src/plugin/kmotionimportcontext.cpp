@@ -83,15 +83,22 @@ namespace {
 /// What the kind test asks of a file node's default attribute, read once per node.
 struct NodeKind
 {
-    int mType = sdk::KZelNodeAttribute::eAttributeUnidentified;
+    int8_t mType = sdk::KZelNodeAttribute::eAttributeUnidentified;
     /// A marker's type; -1 for anything else.
-    int mMarkerType = -1;
+    int8_t mMarkerType = -1;
     /// A skeleton's type; -1 for anything else.
-    int mSkeletonType = -1;
+    int8_t mSkeletonType = -1;
     bool mHasAttribute = false;
     /// An optical reference that is one.
     bool mOpticalReference = false;
 };
+
+/// A type in a byte, so that a hierarchy's items stay small. A type out of its range matches
+/// no kind, as -1 does.
+int8_t SmallKind(int kind)
+{
+    return kind >= 0 && kind <= INT8_MAX ? static_cast<int8_t>(kind) : int8_t(-1);
+}
 
 NodeKind KindOf(sdk::KZelNodeAttribute* attribute)
 {
@@ -99,17 +106,17 @@ NodeKind KindOf(sdk::KZelNodeAttribute* attribute)
     if (!attribute)
         return kind;
     kind.mHasAttribute = true;
-    kind.mType = attribute->GetAttributeType();
+    kind.mType = SmallKind(attribute->GetAttributeType());
     switch (kind.mType) {
     case sdk::KZelNodeAttribute::eAttributeOpticalReference:
         kind.mOpticalReference = sdk::KZelCheckedCast<sdk::KZelOpticalReference>(attribute) != nullptr;
         break;
     case sdk::KZelNodeAttribute::eAttributeMarker:
         if (auto* marker = sdk::KZelCheckedCast<sdk::KZelMarker>(attribute))
-            kind.mMarkerType = marker->GetType();
+            kind.mMarkerType = SmallKind(marker->GetType());
         break;
     case sdk::KZelNodeAttribute::eAttributeSkeleton:
-        kind.mSkeletonType = static_cast<const sdk::KZelSkeleton*>(attribute)->GetSkeletonType();
+        kind.mSkeletonType = SmallKind(static_cast<const sdk::KZelSkeleton*>(attribute)->GetSkeletonType());
         break;
     default:
         break;
@@ -126,7 +133,7 @@ struct ModelKind
     bool mLimbNode = false;
     bool mLimb = false;
     /// A host marker's kind; -1 for another model.
-    int mMarkerKind = -1;
+    int8_t mMarkerKind = -1;
 };
 
 ModelKind KindOf(KTransformNode* model)
@@ -137,7 +144,7 @@ ModelKind KindOf(KTransformNode* model)
     kind.mLimbNode = model->IQuery(kInterfaceLimbNode, 0) != nullptr;
     kind.mLimb = model->IQuery(kInterfaceLimb, 0) != nullptr;
     if (auto* marker = dynamic_cast<KModelMarker*>(model))
-        kind.mMarkerKind = marker->GetMarkerKind();
+        kind.mMarkerKind = SmallKind(marker->GetMarkerKind());
     auto* hostModel = dynamic_cast<KModel*>(model);
     kind.mNullLike = hostModel && (hostModel->ModelGetType() & 1) != 0;
     return kind;
@@ -222,6 +229,49 @@ void PrefetchLines(const void* from, size_t size)
 /// The room a name is reserved in its table before it is read.
 constexpr size_t kNameRoom = 32;
 
+/// The most room a thread keeps between matchings.
+constexpr size_t kKeptBytes = size_t(32) << 20;
+thread_local size_t tKeptBytes = 0;
+
+/// A table that takes its room from what the thread's last matching gave back, and gives its
+/// own back: tables made afresh for thousands of nodes at each call cost a page fault and a
+/// zeroed page per page, more than the lookups in them. A matching makes its tables in the same
+/// order each time and they go in the reverse one, so each finds its own room again.
+template <typename Container>
+class Kept : public Container
+{
+public:
+    Kept()
+    {
+        std::vector<Container>& spare = Spare();
+        if (spare.empty())
+            return;
+        this->swap(spare.back());
+        spare.pop_back();
+        tKeptBytes -= Bytes();
+    }
+    Kept(const Kept&) = delete;
+    Kept& operator=(const Kept&) = delete;
+    ~Kept()
+    {
+        // Given back empty when too large, so that the tables still pair with their room.
+        if (tKeptBytes + Bytes() > kKeptBytes)
+            Container().swap(*this);
+        this->clear();
+        tKeptBytes += Bytes();
+        Spare().push_back(std::move(static_cast<Container&>(*this)));
+    }
+
+private:
+    size_t Bytes() const { return this->capacity() * sizeof(typename Container::value_type); }
+
+    static std::vector<Container>& Spare()
+    {
+        thread_local std::vector<Container> spare;
+        return spare;
+    }
+};
+
 /// Dense ids of pointers in the order they were first met, kept in one open-addressed table
 /// so that thousands of entries cost no allocation each.
 class PointerIds
@@ -284,14 +334,18 @@ private:
         return static_cast<size_t>((reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> mShift);
     }
 
+    /// In the room the table has when it is enough: a kept table is not allocated again.
     void Grow(size_t size)
     {
-        std::vector<Slot> old = std::move(mSlots);
+        std::vector<Slot> live;
+        live.reserve(mCount);
+        for (const Slot& slot : mSlots) {
+            if (slot.mKey)
+                live.push_back(slot);
+        }
         mSlots.assign(size, Slot());
         mShift = 64 - static_cast<unsigned>(__builtin_ctzll(mSlots.size()));
-        for (const Slot& slot : old) {
-            if (!slot.mKey)
-                continue;
+        for (const Slot& slot : live) {
             size_t i = Start(slot.mKey);
             while (mSlots[i].mKey)
                 i = (i + 1) & (mSlots.size() - 1);
@@ -299,7 +353,7 @@ private:
         }
     }
 
-    std::vector<Slot> mSlots;
+    Kept<std::vector<Slot>> mSlots;
     size_t mCount = 0;
     unsigned mShift = 64;
 };
@@ -321,8 +375,8 @@ public:
         int mNodeId;
         int mFirstChild;
         int mChildCount;
+        /// The name's end is where the next item's begins.
         uint32_t mNameAt;
-        uint32_t mNameLength;
         NodeKind mKind;
     };
 
@@ -341,8 +395,11 @@ public:
     const Item& operator[](int item) const { return mItems[item]; }
     /// The item's node name, ended by a zero.
     const char* Name(const Item& item) const { return mNames.data() + item.mNameAt; }
-    std::string_view NameView(const Item& item) const { return {Name(item), item.mNameLength}; }
-    std::string_view NameView(size_t item) const { return NameView(mItems[item]); }
+    std::string_view NameView(size_t item) const
+    {
+        const size_t end = item + 1 < mItems.size() ? mItems[item + 1].mNameAt : mNames.size();
+        return {Name(mItems[item]), end - mItems[item].mNameAt - 1};
+    }
     int ItemCount() const { return static_cast<int>(mItems.size()); }
     /// The distinct nodes, the top included.
     int NodeCount() const { return mIds.Count(); }
@@ -490,7 +547,7 @@ private:
         Close();
         mOpen = item;
         mItems[item].mFirstChild = static_cast<int>(mItems.size());
-        mListing[item].mFirstAttribute = mAttributes.size();
+        mListing[item].mFirstAttribute = static_cast<uint32_t>(mAttributes.size());
     }
 
     void Close()
@@ -569,9 +626,8 @@ private:
     {
         const char* name = source.mChild->GetName();
         const size_t length = std::strlen(name);
-        mItems.push_back({source.mChild, id, 0, 0, static_cast<uint32_t>(mNames.size()), static_cast<uint32_t>(length),
-                          NodeKind()});
-        mListing.push_back({source.mItem, source.mSourceCount, source.mFirstPoint, 0, 0});
+        mItems.push_back({source.mChild, id, 0, 0, static_cast<uint32_t>(mNames.size()), NodeKind()});
+        mListing.push_back({source.mItem, source.mSourceCount, static_cast<uint32_t>(source.mFirstPoint), 0, 0});
         mNames.append(name, length + 1);
     }
 
@@ -591,17 +647,17 @@ private:
         int mParent;
         int mSourceCount;
         /// Where the node's sources are in the points read.
-        size_t mFirstPoint;
+        uint32_t mFirstPoint;
         /// Where the node's attributes are among those of its batch.
-        size_t mFirstAttribute;
+        uint32_t mFirstAttribute;
         int mAttributeCount;
     };
 
-    std::vector<Item> mItems;
-    std::vector<Listing> mListing;
-    std::string mNames;
+    Kept<std::vector<Item>> mItems;
+    Kept<std::vector<Listing>> mListing;
+    Kept<std::string> mNames;
     PointerIds mIds;
-    std::vector<sdk::KZelConnectionPoint*> mPoints;
+    Kept<std::vector<sdk::KZelConnectionPoint*>> mPoints;
     std::vector<Source> mSources;
     /// The attributes of the batch's items, each item's in its sources' order.
     std::vector<sdk::KZelNodeAttribute*> mAttributes;
@@ -620,9 +676,9 @@ class KMotionImportContext::Matching
 public:
     /// The candidates are the set's transform-node sources, in order.
     Matching(const KObject* set, bool caseSensitive, bool opticalModels, int nodeCount)
-        : mCaseSensitive(caseSensitive), mOpticalModels(opticalModels),
-          mModelOf(static_cast<size_t>(nodeCount), nullptr)
+        : mCaseSensitive(caseSensitive), mOpticalModels(opticalModels)
     {
+        mModelOf.assign(static_cast<size_t>(nodeCount), nullptr);
         const int count = set->GetSrcCount();
         mCandidates.reserve(static_cast<size_t>(count));
         mCandidateNames.reserve(static_cast<size_t>(count));
@@ -679,8 +735,8 @@ public:
     bool mIgnoreModelType = false;
     bool mLooseHierarchy = false;
     /// The pairs in matching order.
-    std::vector<sdk::KZelNode*> mNodes;
-    std::vector<KTransformNode*> mModels;
+    Kept<std::vector<sdk::KZelNode*>> mNodes;
+    Kept<std::vector<KTransformNode*>> mModels;
 
 private:
     /// Where a candidate's full name, label and object name are in the buffer.
@@ -844,27 +900,27 @@ private:
         return first;
     }
 
-    std::vector<KTransformNode*> mCandidates;
+    Kept<std::vector<KTransformNode*>> mCandidates;
     bool mCaseSensitive;
     bool mOpticalModels;
-    std::vector<Names> mCandidateNames;
-    std::string mNameText;
-    std::vector<ModelKind> mCandidateKinds;
+    Kept<std::vector<Names>> mCandidateNames;
+    Kept<std::string> mNameText;
+    Kept<std::vector<ModelKind>> mCandidateKinds;
     /// Per candidate, whether its model is taken.
-    std::vector<bool> mTaken;
+    Kept<std::vector<bool>> mTaken;
     /// The candidates by model, made when a model not found by name is first met.
     PointerIds mCandidateOf;
-    std::vector<KTransformNode*> mModelOf;
+    Kept<std::vector<KTransformNode*>> mModelOf;
 
     int mIndexMode = -1;
-    std::vector<Slot> mSlots;
+    Kept<std::vector<Slot>> mSlots;
     /// Per item of the hierarchy, the first candidate of its name in the index's mode.
-    std::vector<int> mHeads;
+    Kept<std::vector<int>> mHeads;
     /// Per candidate, the next of the same name; per first candidate of a name, the last and
     /// the first not taken.
-    std::vector<int> mNext;
-    std::vector<int> mLast;
-    std::vector<int> mFirst;
+    Kept<std::vector<int>> mNext;
+    Kept<std::vector<int>> mLast;
+    Kept<std::vector<int>> mFirst;
 };
 
 int KMotionImportContext::MatchModels(KObject* targets, sdk::KZelScene* scene, int nameModeLimit,

@@ -240,6 +240,19 @@ TEST_F(MotionMatch, KindsMustAgree)
     const KMotionImportContext context;
     EXPECT_TRUE(context.IsCompatible(&optical, node));
     EXPECT_FALSE(context.IsCompatible(&standard, node));
+    // A host kind past a byte is a kind of its own, not the small kind it ends in.
+    const struct
+    {
+        int mFile;
+        int mHost;
+    } apart[] = {{3, 3 + 256}, {0, 256}, {2, 2 - 256}};
+    for (const auto& c : apart) {
+        SCOPED_TRACE(std::to_string(c.mFile) + " / " + std::to_string(c.mHost));
+        sdk::KZelNode* far = sdk::KZelNode::Create(mScene, "M");
+        Attach(far, kMarker, c.mFile);
+        KModelMarker host("M", c.mHost);
+        EXPECT_FALSE(context.IsCompatible(&host, far));
+    }
 }
 
 TEST_F(MotionMatch, HierarchyAndChildrenDecideWhatMatches)
@@ -363,6 +376,39 @@ TEST_F(MotionMatch, ANodeBelowTwoParentsIsMatchedOnceAndCountedUnderEach)
     EXPECT_STREQ(out[0]->GetName(), "A");
     EXPECT_STREQ(out[1]->GetName(), "C");
     EXPECT_STREQ(out[2]->GetName(), "B");
+}
+
+TEST_F(MotionMatch, AMatchingAfterALargerOneKeepsNothingOfIt)
+{
+    // Tables left by a larger matching on the thread must not answer for the next one.
+    std::vector<FileNode> nodes;
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i)
+        names.push_back("J" + std::to_string(i));
+    for (const std::string& name : names) {
+        nodes.push_back({name.c_str(), -1, kNull});
+        Model<KModelNull>(name.c_str());
+    }
+    BuildFile(nodes);
+    KMotionImportContext::NodeArray all;
+    EXPECT_EQ(Match(2, false, true, &all), 2);
+    ASSERT_EQ(all.GetCount(), 300);
+    KModelNull one("J150");
+    KObjectSet few("few");
+    few.Add(&one);
+    KMotionImportContext::NodeArray out;
+    KObjectSet receiver("receiver");
+    EXPECT_EQ(KMotionImportContext().MatchModels(&few, mScene, 2, false, false, true, &receiver, &out), 1);
+    ASSERT_EQ(out.GetCount(), 1);
+    EXPECT_STREQ(out[0]->GetName(), "J150");
+    EXPECT_EQ(receiver.Get(0, KTransformNode::ClassId), &one);
+    few.DisconnectAll();
+    receiver.DisconnectAll();
+    KMotionImportContext::NodeArray again;
+    EXPECT_EQ(Match(2, false, true, &again), 2);
+    ASSERT_EQ(again.GetCount(), 300);
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(again[i], all[i]);
 }
 
 TEST_F(MotionMatch, ASubtreeMatchesBelowThePairsMadeBefore)

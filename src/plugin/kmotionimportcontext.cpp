@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -258,8 +259,13 @@ public:
         if (tKeptBytes + Bytes() > kKeptBytes)
             Container().swap(*this);
         this->clear();
-        tKeptBytes += Bytes();
-        Spare().push_back(std::move(static_cast<Container&>(*this)));
+        const size_t bytes = Bytes();
+        try {
+            Spare().push_back(std::move(static_cast<Container&>(*this)));
+            tKeptBytes += bytes;
+        } catch (const std::bad_alloc&) {
+            // Without room for the spare, the table is freed as any other.
+        }
     }
 
 private:

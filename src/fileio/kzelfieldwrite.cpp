@@ -314,17 +314,17 @@ void KZel::WriteText(const char* text)
             WriteBytes(", \"", 3);
             AddToColumn(3);
         }
+        // One library scan per run of plain characters: most texts have nothing to escape.
         const char* run = text;
-        for (const char* at = text; *at; ++at) {
-            const char* escape = std::strchr(d.mEscapeChars, *at);
-            if (!escape)
-                continue;
+        const char* const end = text + length;
+        for (const char* at = run + std::strcspn(run, d.mEscapeChars); at < end;
+             at = run + std::strcspn(run, d.mEscapeChars)) {
             WriteBytes(run, static_cast<uint64_t>(at - run));
-            const char* replacement = kZelEscapeTexts[escape - d.mEscapeChars];
+            const char* replacement = kZelEscapeTexts[std::strchr(d.mEscapeChars, *at) - d.mEscapeChars];
             WriteBytes(replacement, std::strlen(replacement));
             run = at + 1;
         }
-        WriteBytes(run, std::strlen(run));
+        WriteBytes(run, static_cast<uint64_t>(end - run));
         WriteBytes("\"", 1);
         AddToColumn(static_cast<uint64_t>(length) + 1);
         AsciiWrap();

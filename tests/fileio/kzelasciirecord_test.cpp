@@ -112,6 +112,14 @@ TEST(KZelAsciiRecord, RecordsAndValues)
              e.FieldWriteEnd();
          },
          "S: \"say &quot;hi&quot;&lf;now&cr;&\", \"Model::Scene\", \"\"\n"},
+        {"texts that begin and end with escapes, escapes back to back",
+         [](KZel& e) {
+             e.FieldWriteBegin("E");
+             e.FieldWriteS("\"\n\r");
+             e.FieldWriteS("\rx\"");
+             e.FieldWriteEnd();
+         },
+         "E: \"&quot;&lf;&cr;\", \"&cr;x&quot;\"\n"},
         {"characters, escaped when they must be",
          [](KZel& e) {
              e.FieldWriteBegin("C");

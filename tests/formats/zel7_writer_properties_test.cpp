@@ -196,6 +196,20 @@ TEST_F(Zel7PropertiesTest, TypeNamesFlagsAndLimits)
     EXPECT_FALSE(open.HasMaxLimit());
 }
 
+TEST_F(Zel7PropertiesTest, NestedPropertiesAreNamedByTheirPath)
+{
+    KZelProperty outer = Add("Outer", DTCompound, F::eZelUser);
+    KZelProperty inner = KZelProperty::Create(outer, DTCompound, "Inner");
+    ASSERT_TRUE(KZelProperty::Create(inner, DTDouble, "Deepest").IsValid());
+    ASSERT_TRUE(KZelProperty::Create(outer, DTInteger, "Beside").IsValid());
+    Add("Top", DTDouble, F::eZelUser);
+    const std::vector<Record> records = HolderRecords();
+    for (const char* name : {"Outer", "Outer|Inner", "Outer|Inner|Deepest", "Outer|Beside", "Top"})
+        EXPECT_NE(Find(records, name), nullptr) << name;
+    EXPECT_EQ(Find(records, "Inner"), nullptr);
+    EXPECT_EQ(Find(records, "Deepest"), nullptr);
+}
+
 TEST_F(Zel7PropertiesTest, TemplatesHoldTheClassDefaultsButTheUnsaved)
 {
     TemplatedThing* thing = Make<TemplatedThing>("Thing");

@@ -405,6 +405,30 @@ const char* KZelPropertyTypeName(const KZelDataType& dataType, F::eZelPropertyFl
     return ZelDataTypeToFormatPropertyType(dataType);
 }
 
+const char* KZelPropertyOwnTypeName(const KZelDataType& dataType, const char* typeName)
+{
+    const char* ownName = dataType.GetName() ? dataType.GetName() : "";
+    // Compared in place, as KString::CompareNoCase does: a text made for each property record
+    // cost more than the compare.
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const char* a = ownName;
+    const char* b = typeName ? typeName : "";
+    for (; *a && lower(*a) == lower(*b); ++a, ++b) {
+    }
+    return lower(*a) == lower(*b) ? "" : ownName;
+}
+
+void KZelWritePropertyName(KZel& zel, const KZelProperty& property)
+{
+    // Most properties sit right under the root: their name is written as it is kept.
+    const KZelProperty parent = property.GetParent();
+    const char* name = property.GetCStrName();
+    if (!parent.IsValid() || parent.IsRoot())
+        zel.FieldWriteS(name ? name : "");
+    else
+        zel.FieldWriteS(property.GetHierarchicalName());
+}
+
 const char* KZelPropertyFlagLetters(F::eZelPropertyFlags flags, bool nodeAttribute, char* letters)
 {
     char* end = letters;

@@ -139,6 +139,11 @@ void KZelWriteBinaryData(KZel& zel, KZelBinaryDataReader& reader);
 /// An animatable property (by its flags) is typed by its data type's own name, any other by the
 /// file name of its data type.
 const char* KZelPropertyTypeName(const KZelDataType& dataType, ZelPropertyFlags::eZelPropertyFlags flags);
+/// The data type's own name beside the record's type name: empty when the two differ only in
+/// case.
+const char* KZelPropertyOwnTypeName(const KZelDataType& dataType, const char* typeName);
+/// The property's hierarchical name as the record's next value.
+void KZelWritePropertyName(KZel& zel, const KZelProperty& property);
 /// The letters of a property's flags, in the order A, +, U, H, and N for a node attribute's
 /// property; letters holds at least 6 characters.
 const char* KZelPropertyFlagLetters(ZelPropertyFlags::eZelPropertyFlags flags, bool nodeAttribute, char* letters);

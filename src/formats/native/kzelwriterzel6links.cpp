@@ -146,7 +146,7 @@ bool KZelWriterZel6Impl::WriteConnectOP(KZelDocument* document, KZelObject* sour
     zel.FieldWriteC(source == document ? "EP" : "OP");
     zel.FieldWriteS(source->GetNameWithNameSpacePrefix());
     zel.FieldWriteS(owner->GetNameWithNameSpacePrefix());
-    zel.FieldWriteS(destination.GetHierarchicalName());
+    KZelWritePropertyName(zel, destination);
     zel.FieldWriteEnd();
     return true;
 }
@@ -165,7 +165,7 @@ bool KZelWriterZel6Impl::WriteConnectPO(KZelDocument*, const KZelProperty& sourc
     zel.FieldWriteBegin("Connect");
     zel.FieldWriteC("PO");
     zel.FieldWriteS(owner->GetNameWithNameSpacePrefix());
-    zel.FieldWriteS(source.GetHierarchicalName());
+    KZelWritePropertyName(zel, source);
     zel.FieldWriteS(destination->GetNameWithNameSpacePrefix());
     zel.FieldWriteEnd();
     return true;
@@ -181,9 +181,9 @@ bool KZelWriterZel6Impl::WriteConnectPP(KZelDocument*, const KZelProperty& sourc
     zel.FieldWriteBegin("Connect");
     zel.FieldWriteC("PP");
     zel.FieldWriteS(sourceOwner->GetNameWithNameSpacePrefix());
-    zel.FieldWriteS(source.GetHierarchicalName());
+    KZelWritePropertyName(zel, source);
     zel.FieldWriteS(owner->GetNameWithNameSpacePrefix());
-    zel.FieldWriteS(destination.GetHierarchicalName());
+    KZelWritePropertyName(zel, destination);
     zel.FieldWriteEnd();
     return true;
 }

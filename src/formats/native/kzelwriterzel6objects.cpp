@@ -134,12 +134,10 @@ void KZelWriterZel6Impl::WriteProperty(const KZelProperty& property, bool nodeAt
     const KZelDataType dataType = property.GetPropertyDataType();
     const char* typeName = KZelPropertyTypeName(dataType, flags);
     zel.FieldWriteBegin("Property");
-    zel.FieldWriteS(property.GetHierarchicalName());
+    KZelWritePropertyName(zel, property);
     zel.FieldWriteS(typeName);
-    if (mWriteProperties70) {
-        const char* ownName = dataType.GetName() ? dataType.GetName() : "";
-        zel.FieldWriteS(KString(ownName).CompareNoCase(typeName) == 0 ? "" : ownName);
-    }
+    if (mWriteProperties70)
+        zel.FieldWriteS(KZelPropertyOwnTypeName(dataType, typeName));
     char letters[8];
     zel.FieldWriteS(KZelPropertyFlagLetters(flags, nodeAttribute, letters));
     double limits[2] = {0.0, 0.0};

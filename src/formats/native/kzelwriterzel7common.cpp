@@ -120,12 +120,11 @@ void KZelWriterZel7Impl::WriteProperty(const KZelProperty& property)
         return;
     KZel& zel = *mZel;
     const KZelDataType dataType = property.GetPropertyDataType();
-    const char* ownName = dataType.GetName() ? dataType.GetName() : "";
     const char* typeName = KZelPropertyTypeName(dataType, flags);
     zel.FieldWriteBegin("P");
-    zel.FieldWriteS(property.GetHierarchicalName());
+    KZelWritePropertyName(zel, property);
     zel.FieldWriteS(typeName);
-    zel.FieldWriteS(KString(ownName).CompareNoCase(typeName) == 0 ? "" : ownName);
+    zel.FieldWriteS(KZelPropertyOwnTypeName(dataType, typeName));
     char letters[8];
     zel.FieldWriteS(KZelPropertyFlagLetters(flags, false, letters));
     const bool withLimits = (flags & F::eZelAnimatable) && (flags & F::eZelUser) && KZelPropertyHasLimits(property);

@@ -106,7 +106,7 @@ private:
         mZel.FieldWriteC("OP");
         mZel.FieldWriteLL(Id(source));
         mZel.FieldWriteLL(Id(owner));
-        mZel.FieldWriteS(destination.GetHierarchicalName());
+        KZelWritePropertyName(mZel, destination);
         mZel.FieldWriteEnd();
     }
     void PropertyToObject(const KZelProperty& source, KZelObject* destination)
@@ -118,7 +118,7 @@ private:
         mZel.FieldWriteBegin("C");
         mZel.FieldWriteC("PO");
         mZel.FieldWriteLL(Id(owner));
-        mZel.FieldWriteS(source.GetHierarchicalName());
+        KZelWritePropertyName(mZel, source);
         mZel.FieldWriteLL(Id(destination));
         mZel.FieldWriteEnd();
     }
@@ -132,9 +132,9 @@ private:
         mZel.FieldWriteBegin("C");
         mZel.FieldWriteC("PP");
         mZel.FieldWriteLL(Id(sourceOwner));
-        mZel.FieldWriteS(source.GetHierarchicalName());
+        KZelWritePropertyName(mZel, source);
         mZel.FieldWriteLL(Id(owner));
-        mZel.FieldWriteS(destination.GetHierarchicalName());
+        KZelWritePropertyName(mZel, destination);
         mZel.FieldWriteEnd();
     }
     void DocumentToProperty(const KZelProperty& destination)
@@ -146,7 +146,7 @@ private:
         mZel.FieldWriteBegin("C");
         mZel.FieldWriteC("EP");
         mZel.FieldWriteLL(Id(owner));
-        mZel.FieldWriteS(destination.GetHierarchicalName());
+        KZelWritePropertyName(mZel, destination);
         mZel.FieldWriteEnd();
     }
 

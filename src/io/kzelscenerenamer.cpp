@@ -7,6 +7,7 @@
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -113,7 +114,7 @@ void KZelSceneRenamer::ResolveNameClashing(bool fromNative, bool unused, bool ca
     for (const kZelClassId* classId : SceneClassesA()) {
         members.clear();
         const int count = mScene->GetSrcObjectCount(*classId);
-        members.reserve(static_cast<size_t>(count));
+        members.reserve(static_cast<size_t>(std::max(0, count)));
         for (int i = 0; i < count; ++i) {
             if (KZelObject* object = mScene->GetSrcObject(*classId, i))
                 members.push_back(object);

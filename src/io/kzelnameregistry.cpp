@@ -60,8 +60,18 @@ SNameEntry* KZelNameRegistry::Find(const SIndex& index, std::string_view name, b
 void KZelNameRegistry::Insert(SIndex& index, SNameEntry* entry, bool ignoreCase)
 {
     const std::string_view name(entry->mName.Buffer(), entry->mName.GetLen());
-    if (Find(index, name, ignoreCase))
-        return;
+    const size_t hash = Hash(name, ignoreCase);
+    // One walk of the run finds the name held already or the free place it goes to.
+    size_t at = 0;
+    if (!index.mSlots.empty()) {
+        const size_t mask = index.mSlots.size() - 1;
+        for (at = hash & mask; index.mSlots[at].mEntry; at = (at + 1) & mask) {
+            const SSlot& slot = index.mSlots[at];
+            if (slot.mHash == hash &&
+                Equal(std::string_view(slot.mEntry->mName.Buffer(), slot.mEntry->mName.GetLen()), name, ignoreCase))
+                return;
+        }
+    }
     if (2 * (index.mUsed + 1) > index.mSlots.size()) {
         try {
             std::vector<SSlot> larger(index.mSlots.empty() ? kFirstSlots : 2 * index.mSlots.size(), SSlot{0, nullptr});
@@ -69,12 +79,15 @@ void KZelNameRegistry::Insert(SIndex& index, SNameEntry* entry, bool ignoreCase)
             for (const SSlot& slot : index.mSlots) {
                 if (!slot.mEntry)
                     continue;
-                size_t at = slot.mHash & mask;
-                while (larger[at].mEntry)
-                    at = (at + 1) & mask;
-                larger[at] = slot;
+                size_t place = slot.mHash & mask;
+                while (larger[place].mEntry)
+                    place = (place + 1) & mask;
+                larger[place] = slot;
             }
             index.mSlots.swap(larger);
+            at = hash & mask;
+            while (index.mSlots[at].mEntry)
+                at = (at + 1) & mask;
         } catch (const std::bad_alloc&) {
             // Without a larger table the name goes in while a free place stays for the
             // lookups to stop at; past that only its lookup is lost.
@@ -82,11 +95,6 @@ void KZelNameRegistry::Insert(SIndex& index, SNameEntry* entry, bool ignoreCase)
                 return;
         }
     }
-    const size_t hash = Hash(name, ignoreCase);
-    const size_t mask = index.mSlots.size() - 1;
-    size_t at = hash & mask;
-    while (index.mSlots[at].mEntry)
-        at = (at + 1) & mask;
     index.mSlots[at] = SSlot{hash, entry};
     ++index.mUsed;
 }
@@ -167,13 +175,20 @@ void KZelNameRegistry::Clear()
 
 KString KZelNameRegistry::NextFreeDuplicate(SNameEntry& entry, const char* base, const char* keyPrefix) const
 {
+    const bool prefixed = keyPrefix && *keyPrefix;
     KString name;
-    do {
+    KString key;
+    for (;;) {
         ++entry.mCount;
         name = base;
         KZelRenamingStrategyUtilities::EncodeDuplicate(name, entry.mCount);
-    } while (FindExact((KString(keyPrefix) + name).Buffer()));
-    return name;
+        if (prefixed) {
+            key = keyPrefix;
+            key += name;
+        }
+        if (!FindExact(prefixed ? key.Buffer() : name.Buffer()))
+            return name;
+    }
 }
 
 } // namespace zelsdk_2012_0

@@ -121,10 +121,10 @@ char KZelRenamingStrategy::Separator() const { return mOutNameSpaceSymbol.IsEmpt
 
 void KZelRenamingStrategy::SwapSymbols(KString& text) const
 {
+    if (mInNameSpaceSymbol.IsEmpty() || mInNameSpaceSymbol == mOutNameSpaceSymbol)
+        return;
     const std::string in = Text(mInNameSpaceSymbol);
     const std::string out = Text(mOutNameSpaceSymbol);
-    if (in.empty() || in == out)
-        return;
     std::string s = Text(text);
     if (in.size() == 1 && out.size() == 1) {
         std::replace(s.begin(), s.end(), in[0], out[0]);
@@ -176,6 +176,18 @@ KString& KZelRenamingStrategy::ReplaceNonAlphaNum(KString& text, const char* rep
 bool KZelRenamingStrategy::RenameToZEL(KName& name)
 {
     KString current(name.GetCurrentName());
+    KString nameSpace;
+    bool nameSpaceGiven = false;
+    const bool renamed = RenameTextToZEL(current, nameSpace, nameSpaceGiven);
+    name.SetCurrentName(current.Buffer());
+    if (nameSpaceGiven)
+        name.SetNameSpace(nameSpace.Buffer());
+    return renamed;
+}
+
+bool KZelRenamingStrategy::RenameTextToZEL(KString& current, KString& nameSpace, bool& nameSpaceGiven)
+{
+    nameSpaceGiven = false;
     SwapSymbols(current);
     if (mReplaceNonAlphaNum)
         ReplaceNonAlphaNum(current, "_", true);
@@ -197,10 +209,11 @@ bool KZelRenamingStrategy::RenameToZEL(KName& name)
         current = mNameSet->NextFreeDuplicate(*exact, current.Buffer());
         renamed = true;
     }
-    name.SetCurrentName(current.Buffer());
     const char separator = Separator();
-    if (separator && current.Find(separator) >= 0)
-        name.SetNameSpace(NameSpaceOf(current, separator).Buffer());
+    if (separator && current.Find(separator) >= 0) {
+        nameSpace = NameSpaceOf(current, separator);
+        nameSpaceGiven = true;
+    }
     if (mNameSet)
         mNameSet->Add(current.Buffer());
     return renamed;
@@ -209,6 +222,18 @@ bool KZelRenamingStrategy::RenameToZEL(KName& name)
 bool KZelRenamingStrategy::RenameFromZEL(KName& name)
 {
     KString current(name.GetCurrentName());
+    KString nameSpace;
+    bool nameSpaceGiven = false;
+    const bool renamed = RenameTextFromZEL(current, nameSpace, nameSpaceGiven);
+    name.SetCurrentName(current.Buffer());
+    if (nameSpaceGiven)
+        name.SetNameSpace(nameSpace.Buffer());
+    return renamed;
+}
+
+bool KZelRenamingStrategy::RenameTextFromZEL(KString& current, KString& nameSpace, bool& nameSpaceGiven)
+{
+    nameSpaceGiven = false;
     SwapSymbols(current);
     bool renamed = false;
     const int duplicate = current.Find("_ncl1_");
@@ -231,11 +256,10 @@ bool KZelRenamingStrategy::RenameFromZEL(KName& name)
         renamed = true;
     if (mReplaceNonAlphaNum)
         ReplaceNonAlphaNum(current, "_", false);
-    if (mNameSpace.IsEmpty()) {
-        name.SetCurrentName(current.Buffer());
-    } else {
-        name.SetCurrentName((mNameSpace + mOutNameSpaceSymbol + current).Buffer());
-        name.SetNameSpace(mNameSpace.Buffer());
+    if (!mNameSpace.IsEmpty()) {
+        current = mNameSpace + mOutNameSpaceSymbol + current;
+        nameSpace = mNameSpace;
+        nameSpaceGiven = true;
     }
     return renamed;
 }
@@ -307,6 +331,9 @@ bool KZelRenamingStrategy::RemoveImportNameSpaceClash(KZelNode* node)
 {
     const std::string out = Text(mOutNameSpaceSymbol);
     ForEachInSubtree(node, [&](KZelNode* current) {
+        // Most names hold no mark: they are looked at without being copied.
+        if (!std::strstr(current->GetName(), kNameSpaceClashMark))
+            return;
         std::string name = Text(current->GetNameWithoutNameSpacePrefix());
         bool marked = false;
         // Each turn removes the eight characters of a mark at least.

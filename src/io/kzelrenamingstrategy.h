@@ -106,12 +106,18 @@ protected:
     virtual bool RenameToZEL(KName& name);
     /// True when such a mark was removed.
     virtual bool RenameFromZEL(KName& name);
+    // The same on a text the caller keeps, so that renaming many objects reuses one buffer;
+    // the namespace is given only when the rename gives the name one.
+    bool RenameTextToZEL(KString& current, KString& nameSpace, bool& nameSpaceGiven);
+    bool RenameTextFromZEL(KString& current, KString& nameSpace, bool& nameSpaceGiven);
     /// Replaces every byte that is not an ASCII letter or digit, nor the separator, by the
     /// first character of the replacement. Without keepNameSpace the text after the last
     /// separator is replaced and the namespace before it is kept apart (GetNameSpace).
     virtual KString& ReplaceNonAlphaNum(KString& text, const char* replacement, bool keepNameSpace);
 
 private:
+    friend class KZelSceneRenamer;
+
     char Separator() const;
     /// The in-symbol swapped for the out-symbol throughout.
     void SwapSymbols(KString& text) const;

@@ -352,6 +352,9 @@ bool KZelRenamingStrategyUtilities::EncodeCaseInsensitive(KString& name, KString
 
 bool KZelRenamingStrategyUtilities::DecodeCaseInsensitive(KString& name)
 {
+    // Most names hold no record: they are looked at without being copied.
+    if (std::string_view(name.Buffer(), name.GetLen()).find(kCaseMark) == std::string_view::npos)
+        return false;
     std::string text = Text(name);
     const size_t mark = text.find(kCaseMark);
     if (mark == std::string::npos)

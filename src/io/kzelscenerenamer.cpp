@@ -3,10 +3,11 @@
 #include "core/kzelmemoryallocator.h"
 #include "io/kzelrenamingstrategy.h"
 #include "io/kzelscenewalk.h"
-#include "scene/kname.h"
+#include "object/kzelobject.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -76,31 +77,58 @@ void KZelSceneRenamer::ResolveNameClashing(bool fromNative, bool unused, bool ca
     mStrategy->SetReplaceNonAlphaNum(replaceNonAlphaNum);
     mStrategy->SetFirstNotNum(firstNotNum);
 
-    auto rename = [this](KZelObject* object) {
-        KName name(object->GetNameWithoutNameSpacePrefix().Buffer());
-        mStrategy->Rename(name);
-        object->SetName(name.GetCurrentName());
-        object->SetNameSpace(name.GetNameSpace());
+    // One buffer for every name and one for every namespace. A name or namespace is set only
+    // when the rename changes it: setting the same text again changes nothing, and most
+    // names stay as they are.
+    KString text;
+    KString nameSpace;
+    auto rename = [&](KZelObject* object) {
+        const char* name = object->GetName();
+        text = name;
+        bool nameSpaceGiven = false;
+        if (fromNative)
+            mStrategy->RenameTextFromZEL(text, nameSpace, nameSpaceGiven);
+        else
+            mStrategy->RenameTextToZEL(text, nameSpace, nameSpaceGiven);
+        if (!(text == name))
+            object->SetName(text.Buffer());
+        if (!nameSpaceGiven)
+            nameSpace.Empty();
+        if (!(object->GetNameSpaceOnly() == nameSpace))
+            object->SetNameSpace(nameSpace);
+    };
+    // In a large scene the members lie far apart: each one's name is fetched a few members
+    // ahead, so that the renames do not wait for memory one after another.
+    auto renameAll = [&](const std::vector<KZelObject*>& members) {
+        constexpr size_t kAhead = 8;
+        for (size_t i = 0; i < members.size(); ++i) {
+            if (i + kAhead < members.size())
+                members[i + kAhead]->PrefetchClassAndName();
+            rename(members[i]);
+        }
     };
     // Renaming changes no connection, so each class's members are gathered once for all of
-    // its passes instead of the scene being asked for the count and the member at each step.
+    // its passes, the count asked once, instead of the scene being asked for the count and
+    // the member at each step.
     std::vector<KZelObject*> members;
     for (const kZelClassId* classId : SceneClassesA()) {
         members.clear();
-        ForEachSceneObject(mScene, *classId, [&members](KZelObject* object) { members.push_back(object); });
+        const int count = mScene->GetSrcObjectCount(*classId);
+        members.reserve(static_cast<size_t>(std::max(0, count)));
+        for (int i = 0; i < count; ++i) {
+            if (KZelObject* object = mScene->GetSrcObject(*classId, i))
+                members.push_back(object);
+        }
         if (fromNative) {
-            for (KZelObject* object : members)
-                rename(object);
+            renameAll(members);
             continue;
         }
         // Letter-case variants first, then repetitions; each pass starts from an empty
         // registry, so names are unique within one class.
         mStrategy->SetClashSoverType(KZelRenamingStrategy::eSolveCaseClashes);
-        for (KZelObject* object : members)
-            rename(object);
+        renameAll(members);
         mStrategy->SetClashSoverType(KZelRenamingStrategy::eSolveDuplicateClashes);
-        for (KZelObject* object : members)
-            rename(object);
+        renameAll(members);
     }
     if (renameUnparentedNameSpaces)
         mStrategy->RenameUnparentNameSpace(mScene->GetRootNode(), true);

@@ -273,7 +273,9 @@ KZelWriteUndo::~KZelWriteUndo() { Undo(); }
 
 void KZelWriteUndo::Add(std::function<void()> step) { mSteps.push_back(std::move(step)); }
 
-void KZelWriteUndo::KeepNames(KZelDocument& document)
+void KZelWriteUndo::KeepNames(KZelDocument& document) { KeepNames(Objects(document)); }
+
+void KZelWriteUndo::KeepNames(const std::vector<KZelObject*>& objects)
 {
     // The namespace is kept apart from the name: a renaming that leaves one behind makes
     // the next renaming strip the name.
@@ -284,9 +286,10 @@ void KZelWriteUndo::KeepNames(KZelDocument& document)
         KString mNameSpace;
     };
     std::vector<Name> names;
-    for (KZelObject* object : Objects(document))
+    names.reserve(objects.size());
+    for (KZelObject* object : objects)
         names.push_back({object, KString(object->GetName()), object->GetNameSpaceOnly()});
-    Add([names] {
+    Add([names = std::move(names)] {
         for (const Name& entry : names) {
             if (entry.mName != entry.mObject->GetName())
                 entry.mObject->SetName(entry.mName.Buffer());

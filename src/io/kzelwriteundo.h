@@ -36,6 +36,8 @@ public:
 
     /// The names of every object of the document and of the documents inside it.
     void KeepNames(KZelDocument& document);
+    /// The same for objects already gathered with Objects.
+    void KeepNames(const std::vector<KZelObject*>& objects);
     /// The object's sources, in their order: sources that come are disconnected again,
     /// sources that go are connected again.
     void KeepSources(KZelObject& object);

@@ -98,6 +98,26 @@ TEST_F(SceneRenamerTest, FlatteningNamespacesSplitsAtTheNewSeparator)
     EXPECT_EQ(digit->GetNameSpaceOnly(), "");
 }
 
+TEST_F(SceneRenamerTest, ANamespaceTheNameDoesNotHoldIsClearedWhetherTheNameChangesOrNot)
+{
+    // Towards the native file and back from it; a name the conversion keeps as it is must
+    // lose the stale namespace as well as one it changes.
+    for (int mode : {2, 7}) {
+        KZelNode* kept = Node(mScene->GetRootNode(), "Leg", "stale");
+        KZelNode* changed = Node(mScene->GetRootNode(), "my arm", "stale");
+        KZelNode* held = Node(mScene->GetRootNode(), "ns:Hand", "other");
+        RenameFor(mode);
+        EXPECT_STREQ(kept->GetName(), "Leg") << mode;
+        EXPECT_EQ(kept->GetNameSpaceOnly(), "") << mode;
+        EXPECT_STREQ(changed->GetName(), "my_arm") << mode;
+        EXPECT_EQ(changed->GetNameSpaceOnly(), "") << mode;
+        EXPECT_STREQ(held->GetName(), "ns:Hand") << mode;
+        EXPECT_EQ(held->GetNameSpaceOnly(), "ns") << mode;
+        for (KZelNode* node : {kept, changed, held})
+            node->Destroy();
+    }
+}
+
 TEST_F(SceneRenamerTest, SeparatorsAreSwappedBothWays)
 {
     KZelNode* dotted = Node(mScene->GetRootNode(), "ns.Leg");

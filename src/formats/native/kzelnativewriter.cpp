@@ -690,8 +690,8 @@ void KeepFileNames(KZelWriteUndo& undo, T& object)
 
 void KeepSceneForNativeWrite(KZelWriteUndo& undo, KZelDocument& document, bool layers)
 {
-    undo.KeepNames(document);
     const std::vector<KZelObject*> objects = KZelWriteUndo::Objects(document);
+    undo.KeepNames(objects);
     for (KZelObject* object : objects) {
         if (object->Is(KZelNode::ClassId))
             undo.KeepSources(*object);

@@ -24,6 +24,7 @@
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
+#include <algorithm>
 
 namespace zelsdk_2012_0 {
 
@@ -223,6 +224,9 @@ bool KZelWriterZel7Impl::MainWrite(KZelDocument* document, KZel* fieldEngine)
 
     // Every write numbers its objects and counts its types afresh.
     mIds.Clear();
+    // Room for every object of the document at once: a large scene's table is then not
+    // copied again and again while its objects are numbered.
+    mIds.Reserve(static_cast<size_t>(std::max(0, document->GetSrcObjectCount())));
     mNextId = 1;
     mDefinitions.Clear();
     mCancelled = false;

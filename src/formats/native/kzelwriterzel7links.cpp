@@ -78,10 +78,15 @@ public:
     }
 
 private:
-    void Comment(const KString& source, const KString& destination)
+    /// The names of both ends (an empty source for the document) as a comment. A binary
+    /// file keeps no comments: there the names, often far apart in memory, are not read.
+    void Comment(const KZelObject* source, const KZelObject* destination)
     {
         mZel.WriteComments("");
-        KZelWriteComment(mZel, source + ", " + destination);
+        if (mZel.IsBinary())
+            return;
+        const KString sourceName = source ? source->GetNameWithNameSpacePrefix() : KString();
+        KZelWriteComment(mZel, sourceName + ", " + destination->GetNameWithNameSpacePrefix());
     }
     int64_t Id(const KZelObject* object) { return mWriter.GetObjectId(object); }
 
@@ -89,7 +94,7 @@ private:
     {
         if (!source || !destination || source == destination)
             return;
-        Comment(source->GetNameWithNameSpacePrefix(), destination->GetNameWithNameSpacePrefix());
+        Comment(source, destination);
         mZel.FieldWriteBegin("C");
         mZel.FieldWriteC("OO");
         mZel.FieldWriteLL(Id(source));
@@ -101,7 +106,7 @@ private:
         KZelObject* owner = destination.GetZelObject();
         if (!source || !owner || !destination.IsValid())
             return;
-        Comment(source->GetNameWithNameSpacePrefix(), owner->GetNameWithNameSpacePrefix());
+        Comment(source, owner);
         mZel.FieldWriteBegin("C");
         mZel.FieldWriteC("OP");
         mZel.FieldWriteLL(Id(source));
@@ -114,7 +119,7 @@ private:
         KZelObject* owner = source.GetZelObject();
         if (!owner || !destination || !source.IsValid() || Hidden(owner))
             return;
-        Comment(owner->GetNameWithNameSpacePrefix(), destination->GetNameWithNameSpacePrefix());
+        Comment(owner, destination);
         mZel.FieldWriteBegin("C");
         mZel.FieldWriteC("PO");
         mZel.FieldWriteLL(Id(owner));
@@ -128,7 +133,7 @@ private:
         KZelObject* owner = destination.GetZelObject();
         if (!sourceOwner || !owner || !source.IsValid() || !destination.IsValid())
             return;
-        Comment(sourceOwner->GetNameWithNameSpacePrefix(), owner->GetNameWithNameSpacePrefix());
+        Comment(sourceOwner, owner);
         mZel.FieldWriteBegin("C");
         mZel.FieldWriteC("PP");
         mZel.FieldWriteLL(Id(sourceOwner));
@@ -142,7 +147,7 @@ private:
         KZelObject* owner = destination.GetZelObject();
         if (!owner || !destination.IsValid())
             return;
-        Comment(KString(), owner->GetNameWithNameSpacePrefix());
+        Comment(nullptr, owner);
         mZel.FieldWriteBegin("C");
         mZel.FieldWriteC("EP");
         mZel.FieldWriteLL(Id(owner));

@@ -32,9 +32,24 @@ void ReleaseNameInfo(KFCurveNode::NameInfo* info)
     }
 }
 
+unsigned char LowerAscii(char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
+
+/// As KString::CompareNoCase, without a copy: searches compare a name with every node of a tree.
 bool SameName(const char* a, const char* b)
 {
-    return KString(a).CompareNoCase(b) == 0;
+    a = a ? a : "";
+    b = b ? b : "";
+    for (;; ++a, ++b) {
+        const unsigned char ca = LowerAscii(*a);
+        if (ca != LowerAscii(*b))
+            return false;
+        if (ca == 0)
+            return true;
+    }
 }
 
 } // namespace

@@ -321,7 +321,8 @@ private:
     }
     bool Grow()
     {
-        const uint64_t capacity = mCapacity ? mCapacity * 2 : 64;
+        // Most blocks hold a handful of names: a small first table costs less to clear.
+        const uint64_t capacity = mCapacity ? mCapacity * 2 : 16;
         Entry* old = mEntries;
         const uint64_t oldCapacity = mCapacity;
         if (capacity > SIZE_MAX / sizeof(Entry))

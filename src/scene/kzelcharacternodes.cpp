@@ -2,7 +2,9 @@
 
 #include "scene/kzelcharacter.h"
 
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -281,8 +283,32 @@ bool FindElement(int groupCount, Test test, ECharacterGroupId& group, int& index
     return false;
 }
 
+/// The first element of each id in the groups' order; null where no element has the id.
+std::vector<const KZelCharacterGroupElement*> ElementsById()
+{
+    std::vector<const KZelCharacterGroupElement*> byId;
+    for (int g = 0; g < KZelCharacter::kGroupCount; ++g) {
+        for (int i = 0; i < kGroups[g].mCount; ++i) {
+            const KZelCharacterGroupElement& element = kGroups[g].mElements[i];
+            if (element.mId < 0)
+                continue;
+            const size_t key = static_cast<size_t>(element.mId);
+            if (key >= byId.size())
+                byId.resize(key + 1, nullptr);
+            if (!byId[key])
+                byId[key] = &element;
+        }
+    }
+    return byId;
+}
+
 const KZelCharacterGroupElement* FindById(ECharacterNodeId id)
 {
+    // Every character's construction asks for each of its slots: one look-up each rather
+    // than a walk of all the groups.
+    static const std::vector<const KZelCharacterGroupElement*> byId = ElementsById();
+    if (id >= 0 && static_cast<size_t>(id) < byId.size())
+        return byId[static_cast<size_t>(id)];
     ECharacterGroupId group;
     int index;
     if (!FindElement(KZelCharacter::kGroupCount, [id](const KZelCharacterGroupElement& e) { return e.mId == id; },

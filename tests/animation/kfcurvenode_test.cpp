@@ -116,6 +116,8 @@ TEST_F(FCurveNodeTest, RecursiveSearchFindsTransformNodesByType)
     group->Add(local);
     EXPECT_EQ(root->FindRecursive("T"), local);
     EXPECT_EQ(root->FindRecursive("lcl translation"), other) << "the first match, depth first";
+    for (const char* near : {"Lcl", "Lcl Translation ", "Lcl TranslatioN2", ""})
+        EXPECT_EQ(root->FindRecursive(near), nullptr) << "a whole name only: '" << near << "'";
     EXPECT_EQ(root->FindRecursive(KDataTypeLclTranslation::DataType), local);
     EXPECT_TRUE(root->IsChild(local, true));
     EXPECT_FALSE(root->IsChild(local, false));

@@ -15,6 +15,7 @@
 #include "geometry/kzelcluster.h"
 #include "geometry/kzelmesh.h"
 #include "geometry/kzelskin.h"
+#include "object/kdatatype.h"
 #include "object/kzeldatatype.h"
 #include "scene/kzelcamera.h"
 #include "scene/kzelcameraswitcher.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -339,6 +341,60 @@ TEST_F(Zel5ChannelTest, StoredDefaultsSetThePropertiesOfAModelWithoutCurveNodes)
     singleProperty.Get(&single, eZelTypeDouble);
     EXPECT_EQ(single, 8.0);
     EXPECT_EQ(CurveNodes(mRead), 0);
+}
+
+TEST_F(Zel5ChannelTest, StoredChannelsFindTheirPropertyWhateverTheCaseDepthOrNameOfATransform)
+{
+    // The search for each property's channel answers without regard to case, at any depth,
+    // and a local transform stored under a name of its own still reaches its property: a
+    // channel missed leaves the property as made.
+    struct Case
+    {
+        const char* label;
+        std::function<KFCurveNode*()> channel;
+        double visibility;
+        zelVectorTemplate3<double> translation;
+    };
+    const Case cases[] = {
+        {"another case", [] { return Channel("vISIBILITY", {}, 0.25); }, 0.25, {0, 0, 0}},
+        {"deep",
+         [] {
+             KFCurveNode* outer = KFCurveNodeCreate("Outer");
+             KFCurveNode* inner = KFCurveNodeCreate("Inner");
+             inner->Add(Channel("Visibility", {}, 0.5));
+             outer->Add(inner);
+             return outer;
+         },
+         0.5,
+         {0, 0, 0}},
+        {"renamed transform",
+         [] {
+             KFCurveNode* move = FCurveNodeCreateFromDataType(KDataTypeLclTranslation::DataType, "Move");
+             for (int i = 0; i < move->GetCount(); ++i) {
+                 KFCurve* curve = KFCurveCreate();
+                 curve->SetValue(static_cast<float>(i + 7));
+                 move->Get(i)->FCurveSet(curve, true);
+             }
+             return move;
+         },
+         1.0,
+         {7, 8, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        mRead->Destroy();
+        mRead = KZelScene::Create(mManager, "Read");
+        ASSERT_TRUE(Read5(Make5(Path("found.zel"), 5800, [&](KZel& zel) {
+            Model(zel, "Model::N", [&] {
+                zel.FieldWriteS("Type", "Null");
+                StoreChannel(zel, c.channel());
+            });
+        })));
+        KZelNode* node = Found("N");
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->Visibility.Get(), c.visibility);
+        EXPECT_EQ(Vector(node->LclTranslation), c.translation);
+    }
 }
 
 TEST_F(Zel5ChannelTest, TransformsAndVisibilitySurviveAVersion5RoundTrip)

@@ -24,7 +24,9 @@
 #include "scene/kzelnodeattribute.h"
 #include "scene/kzelscene.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -454,14 +456,65 @@ void ApplyShininess(KFCurveNode& tree, KZelObject& material, const KZel5TakeChan
         ApplyChannel(*found, exponent, &take);
 }
 
+/// The names a tree's nodes answer to, as hashes without regard to case: most of an object's
+/// properties have no stored channel, and this tells so without a walk of the tree for each.
+/// A hash found only says the tree must be searched.
+class ChannelNames
+{
+public:
+    explicit ChannelNames(const KFCurveNode& tree)
+    {
+        std::vector<const KFCurveNode*> pending{&tree};
+        while (!pending.empty()) {
+            const KFCurveNode* node = pending.back();
+            pending.pop_back();
+            for (int i = 0; i < node->GetCount(); ++i) {
+                const KFCurveNode* child = node->Get(i);
+                mHashes.push_back(Hash(child->GetName()));
+                const KDataType* type = child->GetDataType();
+                mTranslation |= type == KDataTypeLclTranslation::DataType;
+                mRotation |= type == KDataTypeLclRotation::DataType;
+                mScaling |= type == KDataTypeLclScaling::DataType;
+                pending.push_back(child);
+            }
+        }
+        std::sort(mHashes.begin(), mHashes.end());
+    }
+
+    /// False when no node of the tree can answer the search for the name.
+    bool MayHold(const char* name) const
+    {
+        if ((mTranslation && std::strcmp(name, "T") == 0) || (mRotation && std::strcmp(name, "R") == 0) ||
+            (mScaling && std::strcmp(name, "S") == 0))
+            return true;
+        return std::binary_search(mHashes.begin(), mHashes.end(), Hash(name));
+    }
+
+private:
+    static uint64_t Hash(const char* name)
+    {
+        uint64_t hash = 1469598103934665603ULL;
+        for (; name && *name; ++name) {
+            const unsigned char c = static_cast<unsigned char>(*name);
+            hash = (hash ^ ((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c)) * 1099511628211ULL;
+        }
+        return hash;
+    }
+
+    std::vector<uint64_t> mHashes;
+    bool mTranslation = false;
+    bool mRotation = false;
+    bool mScaling = false;
+};
+
 } // namespace
 
 void KZel5ApplyChannelToProperty(KFCurveNode& tree, KZelProperty& property, const KZel5TakeChannels* take)
 {
     if (!property.IsValid())
         return;
-    const KString propertyName = property.GetName();
-    const char* name = KZelAnimCurveNode::CurveNodeNameFrom(propertyName.Buffer());
+    // The name is only searched for, before anything changes the property.
+    const char* name = KZelAnimCurveNode::CurveNodeNameFrom(property.GetCStrName());
     if (KFCurveNode* found = *name ? tree.FindRecursive(name) : nullptr)
         ApplyChannel(*found, property, take);
 }
@@ -475,8 +528,15 @@ void KZel5ReadObjectChannels(KZel& zel, KZelObject& object, const KZel5TakeChann
     }
     if (take && take->mShininess)
         ApplyShininess(*temp, object, *take);
-    for (KZelProperty p = object.GetFirstProperty(); p.IsValid(); p = object.GetNextProperty(p))
-        KZel5ApplyChannelToProperty(*temp, p, take);
+    // No stored channel finds any property.
+    if (temp->GetCount() == 0)
+        return;
+    // Applying a channel changes curves and may drop layers; it adds no node the names miss.
+    const ChannelNames names(*temp);
+    for (KZelProperty p = object.GetFirstProperty(); p.IsValid(); p = object.GetNextProperty(p)) {
+        if (names.MayHold(KZelAnimCurveNode::CurveNodeNameFrom(p.GetCStrName())))
+            KZel5ApplyChannelToProperty(*temp, p, take);
+    }
 }
 
 } // namespace zelsdk_2012_0

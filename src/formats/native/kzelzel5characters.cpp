@@ -56,8 +56,7 @@ void ReadCharacterLinkRecord(KZelReaderZelImpl& reader, KZelCharacter& character
     character.SetCharacterLink(id, link, true);
 }
 
-/// The "PARAM" records of a "FILTERSET" block into the character's solver properties.
-void ReadFilterSetParameters(KZel& zel, KZelCharacter& character)
+void ReadFilterSetRecords(KZel& zel, KZelCharacter& character)
 {
     const int count = zel.FieldGetInstanceCount("PARAM");
     for (int i = 0; i < count; ++i) {
@@ -127,6 +126,17 @@ void ReadFilterSetParameters(KZel& zel, KZelCharacter& character)
             }
         }
     }
+}
+
+/// The "PARAM" records of a "FILTERSET" block into the character's solver properties.
+void ReadFilterSetParameters(KZel& zel, KZelCharacter& character)
+{
+    // Each record looks up two of the character's hundreds of properties by name: an
+    // indexed search instead of a walk of them all.
+    KZelProperty& root = character.GetRootProperty();
+    root.BeginCreateOrFindProperty();
+    ReadFilterSetRecords(zel, character);
+    root.EndCreateOrFindProperty();
 }
 
 /// One of the character's switches from its field, when the block has it.

@@ -204,6 +204,16 @@ void Summarise(KZelEmitterListenerList& record, unsigned int epoch)
 
 } // namespace
 
+bool KZelEmitter::MayDeliverType(int typeId) const
+{
+    // Only a summary made since the last forced type id tells which types are taken.
+    const KZelEmitterListenerList& record = *mData;
+    const unsigned int epoch = gTypeIdEpoch.load(std::memory_order_acquire);
+    if (record.mTypesEpoch.load(std::memory_order_acquire) != epoch)
+        return true;
+    return (record.mTypes.load(std::memory_order_relaxed) & TypeBit(typeId)) != 0;
+}
+
 // Two marks walk with the emission: one at the tail, so that handlers bound meanwhile wait
 // for the next event, and one after the handler being called, so that the walk goes on
 // whatever the handler unbinds. Marks carry no handler and every walk skips them.

@@ -135,9 +135,17 @@ public:
         if (mData)
             EmitEvent(event);
     }
+    /// False only when no handler bound here can take an event of the type: whoever would
+    /// skip a run of emissions asks first.
+    template <typename EventType>
+    bool MayDeliver() const
+    {
+        return mData && MayDeliverType(KZelEvent<EventType>::GetStaticTypeId());
+    }
 
 private:
     void EmitEvent(const KZelEventBase& event) const;
+    bool MayDeliverType(int typeId) const;
 
     KZelEmitterListenerList* mData = nullptr;
 };

@@ -75,6 +75,7 @@ void KZelPropertyHandle::AddEnumValues(const char* const* texts, int count)
     KZelPropertyInfo* info = mPage && count > 0 ? mPage->FindPropertyItem<KZelPropertyInfo>(mId) : nullptr;
     if (!info || info->GetType() != eZelTypeEnum)
         return;
+    mPage->NoteChange();
     for (int i = 0; i < count; ++i) {
         const char* held = i < info->GetEnumCount() ? info->GetEnumValue(i) : nullptr;
         if (!held || !texts[i] || std::strcmp(held, texts[i]) != 0)

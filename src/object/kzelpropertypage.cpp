@@ -62,10 +62,22 @@ void KZelPropertyPage::ShareAsClassDefault()
     }
 }
 
+void KZelPropertyPage::NoteChange() const
+{
+    // A class default changes through the objects of any thread; any other page only on the
+    // one thread its family is used from, which needs no locked add.
+    if (mClassDefault)
+        mChangeCount.fetch_add(1, std::memory_order_relaxed);
+    else
+        mChangeCount.store(mChangeCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
 void KZelPropertyPage::SetDataPtr(void* data)
 {
-    if (data != mDataPtr)
+    if (data != mDataPtr) {
+        NoteChange();
         ClassDefaultChanged();
+    }
     mDataPtr = data;
 }
 
@@ -80,7 +92,8 @@ KZelPropertyPage::KZelPropertyPage(KZelPropertyPage* instanceOf)
       mNameCacheRevision(0),
       mNameCacheComplete(true),
       mClassDefault(false),
-      mClassDefaultChanged(false)
+      mClassDefaultChanged(false),
+      mChangeCount(0)
 {
     if (!instanceOf) {
         mIdGenerator = KZelPropertyIdGenerator::Create();
@@ -92,6 +105,10 @@ KZelPropertyPage::KZelPropertyPage(KZelPropertyPage* instanceOf)
     mInstanceOf = instanceOf;
     mIdGenerator = instanceOf->mIdGenerator;
     mIdGenerator->IncRef();
+    // An instance may change the infos it shares with its page. Every object is an instance
+    // of its class default, which ClassDefaultChanged covers.
+    if (!instanceOf->mClassDefault)
+        instanceOf->NoteChange();
 }
 
 KZelPropertyPage* KZelPropertyPage::New(KZelPropertyPage* instanceOf)
@@ -164,6 +181,8 @@ KZelPropertyPage::~KZelPropertyPage()
         siblings[mInstanceSlot] = last;
         last->mInstanceSlot = mInstanceSlot;
         siblings.RemoveLast();
+        if (!mInstanceOf->mClassDefault)
+            mInstanceOf->NoteChange();
     }
     if (mIdGenerator)
         mIdGenerator->DecRef();
@@ -201,6 +220,7 @@ void KZelPropertyPage::DetachInstance(KZelPropertyPage* instance)
         entry->Set(flags);
     }
     instance->mInstanceOf = nullptr;
+    instance->NoteChange();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -259,12 +279,14 @@ int KZelPropertyPage::GetMinimumPropertyId(int id, bool useNext) const
 
 KZelPropertyEntry* KZelPropertyPage::InsertEntry(int id, int parentId)
 {
+    NoteChange();
     ClassDefaultChanged();
     return mEntryMap.Emplace(id, parentId, nullptr, nullptr, nullptr);
 }
 
 void KZelPropertyPage::EraseEntry(int id)
 {
+    NoteChange();
     ClassDefaultChanged();
     // Out of the table before it goes, so nothing its destruction sets off can reach it.
     mEntryMap.Erase(id);
@@ -397,6 +419,7 @@ int KZelPropertyPage::AddItems(int parentId, KZelPropertyInfo* info, KZelPropert
         DestroyUnowned(connect);
         return -1;
     }
+    NoteChange();
     KZelPropertyFlags flags;
     flags.ModifyFlags(ZelPropertyFlags::eZelPropertyFlagsAll, false);
     entry->Set(flags);
@@ -716,6 +739,7 @@ const char* KZelPropertyPage::GetLabel(int id) const
 
 bool KZelPropertyPage::SetLabel(int id, const char* label)
 {
+    NoteChange();
     KZelPropertyInfo* info = FindInfo(id);
     if (info)
         info->SetLabel(label);
@@ -730,6 +754,7 @@ void* KZelPropertyPage::GetUserData(int id) const
 
 bool KZelPropertyPage::SetUserData(int id, const void* data)
 {
+    NoteChange();
     KZelPropertyInfo* info = FindInfo(id);
     if (info)
         info->SetUserData(const_cast<void*>(data));
@@ -744,6 +769,7 @@ int KZelPropertyPage::GetUserTag(int id) const
 
 bool KZelPropertyPage::SetUserTag(int id, int tag)
 {
+    NoteChange();
     KZelPropertyInfo* info = FindInfo(id);
     if (info)
         info->SetUserTag(tag);
@@ -764,12 +790,14 @@ KZelPropertyPage* KZelPropertyPage::GetTypeInfo(int id) const
 
 int KZelPropertyPage::AddEnumValue(int id, const char* text)
 {
+    NoteChange();
     KZelPropertyInfo* info = FindInfo(id);
     return info ? info->AddEnumValue(text) : -1;
 }
 
 void KZelPropertyPage::InsertEnumValue(int id, int index, const char* text)
 {
+    NoteChange();
     if (KZelPropertyInfo* info = FindInfo(id))
         info->InsertEnumValue(index, text);
 }
@@ -782,12 +810,14 @@ int KZelPropertyPage::GetEnumCount(int id) const
 
 void KZelPropertyPage::SetEnumValue(int id, int index, const char* text)
 {
+    NoteChange();
     if (KZelPropertyInfo* info = FindInfo(id))
         info->SetEnumValue(index, text);
 }
 
 void KZelPropertyPage::RemoveEnumValue(int id, int index)
 {
+    NoteChange();
     if (KZelPropertyInfo* info = FindInfo(id))
         info->RemoveEnumValue(index);
 }
@@ -812,6 +842,7 @@ bool KZelPropertyPage::GetMinMax(int id, KZelPropertyInfo::eValueIndex index, vo
 
 bool KZelPropertyPage::SetMinMax(int id, KZelPropertyInfo::eValueIndex index, const void* value, EZelType valueType)
 {
+    NoteChange();
     KZelPropertyInfo* info = FindInfo(id);
     return info && info->SetMinMax(index, value, valueType);
 }

@@ -188,12 +188,22 @@ public:
     void ClassDefaultChanged() const
     {
         if (mClassDefault) {
+            mChangeCount.fetch_add(1, std::memory_order_relaxed);
             mClassDefaultChanged.store(true, std::memory_order_relaxed);
             ReviseClassDefaults();
         }
     }
     /// Whether the class default changed since it was built.
     bool HasClassDefaultChanged() const { return mClassDefaultChanged.load(std::memory_order_relaxed); }
+
+    // Change counts, for whoever keeps what it made of a page and would not make it again.
+    /// Moves on with every call that may change this page: its entries, items and flags, the
+    /// infos reached through it, its properties and connections, an instance made of it or
+    /// gone (a class default's own instances aside), and for a class default every change
+    /// ClassDefaultChanged names. A connection its far end forgets as it goes moves nothing.
+    unsigned int GetChangeCount() const { return mChangeCount.load(std::memory_order_relaxed); }
+    /// Said by a writer that changes an item of this page in place.
+    void NoteChange() const;
     /// Moves on whenever any class default changes. Process-wide.
     static unsigned int GetClassDefaultRevision();
 
@@ -289,6 +299,7 @@ private:
     bool mClassDefault;
     // Changes may come through the objects of any thread.
     mutable std::atomic<bool> mClassDefaultChanged;
+    mutable std::atomic<unsigned int> mChangeCount;
 };
 
 template <typename T>

@@ -37,6 +37,8 @@ bool KZelPropertyPage::ConnectSrc(int id, KZelPropertyPage* srcPage, int srcId, 
     KZelPropertyConnect* source = srcPage->MakeOwnConnect(srcId);
     if (!destination || !source)
         return false;
+    NoteChange();
+    srcPage->NoteChange();
     ClassDefaultChanged();
     srcPage->ClassDefaultChanged();
     return destination->ConnectSrc(source, type);
@@ -53,6 +55,8 @@ bool KZelPropertyPage::DisconnectSrc(int id, KZelPropertyPage* srcPage, int srcI
     KZelPropertyConnect* source = srcPage ? srcPage->FindOwnConnect(srcId) : nullptr;
     if (!destination || !source)
         return false;
+    NoteChange();
+    srcPage->NoteChange();
     ClassDefaultChanged();
     srcPage->ClassDefaultChanged();
     return destination->DisconnectSrc(source);
@@ -68,6 +72,7 @@ bool KZelPropertyPage::MoveSrc(int id, int from, int to)
     KZelPropertyConnect* destination = FindOwnConnect(id);
     if (!destination)
         return false;
+    NoteChange();
     ClassDefaultChanged();
     return destination->GetConnectionPoint().MoveSrcAt(from, to);
 }
@@ -152,6 +157,7 @@ void KZelPropertyPage::ClearConnectCache(int id)
 void KZelPropertyPage::WipeAllConnections(int id)
 {
     if (KZelPropertyConnect* connect = FindOwnConnect(id)) {
+        NoteChange();
         ClassDefaultChanged();
         connect->WipeAllConnections();
     }

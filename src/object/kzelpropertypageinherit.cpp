@@ -79,6 +79,7 @@ KZelPropertyEntry* KZelPropertyPage::ChangePropertyEntryState(int id, KZelInheri
 template <typename T>
 T* KZelPropertyPage::ChangePropertyItemState(int id, KZelInheritType state)
 {
+    NoteChange();
     KZelPropertyPage* holder = nullptr;
     T* item = FindPropertyItem<T>(id, &holder);
     if (state == eZelLocal) {
@@ -108,6 +109,8 @@ template KZelPropertyValue* KZelPropertyPage::ChangePropertyItemState<KZelProper
 template <>
 KZelPropertyFlags* KZelPropertyPage::ChangePropertyItemState<KZelPropertyFlags>(int id, KZelInheritType state)
 {
+    // The caller may change the flags word handed back.
+    NoteChange();
     KZelPropertyPage* holder = nullptr;
     KZelPropertyEntry* entry = GetPropertyEntry(id, &holder);
     const KZelPropertyFlags* none = nullptr;
@@ -187,6 +190,7 @@ bool KZelPropertyPage::Set(int id, const void* value, EZelType valueType, bool c
 {
     if (!value)
         return false;
+    NoteChange();
     KZelPropertyPage* holder = nullptr;
     KZelPropertyValue* stored = FindPropertyItem<KZelPropertyValue>(id, &holder);
     if (!stored)
@@ -248,6 +252,7 @@ KZelInheritType KZelPropertyPage::GetFlagsInheritType(eZelPropertyFlags flags, b
 
 bool KZelPropertyPage::ModifyFlags(int id, eZelPropertyFlags flags, bool value, bool checkReferences)
 {
+    NoteChange();
     if (!mClassDefault)
         return ModifyOwnFlags(id, flags, value, checkReferences);
     const uint32_t before = OwnFlagsWord(id);
@@ -297,6 +302,7 @@ bool KZelPropertyPage::ModifyOwnFlags(int id, eZelPropertyFlags flags, bool valu
 
 bool KZelPropertyPage::SetFlagsInheritType(KZelInheritType state, eZelPropertyFlags flags, int id)
 {
+    NoteChange();
     if (!mClassDefault)
         return SetOwnFlagsInheritType(state, flags, id);
     const uint32_t before = OwnFlagsWord(id);
@@ -339,6 +345,8 @@ void KZelPropertyPage::PushPropertiesToParentInstance()
     KZelPropertyPage* target = mInstanceOf;
     if (!target)
         return;
+    NoteChange();
+    target->NoteChange();
     const KZelPropertyEntryMap::RecordType* last = mEntryMap.Maximum();
     const int ownCount = last ? last->GetKey() + 1 : 0;
     const int targetCount = target->GetPropertyEntryCount();

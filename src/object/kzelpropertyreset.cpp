@@ -42,6 +42,8 @@ bool ZelSetFlagAndValue(KZelProperty& property, ZelPropertyFlags::eZelPropertyFl
     KZelPropertyPage* holder = nullptr;
     KZelPropertyEntry* entry = value ? page->GetPropertyEntry(id, &holder) : nullptr;
     KZelPropertyValue* own = holder == page ? entry->Get(static_cast<const KZelPropertyValue*>(nullptr)) : nullptr;
+    if (own)
+        page->NoteChange();
     const bool result = own ? own->Set(value, type) : page->Set(id, value, type, false);
     if (owner)
         owner->PropertyNotify(KZelObject::eZelPropertyNotifySet, &property);

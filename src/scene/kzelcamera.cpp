@@ -317,6 +317,12 @@ void KZelCamera::Reset()
         root.EndCreateOrFindProperty();
 }
 
+void KZelCamera::AdvanceUpdateId(int writes)
+{
+    for (int i = 0; i < writes; ++i)
+        IncUpdateId();
+}
+
 // ---------------------------------------------------------------------------------------
 // Lens
 

@@ -363,6 +363,10 @@ protected:
     bool ConstructProperties(bool forceSet) override;
 
 private:
+    friend class KZelGlobalCameraSettings;
+    /// The update id as that many property writes leave it.
+    void AdvanceUpdateId(int writes);
+
     /// The pixel ratio that shows width by height pixels at that screen ratio; a side of 0
     /// counts 1. The format table's ratios are its results.
     static double ComputePixelRatio(unsigned int width, unsigned int height, double screenRatio);

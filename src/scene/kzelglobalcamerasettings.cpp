@@ -8,6 +8,7 @@
 #include "scene/kzelscene.h"
 
 #include <cstring>
+#include <typeinfo>
 
 namespace zelsdk_2012_0 {
 
@@ -102,23 +103,65 @@ void KZelGlobalCameraSettings::RestoreDefaultSettings()
     mDefaultCamera = KZelGlobalSettings::ePRODUCER_PERSPECTIVE;
     mDefaultViewingMode = eSTANDARD;
     for (int i = 0; i < eProducerCount; ++i) {
-        KZelCamera* camera = mCameras[i].Get();
-        if (!camera)
-            continue;
-        const bool perspective = i == ePerspective;
-        camera->Reset();
-        camera->FieldOfView.Set(40.0);
-        camera->FocalLength.Set(camera->ComputeFocalLength(40.0));
-        camera->ProjectionType.Set(perspective ? KZelCamera::ePERSPECTIVE : KZelCamera::eORTHOGONAL);
-        camera->SetNearPlane(perspective ? 10.0 : 1.0);
-        camera->SetFarPlane(perspective ? 4000.0 : 30000.0);
-        camera->Position.Set(Vector(kProducers[i].mPosition));
-        camera->UpVector.Set(Vector(kProducers[i].mUp));
-        if (perspective)
-            continue;
-        if (KZelNode* node = camera->GetNode())
-            node->LclTranslation.Set(Vector(kProducers[i].mPosition));
+        if (KZelCamera* camera = mCameras[i].Get())
+            RestoreProducer(i, *camera);
     }
+}
+
+void KZelGlobalCameraSettings::RestoreProducer(int index, KZelCamera& camera)
+{
+    Restored& restored = mRestored[index];
+    const bool perspective = index == ePerspective;
+    if (IsAsRestored(camera, restored)) {
+        // Every write would find what it writes: only what the writes tell is left to do.
+        camera.AdvanceUpdateId(restored.mWrites);
+    } else {
+        const int before = camera.GetUpdateId();
+        camera.Reset();
+        camera.FieldOfView.Set(40.0);
+        camera.FocalLength.Set(camera.ComputeFocalLength(40.0));
+        camera.ProjectionType.Set(perspective ? KZelCamera::ePERSPECTIVE : KZelCamera::eORTHOGONAL);
+        camera.SetNearPlane(perspective ? 10.0 : 1.0);
+        camera.SetFarPlane(perspective ? 4000.0 : 30000.0);
+        camera.Position.Set(Vector(kProducers[index].mPosition));
+        camera.UpVector.Set(Vector(kProducers[index].mUp));
+        restored.mWrites = camera.GetUpdateId() - before;
+    }
+    // The node is not the camera's to keep track of: its one write is made every time.
+    if (!perspective) {
+        if (KZelNode* node = camera.GetNode())
+            node->LclTranslation.Set(Vector(kProducers[index].mPosition));
+    }
+    Record(camera, restored);
+}
+
+bool KZelGlobalCameraSettings::IsAsRestored(const KZelCamera& camera, const Restored& restored) const
+{
+    // A class of the user's may do more with a write; a listener hears each one.
+    if (restored.mCamera != camera.GetUniqueID() || typeid(camera) != typeid(KZelCamera) ||
+        camera.GetUpdateId() != restored.mUpdateId || camera.MayDeliver<KZelObjectPropertyChanged>())
+        return false;
+    const KZelPropertyPage* page = camera.GetPropertyHandle().GetPage();
+    // An instance of the camera's page may change the infos they share.
+    if (!page || page->GetInstances().GetCount() != 0)
+        return false;
+    for (int i = 0; i < Restored::kPages; ++i, page = page ? page->GetInstanceOf() : nullptr) {
+        if (page != restored.mPages[i] || (page && page->GetChangeCount() != restored.mChanges[i]))
+            return false;
+    }
+    return !page;
+}
+
+void KZelGlobalCameraSettings::Record(const KZelCamera& camera, Restored& restored)
+{
+    const KZelPropertyPage* page = camera.GetPropertyHandle().GetPage();
+    for (int i = 0; i < Restored::kPages; ++i, page = page ? page->GetInstanceOf() : nullptr) {
+        restored.mPages[i] = page;
+        restored.mChanges[i] = page ? page->GetChangeCount() : 0;
+    }
+    // A chain longer than the record is never taken as unchanged.
+    restored.mCamera = page ? ~uint64_t(0) : camera.GetUniqueID();
+    restored.mUpdateId = camera.GetUpdateId();
 }
 
 bool KZelGlobalCameraSettings::SetDefaultCamera(const char* name)

@@ -7,8 +7,11 @@
 #include "scene/kzelcameraswitcher.h"
 #include "scene/kzelobjectwatch.h"
 
+#include <cstdint>
+
 namespace zelsdk_2012_0 {
 
+class KZelPropertyPage;
 class KZelScene;
 class KZelSdkManager;
 
@@ -94,12 +97,29 @@ private:
         eProducerCount
     };
 
+    /// What a producer camera's last restore left: while the camera, its pages and what it
+    /// reads through them are as they were then, restoring it again writes what it holds.
+    struct Restored
+    {
+        static constexpr int kPages = 3;
+        uint64_t mCamera = ~uint64_t(0); // its unique id; none recorded
+        const KZelPropertyPage* mPages[kPages] = {};
+        unsigned int mChanges[kPages] = {};
+        int mUpdateId = 0;
+        int mWrites = 0; // the update-id steps of its restore
+    };
+
+    void RestoreProducer(int index, KZelCamera& camera);
+    bool IsAsRestored(const KZelCamera& camera, const Restored& restored) const;
+    static void Record(const KZelCamera& camera, Restored& restored);
+
     KZelSdkManager& mManager;
     KZelScene& mScene;
     KString mDefaultCamera;
     EViewingMode mDefaultViewingMode = eSTANDARD;
     KZelObjectWatchOf<KZelCamera> mCameras[eProducerCount];
     KZelObjectWatchOf<KZelCameraSwitcher> mCameraSwitcher;
+    Restored mRestored[eProducerCount];
     KError mError;
 };
 

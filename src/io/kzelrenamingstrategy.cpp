@@ -173,16 +173,21 @@ KString& KZelRenamingStrategy::ReplaceNonAlphaNum(KString& text, const char* rep
     return text;
 }
 
-bool KZelRenamingStrategy::RenameToZEL(KName& name)
+bool KZelRenamingStrategy::RenameName(KName& name, RenameText rename)
 {
     KString current(name.GetCurrentName());
     KString nameSpace;
     bool nameSpaceGiven = false;
-    const bool renamed = RenameTextToZEL(current, nameSpace, nameSpaceGiven);
+    const bool renamed = (this->*rename)(current, nameSpace, nameSpaceGiven);
     name.SetCurrentName(current.Buffer());
     if (nameSpaceGiven)
         name.SetNameSpace(nameSpace.Buffer());
     return renamed;
+}
+
+bool KZelRenamingStrategy::RenameToZEL(KName& name)
+{
+    return RenameName(name, &KZelRenamingStrategy::RenameTextToZEL);
 }
 
 bool KZelRenamingStrategy::RenameTextToZEL(KString& current, KString& nameSpace, bool& nameSpaceGiven)
@@ -221,14 +226,7 @@ bool KZelRenamingStrategy::RenameTextToZEL(KString& current, KString& nameSpace,
 
 bool KZelRenamingStrategy::RenameFromZEL(KName& name)
 {
-    KString current(name.GetCurrentName());
-    KString nameSpace;
-    bool nameSpaceGiven = false;
-    const bool renamed = RenameTextFromZEL(current, nameSpace, nameSpaceGiven);
-    name.SetCurrentName(current.Buffer());
-    if (nameSpaceGiven)
-        name.SetNameSpace(nameSpace.Buffer());
-    return renamed;
+    return RenameName(name, &KZelRenamingStrategy::RenameTextFromZEL);
 }
 
 bool KZelRenamingStrategy::RenameTextFromZEL(KString& current, KString& nameSpace, bool& nameSpaceGiven)

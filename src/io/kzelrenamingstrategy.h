@@ -118,6 +118,9 @@ protected:
 private:
     friend class KZelSceneRenamer;
 
+    using RenameText = bool (KZelRenamingStrategy::*)(KString&, KString&, bool&);
+    /// Renames the name's text by the given rename and sets what it gives.
+    bool RenameName(KName& name, RenameText rename);
     char Separator() const;
     /// The in-symbol swapped for the out-symbol throughout.
     void SwapSymbols(KString& text) const;

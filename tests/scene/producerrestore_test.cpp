@@ -1,4 +1,5 @@
 #include "../support/managerfixture.h"
+#include "describeobject.h"
 
 #include "animation/kzelanimcurvenode.h"
 #include "object/kzelevents.h"
@@ -14,53 +15,6 @@ using namespace zeltest;
 namespace {
 
 using V3 = zelVectorTemplate3<double>;
-
-std::string Quoted(const char* text) { return std::string("'") + (text ? text : "") + "'"; }
-
-/// Every connection of the property: each source and destination, object or property, by name.
-std::string ConnectionsOf(const KZelProperty& p)
-{
-    std::string text;
-    for (int i = 0; i < p.GetSrcObjectCount(); ++i)
-        text += " <obj " + Quoted(p.GetSrcObject(i)->GetName());
-    for (int i = 0; i < p.GetDstObjectCount(); ++i)
-        text += " >obj " + Quoted(p.GetDstObject(i)->GetName());
-    for (int i = 0; i < p.GetSrcPropertyCount(); ++i)
-        text += " <prop " + std::string(p.GetSrcProperty(i).GetHierarchicalName().Buffer());
-    for (int i = 0; i < p.GetDstPropertyCount(); ++i)
-        text += " >prop " + std::string(p.GetDstProperty(i).GetHierarchicalName().Buffer());
-    return text;
-}
-
-/// The object as its producer camera's restore may leave it: its name, and every property
-/// with its type, flags, own or inherited value (read as number, vector and text), label,
-/// user data and tag, limits, enum strings and connections.
-std::string Describe(const KZelObject& object)
-{
-    std::string text = "object " + Quoted(object.GetName()) + ConnectionsOf(object.GetRootProperty()) + "\n";
-    for (KZelProperty p = object.GetFirstProperty(); p.IsValid(); p = object.GetNextProperty(p)) {
-        double number = 0.0;
-        V3 vector;
-        KString string;
-        p.Get(&number, eZelTypeDouble);
-        p.Get(&vector, eZelTypeDouble3);
-        p.Get(&string, eZelTypeString);
-        text += std::string(p.GetHierarchicalName().Buffer()) + " " + p.GetPropertyDataType().GetName() + " flags " +
-                std::to_string(p.GetPropertyHandle().GetFlags()) + " own " + std::to_string(p.GetValueInheritType()) +
-                " = " + std::to_string(number) + " (" + std::to_string(vector[0]) + " " + std::to_string(vector[1]) +
-                " " + std::to_string(vector[2]) + ") " + Quoted(string.Buffer()) + " label " +
-                Quoted(p.GetLabel(false).Buffer()) + " data " + std::to_string(reinterpret_cast<uintptr_t>(p.GetUserDataPtr())) +
-                " tag " + std::to_string(p.GetUserTag());
-        if (p.HasMinLimit())
-            text += " min " + std::to_string(p.GetMinLimit());
-        if (p.HasMaxLimit())
-            text += " max " + std::to_string(p.GetMaxLimit());
-        for (int i = 0; i < p.GetEnumCount(); ++i)
-            text += std::string(i ? ", " : " enum ") + p.GetEnumValue(i);
-        text += ConnectionsOf(p) + "\n";
-    }
-    return text;
-}
 
 /// The scene's producer cameras and their nodes, described.
 std::string ProducersOf(KZelScene& scene)

@@ -1,5 +1,6 @@
 #include "../support/countingallocator.h"
 #include "../support/managerfixture.h"
+#include "describeobject.h"
 
 #include "animation/kzelanimevalclassic.h"
 #include "animation/kzelanimlayer.h"
@@ -34,33 +35,6 @@ namespace {
 using SceneTest = ManagerTest;
 
 zelVectorTemplate3<double> V(double x, double y, double z) { return zelVectorTemplate3<double>(x, y, z); }
-
-/// Every property of the object as text: name, type, flags, whether its value is its own,
-/// the value read as a number, a vector and a text, limits and enum strings.
-std::string PropertiesOf(const KZelObject& object)
-{
-    std::string text;
-    for (KZelProperty p = object.GetFirstProperty(); p.IsValid(); p = object.GetNextProperty(p)) {
-        double number = 0.0;
-        zelVectorTemplate3<double> vector;
-        KString string;
-        p.Get(&number, eZelTypeDouble);
-        p.Get(&vector, eZelTypeDouble3);
-        p.Get(&string, eZelTypeString);
-        text += std::string(p.GetHierarchicalName().Buffer()) + " " + p.GetPropertyDataType().GetName() + " flags " +
-                std::to_string(p.GetPropertyHandle().GetFlags()) + " own " + std::to_string(p.GetValueInheritType()) + " = " +
-                std::to_string(number) + " (" + std::to_string(vector[0]) + " " + std::to_string(vector[1]) + " " +
-                std::to_string(vector[2]) + ") '" + string.Buffer() + "'";
-        if (p.HasMinLimit())
-            text += " min " + std::to_string(p.GetMinLimit());
-        if (p.HasMaxLimit())
-            text += " max " + std::to_string(p.GetMaxLimit());
-        for (int i = 0; i < p.GetEnumCount(); ++i)
-            text += std::string(i ? ", " : " enum ") + p.GetEnumValue(i);
-        text += "\n";
-    }
-    return text;
-}
 
 /// A peripheral that refuses everything.
 class RefusingPeripheral : public KZelPeripheral
@@ -345,15 +319,15 @@ TEST_F(SceneTest, ClearResetsAChangedProducerCameraAndItsNode)
     KZelScene* scene = KZelScene::Create(mManager, "scene");
     KZelGlobalCameraSettings& cameras = scene->GlobalCameraSettings();
     KZelCamera* top = cameras.GetCameraProducerTop();
-    const std::string camera = PropertiesOf(*top);
-    const std::string node = PropertiesOf(*top->GetNode());
+    const std::string camera = Describe(*top);
+    const std::string node = Describe(*top->GetNode());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mWhat);
         scene->Clear();
         c.mChange(*top);
         scene->Clear();
-        EXPECT_EQ(PropertiesOf(*top), camera);
-        EXPECT_EQ(PropertiesOf(*top->GetNode()), node);
+        EXPECT_EQ(Describe(*top), camera);
+        EXPECT_EQ(Describe(*top->GetNode()), node);
         if (c.mUndo)
             c.mUndo(*top);
     }

@@ -2,6 +2,8 @@
 // polygon vertex, written by the version-6 writer in binary and in ASCII; as the baseline in
 // the same run, the field engine writes the same values as plain fields, straight from the
 // mesh's arrays. The ratio is the writer's time over the baseline's.
+// Also a tiny scene (eight nodes with two user properties each and a small mesh) written whole
+// many times: there the file's fixed parts and every object's properties are the cost.
 
 #include "benchsupport.h"
 #include "fileio/kzel.h"
@@ -14,6 +16,8 @@
 #include "io/kzelexporter.h"
 #include "io/kzeliosettings.h"
 #include "manager/kzelsdkmanager.h"
+#include "object/kzeldatatype.h"
+#include "object/kzeltypedproperty.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
@@ -145,7 +149,67 @@ void Measure(benchmark::State& state, bool binary)
 void BM_WriteMillionTrianglesBinary(benchmark::State& state) { Measure(state, true); }
 void BM_WriteMillionTrianglesAscii(benchmark::State& state) { Measure(state, false); }
 
+/// Eight nodes with a text and a number of their own, and a mesh of one quad on a ninth.
+struct SmallScene
+{
+    KZelSdkManager* mManager = KZelSdkManager::Create();
+    KZelIOSettings* mSettings = KZelIOSettings::Create(mManager, "IOSRoot");
+    KZelExporter* mExporter = KZelExporter::Create(mManager, "bench");
+    KZelScene* mScene = KZelScene::Create(mManager, "scene");
+
+    SmallScene()
+    {
+        mExporter->SetIOSettings(mSettings);
+        for (int i = 0; i < 8; ++i) {
+            KZelNode* node = KZelNode::Create(mScene, (KString("node") + i).Buffer());
+            mScene->GetRootNode()->AddChild(node);
+            KZelTypedProperty<KString> text(KZelProperty::Create(node, DTString, "Text"));
+            text.ModifyFlag(ZelPropertyFlags::eZelUser, true);
+            text.Set(KString("value"));
+            KZelProperty number = KZelProperty::Create(node, DTDouble, "Value");
+            number.ModifyFlag(ZelPropertyFlags::eZelUser, true);
+            number.ModifyFlag(ZelPropertyFlags::eZelAnimatable, true);
+            const double value = 0.5 * i;
+            number.Set(&value, eZelTypeDouble, false);
+        }
+        KZelMesh* mesh = KZelMesh::Create(mScene, "quad");
+        mesh->InitControlPoints(4);
+        for (int i = 0; i < 4; ++i)
+            mesh->SetControlPointAt(KZelVector4(i & 1, i >> 1, 0.0), i);
+        mesh->BeginPolygon();
+        for (int i : {0, 1, 3, 2})
+            mesh->AddPolygon(i);
+        mesh->EndPolygon();
+        KZelNode* node = KZelNode::Create(mScene, "quad");
+        node->SetNodeAttribute(mesh);
+        mScene->GetRootNode()->AddChild(node);
+    }
+    ~SmallScene() { mManager->Destroy(); }
+};
+
+void MeasureSmall(benchmark::State& state, bool binary)
+{
+    static SmallScene scene;
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        Engine engine(binary);
+        KZelWriterZel6 writer(*scene.mManager, *scene.mExporter, 0);
+        writer.SetWriteMode(binary ? 1 : 0);
+        writer.SetFileExportVersion("ZEL201000");
+        writer.PreprocessScene(*scene.mScene);
+        writer.Write(scene.mScene, &engine.mZel);
+        writer.PostprocessScene(*scene.mScene);
+        bytes += engine.Close();
+    }
+    state.counters["bytes"] = double(bytes) / double(state.iterations());
+}
+
+void BM_WriteSmallSceneBinary(benchmark::State& state) { MeasureSmall(state, true); }
+void BM_WriteSmallSceneAscii(benchmark::State& state) { MeasureSmall(state, false); }
+
 } // namespace
 
+BENCHMARK(BM_WriteSmallSceneBinary)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteSmallSceneAscii)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteMillionTrianglesBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteMillionTrianglesAscii)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -57,6 +57,10 @@ void WholeField(KZel& engine, const char* name, Write write)
     engine.FieldWriteEnd();
 }
 
+// Every write goes down the file's chain of layers: the pieces of a name or a short value are
+// gathered and written at once. The bytes are the same.
+constexpr size_t kGathered = 512;
+
 bool NeedsQuotes(const char* name)
 {
     return std::strpbrk(name, "@:;, \t\n\r") != nullptr;
@@ -205,11 +209,19 @@ void KZel::PutBinaryValue(char code, uint64_t bits, int size)
 void KZel::PutAsciiValue(const char* text, int length)
 {
     KZelImpl& d = *mImpl;
-    if (d.mFieldState > 1) {
-        WriteBytes(",", 1);
+    if (d.mFieldState > 1 && length >= 0 && static_cast<size_t>(length) < kGathered) {
+        char gathered[kGathered];
+        gathered[0] = ',';
+        std::memcpy(gathered + 1, text, static_cast<size_t>(length));
+        WriteBytes(gathered, static_cast<uint64_t>(length) + 1);
         AddToColumn(1);
+    } else {
+        if (d.mFieldState > 1) {
+            WriteBytes(",", 1);
+            AddToColumn(1);
+        }
+        WriteBytes(text, static_cast<uint64_t>(length));
     }
-    WriteBytes(text, static_cast<uint64_t>(length));
     AddToColumn(static_cast<uint64_t>(length));
     AsciiWrap();
     ++d.mFieldState;
@@ -289,10 +301,15 @@ void KZel::WriteText(const char* text)
         }
         if (!AddValueBytes(static_cast<uint64_t>(length) + 5))
             return;
-        unsigned char head[5];
+        unsigned char head[kGathered];
         head[0] = 'S';
         KZelPutU32(head + 1, static_cast<uint32_t>(length));
-        WriteBytes(head, sizeof head);
+        if (!separator && length <= kGathered - 5) {
+            std::memcpy(head + 5, text, length);
+            WriteBytes(head, length + 5);
+        } else {
+            WriteBytes(head, 5);
+        }
         if (separator) {
             // Stored name part first: "a::b" is kept as b, 0, 1, a.
             char stored[kMaxSeparatedText + 1];
@@ -303,10 +320,26 @@ void KZel::WriteText(const char* text)
             stored[after + 1] = 1;
             std::memcpy(stored + after + 2, text, before);
             WriteBytes(stored, length);
-        } else {
+        } else if (length > kGathered - 5) {
             WriteBytes(text, length);
         }
     } else {
+        const size_t plain = std::strcspn(text, d.mEscapeChars);
+        if (plain == length && length + 4 <= kGathered) {
+            // Most texts: nothing to escape, one write with their quotes.
+            const size_t open = d.mFieldState == 1 ? 1 : 3;
+            char gathered[kGathered];
+            std::memcpy(gathered, ", \"" + 3 - open, open);
+            std::memcpy(gathered + open, text, length);
+            gathered[open + length] = '"';
+            WriteBytes(gathered, open + length + 1);
+            AddToColumn(open);
+            AddToColumn(static_cast<uint64_t>(length) + 1);
+            AsciiWrap();
+            ++d.mFieldState;
+            FinishWrite();
+            return;
+        }
         if (d.mFieldState == 1) {
             WriteBytes("\"", 1);
             AddToColumn(1);
@@ -368,23 +401,42 @@ void KZel::FieldWriteBegin(const char* name)
         KZelRecordFrame& frame = d.mRecordFrames[d.mNestingLevel];
         frame = KZelRecordFrame();
         frame.mStartPosition = position;
-        unsigned char header[13] = {};
+        // The name is at most 255 bytes: header and name fit together.
+        unsigned char header[13 + kMaxNameLength] = {};
         header[12] = static_cast<unsigned char>(length);
-        WriteBytes(header, sizeof header);
-        WriteBytes(stored, length);
+        std::memcpy(header + 13, stored, length);
+        WriteBytes(header, 13 + length);
     } else {
-        AsciiIndent(d.mDepth);
         const size_t given = std::strlen(name);
         const bool opens = given > 0 && name[0] == '"';
         const bool closes = given > 0 && name[given - 1] == '"';
         const bool quoteFront = (closes && !opens) || (!opens && !closes && NeedsQuotes(name));
         const bool quoteBack = (opens && !closes) || (!opens && !closes && NeedsQuotes(name));
-        if (quoteFront)
-            WriteBytes("\"", 1);
-        WriteBytes(name, given);
-        if (quoteBack)
-            WriteBytes("\"", 1);
-        WriteBytes(": ", 2);
+        const size_t indent = static_cast<size_t>(d.mDepth) * 4;
+        const size_t total = indent + (quoteFront ? 1 : 0) + given + (quoteBack ? 1 : 0) + 2;
+        if (d.mDepth >= 0 && total <= kGathered) {
+            char gathered[kGathered];
+            char* at = gathered;
+            std::memset(at, ' ', indent);
+            at += indent;
+            if (quoteFront)
+                *at++ = '"';
+            std::memcpy(at, name, given);
+            at += given;
+            if (quoteBack)
+                *at++ = '"';
+            *at++ = ':';
+            *at++ = ' ';
+            WriteBytes(gathered, static_cast<uint64_t>(at - gathered));
+        } else {
+            AsciiIndent(d.mDepth);
+            if (quoteFront)
+                WriteBytes("\"", 1);
+            WriteBytes(name, given);
+            if (quoteBack)
+                WriteBytes("\"", 1);
+            WriteBytes(": ", 2);
+        }
     }
     d.mContinuationIndent = d.mDepth * d.mDepth + 4;
     d.mColumn = d.mContinuationIndent;

@@ -288,6 +288,67 @@ TEST(KZelAsciiRecord, TextsCountTheirUnescapedLength)
               "T: \"" + hundred + "\", \"" + escaped + "\", \"x\"\n    , \"y\"\n");
 }
 
+TEST(KZelAsciiRecord, LongTextsNamesAndIndentsKeepEveryByte)
+{
+    // Short pieces go out gathered, long ones piece by piece: the line is the same either way.
+    struct Case
+    {
+        const char* title;
+        size_t length;
+        char fill;
+        int depth;
+    };
+    const Case cases[] = {
+        {"an empty text", 0, 't', 0},
+        {"a text that just fits with its quotes", 506, 't', 0},
+        {"a text one byte longer", 507, 't', 0},
+        {"a text far longer", 3000, 't', 0},
+        {"a text to escape", 20, '"', 0},
+        {"a record whose indent and name just fit", 5, 't', 124},
+        {"a record whose indent and name do not", 5, 't', 126},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::string text(c.length, c.fill);
+        const std::string name = "Name with " + std::to_string(c.length);
+        const std::string written = Written([&](KZel& e) {
+            for (int i = 0; i < c.depth; ++i) {
+                e.FieldWriteBegin("B");
+                e.FieldWriteBlockBegin();
+            }
+            e.FieldWriteBegin("Pair");
+            e.FieldWriteI(1);
+            e.FieldWriteS(text.c_str());
+            e.FieldWriteI(2);
+            e.FieldWriteEnd();
+            e.FieldWriteS(name.c_str(), text.c_str());
+            for (int i = 0; i < c.depth; ++i) {
+                e.FieldWriteBlockEnd();
+                e.FieldWriteEnd();
+            }
+        });
+        std::string open, close;
+        for (int i = 0; i < c.depth; ++i) {
+            open += std::string(static_cast<size_t>(i) * 4, ' ') + "B:  {\n";
+            close = std::string(static_cast<size_t>(i) * 4, ' ') + "}\n" + close;
+        }
+        const std::string indent(static_cast<size_t>(c.depth) * 4, ' ');
+        const std::string shown = c.fill == '"' ? Repeated("&quot;", static_cast<int>(c.length), "") : text;
+        // A value that takes the column past 120 ends the line; the column counts unescaped
+        // lengths from the record's continuation indent.
+        const size_t continuation = static_cast<size_t>(c.depth * c.depth + 4);
+        const std::string wrap = "\n" + std::string(continuation, ' ');
+        const std::string afterOne = continuation + 1 > 120 ? wrap : "";
+        const size_t textEnd = continuation + 1 + 3 + c.length + 1;
+        const std::string afterText = textEnd > 120 ? wrap : "";
+        const std::string afterTwo = (textEnd > 120 ? continuation : textEnd) + 2 > 120 ? wrap : "";
+        const std::string afterOnly = continuation + 1 + c.length + 1 > 120 ? wrap : "";
+        const std::string expected = open + indent + "Pair: 1" + afterOne + ", \"" + shown + "\"" + afterText + ",2" + afterTwo + "\n" +
+                                     indent + "\"" + name + "\": \"" + shown + "\"" + afterOnly + "\n" + close;
+        EXPECT_EQ(written, expected);
+    }
+}
+
 TEST(KZelAsciiRecord, RawDataNeverBreaksTheLine)
 {
     const std::string data(200, 'r');

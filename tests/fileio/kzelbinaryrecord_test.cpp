@@ -139,6 +139,21 @@ TEST(KZelBinaryRecord, LayoutsBuiltByHand)
          },
          {Block("Model", {zeltest::ValueS(std::string("Scene\0\1Model", 12))},
                 {Field("Type", {zeltest::ValueS("Null")}), Field("Version", {zeltest::ValueI(232)})})}},
+        // A short text goes out with its head in one write, a long one in two: no byte lost or
+        // doubled at the edge.
+        {"texts on both sides of the length written in one piece",
+         [](KZel& e) {
+             e.FieldWriteBegin("Texts");
+             for (size_t length : {0, 1, 506, 507, 508, 509, 4000})
+                 e.FieldWriteS(std::string(length, static_cast<char>('a' + length % 26)).c_str());
+             e.FieldWriteEnd();
+         },
+         {Field("Texts", {zeltest::ValueS(""), zeltest::ValueS("b"), zeltest::ValueS(std::string(506, 'm')),
+                          zeltest::ValueS(std::string(507, 'n')), zeltest::ValueS(std::string(508, 'o')),
+                          zeltest::ValueS(std::string(509, 'p')), zeltest::ValueS(std::string(4000, 'w'))})}},
+        {"the longest name a record takes",
+         [](KZel& e) { e.FieldWriteI(std::string(255, 'N').c_str(), 5); },
+         {Field(std::string(255, 'N').c_str(), {zeltest::ValueI(5)})}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);

@@ -449,7 +449,12 @@ const char* KZelPropertyFlagLetters(F::eZelPropertyFlags flags, bool nodeAttribu
 
 bool KZelPropertyHasLimits(const KZelProperty& property)
 {
-    switch (property.GetPropertyDataType().GetType()) {
+    return KZelPropertyHasLimits(property.GetPropertyDataType().GetType());
+}
+
+bool KZelPropertyHasLimits(EZelType type)
+{
+    switch (type) {
     case eZelTypeChar:
     case eZelTypeUChar:
     case eZelTypeShort:
@@ -468,7 +473,11 @@ bool KZelPropertyHasLimits(const KZelProperty& property)
 
 void KZelWritePropertyValue(KZel& zel, const KZelProperty& property, const double* limits)
 {
-    const EZelType type = property.GetPropertyDataType().GetType();
+    KZelWritePropertyValue(zel, property, property.GetPropertyDataType().GetType(), limits);
+}
+
+void KZelWritePropertyValue(KZel& zel, const KZelProperty& property, EZelType type, const double* limits)
+{
     const bool withLimits = limits != nullptr;
     const double minimum = withLimits ? limits[0] : 0.0;
     const double maximum = withLimits ? limits[1] : 0.0;

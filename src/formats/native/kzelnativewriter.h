@@ -149,10 +149,13 @@ void KZelWritePropertyName(KZel& zel, const KZelProperty& property);
 const char* KZelPropertyFlagLetters(ZelPropertyFlags::eZelPropertyFlags flags, bool nodeAttribute, char* letters);
 /// The value types whose records carry limits when the property is animatable and the user's.
 bool KZelPropertyHasLimits(const KZelProperty& property);
+bool KZelPropertyHasLimits(EZelType type);
 /// The property's value (or values) into the open record and, when limits is given, its
 /// minimum and maximum, each in the value's limit type (integers truncated toward zero and
 /// saturated, not-a-number 0). Blobs are written as KZelWriteBinaryData does.
 void KZelWritePropertyValue(KZel& zel, const KZelProperty& property, const double* limits);
+/// The same, for a caller that has the property's value type at hand.
+void KZelWritePropertyValue(KZel& zel, const KZelProperty& property, EZelType type, const double* limits);
 
 /// Switches boolean options of one group off for its life and gives each its old state back
 /// when it goes: its value, or no option at all when there was none (the group parts it had

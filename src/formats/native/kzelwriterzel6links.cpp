@@ -94,6 +94,9 @@ void KZelWriterZel6Impl::WriteObjectConnections(KZelDocument* document, KZelObje
     }
     for (KZelProperty property = object->GetFirstProperty(); property.IsValid();
          property = object->GetNextProperty(property)) {
+        // Most properties have no source at all: one look-up tells, where each count needs its own.
+        if (property.GetPropertyHandle().GetSrcCount(nullptr) == 0)
+            continue;
         for (int i = 0; i < property.GetSrcPropertyCount(); ++i) {
             const KZelProperty source = property.GetSrcProperty(i);
             if (!Hidden(source.GetZelObject()))

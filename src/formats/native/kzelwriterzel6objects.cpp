@@ -96,8 +96,9 @@ bool KZelWriterZel6Impl::WritePropertyBlock(KZelObject& object)
     auto write = [&](const KZelObject& owner, bool nodeAttribute) {
         for (KZelProperty property = owner.GetFirstProperty(); property.IsValid();
              property = owner.GetNextProperty(property)) {
-            const char* name = property.GetCStrName();
             bool skip = mWritePropertyTemplates && KZelProperty::HasDefaultValue(property);
+            // The name is a look-up of its own: only an object with a reference needs it.
+            const char* name = skip || supplied.empty() ? nullptr : property.GetCStrName();
             for (size_t i = 0; i < supplied.size() && !skip; ++i)
                 skip = std::strcmp(supplied[i].GetCStrName(), name) == 0 && property.CompareValue(supplied[i]);
             if (!skip)
@@ -141,7 +142,8 @@ void KZelWriterZel6Impl::WriteProperty(const KZelProperty& property, bool nodeAt
     char letters[8];
     zel.FieldWriteS(KZelPropertyFlagLetters(flags, nodeAttribute, letters));
     double limits[2] = {0.0, 0.0};
-    const bool withLimits = (flags & F::eZelAnimatable) && (flags & F::eZelUser) && KZelPropertyHasLimits(property);
+    const EZelType type = dataType.GetType();
+    const bool withLimits = (flags & F::eZelAnimatable) && (flags & F::eZelUser) && KZelPropertyHasLimits(type);
     if (withLimits) {
         // A limit the property does not have is written as its value; the property stays as
         // it is.
@@ -152,7 +154,7 @@ void KZelWriterZel6Impl::WriteProperty(const KZelProperty& property, bool nodeAt
         limits[0] = minimum ? property.GetMinLimit() : value;
         limits[1] = maximum ? property.GetMaxLimit() : value;
     }
-    KZelWritePropertyValue(zel, property, withLimits ? limits : nullptr);
+    KZelWritePropertyValue(zel, property, type, withLimits ? limits : nullptr);
     zel.FieldWriteEnd();
 }
 

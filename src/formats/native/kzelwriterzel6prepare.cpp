@@ -27,6 +27,7 @@
 #include "shading/kzelmaterialconverter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -64,7 +65,9 @@ bool Unsupported(const KZelObject& object, const KZelProperty& property, int ver
         return version < 200900;
     if (dataType == DTVisibilityInheritance)
         return true;
-    if (dataType.GetName() && KString(dataType.GetName()) == "Compound")
+    // Compared in place: a text made for each property cost more than the whole test.
+    const char* typeName = dataType.GetName();
+    if (typeName && std::strcmp(typeName, "Compound") == 0)
         return version < 200900;
     if (object.Is(KZelVideo::ClassId) && version <= 201000) {
         const KString name = property.GetName();
@@ -192,7 +195,8 @@ void KZelWriterZel6Impl::HideUnsupportedProperties(KZelScene& scene, bool mark, 
     for (KZelObject* object : SourcesOf(documents, KZelObject::ClassId)) {
         for (KZelProperty property = object->GetFirstProperty(); property.IsValid();
              property = object->GetNextProperty(property)) {
-            if (property.GetFlag(F::eZelNotSavable) || !Unsupported(*object, property, versionNumber))
+            // The type decides for nearly every property: the flag is looked up only after.
+            if (!Unsupported(*object, property, versionNumber) || property.GetFlag(F::eZelNotSavable))
                 continue;
             property.ModifyFlag(F::eZelNotSavable, true);
             mHiddenProperties.emplace_back(object, property.GetHierarchicalName());

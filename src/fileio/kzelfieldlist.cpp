@@ -396,7 +396,7 @@ void* KZelAsciiText::operator new(size_t size) noexcept { return ZelSdkMalloc(si
 void KZelAsciiText::operator delete(void* block) noexcept { ZelSdkFree(block); }
 
 KZelAsciiText::KZelAsciiText(KChainedFile* file)
-    : mRefillText(nullptr), mHasRefill(false), mFile(file), mBytes(nullptr), mSize(0), mOwnsBytes(false),
+    : mRefillText(nullptr), mRefillCapacity(0), mHasRefill(false), mFile(file), mBytes(nullptr), mSize(0), mOwnsBytes(false),
       mPlainLayer(false), mState(0)
 {
 }
@@ -442,10 +442,10 @@ void KZelAsciiText::KeepRefill(const Refill& refill)
     mHasRefill = false;
     if (refill.length > kLargestKept)
         return;
-    char* text = static_cast<char*>(ZelSdkRealloc(mRefillText, static_cast<size_t>(refill.length) + 1));
-    if (!text)
+    // Every list of the file keeps its first refill here: the block is reused, not made anew.
+    if (!KZelGrowBlock(mRefillText, mRefillCapacity, refill.length + 1, 256))
         return;
-    mRefillText = text;
+    char* const text = mRefillText;
     std::memcpy(text, refill.text, static_cast<size_t>(refill.length));
     text[refill.length] = 0;
     mRefill = refill;

@@ -83,13 +83,16 @@ inline const char* SkipBlanks(const char* text, const char* end)
 class StopFinder
 {
 public:
+    // Quotes matter only where there is a brace: they are looked for when counted.
     StopFinder(const char* from, const char* end)
-        : mEnd(end), mQuote(Find(from, '"')), mOpen(Find(from, '{')), mClose(Find(from, '}'))
+        : mFrom(from), mEnd(end), mQuote(nullptr), mOpen(Find(from, '{')), mClose(Find(from, '}'))
     {
     }
 
-    uint64_t CountQuotes() const
+    /// Before the first Next.
+    uint64_t CountQuotes()
     {
+        mQuote = Find(mFrom, '"');
         uint64_t count = 0;
         for (const char* at = mQuote; at; at = Find(at + 1, '"'))
             ++count;
@@ -118,6 +121,7 @@ private:
         return static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(mEnd - from)));
     }
 
+    const char* mFrom;
     const char* mEnd;
     const char* mQuote;
     const char* mOpen;

@@ -206,10 +206,8 @@ uint64_t WalkPlainLines(const char* bytes, uint64_t position, uint64_t size, boo
     const auto lineEnd = [&](uint64_t i) {
         if (i + 1 - lineStart > kLongestPlainLine)
             return false;
-        uint64_t at = lineStart;
-        while (at < i && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\v' || bytes[at] == '\f'))
-            ++at;
-        blankLine = blankLine || at == i;
+        // A passed line holds neither '\r' nor, before its end, '\n': any other blank counts.
+        blankLine = blankLine || SkipBlanks(bytes + lineStart, bytes + i) == bytes + i;
         lineStart = i + 1;
         return true;
     };

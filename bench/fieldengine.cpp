@@ -360,6 +360,7 @@ constexpr int kRecordsPerObject = 40;
 void WriteRecordFile(const std::string& path, bool binary)
 {
     KZel engine;
+    engine.Zel7Support(true);
     engine.ProjectCreate(path.c_str(), nullptr, binary, false);
     for (int object = 0; object < kRecordObjects; ++object) {
         const std::string reference = "Model::Node" + std::to_string(object);
@@ -387,6 +388,7 @@ void WriteRecordFile(const std::string& path, bool binary)
 double ReadRecordFile(const std::string& path)
 {
     KZel engine;
+    engine.Zel7Support(true);
     if (!engine.ProjectOpen(path.c_str(), nullptr, false, true)) {
         std::fprintf(stderr, "reading %s failed: %s\n", path.c_str(), engine.GetLastErrorString());
         return 0;
@@ -439,7 +441,7 @@ void ReadAsciiRecords(benchmark::State& state)
         seconds += taken;
         state.SetIterationTime(taken);
         cpu = ProcessorSeconds();
-        if (ReadRecordFile(same) != records)
+        if (ReadRecordFile(same) != records || records != kRecordObjects * kRecordsPerObject)
             state.SkipWithError("the ASCII and binary files gave different records");
         binaryProcessor += ProcessorSeconds() - cpu;
     }

@@ -8,7 +8,8 @@
 // of the same records in the same run: its ratio is the binary read's processor time over the
 // ASCII read's (the ASCII read rate of those records as a share of the binary one; the goal is
 // 0.25 or more; wall_ratio is the same in wall time), and its peak memory is given against the
-// text plus the values read (the text is read into one block of the engine's, counted).
+// text plus the values read (the text is read into one block of the engine's, counted). A
+// scene-like ASCII file of many short records in nested blocks is read the same way.
 
 #include "benchsupport.h"
 #include "core/kzelmemoryallocator.h"
@@ -349,5 +350,106 @@ void ReadAscii(benchmark::State& state)
     state.counters["peak_per_text_and_values"] = peak / (fileBytes + values);
 }
 BENCHMARK(ReadAscii)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A scene-like ASCII file: many objects whose nested blocks hold short records of quoted texts
+// and numbers, the records the tokeniser and every level's passing over nested lines meet most,
+// read back beside a binary file of the same records; ratio as in ReadAscii.
+constexpr int kRecordObjects = 2000;
+constexpr int kRecordsPerObject = 40;
+
+void WriteRecordFile(const std::string& path, bool binary)
+{
+    KZel engine;
+    engine.Zel7Support(true);
+    engine.ProjectCreate(path.c_str(), nullptr, binary, false);
+    for (int object = 0; object < kRecordObjects; ++object) {
+        const std::string reference = "Model::Node" + std::to_string(object);
+        engine.FieldWriteObjectBegin("Model", reference.c_str(), "Mesh");
+        engine.FieldWriteBegin("Properties");
+        engine.FieldWriteBlockBegin();
+        for (int record = 0; record < kRecordsPerObject; ++record) {
+            const std::string name = "Property" + std::to_string(record);
+            engine.FieldWriteBegin("P");
+            engine.FieldWriteC(name.c_str());
+            engine.FieldWriteC(record % 2 ? "double" : "KString");
+            engine.FieldWriteC("");
+            engine.FieldWriteD(object * 0.5 + record);
+            engine.FieldWriteEnd();
+        }
+        engine.FieldWriteBlockEnd();
+        engine.FieldWriteEnd();
+        engine.FieldWriteObjectEnd();
+    }
+    if (!engine.ProjectClose())
+        std::fprintf(stderr, "writing %s failed: %s\n", path.c_str(), engine.GetLastErrorString());
+}
+
+// Answers the count of records read.
+double ReadRecordFile(const std::string& path)
+{
+    KZel engine;
+    engine.Zel7Support(true);
+    if (!engine.ProjectOpen(path.c_str(), nullptr, false, true)) {
+        std::fprintf(stderr, "reading %s failed: %s\n", path.c_str(), engine.GetLastErrorString());
+        return 0;
+    }
+    double records = 0;
+    double sum = 0;
+    while (engine.FieldReadBegin("Model")) {
+        if (engine.FieldReadBlockBegin()) {
+            if (engine.FieldReadBegin("Properties")) {
+                if (engine.FieldReadBlockBegin()) {
+                    while (engine.FieldReadBegin("P")) {
+                        sum += static_cast<double>(std::strlen(engine.FieldReadC()));
+                        sum += static_cast<double>(std::strlen(engine.FieldReadC()));
+                        engine.FieldReadC();
+                        sum += engine.FieldReadD();
+                        ++records;
+                        engine.FieldReadEnd();
+                    }
+                    engine.FieldReadBlockEnd();
+                }
+                engine.FieldReadEnd();
+            }
+            engine.FieldReadBlockEnd();
+        }
+        engine.FieldReadEnd();
+    }
+    benchmark::DoNotOptimize(sum);
+    engine.ProjectClose();
+    return records;
+}
+
+void ReadAsciiRecords(benchmark::State& state)
+{
+    const std::string path = Folder() + "/records.zel";
+    const std::string same = Folder() + "/records-binary.zel";
+    if (!std::filesystem::exists(path))
+        WriteRecordFile(path, false);
+    if (!std::filesystem::exists(same))
+        WriteRecordFile(same, true);
+    const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
+    ReadRecordFile(path);
+    ReadRecordFile(same);
+    double seconds = 0, processor = 0, binaryProcessor = 0, records = 0;
+    for (auto _ : state) {
+        double cpu = ProcessorSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        records = ReadRecordFile(path);
+        const double taken = Seconds(start);
+        processor += ProcessorSeconds() - cpu;
+        seconds += taken;
+        state.SetIterationTime(taken);
+        cpu = ProcessorSeconds();
+        if (ReadRecordFile(same) != records || records != kRecordObjects * kRecordsPerObject)
+            state.SkipWithError("the ASCII and binary files gave different records");
+        binaryProcessor += ProcessorSeconds() - cpu;
+    }
+    state.counters["file_MB"] = fileBytes / kMegabyte;
+    state.counters["MB_per_s"] = fileBytes * static_cast<double>(state.iterations()) / seconds / kMegabyte;
+    state.counters["records"] = records;
+    state.counters["ratio"] = binaryProcessor / processor;
+}
+BENCHMARK(ReadAsciiRecords)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

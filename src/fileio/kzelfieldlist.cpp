@@ -34,20 +34,65 @@ constexpr uint64_t kArrayHeaderSize = 13;
 constexpr uint64_t kArrayAlignment = 8;
 constexpr char kNoDelimiter = 0;
 
-bool IsBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// What the tokeniser asks of a character, looked up at once: a chain of tests per byte costs
+// several times as much, far more in an instrumented build.
+enum : unsigned char
+{
+    kBlank = 1,
+    kItemStop = 2, // ends the plain run of an item
+    kPeekStop = 4, // ends a look-ahead for a name's colon, or is that colon
+};
+
+struct CharTable
+{
+    unsigned char kind[256];
+    unsigned char lower[256];
+};
+
+constexpr CharTable MakeCharTable()
+{
+    CharTable table{};
+    for (int c = 0; c < 256; ++c) {
+        const bool blank = c == ' ' || (c >= '\t' && c <= '\r');
+        unsigned char kind = blank ? kBlank : 0;
+        if (blank || c == 0 || c >= 128 || c == '@' || c == ':' || c == ',' || c == '"')
+            kind |= kItemStop;
+        if (c == 0 || c == '\n' || c == '\r' || c == '"' || c == ',' || c == '@' || c == ':')
+            kind |= kPeekStop;
+        table.kind[c] = kind;
+        table.lower[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return table;
+}
+
+constexpr CharTable kChars = MakeCharTable();
+
+inline unsigned char Kind(char c) { return kChars.kind[static_cast<unsigned char>(c)]; }
+inline bool IsBlank(unsigned char c) { return kChars.kind[c] & kBlank; }
+
+/// The first character from text on that is not blank; end stops the walk.
+inline const char* SkipBlanks(const char* text, const char* end)
+{
+    while (text < end && (Kind(*text) & kBlank))
+        ++text;
+    return text;
+}
 
 /// The quotes and braces of a piece of text in order, each found with the C library's search:
 /// a test per byte costs several times as much, and far more in an instrumented build.
 class StopFinder
 {
 public:
+    // Quotes matter only where there is a brace: they are looked for when counted.
     StopFinder(const char* from, const char* end)
-        : mEnd(end), mQuote(Find(from, '"')), mOpen(Find(from, '{')), mClose(Find(from, '}'))
+        : mFrom(from), mEnd(end), mQuote(nullptr), mOpen(Find(from, '{')), mClose(Find(from, '}'))
     {
     }
 
-    uint64_t CountQuotes() const
+    /// Before the first Next.
+    uint64_t CountQuotes()
     {
+        mQuote = Find(mFrom, '"');
         uint64_t count = 0;
         for (const char* at = mQuote; at; at = Find(at + 1, '"'))
             ++count;
@@ -76,6 +121,7 @@ private:
         return static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(mEnd - from)));
     }
 
+    const char* mFrom;
     const char* mEnd;
     const char* mQuote;
     const char* mOpen;
@@ -143,13 +189,13 @@ void Unescape(char* text)
     }
 }
 
-// Inside a nested block a refill only looks for quotes, braces, comments and blank pieces, and
-// only zero bytes and carriage returns change where pieces end: whole lines free of them all
-// change nothing but the position. Answers the start of the first line from position on that
+// Inside a nested block a refill only looks for braces, comments and blank pieces (quotes pair
+// within a piece, so they matter only on a line with a brace), and only zero bytes and carriage
+// returns change where pieces end: whole lines free of them all change nothing but the position. Answers the start of the first line from position on that
 // holds one of those characters (a ';' anywhere counts), that is long enough to be read in
 // several pieces, or that is not finished before size; blankLine is set when a passed line
 // holds nothing but blanks.
-bool StopsPlainLines(unsigned char c) { return c == '"' || c == '{' || c == '}' || c == '\r' || c == 0 || c == ';'; }
+bool StopsPlainLines(unsigned char c) { return c == '{' || c == '}' || c == '\r' || c == 0 || c == ';'; }
 
 constexpr uint64_t kLongestPlainLine = 4096;
 
@@ -160,16 +206,13 @@ uint64_t WalkPlainLines(const char* bytes, uint64_t position, uint64_t size, boo
     const auto lineEnd = [&](uint64_t i) {
         if (i + 1 - lineStart > kLongestPlainLine)
             return false;
-        uint64_t at = lineStart;
-        while (at < i && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\v' || bytes[at] == '\f'))
-            ++at;
-        blankLine = blankLine || at == i;
+        // A passed line holds neither '\r' nor, before its end, '\n': any other blank counts.
+        blankLine = blankLine || SkipBlanks(bytes + lineStart, bytes + i) == bytes + i;
         lineStart = i + 1;
         return true;
     };
     uint64_t i = position;
 #if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
     const __m128i open = _mm_set1_epi8('{');
     const __m128i close = _mm_set1_epi8('}');
     const __m128i carriage = _mm_set1_epi8('\r');
@@ -188,8 +231,7 @@ uint64_t WalkPlainLines(const char* bytes, uint64_t position, uint64_t size, boo
             continue;
         }
         const __m128i stops = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, open)),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(v, carriage))),
+            _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(v, carriage))),
             _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, semicolon)));
         const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(stops));
         unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, newline)));
@@ -218,9 +260,11 @@ uint64_t WalkPlainLines(const char* bytes, uint64_t position, uint64_t size, boo
 class KZelFieldList::NameIndex
 {
 public:
+    // Names lie one after another in one block: a block of many names is not an allocation
+    // per name.
     struct Entry
     {
-        char* name;
+        uint64_t name; // offset of the name in the block plus one; 0 for a free slot
         KZelField* field;
         uint64_t hash;
     };
@@ -230,8 +274,7 @@ public:
     NameIndex& operator=(const NameIndex&) = delete;
     ~NameIndex()
     {
-        for (uint64_t i = 0; i < mCapacity; ++i)
-            ZelSdkFree(mEntries[i].name);
+        ZelSdkFree(mNames);
         ZelSdkFree(mEntries);
     }
 
@@ -244,7 +287,7 @@ public:
             const Entry& entry = mEntries[i];
             if (!entry.name)
                 return nullptr;
-            if (entry.hash == hash && Lowered(entry.name, name) == 0)
+            if (entry.hash == hash && Lowered(Name(entry), name) == 0)
                 return entry.field;
         }
     }
@@ -253,10 +296,12 @@ public:
     {
         if ((mCount + 1) * 2 > mCapacity && !Grow())
             return false;
-        char* copy = ZelStrDup(name);
-        if (!copy)
+        const uint64_t length = std::strlen(name) + 1;
+        if (!KZelGrowBlock(mNames, mNamesCapacity, mNamesLength + length, 256))
             return false;
-        Place(Entry{copy, field, Hash(name)});
+        std::memcpy(mNames + mNamesLength, name, static_cast<size_t>(length));
+        Place(Entry{mNamesLength + 1, field, Hash(name)});
+        mNamesLength += length;
         ++mCount;
         return true;
     }
@@ -273,10 +318,11 @@ public:
             for (uint64_t i = 0; i < mCapacity; ++i)
                 if (mEntries[i].name)
                     order[n++] = &mEntries[i];
-            std::sort(order, order + n, [](const Entry* a, const Entry* b) { return Lowered(a->name, b->name) < 0; });
+            std::sort(order, order + n,
+                      [this](const Entry* a, const Entry* b) { return Lowered(Name(*a), Name(*b)) < 0; });
             moved = true;
             for (uint64_t i = 0; i < n && moved; ++i) {
-                moved = fields.Add(order[i]->name, reinterpret_cast<uint64_t>(order[i]->field));
+                moved = fields.Add(Name(*order[i]), reinterpret_cast<uint64_t>(order[i]->field));
                 if (moved)
                     order[i]->field = nullptr;
             }
@@ -291,11 +337,7 @@ public:
     }
 
 private:
-    static unsigned char Lower(char c)
-    {
-        const unsigned char u = static_cast<unsigned char>(c);
-        return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u - 'A' + 'a') : u;
-    }
+    static unsigned char Lower(char c) { return kChars.lower[static_cast<unsigned char>(c)]; }
     static int Lowered(const char* left, const char* right)
     {
         for (;; ++left, ++right) {
@@ -312,6 +354,7 @@ private:
             hash = (hash ^ Lower(*name)) * 1099511628211ULL;
         return hash;
     }
+    const char* Name(const Entry& entry) const { return mNames + (entry.name - 1); }
     void Place(const Entry& entry)
     {
         uint64_t i = entry.hash & (mCapacity - 1);
@@ -343,6 +386,9 @@ private:
     Entry* mEntries = nullptr;
     uint64_t mCapacity = 0;
     uint64_t mCount = 0;
+    char* mNames = nullptr;
+    uint64_t mNamesCapacity = 0;
+    uint64_t mNamesLength = 0;
 };
 
 // The file's bytes.
@@ -352,7 +398,7 @@ void* KZelAsciiText::operator new(size_t size) noexcept { return ZelSdkMalloc(si
 void KZelAsciiText::operator delete(void* block) noexcept { ZelSdkFree(block); }
 
 KZelAsciiText::KZelAsciiText(KChainedFile* file)
-    : mRefillText(nullptr), mHasRefill(false), mFile(file), mBytes(nullptr), mSize(0), mOwnsBytes(false),
+    : mRefillText(nullptr), mRefillCapacity(0), mHasRefill(false), mFile(file), mBytes(nullptr), mSize(0), mOwnsBytes(false),
       mPlainLayer(false), mState(0)
 {
 }
@@ -398,10 +444,10 @@ void KZelAsciiText::KeepRefill(const Refill& refill)
     mHasRefill = false;
     if (refill.length > kLargestKept)
         return;
-    char* text = static_cast<char*>(ZelSdkRealloc(mRefillText, static_cast<size_t>(refill.length) + 1));
-    if (!text)
+    // Every list of the file keeps its first refill here: the block is reused, not made anew.
+    if (!KZelGrowBlock(mRefillText, mRefillCapacity, refill.length + 1, 256))
         return;
-    mRefillText = text;
+    char* const text = mRefillText;
     std::memcpy(text, refill.text, static_cast<size_t>(refill.length));
     text[refill.length] = 0;
     mRefill = refill;
@@ -823,8 +869,7 @@ bool KZelFieldList::FillBuffer()
 {
     if (mBlockEnded)
         return true;
-    while (mReadPosition < mLength && IsBlank(static_cast<unsigned char>(mBuffer[mReadPosition])))
-        ++mReadPosition;
+    mReadPosition = static_cast<uint64_t>(SkipBlanks(mBuffer + mReadPosition, mBuffer + mLength) - mBuffer);
     if (mReadPosition < mLength)
         return true;
     EmptyText();
@@ -883,8 +928,7 @@ bool KZelFieldList::ReadRefill()
             mExtentEnd = static_cast<uint64_t>(after);
         const char* text = line;
         const char* const end = line + read;
-        while (text < end && IsBlank(static_cast<unsigned char>(*text)))
-            ++text;
+        text = SkipBlanks(text, end);
         const bool leadingBlank = text != line;
         const uint64_t first = static_cast<uint64_t>(noted) + static_cast<uint64_t>(text - line);
         const uint64_t length = static_cast<uint64_t>(end - text);
@@ -894,15 +938,15 @@ bool KZelFieldList::ReadRefill()
             readOn = true;
             continue;
         }
-        // Quotes pair from the left; an unpaired last one opens nothing.
         StopFinder stops(text, end);
-        const uint64_t quotes = stops.CountQuotes();
-        if (quotes == 0 && !stops.HasBrace()) {
+        if (!stops.HasBrace()) {
             // Nothing opens or closes here: the piece is this level's text or a nested block's.
             if (depth == 0 && !AppendLine(text, length, leadingBlank))
                 return false;
             continue;
         }
+        // Quotes pair from the left; an unpaired last one opens nothing.
+        const uint64_t quotes = stops.CountQuotes();
         uint64_t seenQuotes = 0;
         bool quoted = false;
         uint64_t current = 0;
@@ -957,15 +1001,13 @@ int64_t KZelFieldList::PeakFieldName(uint64_t index)
         return mPeekResult;
     uint64_t at = from;
     int64_t result = -1;
-    for (; at < mLength; ++at) {
-        const char c = mBuffer[at];
-        if (c == ':') {
-            result = static_cast<int64_t>(at);
-            break;
-        }
-        if (c == 0 || c == '\n' || c == '\r' || c == '"' || c == ',' || c == '@')
-            break;
-    }
+    const char* const end = mBuffer + mLength;
+    const char* p = mBuffer + at;
+    while (p < end && !(Kind(*p) & kPeekStop))
+        ++p;
+    at = static_cast<uint64_t>(p - mBuffer);
+    if (p < end && *p == ':')
+        result = static_cast<int64_t>(at);
     mPeekFrom = from;
     mPeekStop = at;
     mPeekResult = result;
@@ -974,8 +1016,7 @@ int64_t KZelFieldList::PeakFieldName(uint64_t index)
 
 bool KZelFieldList::NextItem(Item& item)
 {
-    while (mReadPosition < mLength && IsBlank(static_cast<unsigned char>(mBuffer[mReadPosition])))
-        ++mReadPosition;
+    mReadPosition = static_cast<uint64_t>(SkipBlanks(mBuffer + mReadPosition, mBuffer + mLength) - mBuffer);
     if (mReadPosition >= mLength)
         return false;
     const uint64_t start = mReadPosition;
@@ -1029,7 +1070,10 @@ bool KZelFieldList::NextItem(Item& item)
             break;
         }
         seen = true;
-        ++i;
+        const char* p = mBuffer + i + 1;
+        while (!(Kind(*p) & kItemStop))
+            ++p;
+        i = static_cast<uint64_t>(p - mBuffer);
     }
     mLastDelimiter = delimiter;
     if (!quotedRun && textEnd == start) {

@@ -77,6 +77,7 @@ private:
     std::unordered_map<uint64_t, Walk> mWalks;
     Refill mRefill;
     char* mRefillText;
+    uint64_t mRefillCapacity;
     bool mHasRefill;
     KChainedFile* mFile;
     const char* mBytes;

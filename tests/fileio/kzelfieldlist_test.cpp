@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 using namespace zelsdk_2012_0;
@@ -87,11 +88,44 @@ TEST(KZelFieldList, AsciiTokeniser)
         {"text after the block's end is not this level's", "a: 1 {\n}\nb: 2\n} c: 3\nd: 4\n", "'a'('1'){} 'b'('2')"},
         {"a zero byte ends a line's text, braces after it too", std::string("a: 1\0 {\nb: 2\n", 14), "'1b'('2') 'a'()"},
         {"a brace after a lone \\r and a quoted one", "a: \"{\"\r{\n    b: 2\n}\nc: 3\n", "'a'('{'){} 'c'('3')"},
+        {"quoted braces inside a nested block close nothing",
+         "a: 1 {\n    q: \"x\", \"y\"\n    r: \"}\"\n    s: \"{\", \"}}\"\n}\nb: 2\n", "'a'('1'){} 'b'('2')"},
+        {"an unpaired quote in a nested block does not reach the next line",
+         "a: {\n    t: \"open\n    u: 1\n}\nb: 2\n", "'a'(){} 'b'('2')"},
+        {"a quote line at this level keeps its text", "a: \"x y\", 1\nb: \"\"\n", "'a'('x y'|'1') 'b'('')"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(ParseAscii(c.text), c.fields);
     }
+}
+
+// Names are one field whatever their case, spelled as first met, in name order; enough of
+// them that the parse's own copies of the names move while it runs.
+TEST(KZelFieldList, AsciiNamesWithoutRegardToCase)
+{
+    std::string text;
+    std::string expected;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < 60; ++i) {
+            std::string name = "Field_" + std::to_string(100 + i) + "_with_a_long_name";
+            if (pass == 1)
+                for (char& c : name)
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            text += name + ": " + std::to_string(pass) + "\n";
+        }
+    }
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "Field_" + std::to_string(100 + i) + "_with_a_long_name";
+        expected += std::string(i ? " " : "") + "'" + name + "'('0') '" + name + "'('1')";
+    }
+    EXPECT_EQ(ParseAscii(text), expected);
+    MemoryLayer layer(text);
+    KZelFieldList list(layer.File(), 0, false, false);
+    ASSERT_TRUE(list.Parse());
+    int index = -1;
+    ASSERT_NE(list.FindField("FIELD_159_WITH_A_LONG_NAME", &index), nullptr);
+    EXPECT_EQ(index, 59);
 }
 
 // A nested block is read by a child list at the offset just after its '{'.

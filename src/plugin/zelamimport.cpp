@@ -25,6 +25,7 @@
 #include "plugin/zelamprofiler.h"
 #include "plugin/zelamsdkmanager.h"
 #include "plugin/zelamtimes.h"
+#include "assets/kzellibrary.h"
 #include "scene/kzelaxissystem.h"
 #include "scene/kzelcamera.h"
 #include "scene/kzelcamerastereo.h"
@@ -41,6 +42,8 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <unordered_set>
+#include <vector>
 
 namespace sdk = zelsdk_2012_0;
 
@@ -111,6 +114,35 @@ sdk::KFile* OpenImage(const void* data, size_t size)
         return nullptr;
     }
     return file;
+}
+
+/// The documents the manager holds.
+std::unordered_set<const sdk::KZelDocument*> Documents(const sdk::KZelSdkManager& manager)
+{
+    std::unordered_set<const sdk::KZelDocument*> documents;
+    const int count = manager.GetSrcObjectCount(static_cast<const sdk::KZelDocument*>(nullptr));
+    for (int i = 0; i < count; ++i)
+        documents.insert(manager.GetSrcObject(static_cast<const sdk::KZelDocument*>(nullptr), i));
+    return documents;
+}
+
+/// Destroys the documents a read made that no connection put inside another document (a
+/// file's document whose record attaching it is missing or broken): only the operation's
+/// scene reaches the host, and the plug-in's manager lives on, so each import would pile
+/// them up.
+void DestroyDocumentsLeftOutside(sdk::KZelSdkManager& manager, const sdk::KZelScene* scene,
+                                 const std::unordered_set<const sdk::KZelDocument*>& before)
+{
+    std::vector<sdk::KZelDocument*> outside;
+    const int count = manager.GetSrcObjectCount(static_cast<const sdk::KZelDocument*>(nullptr));
+    for (int i = 0; i < count; ++i) {
+        sdk::KZelDocument* document = manager.GetSrcObject(static_cast<const sdk::KZelDocument*>(nullptr), i);
+        if (document && document != scene && !before.count(document) && !document->GetDocument() &&
+            !document->Is(sdk::KZelLibrary::ClassId))
+            outside.push_back(document);
+    }
+    for (sdk::KZelDocument* document : outside)
+        document->Destroy();
 }
 
 } // namespace
@@ -268,9 +300,12 @@ bool ZelAM::ImportFileToSdkScene(sdk::KZelImporter* importer)
     CreateFileClassNode("Timeline::Story root", "Timeline", "Default", true);
     CreateFileClassNode("Timeline::Edit root", "Timeline", "Default", true);
 
+    sdk::KZelSdkManager* manager = ZelAM_GetSdkManager();
+    const auto documentsBefore = Documents(*manager);
     sLoadStat.Start();
     const bool imported = importer->Import(mScene, false);
     sLoadStat.Stop();
+    DestroyDocumentsLeftOutside(*manager, mScene, documentsBefore);
     if (!imported)
         return false;
     mScene->ConvertNurbsSurfaceToNurb();

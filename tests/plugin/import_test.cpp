@@ -26,10 +26,12 @@
 #include "scene/kzelsystemunit.h"
 #include "scene/kzelthumbnail.h"
 #include "support/hostmemoryfilechecks.h"
+#include "support/leftbehind.h"
 #include "support/regressions.h"
 #include "support/scratchfolder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -548,4 +550,35 @@ TEST_F(PluginImport, ThumbnailsOnlyAt64And128)
     KImage* image = nullptr;
     plugin.GetThumbnail((mFiles / "missing.zel").c_str(), &image);
     EXPECT_EQ(image, nullptr);
+}
+
+// A file's further document belongs to the scene through its connection record; cut off from
+// it (the record lost or broken), the import still reads the file, and the document goes with
+// the operation instead of staying in the plug-in's manager for good.
+TEST_F(PluginImport, ADocumentAttachedToNothingGoesWithTheImport)
+{
+    const std::string path = Write("sub.zel", 1, "ZEL201200", [](sdk::KZelScene& scene) {
+        AddNode(scene, "Cube");
+        sdk::KZelDocument::Create(&scene, "Sub");
+    });
+    const std::string written = zeltest::ReadBytes(path);
+    const struct
+    {
+        const char* name;
+        const char* from; // a text of the written file and what it becomes
+        const char* to;
+    } cases[] = {{"attached", "", ""}, {"record lost", "C: \"OO\",2,1", ""}, {"record broken", "C: \"OO\",2,1", "C: \"OO\",2,77"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string image = written;
+        if (*c.from)
+            image.replace(image.find(c.from), std::strlen(c.from), c.to);
+        SnapshotZelAM plugin;
+        const zeltest::ObjectsAtStart start(*ZelAM_GetSdkManager());
+        KEntityScene entity("Target");
+        EXPECT_TRUE(plugin.ImportFromMemory(image.data(), image.size(), &entity, nullptr, false, false));
+        EXPECT_NE(std::find(plugin.mSnapshot.mNodes.begin(), plugin.mSnapshot.mNodes.end(), "Cube"),
+                  plugin.mSnapshot.mNodes.end());
+        EXPECT_EQ(start.Left(), "");
+    }
 }

@@ -140,6 +140,23 @@ public:
 
 std::string BinaryPath(bool compress) { return Folder() + (compress ? "/compressed.zel" : "/plain.zel"); }
 
+// Opens the file for reading with version-7 support; says why on failure.
+bool OpenForRead(KZel& engine, const std::string& path)
+{
+    engine.Zel7Support(true);
+    if (engine.ProjectOpen(path.c_str(), nullptr, false, true))
+        return true;
+    std::fprintf(stderr, "reading %s failed: %s\n", path.c_str(), engine.GetLastErrorString());
+    return false;
+}
+
+// Closes a file written; says why when the close fails.
+void CloseWritten(KZel& engine, const std::string& path)
+{
+    if (!engine.ProjectClose())
+        std::fprintf(stderr, "writing %s failed: %s\n", path.c_str(), engine.GetLastErrorString());
+}
+
 // share: the part of each array written (1 all, kTextShare a tenth).
 void WriteFile(const std::string& path, bool binary, bool compress, int share)
 {
@@ -161,19 +178,15 @@ void WriteFile(const std::string& path, bool binary, bool compress, int share)
         engine.FieldWriteEnd();
         engine.FieldWriteObjectEnd();
     }
-    if (!engine.ProjectClose())
-        std::fprintf(stderr, "writing %s failed: %s\n", path.c_str(), engine.GetLastErrorString());
+    CloseWritten(engine, path);
 }
 
 // Reads every object's arrays back as a reader does and folds them in; answers the bytes read.
 double ReadFile(const std::string& path)
 {
     KZel engine;
-    engine.Zel7Support(true);
-    if (!engine.ProjectOpen(path.c_str(), nullptr, false, true)) {
-        std::fprintf(stderr, "reading %s failed: %s\n", path.c_str(), engine.GetLastErrorString());
+    if (!OpenForRead(engine, path))
         return 0;
-    }
     double bytes = 0;
     double sum = 0;
     while (engine.FieldReadBegin("Geometry")) {
@@ -380,19 +393,15 @@ void WriteRecordFile(const std::string& path, bool binary)
         engine.FieldWriteEnd();
         engine.FieldWriteObjectEnd();
     }
-    if (!engine.ProjectClose())
-        std::fprintf(stderr, "writing %s failed: %s\n", path.c_str(), engine.GetLastErrorString());
+    CloseWritten(engine, path);
 }
 
 // Answers the count of records read.
 double ReadRecordFile(const std::string& path)
 {
     KZel engine;
-    engine.Zel7Support(true);
-    if (!engine.ProjectOpen(path.c_str(), nullptr, false, true)) {
-        std::fprintf(stderr, "reading %s failed: %s\n", path.c_str(), engine.GetLastErrorString());
+    if (!OpenForRead(engine, path))
         return 0;
-    }
     double records = 0;
     double sum = 0;
     while (engine.FieldReadBegin("Model")) {

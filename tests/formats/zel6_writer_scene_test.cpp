@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -146,6 +147,80 @@ TEST_F(Zel6SceneTest, WritesLeaveTheSceneAsItWas)
     const size_t objects = text.find("\nObjects:");
     ASSERT_NE(objects, std::string::npos);
     EXPECT_EQ(again.substr(again.find("\nObjects:")), text.substr(objects));
+}
+
+TEST_F(Zel6SceneTest, OlderVersionsKeepEachUVSetOnItsLayer)
+{
+    // Which layers of a three-layer mesh hold a diffuse UV set; its material has no texture,
+    // so the preparation has nothing to move.
+    const struct
+    {
+        const char* name;
+        std::vector<int> layers;
+    } cases[] = {
+        {"one set on the last layer", {2}},
+        {"one set on the middle layer", {1}},
+        {"sets around a bare layer", {0, 2}},
+        {"sets on the last two layers", {1, 2}},
+        {"a set on every layer", {0, 1, 2}},
+    };
+    // The whole write, and its steps called one by one as a host may call them.
+    const auto inSteps = [this](const char* version) {
+        KZelWriterZel6 writer(*mManager, *mExporter, 0);
+        writer.SetWriteMode(kAscii);
+        writer.SetFileExportVersion(version);
+        std::string path = Path("steps.zel");
+        EXPECT_TRUE(writer.FileCreate(&path[0]));
+        writer.PreprocessScene(*mScene);
+        mWritten = writer.Write(mScene, nullptr);
+        writer.PostprocessScene(*mScene);
+        EXPECT_TRUE(writer.FileClose());
+        return ReadBytes(path);
+    };
+    for (const char* version : {"ZEL201000", "ZEL200611"}) {
+        for (const bool steps : {false, true}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(version) + (steps ? ", in steps: " : ": ") + c.name);
+                KZelNode* node = AddNode("Plate");
+                KZelMesh* mesh = Mesh("PlateMesh", nullptr);
+                node->SetNodeAttribute(mesh);
+                mesh->InitControlPoints(3);
+                mesh->BeginPolygon();
+                for (int corner = 0; corner < 3; ++corner)
+                    mesh->AddPolygon(corner);
+                mesh->EndPolygon();
+                KZelSurfacePhong* material = KZelSurfacePhong::Create(mScene, "Plain");
+                node->AddMaterial(material);
+                MaterialElement* materials = Materials(mesh, {material});
+                materials->SetReferenceMode(E::eIndexToDirect);
+                materials->GetIndexArray().Add(0);
+                while (mesh->GetLayerCount() < 3)
+                    mesh->CreateLayer();
+                std::vector<KZelLayerElementUV*> before(3, nullptr);
+                for (int layer : c.layers) {
+                    before[layer] = KZelLayerElementUV::Create(mesh, ("map" + std::to_string(layer)).c_str());
+                    mesh->GetLayer(layer)->SetUVs(before[layer]);
+                }
+
+                const auto write = [&] { return steps ? inSteps(version) : Write(mScene, kAscii, version); };
+                const std::string text = write();
+                ASSERT_TRUE(mWritten);
+                ASSERT_EQ(mesh->GetLayerCount(), 3);
+                for (int layer = 0; layer < 3; ++layer) {
+                    EXPECT_EQ(mesh->GetLayer(layer)->GetUVs(), before[layer]) << "layer " << layer;
+                    EXPECT_EQ(mesh->GetLayer(layer)->GetLayerElementOfType(E::eUVSet), before[layer])
+                        << "layer " << layer;
+                }
+                const std::string again = write();
+                ASSERT_NE(text.find("\nObjects:"), std::string::npos);
+                EXPECT_EQ(again.substr(again.find("\nObjects:")), text.substr(text.find("\nObjects:")))
+                    << "a second write gives the same objects";
+                material->Destroy();
+                mesh->Destroy();
+                node->Destroy();
+            }
+        }
+    }
 }
 
 } // namespace

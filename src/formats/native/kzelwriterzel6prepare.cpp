@@ -12,6 +12,8 @@
 #include "geometry/kzelblendshape.h"
 #include "geometry/kzelblendshapechannel.h"
 #include "geometry/kzeldeformer.h"
+#include "geometry/kzelgeometry.h"
+#include "geometry/kzellayer.h"
 #include "geometry/kzelline.h"
 #include "geometry/kzelproceduraltexture.h"
 #include "geometry/kzelshape.h"
@@ -28,6 +30,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -118,6 +122,57 @@ void NameDeformers(KZelScene& scene)
     }
 }
 
+bool HasTextureElements(KZelGeometry& geometry)
+{
+    for (int l = 0; l < geometry.GetLayerCount(); ++l) {
+        KZelLayer* layer = geometry.GetLayer(l);
+        for (int type = KZelLayerElement::LAYERELEMENT_TYPE_TEXTURE_START_INDEX;
+             layer && type <= KZelLayerElement::LAYERELEMENT_TYPE_TEXTURE_END_INDEX; ++type) {
+            if (layer->GetTextures(static_cast<KZelLayerElement::ELayerElementType>(type)))
+                return true;
+        }
+    }
+    return false;
+}
+
+/// The diffuse UV set of each layer of a geometry.
+std::vector<KZelLayerElementUV*> DiffuseUVSets(KZelGeometry& geometry)
+{
+    std::vector<KZelLayerElementUV*> sets;
+    for (int l = 0; l < geometry.GetLayerCount(); ++l) {
+        KZelLayer* layer = geometry.GetLayer(l);
+        sets.push_back(layer ? layer->GetUVs() : nullptr);
+    }
+    return sets;
+}
+
+/// Moving the textures onto layer elements puts the diffuse UV sets no texture took on the
+/// first layers without one: a set above a bare layer moves down. A geometry that got no
+/// texture needed no move, and gets its sets back on their own layers after the write.
+void ConvertTexturesKeepingUVSets(KZelScene& scene, KZel7100Conversion& steps)
+{
+    std::vector<std::pair<KZelGeometry*, std::vector<KZelLayerElementUV*>>> untextured;
+    std::unordered_set<const KZelGeometry*> seen;
+    for (int i = 0; i < scene.GetNodeCount(); ++i) {
+        KZelNode* node = scene.GetNode(i);
+        KZelGeometry* geometry = node ? node->GetGeometry() : nullptr;
+        if (geometry && seen.insert(geometry).second && !HasTextureElements(*geometry))
+            untextured.emplace_back(geometry, DiffuseUVSets(*geometry));
+    }
+    KZelMaterialConverter converter(*scene.GetZelSdkManager(), nullptr);
+    converter.AssignTexturesToLayerElements(scene);
+    for (auto& [geometry, sets] : untextured) {
+        if (HasTextureElements(*geometry) || DiffuseUVSets(*geometry) == sets)
+            continue;
+        steps.AddUndo([geometry = geometry, sets = std::move(sets)] {
+            for (int l = 0; l < geometry->GetLayerCount(); ++l) {
+                if (KZelLayer* layer = geometry->GetLayer(l))
+                    layer->SetUVs(static_cast<size_t>(l) < sets.size() ? sets[static_cast<size_t>(l)] : nullptr);
+            }
+        });
+    }
+}
+
 } // namespace
 
 void KZelWriterZel6Impl::PrepareScene(KZelScene& scene)
@@ -152,8 +207,7 @@ void KZelWriterZel6Impl::PrepareScene(KZelScene& scene)
     if (version != 0) {
         HideUnsupportedProperties(scene, true, version);
         steps.AddUndo([this, &scene] { HideUnsupportedProperties(scene, false, 0); });
-        KZelMaterialConverter converter(*scene.GetZelSdkManager(), nullptr);
-        converter.AssignTexturesToLayerElements(scene);
+        ConvertTexturesKeepingUVSets(scene, steps);
     }
 
     // The takes section writes the animation: the objects leave it alone.

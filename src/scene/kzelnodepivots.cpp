@@ -29,9 +29,23 @@ KZelVector4 FromProperty(const KZelTypedProperty<zelVectorTemplate3<double>>& pr
     return KZelVector4(property.Get());
 }
 
+/// Sets the value, unless the property shows it already from its class: that set would
+/// store nothing, yet tell every watcher and move the node's change counts, for every node of
+/// every write.
+template <typename T>
+void Assign(KZelTypedProperty<T>& property, const T& value)
+{
+    constexpr EZelType type = KZelTypedProperty<T>::kType;
+    T current = ZelDefaultValue<T>();
+    if (property.GetValueInheritType() == eZelInherited && property.KZelProperty::Get(&current, type) &&
+        zelIsEqual(&current, &value, type))
+        return;
+    property.Set(value);
+}
+
 void ToProperty(KZelTypedProperty<zelVectorTemplate3<double>>& property, const KZelVector4& v)
 {
-    property.Set(zelVectorTemplate3<double>(v[0], v[1], v[2]));
+    Assign(property, zelVectorTemplate3<double>(v[0], v[1], v[2]));
 }
 
 // Stored values outside an enumeration never index a table of the transform model.
@@ -438,9 +452,9 @@ void KZelNode::UpdatePropertiesFromPivotsAndLimits()
     ToProperty(GeometricTranslation, source.GetVector(KPivotSetData::eGeometricTranslation));
     ToProperty(GeometricRotation, source.GetVector(KPivotSetData::eGeometricRotation));
     ToProperty(GeometricScaling, source.GetVector(KPivotSetData::eGeometricScaling));
-    RotationOrder.Set(static_cast<ERotationOrder>(source.mRotationOrder));
-    RotationSpaceForLimitOnly.Set(source.mRotationSpaceForLimitOnly);
-    QuaternionInterpolate.Set(static_cast<EQuaternionInterpolation>(source.mQuaternionInterpolation));
+    Assign(RotationOrder, static_cast<ERotationOrder>(source.mRotationOrder));
+    Assign(RotationSpaceForLimitOnly, source.mRotationSpaceForLimitOnly);
+    Assign(QuaternionInterpolate, static_cast<EQuaternionInterpolation>(source.mQuaternionInterpolation));
 
     KZelNodeLimits& limits = mPrivate->mLimits;
     const std::array<KLimitProperties, 3> groups = LimitProperties(*this);
@@ -453,12 +467,12 @@ void KZelNode::UpdatePropertiesFromPivotsAndLimits()
         bool maximum[3];
         blocks[g]->GetLimitMinActive(minimum[0], minimum[1], minimum[2]);
         blocks[g]->GetLimitMaxActive(maximum[0], maximum[1], maximum[2]);
-        group.mActive.Set(active[g]);
+        Assign(group.mActive, active[g]);
         for (int axis = 0; axis < 3; ++axis)
-            group.mMinActive[axis]->Set(minimum[axis]);
+            Assign(*group.mMinActive[axis], minimum[axis]);
         ToProperty(group.mMin, blocks[g]->GetLimitMin());
         for (int axis = 0; axis < 3; ++axis)
-            group.mMaxActive[axis]->Set(maximum[axis]);
+            Assign(*group.mMaxActive[axis], maximum[axis]);
         ToProperty(group.mMax, blocks[g]->GetLimitMax());
     }
 }

@@ -305,3 +305,47 @@ TEST_F(PivotTest, TheQuaternionModeReachesTheRotationCurvesOfEveryStack)
     for (KZelAnimCurveNode* curve : curves)
         EXPECT_EQ(curve->GetQuaternionInterpolation(), eQuatInterpOff) << "an unknown mode arrives as 0";
 }
+
+// Writers push the pivots into the properties of every node they write: a property that shows
+// its class value already keeps showing it untouched, and every other one takes the pivot's.
+TEST_F(PivotTest, PushingPivotsChangesOnlyWhatDiffers)
+{
+    struct Case
+    {
+        const char* mName;
+        bool mOwnValue;          // the property holds a value of its own before
+        double mPropertyX;       // that value's x
+        double mPivotX;          // the source pivot's x
+        bool mModifiedAfter;     // the property holds a value of its own after
+        bool mUpdateMoves;       // the node's change count moves
+    };
+    const Case cases[] = {
+        {"class value, pivot at class value", false, 0.0, 0.0, false, false},
+        {"class value, pivot elsewhere", false, 0.0, 2.0, true, true},
+        {"own value, pivot elsewhere", true, 5.0, 2.0, true, true},
+        {"own value equal to the pivot", true, 2.0, 2.0, true, true},
+        {"own value equal to the class value", true, 0.0, 0.0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        KZelNode* node = KZelNode::Create(mManager, "pushed");
+        ASSERT_NE(node, nullptr);
+        // Settled first: the limits' own defaults differ from some properties' class values.
+        node->UpdatePropertiesFromPivotsAndLimits();
+        ASSERT_FALSE(node->RotationPivot.Modified());
+        if (c.mOwnValue) {
+            ASSERT_TRUE(node->RotationPivot.SetValueInheritType(eZelLocal));
+            if (c.mPropertyX != 0.0)
+                node->RotationPivot.Set(zelVectorTemplate3<double>(c.mPropertyX, 0, 0));
+            ASSERT_TRUE(node->RotationPivot.Modified());
+            ASSERT_EQ(node->RotationPivot.Get()[0], c.mPropertyX);
+        }
+        node->SetRotationPivot(kSource, KZelVector4(c.mPivotX, 0, 0));
+        const int before = node->GetUpdateId(KZelObject::eZelUpdateIdObject);
+        node->UpdatePropertiesFromPivotsAndLimits();
+        EXPECT_EQ(node->RotationPivot.Get()[0], c.mPivotX);
+        EXPECT_EQ(node->RotationPivot.Modified(), c.mModifiedAfter);
+        EXPECT_EQ(node->GetUpdateId(KZelObject::eZelUpdateIdObject) != before, c.mUpdateMoves);
+        node->Destroy();
+    }
+}

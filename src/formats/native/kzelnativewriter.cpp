@@ -400,14 +400,18 @@ void KZelWriteBinaryData(KZel& zel, KZelBinaryDataReader& reader)
 
 const char* KZelPropertyTypeName(const KZelDataType& dataType, F::eZelPropertyFlags flags)
 {
-    if (flags & F::eZelAnimatable)
-        return dataType.GetName() ? dataType.GetName() : "";
+    if (flags & F::eZelAnimatable) {
+        // Each name is a search of the type's page: asked once.
+        const char* name = dataType.GetName();
+        return name ? name : "";
+    }
     return ZelDataTypeToFormatPropertyType(dataType);
 }
 
 const char* KZelPropertyOwnTypeName(const KZelDataType& dataType, const char* typeName)
 {
-    const char* ownName = dataType.GetName() ? dataType.GetName() : "";
+    const char* name = dataType.GetName();
+    const char* ownName = name ? name : "";
     // Compared in place, as KString::CompareNoCase does: a text made for each property record
     // cost more than the compare.
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };

@@ -137,8 +137,9 @@ void KZelWriterZel6Impl::WriteProperty(const KZelProperty& property, bool nodeAt
     zel.FieldWriteBegin("Property");
     KZelWritePropertyName(zel, property);
     zel.FieldWriteS(typeName);
+    // An animatable property's type word is its type's own name already.
     if (mWriteProperties70)
-        zel.FieldWriteS(KZelPropertyOwnTypeName(dataType, typeName));
+        zel.FieldWriteS(flags & F::eZelAnimatable ? "" : KZelPropertyOwnTypeName(dataType, typeName));
     char letters[8];
     zel.FieldWriteS(KZelPropertyFlagLetters(flags, nodeAttribute, letters));
     double limits[2] = {0.0, 0.0};

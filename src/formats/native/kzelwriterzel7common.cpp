@@ -124,14 +124,16 @@ void KZelWriterZel7Impl::WriteProperty(const KZelProperty& property)
     zel.FieldWriteBegin("P");
     KZelWritePropertyName(zel, property);
     zel.FieldWriteS(typeName);
-    zel.FieldWriteS(KZelPropertyOwnTypeName(dataType, typeName));
+    // An animatable property's type word is its type's own name already.
+    zel.FieldWriteS(flags & F::eZelAnimatable ? "" : KZelPropertyOwnTypeName(dataType, typeName));
     char letters[8];
     zel.FieldWriteS(KZelPropertyFlagLetters(flags, false, letters));
-    const bool withLimits = (flags & F::eZelAnimatable) && (flags & F::eZelUser) && KZelPropertyHasLimits(property);
+    const EZelType type = dataType.GetType();
+    const bool withLimits = (flags & F::eZelAnimatable) && (flags & F::eZelUser) && KZelPropertyHasLimits(type);
     double limits[2] = {0.0, 0.0};
     if (withLimits)
         Limits(property, limits);
-    KZelWritePropertyValue(zel, property, withLimits ? limits : nullptr);
+    KZelWritePropertyValue(zel, property, type, withLimits ? limits : nullptr);
     zel.FieldWriteEnd();
 }
 

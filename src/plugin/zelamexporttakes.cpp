@@ -188,6 +188,7 @@ bool ZelAM::ExportSettings()
     progress->SetStepCount(mOptions.GetTakeCount());
     mCurrentTakeName = current ? current->GetTakeName() : KString();
     mAnimatedPairs.clear();
+    mMadeCurveNodes.clear();
     {
         const ScopedValue<TakeWalk> walk(mTakeWalk, TakeWalk::eFirst);
         for (int i = 0; i < mOptions.GetTakeCount(); ++i) {
@@ -199,6 +200,7 @@ bool ZelAM::ExportSettings()
         }
     }
     mAnimatedPairs.clear();
+    mMadeCurveNodes.clear();
     progress->End();
     mCurrentTakeName.Empty();
 
@@ -339,6 +341,27 @@ void ZelAM::ExportPropertyAnimation(sdk::KZelProperty& sdkProperty, KProperty* h
         if (!node)
             continue;
         if (sdk::KZelAnimLayer* layer = KnownStackLayer(mScene, stack, i, mStackLayers))
-            ZelAM_ExportCurveNode(sdkProperty.GetCurveNode(layer, true), node);
+            ZelAM_ExportCurveNode(CurveNodeOnLayer(sdkProperty, layer), node);
     }
+}
+
+sdk::KZelAnimCurveNode* ZelAM::CurveNodeOnLayer(sdk::KZelProperty& property, sdk::KZelAnimLayer* layer)
+{
+    const int first = property.IsValid() && layer ? mPropertyPairs.FindPropertyIndex(property) : -1;
+    if (first < 0)
+        return property.GetCurveNode(layer, true);
+    const auto [entry, met] = mMadeCurveNodes.try_emplace(first);
+    MadeCurveNodes& made = entry->second;
+    if (met)
+        made.mAll = property.GetSrcObjectCount() == 0;
+    if (!made.mAll)
+        return property.GetCurveNode(layer, true);
+    for (const auto& [madeOn, node] : made.mNodes) {
+        if (madeOn == layer)
+            return node;
+    }
+    sdk::KZelAnimCurveNode* node = layer->CreateCurveNode(property);
+    if (node)
+        made.mNodes.emplace_back(layer, node);
+    return node;
 }

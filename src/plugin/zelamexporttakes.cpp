@@ -29,6 +29,7 @@
 #include "plugin/zelamtimes.h"
 
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace sdk = zelsdk_2012_0;
@@ -350,18 +351,29 @@ sdk::KZelAnimCurveNode* ZelAM::CurveNodeOnLayer(sdk::KZelProperty& property, sdk
     const int first = property.IsValid() && layer ? mPropertyPairs.FindPropertyIndex(property) : -1;
     if (first < 0)
         return property.GetCurveNode(layer, true);
-    const auto [entry, met] = mMadeCurveNodes.try_emplace(first);
-    MadeCurveNodes& made = entry->second;
-    if (met)
-        made.mAll = property.GetSrcObjectCount() == 0;
-    if (!made.mAll)
+    MadeCurveNodes* made = nullptr;
+    try {
+        const auto [entry, met] = mMadeCurveNodes.try_emplace(first);
+        made = &entry->second;
+        if (met)
+            made->mAll = property.GetSrcObjectCount() == 0;
+        if (made->mAll)
+            made->mNodes.reserve(made->mNodes.size() + 1);
+    } catch (const std::bad_alloc&) {
+        // A node the record had no room for would be missing from it: the property answers
+        // for itself from now on.
+        if (made)
+            made->mAll = false;
         return property.GetCurveNode(layer, true);
-    for (const auto& [madeOn, node] : made.mNodes) {
+    }
+    if (!made->mAll)
+        return property.GetCurveNode(layer, true);
+    for (const auto& [madeOn, node] : made->mNodes) {
         if (madeOn == layer)
             return node;
     }
     sdk::KZelAnimCurveNode* node = layer->CreateCurveNode(property);
     if (node)
-        made.mNodes.emplace_back(layer, node);
+        made->mNodes.emplace_back(layer, node);
     return node;
 }

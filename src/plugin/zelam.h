@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class IKStorable;
@@ -45,6 +47,7 @@ class KZelNode;
 class KZelNodeAttribute;
 class KZelObject;
 class KZelPlug;
+class KZelAnimCurveNode;
 class KZelAnimLayer;
 class KZelAnimStack;
 class KZelPose;
@@ -450,6 +453,10 @@ public:
     bool ExportTakeAnimation(KTake* take, zelsdk_2012_0::KZelAnimStack* stack);
     void ExportPropertyAnimation(zelsdk_2012_0::KZelProperty& sdkProperty, KProperty* hostProperty,
                                  zelsdk_2012_0::KZelAnimStack* stack, KTake* take);
+    /// The property's curve node on the layer, made when missing, as the property's own
+    /// look-up gives it.
+    zelsdk_2012_0::KZelAnimCurveNode* CurveNodeOnLayer(zelsdk_2012_0::KZelProperty& property,
+                                                       zelsdk_2012_0::KZelAnimLayer* layer);
 
 protected:
     // The roads of an import and an export; a caller that reads files without a host scene may
@@ -558,6 +565,16 @@ private:
     std::vector<int> mAnimatedPairs;
     /// The animation layers found so far in the stack of the take being exported, by index.
     std::vector<zelsdk_2012_0::KZelAnimLayer*>* mStackLayers = nullptr;
+    /// The curve nodes the take walks made, with their layers, by the property's first pair.
+    /// A property with no source object when the walks first met it gets curve nodes from
+    /// them alone, so these are all of its own: finding one here spares the property a
+    /// filtered list of its sources, made for the look-up and kept until the scene goes.
+    struct MadeCurveNodes
+    {
+        bool mAll = false;
+        std::vector<std::pair<zelsdk_2012_0::KZelAnimLayer*, zelsdk_2012_0::KZelAnimCurveNode*>> mNodes;
+    };
+    std::unordered_map<int, MadeCurveNodes> mMadeCurveNodes;
 };
 
 /// Shading modes: host 1, 2, 3, 4, 5 to SDK 1, 2, 3, 0, 4, any other to 5.

@@ -42,7 +42,8 @@ public:
     ProgressGroup& operator=(const ProgressGroup&) = delete;
     void Item(const char* text, const KObject* object) const
     {
-        ZelAM_ExportCaption(text, object ? object->GetObjectFullName().Buffer() : nullptr, mDetails);
+        // The caption shows the name only with details: the name is not made for nothing.
+        ZelAM_ExportCaption(text, mDetails && object ? object->GetObjectFullName().Buffer() : nullptr, mDetails);
     }
 
 private:

@@ -29,6 +29,7 @@
 #include "plugin/zelamtimes.h"
 
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace sdk = zelsdk_2012_0;
@@ -188,6 +189,7 @@ bool ZelAM::ExportSettings()
     progress->SetStepCount(mOptions.GetTakeCount());
     mCurrentTakeName = current ? current->GetTakeName() : KString();
     mAnimatedPairs.clear();
+    mMadeCurveNodes.clear();
     {
         const ScopedValue<TakeWalk> walk(mTakeWalk, TakeWalk::eFirst);
         for (int i = 0; i < mOptions.GetTakeCount(); ++i) {
@@ -199,6 +201,7 @@ bool ZelAM::ExportSettings()
         }
     }
     mAnimatedPairs.clear();
+    mMadeCurveNodes.clear();
     progress->End();
     mCurrentTakeName.Empty();
 
@@ -339,6 +342,38 @@ void ZelAM::ExportPropertyAnimation(sdk::KZelProperty& sdkProperty, KProperty* h
         if (!node)
             continue;
         if (sdk::KZelAnimLayer* layer = KnownStackLayer(mScene, stack, i, mStackLayers))
-            ZelAM_ExportCurveNode(sdkProperty.GetCurveNode(layer, true), node);
+            ZelAM_ExportCurveNode(CurveNodeOnLayer(sdkProperty, layer), node);
     }
+}
+
+sdk::KZelAnimCurveNode* ZelAM::CurveNodeOnLayer(sdk::KZelProperty& property, sdk::KZelAnimLayer* layer)
+{
+    const int first = property.IsValid() && layer ? mPropertyPairs.FindPropertyIndex(property) : -1;
+    if (first < 0)
+        return property.GetCurveNode(layer, true);
+    MadeCurveNodes* made = nullptr;
+    try {
+        const auto [entry, met] = mMadeCurveNodes.try_emplace(first);
+        made = &entry->second;
+        if (met)
+            made->mAll = property.GetSrcObjectCount() == 0;
+        if (made->mAll)
+            made->mNodes.reserve(made->mNodes.size() + 1);
+    } catch (const std::bad_alloc&) {
+        // A node the record had no room for would be missing from it: the property answers
+        // for itself from now on.
+        if (made)
+            made->mAll = false;
+        return property.GetCurveNode(layer, true);
+    }
+    if (!made->mAll)
+        return property.GetCurveNode(layer, true);
+    for (const auto& [madeOn, node] : made->mNodes) {
+        if (madeOn == layer)
+            return node;
+    }
+    sdk::KZelAnimCurveNode* node = layer->CreateCurveNode(property);
+    if (node)
+        made->mNodes.emplace_back(layer, node);
+    return node;
 }

@@ -154,6 +154,8 @@ public:
     {
         return At(mByProperty.Find(KeyOf(property)));
     }
+    /// The index of the first pair of the property, or -1.
+    int FindPropertyIndex(const zelsdk_2012_0::KZelProperty& property) const { return mByProperty.Find(KeyOf(property)); }
     /// The first pair of the host plug, or null.
     const ZelAM_PropertyPair* FindPlug(const KPlug* plug) const { return At(mByPlug.Find(plug)); }
     void Clear()

@@ -955,6 +955,58 @@ TEST_F(ExportTest, EachSelectedTakeExportsItsOwnKeys)
     }
 }
 
+// A property keyed in two takes gets one curve node on each take's layer, with that take's
+// keys: alone, and with a source object of its own before its animation is exported.
+TEST_F(ExportTest, AKeyedPropertyGetsOneCurveNodePerTakeLayer)
+{
+    MakeTakes({"A", "B"});
+    KScene& scene = KCore::TheOne().GetScene();
+    KMaterial* paint = Add(new KMaterial("Paint"));
+    struct Case
+    {
+        const char* mName;
+        bool mSourced;
+    };
+    const Case cases[] = {{"Alone", false}, {"Sourced", true}};
+    for (const Case& c : cases) {
+        KModelNull* model = Add(new KModelNull(c.mName));
+        if (c.mSourced)
+            ASSERT_TRUE(model->GetLclTranslationProperty()->ConnectSrc(paint, 0));
+        for (int t = 0; t < 2; ++t) {
+            KFCurveNode* node = scene.FindTake(t)->GetAnimationNode(model->GetLclTranslationProperty(), 0, true);
+            ASSERT_NE(node, nullptr);
+            node->Get(0)->FCurveCreate()->KeyAdd(KTime(0), static_cast<float>(t + 1));
+        }
+    }
+    KZelOptions options;
+    SaveOptions(options, {"A", "B"});
+    Build(options, [&](sdk::KZelScene* built) {
+        for (const Case& c : cases) {
+            auto* model = static_cast<sdk::KZelNode*>(Exported(built, c.mName));
+            ASSERT_NE(model, nullptr) << c.mName;
+            const sdk::KZelProperty& translation = model->LclTranslation;
+            EXPECT_EQ(translation.GetSrcObjectCount(sdk::KZelSurfaceMaterial::ClassId), c.mSourced ? 1 : 0) << c.mName;
+            ASSERT_EQ(translation.GetSrcObjectCount(sdk::KZelAnimCurveNode::ClassId), 2) << c.mName;
+            for (int t = 0; t < 2; ++t) {
+                auto* stack = static_cast<sdk::KZelAnimStack*>(Exported(built, t == 0 ? "A" : "B"));
+                ASSERT_NE(stack, nullptr);
+                auto* layer = static_cast<sdk::KZelAnimLayer*>(
+                    stack->GetMember(sdk::KZelCriteria::ObjectType(sdk::KZelAnimLayer::ClassId), 0));
+                ASSERT_NE(layer, nullptr);
+                int onLayer = 0;
+                for (int i = 0; i < 2; ++i)
+                    onLayer += layer->IsMember(translation.GetSrcObject(sdk::KZelAnimCurveNode::ClassId, i));
+                EXPECT_EQ(onLayer, 1) << c.mName << " in take " << t;
+                sdk::KZelAnimCurveNode* curves = model->LclTranslation.GetCurveNode(layer, false);
+                sdk::KZelAnimCurve* x = curves ? curves->GetCurve(0) : nullptr;
+                ASSERT_NE(x, nullptr) << c.mName << " in take " << t;
+                ASSERT_EQ(x->KeyGetCount(), 1);
+                EXPECT_EQ(x->KeyGetValue(0), static_cast<float>(t + 1)) << c.mName << " in take " << t;
+            }
+        }
+    });
+}
+
 // A stereo camera's eye given as a camera node becomes the stereo camera's own camera; the
 // node goes.
 TEST_F(ExportTest, StereoCameraTakesItsEyeCamerasFromTheirNodes)

@@ -62,9 +62,11 @@ struct KZelObjectData
 
     KZelUserDataEntry* mUserData = nullptr;
     KZelSdkManager* mManager;
-    KZelImplementation* mDefaultImplementation = nullptr;
+    // The runtime class and the current name's text pointer share 16 aligned bytes, so one
+    // line answers a walk that reads both.
     kZelClassId mRuntimeClassId;
     KName mName;
+    KZelImplementation* mDefaultImplementation = nullptr;
     uint64_t mUniqueId;
     int mUserDataCount = 0;
     unsigned int mObjectFlags = 0;
@@ -317,9 +319,8 @@ void KZelObject::PrefetchClassAndName() const
 {
     if (!mData)
         return;
+    // The current name's text pointer is on the class's line.
     __builtin_prefetch(&mData->mRuntimeClassId);
-    // The current name is the third of the name's four texts; only a hint if that changes.
-    __builtin_prefetch(reinterpret_cast<const char*>(&mData->mName) + sizeof(KName) / 2);
 }
 
 const char* KZelObject::GetName() const { return mData ? mData->mName.GetCurrentName() : ""; }

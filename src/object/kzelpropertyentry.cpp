@@ -376,7 +376,7 @@ bool KZelPropertyValue::Set(const void* value, EZelType valueType)
 // Connection records
 
 KZelPropertyConnect::KZelPropertyConnect(KZelPropertyPage* page, int propertyId)
-    : mRefCount(0), mConnectionPoint(this), mPage(page), mPropertyId(propertyId)
+    : mPage(page), mPropertyId(propertyId), mRefCount(0), mConnectionPoint(this)
 {
 }
 

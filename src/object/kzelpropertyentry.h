@@ -265,10 +265,11 @@ private:
     KZelPropertyConnect(const KZelPropertyConnect&) = delete;
     KZelPropertyConnect& operator=(const KZelPropertyConnect&) = delete;
 
-    int mRefCount;
-    KPoint mConnectionPoint;
+    // Ahead of the point, so that a walk that meets the point finds its page on its line.
     KZelPropertyPage* mPage;
     int mPropertyId;
+    int mRefCount;
+    KPoint mConnectionPoint;
 };
 
 /// One property id on one page: its items (a null item is read from the instance-of

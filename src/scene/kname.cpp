@@ -6,9 +6,9 @@
 
 namespace zelsdk_2012_0 {
 
-KName::KName(const char* name) : mInitialName(name), mCurrentName(name) {}
+KName::KName(const char* name) : mCurrentName(name), mInitialName(name) {}
 
-KName::KName(const KName& other) : mInitialName(other.mInitialName), mCurrentName(other.mCurrentName) {}
+KName::KName(const KName& other) : mCurrentName(other.mCurrentName), mInitialName(other.mInitialName) {}
 
 KName& KName::operator=(const KName& other)
 {

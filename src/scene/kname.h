@@ -35,9 +35,10 @@ public:
     KArrayTemplate<KString*> GetNameSpaceArray(char separator) const;
 
 private:
-    KString mParentName;
-    KString mInitialName;
+    // The current name first: an object keeps its class beside it, for walks that read both.
     KString mCurrentName;
+    KString mInitialName;
+    KString mParentName;
     KString mNameSpace;
 };
 

@@ -344,9 +344,15 @@ public:
     /// Destroys every field; the index is then empty, its memory kept unless it is large.
     void DestroyFields()
     {
-        for (uint64_t i = 0; i < mCapacity; ++i)
-            if (mEntries[i].name)
-                mEntries[i].field->~KZelField();
+        // Once ordered, the fields are found without a walk over the free slots.
+        if (mOrdered == mCount) {
+            for (uint64_t i = 0; i < mOrdered; ++i)
+                mOrder[i].field->~KZelField();
+        } else {
+            for (uint64_t i = 0; i < mCapacity; ++i)
+                if (mEntries[i].name)
+                    mEntries[i].field->~KZelField();
+        }
         constexpr uint64_t kKeptEntries = 1024;
         constexpr uint64_t kKeptNames = 65536;
         if (mCapacity > kKeptEntries) {

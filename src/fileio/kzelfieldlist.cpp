@@ -168,6 +168,31 @@ bool ReadHeader(KChainedFile& file, uint32_t position, bool swap, RecordHeader& 
     return true;
 }
 
+// A record's header, name and, most often, its values come in one read of this many bytes.
+constexpr uint64_t kRecordPeek = 512;
+
+// As ReadHeader, from one read of up to kRecordPeek bytes at position (kept in peek). When that
+// read stops short of the header and name (the file ends, or a layer reads no further at once),
+// the header is read as ReadHeader reads it, and peeked is 0.
+bool PeekHeader(KChainedFile& file, uint32_t position, bool swap, RecordHeader& header, unsigned char* peek,
+                uint64_t& peeked)
+{
+    peeked = 0;
+    if (!SeekTo(file, position))
+        return false;
+    const uint64_t read = file.Read(peek, kRecordPeek);
+    if (read < kRecordHeaderSize || read < kRecordHeaderSize + peek[12])
+        return ReadHeader(file, position, swap, header);
+    header.end = Word(peek, swap);
+    header.valueCount = Word(peek + 4, swap);
+    header.valueBytes = Word(peek + 8, swap);
+    header.nameLength = peek[12];
+    std::memcpy(header.name, peek + kRecordHeaderSize, header.nameLength);
+    header.name[header.nameLength] = 0;
+    peeked = read;
+    return true;
+}
+
 // Undoes the ASCII escapes in place, one escape at a time, each pass over what the previous
 // one left.
 void Unescape(char* text)
@@ -840,12 +865,18 @@ bool KZelFieldList::BinaryParse()
 
     position = mStart;
     uint32_t previousEnd = 0;
+    unsigned char peek[kRecordPeek];
     for (;;) {
         RecordHeader header;
-        if (!ReadHeader(*mFile, position, mByteSwap, header))
+        uint64_t peeked = 0;
+        if (!PeekHeader(*mFile, position, mByteSwap, header, peek, peeked))
             return false;
-        if (header.end == 0)
+        if (header.end == 0) {
+            // What follows the block (a section's footer) is read from where its null record ends.
+            if (peeked > 0)
+                SeekTo(*mFile, static_cast<uint64_t>(position) + kRecordHeaderSize + header.nameLength);
             return true;
+        }
         if (header.end <= previousEnd || header.end <= position)
             return false;
         KZelField* field = AddField(header.name);
@@ -876,7 +907,11 @@ bool KZelFieldList::BinaryParse()
                 if (!storage)
                     return false;
             }
-            if (mFile->Read(storage, header.valueBytes) != header.valueBytes) {
+            // Values the first read took are not read again; others are read where they lie.
+            const uint64_t inPeek = values - position;
+            if (peeked > 0 && inPeek + header.valueBytes <= peeked)
+                std::memcpy(storage, peek + inPeek, header.valueBytes);
+            else if ((peeked > 0 && !SeekTo(*mFile, values)) || mFile->Read(storage, header.valueBytes) != header.valueBytes) {
                 if (!oneBuffer)
                     ZelSdkFree(storage);
                 return false;

@@ -409,21 +409,50 @@ private:
     };
 
     static unsigned char Lower(char c) { return kChars.lower[static_cast<unsigned char>(c)]; }
+    // Names are compared and hashed eight bytes at a time: a test per character is a call into
+    // the coverage counters of a fuzz build, and names are most of a block's tokens.
+    static uint64_t LowerWord(uint64_t word)
+    {
+        constexpr uint64_t kOnes = 0x0101010101010101ULL;
+        const uint64_t low = word & (0x7F * kOnes);
+        // The top bit of each byte: at least 'A', above 'Z', and not a byte of 128 or more.
+        const uint64_t upper = (low + (0x80 - 'A') * kOnes) & ~(low + (0x80 - 'Z' - 1) * kOnes) & ~word & (0x80 * kOnes);
+        return word | (upper >> 2);
+    }
+    static uint64_t Word(const char* bytes, size_t count)
+    {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes, count);
+        return word;
+    }
     static int Lowered(const char* left, const char* right)
     {
-        for (;; ++left, ++right) {
-            const int l = Lower(*left);
-            const int r = Lower(*right);
+        // Up to the shorter name's zero byte, which both may be read to.
+        const size_t n = std::min(std::strlen(left), std::strlen(right)) + 1;
+        size_t i = 0;
+        while (i + 8 <= n && LowerWord(Word(left + i, 8)) == LowerWord(Word(right + i, 8)))
+            i += 8;
+        for (; i < n; ++i) {
+            const int l = Lower(left[i]);
+            const int r = Lower(right[i]);
             if (l != r || l == 0)
                 return l - r;
         }
+        return 0; // every byte equal, up to and with both zero bytes
     }
     static uint64_t Hash(const char* name)
     {
-        uint64_t hash = 1469598103934665603ULL;
-        for (; *name; ++name)
-            hash = (hash ^ Lower(*name)) * 1099511628211ULL;
-        return hash;
+        constexpr uint64_t kPrime = 1099511628211ULL;
+        const size_t length = std::strlen(name);
+        uint64_t hash = 1469598103934665603ULL ^ length;
+        size_t i = 0;
+        for (; i + 8 <= length; i += 8) {
+            hash = (hash ^ LowerWord(Word(name + i, 8))) * kPrime;
+            hash ^= hash >> 32;
+        }
+        hash = (hash ^ LowerWord(Word(name + i, length - i))) * kPrime;
+        hash ^= hash >> 29;
+        return hash * kPrime;
     }
     const char* Name(const Entry& entry) const { return mNames + (entry.name - 1); }
     void Place(const Entry& entry)

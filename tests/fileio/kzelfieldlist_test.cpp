@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <string>
 
 using namespace zelsdk_2012_0;
@@ -404,4 +405,41 @@ TEST(KZelFieldList, FieldAddedAfterTheParse)
     EXPECT_EQ(index, 2);
     EXPECT_EQ(list.AddField("B"), list.GetField(0));
     EXPECT_EQ(list.GetField(0)->GetInstanceCount(), 2);
+}
+
+// Names are one field when they differ in ASCII case alone, wherever the difference lies, and
+// two otherwise; only ASCII letters fold, and a name is first in order under its first spelling.
+TEST(KZelFieldList, NamesThatDifferLate)
+{
+    struct Case
+    {
+        const char* first;
+        const char* second;
+        bool same;
+    } cases[] = {
+        {"abcdefg", "ABCDEFG", true}, // a name of seven bytes and its zero byte fill one word
+        {"abcdefgh", "ABCDEFGH", true},
+        {"abcdefghijklmno", "ABCDEFGHIJKLMNO", true},
+        {"abcdefghi", "abcdefghI", true},
+        {"abcdefghijklmnopq", "ABCDEFGHIJKLMNOPQ", true},
+        {"abcdefghijklmnop", "abcdefghijklmnoq", false},
+        {"abcdefgh", "abcdefghi", false},
+        {"abcdefg@", "abcdefg`", false}, // the bytes next to the letters do not fold
+        {"abcdefg[", "abcdefg{", false},
+        {"abcdefgh\xC4", "abcdefgh\xE4", false},
+        {"AbCdEfGhIjKlMnOpQrStUvWxYz", "aBcDeFgHiJkLmNoPqRsTuVwXyZ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " / " + c.second);
+        // Binary records take any byte in a name.
+        MemoryLayer layer(std::string(16, 'h') +
+                          Level(16, {Field(c.first, {ValueI(1)}), Field(c.second, {ValueI(2)})}) + kNullRecord);
+        KZelFieldList list(layer.File(), 16, true, false);
+        ASSERT_TRUE(list.Parse());
+        ASSERT_EQ(list.GetFieldCount(), c.same ? 1 : 2);
+        EXPECT_STREQ(list.GetFieldName(0), std::strcmp(c.first, c.second) < 0 || c.same ? c.first : c.second);
+        int index = -1;
+        ASSERT_NE(list.FindField(c.second, &index), nullptr);
+        EXPECT_EQ(list.GetField(index)->GetInstance(list.GetField(index)->GetInstanceCount() - 1)->GetValueI(0, false), 2);
+    }
 }

@@ -6,11 +6,14 @@
 #include "fileio/kzelfieldlist.h"
 #include "fileio/kzelfieldzlib.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -556,23 +559,48 @@ bool KZelGrowBlock(char*& block, uint64_t& capacity, uint64_t needed, uint64_t i
 // Instances.
 
 KZelFieldInstance::KZelFieldInstance()
-    : mCurrentValue(0), mTexts(nullptr), mTextsLength(0), mTextsCapacity(0), mData(nullptr), mValueCount(0),
-      mValueOffsets(nullptr), mOwnsData(false), mValueBytes(0), mExtensionPosition(0), mScratch(nullptr)
+    : mCurrentValue(0), mOffsets(mInlineOffsets), mOffsetCapacity(kInlineOffsets), mTextCount(0), mTexts(mInlineTexts),
+      mTextsLength(0), mTextsCapacity(kInlineTexts), mData(nullptr), mValueCount(0), mOwnsData(false), mValueBytes(0),
+      mExtensionPosition(0), mScratch(nullptr)
 {
 }
 
 KZelFieldInstance::~KZelFieldInstance()
 {
-    ZelSdkFree(mTexts);
-    ZelSdkFree(mValueOffsets);
+    if (mTexts != mInlineTexts)
+        ZelSdkFree(mTexts);
+    if (mOffsets != mInlineOffsets)
+        ZelSdkFree(mOffsets);
     if (mOwnsData)
         ZelSdkFree(mData);
     ZelSdkFree(mScratch);
 }
 
+// Room for count offsets, the ones held kept.
+bool KZelFieldInstance::ReserveOffsets(uint32_t count)
+{
+    if (count <= mOffsetCapacity)
+        return true;
+    uint64_t capacity = static_cast<uint64_t>(mOffsetCapacity) * 2;
+    while (capacity < count)
+        capacity *= 2;
+    capacity = std::min<uint64_t>(capacity, UINT32_MAX);
+    if (capacity > SIZE_MAX / sizeof(uint32_t))
+        return false;
+    void* block = mOffsets == mInlineOffsets ? ZelSdkMalloc(static_cast<size_t>(capacity) * sizeof(uint32_t))
+                                             : ZelSdkRealloc(mOffsets, static_cast<size_t>(capacity) * sizeof(uint32_t));
+    if (!block)
+        return false;
+    if (mOffsets == mInlineOffsets)
+        std::memcpy(block, mInlineOffsets, sizeof mInlineOffsets);
+    mOffsets = static_cast<uint32_t*>(block);
+    mOffsetCapacity = static_cast<uint32_t>(capacity);
+    return true;
+}
+
 int KZelFieldInstance::GetValueCount() const
 {
-    return mData ? static_cast<int>(mValueCount) : mTextOffsets.GetCount();
+    return mData ? static_cast<int>(mValueCount) : static_cast<int>(mTextCount);
 }
 
 char KZelFieldInstance::GetValueType(int index) const
@@ -580,7 +608,7 @@ char KZelFieldInstance::GetValueType(int index) const
     if (mData) {
         if (index < 0 || static_cast<uint32_t>(index) >= mValueCount)
             return 'S';
-        return mData[mValueOffsets[index] - 1];
+        return mData[mOffsets[index] - 1];
     }
     const char* text = Text(index);
     return (text && text[0] == '*') ? 'a' : 'S';
@@ -593,12 +621,19 @@ bool KZelFieldInstance::AddValue(const char* text)
     if (!text)
         return false;
     const uint64_t length = std::strlen(text) + 1;
-    if (mTextsLength + length > UINT32_MAX)
+    if (mTextsLength + length > UINT32_MAX || mTextCount >= static_cast<uint32_t>(INT_MAX))
         return false;
-    if (!KZelGrowBlock(mTexts, mTextsCapacity, mTextsLength + length, 64))
+    if (mTextsLength + length > mTextsCapacity) {
+        char* block = mTexts == mInlineTexts ? nullptr : mTexts;
+        if (!KZelGrowBlock(block, mTextsCapacity, mTextsLength + length, kInlineTexts))
+            return false;
+        if (mTexts == mInlineTexts)
+            std::memcpy(block, mInlineTexts, static_cast<size_t>(mTextsLength));
+        mTexts = block;
+    }
+    if (!ReserveOffsets(mTextCount + 1))
         return false;
-    if (mTextOffsets.Add(static_cast<uint32_t>(mTextsLength)) < 0)
-        return false;
+    mOffsets[mTextCount++] = static_cast<uint32_t>(mTextsLength);
     std::memcpy(mTexts + mTextsLength, text, static_cast<size_t>(length));
     mTextsLength += length;
     return true;
@@ -607,7 +642,7 @@ bool KZelFieldInstance::AddValue(const char* text)
 bool KZelFieldInstance::MarkTextBlock(uint32_t position)
 {
     mExtensionPosition = position;
-    const int last = mTextOffsets.GetCount() - 1;
+    const int last = static_cast<int>(mTextCount) - 1;
     if (mData || last < 0 || Text(last)[0] != '*')
         return true;
     if (last < mValueBlocks.GetCount()) {
@@ -627,13 +662,12 @@ bool KZelFieldInstance::SetBufferValues(uint32_t count, uint32_t byteLength, cha
     // Every value takes at least two bytes: a count beyond that is refused before allocating.
     if (!data || count > byteLength / 2)
         return false;
-    uint32_t* offsets = static_cast<uint32_t*>(ZelSdkMalloc(sizeof(uint32_t) * (count ? count : 1)));
-    if (!offsets)
+    // Text offsets held before are not read once the values are binary.
+    if (!ReserveOffsets(count))
         return false;
-    ZelSdkFree(mValueOffsets);
     if (mOwnsData && mData != data)
         ZelSdkFree(mData);
-    mValueOffsets = offsets;
+    uint32_t* const offsets = mOffsets;
     mData = data;
     mValueCount = count;
     mOwnsData = ownsData;
@@ -666,7 +700,7 @@ const unsigned char* KZelFieldInstance::ValueBytes(int index, uint64_t width) co
 {
     if (!mData || index < 0 || static_cast<uint32_t>(index) >= mValueCount)
         return nullptr;
-    const uint32_t offset = mValueOffsets[index];
+    const uint32_t offset = mOffsets[index];
     if (offset + width > mValueBytes)
         return nullptr;
     return reinterpret_cast<const unsigned char*>(mData) + offset;
@@ -680,9 +714,9 @@ uint64_t KZelFieldInstance::ReadBits(int index, int width, bool swap) const
 
 const char* KZelFieldInstance::Text(int index) const
 {
-    if (mData || index < 0 || index >= mTextOffsets.GetCount())
+    if (mData || index < 0 || static_cast<uint32_t>(index) >= mTextCount)
         return nullptr;
-    return mTexts + mTextOffsets.GetAt(index);
+    return mTexts + mOffsets[index];
 }
 
 void* KZelFieldInstance::Scratch(uint64_t bytes)
@@ -1097,37 +1131,57 @@ KZelFieldArray<double> KZelFieldInstance::GetValueArray(int index, bool swap, KZ
 
 // Fields.
 
-KZelField::KZelField() : mCurrent(-1), mReadCurrent(0) {}
+KZelField::KZelField() : mMoreInArena(false), mCount(0), mCurrent(-1), mReadCurrent(0) {}
 
 KZelField::~KZelField()
 {
-    for (int i = 0; i < mInstances.GetCount(); ++i)
-        ZelSdkFreeObject(mInstances.GetAt(i));
-    mInstances.Clear();
+    for (int i = 0; i < mMore.GetCount(); ++i) {
+        KZelFieldInstance* instance = mMore.GetAt(i);
+        if (mMoreInArena)
+            instance->~KZelFieldInstance();
+        else
+            ZelSdkFreeObject(instance);
+    }
+    mMore.Clear();
 }
 
-int KZelField::AddInstance()
+int KZelField::AddInstance(KZelFieldArena* arena)
 {
-    KZelFieldInstance* instance = ZelSdkAllocObject<KZelFieldInstance>();
-    if (!instance)
+    if (mCount == INT_MAX)
         return -1;
-    const int index = mInstances.Add(instance);
-    if (index < 0) {
-        ZelSdkFreeObject(instance);
-        return -1;
+    if (mCount > 0) {
+        // One field's instances all come from one place.
+        if (mMore.GetCount() == 0)
+            mMoreInArena = arena != nullptr;
+        KZelFieldInstance* instance = nullptr;
+        if (mMoreInArena) {
+            if (void* block = arena ? arena->Allocate(sizeof(KZelFieldInstance)) : nullptr)
+                instance = new (block) KZelFieldInstance();
+        } else {
+            instance = ZelSdkAllocObject<KZelFieldInstance>();
+        }
+        if (!instance)
+            return -1;
+        if (mMore.Add(instance) < 0) {
+            if (mMoreInArena)
+                instance->~KZelFieldInstance();
+            else
+                ZelSdkFreeObject(instance);
+            return -1;
+        }
     }
-    mCurrent = index;
-    return index;
+    mCurrent = mCount++;
+    return mCurrent;
 }
 
 KZelFieldInstance* KZelField::GetCurrent() const
 {
-    return (mCurrent >= 0 && mCurrent < mInstances.GetCount()) ? mInstances.GetAt(mCurrent) : nullptr;
+    return (mCurrent >= 0 && mCurrent < mCount) ? GetInstance(mCurrent) : nullptr;
 }
 
 KZelFieldInstance* KZelField::GetReadCurrent() const
 {
-    return (mReadCurrent >= 0 && mReadCurrent < mInstances.GetCount()) ? mInstances.GetAt(mReadCurrent) : nullptr;
+    return (mReadCurrent >= 0 && mReadCurrent < mCount) ? GetInstance(mReadCurrent) : nullptr;
 }
 
 void KZelField::IncReadCurrent()
@@ -1140,6 +1194,60 @@ void KZelField::ResetPosition()
 {
     mCurrent = 0;
     mReadCurrent = 0;
+}
+
+// The arena.
+
+struct KZelFieldArena::Block
+{
+    Block* next;
+    size_t size;
+};
+
+namespace {
+
+constexpr size_t kArenaAlignment = alignof(std::max_align_t);
+constexpr size_t kArenaBlockSize = 16384;
+constexpr size_t kArenaHeader = (sizeof(void*) * 2 + kArenaAlignment - 1) / kArenaAlignment * kArenaAlignment;
+
+} // namespace
+
+KZelFieldArena::~KZelFieldArena()
+{
+    Reset();
+    ZelSdkFree(mBlocks);
+}
+
+void* KZelFieldArena::Allocate(size_t size)
+{
+    size = (size + kArenaAlignment - 1) / kArenaAlignment * kArenaAlignment;
+    if (mBlocks && size <= mBlocks->size - mUsed) {
+        void* at = reinterpret_cast<char*>(mBlocks) + kArenaHeader + mUsed;
+        mUsed += size;
+        return at;
+    }
+    if (size > SIZE_MAX - kArenaHeader)
+        return nullptr;
+    const size_t room = std::max(size, kArenaBlockSize - kArenaHeader);
+    Block* block = static_cast<Block*>(ZelSdkMalloc(kArenaHeader + room));
+    if (!block)
+        return nullptr;
+    block->next = mBlocks;
+    block->size = room;
+    mBlocks = block;
+    mUsed = size;
+    return reinterpret_cast<char*>(block) + kArenaHeader;
+}
+
+void KZelFieldArena::Reset()
+{
+    // The oldest block is kept: a block of a handful of records fits it.
+    while (mBlocks && mBlocks->next) {
+        Block* next = mBlocks->next;
+        ZelSdkFree(mBlocks);
+        mBlocks = next;
+    }
+    mUsed = 0;
 }
 
 } // namespace zelsdk_2012_0

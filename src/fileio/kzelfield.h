@@ -4,6 +4,7 @@
 
 #include "core/karraytemplate.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zelsdk_2012_0 {
@@ -120,10 +121,23 @@ private:
     template <class T>
     bool TextArray(int index, KZelFieldList& list, KZelFieldArray<T>& array);
 
+    // Most records hold a few short values: those stay in the instance, and a record costs no
+    // allocation of its own.
+    static constexpr uint32_t kInlineOffsets = 6;
+    static constexpr uint32_t kInlineTexts = 64;
+
+    bool ReserveOffsets(uint32_t count);
+
     int mCurrentValue;
 
-    // Text form: the texts back to back, each with its zero byte, and where each begins.
-    KArrayTemplate<uint32_t> mTextOffsets;
+    // Where each value begins: text form, its offset in mTexts; binary form, the byte after
+    // its type code. mOffsets is mInlineOffsets until more are needed.
+    uint32_t* mOffsets;
+    uint32_t mOffsetCapacity;
+    uint32_t mTextCount;
+
+    // Text form: the texts back to back, each with its zero byte (mInlineTexts until they
+    // outgrow it).
     char* mTexts;
     uint64_t mTextsLength;
     uint64_t mTextsCapacity;
@@ -133,12 +147,34 @@ private:
     // Binary form.
     char* mData;
     uint32_t mValueCount;
-    uint32_t* mValueOffsets; // the byte after each value's type code
     bool mOwnsData;
     uint32_t mValueBytes;
 
     uint32_t mExtensionPosition;
     void* mScratch;
+    uint32_t mInlineOffsets[kInlineOffsets];
+    char mInlineTexts[kInlineTexts];
+};
+
+/// Blocks that the fields and instances of one list are made in, all given back at once when
+/// the list is emptied; the first block is kept for the next list parsed in its place.
+class KZelFieldArena
+{
+public:
+    KZelFieldArena() = default;
+    ~KZelFieldArena();
+    KZelFieldArena(const KZelFieldArena&) = delete;
+    KZelFieldArena& operator=(const KZelFieldArena&) = delete;
+
+    /// size bytes aligned for any object; null when memory runs out.
+    void* Allocate(size_t size);
+    /// Everything allocated is free again: the objects must have been destroyed.
+    void Reset();
+
+private:
+    struct Block;
+    Block* mBlocks = nullptr; // the newest first
+    size_t mUsed = 0; // in the newest block
 };
 
 /// All records of one name in one block, in file order.
@@ -150,11 +186,15 @@ public:
     KZelField(const KZelField&) = delete;
     KZelField& operator=(const KZelField&) = delete;
 
-    /// Appends an empty instance and makes it current; negative when memory runs out.
-    int AddInstance();
-    int GetInstanceCount() const { return mInstances.GetCount(); }
+    /// Appends an empty instance and makes it current; negative when memory runs out. Instances
+    /// after the first are made in arena when one is given.
+    int AddInstance(KZelFieldArena* arena = nullptr);
+    int GetInstanceCount() const { return mCount; }
     /// index must be valid.
-    KZelFieldInstance* GetInstance(int index) const { return mInstances.GetAt(index); }
+    KZelFieldInstance* GetInstance(int index) const
+    {
+        return index == 0 ? const_cast<KZelFieldInstance*>(&mFirst) : mMore.GetAt(index - 1);
+    }
     KZelFieldInstance* GetCurrent() const;
     KZelFieldInstance* GetReadCurrent() const;
     void SetCurrent(int index) { mCurrent = index; }
@@ -163,7 +203,11 @@ public:
     void ResetPosition();
 
 private:
-    KArrayTemplate<KZelFieldInstance*> mInstances;
+    // Most names occur once in a block: their record is part of the field.
+    KZelFieldInstance mFirst;
+    KArrayTemplate<KZelFieldInstance*> mMore;
+    bool mMoreInArena;
+    int mCount;
     int mCurrent;
     int mReadCurrent;
 };

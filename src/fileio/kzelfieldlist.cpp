@@ -168,6 +168,31 @@ bool ReadHeader(KChainedFile& file, uint32_t position, bool swap, RecordHeader& 
     return true;
 }
 
+// A record's header, name and, most often, its values come in one read of this many bytes.
+constexpr uint64_t kRecordPeek = 512;
+
+// As ReadHeader, from one read of up to kRecordPeek bytes at position (kept in peek). When that
+// read stops short of the header and name (the file ends, or a layer reads no further at once),
+// the header is read as ReadHeader reads it, and peeked is 0.
+bool PeekHeader(KChainedFile& file, uint32_t position, bool swap, RecordHeader& header, unsigned char* peek,
+                uint64_t& peeked)
+{
+    peeked = 0;
+    if (!SeekTo(file, position))
+        return false;
+    const uint64_t read = file.Read(peek, kRecordPeek);
+    if (read < kRecordHeaderSize || read < kRecordHeaderSize + peek[12])
+        return ReadHeader(file, position, swap, header);
+    header.end = Word(peek, swap);
+    header.valueCount = Word(peek + 4, swap);
+    header.valueBytes = Word(peek + 8, swap);
+    header.nameLength = peek[12];
+    std::memcpy(header.name, peek + kRecordHeaderSize, header.nameLength);
+    header.name[header.nameLength] = 0;
+    peeked = read;
+    return true;
+}
+
 // Undoes the ASCII escapes in place, one escape at a time, each pass over what the previous
 // one left.
 void Unescape(char* text)
@@ -254,19 +279,20 @@ uint64_t WalkPlainLines(const char* bytes, uint64_t position, uint64_t size, boo
 
 } // namespace
 
-// The fields of a block being parsed, found by a hash of their names without regard to case.
-// Putting each new name straight into the sorted set would move the set's entries once per
-// name: a block of many names would take time in the square of their number.
+// The fields of a list, found by a hash of their names without regard to case, and in name
+// order once a parse ends. Putting each new name straight into a sorted array would move its
+// entries once per name: a block of many names would take time in the square of their number.
 class KZelFieldList::NameIndex
 {
 public:
-    // Names lie one after another in one block: a block of many names is not an allocation
-    // per name.
+    // Names lie one after another in one block that the index keeps: a block of many names is
+    // not an allocation per name, and a list made again for another block reuses it.
     struct Entry
     {
         uint64_t name; // offset of the name in the block plus one; 0 for a free slot
         KZelField* field;
         uint64_t hash;
+        int position; // in name order; -1 until ordered
     };
 
     NameIndex() = default;
@@ -276,9 +302,10 @@ public:
     {
         ZelSdkFree(mNames);
         ZelSdkFree(mEntries);
+        ZelSdkFree(mOrder);
     }
 
-    KZelField* Find(const char* name) const
+    const Entry* Find(const char* name) const
     {
         if (!mEntries)
             return nullptr;
@@ -288,7 +315,7 @@ public:
             if (!entry.name)
                 return nullptr;
             if (entry.hash == hash && Lowered(Name(entry), name) == 0)
-                return entry.field;
+                return &entry;
         }
     }
 
@@ -300,59 +327,132 @@ public:
         if (!KZelGrowBlock(mNames, mNamesCapacity, mNamesLength + length, 256))
             return false;
         std::memcpy(mNames + mNamesLength, name, static_cast<size_t>(length));
-        Place(Entry{mNamesLength + 1, field, Hash(name)});
+        Place(Entry{mNamesLength + 1, field, Hash(name), -1});
         mNamesLength += length;
         ++mCount;
         return true;
     }
 
-    /// Moves every field into the set in name order, so that each one is added at its end.
-    /// False when the set cannot take them all; the fields it did not take are destroyed.
-    bool MoveInto(KCharPtrSet& fields)
+    /// Puts every name in order. False when memory runs out; the names ordered before stay.
+    bool Order()
     {
-        if (mCount == 0)
+        if (mOrdered == mCount)
             return true;
-        bool moved = false;
-        if (Entry** order = static_cast<Entry**>(ZelSdkMalloc(sizeof(Entry*) * mCount))) {
-            uint64_t n = 0;
+        if (mCount > static_cast<uint64_t>(INT_MAX) || mCount > SIZE_MAX / sizeof(Slot))
+            return false;
+        if (mCount > mOrderCapacity) {
+            const uint64_t capacity = std::max<uint64_t>(mCount, mOrderCapacity * 2);
+            Slot* order = static_cast<Slot*>(ZelSdkRealloc(mOrder, static_cast<size_t>(capacity) * sizeof(Slot)));
+            if (!order)
+                return false;
+            mOrder = order;
+            mOrderCapacity = capacity;
+        }
+        uint64_t n = 0;
+        for (uint64_t i = 0; i < mCapacity; ++i)
+            if (mEntries[i].name)
+                mOrder[n++] = Slot{mEntries[i].name, mEntries[i].field, i};
+        std::sort(mOrder, mOrder + n, [this](const Slot& a, const Slot& b) {
+            return Lowered(mNames + (a.name - 1), mNames + (b.name - 1)) < 0;
+        });
+        for (uint64_t i = 0; i < n; ++i)
+            mEntries[mOrder[i].entry].position = static_cast<int>(i);
+        mOrdered = n;
+        return true;
+    }
+
+    int Count() const { return static_cast<int>(mOrdered); }
+    /// 0 <= index < Count().
+    KZelField* FieldAt(int index) const { return mOrder[index].field; }
+    const char* NameAt(int index) const { return mNames + (mOrder[index].name - 1); }
+
+    /// Destroys every field; the index is then empty, its memory kept unless it is large.
+    void DestroyFields()
+    {
+        // Once ordered, the fields are found without a walk over the free slots.
+        if (mOrdered == mCount) {
+            for (uint64_t i = 0; i < mOrdered; ++i)
+                mOrder[i].field->~KZelField();
+        } else {
             for (uint64_t i = 0; i < mCapacity; ++i)
                 if (mEntries[i].name)
-                    order[n++] = &mEntries[i];
-            std::sort(order, order + n,
-                      [this](const Entry* a, const Entry* b) { return Lowered(Name(*a), Name(*b)) < 0; });
-            moved = true;
-            for (uint64_t i = 0; i < n && moved; ++i) {
-                moved = fields.Add(Name(*order[i]), reinterpret_cast<uint64_t>(order[i]->field));
-                if (moved)
-                    order[i]->field = nullptr;
-            }
-            ZelSdkFree(order);
+                    mEntries[i].field->~KZelField();
         }
-        for (uint64_t i = 0; i < mCapacity; ++i) {
-            ZelSdkFreeObject(mEntries[i].field);
-            mEntries[i].field = nullptr;
+        constexpr uint64_t kKeptEntries = 1024;
+        constexpr uint64_t kKeptNames = 65536;
+        if (mCapacity > kKeptEntries) {
+            ZelSdkFree(mEntries);
+            mEntries = nullptr;
+            mCapacity = 0;
+            ZelSdkFree(mOrder);
+            mOrder = nullptr;
+            mOrderCapacity = 0;
+        } else if (mCount) {
+            std::memset(static_cast<void*>(mEntries), 0, static_cast<size_t>(mCapacity) * sizeof(Entry));
         }
+        if (mNamesCapacity > kKeptNames) {
+            ZelSdkFree(mNames);
+            mNames = nullptr;
+            mNamesCapacity = 0;
+        }
+        mNamesLength = 0;
         mCount = 0;
-        return moved;
+        mOrdered = 0;
     }
 
 private:
+    struct Slot
+    {
+        uint64_t name;
+        KZelField* field;
+        uint64_t entry;
+    };
+
     static unsigned char Lower(char c) { return kChars.lower[static_cast<unsigned char>(c)]; }
+    // Names are compared and hashed eight bytes at a time: a test per character is a call into
+    // the coverage counters of a fuzz build, and names are most of a block's tokens.
+    static uint64_t LowerWord(uint64_t word)
+    {
+        constexpr uint64_t kOnes = 0x0101010101010101ULL;
+        const uint64_t low = word & (0x7F * kOnes);
+        // The top bit of each byte: at least 'A', above 'Z', and not a byte of 128 or more.
+        const uint64_t upper = (low + (0x80 - 'A') * kOnes) & ~(low + (0x80 - 'Z' - 1) * kOnes) & ~word & (0x80 * kOnes);
+        return word | (upper >> 2);
+    }
+    static uint64_t Word(const char* bytes, size_t count)
+    {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes, count);
+        return word;
+    }
     static int Lowered(const char* left, const char* right)
     {
-        for (;; ++left, ++right) {
-            const int l = Lower(*left);
-            const int r = Lower(*right);
+        // Up to the shorter name's zero byte, which both may be read to.
+        const size_t n = std::min(std::strlen(left), std::strlen(right)) + 1;
+        size_t i = 0;
+        while (i + 8 <= n && LowerWord(Word(left + i, 8)) == LowerWord(Word(right + i, 8)))
+            i += 8;
+        for (; i < n; ++i) {
+            const int l = Lower(left[i]);
+            const int r = Lower(right[i]);
             if (l != r || l == 0)
                 return l - r;
         }
+        return 0; // every byte equal, up to and with both zero bytes
     }
     static uint64_t Hash(const char* name)
     {
-        uint64_t hash = 1469598103934665603ULL;
-        for (; *name; ++name)
-            hash = (hash ^ Lower(*name)) * 1099511628211ULL;
-        return hash;
+        constexpr uint64_t kPrime = 1099511628211ULL;
+        const size_t length = std::strlen(name);
+        uint64_t hash = 1469598103934665603ULL ^ length;
+        size_t i = 0;
+        for (; i + 8 <= length; i += 8) {
+            hash = (hash ^ LowerWord(Word(name + i, 8))) * kPrime;
+            hash ^= hash >> 32;
+        }
+        hash = (hash ^ LowerWord(Word(name + i, length - i))) * kPrime;
+        hash ^= hash >> 29;
+        return hash * kPrime;
     }
     const char* Name(const Entry& entry) const { return mNames + (entry.name - 1); }
     void Place(const Entry& entry)
@@ -380,6 +480,8 @@ private:
             if (old[i].name)
                 Place(old[i]);
         ZelSdkFree(old);
+        // The slots of the order name entries by place.
+        mOrdered = 0;
         return true;
     }
 
@@ -389,6 +491,9 @@ private:
     char* mNames = nullptr;
     uint64_t mNamesCapacity = 0;
     uint64_t mNamesLength = 0;
+    Slot* mOrder = nullptr;
+    uint64_t mOrderCapacity = 0;
+    uint64_t mOrdered = 0;
 };
 
 // The file's bytes.
@@ -553,45 +658,87 @@ void KZelFieldList::operator delete(void* block) noexcept { ZelSdkFree(block); }
 
 KZelFieldList::KZelFieldList(KChainedFile* file, uint32_t start, bool binary, bool byteSwap, char* buffer,
                              uint64_t capacity, KZelAsciiText* text)
-    : mCurrentField(0), mFields(20), mIndex(nullptr), mFile(file), mStart(start), mBinary(binary), mByteSwap(binary && byteSwap),
-      mBuffer(nullptr), mOwnsBuffer(true), mCapacity(0), mReadPosition(0), mLength(0), mBlockEnded(false),
-      mChild(nullptr), mParent(nullptr), mDepth(0), mExtentEnd(start), mLastDelimiter(kNoDelimiter), mPeekFrom(0),
-      mPeekStop(0), mPeekResult(-1), mText(text), mOwnsText(false), mUseText(false), mTextPosition(0), mRefills(0)
+    : mCurrentField(0), mIndex(nullptr), mFile(nullptr), mStart(0), mBinary(false), mByteSwap(false), mBuffer(nullptr),
+      mOwnsBuffer(true), mCapacity(0), mReadPosition(0), mLength(0), mBlockEnded(false), mChild(nullptr), mSpare(nullptr),
+      mParent(nullptr), mDepth(0), mExtentEnd(0), mLastDelimiter(kNoDelimiter), mPeekFrom(0), mPeekStop(0),
+      mPeekResult(-1), mText(nullptr), mOwnsText(false), mUseText(false), mTextPosition(0), mRefills(0), mParsing(false)
 {
-    if (binary) {
-        if (buffer) {
-            mBuffer = buffer;
-            mOwnsBuffer = false;
-            mCapacity = capacity;
-        }
-        return;
-    }
-    mBuffer = static_cast<char*>(ZelSdkMalloc(kTextBufferSize));
-    if (mBuffer) {
-        mBuffer[0] = 0;
-        mCapacity = kTextBufferSize;
-    }
+    Restart(file, start, binary, byteSwap, buffer, capacity, text);
 }
 
 KZelFieldList::~KZelFieldList()
 {
-    DeleteChildFieldList();
+    delete mChild;
+    delete mSpare;
     if (mOwnsBuffer)
         ZelSdkFree(mBuffer);
     if (mOwnsText)
         delete mText;
-    for (int i = 0; i < mFields.GetCount(); ++i)
-        ZelSdkFreeObject(reinterpret_cast<KZelField*>(mFields.GetFromIndex(i)));
-    mFields.Clear();
+    EmptyFields();
+    ZelSdkFreeObject(mIndex);
+}
+
+void KZelFieldList::Restart(KChainedFile* file, uint32_t start, bool binary, bool byteSwap, char* buffer,
+                            uint64_t capacity, KZelAsciiText* text)
+{
+    DeleteChildFieldList();
+    EmptyFields();
+    if (mOwnsText)
+        delete mText;
+    mText = text;
+    mOwnsText = false;
+    mFile = file;
+    mStart = start;
+    mBinary = binary;
+    mByteSwap = binary && byteSwap;
+    mReadPosition = 0;
+    mLength = 0;
+    mBlockEnded = false;
+    mExtentEnd = start;
+    mLastDelimiter = kNoDelimiter;
+    mPeekFrom = mPeekStop = 0;
+    mPeekResult = -1;
+    mUseText = false;
+    mTextPosition = 0;
+    mRefills = 0;
+    mParsing = false;
+    if (binary) {
+        if (mOwnsBuffer)
+            ZelSdkFree(mBuffer);
+        mBuffer = buffer;
+        mOwnsBuffer = buffer == nullptr;
+        mCapacity = buffer ? capacity : 0;
+        return;
+    }
+    // A text buffer that one large block grew is not kept for the next.
+    constexpr uint64_t kKeptTextBuffer = 16 * kTextBufferSize;
+    if (mOwnsBuffer && mBuffer && mCapacity > kKeptTextBuffer) {
+        ZelSdkFree(mBuffer);
+        mBuffer = nullptr;
+    }
+    if (!mOwnsBuffer || !mBuffer) {
+        mOwnsBuffer = true;
+        mBuffer = static_cast<char*>(ZelSdkMalloc(kTextBufferSize));
+        mCapacity = mBuffer ? kTextBufferSize : 0;
+    }
+    if (mBuffer)
+        mBuffer[0] = 0;
+}
+
+void KZelFieldList::EmptyFields()
+{
+    if (mIndex)
+        mIndex->DestroyFields();
+    mArena.Reset();
+    mCurrentField = 0;
 }
 
 bool KZelFieldList::Parse()
 {
-    NameIndex index;
-    mIndex = &index;
+    mParsing = true;
     const bool parsed = mBinary ? BinaryParse() : AsciiParse();
-    mIndex = nullptr;
-    return index.MoveInto(mFields) && parsed;
+    mParsing = false;
+    return (!mIndex || mIndex->Order()) && parsed;
 }
 
 bool KZelFieldList::SetPositionToFirstBlock(const char* blockName, uint32_t& nextPosition)
@@ -601,47 +748,55 @@ bool KZelFieldList::SetPositionToFirstBlock(const char* blockName, uint32_t& nex
     return mBinary ? BinarySetPositionToFirstBlock(blockName, nextPosition) : AsciiSetPositionToFirstBlock(blockName);
 }
 
+int KZelFieldList::GetFieldCount() const { return mIndex ? mIndex->Count() : 0; }
+
 KZelField* KZelFieldList::GetField(int index)
 {
-    if (index < 0 || index >= mFields.GetCount())
+    if (index < 0 || index >= GetFieldCount())
         return nullptr;
-    return reinterpret_cast<KZelField*>(mFields.GetFromIndex(index));
+    return mIndex->FieldAt(index);
 }
 
 const char* KZelFieldList::GetFieldName(int index)
 {
-    if (index < 0 || index >= mFields.GetCount())
+    if (index < 0 || index >= GetFieldCount())
         return nullptr;
-    const char* name = nullptr;
-    mFields.GetFromIndex(index, &name);
-    return name;
+    return mIndex->NameAt(index);
 }
 
 KZelField* KZelFieldList::FindField(const char* name, int* index)
 {
-    int found = -1;
-    KZelField* field = name ? reinterpret_cast<KZelField*>(mFields.Get(name, &found)) : nullptr;
+    const NameIndex::Entry* entry = name && mIndex ? mIndex->Find(name) : nullptr;
+    // A field not ordered yet is not one of the list's.
+    if (entry && entry->position < 0)
+        entry = nullptr;
     if (index)
-        *index = field ? found : -1;
-    return field;
+        *index = entry ? entry->position : -1;
+    return entry ? entry->field : nullptr;
 }
 
 KZelField* KZelFieldList::AddField(const char* name)
 {
     if (!name)
         return nullptr;
-    KZelField* field = mIndex ? mIndex->Find(name) : FindField(name);
+    if (!mIndex && !(mIndex = ZelSdkAllocObject<NameIndex>()))
+        return nullptr;
+    const NameIndex::Entry* entry = mIndex->Find(name);
+    KZelField* field = entry ? entry->field : nullptr;
     if (!field) {
-        field = ZelSdkAllocObject<KZelField>();
-        if (!field)
+        void* block = mArena.Allocate(sizeof(KZelField));
+        if (!block)
             return nullptr;
-        const bool added = mIndex ? mIndex->Add(name, field) : mFields.Add(name, reinterpret_cast<uint64_t>(field));
-        if (!added) {
-            ZelSdkFreeObject(field);
+        field = new (block) KZelField();
+        if (!mIndex->Add(name, field)) {
+            field->~KZelField();
             return nullptr;
         }
+        // A parse orders its names once, at its end.
+        if (!mParsing && !mIndex->Order())
+            return nullptr;
     }
-    return field->AddInstance() < 0 ? nullptr : field;
+    return field->AddInstance(&mArena) < 0 ? nullptr : field;
 }
 
 KZelField* KZelFieldList::GetCurrentField() { return GetField(mCurrentField); }
@@ -650,8 +805,8 @@ void KZelFieldList::ResetPosition()
 {
     DeleteChildFieldList();
     mCurrentField = 0;
-    for (int i = 0; i < mFields.GetCount(); ++i)
-        reinterpret_cast<KZelField*>(mFields.GetFromIndex(i))->ResetPosition();
+    for (int i = 0; i < GetFieldCount(); ++i)
+        mIndex->FieldAt(i)->ResetPosition();
 }
 
 KZelFieldList* KZelFieldList::CreateChildFieldList(uint32_t start)
@@ -666,7 +821,13 @@ KZelFieldList* KZelFieldList::CreateChildFieldList(uint32_t start)
         lent = mBuffer + mReadPosition;
         room = mCapacity - mReadPosition;
     }
-    KZelFieldList* child = new KZelFieldList(mFile, start, mBinary, mByteSwap, lent, room, mBinary ? nullptr : GetAsciiText());
+    KZelAsciiText* const text = mBinary ? nullptr : GetAsciiText();
+    KZelFieldList* child = mSpare;
+    mSpare = nullptr;
+    if (child)
+        child->Restart(mFile, start, mBinary, mByteSwap, lent, room, text);
+    else
+        child = new KZelFieldList(mFile, start, mBinary, mByteSwap, lent, room, text);
     if (!child)
         return nullptr;
     child->mParent = this;
@@ -688,7 +849,13 @@ KZelAsciiText* KZelFieldList::GetAsciiText()
 
 KZelFieldList* KZelFieldList::DeleteChildFieldList()
 {
-    delete mChild;
+    if (!mChild)
+        return this;
+    // Closed, the child gives back what its fields hold; it stays for the next child.
+    mChild->DeleteChildFieldList();
+    mChild->EmptyFields();
+    delete mSpare;
+    mSpare = mChild;
     mChild = nullptr;
     return this;
 }
@@ -727,12 +894,18 @@ bool KZelFieldList::BinaryParse()
 
     position = mStart;
     uint32_t previousEnd = 0;
+    unsigned char peek[kRecordPeek];
     for (;;) {
         RecordHeader header;
-        if (!ReadHeader(*mFile, position, mByteSwap, header))
+        uint64_t peeked = 0;
+        if (!PeekHeader(*mFile, position, mByteSwap, header, peek, peeked))
             return false;
-        if (header.end == 0)
+        if (header.end == 0) {
+            // What follows the block (a section's footer) is read from where its null record ends.
+            if (peeked > 0)
+                SeekTo(*mFile, static_cast<uint64_t>(position) + kRecordHeaderSize + header.nameLength);
             return true;
+        }
         if (header.end <= previousEnd || header.end <= position)
             return false;
         KZelField* field = AddField(header.name);
@@ -763,7 +936,11 @@ bool KZelFieldList::BinaryParse()
                 if (!storage)
                     return false;
             }
-            if (mFile->Read(storage, header.valueBytes) != header.valueBytes) {
+            // Values the first read took are not read again; others are read where they lie.
+            const uint64_t inPeek = values - position;
+            if (peeked > 0 && inPeek + header.valueBytes <= peeked)
+                std::memcpy(storage, peek + inPeek, header.valueBytes);
+            else if ((peeked > 0 && !SeekTo(*mFile, values)) || mFile->Read(storage, header.valueBytes) != header.valueBytes) {
                 if (!oneBuffer)
                     ZelSdkFree(storage);
                 return false;

@@ -2,7 +2,7 @@
 #define ZEL_FILEIO_KZELFIELDLIST_H
 // Internal: not part of the interface.
 
-#include "core/kset.h"
+#include "fileio/kzelfield.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,6 @@
 namespace zelsdk_2012_0 {
 
 class KChainedFile;
-class KZelField;
 
 /// The bytes of an ASCII scene file, taken from the file once and then handed to every list of
 /// that file piece by piece, as the file's own line reads would hand them out: nested blocks and
@@ -118,7 +117,7 @@ public:
     /// a null record right after it; ASCII leaves it alone.
     bool SetPositionToFirstBlock(const char* blockName, uint32_t& nextPosition);
 
-    int GetFieldCount() const { return mFields.GetCount(); }
+    int GetFieldCount() const;
     /// Null outside the fields.
     KZelField* GetField(int index);
     const char* GetFieldName(int index);
@@ -133,6 +132,8 @@ public:
 
     /// A list on the block at start, in this list's form and byte order, which becomes the open
     /// child (replacing one left open). Null past kMaxDepth or when memory runs out. Not parsed.
+    /// The list of a closed child is emptied and made the next child: its buffers, blocks and
+    /// tables serve every block read at its depth.
     KZelFieldList* CreateChildFieldList(uint32_t start);
     KZelFieldList* DeleteChildFieldList();
     KZelFieldList* GetParentFieldList() const { return mParent; }
@@ -151,6 +152,11 @@ private:
     struct Item;
     class NameIndex;
 
+    /// As the constructor leaves a list, keeping the memory this one holds.
+    void Restart(KChainedFile* file, uint32_t start, bool binary, bool byteSwap, char* buffer, uint64_t capacity,
+                 KZelAsciiText* text);
+    /// Destroys the fields, keeping the memory they took for the next parse.
+    void EmptyFields();
     bool BinaryParse();
     bool AsciiParse();
     bool BinarySetPositionToFirstBlock(const char* blockName, uint32_t& nextPosition);
@@ -174,9 +180,9 @@ private:
     uint32_t BlockMarker(const char* text) const;
 
     int mCurrentField;
-    KCharPtrSet mFields; // name -> KZelField*
-    // While parsing, fields are found here; they join mFields, in name order, at the end.
+    // The fields by name; their names are kept in it, and their indexes follow the name order.
     NameIndex* mIndex;
+    KZelFieldArena mArena; // the fields and their instances
     KChainedFile* mFile;
     uint32_t mStart;
     bool mBinary;
@@ -188,6 +194,7 @@ private:
     uint64_t mLength;
     bool mBlockEnded;
     KZelFieldList* mChild;
+    KZelFieldList* mSpare; // the last child, closed, for the next one
     KZelFieldList* mParent;
     int mDepth;
 
@@ -206,6 +213,7 @@ private:
     bool mUseText;
     uint64_t mTextPosition;
     int mRefills;
+    bool mParsing;
 };
 
 } // namespace zelsdk_2012_0

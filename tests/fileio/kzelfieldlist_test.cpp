@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <string>
 
 using namespace zelsdk_2012_0;
@@ -262,4 +263,183 @@ TEST(KZelFieldList, FirstBlock)
     ASSERT_TRUE(ascii.SetPositionToFirstBlock("ZELHeaderExtension", next));
     ASSERT_TRUE(ascii.Parse());
     EXPECT_EQ(Dump(ascii), "'ZELVersion'('7200')");
+}
+
+// A list made again for another block, after a closed child that had children of its own,
+// holds that block's fields only, and the first block reads the same when opened again.
+TEST(KZelFieldList, ChildrenMadeAgainHoldTheirOwnBlock)
+{
+    const std::string ascii = "; c\nFirst: {\n    A: 1, \"x\"\n    Deep: {\n        Leaf: 3\n    }\n    B: 2\n}\n"
+                              "Second: {\n    C: 4\n}\n";
+    const std::string binary =
+        std::string(16, 'h') +
+        Level(16, {Block("First", {}, {Field("A", {ValueI(1), ValueS("x")}), Block("Deep", {}, {Field("Leaf", {ValueI(3)})}),
+                                       Field("B", {ValueI(2)})}),
+                   Block("Second", {}, {Field("C", {ValueI(4)})})}) +
+        kNullRecord;
+    struct Case
+    {
+        const char* label;
+        std::string bytes;
+        bool binary;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"ascii", ascii, false, "'A'('1'|'x') 'B'('2') 'Deep'(){}", "'C'('4')"},
+        {"binary", binary, true, "'A'('1'|'x') 'B'('2') 'Deep'(){}", "'C'('4')"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MemoryLayer layer(c.bytes);
+        KZelFieldList list(layer.File(), c.binary ? 16 : 0, c.binary, false);
+        ASSERT_TRUE(list.Parse());
+        const auto block = [&](const char* name) { return list.FindField(name)->GetInstance(0)->GetExtensionPosition(); };
+        // Binary values are read as numbers; the dump reads text, so compare numbers apart.
+        const auto dump = [&](KZelFieldList& child) {
+            if (!c.binary)
+                return Dump(child);
+            std::string out;
+            for (int f = 0; f < child.GetFieldCount(); ++f) {
+                KZelFieldInstance* instance = child.GetField(f)->GetInstance(0);
+                out += std::string(out.empty() ? "" : " ") + "'" + child.GetFieldName(f) + "'(";
+                for (int v = 0; v < instance->GetValueCount(); ++v)
+                    out += std::string(v ? "|" : "") + "'" +
+                           (instance->GetValueType(v) == 'I' ? std::to_string(instance->GetValueI(v, false))
+                                                             : std::string(instance->GetValueC(v, false))) +
+                           "'";
+                out += instance->GetExtensionPosition() ? "){}" : ")";
+            }
+            return out;
+        };
+        for (int pass = 0; pass < 2; ++pass) {
+            KZelFieldList* first = list.CreateChildFieldList(block("First"));
+            ASSERT_NE(first, nullptr);
+            ASSERT_TRUE(first->Parse());
+            EXPECT_EQ(dump(*first), c.first);
+            KZelFieldList* deep = first->CreateChildFieldList(first->FindField("Deep")->GetInstance(0)->GetExtensionPosition());
+            ASSERT_NE(deep, nullptr);
+            ASSERT_TRUE(deep->Parse());
+            EXPECT_EQ(deep->GetFieldCount(), 1);
+            EXPECT_EQ(deep->FindField("Leaf")->GetInstance(0)->GetValueI(0, false), 3);
+            list.DeleteChildFieldList();
+
+            KZelFieldList* second = list.CreateChildFieldList(block("Second"));
+            ASSERT_NE(second, nullptr);
+            ASSERT_TRUE(second->Parse());
+            EXPECT_EQ(dump(*second), c.second);
+            EXPECT_EQ(second->FindField("A"), nullptr);
+            EXPECT_EQ(second->FindField("Deep"), nullptr);
+            EXPECT_EQ(second->GetParentFieldList(), &list);
+            list.ResetPosition();
+        }
+    }
+}
+
+// Records of many values, long values and many records of one name keep every value, in
+// order, however the instance holds them.
+TEST(KZelFieldList, RecordsOfEverySize)
+{
+    struct Case
+    {
+        int values;
+        size_t length;
+        int records;
+    } cases[] = {{1, 0, 1}, {6, 8, 1}, {7, 8, 1}, {40, 3, 2}, {2, 63, 1}, {1, 64, 1}, {3, 200, 3}, {1, 5, 600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.values) + " values of " + std::to_string(c.length) + " bytes, " +
+                     std::to_string(c.records) + " records");
+        const auto value = [&](int record, int v) {
+            std::string text = std::to_string(record) + "_" + std::to_string(v);
+            text.resize(std::max(c.length, text.size()), 'v');
+            return c.length == 0 ? std::string() : text.substr(0, c.length);
+        };
+        std::string text;
+        std::string binary = std::string(16, 'h');
+        std::vector<Rec> records;
+        for (int r = 0; r < c.records; ++r) {
+            text += "Other: " + std::to_string(r) + "\nRecord: ";
+            std::vector<std::string> values;
+            for (int v = 0; v < c.values; ++v) {
+                text += std::string(v ? ", " : "") + "\"" + value(r, v) + "\"";
+                values.push_back(ValueS(value(r, v)));
+            }
+            text += "\n";
+            records.push_back(Field("Other", {ValueI(r)}));
+            records.push_back(Field("Record", values));
+        }
+        binary += Level(16, records) + kNullRecord;
+        for (bool isBinary : {false, true}) {
+            SCOPED_TRACE(isBinary ? "binary" : "ascii");
+            MemoryLayer layer(isBinary ? binary : text);
+            KZelFieldList list(layer.File(), isBinary ? 16 : 0, isBinary, false);
+            ASSERT_TRUE(list.Parse());
+            ASSERT_EQ(list.GetFieldCount(), 2);
+            KZelField* record = list.FindField("Record");
+            KZelField* other = list.FindField("Other");
+            ASSERT_EQ(record->GetInstanceCount(), c.records);
+            ASSERT_EQ(other->GetInstanceCount(), c.records);
+            for (int r = 0; r < c.records; ++r) {
+                KZelFieldInstance* instance = record->GetInstance(r);
+                ASSERT_EQ(instance->GetValueCount(), c.values);
+                for (int v = 0; v < c.values; ++v)
+                    ASSERT_EQ(instance->GetValueC(v, false), value(r, v)) << "record " << r << " value " << v;
+                ASSERT_EQ(other->GetInstance(r)->GetValueI(0, false), r);
+            }
+        }
+    }
+}
+
+// A field added after the parse takes its place in name order, and every other field's index
+// follows.
+TEST(KZelFieldList, FieldAddedAfterTheParse)
+{
+    MemoryLayer layer("b: 1\nd: 2\n");
+    KZelFieldList list(layer.File(), 0, false, false);
+    ASSERT_TRUE(list.Parse());
+    KZelField* added = list.AddField("C");
+    ASSERT_NE(added, nullptr);
+    ASSERT_TRUE(added->GetCurrent()->AddValue("3"));
+    EXPECT_EQ(Dump(list), "'b'('1') 'C'('3') 'd'('2')");
+    int index = -1;
+    EXPECT_EQ(list.FindField("D", &index), list.GetField(2));
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(list.AddField("B"), list.GetField(0));
+    EXPECT_EQ(list.GetField(0)->GetInstanceCount(), 2);
+}
+
+// Names are one field when they differ in ASCII case alone, wherever the difference lies, and
+// two otherwise; only ASCII letters fold, and a name is first in order under its first spelling.
+TEST(KZelFieldList, NamesThatDifferLate)
+{
+    struct Case
+    {
+        const char* first;
+        const char* second;
+        bool same;
+    } cases[] = {
+        {"abcdefg", "ABCDEFG", true}, // a name of seven bytes and its zero byte fill one word
+        {"abcdefgh", "ABCDEFGH", true},
+        {"abcdefghijklmno", "ABCDEFGHIJKLMNO", true},
+        {"abcdefghi", "abcdefghI", true},
+        {"abcdefghijklmnopq", "ABCDEFGHIJKLMNOPQ", true},
+        {"abcdefghijklmnop", "abcdefghijklmnoq", false},
+        {"abcdefgh", "abcdefghi", false},
+        {"abcdefg@", "abcdefg`", false}, // the bytes next to the letters do not fold
+        {"abcdefg[", "abcdefg{", false},
+        {"abcdefgh\xC4", "abcdefgh\xE4", false},
+        {"AbCdEfGhIjKlMnOpQrStUvWxYz", "aBcDeFgHiJkLmNoPqRsTuVwXyZ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " / " + c.second);
+        // Binary records take any byte in a name.
+        MemoryLayer layer(std::string(16, 'h') +
+                          Level(16, {Field(c.first, {ValueI(1)}), Field(c.second, {ValueI(2)})}) + kNullRecord);
+        KZelFieldList list(layer.File(), 16, true, false);
+        ASSERT_TRUE(list.Parse());
+        ASSERT_EQ(list.GetFieldCount(), c.same ? 1 : 2);
+        EXPECT_STREQ(list.GetFieldName(0), std::strcmp(c.first, c.second) < 0 || c.same ? c.first : c.second);
+        int index = -1;
+        ASSERT_NE(list.FindField(c.second, &index), nullptr);
+        EXPECT_EQ(list.GetField(index)->GetInstance(list.GetField(index)->GetInstanceCount() - 1)->GetValueI(0, false), 2);
+    }
 }

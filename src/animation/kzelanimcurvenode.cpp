@@ -575,7 +575,9 @@ void KZelAnimCurveNode::ResetKFCurveNode()
         // What a curve lends goes back to it; what the tree made stays for Clear to destroy.
         KZelAnimCurveKFCurve* lender = channel.IsValid() ? EngineCurve(CurveOf(channel, 0)) : nullptr;
         const bool lent = lender && lender->GetKFCurve() == node->FCurveGet();
-        const bool owned = static_cast<size_t>(i) < mOwnership.size() && mOwnership[static_cast<size_t>(i)] != 0;
+        // A node past the channels (a quaternion's W) was made by the tree itself, curve and all.
+        const bool owned = static_cast<size_t>(i) < mOwnership.size() ? mOwnership[static_cast<size_t>(i)] != 0
+                                                                       : !channel.IsValid();
         if (lent || !owned)
             node->FCurveSet(nullptr, false);
     }

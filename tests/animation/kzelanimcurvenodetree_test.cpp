@@ -6,6 +6,10 @@
 
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace zeltest {
 
 namespace {
@@ -113,6 +117,28 @@ TEST_F(CurveNodeTreeTest, ACurveWhoseOwnershipWasReleasedLeavesTheTreeAlive)
     // Still the caller's to use and to destroy.
     EXPECT_EQ(taken->KeyAdd(KTime(0)), 0);
     taken->Destroy();
+}
+
+TEST_F(CurveNodeTreeTest, ACurveTheTreeMadeBeyondTheChannelsGoesWithIt)
+{
+    KZelAnimCurve* x = nullptr;
+    KZelAnimCurveNode* node = TranslationWithX(&x);
+    ASSERT_NE(node, nullptr);
+    KFCurveNode* tree = node->GetKFCurveNode();
+    ASSERT_NE(tree, nullptr);
+    // A quaternion layer type gives three channels a fourth node, W, with a curve of its own.
+    tree->SetLayerType(KFCurveNode::eLayerTypeQuat, nullptr);
+    ASSERT_EQ(tree->GetCount(), 4);
+    ASSERT_NE(tree->Get(3)->FCurveGet(), nullptr);
+
+    ASSERT_EQ(node->GetKFCurveNode(), tree) << "built again over the same root";
+    EXPECT_EQ(tree->Get(0)->FCurveGet(), FunctionCurveOf(x));
+    tree->SetLayerType(KFCurveNode::eLayerTypeQuat, nullptr);
+    node->ReleaseKFCurveNode();
+    EXPECT_EQ(x->KeyGetCount(), 2) << "the lent curve stays";
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "W's curve goes with the tree";
+#endif
 }
 
 TEST_F(CurveNodeTreeTest, SyncChannelsTakesTheDefaultValues)

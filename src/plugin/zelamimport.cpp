@@ -32,6 +32,7 @@
 #include "scene/kzeldocumentinfo.h"
 #include "scene/kzelglobalsettings.h"
 #include "scene/kzelnode.h"
+#include "scene/kzelobjectwatch.h"
 #include "scene/kzelscene.h"
 #include "scene/kzelsystemunit.h"
 #include "scene/kzeltakeinfo.h"
@@ -41,6 +42,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
@@ -126,23 +128,134 @@ std::unordered_set<const sdk::KZelDocument*> Documents(const sdk::KZelSdkManager
     return documents;
 }
 
+/// Calls visit with the object at the far end of each of the object's connections, at its
+/// root and at every property: the sources with sources true, else the destinations.
+template <typename Visit>
+void ForEachConnected(const sdk::KZelObject& object, bool sources, Visit visit)
+{
+    const auto walk = [&](const sdk::KZelProperty& property) {
+        const int objects = sources ? property.GetSrcObjectCount() : property.GetDstObjectCount();
+        for (int i = 0; i < objects; ++i)
+            visit(sources ? property.GetSrcObject(i) : property.GetDstObject(i));
+        const int properties = sources ? property.GetSrcPropertyCount() : property.GetDstPropertyCount();
+        for (int i = 0; i < properties; ++i)
+            visit((sources ? property.GetSrcProperty(i) : property.GetDstProperty(i)).GetZelObject());
+    };
+    walk(object.GetRootProperty());
+    for (sdk::KZelProperty property = object.GetFirstProperty(); property.IsValid();
+         property = object.GetNextProperty(property))
+        walk(property);
+}
+
+/// Cuts every connection, at any property, between the object and an object that stays.
+template <typename Stays>
+void CutLoose(sdk::KZelObject& object, Stays stays)
+{
+    const auto cut = [&](sdk::KZelProperty property) {
+        for (int i = property.GetSrcObjectCount() - 1; i >= 0; --i) {
+            if (sdk::KZelObject* far = property.GetSrcObject(i); far && stays(far))
+                property.DisconnectSrcObject(far);
+        }
+        for (int i = property.GetDstObjectCount() - 1; i >= 0; --i) {
+            if (sdk::KZelObject* far = property.GetDstObject(i); far && stays(far))
+                property.DisconnectDstObject(far);
+        }
+        for (int i = property.GetSrcPropertyCount() - 1; i >= 0; --i) {
+            const sdk::KZelProperty far = property.GetSrcProperty(i);
+            if (far.GetZelObject() && stays(far.GetZelObject()))
+                property.DisconnectSrcProperty(far);
+        }
+        for (int i = property.GetDstPropertyCount() - 1; i >= 0; --i) {
+            const sdk::KZelProperty far = property.GetDstProperty(i);
+            if (far.GetZelObject() && stays(far.GetZelObject()))
+                property.DisconnectDstProperty(far);
+        }
+    };
+    cut(object.GetRootProperty());
+    for (sdk::KZelProperty property = object.GetFirstProperty(); property.IsValid();
+         property = object.GetNextProperty(property))
+        cut(property);
+}
+
 /// Destroys the documents a read made that no connection put inside another document (a
 /// file's document whose record attaching it is missing or broken): only the operation's
 /// scene reaches the host, and the plug-in's manager lives on, so each import would pile
-/// them up.
+/// them up. A plain document lets its members go when destroyed, so what the documents hold
+/// goes with them, sub-documents and all, unless the scene, an older document, a library or
+/// anything else that stays still holds it (through a connection or a reference).
 void DestroyDocumentsLeftOutside(sdk::KZelSdkManager& manager, const sdk::KZelScene* scene,
                                  const std::unordered_set<const sdk::KZelDocument*>& before)
 {
-    std::vector<sdk::KZelDocument*> outside;
+    std::vector<sdk::KZelObject*> reached;
     const int count = manager.GetSrcObjectCount(static_cast<const sdk::KZelDocument*>(nullptr));
     for (int i = 0; i < count; ++i) {
         sdk::KZelDocument* document = manager.GetSrcObject(static_cast<const sdk::KZelDocument*>(nullptr), i);
         if (document && document != scene && !before.count(document) && !document->GetDocument() &&
             !document->Is(sdk::KZelLibrary::ClassId))
-            outside.push_back(document);
+            reached.push_back(document);
     }
-    for (sdk::KZelDocument* document : outside)
-        document->Destroy();
+    if (reached.empty())
+        return;
+    const std::unordered_set<const sdk::KZelObject*> orphans(reached.begin(), reached.end());
+    std::unordered_set<const sdk::KZelObject*> inReach = orphans;
+    const auto mayGo = [&](sdk::KZelObject* object) {
+        const sdk::KZelDocument* document = sdk::KZelCheckedCast<sdk::KZelDocument>(object);
+        return object != scene && !(document && (before.count(document) || document->Is(sdk::KZelLibrary::ClassId)));
+    };
+    // Everything the documents hold, however deep; a vector grown while walked, so that long
+    // chains need no call stack.
+    for (size_t i = 0; i < reached.size(); ++i) {
+        ForEachConnected(*reached[i], true, [&](sdk::KZelObject* source) {
+            if (source && mayGo(source) && inReach.insert(source).second)
+                reached.push_back(source);
+        });
+    }
+    // Held from outside: a connection into the object, or a reference to it, from an object
+    // out of reach; then whatever a held object holds in turn. The documents themselves go
+    // whatever holds them, as they always did.
+    std::unordered_set<const sdk::KZelObject*> held;
+    std::vector<sdk::KZelObject*> holding;
+    const auto hold = [&](sdk::KZelObject* object) {
+        if (object && inReach.count(object) && !orphans.count(object) && held.insert(object).second)
+            holding.push_back(object);
+    };
+    for (size_t i = orphans.size(); i < reached.size(); ++i) {
+        sdk::KZelObject* object = reached[i];
+        bool fromOutside = false;
+        ForEachConnected(*object, false, [&](sdk::KZelObject* destination) {
+            fromOutside = fromOutside || (destination && !inReach.count(destination));
+        });
+        for (int r = 0; r < object->GetReferencedByCount() && !fromOutside; ++r)
+            fromOutside = !inReach.count(object->GetReferencedBy(r));
+        if (fromOutside)
+            hold(object);
+    }
+    while (!holding.empty()) {
+        sdk::KZelObject* object = holding.back();
+        holding.pop_back();
+        ForEachConnected(*object, true, hold);
+        hold(object->GetReferenceTo());
+    }
+
+    std::vector<sdk::KZelObject*> doomed;
+    for (sdk::KZelObject* object : reached) {
+        if (!held.count(object))
+            doomed.push_back(object);
+    }
+    const auto stays = [&](const sdk::KZelObject* object) { return !inReach.count(object) || held.count(object); };
+    for (sdk::KZelObject* object : doomed)
+        CutLoose(*object, stays);
+    // One object's end may take others along (a node its attribute, a scene its members):
+    // each is watched, and the deepest go first.
+    std::vector<std::unique_ptr<sdk::KZelObjectWatch>> watches;
+    for (sdk::KZelObject* object : doomed) {
+        watches.push_back(std::make_unique<sdk::KZelObjectWatch>());
+        watches.back()->Set(object);
+    }
+    for (auto watch = watches.rbegin(); watch != watches.rend(); ++watch) {
+        if (sdk::KZelObject* object = (*watch)->Get())
+            object->Destroy();
+    }
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "scene/kzeldocumentinfo.h"
 #include "scene/kzelglobalsettings.h"
 #include "scene/kzelnode.h"
+#include "scene/kzelnull.h"
 #include "scene/kzelscene.h"
 #include "scene/kzelsystemunit.h"
 #include "scene/kzelthumbnail.h"
@@ -48,7 +49,19 @@ struct Snapshot
     double mUnit = 0.0;
     std::vector<std::string> mNodes;
     std::vector<bool> mVisibilityInheritance;
+    // Every node below a node of the scene that has no parent, as the path of names from
+    // there; a node's attributes as the node's path, ':' and the name.
+    std::vector<std::string> mTree;
 };
+
+void AddTree(const sdk::KZelNode& node, const std::string& path, std::vector<std::string>& tree)
+{
+    tree.push_back(path);
+    for (int i = 0; i < node.GetNodeAttributeCount(); ++i)
+        tree.push_back(path + ":" + node.GetNodeAttributeByIndex(i)->GetName());
+    for (int i = 0; i < node.GetChildCount(); ++i)
+        AddTree(*node.GetChild(i), path + "/" + node.GetChild(i)->GetName(), tree);
+}
 
 // The plug-in with its conversion steps replaced by a look at the normalised SDK scene.
 class SnapshotZelAM : public ZelAM
@@ -69,6 +82,8 @@ protected:
             auto* node = static_cast<sdk::KZelNode*>(scene->GetSrcObject(sdk::KZelNode::ClassId, i));
             mSnapshot.mNodes.push_back(node->GetName());
             mSnapshot.mVisibilityInheritance.push_back(node->VisibilityInheritance.Get());
+            if (!node->GetParent())
+                AddTree(*node, node->GetName(), mSnapshot.mTree);
         }
         return mStepsAnswer;
     }
@@ -554,23 +569,48 @@ TEST_F(PluginImport, ThumbnailsOnlyAt64And128)
 
 // A file's further document belongs to the scene through its connection record; cut off from
 // it (the record lost or broken), the import still reads the file, and the document goes with
-// the operation instead of staying in the plug-in's manager for good.
+// the operation instead of staying in the plug-in's manager for good: with what it holds
+// (nodes, their children and attributes, stacks, the documents inside it), but for what the
+// scene holds too.
 TEST_F(PluginImport, ADocumentAttachedToNothingGoesWithTheImport)
 {
-    const std::string path = Write("sub.zel", 1, "ZEL201200", [](sdk::KZelScene& scene) {
+    const std::string bare = zeltest::ReadBytes(Write("sub.zel", 1, "ZEL201200", [](sdk::KZelScene& scene) {
         AddNode(scene, "Cube");
         sdk::KZelDocument::Create(&scene, "Sub");
-    });
-    const std::string written = zeltest::ReadBytes(path);
+    }));
+    // Ids: scene 1, Sub 2, Mark 4, Cube 5, Arm 6.
+    const std::string holding = zeltest::ReadBytes(Write("held.zel", 1, "ZEL201200", [](sdk::KZelScene& scene) {
+        AddNode(scene, "Cube");
+        sdk::KZelDocument* sub = sdk::KZelDocument::Create(&scene, "Sub");
+        sdk::KZelNode* arm = sdk::KZelNode::Create(sub, "Arm");
+        arm->AddChild(sdk::KZelNode::Create(sub, "Hand"));
+        arm->SetNodeAttribute(sdk::KZelNull::Create(sub, "Mark"));
+        sub->CreateAnimStack("Take");
+        sdk::KZelNode::Create(sdk::KZelDocument::Create(sub, "Inner"), "Deep");
+    }));
     const struct
     {
         const char* name;
+        const std::string& written;
         const char* from; // a text of the written file and what it becomes
         const char* to;
-    } cases[] = {{"attached", "", ""}, {"record lost", "C: \"OO\",2,1", ""}, {"record broken", "C: \"OO\",2,1", "C: \"OO\",2,77"}};
+        std::vector<std::string> tree; // what the scene shows of the document
+    } cases[] = {
+        {"attached", bare, "", "", {}},
+        {"record lost", bare, "C: \"OO\",2,1", "", {}},
+        {"record broken", bare, "C: \"OO\",2,1", "C: \"OO\",2,77", {}},
+        {"holding objects, attached", holding, "", "", {}},
+        {"holding objects, record lost", holding, "C: \"OO\",2,1", "", {}},
+        {"holding objects, record broken", holding, "C: \"OO\",2,1", "C: \"OO\",2,77", {}},
+        {"a node in the scene too", holding, "C: \"OO\",2,1", "C: \"OO\",6,1", {"Arm:Mark", "Arm/Hand"}},
+        {"a node a node of the scene holds", holding, "C: \"OO\",2,1", "C: \"OO\",6,5",
+         {"RootNode/Cube/Arm:Mark", "RootNode/Cube/Arm/Hand"}},
+        {"an attribute a node of the scene shows", holding, "C: \"OO\",2,1", "C: \"OO\",4,5",
+         {"RootNode/Cube:Mark"}},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string image = written;
+        std::string image = c.written;
         if (*c.from)
             image.replace(image.find(c.from), std::strlen(c.from), c.to);
         SnapshotZelAM plugin;
@@ -579,6 +619,11 @@ TEST_F(PluginImport, ADocumentAttachedToNothingGoesWithTheImport)
         EXPECT_TRUE(plugin.ImportFromMemory(image.data(), image.size(), &entity, nullptr, false, false));
         EXPECT_NE(std::find(plugin.mSnapshot.mNodes.begin(), plugin.mSnapshot.mNodes.end(), "Cube"),
                   plugin.mSnapshot.mNodes.end());
+        const std::vector<std::string>& tree = plugin.mSnapshot.mTree;
+        for (const std::string& path : c.tree) {
+            EXPECT_TRUE(std::find(tree.begin(), tree.end(), path) != tree.end())
+                << path << " not in " << ::testing::PrintToString(tree);
+        }
         EXPECT_EQ(start.Left(), "");
     }
 }

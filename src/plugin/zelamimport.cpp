@@ -178,20 +178,34 @@ void CutLoose(sdk::KZelObject& object, Stays stays)
 }
 
 /// Destroys the documents a read made that no connection put inside another document (a
-/// file's document whose record attaching it is missing or broken): only the operation's
-/// scene reaches the host, and the plug-in's manager lives on, so each import would pile
-/// them up. A plain document lets its members go when destroyed, so what the documents hold
-/// goes with them, sub-documents and all, unless the scene, an older document, a library or
-/// anything else that stays still holds it (through a connection or a reference).
+/// file's document whose record attaching it is missing or broken), or only inside each
+/// other: only the operation's scene reaches the host, and the plug-in's manager lives on,
+/// so each import would pile them up. A plain document lets its members go when destroyed,
+/// so what the documents hold goes with them, inner documents and all, unless the scene, an
+/// older document, a library or anything else that stays still holds it (through a
+/// connection or a reference).
 void DestroyDocumentsLeftOutside(sdk::KZelSdkManager& manager, const sdk::KZelScene* scene,
                                  const std::unordered_set<const sdk::KZelDocument*>& before)
 {
+    const auto kept = [&](const sdk::KZelDocument* document) {
+        return document == scene || before.count(document) || document->Is(sdk::KZelLibrary::ClassId);
+    };
+    // Outside: in no document, or in documents that hold each other in a circle.
+    const auto outside = [&](const sdk::KZelDocument* document) {
+        std::unordered_set<const sdk::KZelDocument*> seen{document};
+        for (const sdk::KZelDocument* outer = document->GetDocument(); outer; outer = outer->GetDocument()) {
+            if (kept(outer))
+                return false;
+            if (!seen.insert(outer).second)
+                return true;
+        }
+        return seen.size() == 1;
+    };
     std::vector<sdk::KZelObject*> reached;
     const int count = manager.GetSrcObjectCount(static_cast<const sdk::KZelDocument*>(nullptr));
     for (int i = 0; i < count; ++i) {
         sdk::KZelDocument* document = manager.GetSrcObject(static_cast<const sdk::KZelDocument*>(nullptr), i);
-        if (document && document != scene && !before.count(document) && !document->GetDocument() &&
-            !document->Is(sdk::KZelLibrary::ClassId))
+        if (document && !kept(document) && outside(document))
             reached.push_back(document);
     }
     if (reached.empty())
@@ -200,7 +214,7 @@ void DestroyDocumentsLeftOutside(sdk::KZelSdkManager& manager, const sdk::KZelSc
     std::unordered_set<const sdk::KZelObject*> inReach = orphans;
     const auto mayGo = [&](sdk::KZelObject* object) {
         const sdk::KZelDocument* document = sdk::KZelCheckedCast<sdk::KZelDocument>(object);
-        return object != scene && !(document && (before.count(document) || document->Is(sdk::KZelLibrary::ClassId)));
+        return object != scene && !(document && kept(document));
     };
     // Everything the documents hold, however deep; a vector grown while walked, so that long
     // chains need no call stack.

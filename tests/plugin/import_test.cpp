@@ -32,6 +32,7 @@
 #include "support/scratchfolder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -578,41 +579,64 @@ TEST_F(PluginImport, ADocumentAttachedToNothingGoesWithTheImport)
         AddNode(scene, "Cube");
         sdk::KZelDocument::Create(&scene, "Sub");
     }));
-    // Ids: scene 1, Sub 2, Mark 4, Cube 5, Arm 6.
-    const std::string holding = zeltest::ReadBytes(Write("held.zel", 1, "ZEL201200", [](sdk::KZelScene& scene) {
-        AddNode(scene, "Cube");
-        sdk::KZelDocument* sub = sdk::KZelDocument::Create(&scene, "Sub");
-        sdk::KZelNode* arm = sdk::KZelNode::Create(sub, "Arm");
-        arm->AddChild(sdk::KZelNode::Create(sub, "Hand"));
-        arm->SetNodeAttribute(sdk::KZelNull::Create(sub, "Mark"));
-        sub->CreateAnimStack("Take");
-        sdk::KZelNode::Create(sdk::KZelDocument::Create(sub, "Inner"), "Deep");
-    }));
+    // Ids: scene 1, Sub 2, Inner 3, Mark 4, Cube 5, Arm 6.
+    const auto holding = [this](int writerId) {
+        return zeltest::ReadBytes(Write("held.zel", writerId, "ZEL201200", [](sdk::KZelScene& scene) {
+            AddNode(scene, "Cube");
+            sdk::KZelDocument* sub = sdk::KZelDocument::Create(&scene, "Sub");
+            sdk::KZelNode* arm = sdk::KZelNode::Create(sub, "Arm");
+            arm->AddChild(sdk::KZelNode::Create(sub, "Hand"));
+            arm->SetNodeAttribute(sdk::KZelNull::Create(sub, "Mark"));
+            sub->CreateAnimStack("Take");
+            sdk::KZelNode::Create(sdk::KZelDocument::Create(sub, "Inner"), "Deep");
+        }));
+    };
+    const std::string text = holding(1);
+    const std::string binary = holding(0);
+    // A connection record's two ids as the binary writer stores them: the same length for any
+    // ids, so the record's offsets stay true.
+    const auto link = [](int64_t source, int64_t destination) {
+        std::string bytes = "OO";
+        for (const int64_t id : {source, destination}) {
+            bytes += 'L';
+            for (int i = 0; i < 8; ++i)
+                bytes += static_cast<char>((static_cast<uint64_t>(id) >> (8 * i)) & 0xff);
+        }
+        return bytes;
+    };
     const struct
     {
         const char* name;
         const std::string& written;
-        const char* from; // a text of the written file and what it becomes
-        const char* to;
+        std::string from; // bytes of the written file and what they become
+        std::string to;
         std::vector<std::string> tree; // what the scene shows of the document
     } cases[] = {
         {"attached", bare, "", "", {}},
         {"record lost", bare, "C: \"OO\",2,1", "", {}},
         {"record broken", bare, "C: \"OO\",2,1", "C: \"OO\",2,77", {}},
-        {"holding objects, attached", holding, "", "", {}},
-        {"holding objects, record lost", holding, "C: \"OO\",2,1", "", {}},
-        {"holding objects, record broken", holding, "C: \"OO\",2,1", "C: \"OO\",2,77", {}},
-        {"a node in the scene too", holding, "C: \"OO\",2,1", "C: \"OO\",6,1", {"Arm:Mark", "Arm/Hand"}},
-        {"a node a node of the scene holds", holding, "C: \"OO\",2,1", "C: \"OO\",6,5",
+        {"holding objects, attached", text, "", "", {}},
+        {"holding objects, record lost", text, "C: \"OO\",2,1", "", {}},
+        {"holding objects, record broken", text, "C: \"OO\",2,1", "C: \"OO\",2,77", {}},
+        {"holding the document it is in", text, "C: \"OO\",2,1", "C: \"OO\",2,3", {}},
+        {"a node in the scene too", text, "C: \"OO\",2,1", "C: \"OO\",6,1", {"Arm:Mark", "Arm/Hand"}},
+        {"a node a node of the scene holds", text, "C: \"OO\",2,1", "C: \"OO\",6,5",
          {"RootNode/Cube/Arm:Mark", "RootNode/Cube/Arm/Hand"}},
-        {"an attribute a node of the scene shows", holding, "C: \"OO\",2,1", "C: \"OO\",4,5",
+        {"an attribute a node of the scene shows", text, "C: \"OO\",2,1", "C: \"OO\",4,5",
          {"RootNode/Cube:Mark"}},
+        {"binary, holding objects, attached", binary, "", "", {}},
+        {"binary, holding objects, record broken", binary, link(2, 1), link(2, 77), {}},
+        {"binary, a node a node of the scene holds", binary, link(2, 1), link(6, 5),
+         {"RootNode/Cube/Arm:Mark", "RootNode/Cube/Arm/Hand"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string image = c.written;
-        if (*c.from)
-            image.replace(image.find(c.from), std::strlen(c.from), c.to);
+        if (!c.from.empty()) {
+            const size_t at = image.find(c.from);
+            ASSERT_NE(at, std::string::npos);
+            image.replace(at, c.from.size(), c.to);
+        }
         SnapshotZelAM plugin;
         const zeltest::ObjectsAtStart start(*ZelAM_GetSdkManager());
         KEntityScene entity("Target");

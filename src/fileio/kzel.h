@@ -18,6 +18,8 @@ class KZelFileHeaderInfo;
 class KZelReader;
 class KZelWriter;
 class KZelXRefManager;
+template <class T>
+class KZelArrayInto;
 
 /// The field engine: reads and writes one native scene file (a project) at a time, as records
 /// with names, typed values and nested blocks, in binary or ASCII form, with the file header,
@@ -477,6 +479,9 @@ public:
     struct KZelImpl;
 
 private:
+    template <class T>
+    friend class KZelArrayInto;
+
     // Record writing steps shared by the value writers.
     void RecordError(int id, const char* text);
     bool CanWrite() const;
@@ -517,6 +522,9 @@ private:
     KTime ReadTime(KZelFieldInstance* instance, int index);
     template <class T>
     const T* ReadArray(int& count, char code);
+    /// The instance whose next value is an array of the code, its cursor moved past it, and
+    /// that value's index; null otherwise, the value staying next.
+    KZelFieldInstance* TakeArray(char code, int& index);
 
     // Project steps.
     KString GetDirectory(bool create, const char* extension);

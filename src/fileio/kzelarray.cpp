@@ -3,6 +3,7 @@
 
 #include "fileio/kchainedfile.h"
 #include "fileio/kzel.h"
+#include "fileio/kzelarrayinto.h"
 #include "fileio/kzelfield.h"
 #include "fileio/kzelfieldzlib.h"
 #include "fileio/kzelimpl.h"
@@ -264,22 +265,66 @@ void KZel::FieldWriteArrayD(int count, const double* values, int size, int strid
 
 // Reading.
 
+KZelFieldInstance* KZel::TakeArray(char code, int& index)
+{
+    KZelFieldInstance* instance = CurrentInstance();
+    if (!instance)
+        return nullptr;
+    index = instance->GetCurrentValue();
+    if (instance->GetValueType(index) != (instance->IsBinary() ? code : 'a'))
+        return nullptr;
+    instance->IncCurrentValue();
+    return instance;
+}
+
 template <class T>
 const T* KZel::ReadArray(int& count, char code)
 {
     count = 0;
-    KZelFieldInstance* instance = CurrentInstance();
+    int index = 0;
+    KZelFieldInstance* instance = TakeArray(code, index);
     if (!instance)
         return KZelEmptyArrayElement<T>();
-    const int index = instance->GetCurrentValue();
-    if (instance->GetValueType(index) != (instance->IsBinary() ? code : 'a'))
-        return KZelEmptyArrayElement<T>();
-    instance->IncCurrentValue();
     T* tag = nullptr;
     const KZelFieldArray<T> array = instance->GetValueArray(index, mImpl->mByteSwap, *mImpl->mCurrentFieldList, tag);
     count = array.mCount;
     return array.mValues;
 }
+
+namespace {
+
+constexpr char ArrayCode(const int*) { return 'i'; }
+constexpr char ArrayCode(const double*) { return 'd'; }
+
+} // namespace
+
+template <class T>
+KZelArrayInto<T>::KZelArrayInto(KZel& zel)
+{
+    KZelFieldInstance* instance = zel.CurrentInstance();
+    if (!instance || !instance->IsBinary()) {
+        mReady = zel.FieldReadArray(mCount, static_cast<const T*>(nullptr));
+        return;
+    }
+    int index = 0;
+    instance = zel.TakeArray(ArrayCode(static_cast<const T*>(nullptr)), index);
+    if (instance && instance->PendingArray(index, zel.mImpl->mByteSwap, sizeof(T), mPending))
+        mCount = mPending.mCount;
+}
+
+template <class T>
+bool KZelArrayInto<T>::Decode(T* target) const
+{
+    if (mCount <= 0 || !target)
+        return false;
+    if (!mReady)
+        return KZelFieldInstance::DecodeArray(mPending, sizeof(T), false, target);
+    std::memcpy(static_cast<void*>(target), mReady, sizeof(T) * static_cast<size_t>(mCount));
+    return true;
+}
+
+template class KZelArrayInto<int>;
+template class KZelArrayInto<double>;
 
 const signed char* KZel::FieldReadArraySBytes(int& count) { return ReadArray<signed char>(count, 'c'); }
 const unsigned char* KZel::FieldReadArrayBytes(int& count) { return ReadArray<unsigned char>(count, 'c'); }

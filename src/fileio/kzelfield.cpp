@@ -906,8 +906,7 @@ bool KZelFieldInstance::IsEmptyValueR(int index, bool swap) const
 
 // Arrays.
 
-template <class T>
-bool KZelFieldInstance::BinaryArray(int index, bool swap, KZelFieldArray<T>& array)
+bool KZelFieldInstance::PendingArray(int index, bool swap, size_t size, KZelPendingArray& array) const
 {
     const unsigned char* header = ValueBytes(index, 12);
     if (!header)
@@ -917,46 +916,65 @@ bool KZelFieldInstance::BinaryArray(int index, bool swap, KZelFieldArray<T>& arr
     const uint32_t stored = ReadU32(header + 8, swap);
     if (count == 0 || !ValueBytes(index, 12 + static_cast<uint64_t>(stored)))
         return false;
-    const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(T);
+    const uint64_t bytes = static_cast<uint64_t>(count) * size;
     if (bytes > kMaxArrayBytes)
         return false;
-    const unsigned char* data = header + 12;
-    unsigned char* elements = nullptr;
     if (encoding == 0) {
         if (stored != bytes)
             return false;
-        // In place when nothing has to change: same byte order, aligned, and no bytes that a
-        // bool cannot hold.
-        const bool aligned = reinterpret_cast<uintptr_t>(data) % alignof(T) == 0;
-        if (!swap && aligned && !std::is_same<T, bool>::value) {
-            array.mCount = static_cast<int>(count);
-            array.mValues = reinterpret_cast<T*>(const_cast<unsigned char*>(data));
-            return true;
-        }
-        elements = static_cast<unsigned char*>(Scratch(bytes));
-        if (!elements)
-            return false;
-        std::memcpy(elements, data, static_cast<size_t>(bytes));
     } else if (encoding == 1) {
         if (stored > INT_MAX || bytes > static_cast<uint64_t>(stored) * kMaxInflation + 1024)
-            return false;
-        elements = static_cast<unsigned char*>(Scratch(bytes));
-        if (!elements)
-            return false;
-        KZelFieldZlibBufferConsumer consumer(elements, static_cast<int>(bytes));
-        const int consumed = KZelFieldZlib().DecompressBuffer(consumer, data, static_cast<int>(stored));
-        if (consumed != static_cast<int>(stored) || static_cast<uint64_t>(consumer.GetWritten()) != bytes)
             return false;
     } else {
         return false;
     }
-    if (swap)
-        ReverseElements(elements, count, sizeof(T));
-    if (std::is_same<T, bool>::value)
-        for (uint64_t i = 0; i < count; ++i)
-            elements[i] = elements[i] != 0;
     array.mCount = static_cast<int>(count);
-    array.mValues = reinterpret_cast<T*>(elements);
+    array.mData = header + 12;
+    array.mStored = stored;
+    array.mDeflated = encoding == 1;
+    array.mSwap = swap;
+    return true;
+}
+
+bool KZelFieldInstance::DecodeArray(const KZelPendingArray& array, size_t size, bool isBool, void* target)
+{
+    const uint64_t bytes = static_cast<uint64_t>(array.mCount) * size;
+    auto* elements = static_cast<unsigned char*>(target);
+    if (array.mDeflated) {
+        KZelFieldZlibBufferConsumer consumer(elements, static_cast<int>(bytes));
+        const int consumed = KZelFieldZlib().DecompressBuffer(consumer, array.mData, static_cast<int>(array.mStored));
+        if (consumed != static_cast<int>(array.mStored) || static_cast<uint64_t>(consumer.GetWritten()) != bytes)
+            return false;
+    } else {
+        std::memcpy(elements, array.mData, static_cast<size_t>(bytes));
+    }
+    if (array.mSwap)
+        ReverseElements(elements, static_cast<uint64_t>(array.mCount), size);
+    if (isBool)
+        for (int i = 0; i < array.mCount; ++i)
+            elements[i] = elements[i] != 0;
+    return true;
+}
+
+template <class T>
+bool KZelFieldInstance::BinaryArray(int index, bool swap, KZelFieldArray<T>& array)
+{
+    KZelPendingArray pending;
+    if (!PendingArray(index, swap, sizeof(T), pending))
+        return false;
+    // In place when nothing has to change: stored, same byte order, aligned, and no bytes
+    // that a bool cannot hold.
+    const bool aligned = reinterpret_cast<uintptr_t>(pending.mData) % alignof(T) == 0;
+    if (!pending.mDeflated && !swap && aligned && !std::is_same<T, bool>::value) {
+        array.mCount = pending.mCount;
+        array.mValues = reinterpret_cast<T*>(const_cast<unsigned char*>(pending.mData));
+        return true;
+    }
+    void* elements = Scratch(static_cast<uint64_t>(pending.mCount) * sizeof(T));
+    if (!elements || !DecodeArray(pending, sizeof(T), std::is_same<T, bool>::value, elements))
+        return false;
+    array.mCount = pending.mCount;
+    array.mValues = static_cast<T*>(elements);
     return true;
 }
 

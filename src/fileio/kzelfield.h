@@ -20,6 +20,17 @@ struct KZelFieldArray
     T* mValues;
 };
 
+/// A binary array whose header is checked and whose elements are still where the record
+/// holds them, stored or deflated: decoded by KZelFieldInstance::DecodeArray.
+struct KZelPendingArray
+{
+    int mCount = 0;
+    const unsigned char* mData = nullptr;
+    uint32_t mStored = 0;
+    bool mDeflated = false;
+    bool mSwap = false;
+};
+
 /// Makes the block (from the allocation hooks) hold at least needed bytes, doubling its
 /// capacity, which starts at initial for a block not allocated yet. False when memory runs out;
 /// the block is then as it was.
@@ -107,6 +118,13 @@ public:
     KZelFieldArray<uint64_t> GetValueArray(int index, bool swap, KZelFieldList& list, uint64_t*);
     KZelFieldArray<float> GetValueArray(int index, bool swap, KZelFieldList& list, float*);
     KZelFieldArray<double> GetValueArray(int index, bool swap, KZelFieldList& list, double*);
+
+    /// Binary form: the array at index with elements of size bytes, checked as the array
+    /// getters check it; false for a bad header.
+    bool PendingArray(int index, bool swap, size_t size, KZelPendingArray& array) const;
+    /// The count elements of the array at target; false when they do not decode, target then
+    /// holding nothing of use. Bools come out as 0 or 1.
+    static bool DecodeArray(const KZelPendingArray& array, size_t size, bool isBool, void* target);
 
 private:
     // Shared steps of the getters.

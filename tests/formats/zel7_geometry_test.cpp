@@ -471,6 +471,131 @@ TEST_F(Zel7GeometryFileTest, ARefusedLastCornerStillClosesItsPolygon)
     }
 }
 
+/// Doubles that tell their places apart.
+std::vector<double> Numbered(int count)
+{
+    std::vector<double> values;
+    for (int i = 0; i < count; ++i)
+        values.push_back(i * 0.5 - 7.0);
+    return values;
+}
+
+/// Where the array of a binary record begins (its count), found by the record's name length,
+/// name and the array's type code; npos without one.
+size_t ArrayAt(const std::string& bytes, const std::string& name, char code)
+{
+    const std::string key = static_cast<char>(name.size()) + name + code;
+    const size_t at = bytes.find(key);
+    return at == std::string::npos ? at : at + key.size();
+}
+
+// Points, normals and UVs take whole items of the values, each component from its own value,
+// whatever the array's length and form, deflated ones included.
+TEST_F(Zel7GeometryFileTest, ArraysOfAnyLengthAndFormFillWholeItems)
+{
+    struct Case
+    {
+        const char* mLabel;
+        bool mBinary;
+        bool mDeflated;
+        int mItems;
+        int mOver; // values past the last whole item
+    };
+    const Case cases[] = {{"deflated, whole items", true, true, 200, 0},  {"deflated, one value over", true, true, 200, 1},
+                          {"deflated, two values over", true, true, 201, 2}, {"stored, one value over", true, false, 3, 1},
+                          {"text, two values over", false, false, 5, 2},     {"no whole item", true, false, 0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mLabel);
+        const std::vector<double> triples = Numbered(3 * c.mItems + c.mOver);
+        const std::vector<double> pairs = Numbered(2 * c.mItems + (c.mOver % 2));
+        std::vector<int> indices;
+        for (int i = 0; i < 3 * c.mItems + c.mOver; ++i)
+            indices.push_back((i * 7) % 11 - 3);
+        KZelMesh* mesh = ReadGeometry([&](KZel& zel) {
+            zel.CompressArrays(c.mDeflated);
+            Doubles(zel, "Vertices", triples);
+            Element(zel, "LayerElementNormal", 0, "ByVertice", "Direct", [&] { Doubles(zel, "Normals", triples); });
+            Element(zel, "LayerElementUV", 0, "ByPolygonVertex", "IndexToDirect", [&] {
+                Doubles(zel, "UV", pairs);
+                Ints(zel, "UVIndex", indices);
+            });
+            Layer(zel, 0, {{"LayerElementNormal", 0}, {"LayerElementUV", 0}});
+        }, c.mBinary);
+        if (c.mBinary) {
+            const std::string bytes = ReadBytes(Path("hand.bin.zel"));
+            const size_t vertices = ArrayAt(bytes, "Vertices", 'd');
+            ASSERT_NE(vertices, std::string::npos);
+            EXPECT_EQ(bytes[vertices + 4], c.mDeflated ? 1 : 0);
+        }
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->GetControlPointsCount(), c.mItems);
+        ASSERT_EQ(mesh->GetLayerCount(), 1);
+        const KZelLayer* layer = mesh->GetLayer(0);
+        ASSERT_NE(layer->GetNormals(), nullptr);
+        ASSERT_NE(layer->GetUVs(), nullptr);
+        const auto& normals = layer->GetNormals()->GetDirectArray();
+        const auto& uvs = layer->GetUVs()->GetDirectArray();
+        const auto& uvIndices = layer->GetUVs()->GetIndexArray();
+        ASSERT_EQ(normals.GetCount(), c.mItems);
+        ASSERT_EQ(uvs.GetCount(), c.mItems);
+        ASSERT_EQ(uvIndices.GetCount(), static_cast<int>(indices.size()));
+        for (int i = 0; i < c.mItems; ++i) {
+            const double* t = &triples[3 * static_cast<size_t>(i)];
+            ASSERT_EQ(mesh->GetControlPointAt(i), KZelVector4(t[0], t[1], t[2], 1.0)) << i;
+            ASSERT_EQ(normals.GetAt(i), KZelVector4(t[0], t[1], t[2], 0.0)) << i;
+            ASSERT_EQ(uvs.GetAt(i), KZelVector2(pairs[2 * static_cast<size_t>(i)], pairs[2 * static_cast<size_t>(i) + 1]))
+                << i;
+        }
+        for (size_t i = 0; i < indices.size(); ++i)
+            ASSERT_EQ(uvIndices.GetAt(static_cast<int>(i)), indices[i]) << i;
+    }
+}
+
+// A deflated array whose stream does not check out gives its points or element nothing, as a
+// missing array would, and the arrays around it are read all the same.
+TEST_F(Zel7GeometryFileTest, ADeflatedArrayThatDoesNotInflateGivesNothing)
+{
+    const std::vector<double> triples = Numbered(300);
+    const std::vector<double> pairs = Numbered(200);
+    std::vector<int> indices(300, 4);
+    const auto content = [&](KZel& zel) {
+        zel.CompressArrays(true);
+        Doubles(zel, "Vertices", triples);
+        Element(zel, "LayerElementNormal", 0, "ByVertice", "Direct", [&] { Doubles(zel, "Normals", triples); });
+        Element(zel, "LayerElementUV", 0, "ByPolygonVertex", "IndexToDirect", [&] {
+            Doubles(zel, "UV", pairs);
+            Ints(zel, "UVIndex", indices);
+        });
+        Layer(zel, 0, {{"LayerElementNormal", 0}, {"LayerElementUV", 0}});
+    };
+    ReadGeometry(content, true);
+    const std::string path = Path("hand.bin.zel");
+    std::string bytes = ReadBytes(path);
+    // An array: count, encoding, stored length, then the stream, which ends with its checksum.
+    for (const auto& array : {std::make_pair("Vertices", 'd'), std::make_pair("Normals", 'd'), std::make_pair("UVIndex", 'i')}) {
+        const size_t header = ArrayAt(bytes, array.first, array.second);
+        ASSERT_NE(header, std::string::npos) << array.first;
+        ASSERT_EQ(bytes[header + 4], 1) << array.first << " is deflated";
+        uint32_t stored = 0;
+        std::memcpy(&stored, &bytes[header + 8], 4);
+        bytes[header + 12 + stored - 1] ^= 0x5A;
+    }
+    WriteBytes(path, bytes);
+    KZelMesh* mesh = ReadMesh(Import(path));
+    EXPECT_TRUE(mImported);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetControlPointsCount(), 0);
+    EXPECT_EQ(mesh->GetControlPoints(), nullptr);
+    ASSERT_EQ(mesh->GetLayerCount(), 1);
+    const KZelLayer* layer = mesh->GetLayer(0);
+    ASSERT_NE(layer->GetNormals(), nullptr);
+    ASSERT_NE(layer->GetUVs(), nullptr);
+    EXPECT_EQ(layer->GetNormals()->GetDirectArray().GetCount(), 0);
+    EXPECT_EQ(layer->GetUVs()->GetIndexArray().GetCount(), 0);
+    ASSERT_EQ(layer->GetUVs()->GetDirectArray().GetCount(), 100);
+    EXPECT_EQ(layer->GetUVs()->GetDirectArray().GetAt(99), KZelVector2(pairs[198], pairs[199]));
+}
+
 TEST_F(Zel7GeometryFileTest, UnknownUserDataColumnsSkipTheElement)
 {
     KZelMesh* mesh = ReadGeometry([](KZel& zel) {

@@ -3,6 +3,7 @@
 // that places them.
 
 #include "fileio/kzel.h"
+#include "fileio/kzelarrayinto.h"
 #include "formats/native/kzelnativegeometry.h"
 #include "formats/native/kzelreaderzel7impl.h"
 #include "geometry/kzelgeometry.h"
@@ -29,6 +30,8 @@
 #include <strings.h>
 #include <type_traits>
 #include <map>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -60,6 +63,19 @@ void BadIndex(KZelReaderZel7Impl& reader)
 template <typename T>
 int ReadInto(KZel& zel, KZelLayerElementArrayTemplate<T>& array)
 {
+    if constexpr (std::is_same<T, int>::value || std::is_same<T, double>::value) {
+        // An empty array takes the elements where it keeps them; a bad array leaves it empty.
+        if (array.GetCount() == 0) {
+            const KZelArrayInto<T> values(zel);
+            bool decoded = true;
+            if (values.GetCount() > 0)
+                array.ResizeFilled(values.GetCount(), [&](T* block) { decoded = values.Decode(block); });
+            if (decoded)
+                return values.GetCount();
+            array.Clear();
+            return 0;
+        }
+    }
     int count = 0;
     const T* values = zel.FieldReadArray(count, static_cast<const T*>(nullptr));
     if (count <= 0 || !values)
@@ -92,6 +108,35 @@ void SpreadTuples(const double* values, int items, const T& start, T* target)
     }
 }
 
+/// A tuple of doubles that copies as its bytes: values decode into it where it lies.
+template <typename T>
+constexpr bool kPlainTuple = std::is_trivially_copyable<T>::value && sizeof(T) % sizeof(double) == 0;
+
+/// As SpreadTuples, from the doubles of the array not decoded yet; false when they do not
+/// decode.
+template <int Size, typename T>
+bool DecodeTuples(const KZelArrayInto<double>& values, int items, const T& start, T* target)
+{
+    static_assert(kPlainTuple<T> && sizeof(T) >= Size * sizeof(double), "a tuple of doubles");
+    constexpr int kWidth = static_cast<int>(sizeof(T) / sizeof(double));
+    if (values.GetCount() != items * Size) {
+        // A trailing partial item does not fit the items' block.
+        std::unique_ptr<double[]> raw(new (std::nothrow) double[static_cast<size_t>(values.GetCount())]);
+        if (!raw || !values.Decode(raw.get()))
+            return false;
+        SpreadTuples<Size>(raw.get(), items, start, target);
+        return true;
+    }
+    // The values land at the end of the items' block and are spread forward from its start:
+    // an item written never reaches a value not read yet.
+    double* raw = reinterpret_cast<double*>(target) + static_cast<size_t>(kWidth - Size) * static_cast<size_t>(items);
+    if (!values.Decode(raw))
+        return false;
+    if (kWidth != Size)
+        SpreadTuples<Size>(raw, items, start, target);
+    return true;
+}
+
 /// The named field's doubles, Size per item, into a direct array of items with at least
 /// that many components (a trailing partial item is dropped; other components stay 0).
 template <int Size, typename T>
@@ -99,6 +144,19 @@ void ReadTuples(KZel& zel, const char* name, KZelLayerElementArrayTemplate<T>& a
 {
     if (!zel.FieldReadBegin(name))
         return;
+    if constexpr (kPlainTuple<T>) {
+        if (array.GetCount() == 0) {
+            const KZelArrayInto<double> values(zel);
+            const int items = values.GetCount() / Size;
+            bool decoded = true;
+            if (items > 0)
+                array.ResizeFilled(items, [&](T* block) { decoded = DecodeTuples<Size>(values, items, T(), block); });
+            if (!decoded)
+                array.Clear();
+            zel.FieldReadEnd();
+            return;
+        }
+    }
     int count = 0;
     const double* values = zel.FieldReadArrayD(count);
     const int items = values ? count / Size : 0;
@@ -590,11 +648,30 @@ int KZel7ReadControlPoints(KZelReaderZel7Impl& reader, KZelGeometryBase& geometr
     if (!zel.FieldReadBegin(name))
         return -1;
     const bool four = size == 4;
+    const KZelVector4 start(0.0, 0.0, 0.0, 1.0);
     int count = 0;
+    if (geometry.GetControlPointsCount() == 0) {
+        // The points take the values where they are kept; bad values leave none.
+        const KZelArrayInto<double> values(zel);
+        count = values.GetCount();
+        const int points = count / (four ? 4 : 3);
+        bool decoded = true;
+        if (points > 0) {
+            geometry.InitControlPointsFilled(points, [&](KZelVector4* target) {
+                decoded = four ? DecodeTuples<4>(values, points, start, target)
+                               : DecodeTuples<3>(values, points, start, target);
+            });
+        }
+        if (!decoded) {
+            geometry.InitControlPoints(0);
+            count = 0;
+        }
+        zel.FieldReadEnd();
+        return count;
+    }
     const double* values = zel.FieldReadArrayD(count);
     const int points = values ? count / (four ? 4 : 3) : 0;
     if (points > 0) {
-        const KZelVector4 start(0.0, 0.0, 0.0, 1.0);
         geometry.InitControlPointsFilled(points, [&](KZelVector4* target) {
             if (four)
                 SpreadTuples<4>(values, points, start, target);

@@ -176,7 +176,10 @@ TEST_F(ClassRegistry, DerivationHoldsAcrossBranchesDepthsAndLateClasses)
     unregistered.Destroy();
 }
 
-TEST_F(ClassRegistry, ClassesRegisteredOnOtherThreadsAnswerDerivationEverywhere)
+// Run by the thread-checking build too.
+using ClassRegistryConcurrency = ClassRegistry;
+
+TEST_F(ClassRegistryConcurrency, ClassesRegisteredOnOtherThreadsAnswerDerivationEverywhere)
 {
     // Each thread grows a branch under the shared classes while the others ask about theirs
     // and about the shared ones.

@@ -16,9 +16,25 @@ struct KZelClassIdInfo
     KZelClassIdInfo(const char* name, KZelClassIdInfo* parent, kZelPlugConstructor creator, const char* fileTypeName,
                     const char* fileSubTypeName)
         : mName(name), mParent(parent), mCreator(creator), mFileTypeName(fileTypeName),
-          mFileSubTypeName(fileSubTypeName), mInstanceCount(0)
+          mFileSubTypeName(fileSubTypeName), mInstanceCount(0), mDepth(parent ? parent->mDepth + 1 : 0)
     {
+        const KZelClassIdInfo** line = Line();
+        for (int i = 0; i < mDepth; ++i)
+            line[i] = parent->Line()[i];
+        line[mDepth] = this;
     }
+
+    static size_t BlockSize(const KZelClassIdInfo* parent)
+    {
+        const size_t depth = parent ? size_t(parent->mDepth) + 1 : 0;
+        return sizeof(KZelClassIdInfo) + (depth + 1) * sizeof(const KZelClassIdInfo*);
+    }
+
+    /// The classes from the root down to this one, one per depth, kept right after the
+    /// record: a class never changes its parent, so the line never changes, and asking
+    /// whether a class derives from another is one look at the other's depth.
+    const KZelClassIdInfo** Line() { return reinterpret_cast<const KZelClassIdInfo**>(this + 1); }
+    const KZelClassIdInfo* const* Line() const { return reinterpret_cast<const KZelClassIdInfo* const*>(this + 1); }
 
     KString mName;
     KZelClassIdInfo* mParent;
@@ -29,13 +45,16 @@ struct KZelClassIdInfo
     KZelPropertyHandle mRootClassDefaultPropertyHandle;
     // Objects of one class may live in managers on different threads.
     std::atomic<int> mInstanceCount;
+    int mDepth;
 };
+
+static_assert(sizeof(KZelClassIdInfo) % alignof(const KZelClassIdInfo*) == 0, "the line follows the record");
 
 kZelClassId::kZelClassId(const char* name, const kZelClassId& parent, kZelPlugConstructor creator,
                          const char* fileTypeName, const char* fileSubTypeName)
     : mClassInfo(nullptr)
 {
-    void* block = ZelSdkMalloc(sizeof(KZelClassIdInfo));
+    void* block = ZelSdkMalloc(KZelClassIdInfo::BlockSize(parent.mClassInfo));
     if (block)
         mClassInfo = new (block) KZelClassIdInfo(name, parent.mClassInfo, creator, fileTypeName, fileSubTypeName);
 }
@@ -61,13 +80,10 @@ KZelPlug* kZelClassId::Create(KZelSdkManager& manager, const char* name, const K
 
 bool kZelClassId::Is(const kZelClassId& other) const
 {
-    if (!other.mClassInfo)
+    if (!mClassInfo || !other.mClassInfo)
         return false;
-    for (const KZelClassIdInfo* info = mClassInfo; info; info = info->mParent) {
-        if (info == other.mClassInfo)
-            return true;
-    }
-    return false;
+    const int depth = other.mClassInfo->mDepth;
+    return depth <= mClassInfo->mDepth && mClassInfo->Line()[depth] == other.mClassInfo;
 }
 
 kZelClassId kZelClassId::GetParent() const

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace zelsdk_2012_0;
@@ -119,6 +120,97 @@ TEST_F(ClassRegistry, AncestryPrefixesAndFileNamesFollowTheParentChain)
     EXPECT_STREQ(plain.GetZelFileTypeName(true), "Warp");
     EXPECT_STREQ(plain.GetZelFileSubTypeName(), "") << "sub-types are never inherited";
     EXPECT_STREQ(mSkin.GetZelFileSubTypeName(), "Skin");
+}
+
+TEST_F(ClassRegistry, DerivationHoldsAcrossBranchesDepthsAndLateClasses)
+{
+    // A sibling branch, a second root and a deep chain, then classes registered after
+    // objects' classes were asked about, under a middle class and under the deepest one.
+    const kZelClassId geometry = mManager->Internal_RegisterZelClass("Geometry", mObject, nullptr, nullptr, nullptr);
+    const kZelClassId mesh = mManager->Internal_RegisterZelClass("Mesh", geometry, nullptr, nullptr, nullptr);
+    const kZelClassId loner = mManager->Internal_RegisterZelClass("Loner", kZelClassId(), nullptr, nullptr, nullptr);
+    std::vector<kZelClassId> chain{mSkin};
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "Level" + std::to_string(i);
+        chain.push_back(mManager->Internal_RegisterZelClass(name.c_str(), chain.back(), nullptr, nullptr, nullptr));
+    }
+    const kZelClassId deepest = chain.back();
+    ASSERT_TRUE(mSkin.Is(mObject));
+    const kZelClassId lateSkin = mManager->Internal_RegisterZelClass("LateSkin", mDeformer, nullptr, nullptr, nullptr);
+    const kZelClassId lateDeep = mManager->Internal_RegisterZelClass("LateDeep", deepest, nullptr, nullptr, nullptr);
+    kZelClassId unregistered("Unregistered", mesh, nullptr);
+
+    struct Case
+    {
+        const char* mWhat;
+        kZelClassId mClass;
+        kZelClassId mOther;
+        bool mIs;
+    };
+    const Case cases[] = {
+        {"itself", mesh, mesh, true},
+        {"parent", mesh, geometry, true},
+        {"root", mesh, mObject, true},
+        {"parent is not its child", geometry, mesh, false},
+        {"sibling branch", mesh, mDeformer, false},
+        {"sibling leaf", mSkin, mesh, false},
+        {"same depth, other branch", geometry, mDeformer, false},
+        {"other root", mesh, loner, false},
+        {"other root's view", loner, mObject, false},
+        {"deep to root", deepest, mObject, true},
+        {"deep to middle", deepest, chain[10], true},
+        {"middle to deep", chain[10], deepest, false},
+        {"late under middle", lateSkin, mDeformer, true},
+        {"late beside skin", lateSkin, mSkin, false},
+        {"skin to late sibling", mSkin, lateSkin, false},
+        {"late under deepest", lateDeep, deepest, true},
+        {"late under deepest to root", lateDeep, mObject, true},
+        {"late under deepest to other branch", lateDeep, lateSkin, false},
+        {"unregistered record", unregistered, geometry, true},
+        {"unregistered to other branch", unregistered, mSkin, false},
+        {"to the invalid id", mesh, kZelClassId(), false},
+        {"the invalid id", kZelClassId(), mObject, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.mClass.Is(c.mOther), c.mIs) << c.mWhat;
+    unregistered.Destroy();
+}
+
+// Run by the thread-checking build too.
+using ClassRegistryConcurrency = ClassRegistry;
+
+TEST_F(ClassRegistryConcurrency, ClassesRegisteredOnOtherThreadsAnswerDerivationEverywhere)
+{
+    // Each thread grows a branch under the shared classes while the others ask about theirs
+    // and about the shared ones.
+    constexpr int kThreads = 4;
+    constexpr int kDepth = 6;
+    std::vector<std::vector<kZelClassId>> branches(kThreads);
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            kZelClassId parent = t % 2 ? mSkin : mDeformer;
+            for (int d = 0; d < kDepth; ++d) {
+                const std::string name = "Branch" + std::to_string(t) + "_" + std::to_string(d);
+                parent = mManager->Internal_RegisterZelClass(name.c_str(), parent, nullptr, nullptr, nullptr);
+                branches[t].push_back(parent);
+                for (const kZelClassId& mine : branches[t]) {
+                    wrong[t] += !parent.Is(mine) + !parent.Is(mDeformer) + !parent.Is(mObject);
+                    wrong[t] += parent.Is(mSkin) != (t % 2 == 1);
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(wrong[t], 0) << "thread " << t;
+        for (int u = 0; u < kThreads; ++u) {
+            if (u != t)
+                EXPECT_FALSE(branches[t].back().Is(branches[u].front())) << t << " under " << u;
+        }
+    }
 }
 
 TEST_F(ClassRegistry, CreatorsReceiveTheClassFileNamesAndCanBeOverridden)

@@ -168,7 +168,18 @@ public:
 private:
     // Properties are equal when they are the same id of the same page.
     typedef std::pair<const void*, int> PropertyKey;
-    static size_t Mix(uint64_t bits) { return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 20); }
+    // The tables probe from the low bits, so every bit of the key must reach them: a product
+    // alone carries only the bits below, and every property of one page (its id sits high)
+    // then probed from the same slot, a quadratic walk over the object's properties.
+    static size_t Mix(uint64_t bits)
+    {
+        bits ^= bits >> 33;
+        bits *= 0xFF51AFD7ED558CCDull;
+        bits ^= bits >> 33;
+        bits *= 0xC4CEB9FE1A85EC53ull;
+        bits ^= bits >> 33;
+        return static_cast<size_t>(bits);
+    }
     struct PropertyKeyHash
     {
         size_t operator()(const PropertyKey& key) const

@@ -301,6 +301,7 @@ bool KZelConnectionPoint::KEntryList::Append(KZelConnectionPoint* point, int8_t 
 
 bool KZelConnectionPoint::KEntryList::Insert(int index, KZelConnectionPoint* point, int8_t type)
 {
+    mMarked = false;
     if (index < 0 || index > mCount || mCount == INT_MAX)
         return false;
     if (index == mCount)
@@ -331,6 +332,7 @@ bool KZelConnectionPoint::KEntryList::Insert(int index, KZelConnectionPoint* poi
 
 void KZelConnectionPoint::KEntryList::Remove(int index)
 {
+    mMarked = false;
     if (index < 0 || index >= mCount)
         return;
     if (mCount == 1) {
@@ -393,6 +395,7 @@ void KZelConnectionPoint::KEntryList::Clear()
         ZelSdkFree(mBlock);
     }
     mSingle = false;
+    mMarked = false;
     mBlock = nullptr;
     mCount = 0;
 }

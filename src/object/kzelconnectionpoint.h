@@ -122,6 +122,13 @@ public:
     bool GetCleanedFlag() const { return (mFlags & kCleanedFlag) != 0; }
     void SetCleanedFlag(bool on) { SetFlag(kCleanedFlag, on); }
 
+    // A holder may keep what it learnt of the sources (which objects they are) apart from the
+    // point. The mark says that still holds: every change of the sources drops it, and so does
+    // a source whose class changes. Only the holder that keeps the summary sets the mark.
+    bool AreSourcesSummarised() const { return mSources.IsMarked(); }
+    void MarkSourcesSummarised() { mSources.Mark(); }
+    void ForgetSourcesSummary() { mSources.Unmark(); }
+
     // Queries. Indexes outside a list give null or type 0.
     int GetSrcCount() const { return mSources.Count(); }
     int GetDstCount() const { return mDestinations.Count(); }
@@ -241,6 +248,10 @@ private:
         KEntryList& operator=(const KEntryList&) = delete;
 
         int Count() const { return mCount; }
+        /// A mark that the list's holder sets; any change of the entries drops it.
+        bool IsMarked() const { return mMarked; }
+        void Mark() { mMarked = true; }
+        void Unmark() { mMarked = false; }
         KZelConnectionPoint* Point(int index) const;
         int8_t Type(int index) const;
         /// The index of the first entry of the point, or -1.
@@ -267,6 +278,8 @@ private:
         int32_t mCount = 0;
         int8_t mSingleType = 0;
         bool mSingle = false; // the one entry is mSinglePoint, and there is no block
+        // Beside the count, which a walk reads anyway.
+        bool mMarked = false;
         union
         {
             Block* mBlock = nullptr;

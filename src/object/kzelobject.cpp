@@ -6,6 +6,7 @@
 #include "object/kzeldeferredwork.h"
 #include "object/kzelmessage.h"
 #include "object/kzelpropertybindings.h"
+#include "object/kzelpropertyentry.h"
 #include "scene/kname.h"
 #include "shading/kzelimplementation.h"
 
@@ -307,6 +308,16 @@ bool KZelObject::SetRuntimeClassId(const kZelClassId& id)
     if (!mData)
         return false;
     mData->mRuntimeClassId = id;
+    // What the objects this one is a source of learnt of it may no longer hold.
+    const KZelPropertyHandle& root = mRootProperty.GetPropertyHandle();
+    KZelPropertyPage* holder = nullptr;
+    KZelPropertyPage* page = root.GetPage();
+    KZelPropertyConnect* connect = page ? page->FindPropertyItem<KZelPropertyConnect>(root.GetId(), &holder) : nullptr;
+    if (connect && holder == page) {
+        const KZelConnectionPoint& point = connect->GetConnectionPoint();
+        for (int i = 0; i < point.GetDstCount(); ++i)
+            point.GetDst(i)->ForgetSourcesSummary();
+    }
     return true;
 }
 

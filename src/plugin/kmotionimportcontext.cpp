@@ -432,6 +432,12 @@ private:
         /// come back to the record.
         int mSourceCount = 0;
         size_t mFirstPoint = 0;
+        /// A child whose one source is an attribute, as the child kept it: its sources need no
+        /// listing.
+        sdk::KZelNodeAttribute* mSoleAttribute = nullptr;
+        int8_t mSoleType = -1;
+        /// A child of one source that kept nothing current of its sources.
+        bool mSummarise = false;
     };
 
     /// The connections of the node's root property, which its page holds itself.
@@ -485,6 +491,11 @@ private:
         ListChildren();
         Close();
         DecideKinds(begin, end);
+        // While their memory is at hand, so that later matchings need not list them.
+        for (size_t item = begin; item < end; ++item) {
+            if (mListing[item].mSummarise)
+                mItems[item].mNode->SummariseSources();
+        }
     }
 
     /// The lines of the record that the point is part of, from the point on: its source list,
@@ -509,9 +520,10 @@ private:
             sdk::KZelPropertyConnect* record = source.mRecord;
             sdk::KZelPropertyPage* page = record && record->GetPropertyId() == 0 ? record->GetPage() : nullptr;
             source.mObject = page ? static_cast<sdk::KZelObject*>(page->GetDataPtr()) : nullptr;
-            // Its class and its record, which the class test reads next.
+            // Its class and its record, which the class test reads next, and what a node keeps of
+            // its sources, which follows them.
             if (source.mObject)
-                PrefetchLines(source.mObject, sizeof(sdk::KZelObject));
+                PrefetchLines(source.mObject, sizeof(sdk::KZelObject) + 2 * sizeof(void*));
         }
         // The class tests and the names read the objects' private records.
         for (Source& source : mSources) {
@@ -570,7 +582,15 @@ private:
     {
         mPending.clear();
         for (size_t item = begin; item < end; ++item) {
-            const Listing& listing = mListing[item];
+            Listing& listing = mListing[item];
+            if (listing.mSoleAttribute) {
+                listing.mFirstAttribute = static_cast<uint32_t>(mAttributes.size());
+                listing.mAttributeCount = 1;
+                mAttributes.push_back(listing.mSoleAttribute);
+                if (listing.mSoleType != sdk::KZelNodeAttribute::eAttributeNull)
+                    mPending.push_back(static_cast<int>(item));
+                continue;
+            }
             for (int i = 0; i < listing.mAttributeCount; ++i) {
                 if (!NullLike(mAttributes[listing.mFirstAttribute + static_cast<size_t>(i)])) {
                     mPending.push_back(static_cast<int>(item));
@@ -624,6 +644,20 @@ private:
         if (source.mSourceCount == 0)
             return;
         const sdk::KZelConnectionPoint& point = source.mRecord->GetConnectionPoint();
+        if (source.mSourceCount == 1) {
+            // The node's own record of its one source spares reading the attribute's record,
+            // page and class.
+            sdk::KZelNodeAttribute* attribute = nullptr;
+            int type = -1;
+            if (!source.mChild->GetSoleSourceAttribute(point, attribute, type)) {
+                source.mSummarise = true;
+            } else if (attribute) {
+                source.mSoleAttribute = attribute;
+                source.mSoleType = SmallKind(type);
+                source.mSourceCount = 0;
+                return;
+            }
+        }
         for (int i = 0; i < source.mSourceCount; ++i)
             mPoints.push_back(point.GetSrc(i));
     }
@@ -633,7 +667,8 @@ private:
         const char* name = source.mChild->GetName();
         const size_t length = std::strlen(name);
         mItems.push_back({source.mChild, id, 0, 0, static_cast<uint32_t>(mNames.size()), NodeKind()});
-        mListing.push_back({source.mItem, source.mSourceCount, static_cast<uint32_t>(source.mFirstPoint), 0, 0});
+        mListing.push_back({source.mItem, source.mSourceCount, static_cast<uint32_t>(source.mFirstPoint), 0, 0,
+                            source.mSoleType, source.mSummarise, source.mSoleAttribute});
         mNames.append(name, length + 1);
     }
 
@@ -657,6 +692,13 @@ private:
         /// Where the node's attributes are among those of its batch.
         uint32_t mFirstAttribute;
         int mAttributeCount;
+        /// The sole attribute's type, as its node kept it.
+        int8_t mSoleType;
+        /// Whether the node is to keep what its listing found of its one source.
+        bool mSummarise;
+        /// The node's one source when the node kept it as an attribute; its sources are not
+        /// listed.
+        sdk::KZelNodeAttribute* mSoleAttribute;
     };
 
     Kept<std::vector<Item>> mItems;

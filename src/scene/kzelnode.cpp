@@ -10,6 +10,8 @@
 #include "geometry/kzelsubdiv.h"
 #include "geometry/kzelsurfacematerial.h"
 #include "geometry/kzeltrimnurbssurface.h"
+#include "object/kzelpropertyentry.h"
+#include "object/kzelpropertypage.h"
 #include "object/kzeltypedproperty.h"
 #include "scene/kzelcachedeffect.h"
 #include "scene/kzelcamera.h"
@@ -285,6 +287,7 @@ bool KZelNode::AddNodeAttribute(KZelNodeAttribute* attribute)
         return false;
     if (GetDefaultNodeAttributeIndex() < 0)
         SetDefaultNodeAttributeIndex(0);
+    SummariseSources();
     return true;
 }
 
@@ -316,6 +319,7 @@ KZelNodeAttribute* KZelNode::SetNodeAttribute(KZelNodeAttribute* attribute)
         SetDefaultNodeAttributeIndex(0);
     else
         SetDefaultNodeAttributeIndex(-1);
+    SummariseSources();
     UpdateMultiModes();
     return former;
 }
@@ -349,6 +353,57 @@ KZelNodeAttribute* KZelNode::RemoveNodeAttribute(KZelNodeAttribute* attribute)
 {
     const int index = GetNodeAttributeIndex(attribute);
     return index < 0 ? nullptr : RemoveNodeAttributeByIndex(index);
+}
+
+namespace {
+
+// Which point a node's summary is of: a point made again at the same place starts without the
+// summary mark, so the address alone tells them apart.
+uint32_t SummaryTag(const KZelConnectionPoint& root)
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(&root);
+    return static_cast<uint32_t>((at >> 4) ^ (at >> 36)) | 1u;
+}
+
+} // namespace
+
+bool KZelNode::GetSoleSourceAttribute(const KZelConnectionPoint& root, KZelNodeAttribute*& attribute,
+                                      int& type) const
+{
+    if (!root.AreSourcesSummarised() || mSummaryTag != SummaryTag(root))
+        return false;
+    attribute = mSoleAttribute;
+    type = mSoleAttributeType;
+    return true;
+}
+
+void KZelNode::SummariseSources()
+{
+    mSummaryTag = 0;
+    mSoleAttribute = nullptr;
+    mSoleAttributeType = -1;
+    // Only the page's own record holds the node's connections.
+    const KZelPropertyHandle& handle = GetPropertyHandle();
+    KZelPropertyPage* holder = nullptr;
+    KZelPropertyPage* page = handle.GetPage();
+    KZelPropertyConnect* connect =
+        page ? page->FindPropertyItem<KZelPropertyConnect>(handle.GetId(), &holder) : nullptr;
+    if (!connect || holder != page)
+        return;
+    KZelConnectionPoint& root = connect->GetConnectionPoint();
+    if (root.GetSrcCount() == 1) {
+        // An object source is the root property of its object, as the connection walks read it.
+        const KZelPropertyConnect* source = KZelPropertyConnect::FromPoint(root.GetSrc(0));
+        KZelPropertyPage* sourcePage = source && source->GetPropertyId() == 0 ? source->GetPage() : nullptr;
+        auto* object = sourcePage ? static_cast<KZelObject*>(sourcePage->GetDataPtr()) : nullptr;
+        if (object && object->IsRuntime(KZelNodeAttribute::ClassId) && !object->IsRuntime(KZelNode::ClassId)) {
+            mSoleAttribute = KZelCheckedCast<KZelNodeAttribute>(object);
+            if (mSoleAttribute)
+                mSoleAttributeType = mSoleAttribute->GetAttributeType();
+        }
+    }
+    mSummaryTag = SummaryTag(root);
+    root.MarkSourcesSummarised();
 }
 
 template <typename T>

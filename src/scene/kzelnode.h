@@ -178,6 +178,13 @@ public:
     /// attribute, or the one before a removed default.
     KZelNodeAttribute* RemoveNodeAttribute(KZelNodeAttribute* attribute);
     KZelNodeAttribute* RemoveNodeAttributeByIndex(int index);
+    /// From what the node keeps of its sources: its one source when that is an attribute, with
+    /// its attribute type; null when its sources are anything else. False when they changed
+    /// since they were last summarised. root is the point of the node's root property (walks
+    /// over many nodes hold it already).
+    bool GetSoleSourceAttribute(const KZelConnectionPoint& root, KZelNodeAttribute*& attribute, int& type) const;
+    /// Reads the node's sources and keeps what the call above answers, until they change.
+    void SummariseSources();
 
     // The default attribute as its class, when its attribute type is the class's.
     KZelNull* GetNull();
@@ -385,6 +392,15 @@ public:
     void ResetPivotSetAndConvertAnimation(double frameRate, bool keyReduce, bool centringSwitch,
                                           bool limitResetSwitch);
 
+private:
+    // Ahead of the properties, beside the object's own members: a walk over many nodes reads
+    // that line anyway.
+    KZelNodeAttribute* mSoleAttribute = nullptr;
+    /// Which point the summary is of; 0 for none.
+    uint32_t mSummaryTag = 0;
+    int32_t mSoleAttributeType = -1;
+
+public:
     // The properties, in declaration order: the local transform and visibility first, then
     // the rest of the catalogue in its creation order.
     KZelTypedProperty<zelVectorTemplate3<double>> LclTranslation;

@@ -17,6 +17,7 @@
 #include "scene/kzelskeleton.h"
 #include "support/scratchfolder.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -409,6 +410,65 @@ TEST_F(MotionMatch, AMatchingAfterALargerOneKeepsNothingOfIt)
     ASSERT_EQ(again.GetCount(), 300);
     for (int i = 0; i < 300; ++i)
         EXPECT_EQ(again[i], all[i]);
+}
+
+// A matching reads what the file's nodes are now, whatever an earlier matching met.
+TEST_F(MotionMatch, AMatchingAfterTheNodesChangedSeesTheChange)
+{
+    const struct
+    {
+        const char* mChange;
+        Kind mKind;
+        std::function<void(sdk::KZelNode*, sdk::KZelScene*)> mApply;
+        int mResult;
+    } cases[] = {
+        {"the attribute gives way to a limb through plain connections", kNull,
+         [](sdk::KZelNode* node, sdk::KZelScene* scene) {
+             sdk::KZelSkeleton* limb = sdk::KZelSkeleton::Create(scene, "");
+             limb->SetSkeletonType(sdk::KZelSkeleton::eSkeletonLimb);
+             node->DisconnectSrcObject(node->GetNodeAttribute());
+             node->ConnectSrcObject(limb);
+         },
+         0},
+        {"a limb is set instead", kNull,
+         [](sdk::KZelNode* node, sdk::KZelScene* scene) {
+             sdk::KZelSkeleton* limb = sdk::KZelSkeleton::Create(scene, "");
+             limb->SetSkeletonType(sdk::KZelSkeleton::eSkeletonLimb);
+             node->SetNodeAttribute(limb);
+         },
+         0},
+        {"the attribute stops being one", kLimb,
+         [](sdk::KZelNode* node, sdk::KZelScene*) {
+             node->GetNodeAttribute()->SetRuntimeClassId(sdk::KZelObject::ClassId);
+         },
+         0},
+        {"the attribute is destroyed", kLimb,
+         [](sdk::KZelNode* node, sdk::KZelScene*) { node->GetNodeAttribute()->Destroy(); }, 0},
+        {"a child joins", kNull,
+         [](sdk::KZelNode* node, sdk::KZelScene* scene) {
+             sdk::KZelNode* child = sdk::KZelNode::Create(scene, "C");
+             child->SetNodeAttribute(sdk::KZelNull::Create(scene, ""));
+             node->AddChild(child);
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mChange);
+        ZelAM_DestroySdkScene(mScene);
+        mScene = ZelAM_CreateSdkScene();
+        mTargets.reset();
+        mModels.clear();
+        sdk::KZelNode* node = BuildFile({{"N", -1, c.mKind}})[0];
+        if (c.mKind == kLimb)
+            Model<KLimb>("N", 1.0);
+        else
+            Model<KModelNull>("N");
+        ASSERT_EQ(Match(2), 2);
+        c.mApply(node, mScene);
+        EXPECT_EQ(Match(2), c.mResult);
+        // Again, once the first matching after the change read the node.
+        EXPECT_EQ(Match(2), c.mResult);
+    }
 }
 
 TEST_F(MotionMatch, ASubtreeMatchesBelowThePairsMadeBefore)

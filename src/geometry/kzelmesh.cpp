@@ -270,6 +270,54 @@ void KZelMesh::AppendPolygons(const int* corners, const int* sizes, int polygons
     }
 }
 
+namespace {
+
+/// The array cut back to count, with the storage it had before the room was added, or the
+/// least that holds count; none when it had none and keeps nothing.
+template <class T>
+void CutRoom(KArrayTemplate<T>& array, int count, int capacity)
+{
+    if (count == 0 && capacity == 0) {
+        array.Clear();
+        return;
+    }
+    array.Reserve(std::max(capacity, count));
+    array.Resize(count);
+}
+
+} // namespace
+
+bool KZelMesh::OpenPolygonRoom(int count, KPolygonRoom& room)
+{
+    KZelLayer* layer = GetLayer(0);
+    if (layer && (layer->GetMaterials() || layer->GetTextures(E::eDiffuseTextures)))
+        return false;
+    room = KPolygonRoom{mPolygonVertices.GetCount(), mPolygons.GetCount(), mPolygonVertices.Reserve(0),
+                        mPolygons.Reserve(0)};
+    if (count <= 0)
+        return true;
+    // Slots the build leaves unwritten are cut before anyone reads them.
+    const size_t slots = static_cast<size_t>(count);
+    if (mPolygonVertices.AppendFilled(slots, [](int*) {}) && mPolygons.AppendFilled(slots, [](KPolygon*) {}))
+        return true;
+    KeepBuiltPolygons(room, KBuiltPolygons{0, 0});
+    return false;
+}
+
+void KZelMesh::KeepBuiltPolygons(const KPolygonRoom& room, KBuiltPolygons built)
+{
+    const int roomPolygons = mPolygons.GetCount() - room.mPolygons;
+    const int polygons = built.mPolygons > 0 ? std::min(built.mPolygons, roomPolygons) : 0;
+    const int corners = polygons > 0 ? std::clamp(built.mCorners, 0, mPolygonVertices.GetCount() - room.mCorners) : 0;
+    if (polygons > 0) {
+        // AppendPolygons makes layer 0 as it takes polygons.
+        FirstLayer();
+        DropEdgeTable();
+    }
+    CutRoom(mPolygonVertices, room.mCorners + corners, room.mCornerCapacity);
+    CutRoom(mPolygons, room.mPolygons + polygons, room.mPolygonCapacity);
+}
+
 void KZelMesh::ReservePolygonCount(int count)
 {
     DropEdgeTable();

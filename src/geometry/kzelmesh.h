@@ -76,6 +76,29 @@ public:
     /// Polygons p = 0 .. polygons - 1 of sizes[p] corners each, taken in order from corners,
     /// as BeginPolygon() and one AddPolygon per corner would add them, in one block.
     void AppendPolygons(const int* corners, const int* sizes, int polygons);
+    /// What a build wrote: its corners and the polygons over them.
+    struct KBuiltPolygons
+    {
+        int mCorners;
+        int mPolygons;
+    };
+    /// For readers that make the polygons where they are kept: build(int* corners, KPolygon*
+    /// polygons, int first) gets room for count corners and count polygons past the ones
+    /// there (first: the position of its first corner) and answers how many of each it wrote;
+    /// the mesh keeps them as AppendPolygons would. False, with no call, when layer 0 records
+    /// materials or textures by polygon (each polygon must then begin on its own) or memory
+    /// runs out; true without a call for 0 or less.
+    template <typename Build>
+    bool AppendPolygonsBuilt(int count, Build build)
+    {
+        KPolygonRoom room;
+        if (!OpenPolygonRoom(count, room))
+            return false;
+        if (count > 0)
+            KeepBuiltPolygons(room, build(mPolygonVertices.GetArray() + room.mCorners,
+                                          mPolygons.GetArray() + room.mPolygons, room.mCorners));
+        return true;
+    }
     /// Room for n polygons (or polygon vertices); below the count, the ones from n on are
     /// dropped. 0 changes nothing.
     void ReservePolygonCount(int count);
@@ -327,6 +350,19 @@ private:
     void DropEdgeTable() const;
     /// Layer 0, made when missing; null when it cannot be.
     KZelLayer* FirstLayer() { return LayerOrNew(0); }
+    /// The polygons and corners before a build, and the storage they had.
+    struct KPolygonRoom
+    {
+        int mCorners;
+        int mPolygons;
+        int mCornerCapacity;
+        int mPolygonCapacity;
+    };
+    /// Appends count unset corners and polygons (none for 0 or less); false, with nothing
+    /// added, when AppendPolygonsBuilt must refuse.
+    bool OpenPolygonRoom(int count, KPolygonRoom& room);
+    /// Keeps what the build wrote and gives both arrays the storage AppendPolygons leaves.
+    void KeepBuiltPolygons(const KPolygonRoom& room, KBuiltPolygons built);
     /// The material and texture elements of the open polygon.
     void RecordPolygonElements(KZelLayer* layer, int material, int texture, bool recordTexture);
     /// The UV element of a channel of layer 0; null when none.

@@ -489,6 +489,89 @@ size_t ArrayAt(const std::string& bytes, const std::string& name, char code)
     return at == std::string::npos ? at : at + key.size();
 }
 
+// The corner list gives the same polygons and corners, and tells the same refused entries, in
+// every form the array can take: a negative value ends its polygon (its complement is the
+// corner), a refused end still closes the corners kept before it, and the last polygon needs no
+// end. The deflated form follows triangles that make the array worth deflating.
+TEST_F(Zel7GeometryFileTest, PolygonListsReadAlikeInEveryForm)
+{
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case
+    {
+        const char* mLabel;
+        std::vector<int> mValues;
+        std::vector<int> mSizes;
+        std::vector<int> mCorners;
+        bool mRefused;
+    };
+    // The mesh has 4 points.
+    const Case cases[] = {
+        {"all ended", {0, 1, ~2, 2, 3, 0, ~1}, {3, 4}, {0, 1, 2, 2, 3, 0, 1}, false},
+        {"last one unended", {0, 1, ~2, 3, 2}, {3, 2}, {0, 1, 2, 3, 2}, false},
+        {"one-corner polygons", {~3, 0, 1, ~2, ~0}, {1, 3, 1}, {3, 0, 1, 2, 0}, false},
+        {"a corner out of range", {0, 4, 1, ~2, 3}, {3, 1}, {0, 1, 2, 3}, true},
+        {"a refused end closes what was kept", {0, 1, ~9, 2, ~3}, {2, 2}, {0, 1, 2, 3}, true},
+        {"a refused end with nothing kept", {~4, ~5, 1, ~2}, {2}, {1, 2}, true},
+        {"the lowest int ends a polygon", {0, kMin, 1, ~2}, {1, 2}, {0, 1, 2}, true},
+        {"nothing kept", {5, 6, ~7}, {}, {}, true},
+    };
+    struct Form
+    {
+        const char* mLabel;
+        bool mBinary;
+        bool mDeflated;
+        int mTriangles; // before the case's values
+    };
+    const Form forms[] = {{"text", false, false, 0}, {"stored", true, false, 0}, {"deflated", true, true, 200}};
+    for (const Form& form : forms) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(form.mLabel) + ": " + c.mLabel);
+            std::vector<int> values;
+            std::vector<int> sizes(static_cast<size_t>(form.mTriangles), 3);
+            std::vector<int> corners;
+            for (int t = 0; t < form.mTriangles; ++t) {
+                values.insert(values.end(), {t % 4, (t + 1) % 4, ~((t + 2) % 4)});
+                corners.insert(corners.end(), {t % 4, (t + 1) % 4, (t + 2) % 4});
+            }
+            values.insert(values.end(), c.mValues.begin(), c.mValues.end());
+            sizes.insert(sizes.end(), c.mSizes.begin(), c.mSizes.end());
+            corners.insert(corners.end(), c.mCorners.begin(), c.mCorners.end());
+            const auto content = [&](KZel& zel) {
+                zel.CompressArrays(form.mDeflated);
+                Doubles(zel, "Vertices", {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0});
+                Ints(zel, "PolygonVertexIndex", values);
+            };
+            KZelMesh* mesh = ReadGeometry(content, form.mBinary);
+            const std::string path = Path(form.mBinary ? "hand.bin.zel" : "hand.zel");
+            if (form.mBinary) {
+                const size_t header = ArrayAt(ReadBytes(path), "PolygonVertexIndex", 'i');
+                ASSERT_NE(header, std::string::npos);
+                EXPECT_EQ(ReadBytes(path)[header + 4], form.mDeflated ? 1 : 0);
+            }
+            ASSERT_NE(mesh, nullptr);
+            ASSERT_EQ(mesh->GetPolygonCount(), static_cast<int>(sizes.size()));
+            int start = 0;
+            for (int p = 0; p < mesh->GetPolygonCount(); ++p) {
+                ASSERT_EQ(mesh->GetPolygonSize(p), sizes[static_cast<size_t>(p)]) << p;
+                ASSERT_EQ(mesh->GetPolygonVertexIndex(p), start) << p;
+                ASSERT_EQ(mesh->GetPolygonGroup(p), -1) << p;
+                start += sizes[static_cast<size_t>(p)];
+            }
+            ASSERT_EQ(mesh->GetPolygonVertexCount(), static_cast<int>(corners.size()));
+            if (corners.empty()) {
+                EXPECT_EQ(mesh->GetPolygonVertices(), nullptr) << "no storage is made for nothing";
+            } else {
+                EXPECT_EQ(std::vector<int>(mesh->GetPolygonVertices(), mesh->GetPolygonVertices() + corners.size()),
+                          corners);
+            }
+            std::unique_ptr<KZelReaderZel7> reader = MakeReader();
+            ASSERT_TRUE(Open(*reader, path));
+            EXPECT_TRUE(reader->Read(KZelScene::Create(mManager, "Again")));
+            EXPECT_EQ(std::string(reader->GetLastErrorString()) == "Index out of range (invalid data).", c.mRefused);
+        }
+    }
+}
+
 // Points, normals and UVs take whole items of the values, each component from its own value,
 // whatever the array's length and form, deflated ones included.
 TEST_F(Zel7GeometryFileTest, ArraysOfAnyLengthAndFormFillWholeItems)

@@ -4,6 +4,7 @@
 #include "geometry/kzelmesh.h"
 #include "geometry/kzelsurfacematerial.h"
 
+#include <algorithm>
 #include <climits>
 #include <utility>
 #include <vector>
@@ -167,6 +168,86 @@ TEST_F(MeshTest, AppendedPolygonsMatchPolygonsBuiltOneAtATime)
     }
     mMesh->AppendPolygons(nullptr, nullptr, 2);
     EXPECT_EQ(mMesh->GetPolygonCount(), 0) << "nothing to take";
+}
+
+// Polygons built in place are kept as AppendPolygons keeps the same ones: after the polygons
+// there, with their positions, layer 0 made only when one is added, no storage for nothing.
+TEST_F(MeshTest, PolygonsBuiltInPlaceMatchAppendedOnes)
+{
+    struct Case
+    {
+        const char* mLabel;
+        bool mHasPolygon; // one polygon before
+        std::vector<int> mCorners;
+        std::vector<int> mSizes;
+        int mRoom;
+    };
+    const Case cases[] = {
+        {"onto a polygon", true, {0, 1, 2, 3, 2}, {3, 2}, 9},
+        {"into an empty mesh", false, {4, 5, 6}, {3}, 7},
+        {"nothing built", false, {}, {}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mLabel);
+        EdgeMesh* appended = Make<EdgeMesh>("appended");
+        EdgeMesh* built = Make<EdgeMesh>("built");
+        for (EdgeMesh* mesh : {appended, built}) {
+            if (c.mHasPolygon) {
+                mesh->BeginPolygon(-1, -1, 4);
+                mesh->AddPolygon(9);
+            }
+        }
+        appended->AppendPolygons(c.mCorners.data(), c.mSizes.data(), static_cast<int>(c.mSizes.size()));
+        int calls = 0;
+        const bool taken = built->AppendPolygonsBuilt(c.mRoom, [&](int* corners, KZelMesh::KPolygon* polygons, int first) {
+            ++calls;
+            EXPECT_EQ(first, c.mHasPolygon ? 1 : 0);
+            int start = first;
+            for (size_t p = 0; p < c.mSizes.size(); ++p) {
+                polygons[p] = KZelMesh::KPolygon{start, c.mSizes[p], -1};
+                start += c.mSizes[p];
+            }
+            std::copy(c.mCorners.begin(), c.mCorners.end(), corners);
+            // Room past what is answered is cut, whatever it holds.
+            std::fill(corners + c.mCorners.size(), corners + c.mRoom, 77);
+            return KZelMesh::KBuiltPolygons{static_cast<int>(c.mCorners.size()), static_cast<int>(c.mSizes.size())};
+        });
+        EXPECT_TRUE(taken);
+        EXPECT_EQ(calls, 1);
+        ASSERT_EQ(built->GetPolygonCount(), appended->GetPolygonCount());
+        for (int p = 0; p < built->GetPolygonCount(); ++p) {
+            EXPECT_EQ(built->GetPolygonVertexIndex(p), appended->GetPolygonVertexIndex(p)) << p;
+            EXPECT_EQ(built->GetPolygonSize(p), appended->GetPolygonSize(p)) << p;
+            EXPECT_EQ(built->GetPolygonGroup(p), appended->GetPolygonGroup(p)) << p;
+        }
+        ASSERT_EQ(built->GetPolygonVertexCount(), appended->GetPolygonVertexCount());
+        EXPECT_EQ(built->GetPolygonVertices() == nullptr, appended->GetPolygonVertices() == nullptr);
+        if (built->GetPolygonVertices()) {
+            const int n = built->GetPolygonVertexCount();
+            EXPECT_EQ(std::vector<int>(built->GetPolygonVertices(), built->GetPolygonVertices() + n),
+                      std::vector<int>(appended->GetPolygonVertices(), appended->GetPolygonVertices() + n));
+        }
+        EXPECT_EQ(built->GetLayerCount(), appended->GetLayerCount());
+        // What comes after lands where it would have.
+        for (EdgeMesh* mesh : {appended, built}) {
+            mesh->BeginPolygon();
+            mesh->AddPolygon(8);
+        }
+        EXPECT_EQ(built->GetPolygonVertexIndex(built->GetPolygonCount() - 1),
+                  appended->GetPolygonVertexIndex(appended->GetPolygonCount() - 1));
+        EXPECT_EQ(built->GetPolygonVertex(built->GetPolygonCount() - 1, 0), 8);
+    }
+
+    // A layer 0 that records materials by polygon needs each polygon begun on its own.
+    EdgeMesh* recording = Make<EdgeMesh>("recording");
+    recording->BeginPolygon(2);
+    int calls = 0;
+    EXPECT_FALSE(recording->AppendPolygonsBuilt(3, [&](int*, KZelMesh::KPolygon*, int) {
+        ++calls;
+        return KZelMesh::KBuiltPolygons{0, 0};
+    }));
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(recording->GetPolygonCount(), 1);
 }
 
 TEST_F(MeshTest, MaterialsAreRecordedOnceTheirElementMapsByPolygon)

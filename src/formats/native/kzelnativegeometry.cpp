@@ -7,6 +7,7 @@
 #include "animation/kzelanimlayer.h"
 #include "animation/kzelanimstack.h"
 #include "fileio/kzel.h"
+#include "fileio/kzelarrayinto.h"
 #include "geometry/kzelblendshapechannel.h"
 #include "geometry/kzelcluster.h"
 #include "geometry/kzelmesh.h"
@@ -14,7 +15,8 @@
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
-#include <memory>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -54,43 +56,81 @@ void KZelReadMeshSubdivision(KZel& zel, KZelMesh& mesh)
                 [](M& m, bool v) { m.SetPropagateEdgeHardness(v); });
 }
 
+namespace {
+
+/// Splits a polygon-vertex list in place into its polygons: kept values move down over
+/// skipped ones and lose their complement. Polygons need room for count records.
+KZelMesh::KBuiltPolygons SplitPolygons(int* corners, int count, int points, KZelMesh::KPolygon* polygons, int first,
+                                       bool& skipped)
+{
+    int kept = 0;
+    int start = 0; // the open polygon's first kept corner
+    int made = 0;
+    const auto limit = static_cast<unsigned>(points);
+    for (int i = 0; i < count; ++i) {
+        const int value = corners[i];
+        // The complement of a negative value is its point: INT_MIN stands for INT_MAX.
+        const int point = value < 0 ? ~value : value;
+        if (static_cast<unsigned>(point) < limit)
+            corners[kept++] = point;
+        else
+            skipped = true;
+        if (value < 0 && kept > start) {
+            polygons[made++] = KZelMesh::KPolygon{first + start, kept - start, -1};
+            start = kept;
+        }
+    }
+    if (kept > start)
+        polygons[made++] = KZelMesh::KPolygon{first + start, kept - start, -1};
+    return KZelMesh::KBuiltPolygons{kept, made};
+}
+
+/// The list through BeginPolygon, for meshes whose layer 0 records by polygon.
+bool AppendPolygonsOneByOne(KZelMesh& mesh, std::vector<int> corners)
+{
+    const int count = static_cast<int>(corners.size());
+    std::vector<KZelMesh::KPolygon> polygons(corners.size());
+    bool skipped = false;
+    const KZelMesh::KBuiltPolygons built =
+        SplitPolygons(corners.data(), count, mesh.GetControlPointsCount(), polygons.data(), 0, skipped);
+    std::vector<int> sizes(static_cast<size_t>(built.mPolygons));
+    for (size_t p = 0; p < sizes.size(); ++p)
+        sizes[p] = polygons[p].mSize;
+    mesh.AppendPolygons(corners.data(), sizes.data(), built.mPolygons);
+    return skipped;
+}
+
+} // namespace
+
 bool KZelAppendPolygons(KZelMesh& mesh, const int* values, int count)
 {
     const int points = mesh.GetControlPointsCount();
-    // The mesh takes the list in one block, each polygon's last corner still complemented; a
-    // copy of the kept values is made only once one is refused.
-    std::vector<int> kept;
-    // Never more polygons than corners; only the room used is ever touched.
-    std::unique_ptr<int[]> sizes(new int[count > 0 ? static_cast<size_t>(count) : 1]);
-    int polygons = 0;
-    bool bad = false;
-    int size = 0; // kept corners of the open polygon
-    for (int i = 0; i < count; ++i) {
-        const int value = values[i];
-        // The complement of a negative value is its point: INT_MIN stands for INT_MAX.
-        const int point = value < 0 ? ~value : value;
-        if (point < points) {
-            ++size;
-            if (bad)
-                kept.push_back(value);
-        } else if (!bad) {
-            bad = true;
-            kept.assign(values, values + i);
-        }
-        if (value < 0 && size > 0) {
-            sizes[polygons++] = size;
-            size = 0;
-        }
-    }
-    if (size > 0)
-        sizes[polygons++] = size;
-    const int first = mesh.GetPolygonVertexCount();
-    mesh.AppendPolygons(bad ? kept.data() : values, sizes.get(), polygons);
-    int* corners = mesh.GetPolygonVertices();
-    const int end = corners ? mesh.GetPolygonVertexCount() : first;
-    for (int i = first; i < end; ++i)
-        corners[i] = corners[i] < 0 ? ~corners[i] : corners[i];
-    return bad;
+    bool skipped = false;
+    const auto build = [&](int* corners, KZelMesh::KPolygon* polygons, int first) {
+        std::memcpy(corners, values, static_cast<size_t>(count) * sizeof(int));
+        return SplitPolygons(corners, count, points, polygons, first, skipped);
+    };
+    if (count <= 0 || mesh.AppendPolygonsBuilt(count, build))
+        return skipped;
+    return AppendPolygonsOneByOne(mesh, std::vector<int>(values, values + count));
+}
+
+bool KZelReadPolygons(KZel& zel, KZelMesh& mesh)
+{
+    // The values are decoded once, into the corners the mesh keeps.
+    const KZelArrayInto<int> values(zel);
+    const int count = values.GetCount();
+    const int points = mesh.GetControlPointsCount();
+    bool skipped = false;
+    const auto build = [&](int* corners, KZelMesh::KPolygon* polygons, int first) {
+        if (!values.Decode(corners))
+            return KZelMesh::KBuiltPolygons{0, 0};
+        return SplitPolygons(corners, count, points, polygons, first, skipped);
+    };
+    if (count <= 0 || mesh.AppendPolygonsBuilt(count, build))
+        return skipped;
+    std::vector<int> corners(static_cast<size_t>(count));
+    return values.Decode(corners.data()) && AppendPolygonsOneByOne(mesh, std::move(corners));
 }
 
 void KZelWriteMeshSubdivision(KZel& zel, const KZelMesh& mesh)

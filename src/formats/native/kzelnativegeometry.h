@@ -20,6 +20,9 @@ void KZelReadMeshSubdivision(KZel& zel, KZelMesh& mesh);
 /// its polygon. A value whose point the mesh lacks is skipped but still ends an open polygon;
 /// values after the last negative one end the polygon they began. True when one was skipped.
 bool KZelAppendPolygons(KZelMesh& mesh, const int* values, int count);
+/// As KZelAppendPolygons for the current field's next value, an array of ints decoded where
+/// the mesh keeps its corners; an array that does not decode appends nothing.
+bool KZelReadPolygons(KZel& zel, KZelMesh& mesh);
 /// The mesh's subdivision settings into the current block, only for a smoothness above 1.
 void KZelWriteMeshSubdivision(KZel& zel, const KZelMesh& mesh);
 

@@ -697,9 +697,7 @@ bool KZel7ReadMesh(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Re
     KZel7ReadControlPoints(reader, *mesh, "Vertices", 3);
 
     if (zel.FieldReadBegin("PolygonVertexIndex")) {
-        int count = 0;
-        const int* values = zel.FieldReadArrayI(count);
-        if (values && KZelAppendPolygons(*mesh, values, count))
+        if (KZelReadPolygons(zel, *mesh))
             BadIndex(reader);
         zel.FieldReadEnd();
     }

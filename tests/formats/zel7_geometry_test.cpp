@@ -352,6 +352,19 @@ protected:
         zel.FieldWriteBlockEnd();
         zel.FieldWriteEnd();
     }
+    /// Points, their normals and UVs indexed by corner, on layer 0.
+    static void PointsNormalsAndUVs(KZel& zel, bool deflated, const std::vector<double>& triples,
+                                    const std::vector<double>& pairs, const std::vector<int>& indices)
+    {
+        zel.CompressArrays(deflated);
+        Doubles(zel, "Vertices", triples);
+        Element(zel, "LayerElementNormal", 0, "ByVertice", "Direct", [&] { Doubles(zel, "Normals", triples); });
+        Element(zel, "LayerElementUV", 0, "ByPolygonVertex", "IndexToDirect", [&] {
+            Doubles(zel, "UV", pairs);
+            Ints(zel, "UVIndex", indices);
+        });
+        Layer(zel, 0, {{"LayerElementNormal", 0}, {"LayerElementUV", 0}});
+    }
     static void Layer(KZel& zel, int index, const std::vector<std::pair<const char*, int>>& entries)
     {
         zel.FieldWriteBegin("Layer");
@@ -594,16 +607,8 @@ TEST_F(Zel7GeometryFileTest, ArraysOfAnyLengthAndFormFillWholeItems)
         std::vector<int> indices;
         for (int i = 0; i < 3 * c.mItems + c.mOver; ++i)
             indices.push_back((i * 7) % 11 - 3);
-        KZelMesh* mesh = ReadGeometry([&](KZel& zel) {
-            zel.CompressArrays(c.mDeflated);
-            Doubles(zel, "Vertices", triples);
-            Element(zel, "LayerElementNormal", 0, "ByVertice", "Direct", [&] { Doubles(zel, "Normals", triples); });
-            Element(zel, "LayerElementUV", 0, "ByPolygonVertex", "IndexToDirect", [&] {
-                Doubles(zel, "UV", pairs);
-                Ints(zel, "UVIndex", indices);
-            });
-            Layer(zel, 0, {{"LayerElementNormal", 0}, {"LayerElementUV", 0}});
-        }, c.mBinary);
+        KZelMesh* mesh = ReadGeometry(
+            [&](KZel& zel) { PointsNormalsAndUVs(zel, c.mDeflated, triples, pairs, indices); }, c.mBinary);
         if (c.mBinary) {
             const std::string bytes = ReadBytes(Path("hand.bin.zel"));
             const size_t vertices = ArrayAt(bytes, "Vertices", 'd');
@@ -641,16 +646,7 @@ TEST_F(Zel7GeometryFileTest, ADeflatedArrayThatDoesNotInflateGivesNothing)
     const std::vector<double> triples = Numbered(300);
     const std::vector<double> pairs = Numbered(200);
     std::vector<int> indices(300, 4);
-    const auto content = [&](KZel& zel) {
-        zel.CompressArrays(true);
-        Doubles(zel, "Vertices", triples);
-        Element(zel, "LayerElementNormal", 0, "ByVertice", "Direct", [&] { Doubles(zel, "Normals", triples); });
-        Element(zel, "LayerElementUV", 0, "ByPolygonVertex", "IndexToDirect", [&] {
-            Doubles(zel, "UV", pairs);
-            Ints(zel, "UVIndex", indices);
-        });
-        Layer(zel, 0, {{"LayerElementNormal", 0}, {"LayerElementUV", 0}});
-    };
+    const auto content = [&](KZel& zel) { PointsNormalsAndUVs(zel, true, triples, pairs, indices); };
     ReadGeometry(content, true);
     const std::string path = Path("hand.bin.zel");
     std::string bytes = ReadBytes(path);

@@ -98,9 +98,9 @@ double ChannelValue(const KZelProperty& channel)
     return value;
 }
 
-KZelProperty MakeChannel(const KZelProperty& channels, const KZelDataType& type, const char* name)
+KZelProperty MakeChannel(const KZelProperty& channels, const KZelDataType& type, const char* name, bool checkForDuplicate)
 {
-    KZelProperty channel = KZelProperty::Create(channels, type, name, "", true);
+    KZelProperty channel = KZelProperty::Create(channels, type, name, "", checkForDuplicate);
     channel.ModifyFlag(ZelPropertyFlags::eZelAnimatable, true);
     return channel;
 }
@@ -143,16 +143,19 @@ KZelAnimCurveNode* KZelAnimCurveNode::CreateTypedCurveNode(KZelProperty& propert
     const KZelDataType type = property.GetPropertyDataType();
     node->mLayerType = LayerTypeOf(type, name);
     const ChannelSet set = ChannelsOf(type.GetType());
+    // The names of a set differ, so a name is met again only among channels the node's class
+    // made: a new node mostly has none, and the look-ups would all miss.
+    const bool inherited = node->mChannels.GetChild().IsValid();
     if (set.mCount == 0) {
         node->mTypedChannelCount = 1;
-        MakeChannel(node->mChannels, type, propertyName.Buffer()).CopyValue(property);
+        MakeChannel(node->mChannels, type, propertyName.Buffer(), inherited).CopyValue(property);
         return node;
     }
     double components[kMaxChannels];
     ReadComponents(property, type.GetType(), components, set.mCount);
     node->mTypedChannelCount = static_cast<uint8_t>(set.mCount);
     for (int i = 0; i < set.mCount; ++i)
-        MakeChannel(node->mChannels, DTDouble, set.mNames[i]).Set(&components[i], eZelTypeDouble, true);
+        MakeChannel(node->mChannels, DTDouble, set.mNames[i], inherited).Set(&components[i], eZelTypeDouble, true);
     return node;
 }
 

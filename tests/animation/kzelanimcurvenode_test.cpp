@@ -114,6 +114,37 @@ TEST_F(CurveNodeTest, TypedNodeOfAnotherTypeHasOneChannelLikeTheProperty)
     EXPECT_TRUE(value);
 }
 
+/// A node class that comes with a "Y" channel of its own, in place of the plain one.
+class ChannelledNode : public KZelAnimCurveNode
+{
+public:
+    static KZelPlug* SdkManagerCreate(KZelSdkManager& manager, const char* name, const KZelPlug* from, const char*,
+                                      const char*)
+    {
+        void* memory = ZelSdkMalloc(sizeof(ChannelledNode));
+        return FinishCreate(memory ? new (memory) ChannelledNode(manager, name) : nullptr, from);
+    }
+
+protected:
+    ChannelledNode(KZelSdkManager& manager, const char* name) : KZelAnimCurveNode(manager, name) {}
+    bool ConstructProperties(bool forceSet) override
+    {
+        const bool base = KZelAnimCurveNode::ConstructProperties(forceSet);
+        return KZelProperty::Create(FindProperty("d"), DTDouble, "Y").IsValid() && base;
+    }
+};
+
+// A channel the node's class made already is the typed channel, not made a second time.
+TEST_F(CurveNodeTest, TypedNodeKeepsAChannelItsClassMade)
+{
+    mManager->Internal_OverrideZelClass(KZelAnimCurveNode::ClassId, &ChannelledNode::SdkManagerCreate);
+    KZelProperty translation = Animated()->FindProperty("Lcl Translation");
+    KZelAnimCurveNode* node = KZelAnimCurveNode::CreateTypedCurveNode(translation, mScene);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(ChannelNames(node), (std::vector<std::string>{"Y", "X", "Z"}));
+    EXPECT_DOUBLE_EQ(ReadDouble(node->FindProperty("d").Find("Y")), 2.0);
+}
+
 TEST_F(CurveNodeTest, TypedNodeNeedsASceneAndAProperty)
 {
     KZelProperty translation = Animated()->FindProperty("Lcl Translation");

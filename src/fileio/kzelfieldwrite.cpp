@@ -401,8 +401,10 @@ void KZel::FieldWriteBegin(const char* name)
         KZelRecordFrame& frame = d.mRecordFrames[d.mNestingLevel];
         frame = KZelRecordFrame();
         frame.mStartPosition = position;
-        // The name is at most 255 bytes: header and name fit together.
-        unsigned char header[13 + kMaxNameLength] = {};
+        // The name is at most 255 bytes: header and name fit together. The lengths stay zero
+        // until the record is completed.
+        unsigned char header[13 + kMaxNameLength];
+        std::memset(header, 0, 12);
         header[12] = static_cast<unsigned char>(length);
         std::memcpy(header + 13, stored, length);
         WriteBytes(header, 13 + length);

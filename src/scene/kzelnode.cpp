@@ -326,14 +326,19 @@ KZelNodeAttribute* KZelNode::SetNodeAttribute(KZelNodeAttribute* attribute)
 
 void KZelNode::UpdateMultiModes()
 {
-    const KZelMarker* marker = GetMarker();
+    // The marker, light and camera are all read from the one default attribute, found once:
+    // every attribute a node is given asks again.
+    KZelNodeAttribute* attribute = GetNodeAttribute();
+    const int attributeType = attribute ? attribute->GetAttributeType() : -1;
+    const KZelMarker* marker =
+        attributeType == KZelNodeAttribute::eAttributeMarker ? KZelCheckedCast<KZelMarker>(attribute) : nullptr;
     const int markerType = marker ? marker->GetType() : -1;
     SetMultiLayer(markerType == KZelMarker::eMarkerFKEffector || markerType == KZelMarker::eMarkerIKEffector);
-    const KZelNodeAttribute* attribute = GetNodeAttribute();
-    const bool light = attribute && attribute->GetAttributeType() == KZelNodeAttribute::eAttributeLight &&
-                       attribute->Is(KZelLight::ClassId);
+    const bool light = attributeType == KZelNodeAttribute::eAttributeLight && attribute->Is(KZelLight::ClassId);
+    const bool camera =
+        attributeType == KZelNodeAttribute::eAttributeCamera && KZelCheckedCast<KZelCamera>(attribute) != nullptr;
     const bool optical = markerType == KZelMarker::eMarkerOptical;
-    SetMultiTakeMode(light || GetCamera() || optical ? eOldMultiTake : eMultiTake);
+    SetMultiTakeMode(light || camera || optical ? eOldMultiTake : eMultiTake);
 }
 
 KZelNodeAttribute* KZelNode::RemoveNodeAttributeByIndex(int index)

@@ -211,6 +211,11 @@ TEST_F(AttributeTest, TypedGettersFollowTheDefaultOrTheGeometryRule)
     EXPECT_EQ(lit->SetNodeAttribute(light), nullptr);
     EXPECT_EQ(lit->GetLight(), light);
     EXPECT_EQ(lit->GetMultiTakeMode(), KZelNode::eOldMultiTake) << "a light takes the old multi-take mode";
+    KZelNode* viewer = Node("viewer");
+    viewer->SetNodeAttribute(KZelCamera::Create(mManager, "lens"));
+    EXPECT_EQ(viewer->GetMultiTakeMode(), KZelNode::eOldMultiTake) << "so does a camera";
+    viewer->SetNodeAttribute(KZelNull::Create(mManager, "plain"));
+    EXPECT_EQ(viewer->GetMultiTakeMode(), KZelNode::eMultiTake) << "and a null does not";
     KZelNode* stereo = Node("stereo");
     KZelCameraStereo* rig = KZelCameraStereo::Create(mManager, "rig");
     stereo->SetNodeAttribute(rig);

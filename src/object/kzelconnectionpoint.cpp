@@ -657,7 +657,7 @@ public:
             if (ahead < mCount)
                 KZelPropertyConnect::Prefetch(mRing[ahead % kRing], step);
         }
-        return mRing[index % kRing];
+        return get(index);
     }
 
 private:

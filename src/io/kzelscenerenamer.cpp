@@ -97,13 +97,19 @@ void KZelSceneRenamer::ResolveNameClashing(bool fromNative, bool unused, bool ca
         if (!(object->GetNameSpaceOnly() == nameSpace))
             object->SetNameSpace(nameSpace);
     };
-    // In a large scene the members lie far apart: each one's name is fetched a few members
-    // ahead, so that the renames do not wait for memory one after another.
+    // In a large scene the members lie far apart, and reaching a name takes three reads that
+    // each wait on the one before: the object, its record, the text. Each is started a few
+    // members ahead of the one that needs it, so that no rename waits for memory.
     auto renameAll = [&](const std::vector<KZelObject*>& members) {
         constexpr size_t kAhead = 8;
-        for (size_t i = 0; i < members.size(); ++i) {
-            if (i + kAhead < members.size())
-                members[i + kAhead]->PrefetchClassAndName();
+        const size_t count = members.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (i + 3 * kAhead < count)
+                members[i + 3 * kAhead]->PrefetchRecord();
+            if (i + 2 * kAhead < count)
+                members[i + 2 * kAhead]->PrefetchClassAndName();
+            if (i + kAhead < count)
+                members[i + kAhead]->PrefetchNameText();
             rename(members[i]);
         }
     };

@@ -1,6 +1,7 @@
 #include "object/kzelconnectionpoint.h"
 
 #include "core/kzelmemoryallocator.h"
+#include "object/kzelpropertyentry.h"
 
 #include <algorithm>
 #include <new>
@@ -623,21 +624,72 @@ void KZelConnectionPoint::SubConnectAdd(KZelConnectionPoint* point)
 
 void KZelConnectionPoint::SubConnectRemove(KZelConnectionPoint* point) { mSubConnectList.RemoveIt(point); }
 
+namespace {
+
+/// The points of a list in order, each with the memory its filter will read fetched ahead:
+/// in a list of a large scene the entries lie far apart, and a filter's reads about one
+/// entry each wait on the one before, so each link is started a few entries ahead of the
+/// entry that needs it instead of the walk waiting for every one in turn.
+class PrefetchedWalk
+{
+public:
+    template <typename Get>
+    PrefetchedWalk(int count, Get get) : mCount(count)
+    {
+        for (int i = 0; i < kLead && i < count; ++i)
+            mRing[i % kRing] = get(i);
+    }
+
+    /// The point at index of a list of count entries, the entries behind it fetched one more
+    /// step. A list that changed under the walk is read without fetching ahead: its ring may
+    /// hold points that are gone.
+    template <typename Get>
+    KZelConnectionPoint* At(int index, int count, Get get)
+    {
+        if (count != mCount)
+            mCount = -1;
+        if (mCount < 0)
+            return get(index);
+        if (index + kLead < mCount)
+            mRing[(index + kLead) % kRing] = get(index + kLead);
+        for (int step = 0; step < KZelPropertyConnect::kPrefetchSteps; ++step) {
+            const int ahead = index + (KZelPropertyConnect::kPrefetchSteps - step) * kDistance;
+            if (ahead < mCount)
+                KZelPropertyConnect::Prefetch(mRing[ahead % kRing], step);
+        }
+        return get(index);
+    }
+
+private:
+    static constexpr int kDistance = 4;
+    static constexpr int kLead = KZelPropertyConnect::kPrefetchSteps * kDistance;
+    static constexpr int kRing = 32;
+    static_assert(kLead < kRing, "the ring holds every entry between the current one and the lead");
+    KZelConnectionPoint* mRing[kRing] = {};
+    int mCount;
+};
+
+} // namespace
+
 void KZelConnectionPoint::SubConnectFill(KZelConnectionPoint* point)
 {
     if (!point)
         return;
     if (point->GetDirection() & eDirSrc) {
+        const auto get = [this](int index) { return GetSrc(index); };
+        PrefetchedWalk walk(GetSrcCount(), get);
         for (int i = 0; i < GetSrcCount(); ++i) {
-            KZelConnectionPoint* src = GetSrc(i);
+            KZelConnectionPoint* src = walk.At(i, GetSrcCount(), get);
             const kZelConnectionType type = GetSrcType(i);
             if (AcceptsConnection(point->mFilter, src, type))
                 point->InsertSrcAt(point->GetSrcCount(), src, type);
         }
     }
     if (point->GetDirection() & eDirDst) {
+        const auto get = [this](int index) { return GetDst(index); };
+        PrefetchedWalk walk(GetDstCount(), get);
         for (int i = 0; i < GetDstCount(); ++i) {
-            KZelConnectionPoint* dst = GetDst(i);
+            KZelConnectionPoint* dst = walk.At(i, GetDstCount(), get);
             const kZelConnectionType type = GetDstType(i);
             if (AcceptsConnection(point->mFilter, dst, type))
                 point->InsertDstAt(point->GetDstCount(), dst, type);

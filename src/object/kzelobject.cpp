@@ -334,6 +334,12 @@ void KZelObject::PrefetchClassAndName() const
     __builtin_prefetch(&mData->mRuntimeClassId);
 }
 
+void KZelObject::PrefetchNameText() const
+{
+    if (mData)
+        __builtin_prefetch(mData->mName.GetCurrentName());
+}
+
 const char* KZelObject::GetName() const { return mData ? mData->mName.GetCurrentName() : ""; }
 
 void KZelObject::SetName(const char* name)

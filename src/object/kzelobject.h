@@ -94,6 +94,11 @@ public:
     /// Starts fetching the lines that the runtime class and the name are read from, without
     /// waiting for them: for walks that read many objects' classes and names together.
     void PrefetchClassAndName() const;
+    /// The stages around PrefetchClassAndName, for walks that fetch several objects ahead: the
+    /// object's line that leads to its record, before; the current name's text, after (its
+    /// line must be on its way by then).
+    void PrefetchRecord() const { __builtin_prefetch(&mData); }
+    void PrefetchNameText() const;
 
     // A class default goes with the last object of its class. A caller that makes objects of
     // a class again and again may keep it alive in between (and must watch

@@ -2,6 +2,7 @@
 
 #include "core/kstringlist.h"
 #include "core/kzelmemoryallocator.h"
+#include "object/kzelobject.h"
 #include "object/kzelplug.h"
 #include "object/kzelpropertypage.h"
 
@@ -398,6 +399,38 @@ KZelPropertyConnect* KZelPropertyConnect::FromPoint(KZelConnectionPoint* point)
     if (!point || typeid(*point) != typeid(KPoint))
         return nullptr;
     return static_cast<KZelPropertyConnect*>(static_cast<KPoint*>(point)->GetData());
+}
+
+void KZelPropertyConnect::Prefetch(KZelConnectionPoint* point, int step)
+{
+    if (!point)
+        return;
+    if (step == 0) {
+        __builtin_prefetch(point);
+        return;
+    }
+    const KZelPropertyConnect* record = FromPoint(point);
+    if (!record)
+        return;
+    if (step == 1) {
+        __builtin_prefetch(&record->mPage);
+        return;
+    }
+    const KZelPropertyPage* page = record->mPage;
+    if (!page)
+        return;
+    if (step == 2) {
+        page->PrefetchDataPtr();
+        return;
+    }
+    // Only a root property's page belongs to an object.
+    const auto* object = static_cast<const KZelObject*>(record->mPropertyId == 0 ? page->GetDataPtr() : nullptr);
+    if (!object)
+        return;
+    if (step == 3)
+        object->PrefetchRecord();
+    else
+        object->PrefetchClassAndName();
 }
 
 void KZelPropertyConnect::Destroy()

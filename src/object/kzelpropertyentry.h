@@ -218,6 +218,11 @@ public:
     /// The record whose point this is; null for a point that belongs to something else (any
     /// holder may embed a point and connect it to a property).
     static KZelPropertyConnect* FromPoint(KZelConnectionPoint* point);
+    /// Starts fetching, without waiting, one link of what a filter reads about a listed point:
+    /// step 0 the point, then its record, its page, the page's object and the object's record,
+    /// each step only once the one before it has had time to arrive.
+    static constexpr int kPrefetchSteps = 5;
+    static void Prefetch(KZelConnectionPoint* point, int step);
 
     /// In wipe mode (KZelPlug) the connections are forgotten; otherwise every far end is
     /// disconnected.

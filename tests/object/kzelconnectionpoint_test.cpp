@@ -535,6 +535,38 @@ TEST(ConnectionPointViews, KeepTheOwnersOrderThroughInsertsMovesAndRemovals)
     }
 }
 
+// A view is filled by one walk of its owner's list, which reads several entries ahead of the
+// one it files: lists shorter than, as long as and far longer than that reach.
+TEST(ConnectionPointViews, FilledFromListsOfEveryLengthInTheOwnersOrder)
+{
+    for (int length : {0, 1, 3, 19, 20, 21, 22, 31, 32, 33, 65, 300}) {
+        SCOPED_TRACE(length);
+        std::vector<std::unique_ptr<Point>> pool;
+        for (int i = 0; i < length; ++i)
+            pool.push_back(std::make_unique<Point>());
+        SetFilter some(1);
+        Point owner;
+        for (int i = 0; i < length; ++i) {
+            // Both lists in the reverse of the pool's order.
+            ASSERT_TRUE(owner.ConnectSrc(pool[length - 1 - i].get(), Type(i % 4)));
+            ASSERT_TRUE(owner.ConnectDstAt(0, pool[i].get(), Type(i % 3)));
+            if (i % 3 != 1)
+                some.mAccepted.insert(pool[i].get());
+        }
+        // Holes in the owner's lists before the views are filled.
+        for (int i = 0; i + 5 < owner.GetSrcCount(); i += 5) {
+            owner.DisconnectSrcAt(i);
+            owner.DisconnectDstAt(i);
+        }
+        KZelConnectionPoint* view = owner.SubConnectGetOrCreate(&some);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(Sources(*view), Filtered(Sources(owner), some));
+        EXPECT_EQ(Destinations(*view), Filtered(Destinations(owner), some));
+        for (int i = 0; i < view->GetSrcCount(); ++i)
+            ASSERT_EQ(view->GetSrcType(i), owner.GetSrcType(owner.FindSrc(view->GetSrc(i))));
+    }
+}
+
 TEST(ConnectionPointViews, MovingThroughAViewMovesTheOwner)
 {
     SetFilter ac;

@@ -83,6 +83,23 @@ KZelConnectionPoint::KZelConnectionPoint(void* data)
 {
 }
 
+namespace {
+
+// A holder may keep what it learnt of its sources' own sources: a marked point whose sources
+// change drops its destinations' marks with its own.
+void DropSummaries(KZelConnectionPoint& point)
+{
+    if (!point.AreSourcesSummarised())
+        return;
+    point.ForgetSourcesSummary();
+    for (int i = 0; i < point.GetDstCount(); ++i) {
+        if (KZelConnectionPoint* destination = point.GetDst(i))
+            destination->ForgetSourcesSummary();
+    }
+}
+
+} // namespace
+
 // A copy that shared the views or the filter reference would release them twice, and one
 // that claimed the owner would sit in no view list: the copy stands alone.
 KZelConnectionPoint::KZelConnectionPoint(const KZelConnectionPoint& other)
@@ -99,6 +116,7 @@ KZelConnectionPoint& KZelConnectionPoint::operator=(const KZelConnectionPoint& o
 {
     if (this == &other)
         return *this;
+    DropSummaries(*this);
     InternalClear();
     SetOwnerConnect(nullptr);
     KZelConnectionPointFilter* filter = other.mFilter ? other.mFilter->Ref() : nullptr;
@@ -817,6 +835,7 @@ bool KZelConnectionPoint::SetOwnerConnect(KZelConnectionPoint* owner)
 
 void KZelConnectionPoint::WipeConnectionList()
 {
+    DropSummaries(*this);
     mSources.Clear();
     mDestinations.Clear();
     mOneWayDsts.Clear();
@@ -840,6 +859,7 @@ void KZelConnectionPoint::InternalClear()
 
 bool KZelConnectionPoint::InsertSrcAt(int index, KZelConnectionPoint* point, kZelConnectionType type)
 {
+    DropSummaries(*this);
     return mSources.Insert(index, point, static_cast<int8_t>(type));
 }
 
@@ -848,7 +868,11 @@ bool KZelConnectionPoint::InsertDstAt(int index, KZelConnectionPoint* point, kZe
     return mDestinations.Insert(index, point, static_cast<int8_t>(type));
 }
 
-void KZelConnectionPoint::RemoveSrcAt(int index) { mSources.Remove(index); }
+void KZelConnectionPoint::RemoveSrcAt(int index)
+{
+    DropSummaries(*this);
+    mSources.Remove(index);
+}
 
 void KZelConnectionPoint::RemoveDstAt(int index) { mDestinations.Remove(index); }
 

@@ -298,6 +298,41 @@ void KZelObject::Release()
     mData = nullptr;
 }
 
+namespace {
+
+/// The point of the object's root property when the object's own page holds it.
+const KZelConnectionPoint* OwnRootPoint(const KZelObject& object)
+{
+    const KZelPropertyHandle& root = object.GetPropertyHandle();
+    KZelPropertyPage* holder = nullptr;
+    KZelPropertyPage* page = root.GetPage();
+    KZelPropertyConnect* connect = page ? page->FindPropertyItem<KZelPropertyConnect>(root.GetId(), &holder) : nullptr;
+    return connect && holder == page ? &connect->GetConnectionPoint() : nullptr;
+}
+
+/// The point's own mark and its destinations'.
+void ForgetDestinationsSummaries(KZelConnectionPoint& point)
+{
+    point.ForgetSourcesSummary();
+    for (int i = 0; i < point.GetDstCount(); ++i) {
+        if (KZelConnectionPoint* destination = point.GetDst(i))
+            destination->ForgetSourcesSummary();
+    }
+}
+
+/// The objects this one is a source of may keep its name.
+void ForgetNameInSummaries(const KZelObject& object)
+{
+    if (const KZelConnectionPoint* point = OwnRootPoint(object)) {
+        for (int i = 0; i < point->GetDstCount(); ++i) {
+            if (KZelConnectionPoint* destination = point->GetDst(i))
+                destination->ForgetSourcesSummary();
+        }
+    }
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------
 // Identity
 
@@ -309,14 +344,14 @@ bool KZelObject::SetRuntimeClassId(const kZelClassId& id)
         return false;
     mData->mRuntimeClassId = id;
     // What the objects this one is a source of learnt of it may no longer hold.
-    const KZelPropertyHandle& root = mRootProperty.GetPropertyHandle();
-    KZelPropertyPage* holder = nullptr;
-    KZelPropertyPage* page = root.GetPage();
-    KZelPropertyConnect* connect = page ? page->FindPropertyItem<KZelPropertyConnect>(root.GetId(), &holder) : nullptr;
-    if (connect && holder == page) {
-        const KZelConnectionPoint& point = connect->GetConnectionPoint();
-        for (int i = 0; i < point.GetDstCount(); ++i)
-            point.GetDst(i)->ForgetSourcesSummary();
+    // A destination that loses its mark drops its own destinations' too, which may keep what
+    // it learnt of this object.
+    if (const KZelConnectionPoint* point = OwnRootPoint(*this)) {
+        for (int i = 0; i < point->GetDstCount(); ++i) {
+            KZelConnectionPoint* destination = point->GetDst(i);
+            if (destination && destination->AreSourcesSummarised())
+                ForgetDestinationsSummaries(*destination);
+        }
     }
     return true;
 }
@@ -344,16 +379,20 @@ const char* KZelObject::GetName() const { return mData ? mData->mName.GetCurrent
 
 void KZelObject::SetName(const char* name)
 {
-    if (mData)
-        mData->mName.SetCurrentName(name ? name : "");
+    if (!mData)
+        return;
+    mData->mName.SetCurrentName(name ? name : "");
+    ForgetNameInSummaries(*this);
 }
 
 const char* KZelObject::GetInitialName() const { return mData ? mData->mName.GetInitialName() : ""; }
 
 void KZelObject::SetInitialName(const char* name)
 {
-    if (mData)
-        mData->mName.SetInitialName(name ? name : "");
+    if (!mData)
+        return;
+    mData->mName.SetInitialName(name ? name : "");
+    ForgetNameInSummaries(*this);
 }
 
 KString KZelObject::GetNameSpacePrefix() const { return KString(GetRuntimeClassId().GetObjectTypePrefix()); }
@@ -367,8 +406,10 @@ KString KZelObject::GetNameWithNameSpacePrefix() const
 
 void KZelObject::SetNameSpace(KString nameSpace)
 {
-    if (mData)
-        mData->mName.SetNameSpace(nameSpace);
+    if (!mData)
+        return;
+    mData->mName.SetNameSpace(nameSpace);
+    ForgetNameInSummaries(*this);
 }
 
 KString KZelObject::GetNameSpaceOnly() const { return KString(mData ? mData->mName.GetNameSpace() : ""); }
@@ -562,6 +603,7 @@ KZelObject& KZelObject::Copy(const KZelObject& other)
     if (!Copyable(other) || !mData || !other.mData)
         return *this;
     mData->mName = other.mData->mName;
+    ForgetNameInSummaries(*this);
     CopyPropertiesFrom(mRootProperty, other.mRootProperty);
     return *this;
 }

@@ -438,6 +438,11 @@ private:
         int8_t mSoleType = -1;
         /// A child of one source that kept nothing current of its sources.
         bool mSummarise = false;
+        /// What a child kept of its sources and its children, current: its sources are
+        /// listed from it.
+        const sdk::KZelNode::SourcesSummary* mSummary = nullptr;
+        /// A child whose sources are listed from their records, to keep them once listed.
+        bool mSummariseChildren = false;
     };
 
     /// The connections of the node's root property, which its page holds itself.
@@ -456,8 +461,11 @@ private:
     void ListBatch(size_t begin, size_t end)
     {
         size_t total = 0;
-        for (size_t item = begin; item < end; ++item)
+        for (size_t item = begin; item < end; ++item) {
             total += static_cast<size_t>(mListing[item].mSourceCount);
+            if (mListing[item].mSummary)
+                total += mListing[item].mSummary->mSources.size();
+        }
         // Every source may be a child: room for all of them at once, rather than a copy of the
         // items at each doubling while a node of many children is listed.
         if (mItems.size() + total > mItems.capacity()) {
@@ -477,6 +485,13 @@ private:
         // run's work rather than wait before it; across batches too, as most batches of a
         // wide scene hold fewer sources than a run.
         for (size_t item = begin; item < end; ++item) {
+            if (mListing[item].mSummary) {
+                // The sources before it are listed first, so that the items keep their order.
+                ListChildren();
+                mSources.clear();
+                ListSummary(item);
+                continue;
+            }
             for (int i = 0; i < mListing[item].mSourceCount; ++i) {
                 const size_t at = mListing[item].mFirstPoint + static_cast<size_t>(i);
                 if (at + kBatch < mPoints.size())
@@ -493,8 +508,45 @@ private:
         DecideKinds(begin, end);
         // While their memory is at hand, so that later matchings need not list them.
         for (size_t item = begin; item < end; ++item) {
-            if (mListing[item].mSummarise)
+            if (mListing[item].mSummariseChildren && mItems[item].mChildCount > 0)
+                mItems[item].mNode->SummariseChildren();
+            else if (mListing[item].mSummarise)
                 mItems[item].mNode->SummariseSources();
+        }
+    }
+
+    /// The item's sources as its node kept them: the children's names and sources need no
+    /// read of their records, pages, objects or names.
+    void ListSummary(size_t item)
+    {
+        const sdk::KZelNode::SourcesSummary& summary = *mListing[item].mSummary;
+        const char* name = summary.mNames.data();
+        for (const sdk::KZelNode::SourceSummary& entry : summary.mSources) {
+            const size_t length = std::strlen(name);
+            const char* entryName = name;
+            name += length + 1;
+            if (static_cast<int>(item) != mOpen)
+                Open(static_cast<int>(item));
+            if (!entry.mChild) {
+                if (entry.mAttribute) {
+                    mAttributes.push_back(entry.mAttribute);
+                    ++mListing[item].mAttributeCount;
+                }
+                continue;
+            }
+            const std::pair<int, bool> id = mIds.Insert(entry.mChild);
+            if (!id.second && Encloses(static_cast<int>(item), entry.mChild))
+                continue;
+            Source source{static_cast<int>(item), nullptr, nullptr, entry.mChild, false, entry.mChild};
+            source.mFirstPoint = mPoints.size();
+            if (entry.mChildSources < 0) {
+                source.mRecord = RootConnect(entry.mChild);
+                ReadSources(source);
+            } else if (entry.mAttribute) {
+                source.mSoleAttribute = entry.mAttribute;
+                source.mSoleType = SmallKind(entry.mAttributeType);
+            }
+            Add(source, id.first, entryName, length);
         }
     }
 
@@ -658,6 +710,12 @@ private:
                 return;
             }
         }
+        if (const sdk::KZelNode::SourcesSummary* summary = source.mChild->GetSourcesSummary(point)) {
+            source.mSummary = summary;
+            source.mSourceCount = 0;
+            return;
+        }
+        source.mSummariseChildren = true;
         for (int i = 0; i < source.mSourceCount; ++i)
             mPoints.push_back(point.GetSrc(i));
     }
@@ -665,10 +723,15 @@ private:
     void Add(const Source& source, int id)
     {
         const char* name = source.mChild->GetName();
-        const size_t length = std::strlen(name);
+        Add(source, id, name, std::strlen(name));
+    }
+
+    void Add(const Source& source, int id, const char* name, size_t length)
+    {
         mItems.push_back({source.mChild, id, 0, 0, static_cast<uint32_t>(mNames.size()), NodeKind()});
         mListing.push_back({source.mItem, source.mSourceCount, static_cast<uint32_t>(source.mFirstPoint), 0, 0,
-                            source.mSoleType, source.mSummarise, source.mSoleAttribute});
+                            source.mSoleType, source.mSummarise, source.mSummariseChildren, source.mSoleAttribute,
+                            source.mSummary});
         mNames.append(name, length + 1);
     }
 
@@ -696,9 +759,13 @@ private:
         int8_t mSoleType;
         /// Whether the node is to keep what its listing found of its one source.
         bool mSummarise;
+        /// Whether the node is to keep its sources and its children's, once listed.
+        bool mSummariseChildren;
         /// The node's one source when the node kept it as an attribute; its sources are not
         /// listed.
         sdk::KZelNodeAttribute* mSoleAttribute;
+        /// The node's sources as it kept them; listed from it rather than from the points.
+        const sdk::KZelNode::SourcesSummary* mSummary;
     };
 
     Kept<std::vector<Item>> mItems;

@@ -384,6 +384,8 @@ bool KZelNode::GetSoleSourceAttribute(const KZelConnectionPoint& root, KZelNodeA
 
 void KZelNode::SummariseSources()
 {
+    if (mSourcesSummary)
+        mSourcesSummary->mValid = false;
     mSummaryTag = 0;
     mSoleAttribute = nullptr;
     mSoleAttributeType = -1;
@@ -409,6 +411,68 @@ void KZelNode::SummariseSources()
     }
     mSummaryTag = SummaryTag(root);
     root.MarkSourcesSummarised();
+}
+
+const KZelNode::SourcesSummary* KZelNode::GetSourcesSummary(const KZelConnectionPoint& root) const
+{
+    if (!mSourcesSummary || !mSourcesSummary->mValid || !root.AreSourcesSummarised() ||
+        mSummaryTag != SummaryTag(root))
+        return nullptr;
+    return mSourcesSummary.get();
+}
+
+void KZelNode::SummariseChildren()
+{
+    SummariseSources();
+    if (!mSummaryTag)
+        return;
+    const KZelPropertyHandle& handle = GetPropertyHandle();
+    KZelPropertyPage* holder = nullptr;
+    const KZelConnectionPoint& root =
+        handle.GetPage()->FindPropertyItem<KZelPropertyConnect>(handle.GetId(), &holder)->GetConnectionPoint();
+    if (!mSourcesSummary)
+        mSourcesSummary = std::make_unique<SourcesSummary>();
+    SourcesSummary& summary = *mSourcesSummary;
+    summary.mSources.clear();
+    summary.mNames.clear();
+    summary.mSources.reserve(static_cast<size_t>(root.GetSrcCount()));
+    for (int i = 0; i < root.GetSrcCount(); ++i) {
+        KZelPropertyConnect* source = KZelPropertyConnect::FromPoint(root.GetSrc(i));
+        KZelPropertyPage* sourcePage = source && source->GetPropertyId() == 0 ? source->GetPage() : nullptr;
+        auto* object = sourcePage ? static_cast<KZelObject*>(sourcePage->GetDataPtr()) : nullptr;
+        SourceSummary entry{nullptr, nullptr, -1, -1};
+        const bool attribute = object && object->IsRuntime(KZelNodeAttribute::ClassId);
+        const bool node = object && object->IsRuntime(KZelNode::ClassId);
+        if (attribute && node)
+            return;
+        if (attribute && !(entry.mAttribute = KZelCheckedCast<KZelNodeAttribute>(object)))
+            return;
+        if (node) {
+            KZelNode* child = KZelCheckedCast<KZelNode>(object);
+            if (!child)
+                return;
+            entry.mChild = child;
+            // A child's mark drops this node's: the child keeps one while it is summarised here
+            // (and a current one keeps the child's own summary).
+            const KZelConnectionPoint& point = source->GetConnectionPoint();
+            KZelNodeAttribute* sole = nullptr;
+            int type = -1;
+            if (!child->GetSoleSourceAttribute(point, sole, type)) {
+                child->SummariseSources();
+                if (!child->GetSoleSourceAttribute(point, sole, type))
+                    return;
+            }
+            if (point.GetSrcCount() == 0 || sole) {
+                entry.mChildSources = static_cast<int8_t>(point.GetSrcCount());
+                entry.mAttribute = sole;
+                entry.mAttributeType = type;
+            }
+            summary.mNames += child->GetName();
+        }
+        summary.mNames += '\0';
+        summary.mSources.push_back(entry);
+    }
+    summary.mValid = true;
 }
 
 template <typename T>

@@ -13,6 +13,9 @@
 #include "object/kzeltypedproperty.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -185,6 +188,34 @@ public:
     bool GetSoleSourceAttribute(const KZelConnectionPoint& root, KZelNodeAttribute*& attribute, int& type) const;
     /// Reads the node's sources and keeps what the call above answers, until they change.
     void SummariseSources();
+
+    /// One source of the node as a walk of the hierarchy reads it.
+    struct SourceSummary
+    {
+        /// The source as a node; null for another object.
+        KZelNode* mChild;
+        /// The source as an attribute; for a child, its one source when that is an attribute.
+        KZelNodeAttribute* mAttribute;
+        /// The attribute type of a child's attribute; -1 without one.
+        int32_t mAttributeType;
+        /// A child's source count when its sources are none or one attribute; -1 when its
+        /// sources need a walk of their own.
+        int8_t mChildSources;
+    };
+    /// The node's sources in their order, and the names of the children among them, each ended
+    /// by a zero, in the same order (an empty one for a source that is no node).
+    struct SourcesSummary
+    {
+        std::vector<SourceSummary> mSources;
+        std::string mNames;
+        bool mValid = false;
+    };
+    /// What the node kept of its sources and of its children's names and sources; null when
+    /// any of them changed since, or a source is both a node and an attribute. root as above.
+    const SourcesSummary* GetSourcesSummary(const KZelConnectionPoint& root) const;
+    /// Reads the node's sources, its children's names and sources, and keeps them for the call
+    /// above until they change. Summarises the children's own sources as well.
+    void SummariseChildren();
 
     // The default attribute as its class, when its attribute type is the class's.
     KZelNull* GetNull();
@@ -399,6 +430,8 @@ private:
     /// Which point the summary is of; 0 for none.
     uint32_t mSummaryTag = 0;
     int32_t mSoleAttributeType = -1;
+    /// Kept while the summary mark holds; a child's changes drop its parent's mark.
+    std::unique_ptr<SourcesSummary> mSourcesSummary;
 
 public:
     // The properties, in declaration order: the local transform and visibility first, then

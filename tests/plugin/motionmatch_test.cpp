@@ -444,6 +444,8 @@ TEST_F(MotionMatch, AMatchingAfterTheNodesChangedSeesTheChange)
          0},
         {"the attribute is destroyed", kLimb,
          [](sdk::KZelNode* node, sdk::KZelScene*) { node->GetNodeAttribute()->Destroy(); }, 0},
+        {"the node is renamed", kNull,
+         [](sdk::KZelNode* node, sdk::KZelScene*) { node->SetName("M"); }, 0},
         {"a child joins", kNull,
          [](sdk::KZelNode* node, sdk::KZelScene* scene) {
              sdk::KZelNode* child = sdk::KZelNode::Create(scene, "C");

@@ -83,22 +83,36 @@ KZelConnectionPoint::KZelConnectionPoint(void* data)
 {
 }
 
-namespace {
-
-// A holder may keep what it learnt of its sources' own sources: a marked point whose sources
-// change drops its destinations' marks with its own.
-void DropSummaries(KZelConnectionPoint& point)
+void KZelConnectionPoint::DropSourcesSummary()
 {
-    if (!point.AreSourcesSummarised())
+    if (!AreSourcesSummarised())
         return;
-    point.ForgetSourcesSummary();
-    for (int i = 0; i < point.GetDstCount(); ++i) {
-        if (KZelConnectionPoint* destination = point.GetDst(i))
+    ForgetSourcesSummary();
+    // A stack, not recursion: a summarised chain may be thousands of joints long. Most drops
+    // reach a few points, which the fixed part holds without an allocation.
+    KZelConnectionPoint* fixed[32];
+    int fixedCount = 0;
+    std::vector<KZelConnectionPoint*> more;
+    KZelConnectionPoint* point = this;
+    while (point) {
+        for (int i = 0; i < point->GetDstCount(); ++i) {
+            KZelConnectionPoint* destination = point->GetDst(i);
+            if (!destination || !destination->AreSourcesSummarised())
+                continue;
             destination->ForgetSourcesSummary();
+            if (fixedCount < 32)
+                fixed[fixedCount++] = destination;
+            else
+                more.push_back(destination);
+        }
+        if (!more.empty()) {
+            point = more.back();
+            more.pop_back();
+        } else {
+            point = fixedCount > 0 ? fixed[--fixedCount] : nullptr;
+        }
     }
 }
-
-} // namespace
 
 // A copy that shared the views or the filter reference would release them twice, and one
 // that claimed the owner would sit in no view list: the copy stands alone.
@@ -116,7 +130,7 @@ KZelConnectionPoint& KZelConnectionPoint::operator=(const KZelConnectionPoint& o
 {
     if (this == &other)
         return *this;
-    DropSummaries(*this);
+    DropSourcesSummary();
     InternalClear();
     SetOwnerConnect(nullptr);
     KZelConnectionPointFilter* filter = other.mFilter ? other.mFilter->Ref() : nullptr;
@@ -835,7 +849,7 @@ bool KZelConnectionPoint::SetOwnerConnect(KZelConnectionPoint* owner)
 
 void KZelConnectionPoint::WipeConnectionList()
 {
-    DropSummaries(*this);
+    DropSourcesSummary();
     mSources.Clear();
     mDestinations.Clear();
     mOneWayDsts.Clear();
@@ -859,7 +873,7 @@ void KZelConnectionPoint::InternalClear()
 
 bool KZelConnectionPoint::InsertSrcAt(int index, KZelConnectionPoint* point, kZelConnectionType type)
 {
-    DropSummaries(*this);
+    DropSourcesSummary();
     return mSources.Insert(index, point, static_cast<int8_t>(type));
 }
 
@@ -870,7 +884,7 @@ bool KZelConnectionPoint::InsertDstAt(int index, KZelConnectionPoint* point, kZe
 
 void KZelConnectionPoint::RemoveSrcAt(int index)
 {
-    DropSummaries(*this);
+    DropSourcesSummary();
     mSources.Remove(index);
 }
 

@@ -128,6 +128,10 @@ public:
     bool AreSourcesSummarised() const { return mSources.IsMarked(); }
     void MarkSourcesSummarised() { mSources.Mark(); }
     void ForgetSourcesSummary() { mSources.Unmark(); }
+    /// Drops the mark and, through the destinations, every mark still set on a point this one
+    /// is a source of, however far: a holder's summary may rely on its sources' own, so a mark
+    /// never outlives the marks below it.
+    void DropSourcesSummary();
 
     // Queries. Indexes outside a list give null or type 0.
     int GetSrcCount() const { return mSources.Count(); }

@@ -310,23 +310,13 @@ const KZelConnectionPoint* OwnRootPoint(const KZelObject& object)
     return connect && holder == page ? &connect->GetConnectionPoint() : nullptr;
 }
 
-/// The point's own mark and its destinations'.
-void ForgetDestinationsSummaries(KZelConnectionPoint& point)
-{
-    point.ForgetSourcesSummary();
-    for (int i = 0; i < point.GetDstCount(); ++i) {
-        if (KZelConnectionPoint* destination = point.GetDst(i))
-            destination->ForgetSourcesSummary();
-    }
-}
-
-/// The objects this one is a source of may keep its name.
-void ForgetNameInSummaries(const KZelObject& object)
+/// What the objects this one is a source of kept of it (its name, its class) may no longer hold.
+void DropWhatHoldersKept(const KZelObject& object)
 {
     if (const KZelConnectionPoint* point = OwnRootPoint(object)) {
         for (int i = 0; i < point->GetDstCount(); ++i) {
             if (KZelConnectionPoint* destination = point->GetDst(i))
-                destination->ForgetSourcesSummary();
+                destination->DropSourcesSummary();
         }
     }
 }
@@ -343,16 +333,7 @@ bool KZelObject::SetRuntimeClassId(const kZelClassId& id)
     if (!mData)
         return false;
     mData->mRuntimeClassId = id;
-    // What the objects this one is a source of learnt of it may no longer hold.
-    // A destination that loses its mark drops its own destinations' too, which may keep what
-    // it learnt of this object.
-    if (const KZelConnectionPoint* point = OwnRootPoint(*this)) {
-        for (int i = 0; i < point->GetDstCount(); ++i) {
-            KZelConnectionPoint* destination = point->GetDst(i);
-            if (destination && destination->AreSourcesSummarised())
-                ForgetDestinationsSummaries(*destination);
-        }
-    }
+    DropWhatHoldersKept(*this);
     return true;
 }
 
@@ -382,7 +363,7 @@ void KZelObject::SetName(const char* name)
     if (!mData)
         return;
     mData->mName.SetCurrentName(name ? name : "");
-    ForgetNameInSummaries(*this);
+    DropWhatHoldersKept(*this);
 }
 
 const char* KZelObject::GetInitialName() const { return mData ? mData->mName.GetInitialName() : ""; }
@@ -392,7 +373,7 @@ void KZelObject::SetInitialName(const char* name)
     if (!mData)
         return;
     mData->mName.SetInitialName(name ? name : "");
-    ForgetNameInSummaries(*this);
+    DropWhatHoldersKept(*this);
 }
 
 KString KZelObject::GetNameSpacePrefix() const { return KString(GetRuntimeClassId().GetObjectTypePrefix()); }
@@ -409,7 +390,7 @@ void KZelObject::SetNameSpace(KString nameSpace)
     if (!mData)
         return;
     mData->mName.SetNameSpace(nameSpace);
-    ForgetNameInSummaries(*this);
+    DropWhatHoldersKept(*this);
 }
 
 KString KZelObject::GetNameSpaceOnly() const { return KString(mData ? mData->mName.GetNameSpace() : ""); }
@@ -603,7 +584,7 @@ KZelObject& KZelObject::Copy(const KZelObject& other)
     if (!Copyable(other) || !mData || !other.mData)
         return *this;
     mData->mName = other.mData->mName;
-    ForgetNameInSummaries(*this);
+    DropWhatHoldersKept(*this);
     CopyPropertiesFrom(mRootProperty, other.mRootProperty);
     return *this;
 }

@@ -151,6 +151,34 @@ TEST_F(NodeSourcesSummary, EveryChangeOfTheSourcesTheChildrenOrTheirNamesDropsWh
     }
 }
 
+// A child's mark may go first for a reason of its own (a change of what its attribute is
+// called); a later change of the child's sources must still reach its parent's summary.
+TEST_F(NodeSourcesSummary, AChildWhoseMarkWentFirstStillDropsItsParents)
+{
+    KZelNodeAttribute* attribute = mFirst->GetNodeAttribute();
+    const struct
+    {
+        const char* mStep;
+        std::function<void()> mFirstChange;
+    } steps[] = {
+        {"the child's attribute is renamed", [&] { attribute->SetName("renamed"); }},
+        {"the child's attribute gets a first name", [&] { attribute->SetInitialName("initial"); }},
+        {"the child's attribute gets a namespace", [&] { attribute->SetNameSpace("space"); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.mStep);
+        KZelNode* grandchild = KZelNode::Create(mManager, "grandchild");
+        mNode->SummariseChildren();
+        ExpectKeptSummaryHolds(true);
+        step.mFirstChange();
+        ExpectKeptSummaryHolds(false);
+        mFirst->AddChild(grandchild);
+        ExpectKeptSummaryHolds(false);
+        grandchild->Destroy();
+        ExpectKeptSummaryHolds(false);
+    }
+}
+
 // The node's own summary of one source is made again without its children's: what was kept of
 // them no longer answers, as the sources may have changed in between.
 TEST_F(NodeSourcesSummary, SummarisingTheSourcesAloneDropsTheChildren)

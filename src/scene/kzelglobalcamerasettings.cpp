@@ -7,6 +7,7 @@
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
+#include <algorithm>
 #include <cstring>
 #include <typeinfo>
 
@@ -56,6 +57,49 @@ void DestroyWithNode(KZelObjectWatch& watch)
     watch.Set(nullptr);
 }
 
+/// The ids whose entries the page holds itself, in order.
+std::vector<int> OwnIds(const KZelPropertyPage& page)
+{
+    std::vector<int> ids;
+    KZelPropertyPage* holder = nullptr;
+    if (page.GetPropertyEntry(0, &holder) && holder == &page)
+        ids.push_back(0);
+    for (int id = page.GetMinimumPropertyIdAndEntry(0); id != -1; id = page.GetMinimumPropertyIdAndEntry(id)) {
+        if (page.GetPropertyEntry(id, &holder) && holder == &page)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+KZelPropertyPage* PageOf(const KZelCamera& camera) { return camera.GetPropertyHandle().GetPage(); }
+
+/// A camera of the class itself that nobody hears, whose page, a direct instance of another
+/// that has no chain and that nothing else instances, holds connections at most: a reset
+/// writes the same on every such camera of the same chain.
+bool IsPlain(const KZelCamera& camera)
+{
+    if (typeid(camera) != typeid(KZelCamera) || camera.MayDeliver<KZelObjectPropertyChanged>())
+        return false;
+    const KZelPropertyPage* page = PageOf(camera);
+    if (!page || page->GetInstances().GetCount() != 0 || !page->GetInstanceOf() ||
+        page->GetInstanceOf()->GetInstanceOf())
+        return false;
+    return true;
+}
+
+bool HoldsConnectionsAtMost(const KZelPropertyPage& page, const std::vector<int>& ids)
+{
+    for (const int id : ids) {
+        KZelPropertyEntry* entry = page.GetPropertyEntry(id);
+        const KZelPropertyFlags& word = *entry->Get(static_cast<const KZelPropertyFlags*>(nullptr));
+        if (entry->Get(static_cast<const KZelPropertyInfo*>(nullptr)) ||
+            entry->Get(static_cast<const KZelPropertyValue*>(nullptr)) || word.GetMask() != 0 ||
+            word.GetFlags() != 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 KZelGlobalCameraSettings::KZelGlobalCameraSettings(KZelSdkManager& manager, KZelScene& scene)
@@ -102,13 +146,14 @@ void KZelGlobalCameraSettings::RestoreDefaultSettings()
 {
     mDefaultCamera = KZelGlobalSettings::ePRODUCER_PERSPECTIVE;
     mDefaultViewingMode = eSTANDARD;
+    SharedResets shared;
     for (int i = 0; i < eProducerCount; ++i) {
         if (KZelCamera* camera = mCameras[i].Get())
-            RestoreProducer(i, *camera);
+            RestoreProducer(i, *camera, shared);
     }
 }
 
-void KZelGlobalCameraSettings::RestoreProducer(int index, KZelCamera& camera)
+void KZelGlobalCameraSettings::RestoreProducer(int index, KZelCamera& camera, SharedResets& shared)
 {
     Restored& restored = mRestored[index];
     const bool perspective = index == ePerspective;
@@ -116,8 +161,18 @@ void KZelGlobalCameraSettings::RestoreProducer(int index, KZelCamera& camera)
         // Every write would find what it writes: only what the writes tell is left to do.
         camera.AdvanceUpdateId(restored.mWrites);
     } else {
-        const int before = camera.GetUpdateId();
-        camera.Reset();
+        int writes = shared.mWrites[index];
+        if (writes < 0) {
+            bool plain = IsPlain(camera);
+            const std::vector<int> ownBefore = plain ? OwnIds(*PageOf(camera)) : std::vector<int>();
+            plain = plain && HoldsConnectionsAtMost(*PageOf(camera), ownBefore);
+            const int beforeReset = camera.GetUpdateId();
+            camera.Reset();
+            writes = camera.GetUpdateId() - beforeReset;
+            if (plain)
+                ShareReset(index, camera, ownBefore, writes, shared);
+        }
+        const int before = camera.GetUpdateId() - writes;
         camera.FieldOfView.Set(40.0);
         camera.FocalLength.Set(camera.ComputeFocalLength(40.0));
         camera.ProjectionType.Set(perspective ? KZelCamera::ePERSPECTIVE : KZelCamera::eORTHOGONAL);
@@ -133,6 +188,66 @@ void KZelGlobalCameraSettings::RestoreProducer(int index, KZelCamera& camera)
             node->LclTranslation.Set(Vector(kProducers[index].mPosition));
     }
     Record(camera, restored);
+}
+
+void KZelGlobalCameraSettings::ShareReset(int index, const KZelCamera& camera, const std::vector<int>& ownBefore,
+                                          int writes, SharedResets& shared)
+{
+    KZelPropertyPage* page = PageOf(camera);
+    if (!IsPlain(camera))
+        return;
+    // What the reset left: values and flags; a connection or an info of its own it could not
+    // have made alike on another camera.
+    const std::vector<int> ownAfter = OwnIds(*page);
+    size_t kept = 0;
+    for (const int id : ownAfter) {
+        KZelPropertyEntry* entry = page->GetPropertyEntry(id);
+        const bool before = kept < ownBefore.size() && ownBefore[kept] == id;
+        kept += before ? 1 : 0;
+        if (entry->Get(static_cast<const KZelPropertyInfo*>(nullptr)) ||
+            (!before && entry->Get(static_cast<const KZelPropertyConnect*>(nullptr))))
+            return;
+    }
+    if (kept != ownBefore.size())
+        return;
+    for (int i = index + 1; i < eProducerCount; ++i) {
+        KZelCamera* other = mCameras[i].Get();
+        if (!other || !IsPlain(*other) || IsAsRestored(*other, mRestored[i]))
+            continue;
+        KZelPropertyPage* to = PageOf(*other);
+        if (to->GetInstanceOf() != page->GetInstanceOf() || OwnIds(*to) != ownBefore ||
+            !HoldsConnectionsAtMost(*to, ownBefore))
+            continue;
+        bool copied = true;
+        for (const int id : ownAfter) {
+            KZelPropertyEntry* from = page->GetPropertyEntry(id);
+            KZelPropertyEntry* entry = to->ChangePropertyEntryState(id, eZelLocal);
+            const KZelPropertyValue* value = from->Get(static_cast<const KZelPropertyValue*>(nullptr));
+            KZelPropertyValue* copy = entry && value ? value->Clone(to) : nullptr;
+            if (!entry || (value && !copy)) {
+                copied = false;
+                break;
+            }
+            entry->Set(copy);
+            entry->Set(*from->Get(static_cast<const KZelPropertyFlags*>(nullptr)));
+        }
+        to->NoteChange();
+        if (copied) {
+            other->AdvanceUpdateId(writes);
+            shared.mWrites[i] = writes;
+            continue;
+        }
+        // Out of memory: the camera goes back to what it held, and gets a reset of its own.
+        for (const int id : ownAfter) {
+            if (std::binary_search(ownBefore.begin(), ownBefore.end(), id)) {
+                KZelPropertyEntry* entry = to->GetPropertyEntry(id);
+                entry->Set(static_cast<KZelPropertyValue*>(nullptr));
+                entry->Set(KZelPropertyFlags());
+            } else {
+                to->ChangePropertyEntryState(id, eZelInherited);
+            }
+        }
+    }
 }
 
 bool KZelGlobalCameraSettings::IsAsRestored(const KZelCamera& camera, const Restored& restored) const

@@ -8,6 +8,7 @@
 #include "scene/kzelobjectwatch.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -109,7 +110,18 @@ private:
         int mWrites = 0; // the update-id steps of its restore
     };
 
-    void RestoreProducer(int index, KZelCamera& camera);
+    /// The reset a camera restored in this pass already got from another: its update-id steps,
+    /// -1 for none.
+    struct SharedResets
+    {
+        int mWrites[eProducerCount] = {-1, -1, -1, -1, -1, -1, -1};
+    };
+
+    void RestoreProducer(int index, KZelCamera& camera, SharedResets& shared);
+    /// Gives the producers after index that are as the camera was before its reset what the
+    /// reset left on it, as their own resets would.
+    void ShareReset(int index, const KZelCamera& camera, const std::vector<int>& ownBefore, int writes,
+                    SharedResets& shared);
     bool IsAsRestored(const KZelCamera& camera, const Restored& restored) const;
     static void Record(const KZelCamera& camera, Restored& restored);
 

@@ -7,8 +7,10 @@
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace zeltest;
 
@@ -52,6 +54,50 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
         begin = left + 1;
     }
     return "";
+}
+
+std::string Hex(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%a", value);
+    return text;
+}
+
+/// Every property of the camera to the bit: its value read as number and as vector, each
+/// flag with whether it is the camera's own or inherited (also counted through the chain),
+/// and whether the value is the camera's own.
+std::string ExactState(const KZelCamera& camera)
+{
+    std::string text;
+    for (KZelProperty p = camera.GetFirstProperty(); p.IsValid(); p = camera.GetNextProperty(p)) {
+        const KZelPropertyHandle& handle = p.GetPropertyHandle();
+        double number = 0.0;
+        zelVectorTemplate3<double> vector;
+        KString string;
+        const bool asNumber = p.Get(&number, eZelTypeDouble);
+        const bool asVector = p.Get(&vector, eZelTypeDouble3);
+        p.Get(&string, eZelTypeString);
+        text += std::string(p.GetHierarchicalName().Buffer()) + " value " + std::to_string(asNumber) + Hex(number) +
+                " " + std::to_string(asVector) + Hex(vector[0]) + " " + Hex(vector[1]) + " " + Hex(vector[2]) + " '" +
+                string.Buffer() + "' own " + std::to_string(handle.GetValueInheritType(false)) +
+                std::to_string(handle.GetValueInheritType(true)) + " flags " + std::to_string(handle.GetFlags()) + " ";
+        for (int bit = 0; bit < 15; ++bit) {
+            const auto flag = static_cast<ZelPropertyFlags::eZelPropertyFlags>(1 << bit);
+            text += std::to_string(handle.GetFlagsInheritType(flag, false)) +
+                    std::to_string(handle.GetFlagsInheritType(flag, true));
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+std::vector<KZelCamera*> ProducerCameras(KZelScene& scene)
+{
+    KZelGlobalCameraSettings& settings = scene.GlobalCameraSettings();
+    return {settings.GetCameraProducerPerspective(), settings.GetCameraProducerTop(),
+            settings.GetCameraProducerBottom(),      settings.GetCameraProducerFront(),
+            settings.GetCameraProducerBack(),        settings.GetCameraProducerRight(),
+            settings.GetCameraProducerLeft()};
 }
 
 /// Counts the property writes an object reports.
@@ -221,6 +267,102 @@ TEST_F(ProducerRestoreTest, EmptyingASceneRestoresProducerCamerasWhateverChanged
         shared.Set(3.5);
         camera->Destroy();
     }
+}
+
+/// How the camera class default stands while a scene is made: built anew by the scene's first
+/// camera, or kept by another camera, as built or changed so that a reset writes flags too.
+struct ClassDefaultCase
+{
+    const char* mWhat;
+    bool mKept;
+    /// Applied to the kept class default, and its undoing.
+    std::function<void(KZelProperty&)> mChange;
+    std::function<void(KZelProperty&)> mUndo;
+};
+
+const ClassDefaultCase kClassDefaultCases[] = {
+    {"built by the scene", false, nullptr, nullptr},
+    {"kept", true, nullptr, nullptr},
+    {"kept, with a flag taken off and a value changed", true,
+     [](KZelProperty& root) {
+         root.Find("Roll").ModifyFlag(ZelPropertyFlags::eZelAnimatable, false);
+         KZelTypedProperty<double> angle = root.Find("FocusAngle");
+         angle.Set(9.0);
+     },
+     [](KZelProperty& root) {
+         root.Find("Roll").ModifyFlag(ZelPropertyFlags::eZelAnimatable, true);
+         KZelTypedProperty<double> angle = root.Find("FocusAngle");
+         angle.Set(3.5);
+     }},
+};
+
+TEST_F(ProducerRestoreTest, AFreshScenesProducerCamerasHoldToTheBitWhatAFullRestoreWrites)
+{
+    // The reference cameras are each changed before the emptying, so that each gets a full
+    // reset of its own.
+    for (const ClassDefaultCase& setup : kClassDefaultCases) {
+        SCOPED_TRACE(setup.mWhat);
+        KZelCamera* keeper = setup.mKept ? KZelCamera::Create(mManager, "keeper") : nullptr;
+        KZelProperty classRoot = keeper ? keeper->GetClassRootProperty() : KZelProperty();
+        if (setup.mChange)
+            setup.mChange(classRoot);
+        KZelScene* scene = NewScene();
+        KZelScene* reference = NewScene();
+        for (KZelCamera* camera : ProducerCameras(*reference))
+            camera->FocusDistance.Set(3.0);
+        reference->Clear();
+        for (int emptied = 0; emptied < 2; ++emptied) {
+            const std::vector<KZelCamera*> cameras = ProducerCameras(*scene);
+            const std::vector<KZelCamera*> expected = ProducerCameras(*reference);
+            for (size_t i = 0; i < cameras.size(); ++i) {
+                ASSERT_NE(cameras[i], nullptr);
+                EXPECT_EQ(FirstDifference(ExactState(*expected[i]), ExactState(*cameras[i])), "")
+                    << "producer " << i << (emptied ? " after emptying" : "");
+            }
+            scene->Clear();
+            reference->Clear();
+        }
+        scene->Destroy();
+        reference->Destroy();
+        if (setup.mUndo)
+            setup.mUndo(classRoot);
+        if (keeper)
+            keeper->Destroy();
+    }
+}
+
+TEST_F(ProducerRestoreTest, AFreshScenesProducerCamerasTellTheWritesOfAFullRestore)
+{
+    // A fresh scene's camera has told the writes of a full restore once more than a new
+    // camera given a node. Emptying it writes nothing new, but tells the writes its making
+    // recorded; emptying it after a change restores in full. All must tell as many.
+    // The first camera builds the class default, and tells its writes.
+    KZelCamera* keeper = KZelCamera::Create(mManager, "keeper");
+    KZelCamera* plain = KZelCamera::Create(mManager, "");
+    KZelNode::Create(mManager, "plain")->SetNodeAttribute(plain);
+    const int made = plain->GetUpdateId();
+    KZelScene* fresh = NewScene();
+    KZelScene* changed = NewScene();
+    const std::vector<KZelCamera*> cameras = ProducerCameras(*fresh);
+    const std::vector<KZelCamera*> changedCameras = ProducerCameras(*changed);
+    std::vector<int> before;
+    for (size_t i = 0; i < cameras.size(); ++i) {
+        before.push_back(cameras[i]->GetUpdateId());
+        changedCameras[i]->FocusDistance.Set(3.0);
+        before.push_back(changedCameras[i]->GetUpdateId());
+    }
+    fresh->Clear();
+    changed->Clear();
+    for (size_t i = 0; i < cameras.size(); ++i) {
+        const int restore = changedCameras[i]->GetUpdateId() - before[2 * i + 1];
+        EXPECT_EQ(before[2 * i] - made, restore) << "producer " << i << " when made";
+        EXPECT_EQ(cameras[i]->GetUpdateId() - before[2 * i], restore) << "producer " << i << " emptied";
+    }
+    // The node takes its attribute with it.
+    plain->GetNode()->Destroy();
+    keeper->Destroy();
+    changed->Destroy();
+    fresh->Destroy();
 }
 
 TEST_F(ProducerRestoreTest, EveryEmptyingTellsTheSameWritesOfAProducerCamera)

@@ -111,24 +111,23 @@ KZelPropertyEntryTable::~KZelPropertyEntryTable() { Clear(); }
 
 KZelPropertyEntryTable::Record* KZelPropertyEntryTable::FindRecord(int id)
 {
-    Record* record = nullptr;
-    if (mDense) {
-        const int64_t index = int64_t(id) - mBase;
-        if (index < 0 || index >= mUsed)
-            return nullptr;
-        record = mRecords + index;
-    } else {
-        Record* end = mRecords + mUsed;
-        record = std::lower_bound(mRecords, end, id, [](const Record& r, int key) { return r.mKey < key; });
-        if (record == end || record->mKey != id)
-            return nullptr;
-    }
-    return record->mValue ? record : nullptr;
+    return const_cast<Record*>(Find(id));
 }
 
 const KZelPropertyEntryTable::Record* KZelPropertyEntryTable::Find(int id) const
 {
-    return const_cast<KZelPropertyEntryTable*>(this)->FindRecord(id);
+    // Every look-up of a property comes here: the dense case without a further call.
+    if (mDense) {
+        const int64_t index = int64_t(id) - mBase;
+        if (index < 0 || index >= mUsed)
+            return nullptr;
+        const Record* record = mRecords + index;
+        return record->mValue ? record : nullptr;
+    }
+    const Record* begin = mRecords;
+    const Record* end = begin + mUsed;
+    const Record* record = std::lower_bound(begin, end, id, [](const Record& r, int key) { return r.mKey < key; });
+    return record != end && record->mKey == id && record->mValue ? record : nullptr;
 }
 
 const KZelPropertyEntryTable::Record* KZelPropertyEntryTable::UpperBound(int id) const

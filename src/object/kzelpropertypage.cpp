@@ -226,20 +226,6 @@ void KZelPropertyPage::DetachInstance(KZelPropertyPage* instance)
 // ---------------------------------------------------------------------------------------
 // Entries and ids
 
-KZelPropertyEntry* KZelPropertyPage::GetPropertyEntry(int id, KZelPropertyPage** page) const
-{
-    for (const KZelPropertyPage* from = this; from; from = from->mInstanceOf) {
-        if (const KZelPropertyEntryMap::RecordType* record = from->mEntryMap.Find(id)) {
-            if (page)
-                *page = const_cast<KZelPropertyPage*>(from);
-            return record->GetValue();
-        }
-    }
-    if (page)
-        *page = nullptr;
-    return nullptr;
-}
-
 int KZelPropertyPage::GetPropertyEntryCount() const
 {
     int count = 0;

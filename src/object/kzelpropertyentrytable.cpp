@@ -109,43 +109,21 @@ KZelPropertyEntryTable::KZelPropertyEntryTable()
 
 KZelPropertyEntryTable::~KZelPropertyEntryTable() { Clear(); }
 
-KZelPropertyEntryTable::Record* KZelPropertyEntryTable::FindRecord(int id)
+const KZelPropertyEntryTable::Record* KZelPropertyEntryTable::FindPacked(int id) const
 {
-    Record* record = nullptr;
-    if (mDense) {
-        const int64_t index = int64_t(id) - mBase;
-        if (index < 0 || index >= mUsed)
-            return nullptr;
-        record = mRecords + index;
-    } else {
-        Record* end = mRecords + mUsed;
-        record = std::lower_bound(mRecords, end, id, [](const Record& r, int key) { return r.mKey < key; });
-        if (record == end || record->mKey != id)
-            return nullptr;
-    }
-    return record->mValue ? record : nullptr;
+    const Record* begin = mRecords;
+    const Record* end = begin + mUsed;
+    const Record* record = std::lower_bound(begin, end, id, [](const Record& r, int key) { return r.mKey < key; });
+    return record != end && record->mKey == id && record->mValue ? record : nullptr;
 }
 
-const KZelPropertyEntryTable::Record* KZelPropertyEntryTable::Find(int id) const
+const KZelPropertyEntryTable::Record* KZelPropertyEntryTable::PackedUpperBound(int id) const
 {
-    return const_cast<KZelPropertyEntryTable*>(this)->FindRecord(id);
-}
-
-const KZelPropertyEntryTable::Record* KZelPropertyEntryTable::UpperBound(int id) const
-{
-    const Record* first = nullptr;
-    if (mDense) {
-        const int64_t index = std::max<int64_t>(int64_t(id) - mBase + 1, 0);
-        if (index >= mUsed)
-            return nullptr;
-        first = mRecords + index;
-    } else {
-        const Record* begin = mRecords;
-        const Record* end = begin + mUsed;
-        first = std::upper_bound(begin, end, id, [](int key, const Record& r) { return key < r.mKey; });
-        if (first == end)
-            return nullptr;
-    }
+    const Record* begin = mRecords;
+    const Record* end = begin + mUsed;
+    const Record* first = std::upper_bound(begin, end, id, [](int key, const Record& r) { return key < r.mKey; });
+    if (first == end)
+        return nullptr;
     return first->mValue ? first : first->Successor();
 }
 

@@ -5,6 +5,7 @@
 #include "object/kzelpropertyentry.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace zelsdk_2012_0 {
 
@@ -68,9 +69,29 @@ public:
     KZelPropertyEntryTable& operator=(const KZelPropertyEntryTable&) = delete;
 
     int GetSize() const { return mCount; }
-    const Record* Find(int id) const;
+    // Inline: every property look-up of a page and its chain comes here.
+    const Record* Find(int id) const
+    {
+        if (!mDense)
+            return FindPacked(id);
+        const int64_t index = int64_t(id) - mBase;
+        if (index < 0 || index >= mUsed)
+            return nullptr;
+        const Record* record = mRecords + index;
+        return record->mValue ? record : nullptr;
+    }
     /// The record of the smallest id above id, or null.
-    const Record* UpperBound(int id) const;
+    const Record* UpperBound(int id) const
+    {
+        if (!mDense)
+            return PackedUpperBound(id);
+        const int64_t above = int64_t(id) - mBase + 1;
+        const int64_t index = above < 0 ? 0 : above;
+        if (index >= mUsed)
+            return nullptr;
+        const Record* first = mRecords + index;
+        return first->mValue ? first : first->Successor();
+    }
     const Record* Minimum() const;
     const Record* Maximum() const;
 
@@ -84,7 +105,9 @@ public:
     void Clear();
 
 private:
-    Record* FindRecord(int id);
+    const Record* FindPacked(int id) const;
+    const Record* PackedUpperBound(int id) const;
+    Record* FindRecord(int id) { return const_cast<Record*>(Find(id)); }
     /// A record for id (not held), its entry still null; null when memory runs out.
     Record* MakeSlot(int id);
     Record* MakeDenseSlot(int id);

@@ -226,20 +226,6 @@ void KZelPropertyPage::DetachInstance(KZelPropertyPage* instance)
 // ---------------------------------------------------------------------------------------
 // Entries and ids
 
-KZelPropertyEntry* KZelPropertyPage::GetPropertyEntry(int id, KZelPropertyPage** page) const
-{
-    for (const KZelPropertyPage* from = this; from; from = from->mInstanceOf) {
-        if (const KZelPropertyEntryMap::RecordType* record = from->mEntryMap.Find(id)) {
-            if (page)
-                *page = const_cast<KZelPropertyPage*>(from);
-            return record->GetValue();
-        }
-    }
-    if (page)
-        *page = nullptr;
-    return nullptr;
-}
-
 int KZelPropertyPage::GetPropertyEntryCount() const
 {
     int count = 0;
@@ -375,7 +361,7 @@ int KZelPropertyPage::GetNextDescendent(int ancestorId, int currentId) const
     KZelPropertyEntry* entry = nullptr;
     for (int next = GetMinimumPropertyIdAndEntry(currentId, &entry); next != -1;
          next = GetMinimumPropertyIdAndEntry(next, &entry)) {
-        if (entry->GetParentId() != -1 && IsDescendentOf(next, ancestorId))
+        if (entry->GetParentId() != -1 && (ancestorId <= 0 || IsDescendentOf(next, ancestorId)))
             return next;
     }
     return -1;
@@ -459,7 +445,12 @@ int KZelPropertyPage::NameKeyCompare::operator()(const NameKey& left, const Name
 {
     if (left.mParentId != right.mParentId)
         return left.mParentId < right.mParentId ? -1 : 1;
-    return std::strcmp(left.mName, right.mName);
+    // Ordered as strcmp orders, which most pairs decide by their first letter.
+    const unsigned char a = static_cast<unsigned char>(left.mName[0]);
+    const unsigned char b = static_cast<unsigned char>(right.mName[0]);
+    if (a != b)
+        return a < b ? -1 : 1;
+    return a == 0 ? 0 : std::strcmp(left.mName + 1, right.mName + 1);
 }
 
 unsigned int KZelPropertyPage::GetFamilyRevision() const { return mIdGenerator->GetRevision(); }
@@ -487,8 +478,11 @@ void KZelPropertyPage::EndCreateOrFindProperty()
 
 bool KZelPropertyPage::HasName(const KZelPropertyInfo* info, const char* name, bool caseSensitive) const
 {
+    // Most names a search passes differ in their first letter: no call for those.
     const char* own = info->GetName();
-    return caseSensitive ? std::strcmp(own, name) == 0 : EqualsNoCase(own, name);
+    if (caseSensitive)
+        return *own == *name && std::strcmp(own, name) == 0;
+    return LowerAscii(*own) == LowerAscii(*name) && EqualsNoCase(own, name);
 }
 
 namespace {

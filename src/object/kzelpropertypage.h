@@ -302,20 +302,33 @@ private:
     mutable std::atomic<unsigned int> mChangeCount;
 };
 
+inline KZelPropertyEntry* KZelPropertyPage::GetPropertyEntry(int id, KZelPropertyPage** page) const
+{
+    for (const KZelPropertyPage* from = this; from; from = from->mInstanceOf) {
+        if (const KZelPropertyEntryMap::RecordType* record = from->mEntryMap.Find(id)) {
+            if (page)
+                *page = const_cast<KZelPropertyPage*>(from);
+            return record->GetValue();
+        }
+    }
+    if (page)
+        *page = nullptr;
+    return nullptr;
+}
+
 template <typename T>
 T* KZelPropertyPage::FindPropertyItem(int id, KZelPropertyPage** page) const
 {
-    for (const KZelPropertyPage* from = this; from;) {
-        KZelPropertyPage* holder = nullptr;
-        KZelPropertyEntry* entry = from->GetPropertyEntry(id, &holder);
-        if (!entry)
-            break;
-        if (T* item = entry->Get(static_cast<T*>(nullptr))) {
+    // One search of each page's table: an entry without the item sends the search on.
+    for (const KZelPropertyPage* from = this; from; from = from->mInstanceOf) {
+        const KZelPropertyEntryMap::RecordType* record = from->mEntryMap.Find(id);
+        if (!record)
+            continue;
+        if (T* item = record->GetValue()->Get(static_cast<T*>(nullptr))) {
             if (page)
-                *page = holder;
+                *page = const_cast<KZelPropertyPage*>(from);
             return item;
         }
-        from = holder->mInstanceOf;
     }
     if (page)
         *page = nullptr;

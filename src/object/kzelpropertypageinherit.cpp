@@ -223,6 +223,30 @@ bool KZelPropertyPage::Set(int id, const void* value, EZelType valueType, bool c
 
 ZelPropertyFlags::eZelPropertyFlags KZelPropertyPage::GetFlags(int id) const
 {
+    // Each page's own word once, merged from the farthest page in: the page answers as the
+    // chain below it answers, overridden by its nearest word.
+    constexpr int kShortChain = 8;
+    const KZelPropertyFlags* own[kShortChain];
+    int count = 0;
+    const KZelPropertyPage* from = this;
+    for (; from && count < kShortChain; from = from->mInstanceOf) {
+        const KZelPropertyEntryMap::RecordType* record = from->mEntryMap.Find(id);
+        own[count++] = record ? record->GetValue()->Get(static_cast<KZelPropertyFlags*>(nullptr)) : nullptr;
+    }
+    if (!from) {
+        const KZelPropertyFlags* nearest = nullptr;
+        uint32_t merged = 0;
+        for (int i = count - 1; i >= 0; --i) {
+            if (own[i])
+                nearest = own[i];
+            if (!nearest)
+                continue;
+            const uint32_t flags = i == count - 1 ? nearest->GetFlags()
+                                                  : nearest->GetMergedFlags(static_cast<eZelPropertyFlags>(merged));
+            merged = flags & kAllFlags;
+        }
+        return static_cast<eZelPropertyFlags>(merged);
+    }
     const KZelPropertyFlags* word = FindFlags(id);
     if (!word)
         return ZelPropertyFlags::eZelNoFlag;

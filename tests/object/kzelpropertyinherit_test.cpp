@@ -169,6 +169,27 @@ TEST_F(Inheritance, FlagsMergeAndGoBackToTheChain)
     EXPECT_EQ(mObject->GetFlags(999), Flags::eZelNoFlag);
 }
 
+TEST_F(Inheritance, FlagsMergeAlongChainsOfAnyLength)
+{
+    // Instances of instances, deeper than a flags look-up keeps at hand: each page answers
+    // with the nearest word that sets a flag, down to the class.
+    std::vector<Page*> chain{mClass, mObject};
+    while (chain.size() < 12)
+        chain.push_back(Track(Page::Create(chain.back())));
+    mClass->ModifyFlags(mWeight, Flags::eZelUser, true, false);
+    mClass->ModifyFlags(mWeight, Flags::eZelHidden, true, false);
+    chain[3]->ModifyFlags(mWeight, Flags::eZelHidden, false, false);
+    chain[5]->ModifyFlags(mWeight, Flags::eZelUser, false, false);
+    chain[9]->ModifyFlags(mWeight, Flags::eZelUser, true, false);
+    chain[10]->ModifyFlags(mWeight, Flags::eZelAnimatable, true, false);
+    for (size_t depth = 0; depth < chain.size(); ++depth) {
+        const uint32_t expected = (depth < 3 ? Flags::eZelHidden : 0) | (depth < 5 || depth >= 9 ? Flags::eZelUser : 0) |
+                                  (depth >= 10 ? Flags::eZelAnimatable : 0);
+        EXPECT_EQ(static_cast<uint32_t>(chain[depth]->GetFlags(mWeight)), expected) << "page " << depth;
+        EXPECT_EQ(chain[depth]->GetFlags(999), Flags::eZelNoFlag) << "page " << depth;
+    }
+}
+
 TEST_F(Inheritance, FlagStatesFollowEveryPageOfTheChain)
 {
     Page* reference = Track(Page::Create(mObject));

@@ -20,9 +20,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     auto& session = zelfuzz::Once<zelfuzz::Session>();
-    session.StartInput();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string broken = zeltest::BrokenColladaPromise(*session.mManager, session.mFolder.Path(), bytes);
     zelfuzz::Check(broken.empty(), broken);
+    // Class defaults this input changed are made anew before it ends, so what that frees
+    // and allocates balances within the input (libFuzzer would run it again for a leak).
+    session.StartInput();
     return 0;
 }

@@ -20,8 +20,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     auto& session = zelfuzz::Once<Run>();
-    session.StartInput();
     const std::string broken = session.mCheck->Run(std::string(reinterpret_cast<const char*>(data), size));
     zelfuzz::Check(broken.empty(), broken);
+    // Class defaults this input changed are made anew before it ends, so what that frees
+    // and allocates balances within the input (libFuzzer would run it again for a leak).
+    session.StartInput();
     return 0;
 }

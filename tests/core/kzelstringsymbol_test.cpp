@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,6 +160,30 @@ TEST_F(StringSymbolTest, ConcurrentInterningAgreesOnOneCopy)
         for (size_t t = 1; t < seen.size(); ++t)
             ASSERT_EQ(seen[t][i], seen[0][i]) << texts[i];
     }
+}
+
+TEST_F(StringSymbolTest, ManyTextsKeepOneCopyEach)
+{
+    // Enough texts for the lookup to grow several times, with prefixes of one another and
+    // texts of one length that differ in one byte: a lookup answering a near text, or
+    // losing one as it grows, gives a wrong or a second copy.
+    KZelStringSymbol::AllocateGlobalStringSymbolMap();
+    std::vector<std::string> texts{""};
+    for (int i = 0; i < 3000; ++i)
+        texts.push_back("Lcl " + std::to_string(i));
+    for (int length = 1; length <= 40; ++length)
+        texts.push_back(std::string(static_cast<size_t>(length), 'x'));
+    std::vector<const char*> first;
+    for (const std::string& text : texts)
+        first.push_back(KZelStringSymbol(text.c_str()));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const std::string copy = texts[i];
+        const char* again = KZelStringSymbol(copy.c_str());
+        ASSERT_STREQ(again, texts[i].c_str());
+        ASSERT_EQ(again, first[i]) << texts[i];
+    }
+    const std::set<const char*> distinct(first.begin(), first.end());
+    EXPECT_EQ(distinct.size(), texts.size());
 }
 
 // Ids come from a process-wide counter that other tests may have advanced, so only their

@@ -13,12 +13,6 @@
 
 #include <string>
 
-// An import makes a settings tree and a scene: tens of thousands of small blocks, each of
-// which ASan stamps with the stack it was made on. Eight frames reach past the SDK's allocator
-// into the code that asked; every access is still checked, and reports still show the full
-// stack of the faulty access. ASAN_OPTIONS given to a run takes precedence.
-extern "C" const char* __asan_default_options() { return "malloc_context_size=8"; }
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     zelfuzz::HostPlugin("zelfuzz-motion-");

@@ -1,5 +1,6 @@
 #include "manager/kzelobjectlist.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
 
@@ -18,18 +19,43 @@ int KZelObjectList::Add(KZelObject* object)
 {
     try {
         mSlots.push_back(object);
-        const int slot = static_cast<int>(mSlots.size()) - 1;
-        ++mIndex.Emplace(object, Entries{slot, 0}).first->mCount;
     } catch (const std::bad_alloc&) {
-        if (mSlots.size() > static_cast<size_t>(mBegin + mLive + mHoles))
-            mSlots.pop_back();
         return -1;
     }
     return mLive++;
 }
 
+bool KZelObjectList::Record() const
+{
+    if (mRecorded == mSlots.size())
+        return true;
+    try {
+        mIndex.Reserve(mIndex.Size() + (mSlots.size() - mRecorded));
+        for (; mRecorded < mSlots.size(); ++mRecorded) {
+            KZelObject* object = mSlots[mRecorded];
+            if (object)
+                ++mIndex.Emplace(object, Entries{static_cast<int>(mRecorded), 0}).first->mCount;
+        }
+    } catch (const std::bad_alloc&) {
+        mIndex.Clear();
+        mRecorded = 0;
+        return false;
+    }
+    return true;
+}
+
 bool KZelObjectList::RemoveIt(KZelObject* object)
 {
+    if (!Record()) {
+        // Without memory for the record: a search, and the entries behind move up.
+        Compact();
+        const auto found = std::find(mSlots.begin(), mSlots.end(), object);
+        if (found == mSlots.end())
+            return false;
+        mSlots.erase(found);
+        --mLive;
+        return true;
+    }
     const Entries* found = mIndex.Find(object);
     if (!found)
         return false;
@@ -48,6 +74,7 @@ bool KZelObjectList::RemoveIt(KZelObject* object)
     } else {
         ++mHoles;
     }
+    mRecorded = std::min(mRecorded, mSlots.size());
     // Dropped slots are given back once they outnumber the entries.
     if (mBegin + mHoles > mLive)
         Compact();
@@ -80,12 +107,9 @@ void KZelObjectList::Compact() const
     mSlots.resize(kept);
     mBegin = 0;
     mHoles = 0;
-    mIndex.ForEach([](const KZelObject*, Entries& entries) { entries.mFirst = -1; });
-    for (size_t i = 0; i < kept; ++i) {
-        Entries& entries = *mIndex.Find(mSlots[i]);
-        if (entries.mFirst < 0)
-            entries.mFirst = static_cast<int>(i);
-    }
+    // Every recorded slot may have moved; the next removal records the list again.
+    mIndex.Clear();
+    mRecorded = 0;
 }
 
 KZelObject** KZelObjectList::GetArray()
@@ -103,15 +127,14 @@ void KZelObjectList::Rearranged(int count)
         mLive = count;
     }
     mIndex.Clear();
-    mIndex.Reserve(mSlots.size());
-    for (size_t i = 0; i < mSlots.size(); ++i)
-        ++mIndex.Emplace(mSlots[i], Entries{static_cast<int>(i), 0}).first->mCount;
+    mRecorded = 0;
 }
 
 void KZelObjectList::Clear()
 {
     mSlots.clear();
     mIndex.Clear();
+    mRecorded = 0;
     mBegin = 0;
     mHoles = 0;
     mLive = 0;

@@ -13,6 +13,8 @@ class KZelObject;
 /// the same object possibly more than once. Removing an object's first entry takes constant
 /// time wherever it is: the entry becomes a hole, and the next read by index closes every hole
 /// in one pass, so that destroying the objects of a large scene one by one stays linear.
+/// Adding only appends: where each object's entries are is recorded at the first removal
+/// after the additions, so that building a large scene never touches the record at random.
 class KZelObjectList
 {
 public:
@@ -36,13 +38,17 @@ private:
         int mCount = 0;
     };
 
-    /// Closes every hole, keeping the order.
+    /// Closes every hole, keeping the order; the record is made again when next needed.
     void Compact() const;
+    /// Records the entries added since the record was made; false when memory runs out.
+    bool Record() const;
     void Forget(KZelObject* object, int slot);
 
-    // Slots from mBegin on hold the entries in order, mHoles of them null.
+    // Slots from mBegin on hold the entries in order, mHoles of them null. The record covers
+    // the slots before mRecorded; holes are only ever made there.
     mutable std::vector<KZelObject*> mSlots;
     mutable KPointerMap<KZelObject, Entries> mIndex;
+    mutable size_t mRecorded = 0;
     mutable int mBegin = 0;
     mutable int mHoles = 0;
     int mLive = 0;

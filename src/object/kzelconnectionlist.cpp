@@ -2,10 +2,12 @@
 // scene and its views every object of a class: lists of hundreds of thousands of entries, to
 // which objects are appended as they are made and from which they leave, in any order, as they
 // are destroyed or disconnected. A short list is a plain array. A long one keeps an order
-// record beside it: where each peer's first entry is and how many entries the list holds, and
-// how many entries come before each slot; removing an entry then leaves a hole instead of
+// record beside it: how many entries come before each slot, and where each peer's first entry
+// is and how many entries the list holds; removing an entry then leaves a hole instead of
 // moving the entries behind it, and the holes go all at once when they outnumber the entries.
-// Finding, removing and appending take logarithmic time whatever the list's length. Most lists
+// Finding, removing and appending take logarithmic time whatever the list's length. Appending
+// leaves the peers' record alone: the first search or removal records the entries appended
+// since, so that building a scene writes its lists in order, never at random. Most lists
 // of a scene hold one entry (a property bound to one curve node, an object in one scene); that
 // entry is kept in place of the block pointer, so such a list costs no allocation.
 
@@ -13,6 +15,7 @@
 
 #include "core/kzelmemoryallocator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstring>
@@ -42,6 +45,9 @@ struct KZelConnectionPoint::KEntryList::Block
 
     KZelConnectionPoint** Points() { return reinterpret_cast<KZelConnectionPoint**>(this + 1); }
     int8_t* Types() { return reinterpret_cast<int8_t*>(Points() + mCapacity); }
+    /// Brings the peers' record of a list of count entries with an order up to the end; false,
+    /// the list searched slot by slot, when memory runs out.
+    bool RecordPeers(int count);
 
     static Block* Create(int capacity)
     {
@@ -53,8 +59,9 @@ struct KZelConnectionPoint::KEntryList::Block
     }
 };
 
-// Each peer's first slot and number of entries (open addressing, at most half full), and the
-// entries before each slot (a Fenwick tree over the block's slots).
+// The entries before each slot (a Fenwick tree over the block's slots), and each peer's first
+// slot and number of entries (open addressing, at most half full) for the slots before
+// mRecorded; the peers' table is made at the first search.
 struct KZelConnectionPoint::KEntryList::Order
 {
     struct Peer
@@ -67,25 +74,48 @@ struct KZelConnectionPoint::KEntryList::Order
     uint32_t mMask;
     uint32_t mUsed;
     int32_t mSlots;
-    int32_t* mTree; // mSlots + 1 counts
-    Peer* mPeers;
+    int32_t mRecorded; // slots whose entries the peers' table holds
+    int32_t* mTree;    // mSlots + 1 counts
+    Peer* mPeers;      // null until a search needs it
 
-    static Order* Create(int slots, uint32_t peers)
+    static Order* Create(int slots)
     {
         const size_t treeBytes = (static_cast<size_t>(slots) + 1) * sizeof(int32_t);
-        const size_t peerBytes = peers * sizeof(Peer);
-        char* memory = static_cast<char*>(ZelSdkMalloc(sizeof(Order) + peerBytes + treeBytes));
+        char* memory = static_cast<char*>(ZelSdkMalloc(sizeof(Order) + treeBytes));
         if (!memory)
             return nullptr;
         Order* order = reinterpret_cast<Order*>(memory);
-        order->mMask = peers - 1;
-        order->mUsed = 0;
-        order->mSlots = slots;
-        order->mPeers = reinterpret_cast<Peer*>(memory + sizeof(Order));
-        order->mTree = reinterpret_cast<int32_t*>(memory + sizeof(Order) + peerBytes);
-        std::memset(static_cast<void*>(order->mPeers), 0, peerBytes);
+        *order = Order{0, 0, slots, 0, reinterpret_cast<int32_t*>(memory + sizeof(Order)), nullptr};
         std::memset(order->mTree, 0, treeBytes);
         return order;
+    }
+    static void Destroy(Order* order)
+    {
+        if (order)
+            ZelSdkFree(order->mPeers);
+        ZelSdkFree(order);
+    }
+    /// An empty peers' table of the size; false, keeping the old one, when memory runs out.
+    bool NewPeers(uint32_t peers)
+    {
+        Peer* table = static_cast<Peer*>(ZelSdkMalloc(peers * sizeof(Peer)));
+        if (!table)
+            return false;
+        std::memset(static_cast<void*>(table), 0, peers * sizeof(Peer));
+        ZelSdkFree(mPeers);
+        mPeers = table;
+        mMask = peers - 1;
+        mUsed = 0;
+        mRecorded = 0;
+        return true;
+    }
+    void DropPeers()
+    {
+        ZelSdkFree(mPeers);
+        mPeers = nullptr;
+        mMask = 0;
+        mUsed = 0;
+        mRecorded = 0;
     }
 
     uint32_t Home(const KZelConnectionPoint* point) const
@@ -168,6 +198,36 @@ int KZelConnectionPoint::KEntryList::SlotOf(int index) const
     return mBlock->mHoles > 0 ? mBlock->mOrder->SlotOf(index) : index;
 }
 
+bool KZelConnectionPoint::KEntryList::Block::RecordPeers(int count)
+{
+    Order* order = mOrder;
+    KZelConnectionPoint* const* points = Points();
+    const int end = mEnd;
+    if (order->mPeers) {
+        for (; order->mRecorded < end; ++order->mRecorded) {
+            const int slot = order->mRecorded;
+            if (points[slot] && !order->AddEntry(points[slot], slot))
+                break;
+        }
+        if (order->mRecorded == end)
+            return true;
+    }
+    // A table for four times the entries: growing to the block's capacity keeps it half empty.
+    uint32_t peers = 64;
+    while (peers < 4u * static_cast<uint32_t>(count))
+        peers *= 2;
+    if (!order->NewPeers(peers)) {
+        // Searched slot by slot until memory allows a table.
+        order->DropPeers();
+        return false;
+    }
+    for (int slot = 0; slot < end; ++slot)
+        if (points[slot])
+            order->AddEntry(points[slot], slot);
+    order->mRecorded = end;
+    return true;
+}
+
 KZelConnectionPoint* KZelConnectionPoint::KEntryList::Point(int index) const
 {
     if (index < 0 || index >= mCount)
@@ -184,7 +244,7 @@ int8_t KZelConnectionPoint::KEntryList::Type(int index) const
 
 bool KZelConnectionPoint::KEntryList::Holds(const KZelConnectionPoint* point) const
 {
-    if (!mSingle && mBlock && mBlock->mOrder)
+    if (!mSingle && mBlock && mBlock->mOrder && mBlock->RecordPeers(mCount))
         return mBlock->mOrder->Find(point)->mPoint != nullptr;
     return Find(point) >= 0;
 }
@@ -195,39 +255,36 @@ int KZelConnectionPoint::KEntryList::Find(const KZelConnectionPoint* point) cons
         return -1;
     if (mSingle)
         return mSinglePoint == point ? 0 : -1;
-    if (const Order* order = mBlock->mOrder) {
+    if (const Order* order = mBlock->mOrder; order && mBlock->RecordPeers(mCount)) {
         const Order::Peer* peer = order->Find(point);
         if (!peer->mPoint)
             return -1;
         return mBlock->mHoles > 0 ? order->Before(peer->mFirst) : peer->mFirst;
     }
     KZelConnectionPoint* const* points = mBlock->Points();
-    for (int i = 0; i < mCount; ++i)
-        if (points[i] == point)
-            return i;
+    for (int slot = 0, index = 0; slot < mBlock->mEnd; ++slot) {
+        if (!points[slot])
+            continue;
+        if (points[slot] == point)
+            return index;
+        ++index;
+    }
     return -1;
 }
 
 void KZelConnectionPoint::KEntryList::MakeOrder()
 {
-    ZelSdkFree(mBlock->mOrder);
+    Order::Destroy(mBlock->mOrder);
     mBlock->mOrder = nullptr;
     if (mCount < kOrderedLength)
         return;
-    uint32_t peers = 64;
-    while (peers < 4u * static_cast<uint32_t>(mCount))
-        peers *= 2;
-    Order* order = Order::Create(mBlock->mCapacity, peers);
+    Order* order = Order::Create(mBlock->mCapacity);
     // Without one the list stays a plain array, only slower.
     if (!order)
         return;
     KZelConnectionPoint* const* points = mBlock->Points();
-    for (int slot = 0; slot < mBlock->mEnd; ++slot) {
-        if (!points[slot])
-            continue;
-        order->AddEntry(points[slot], slot);
-        order->mTree[slot + 1] = 1;
-    }
+    for (int slot = 0; slot < mBlock->mEnd; ++slot)
+        order->mTree[slot + 1] = points[slot] ? 1 : 0;
     for (int i = 1; i <= order->mSlots; ++i) {
         const int parent = i + (i & -i);
         if (parent <= order->mSlots)
@@ -255,7 +312,7 @@ bool KZelConnectionPoint::KEntryList::Relocate(int capacity)
             moved->Points()[moved->mEnd] = points[slot];
             moved->Types()[moved->mEnd++] = types[slot];
         }
-        ZelSdkFree(mBlock->mOrder);
+        Order::Destroy(mBlock->mOrder);
         ZelSdkFree(mBlock);
     }
     mBlock = moved;
@@ -288,11 +345,8 @@ bool KZelConnectionPoint::KEntryList::Append(KZelConnectionPoint* point, int8_t 
     mBlock->Points()[slot] = point;
     mBlock->Types()[slot] = type;
     ++mCount;
-    Order* order = mBlock->mOrder;
-    if (order) {
+    if (Order* order = mBlock->mOrder) {
         order->Mark(slot, 1);
-        if (!order->AddEntry(point, slot))
-            MakeOrder();
     } else if (mCount == kOrderedLength) {
         MakeOrder();
     }
@@ -350,26 +404,30 @@ void KZelConnectionPoint::KEntryList::Remove(int index)
         --mCount;
         return;
     }
+    const bool recorded = mBlock->RecordPeers(mCount);
     const int slot = SlotOf(index);
     const KZelConnectionPoint* point = points[slot];
     points[slot] = nullptr;
     ++mBlock->mHoles;
     --mCount;
     order->Mark(slot, -1);
-    Order::Peer* peer = order->Find(point);
-    if (--peer->mCount == 0) {
-        order->Erase(peer);
-    } else if (peer->mFirst == slot) {
-        // A peer listed more than once: its next entry becomes its first.
-        int next = slot + 1;
-        while (points[next] != point)
-            ++next;
-        peer->mFirst = next;
+    if (recorded) {
+        Order::Peer* peer = order->Find(point);
+        if (--peer->mCount == 0) {
+            order->Erase(peer);
+        } else if (peer->mFirst == slot) {
+            // A peer listed more than once: its next entry becomes its first.
+            int next = slot + 1;
+            while (points[next] != point)
+                ++next;
+            peer->mFirst = next;
+        }
     }
     while (!points[mBlock->mEnd - 1]) {
         --mBlock->mEnd;
         --mBlock->mHoles;
     }
+    order->mRecorded = std::min(order->mRecorded, mBlock->mEnd);
     if (mBlock->mHoles > mCount)
         Relocate(mBlock->mCapacity);
 }
@@ -391,7 +449,7 @@ bool KZelConnectionPoint::KEntryList::CopyFrom(const KEntryList& other)
 void KZelConnectionPoint::KEntryList::Clear()
 {
     if (!mSingle && mBlock) {
-        ZelSdkFree(mBlock->mOrder);
+        Order::Destroy(mBlock->mOrder);
         ZelSdkFree(mBlock);
     }
     mSingle = false;

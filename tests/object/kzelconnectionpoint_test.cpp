@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <new>
@@ -965,6 +966,62 @@ TEST(ConnectionPointOrder, BusyPointsKeepTheOrderOfConnectDisconnectAndReconnect
     }
 }
 
+
+void* RefusedMalloc(size_t) { return nullptr; }
+
+/// Every allocation of the library refused while it lives.
+struct RefusedMemory
+{
+    RefusedMemory() { SetMallocHandler(&RefusedMalloc); }
+    ~RefusedMemory() { SetMallocHandler(&std::malloc); }
+};
+
+// A long list built by appends alone, then searched and shortened while no memory is to be had
+// for the record of where its peers are, then again once memory is back: every search and
+// removal reads as the model says, repeated peers included.
+TEST(ConnectionPointOrder, LongListSearchedAndShortenedWithAndWithoutMemoryForItsRecord)
+{
+    const int kLeaves = 60;
+    std::vector<std::unique_ptr<Point>> leaves;
+    for (int i = 0; i < kLeaves; ++i)
+        leaves.push_back(std::make_unique<Point>());
+    Point hub;
+    ConnectionModel model;
+    const auto append = [&](int count, int stride) {
+        for (int i = 0; i < count; ++i) {
+            Point* leaf = leaves[(i * stride) % kLeaves].get();
+            ASSERT_TRUE(hub.ConnectSrc(leaf, Type(i % 5)));
+            model.Connect(leaf, -1, &hub, -1, i % 5);
+        }
+    };
+    const auto check = [&](const char* when) {
+        ASSERT_EQ(SourceEntries(hub), model.Sources(&hub)) << when;
+        for (const auto& leaf : leaves)
+            ASSERT_EQ(hub.FindSrc(leaf.get()), ConnectionModel::FirstIndex(model.Sources(&hub), leaf.get())) << when;
+    };
+    const auto disconnect = [&](int first, int step) {
+        for (int i = first; i < kLeaves; i += step) {
+            ASSERT_EQ(hub.DisconnectSrc(leaves[i].get()), model.Disconnect(leaves[i].get(), &hub)) << i;
+        }
+    };
+
+    ASSERT_NO_FATAL_FAILURE(append(100, 7)); // every leaf, some twice, in a mixed order
+    {
+        RefusedMemory refused;
+        // Searches and removals that would make the record have to do without it.
+        ASSERT_NO_FATAL_FAILURE(disconnect(0, 3));
+        ASSERT_NO_FATAL_FAILURE(check("without memory"));
+    }
+    ASSERT_NO_FATAL_FAILURE(check("memory back"));
+    // Appended after the record was made: found, and removed from the middle of the list.
+    ASSERT_NO_FATAL_FAILURE(append(40, 11));
+    ASSERT_NO_FATAL_FAILURE(check("appended after a search"));
+    ASSERT_NO_FATAL_FAILURE(disconnect(1, 4));
+    ASSERT_NO_FATAL_FAILURE(disconnect(2, 5));
+    ASSERT_NO_FATAL_FAILURE(check("removed after appending"));
+    while (hub.GetSrcCount() > 0)
+        ASSERT_TRUE(hub.DisconnectSrcAt(hub.GetSrcCount() / 2));
+}
 
 // A list of one entry holds it without a block; each change below crosses between that form,
 // a block and the empty list, and the entries, their order and types read the same throughout.

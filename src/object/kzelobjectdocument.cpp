@@ -97,6 +97,23 @@ void Adopt(KZelObject* object, KZelDocument* document)
         object->SetDocument(document);
 }
 
+/// Adopts the objects among the property's sources, read straight from its connections as
+/// the object criteria would find them: a view made here would be kept in step with every
+/// later connection and freed with the object, for a walk done once.
+void AdoptSourceObjects(const KZelProperty& property, KZelDocument* document)
+{
+    const KZelPropertyHandle& handle = property.GetPropertyHandle();
+    const int count = handle.GetSrcCount(nullptr);
+    for (int i = 0; i < count; ++i) {
+        const KZelProperty source(handle.GetSrc(nullptr, i));
+        if (!source.IsValid() || !source.IsRoot())
+            continue;
+        KZelObject* object = source.GetZelObject();
+        if (object && object->IsRuntime(KZelObject::ClassId))
+            Adopt(object, document);
+    }
+}
+
 } // namespace
 
 void KZelObject::SetDocument(KZelDocument* document)
@@ -117,9 +134,7 @@ void KZelObject::SetDocument(KZelDocument* document)
         ConnectDstObject(document, eZelConnectionNone);
 
     const KZelChainScope level;
-    const int sources = GetSrcObjectCount();
-    for (int i = 0; i < sources; ++i)
-        Adopt(GetSrcObject(i), document);
+    AdoptSourceObjects(mRootProperty, document);
     // Only a property with connections of its own can have sources: the page's connected
     // properties, in id order, are the walk of every property without visiting the hundred-odd
     // a node has. Each is read again when its turn comes.
@@ -145,10 +160,7 @@ void KZelObject::SetDocument(KZelDocument* document)
     }
     for (int n = 0; n < idCount; ++n) {
         const int id = ids[n];
-        const KZelProperty property(KZelPropertyHandle(page, id));
-        const int count = property.GetSrcObjectCount();
-        for (int i = 0; i < count; ++i)
-            Adopt(property.GetSrcObject(i), document);
+        AdoptSourceObjects(KZelProperty(KZelPropertyHandle(page, id)), document);
     }
 }
 

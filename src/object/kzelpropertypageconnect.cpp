@@ -16,6 +16,9 @@ KZelPropertyConnect* KZelPropertyPage::FindOwnConnect(int id) const
 // An entry that only inherited a connect item gets a new, empty one.
 KZelPropertyConnect* KZelPropertyPage::MakeOwnConnect(int id)
 {
+    // Every connection after a property's first finds its item here, without the chain walk.
+    if (KZelPropertyConnect* own = FindOwnConnect(id))
+        return own;
     KZelPropertyEntry* entry = ChangePropertyEntryState(id, eZelLocal);
     if (!entry)
         return nullptr;

@@ -2,7 +2,9 @@
 
 #include "object/kzelplug.h"
 
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace zelsdk_2012_0;
 
@@ -89,6 +91,35 @@ TEST_F(PageConnections, BothEndsAgreeOnEveryConnection)
     EXPECT_TRUE(mObject->DisconnectDst(mInput, mOther, mOutput));
     EXPECT_FALSE(mOther->IsConnectedSrc(mOutput, mObject, mInput));
     EXPECT_EQ(mObject->GetDstCount(mInput, nullptr), 0);
+}
+
+// A page's connected items are its properties holding a connection, in id order, each with
+// every connection made to it: properties never connected, or no longer, are left out.
+TEST_F(PageConnections, ConnectedItemsAreThePropertiesHoldingConnectionsInIdOrder)
+{
+    Page* page = Track(Page::Create(nullptr));
+    std::vector<int> connected;
+    for (int i = 0; i < 40; ++i) {
+        const int id = page->Add(0, ("P" + std::to_string(i)).c_str(), eZelTypeDouble);
+        if (i % 3 == 2)
+            continue;
+        ASSERT_TRUE(page->ConnectSrc(id, mOther, mOutput, eZelConnectionNone));
+        // A second source goes to the item the first made.
+        ASSERT_TRUE(page->ConnectDst(id, mObject, mInput, eZelConnectionNone));
+        if (i % 3 == 1) {
+            ASSERT_TRUE(page->DisconnectSrc(id, mOther, mOutput));
+            ASSERT_TRUE(page->DisconnectDst(id, mObject, mInput));
+        } else {
+            connected.push_back(id);
+        }
+    }
+    const KArrayTemplate<KZelPropertyConnect*> items = page->GetConnectedItems();
+    ASSERT_EQ(items.GetCount(), static_cast<int>(connected.size()));
+    for (size_t i = 0; i < connected.size(); ++i) {
+        EXPECT_EQ(items[static_cast<int>(i)]->GetPropertyId(), connected[i]);
+        EXPECT_EQ(page->GetSrcCount(connected[i], nullptr), 1);
+        EXPECT_EQ(page->GetDstCount(connected[i], nullptr), 1);
+    }
 }
 
 TEST_F(PageConnections, MissingPropertiesConnectNothing)

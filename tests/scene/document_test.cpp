@@ -233,6 +233,39 @@ TEST_F(DocumentTest, JoiningTakesEverySourceInPropertyOrder)
     document->Destroy();
 }
 
+// Among the sources of the root and of a property, joining takes the objects, in connection
+// order, and leaves the owners of single properties and objects already elsewhere.
+TEST_F(DocumentTest, JoiningTakesSourceObjectsButNotPropertyOwners)
+{
+    KZelDocument* document = KZelDocument::Create(mManager, "document");
+    KZelDocument* elsewhere = KZelDocument::Create(mManager, "elsewhere");
+    KZelObject* owner = KZelObject::Create(mManager, "owner");
+    KZelProperty input = KZelProperty::Create(owner, DTDouble, "input");
+    KZelObject* first = KZelObject::Create(mManager, "first");
+    KZelObject* second = KZelObject::Create(mManager, "second");
+    KZelObject* onRoot = KZelObject::Create(mManager, "onRoot");
+    KZelObject* rootPropertyOwner = KZelObject::Create(mManager, "rootPropertyOwner");
+    KZelObject* propertyOwner = KZelObject::Create(mManager, "propertyOwner");
+    KZelObject* taken = KZelObject::Create(elsewhere, "taken");
+    ASSERT_TRUE(input.ConnectSrcObject(first));
+    ASSERT_TRUE(input.ConnectSrcProperty(KZelProperty::Create(propertyOwner, DTDouble, "out")));
+    ASSERT_TRUE(input.ConnectSrcObject(taken));
+    ASSERT_TRUE(input.ConnectSrcObject(second));
+    ASSERT_TRUE(owner->ConnectSrcProperty(KZelProperty::Create(rootPropertyOwner, DTDouble, "out")));
+    ASSERT_TRUE(owner->ConnectSrcObject(onRoot));
+
+    owner->SetDocument(document);
+    const std::vector<KZelObject*> expected{owner, onRoot, first, second};
+    EXPECT_EQ(MembersAmong(document, {owner, onRoot, first, second, taken, propertyOwner, rootPropertyOwner}),
+              expected);
+    EXPECT_EQ(propertyOwner->GetDocument(), nullptr);
+    EXPECT_EQ(rootPropertyOwner->GetDocument(), nullptr);
+    EXPECT_EQ(taken->GetDocument(), elsewhere);
+    for (KZelObject* o : {owner, first, second, onRoot, rootPropertyOwner, propertyOwner, taken,
+                          static_cast<KZelObject*>(elsewhere), static_cast<KZelObject*>(document)})
+        o->Destroy();
+}
+
 TEST_F(DocumentTest, RootDocumentIsTheOutermostAndCirclesEnd)
 {
     KZelDocument* outer = KZelDocument::Create(mManager, "outer");

@@ -811,6 +811,9 @@ public:
     /// The first remaining candidate whose name matches the item's in the mode; -1 for none.
     int Find(const Hierarchy& hierarchy, int item, int nameMode)
     {
+        // No other mode names anything; a candidate keeps the three names only.
+        if (nameMode < 0 || nameMode > 2)
+            return -1;
         if (nameMode != mIndexMode) {
             BuildIndex(nameMode);
             FindNames(hierarchy, nameMode);

@@ -694,3 +694,19 @@ TEST_F(MotionMatch, PivotsLimitsAndTransformCrossBothWays)
     // The host brings old limit set-ups up to date once everything is set.
     EXPECT_EQ(back.GetOldLimitSupportCheckCount(), 1);
 }
+
+TEST_F(MotionMatch, AnUnknownNameModeFindsNothing)
+{
+    const std::vector<sdk::KZelNode*> made = BuildFile({{"Hips", -1, kRoot}, {"Spine", 0, kLimbNode}});
+    Model<KModelRoot>("Hips")->AddChild(Model<KLimbNode>("Spine"));
+    for (int mode : {-1, 3, 1000}) {
+        SCOPED_TRACE(mode);
+        KObjectSet matched("matched");
+        KMotionImportContext::NodeArray nodes;
+        KMotionImportContext context;
+        EXPECT_EQ(context.MatchNode(Targets(), nullptr, made[0], mode, true, false, true, true, &matched, nodes), 0);
+        EXPECT_EQ(nodes.GetCount(), 0);
+        EXPECT_EQ(Targets()->GetCount(KTransformNode::ClassId), 2);
+        EXPECT_EQ(KMotionImportContext::FindByName(Targets(), "Hips", mode, true), nullptr);
+    }
+}

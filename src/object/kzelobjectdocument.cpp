@@ -17,6 +17,16 @@ namespace zelsdk_2012_0 {
 
 namespace {
 
+/// The object at a connection's far end, when the end is its root and the object of the class:
+/// what the class criteria count.
+KZelObject* RootObjectOf(const KZelProperty& end, const kZelClassId& classId)
+{
+    if (!end.IsValid() || !end.IsRoot())
+        return nullptr;
+    KZelObject* object = end.GetZelObject();
+    return object && object->IsRuntime(classId) ? object : nullptr;
+}
+
 /// The first destination object of the class, as the class criteria would find it. Asked of
 /// every object joining a document and of every object written: read straight from the
 /// connections, it leaves no filtered view behind to keep in step and to free.
@@ -25,11 +35,7 @@ KZelObject* FirstDstObjectOf(const KZelProperty& root, const kZelClassId& classI
     const KZelPropertyHandle& handle = root.GetPropertyHandle();
     const int count = handle.GetDstCount(nullptr);
     for (int i = 0; i < count; ++i) {
-        const KZelProperty destination(handle.GetDst(nullptr, i));
-        if (!destination.IsValid() || !destination.IsRoot())
-            continue;
-        KZelObject* object = destination.GetZelObject();
-        if (object && object->IsRuntime(classId))
+        if (KZelObject* object = RootObjectOf(KZelProperty(handle.GetDst(nullptr, i)), classId))
             return object;
     }
     return nullptr;
@@ -105,11 +111,7 @@ void AdoptSourceObjects(const KZelProperty& property, KZelDocument* document)
     const KZelPropertyHandle& handle = property.GetPropertyHandle();
     const int count = handle.GetSrcCount(nullptr);
     for (int i = 0; i < count; ++i) {
-        const KZelProperty source(handle.GetSrc(nullptr, i));
-        if (!source.IsValid() || !source.IsRoot())
-            continue;
-        KZelObject* object = source.GetZelObject();
-        if (object && object->IsRuntime(KZelObject::ClassId))
+        if (KZelObject* object = RootObjectOf(KZelProperty(handle.GetSrc(nullptr, i)), KZelObject::ClassId))
             Adopt(object, document);
     }
 }

@@ -1,7 +1,7 @@
 // How the motion-file work grows with its size: a BVH import of 1,000, 4,000 and 16,000 joints,
 // a TRC import of as many markers, and matching as many file nodes to host models by name.
-// Each run times the three sizes side by side and prints the growth per 4x of size (the median
-// of five runs of each size): linear work grows about 4x, quadratic work 16x.
+// Each run times the three sizes in turns and prints the growth per 4x of size (the median of
+// seven runs of each size): linear work grows about 4x, quadratic work 16x.
 
 #include "io/kzelimporter.h"
 #include "io/kzeliosettings.h"
@@ -35,31 +35,37 @@ constexpr int kSizes[] = {1000, 4000, 16000};
 constexpr int kChainLength = 8;
 constexpr int kFrames = 4;
 
-double MedianSeconds(const std::function<void()>& work)
+constexpr int kRounds = 7;
+
+double Median(std::vector<double> runs)
 {
-    std::vector<double> runs;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
     std::sort(runs.begin(), runs.end());
     return runs[runs.size() / 2];
 }
 
-/// Times the work at each size and reports the times and the growth per 4x.
+/// Times the work at each size and reports the times and the growth per 4x. The sizes take
+/// turns, round after round, so that a change of the machine's load falls on every size alike
+/// and every run starts after the others have used the caches.
 void Sweep(benchmark::State& state, const std::function<std::function<void()>(int)>& prepare)
 {
     std::vector<std::function<void()>> works;
     for (int size : kSizes)
         works.push_back(prepare(size));
-    double seconds[3] = {};
+    std::vector<std::vector<double>> runs(works.size());
     for (auto _ : state) {
-        for (size_t i = 0; i < works.size(); ++i)
-            seconds[i] = MedianSeconds(works[i]);
+        for (int round = 0; round < kRounds; ++round) {
+            for (size_t i = 0; i < works.size(); ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                works[i]();
+                runs[i].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            }
+        }
     }
-    for (size_t i = 0; i < works.size(); ++i)
+    double seconds[3] = {};
+    for (size_t i = 0; i < works.size(); ++i) {
+        seconds[i] = Median(runs[i]);
         state.counters["ms_" + std::to_string(kSizes[i])] = seconds[i] * 1e3;
+    }
     state.counters["growth_4k_over_1k"] = seconds[1] / seconds[0];
     state.counters["growth_16k_over_4k"] = seconds[2] / seconds[1];
 }

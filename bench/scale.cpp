@@ -1,10 +1,10 @@
 // Scenes of 1,000, 10,000 and 100,000 nodes, each node with a small mesh, a material of its own
 // and an animated translation, taken through every phase of a session: create and connect,
 // write binary, write ASCII, read binary, read ASCII, rename all, destroy. Each phase's time is
-// printed; the 100,000-node run also prints each phase's growth over the 10,000-node run of the
-// same process (ten times the nodes: near 10 when the phase is linear). The binary read of the
-// 100,000 nodes also gives the peak of the memory it held against the size of the scene it
-// made.
+// printed, the median of three rounds in which the sizes take turns; the 100,000-node run also
+// prints each phase's growth over the 10,000-node run (ten times the nodes: near 10 when the
+// phase is linear). The binary read of each size also gives the peak of the memory it held
+// against the size of the scene it made.
 //
 // Another clears a scene that holds only its default objects, as a reader does before each
 // file; another checks a tree of 10,000 and 100,000 nodes for repeated names. The last reads
@@ -38,6 +38,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -232,12 +233,8 @@ enum Phase { eCreate, eWriteBinary, eWriteAscii, eReadBinary, eReadAscii, eRenam
 const char* const kPhaseNames[ePhaseCount] = {"create_connect", "write_binary", "write_ascii", "read_binary",
                                               "read_ascii",     "rename_all",   "destroy"};
 
-/// The phases' seconds of the last run of each size.
-std::map<int, std::vector<double>>& LastRuns()
-{
-    static std::map<int, std::vector<double>> runs;
-    return runs;
-}
+constexpr int kScaleSizes[] = {1000, 10000, 100000};
+constexpr int kScaleRounds = 3;
 
 /// Reads the file into a new scene of the session: its seconds, and the peak of the memory
 /// held during the read against the memory the scene holds after it.
@@ -256,59 +253,132 @@ double TimedRead(Session& session, const std::string& path, double& peakRatio)
     return seconds;
 }
 
-void BM_SceneScale(benchmark::State& state)
+/// One session through every phase at one size: the phases' seconds, or none when a write failed.
+std::vector<double> RunPhases(int nodes, const zelbench::ScratchFolder& folder, double& peakRatio,
+                              double& binaryMB, double& asciiMB)
 {
-    const int nodes = int(state.range(0));
-    zelbench::ScratchFolder folder;
     const std::string binary = folder.File("binary.zel");
     const std::string ascii = folder.File("ascii.zel");
     std::vector<double> seconds(ePhaseCount, 0.0);
-    double peakRatio = 0.0;
-    for (auto _ : state) {
-        Session session;
-        auto start = std::chrono::steady_clock::now();
-        KZelScene* scene = KZelScene::Create(session.mManager, "scene");
-        Populate(scene, nodes);
-        seconds[eCreate] = Seconds(start);
+    Session session;
+    auto start = std::chrono::steady_clock::now();
+    KZelScene* scene = KZelScene::Create(session.mManager, "scene");
+    Populate(scene, nodes);
+    seconds[eCreate] = Seconds(start);
 
-        start = std::chrono::steady_clock::now();
-        const bool written = session.Write(scene, binary, "ZEL binary (*.zel)");
-        seconds[eWriteBinary] = Seconds(start);
-        start = std::chrono::steady_clock::now();
-        const bool writtenAscii = session.Write(scene, ascii, "ZEL ascii (*.zel)");
-        seconds[eWriteAscii] = Seconds(start);
-        if (!written || !writtenAscii) {
-            state.SkipWithError("a write failed");
-            break;
+    start = std::chrono::steady_clock::now();
+    const bool written = session.Write(scene, binary, "ZEL binary (*.zel)");
+    seconds[eWriteBinary] = Seconds(start);
+    start = std::chrono::steady_clock::now();
+    const bool writtenAscii = session.Write(scene, ascii, "ZEL ascii (*.zel)");
+    seconds[eWriteAscii] = Seconds(start);
+    if (!written || !writtenAscii)
+        return {};
+    binaryMB = double(std::filesystem::file_size(binary)) / 1e6;
+    asciiMB = double(std::filesystem::file_size(ascii)) / 1e6;
+
+    seconds[eReadBinary] = TimedRead(session, binary, peakRatio);
+    double unused = 0.0;
+    seconds[eReadAscii] = TimedRead(session, ascii, unused);
+
+    start = std::chrono::steady_clock::now();
+    KZelSceneRenamer renamer(scene);
+    renamer.RenameFor(KZelSceneRenamer::eRenamingMode1);
+    renamer.RenameFor(KZelSceneRenamer::eRenamingMode7);
+    seconds[eRename] = Seconds(start);
+
+    start = std::chrono::steady_clock::now();
+    scene->Destroy();
+    seconds[eDestroy] = Seconds(start);
+    return seconds;
+}
+
+struct SizeFigures
+{
+    std::vector<double> mMedians; // per phase
+    double mPeakRatio = 0.0;      // of the binary read, in the median round of that phase
+    double mBinaryMB = 0.0;
+    double mAsciiMB = 0.0;
+};
+
+/// Every size through every phase, the sizes taking turns round after round so that a change
+/// of the machine's load falls on every size alike; each phase's median over the rounds.
+/// Empty when a write failed.
+const std::map<int, SizeFigures>& ScaleFigures()
+{
+    static std::map<int, SizeFigures> figures;
+    static bool measured = false;
+    if (measured)
+        return figures;
+    measured = true;
+    zelbench::ScratchFolder folder;
+    std::map<int, std::vector<std::vector<double>>> runs;
+    std::map<int, std::vector<double>> peaks;
+    for (int round = 0; round < kScaleRounds; ++round) {
+        for (int nodes : kScaleSizes) {
+            SizeFigures& size = figures[nodes];
+            double peak = 0.0;
+            std::vector<double> seconds = RunPhases(nodes, folder, peak, size.mBinaryMB, size.mAsciiMB);
+            if (seconds.empty()) {
+                figures.clear();
+                return figures;
+            }
+            runs[nodes].push_back(seconds);
+            peaks[nodes].push_back(peak);
         }
-
-        seconds[eReadBinary] = TimedRead(session, binary, peakRatio);
-        double unused = 0.0;
-        seconds[eReadAscii] = TimedRead(session, ascii, unused);
-
-        start = std::chrono::steady_clock::now();
-        KZelSceneRenamer renamer(scene);
-        renamer.RenameFor(KZelSceneRenamer::eRenamingMode1);
-        renamer.RenameFor(KZelSceneRenamer::eRenamingMode7);
-        seconds[eRename] = Seconds(start);
-
-        start = std::chrono::steady_clock::now();
-        scene->Destroy();
-        seconds[eDestroy] = Seconds(start);
     }
+    for (auto& [nodes, size] : figures) {
+        size.mMedians.assign(ePhaseCount, 0.0);
+        for (int p = 0; p < ePhaseCount; ++p) {
+            std::vector<double> phase;
+            for (const auto& run : runs[nodes])
+                phase.push_back(run[size_t(p)]);
+            std::sort(phase.begin(), phase.end());
+            size.mMedians[size_t(p)] = phase[phase.size() / 2];
+        }
+        std::vector<double> peak = peaks[nodes];
+        std::sort(peak.begin(), peak.end());
+        size.mPeakRatio = peak[peak.size() / 2];
+    }
+    return figures;
+}
+
+/// The first size measures every size; each prints its medians and, past the first, each
+/// phase's growth over the size ten times smaller.
+void BM_SceneScale(benchmark::State& state)
+{
+    const int nodes = int(state.range(0));
+    const std::map<int, SizeFigures>& figures = ScaleFigures();
+    const auto found = figures.find(nodes);
+    if (found == figures.end()) {
+        state.SkipWithError("a write failed");
+        return;
+    }
+    const SizeFigures& size = found->second;
+    double total = 0.0;
+    for (double seconds : size.mMedians)
+        total += seconds;
+    for (auto _ : state)
+        state.SetIterationTime(total);
     for (int p = 0; p < ePhaseCount; ++p)
-        state.counters[std::string(kPhaseNames[p]) + "_ms"] = seconds[p] * 1e3;
-    state.counters["binary_MB"] = double(std::filesystem::file_size(binary)) / 1e6;
-    state.counters["ascii_MB"] = double(std::filesystem::file_size(ascii)) / 1e6;
-    state.counters["read_peak_per_scene"] = peakRatio;
-    LastRuns()[nodes] = seconds;
-    const auto tenth = LastRuns().find(nodes / 10);
-    if (tenth == LastRuns().end())
+        state.counters[std::string(kPhaseNames[p]) + "_ms"] = size.mMedians[size_t(p)] * 1e3;
+    state.counters["binary_MB"] = size.mBinaryMB;
+    state.counters["ascii_MB"] = size.mAsciiMB;
+    state.counters["read_peak_per_scene"] = size.mPeakRatio;
+    const auto tenth = figures.find(nodes / 10);
+    if (tenth == figures.end())
         return;
     for (int p = 0; p < ePhaseCount; ++p)
-        state.counters[std::string("growth_") + kPhaseNames[p]] = seconds[p] / tenth->second[p];
+        state.counters[std::string("growth_") + kPhaseNames[p]] =
+            size.mMedians[size_t(p)] / tenth->second.mMedians[size_t(p)];
 }
-BENCHMARK(BM_SceneScale)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SceneScale)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 /// Clearing a scene that holds only what a new scene holds: its default objects are made again
 /// and its producer cameras restored, on every clear.

@@ -4,6 +4,11 @@
 #include "io/kzelrenamingstrategy.h"
 #include "io/kzelscenewalk.h"
 #include "object/kzelobject.h"
+#include "object/kzelconnectionpoint.h"
+#include "object/kzelproperty.h"
+#include "object/kzelpropertyentry.h"
+#include "object/kzelpropertyhandle.h"
+#include "object/kzelpropertypage.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
@@ -113,18 +118,40 @@ void KZelSceneRenamer::ResolveNameClashing(bool fromNative, bool unused, bool ca
             rename(members[i]);
         }
     };
-    // Renaming changes no connection, so each class's members are gathered once for all of
-    // its passes, the count asked once, instead of the scene being asked for the count and
-    // the member at each step.
-    std::vector<KZelObject*> members;
-    for (const kZelClassId* classId : SceneClassesA()) {
-        members.clear();
-        const int count = mScene->GetSrcObjectCount(*classId);
-        members.reserve(static_cast<size_t>(std::max(0, count)));
+    // Renaming changes no connection, so the members of every class are gathered once, in
+    // one walk of the scene's sources, in the order each class's own list gives them: a
+    // class's list is the scene's sources of that class, in the scene's order. In a large
+    // scene each walk waits on memory at every source, and there are ten classes.
+    const std::vector<const kZelClassId*>& classes = SceneClassesA();
+    std::vector<std::vector<KZelObject*>> membersOf(classes.size());
+    KZelPropertyPage* page = mScene->GetRootProperty().GetPropertyHandle().GetPage();
+    const KArrayTemplate<KZelPropertyConnect*> items = page ? page->GetConnectedItems() : KArrayTemplate<KZelPropertyConnect*>();
+    if (items.GetCount() > 0 && items[0]->GetPropertyId() == 0) {
+        KZelConnectionPoint& point = items[0]->GetConnectionPoint();
+        const int count = point.GetSrcCount();
+        constexpr int kSteps = KZelPropertyConnect::kPrefetchSteps;
+        constexpr int kDistance = 4;
         for (int i = 0; i < count; ++i) {
-            if (KZelObject* object = mScene->GetSrcObject(*classId, i))
-                members.push_back(object);
+            // Each link of the chain from an entry to its object's class is started a few
+            // entries ahead of the entry that reads it.
+            for (int step = 0; step < kSteps; ++step) {
+                const int ahead = i + (kSteps - step) * kDistance;
+                if (ahead < count)
+                    KZelPropertyConnect::Prefetch(point.GetSrc(ahead), step);
+            }
+            const KZelPropertyConnect* item = KZelPropertyConnect::FromPoint(point.GetSrc(i));
+            const KZelPropertyPage* sourcePage = item ? item->GetPage() : nullptr;
+            // Only the root of an object is an object source.
+            if (!sourcePage || item->GetPropertyId() != 0)
+                continue;
+            auto* object = static_cast<KZelObject*>(sourcePage->GetDataPtr());
+            for (size_t c = 0; object && c < classes.size(); ++c) {
+                if (object->IsRuntime(*classes[c]))
+                    membersOf[c].push_back(object);
+            }
         }
+    }
+    for (const std::vector<KZelObject*>& members : membersOf) {
         if (fromNative) {
             renameAll(members);
             continue;

@@ -336,7 +336,6 @@ private:
     KZelObjectList mObjects;
     KZelObjectList mKindObjects[eKindCount];
     KArrayTemplate<KZelObject*> mPendingObjects;
-    KArrayTemplate<KZelObject*> mPendingKindObjects[eKindCount];
     /// Kept by Clear: what the manager made while it was constructed, and the references.
     KArrayTemplate<KZelObject*> mProtectedObjects;
     KArrayTemplate<KZelReference*> mReferences;

@@ -20,35 +20,68 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
 namespace {
 
-/// Removes the pending objects from the list, every entry of each, in one sorted pass.
-void RemovePending(KZelObjectList& list, KArrayTemplate<KZelObject*>& pending)
+/// The addresses of the objects a scene's destruction unregistered: the pass that drops them
+/// from every list asks each entry once, so the lists need no sort before it.
+class KPendingSet
+{
+public:
+    explicit KPendingSet(const KArrayTemplate<KZelObject*>& pending)
+    {
+        size_t size = 16;
+        while (size < 2 * static_cast<size_t>(pending.GetCount()))
+            size *= 2;
+        mMask = size - 1;
+        mSlots.assign(size, 0);
+        for (int i = 0; i < pending.GetCount(); ++i) {
+            const uintptr_t key = reinterpret_cast<uintptr_t>(pending.GetAt(i));
+            size_t slot = Home(key);
+            while (mSlots[slot] != 0 && mSlots[slot] != key)
+                slot = (slot + 1) & mMask;
+            mSlots[slot] = key;
+        }
+    }
+
+    bool Contains(const KZelObject* object) const
+    {
+        const uintptr_t key = reinterpret_cast<uintptr_t>(object);
+        for (size_t slot = Home(key); mSlots[slot] != 0; slot = (slot + 1) & mMask) {
+            if (mSlots[slot] == key)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    size_t Home(uintptr_t key) const { return static_cast<size_t>(((key >> 4) * 0x9E3779B97F4A7C15ull) >> 32) & mMask; }
+
+    std::vector<uintptr_t> mSlots;
+    size_t mMask = 0;
+};
+
+/// Removes the pending objects from the list, every entry of each; what stays ends in address
+/// order, as nested destructions expect of it.
+void RemovePending(KZelObjectList& list, const KPendingSet& pending)
 {
     const auto byAddress = [](KZelObject* a, KZelObject* b) {
         return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
     };
     KZelObject** entries = list.GetArray();
-    KZelObject** marked = pending.GetArray();
-    // Nested scene destructions run a pass at every level, and between passes nothing is
-    // appended: the list is then already in order and needs no second sort.
-    if (!std::is_sorted(entries, entries + list.GetCount(), byAddress))
-        std::sort(entries, entries + list.GetCount(), byAddress);
-    std::sort(marked, marked + pending.GetCount(), byAddress);
     int kept = 0;
-    int next = 0;
     for (int i = 0; i < list.GetCount(); ++i) {
-        while (next < pending.GetCount() && byAddress(marked[next], entries[i]))
-            ++next;
-        if (next < pending.GetCount() && marked[next] == entries[i])
-            continue;
-        entries[kept++] = entries[i];
+        if (!pending.Contains(entries[i]))
+            entries[kept++] = entries[i];
     }
+    // Nested scene destructions run a pass at every level, and between passes nothing is
+    // appended: what stays is then already in order and needs no second sort.
+    if (!std::is_sorted(entries, entries + kept, byAddress))
+        std::sort(entries, entries + kept, byAddress);
     list.Rearranged(kept);
-    pending.Clear();
 }
 
 } // namespace
@@ -230,13 +263,9 @@ void KZelSdkManager::Unregister(KZelObject* object, bool everyEntry)
         RemoveFromLists(object, everyEntry);
         return;
     }
-    // The scene's pass removes every entry of the object at once.
+    // The scene's pass removes every entry of the object at once, from every list it is in.
     object->SetRegistrationCount(0);
     mPendingObjects.Add(object);
-    for (int kind = 0; kind < eKindCount; ++kind) {
-        if (IsOfKind(object, kind))
-            mPendingKindObjects[kind].Add(object);
-    }
 }
 
 void KZelSdkManager::RemoveFromLists(KZelObject* object, bool everyEntry)
@@ -270,17 +299,19 @@ void KZelSdkManager::IncreaseDestroyingSceneFlag()
     if (mDestroyingSceneCount++ > 0)
         return;
     mPendingObjects.Reserve(mObjects.GetCount());
-    for (int kind = 0; kind < eKindCount; ++kind)
-        mPendingKindObjects[kind].Reserve(mKindObjects[kind].GetCount());
 }
 
 void KZelSdkManager::DecreaseDestroyingSceneFlag()
 {
     if (mDestroyingSceneCount <= 0)
         return;
-    RemovePending(mObjects, mPendingObjects);
-    for (int kind = 0; kind < eKindCount; ++kind)
-        RemovePending(mKindObjects[kind], mPendingKindObjects[kind]);
+    {
+        const KPendingSet pending(mPendingObjects);
+        RemovePending(mObjects, pending);
+        for (int kind = 0; kind < eKindCount; ++kind)
+            RemovePending(mKindObjects[kind], pending);
+    }
+    mPendingObjects.Clear();
     --mDestroyingSceneCount;
 }
 

@@ -327,6 +327,7 @@ protected:
     /// Destroys the source objects the manager lets go, drops every connection, the user
     /// data, the root page, the class root with the last instance, and the private record.
     void Destruct(bool recursive, bool dependents) override;
+    KZelObject* AsObject() final { return this; }
     virtual int IncUpdateId(eZelUpdateIdType type = eZelUpdateIdObject);
     /// Another object of exactly this class.
     bool Copyable(const KZelObject& other) const;

@@ -32,7 +32,7 @@ void KZelPlug::Destroy(bool recursive, bool dependents)
     // Sources this destruction queues are destroyed when the outermost one returns.
     const KZelChainScope level;
     KZelSdkManager* manager = GetZelSdkManager();
-    if (KZelObject* object = dynamic_cast<KZelObject*>(this); object && manager)
+    if (KZelObject* object = AsObject(); object && manager)
         manager->UnregisterDestroyed(object);
     Destruct(recursive, dependents);
     // The block starts at the most derived object.

@@ -6,6 +6,7 @@
 
 namespace zelsdk_2012_0 {
 
+class KZelObject;
 class KZelSdkManager;
 
 /// The base of every SDK object, and an event emitter: its class, its runtime class (the
@@ -52,6 +53,9 @@ protected:
 
     virtual void Construct(const KZelPlug*) {}
     virtual void Destruct(bool, bool) {}
+    /// The object this plug is, if any: Destroy asks it of every plug, and a cast through a
+    /// deep class hierarchy costs far more.
+    virtual KZelObject* AsObject() { return nullptr; }
     /// Marks the plug as on its way out and drops queued work that names it; false when it
     /// already was.
     bool BeginDestroy();

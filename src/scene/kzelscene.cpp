@@ -264,9 +264,10 @@ private:
     // An explicit stack: ownership chains may be longer than the call stack allows.
     void Visit(KZelObject* first)
     {
-        std::vector<KZelObject*> stack{first};
-        std::vector<KZelObject*> sources;
-        std::vector<KZelObject*> propertyOwners;
+        std::vector<KZelObject*>& stack = mStack;
+        std::vector<KZelObject*>& sources = mSources;
+        std::vector<KZelObject*>& propertyOwners = mPropertyOwners;
+        stack.assign(1, first);
         while (!stack.empty()) {
             KZelObject* object = stack.back();
             stack.pop_back();
@@ -313,6 +314,10 @@ private:
     /// The connected items of every object met, each object's in one run.
     std::vector<KZelPropertyConnect*> mItems;
     std::vector<KZelObject*> mOrder;
+    /// Visit's work lists, kept between its calls: it runs once for every member of the scene.
+    std::vector<KZelObject*> mStack;
+    std::vector<KZelObject*> mSources;
+    std::vector<KZelObject*> mPropertyOwners;
 };
 
 } // namespace

@@ -263,6 +263,57 @@ TEST_F(ObjectListsTest, ForcedSceneDestructionUnregistersWhenTheSceneIsGone)
     outsider->Destroy();
 }
 
+// Each typed list loses exactly what went with the scene (its members and what it made for
+// itself), whatever else it holds, and keeps the rest in address order: the nodes and the
+// scene of a second scene, and a document of no scene, stay.
+TEST_F(ObjectListsTest, ForcedSceneDestructionEmptiesEveryTypedListOfWhatWent)
+{
+    const auto listOf = [this](auto* kind) {
+        std::vector<KZelObject*> objects;
+        for (int i = 0; i < mManager->GetSrcObjectCount(kind); ++i)
+            objects.push_back(mManager->GetSrcObject(kind, i));
+        return objects;
+    };
+    const auto inAddressOrder = [](std::vector<KZelObject*> objects) {
+        std::sort(objects.begin(), objects.end(), [](KZelObject* a, KZelObject* b) {
+            return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+        });
+        return objects;
+    };
+    auto* const nodeKind = static_cast<KZelNode*>(nullptr);
+    auto* const sceneKind = static_cast<KZelScene*>(nullptr);
+    auto* const documentKind = static_cast<KZelDocument*>(nullptr);
+
+    KZelScene* kept = KZelScene::Create(mManager, "kept");
+    KZelDocument* outsider = KZelDocument::Create(mManager, "elsewhere");
+    for (int i = 0; i < 6; ++i)
+        kept->GetRootNode()->AddChild(KZelNode::Create(kept, "kept node"));
+    const std::vector<KZelObject*> nodesAfter = inAddressOrder(listOf(nodeKind));
+    const std::vector<KZelObject*> scenesAfter = inAddressOrder(listOf(sceneKind));
+    const std::vector<KZelObject*> documentsAfter = inAddressOrder(listOf(documentKind));
+
+    KZelScene* doomed = KZelScene::Create(mManager, "doomed");
+    for (int i = 0; i < 6; ++i) {
+        doomed->GetRootNode()->AddChild(KZelNode::Create(doomed, "doomed node"));
+        // Kept and doomed entries alternate in the lists.
+        kept->GetRootNode()->AddChild(KZelNode::Create(kept, "later kept node"));
+    }
+    std::vector<KZelObject*> nodesKept = nodesAfter;
+    for (int i = 0; i < 6; ++i)
+        nodesKept.push_back(kept->GetRootNode()->GetChild(6 + i));
+    ASSERT_GE(listOf(nodeKind).size(), nodesKept.size() + 7) << "the doomed scene's nodes are listed";
+
+    doomed->ForceKill();
+
+    EXPECT_EQ(listOf(nodeKind), inAddressOrder(nodesKept));
+    EXPECT_EQ(listOf(sceneKind), scenesAfter);
+    EXPECT_EQ(listOf(documentKind), documentsAfter);
+    EXPECT_TRUE(InScenes(*mManager, kept));
+    EXPECT_TRUE(InDocuments(*mManager, outsider));
+    outsider->Destroy();
+    kept->Destroy();
+}
+
 TEST_F(ObjectListsTest, NestedDestroyingScenesEachRemoveWhatIsPending)
 {
     KZelObject* a = Make("a");

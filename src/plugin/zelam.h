@@ -427,6 +427,9 @@ public:
     /// is not written or cannot be made.
     zelsdk_2012_0::KZelObject* ExportObject(KObject* hostObject);
     zelsdk_2012_0::KZelObject* ExportModel(KObject* hostObject);
+    /// False when the mesh's node would surely get no geometry: none paired with its host
+    /// geometry and none that could be made from it.
+    bool PolymeshMayHaveAttribute(KModelPolymesh* mesh) const;
     zelsdk_2012_0::KZelObject* ExportMaterial(KObject* hostObject);
     zelsdk_2012_0::KZelObject* ExportTexture(KObject* hostObject);
     zelsdk_2012_0::KZelObject* ExportPose(KObject* hostObject);

@@ -144,22 +144,33 @@ void KZelObject::SetDocument(KZelDocument* document)
     KZelPropertyPage* page = root.GetPage();
     if (!page)
         return;
-    const KArrayTemplate<KZelPropertyConnect*> connected = page->GetConnectedItems();
     // Most objects have a handful: those stay off the heap, as every joining asks again.
-    constexpr int kInlineIds = 16;
-    int inlineIds[kInlineIds];
-    std::vector<int> moreIds;
-    int* ids = inlineIds;
-    if (connected.GetCount() > kInlineIds) {
-        moreIds.resize(static_cast<size_t>(connected.GetCount()));
-        ids = moreIds.data();
-    }
-    int idCount = 0;
-    for (int i = 0; i < connected.GetCount(); ++i) {
-        const int id = connected[i]->GetPropertyId();
-        if (id != root.GetId() && page->IsDescendentOf(id, root.GetId()))
-            ids[idCount++] = id;
-    }
+    struct Ids
+    {
+        enum { kInline = 16 };
+        int mInline[kInline];
+        std::vector<int> mMore;
+        int mCount = 0;
+        const KZelPropertyPage* mPage;
+        int mRoot;
+    } found;
+    found.mPage = page;
+    found.mRoot = root.GetId();
+    page->VisitConnectedItems([](KZelPropertyConnect* item, void* context) {
+        auto& ids = *static_cast<Ids*>(context);
+        const int id = item->GetPropertyId();
+        if (id == ids.mRoot || !ids.mPage->IsDescendentOf(id, ids.mRoot))
+            return;
+        if (ids.mCount == Ids::kInline)
+            ids.mMore.assign(ids.mInline, ids.mInline + Ids::kInline);
+        if (ids.mCount >= Ids::kInline)
+            ids.mMore.push_back(id);
+        else
+            ids.mInline[ids.mCount] = id;
+        ++ids.mCount;
+    }, &found);
+    const int idCount = found.mCount;
+    const int* ids = idCount > Ids::kInline ? found.mMore.data() : found.mInline;
     for (int n = 0; n < idCount; ++n) {
         const int id = ids[n];
         AdoptSourceObjects(KZelProperty(KZelPropertyHandle(page, id)), document);

@@ -67,6 +67,9 @@ public:
     /// The connect items, of id 0 and its descendents in id order, that are this page's own
     /// and hold a connection: every other property of the page has none.
     KArrayTemplate<KZelPropertyConnect*> GetConnectedItems() const;
+    /// The same items in the same order, each handed to visit with the context: no array is
+    /// made for a walk done once.
+    void VisitConnectedItems(void (*visit)(KZelPropertyConnect* item, void* context), void* context) const;
     /// Properties never move.
     bool Reparent(int, int) { return false; }
 

@@ -94,8 +94,16 @@ bool KZelPropertyPage::IsConnectedDst(int id, KZelPropertyPage* dstPage, int dst
 
 KArrayTemplate<KZelPropertyConnect*> KZelPropertyPage::GetConnectedItems() const
 {
-    // The table holds this page's own entries in id order; an item found in one is this page's.
     KArrayTemplate<KZelPropertyConnect*> items;
+    VisitConnectedItems([](KZelPropertyConnect* item, void* context) {
+        static_cast<KArrayTemplate<KZelPropertyConnect*>*>(context)->Add(item);
+    }, &items);
+    return items;
+}
+
+void KZelPropertyPage::VisitConnectedItems(void (*visit)(KZelPropertyConnect* item, void* context), void* context) const
+{
+    // The table holds this page's own entries in id order; an item found in one is this page's.
     const KZelPropertyConnect* none = nullptr;
     for (const KZelPropertyEntryMap::RecordType* record = mEntryMap.Minimum(); record; record = record->Successor()) {
         const int id = record->GetKey();
@@ -105,9 +113,8 @@ KArrayTemplate<KZelPropertyConnect*> KZelPropertyPage::GetConnectedItems() const
             continue;
         KZelConnectionPoint& point = connect->GetConnectionPoint();
         if (point.GetSrcCount() + point.GetDstCount() > 0)
-            items.Add(connect);
+            visit(connect, context);
     }
-    return items;
 }
 
 int KZelPropertyPage::GetSrcCount(int id, KZelConnectionPointFilter* filter) const

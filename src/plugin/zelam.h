@@ -427,6 +427,9 @@ public:
     /// is not written or cannot be made.
     zelsdk_2012_0::KZelObject* ExportObject(KObject* hostObject);
     zelsdk_2012_0::KZelObject* ExportModel(KObject* hostObject);
+    /// False when the mesh's node would surely get no geometry: none paired with its host
+    /// geometry and none that could be made from it.
+    bool PolymeshMayHaveAttribute(KModelPolymesh* mesh) const;
     zelsdk_2012_0::KZelObject* ExportMaterial(KObject* hostObject);
     zelsdk_2012_0::KZelObject* ExportTexture(KObject* hostObject);
     zelsdk_2012_0::KZelObject* ExportPose(KObject* hostObject);
@@ -569,12 +572,38 @@ private:
     /// A property with no source object when the walks first met it gets curve nodes from
     /// them alone, so these are all of its own: finding one here spares the property a
     /// filtered list of its sources, made for the look-up and kept until the scene goes.
+    /// One block for all properties: a save animates most of its properties, and a record
+    /// apiece cost an allocation apiece.
     struct MadeCurveNodes
     {
-        bool mAll = false;
-        std::vector<std::pair<zelsdk_2012_0::KZelAnimLayer*, zelsdk_2012_0::KZelAnimCurveNode*>> mNodes;
+        enum State : signed char
+        {
+            eUnmet,
+            eAll,
+            eNotAll
+        };
+        struct Pair
+        {
+            State mState = eUnmet;
+            /// The latest record of the pair, -1 for none.
+            int mLast = -1;
+        };
+        struct Record
+        {
+            zelsdk_2012_0::KZelAnimLayer* mLayer;
+            zelsdk_2012_0::KZelAnimCurveNode* mNode;
+            /// The record of the same pair made before, -1 for none.
+            int mPrevious;
+        };
+        std::vector<Pair> mPairs;
+        std::vector<Record> mRecords;
+        void clear()
+        {
+            mPairs.clear();
+            mRecords.clear();
+        }
     };
-    std::unordered_map<int, MadeCurveNodes> mMadeCurveNodes;
+    MadeCurveNodes mMadeCurveNodes;
 };
 
 /// Shading modes: host 1, 2, 3, 4, 5 to SDK 1, 2, 3, 0, 4, any other to 5.

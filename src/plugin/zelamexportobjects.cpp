@@ -17,6 +17,7 @@
 #include "scene/kzelconstraintsinglechainik.h"
 #include "scene/kzelcontrolsetplug.h"
 #include "geometry/kzelcluster.h"
+#include "geometry/kzelgeometry.h"
 #include "geometry/kzelskin.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelpose.h"
@@ -38,6 +39,7 @@
 #include "plugin/zelamcharacters.h"
 #include "plugin/zelamdatatypes.h"
 #include "plugin/zelamexport.h"
+#include "plugin/zelamgeometry.h"
 #include "plugin/zelamtimes.h"
 
 #include <algorithm>
@@ -405,29 +407,35 @@ sdk::KZelObject* ZelAM::ExportModel(KObject* hostObject)
     if (!hostObject || !hostObject->Is(KModel::ClassId))
         return nullptr;
     auto* model = static_cast<KModel*>(hostObject);
+    using Convert = void (ZelAM::*)(KObject*&, sdk::KZelNode*, int);
+    Convert convert = nullptr;
+    if (model->Is(KModelNull::ClassId))
+        convert = &ZelAM::ConvertNull;
+    else if (model->Is(KModelMarker::ClassId))
+        convert = &ZelAM::ConvertMarker;
+    else if (model->Is(KCamera::ClassId))
+        convert = &ZelAM::ConvertCamera;
+    else if (model->Is(KCameraSwitcher::ClassId))
+        convert = &ZelAM::ConvertCameraSwitcher;
+    else if (model->Is(KLight::ClassId))
+        convert = &ZelAM::ConvertLight;
+    else if (model->Is(KModelOptical::ClassId))
+        convert = &ZelAM::ConvertOpticalReference;
+    else if (model->IQuery(kInterfaceLimb, 0) || model->IQuery(kInterfaceLimbNode, 0) ||
+             model->IQuery(kInterfaceSkeletonRoot, 0))
+        convert = &ZelAM::ConvertSkeleton;
+    else if (model->Is(KModelPath::ClassId))
+        ;
+    else if (model->Is(KModelPolymesh::ClassId) && PolymeshMayHaveAttribute(static_cast<KModelPolymesh*>(model)))
+        convert = &ZelAM::ConvertPolymesh;
+    // A node left without an attribute is not kept: one that surely gets none is not made.
+    if (!convert)
+        return nullptr;
     sdk::KZelNode* node = sdk::KZelNode::Create(mScene, model->GetObjectLabelName().Buffer());
     if (!node)
         return nullptr;
     KObject* host = model;
-    if (model->Is(KModelNull::ClassId))
-        ConvertNull(host, node, 1);
-    else if (model->Is(KModelMarker::ClassId))
-        ConvertMarker(host, node, 1);
-    else if (model->Is(KCamera::ClassId))
-        ConvertCamera(host, node, 1);
-    else if (model->Is(KCameraSwitcher::ClassId))
-        ConvertCameraSwitcher(host, node, 1);
-    else if (model->Is(KLight::ClassId))
-        ConvertLight(host, node, 1);
-    else if (model->Is(KModelOptical::ClassId))
-        ConvertOpticalReference(host, node, 1);
-    else if (model->IQuery(kInterfaceLimb, 0) || model->IQuery(kInterfaceLimbNode, 0) ||
-             model->IQuery(kInterfaceSkeletonRoot, 0))
-        ConvertSkeleton(host, node, 1);
-    else if (model->Is(KModelPath::ClassId))
-        ;
-    else if (model->Is(KModelPolymesh::ClassId))
-        ConvertPolymesh(host, node, 1);
+    (this->*convert)(host, node, 1);
 
     if (!node->GetNodeAttribute()) {
         node->Destroy();
@@ -436,6 +444,12 @@ sdk::KZelObject* ZelAM::ExportModel(KObject* hostObject)
     node->SetShadingMode(static_cast<sdk::KZelNode::EShadingMode>(ZelAM_ToZelShadingMode(model->GetDisplayMode())));
     node->SetRotationOrder(sdk::KZelNode::eSourcePivot, static_cast<sdk::ERotationOrder>(model->GetRotationOrder()));
     return node;
+}
+
+bool ZelAM::PolymeshMayHaveAttribute(KModelPolymesh* mesh) const
+{
+    const sdk::KZelNodeAttribute* geometry = FindAttributeOfHostObject(mesh->GetGeometry());
+    return (geometry && geometry->Is(sdk::KZelGeometry::ClassId)) || ZelAM_CanCreateSdkGeometry(mesh);
 }
 
 sdk::KZelObject* ZelAM::ExportMaterial(KObject* hostObject)

@@ -28,6 +28,7 @@
 #include "plugin/zelamexport.h"
 #include "plugin/zelamtimes.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
@@ -351,29 +352,35 @@ sdk::KZelAnimCurveNode* ZelAM::CurveNodeOnLayer(sdk::KZelProperty& property, sdk
     const int first = property.IsValid() && layer ? mPropertyPairs.FindPropertyIndex(property) : -1;
     if (first < 0)
         return property.GetCurveNode(layer, true);
-    MadeCurveNodes* made = nullptr;
+    MadeCurveNodes::Pair* made = nullptr;
     try {
-        const auto [entry, met] = mMadeCurveNodes.try_emplace(first);
-        made = &entry->second;
-        if (met)
-            made->mAll = property.GetSrcObjectCount() == 0;
-        if (made->mAll)
-            made->mNodes.reserve(made->mNodes.size() + 1);
+        std::vector<MadeCurveNodes::Pair>& pairs = mMadeCurveNodes.mPairs;
+        if (static_cast<size_t>(first) >= pairs.size())
+            pairs.resize(std::max(static_cast<size_t>(mPropertyPairs.GetCount()), static_cast<size_t>(first) + 1));
+        made = &pairs[static_cast<size_t>(first)];
+        if (made->mState == MadeCurveNodes::eUnmet)
+            made->mState = property.GetSrcObjectCount() == 0 ? MadeCurveNodes::eAll : MadeCurveNodes::eNotAll;
+        std::vector<MadeCurveNodes::Record>& records = mMadeCurveNodes.mRecords;
+        if (made->mState == MadeCurveNodes::eAll && records.size() == records.capacity())
+            records.reserve(std::max<size_t>(64, 2 * records.size()));
     } catch (const std::bad_alloc&) {
         // A node the record had no room for would be missing from it: the property answers
         // for itself from now on.
         if (made)
-            made->mAll = false;
+            made->mState = MadeCurveNodes::eNotAll;
         return property.GetCurveNode(layer, true);
     }
-    if (!made->mAll)
+    if (made->mState != MadeCurveNodes::eAll)
         return property.GetCurveNode(layer, true);
-    for (const auto& [madeOn, node] : made->mNodes) {
-        if (madeOn == layer)
-            return node;
+    const std::vector<MadeCurveNodes::Record>& records = mMadeCurveNodes.mRecords;
+    for (int r = made->mLast; r >= 0; r = records[static_cast<size_t>(r)].mPrevious) {
+        if (records[static_cast<size_t>(r)].mLayer == layer)
+            return records[static_cast<size_t>(r)].mNode;
     }
     sdk::KZelAnimCurveNode* node = layer->CreateCurveNode(property);
-    if (node)
-        made->mNodes.emplace_back(layer, node);
+    if (node) {
+        mMadeCurveNodes.mRecords.push_back(MadeCurveNodes::Record{layer, node, made->mLast});
+        made->mLast = static_cast<int>(mMadeCurveNodes.mRecords.size()) - 1;
+    }
     return node;
 }

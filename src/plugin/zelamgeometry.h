@@ -16,6 +16,9 @@ class KZelScene;
 /// curve, NURBS surface or line by the host geometry's attribute type. Null without a scene,
 /// a model or a geometry, and for any other type.
 zelsdk_2012_0::KZelGeometry* ZelAM_CreateSdkGeometry(zelsdk_2012_0::KZelScene* scene, KModelPolymesh* model);
+/// False when ZelAM_CreateSdkGeometry surely makes nothing for the model (no geometry, or one
+/// of no kind it makes); it reads the host only.
+bool ZelAM_CanCreateSdkGeometry(KModelPolymesh* model);
 
 /// Control points (w = 1), the layers up to the host's count with their elements, and the
 /// blend shapes of the host geometry, into the SDK geometry.

@@ -295,6 +295,22 @@ T* As(KGeometry* geometry)
 
 } // namespace
 
+bool ZelAM_CanCreateSdkGeometry(KModelPolymesh* model)
+{
+    KGeometry* source = model ? model->GetGeometry() : nullptr;
+    if (!source)
+        return false;
+    switch (source->GetAttributeType()) {
+    case sdk::KZelNodeAttribute::eAttributeMesh: return As<KMesh>(source) != nullptr;
+    case sdk::KZelNodeAttribute::eAttributeNurb: return As<KNurb>(source) != nullptr;
+    case sdk::KZelNodeAttribute::eAttributePatch: return As<KPatch>(source) != nullptr;
+    case sdk::KZelNodeAttribute::eAttributeNurbsCurve: return As<KNurbsCurve>(source) != nullptr;
+    case sdk::KZelNodeAttribute::eAttributeNurbsSurface: return As<KNurbsSurface>(source) != nullptr;
+    case sdk::KZelNodeAttribute::eAttributeLine: return As<KLine>(source) != nullptr;
+    default: return false;
+    }
+}
+
 sdk::KZelGeometry* ZelAM_CreateSdkGeometry(sdk::KZelScene* scene, KModelPolymesh* model)
 {
     KGeometry* source = model ? model->GetGeometry() : nullptr;

@@ -425,6 +425,46 @@ TEST_F(PluginGeometry, ExportOfUnknownKindsAndMissingGeometryGivesNone)
     EXPECT_EQ(ZelAM_CreateSdkGeometry(nullptr, &model), nullptr);
 }
 
+/// A host geometry that reports the mesh kind without being a host mesh.
+class MeshLikeGeometry : public KGeometry
+{
+public:
+    using KGeometry::KGeometry;
+    int GetAttributeType() const override { return 4; }
+};
+
+// The export makes no node for a mesh whose geometry it cannot make: the look-ahead must
+// agree with the export itself, or a mesh with a real geometry would lose its node.
+TEST_F(PluginGeometry, TheLookAheadAgreesWithTheExportOnEveryKind)
+{
+    auto nurb = std::make_unique<KNurb>("NurbShape");
+    nurb->InitControlPoints(4, 0, 5, 0);
+    auto curve = std::make_unique<KNurbsCurve>("CurveShape");
+    curve->InitControlPoints(3, 0);
+    auto line = std::make_unique<KLine>("LineShape");
+    line->InitControlPoints(2);
+    auto patch = std::make_unique<KPatch>("PatchShape");
+    patch->InitControlPoints(4, 2, 4, 2);
+    auto quad = HostQuad();
+    ShapeLikeGeometry shape("ShapeShape");
+    MeshLikeGeometry meshLike("MeshLikeShape");
+    KGeometry plain("PlainShape");
+    const struct
+    {
+        KGeometry* mGeometry;
+        bool mMade;
+    } cases[] = {{nullptr, false},    {&shape, false},      {&meshLike, false},    {&plain, false},
+                 {nurb.get(), true},  {curve.get(), true},  {line.get(), true},    {patch.get(), true},
+                 {quad.get(), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mGeometry ? c.mGeometry->GetObjectFullName().Buffer() : "none");
+        KModelPolymesh model("Model");
+        model.SetGeometry(c.mGeometry);
+        EXPECT_EQ(ZelAM_CanCreateSdkGeometry(&model), c.mMade);
+        EXPECT_EQ(ZelAM_CreateSdkGeometry(Scene(), &model) != nullptr, c.mMade);
+    }
+}
+
 TEST_F(PluginGeometry, ExportCopiesPointsWithWOneAndEveryLayerUpToTheHostsCount)
 {
     auto host = HostQuad();

@@ -1,7 +1,7 @@
 #ifndef ZEL_BENCH_BENCHSUPPORT_H
 #define ZEL_BENCH_BENCHSUPPORT_H
 
-// What several benchmarks share: a folder for their files, a grid of a million triangles, and
+// What several benchmarks share: the heap kept between sizes, a folder for their files, a grid of a million triangles, and
 // the largest scene, a grid of a million quads.
 
 #include "geometry/kzellayer.h"
@@ -11,11 +11,28 @@
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
+#include <malloc.h>
+
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 namespace zelbench {
+
+/// From now on the process keeps the memory it frees instead of handing the top of its heap
+/// back to the system. Taking turns, the largest size would otherwise fault in afresh, every
+/// round, the pages that the smaller ones handed back, while each smaller size finds its pages
+/// still mapped; on a virtual machine a fresh page can cost more than the work done in it.
+inline void KeepFreedMemory()
+{
+    static const bool kept = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, INT_MAX);
+        return true;
+    }();
+    (void)kept;
+}
 
 /// A folder of this run's files, removed when the run ends.
 class ScratchFolder

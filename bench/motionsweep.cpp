@@ -15,13 +15,12 @@
 #include "scene/kzelnull.h"
 #include "scene/kzelscene.h"
 
-#include <benchmark/benchmark.h>
+#include "benchsupport.h"
 
-#include <malloc.h>
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -46,26 +45,12 @@ double Median(std::vector<double> runs)
     return runs[runs.size() / 2];
 }
 
-/// From now on the process keeps the memory it frees instead of handing the top of its heap
-/// back to the system. Taking turns, the largest size would otherwise fault in afresh, every
-/// round, the pages that the smaller ones handed back, while each smaller size finds its pages
-/// still mapped; on a virtual machine a fresh page can cost more than the work done in it.
-void KeepFreedMemory()
-{
-    static const bool kept = [] {
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, INT_MAX);
-        return true;
-    }();
-    (void)kept;
-}
-
 /// Times the work at each size and reports the times and the growth per 4x. The sizes take
 /// turns, round after round, so that a change of the machine's load falls on every size alike
 /// and every run starts after the others have used the caches.
 void Sweep(benchmark::State& state, const std::function<std::function<void()>(int)>& prepare)
 {
-    KeepFreedMemory();
+    zelbench::KeepFreedMemory();
     std::vector<std::function<void()>> works;
     for (int size : kSizes)
         works.push_back(prepare(size));

@@ -10,7 +10,8 @@
 // file; another checks a tree of 10,000 and 100,000 nodes for repeated names. The last reads
 // a grid of 1,000,000 triangles written by the current writer in binary and ASCII and by the
 // version-6 writer in binary; each read is given against a plain read of the file's bytes
-// plus the field engine's own walk of every record of the same file.
+// plus the field engine's own walk of every record of the same file. The process keeps the
+// memory it frees (zelbench::KeepFreedMemory) for every figure here.
 
 #include "animation/kzelanimcurve.h"
 #include "animation/kzelanimlayer.h"
@@ -241,7 +242,6 @@ constexpr int kScaleRounds = 3;
 double TimedRead(Session& session, const std::string& path, double& peakRatio)
 {
     KZelScene* scene = KZelScene::Create(session.mManager, "read");
-    malloc_trim(0);
     const int64_t before = gLive.load();
     gPeak = before;
     const auto start = std::chrono::steady_clock::now();
@@ -311,6 +311,7 @@ const std::map<int, SizeFigures>& ScaleFigures()
     if (measured)
         return figures;
     measured = true;
+    zelbench::KeepFreedMemory();
     zelbench::ScratchFolder folder;
     std::map<int, std::vector<std::vector<double>>> runs;
     std::map<int, std::vector<double>> peaks;
@@ -508,6 +509,9 @@ double Baseline(const std::string& path, double& sum)
 
 void MeasureGrid(benchmark::State& state, const char* description)
 {
+    // Each read finds mapped the pages that the grid's making and the reads before it freed,
+    // as the baseline finds its own buffers: the ratio compares work, not fresh pages.
+    zelbench::KeepFreedMemory();
     static Session session;
     static zelbench::ScratchFolder folder;
     const std::string path = folder.File((std::to_string(session.Writer(description)) + ".zel").c_str());

@@ -25,6 +25,7 @@
 #include "plugin/zelamtimes.h"
 
 #include <cstring>
+#include <string>
 
 namespace sdk = zelsdk_2012_0;
 
@@ -154,10 +155,13 @@ bool ZelAM_TakeFileName(const char* storedName, KString& fileName)
 
 void ZelAM_ExportCaption(const char* text, const char* name, bool details)
 {
-    KString caption(text);
+    // One caption for every object and property exported: put together in a buffer kept for
+    // the next one rather than in a string made and freed each time.
+    thread_local std::string caption;
+    caption.assign(text ? text : "");
     if (details && name)
         caption += name;
-    KGetGlobalProgress(true)->Step(caption.Buffer());
+    KGetGlobalProgress(true)->Step(caption.c_str());
 }
 
 bool ZelAM::ExportInitialize(const char* path, sdk::KZelExporter* exporter, KZelOptions* options, bool selection,

@@ -251,14 +251,17 @@ private:
     }
 
     /// Keeps the object's connected items for the rest of the sweep: nothing connects or
-    /// disconnects while it collects.
+    /// disconnects while it collects. Read straight into the sweep's list, without a copy
+    /// made and freed for each object of the scene.
     void KeepItems(KZelObject* object, Mark& mark)
     {
-        const KArrayTemplate<KZelPropertyConnect*> items = ItemsOf(object);
         mark.mFirstItem = static_cast<uint32_t>(mItems.size());
-        mark.mItemCount = static_cast<uint32_t>(items.GetCount());
-        for (int i = 0; i < items.GetCount(); ++i)
-            mItems.push_back(items[i]);
+        if (KZelPropertyPage* page = object->GetRootProperty().GetPropertyHandle().GetPage()) {
+            page->VisitConnectedItems([](KZelPropertyConnect* item, void* context) {
+                static_cast<std::vector<KZelPropertyConnect*>*>(context)->push_back(item);
+            }, &mItems);
+        }
+        mark.mItemCount = static_cast<uint32_t>(mItems.size() - mark.mFirstItem);
     }
 
     // An explicit stack: ownership chains may be longer than the call stack allows.

@@ -654,6 +654,31 @@ TEST_F(ExportTest, RelationsComeAfterTheirSources)
     EXPECT_EQ(order.mOrdered.size(), 3u);
 }
 
+// Each object's progress caption names that object alone, whatever names came before it
+// (a longer one, then shorter ones).
+TEST_F(ExportTest, ProgressCaptionsNameEachObjectExactly)
+{
+    MakeTakes({"A"});
+    const std::vector<std::string> names = {"AVeryLongModelName", "Mid", "B"};
+    for (const std::string& name : names)
+        Add(KModelNull::Create(name.c_str()));
+    KZelOptions options;
+    SaveOptions(options, {"A"});
+    KDialogScript::Clear();
+    Build(options, [](sdk::KZelScene*) {});
+    for (const char* text : {"Export Object properties: ", "Export relations: "}) {
+        for (const std::string& name : names) {
+            const std::string caption = text + name;
+            int steps = 0;
+            for (int i = 0; i < KDialogScript::GetCallCount(); ++i) {
+                const KDialogCall* call = KDialogScript::GetCall(i);
+                steps += call->mKind == KDialogKind::eProgress && call->mTitle == "Step" && call->mText == caption.c_str();
+            }
+            EXPECT_EQ(steps, 1) << caption;
+        }
+    }
+}
+
 // What the host classes become.
 TEST_F(ExportTest, HostClassesGiveTheirSdkClasses)
 {

@@ -79,7 +79,7 @@ bool KNumberRenamingStrategy::Rename(KName& name)
         return false;
     }
     ++match->mCount;
-    name.SetCurrentName((match->mName + match->mCount).Buffer());
+    name.SetCurrentName((KString(match->Name(), match->mLength) + match->mCount).Buffer());
     return true;
 }
 
@@ -203,7 +203,7 @@ bool KZelRenamingStrategy::RenameTextToZEL(KString& current, KString& nameSpace,
     SNameEntry* exact = mNameSet ? mNameSet->FindExact(current.Buffer()) : nullptr;
     if (mNameSet && !mCaseSensibility && mClashType != eSolveDuplicateClashes && !exact) {
         if (SNameEntry* variant = mNameSet->FindNoCase(current.Buffer())) {
-            KZelRenamingStrategyUtilities::EncodeCaseInsensitive(current, variant->mName);
+            KZelRenamingStrategyUtilities::EncodeCaseInsensitive(current, KString(variant->Name(), variant->mLength));
             renamed = true;
             // A marked name that is taken already counts as a repetition of it.
             if (mClashType == eSolveAllClashes)

@@ -406,21 +406,24 @@ void KZelRenamingStrategy::WalkUnparentedNameSpaces(KZelNode* start)
         }
     };
 
+    // Renames change no child, so each node's children are counted once: a count is a walk
+    // of the node's sources.
     struct SFrame
     {
         KZelNode* mNode;
         int mNextChild;
+        int mChildCount;
         std::vector<std::string> mParts;
     };
     std::vector<SFrame> frames;
     for (KZelNode* node = start; node;) {
         visit(node);
-        frames.push_back({node, 0, partsOf(node)});
+        frames.push_back({node, 0, node->GetChildCount(), partsOf(node)});
         hold(frames.back().mParts, 1);
         node = nullptr;
         while (!frames.empty() && !node) {
             SFrame& frame = frames.back();
-            if (frame.mNextChild < frame.mNode->GetChildCount()) {
+            if (frame.mNextChild < frame.mChildCount) {
                 node = frame.mNode->GetChild(frame.mNextChild++);
             } else {
                 hold(frame.mParts, -1);

@@ -79,7 +79,7 @@ bool KNumberRenamingStrategy::Rename(KName& name)
         return false;
     }
     ++match->mCount;
-    name.SetCurrentName((match->mName + match->mCount).Buffer());
+    name.SetCurrentName((KString(match->Name(), match->mLength) + match->mCount).Buffer());
     return true;
 }
 
@@ -203,7 +203,7 @@ bool KZelRenamingStrategy::RenameTextToZEL(KString& current, KString& nameSpace,
     SNameEntry* exact = mNameSet ? mNameSet->FindExact(current.Buffer()) : nullptr;
     if (mNameSet && !mCaseSensibility && mClashType != eSolveDuplicateClashes && !exact) {
         if (SNameEntry* variant = mNameSet->FindNoCase(current.Buffer())) {
-            KZelRenamingStrategyUtilities::EncodeCaseInsensitive(current, variant->mName);
+            KZelRenamingStrategyUtilities::EncodeCaseInsensitive(current, KString(variant->Name(), variant->mLength));
             renamed = true;
             // A marked name that is taken already counts as a repetition of it.
             if (mClashType == eSolveAllClashes)
@@ -406,21 +406,24 @@ void KZelRenamingStrategy::WalkUnparentedNameSpaces(KZelNode* start)
         }
     };
 
+    // Renames change no child, so each node's children are counted once: a count is a walk
+    // of the node's sources.
     struct SFrame
     {
         KZelNode* mNode;
         int mNextChild;
+        int mChildCount;
         std::vector<std::string> mParts;
     };
     std::vector<SFrame> frames;
     for (KZelNode* node = start; node;) {
         visit(node);
-        frames.push_back({node, 0, partsOf(node)});
+        frames.push_back({node, 0, node->GetChildCount(), partsOf(node)});
         hold(frames.back().mParts, 1);
         node = nullptr;
         while (!frames.empty() && !node) {
             SFrame& frame = frames.back();
-            if (frame.mNextChild < frame.mNode->GetChildCount()) {
+            if (frame.mNextChild < frame.mChildCount) {
                 node = frame.mNode->GetChild(frame.mNextChild++);
             } else {
                 hold(frame.mParts, -1);

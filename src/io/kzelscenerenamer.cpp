@@ -1,6 +1,7 @@
 #include "io/kzelscenerenamer.h"
 
 #include "core/kzelmemoryallocator.h"
+#include "io/kzelnameregistry.h"
 #include "io/kzelrenamingstrategy.h"
 #include "io/kzelscenewalk.h"
 #include "object/kzelobject.h"
@@ -105,6 +106,9 @@ void KZelSceneRenamer::ResolveNameClashing(bool fromNative, bool unused, bool ca
     // In a large scene the members lie far apart, and reaching a name takes three reads that
     // each wait on the one before: the object, its record, the text. Each is started a few
     // members ahead of the one that needs it, so that no rename waits for memory.
+    // The registry's places for a name are far apart too: they are started from the name as
+    // it is, which most renames keep.
+    KZelNameRegistry* registry = fromNative ? nullptr : mStrategy->mNameSet;
     auto renameAll = [&](const std::vector<KZelObject*>& members) {
         constexpr size_t kAhead = 8;
         const size_t count = members.size();
@@ -115,6 +119,8 @@ void KZelSceneRenamer::ResolveNameClashing(bool fromNative, bool unused, bool ca
                 members[i + 2 * kAhead]->PrefetchClassAndName();
             if (i + kAhead < count)
                 members[i + kAhead]->PrefetchNameText();
+            if (registry && i + kAhead / 2 < count)
+                registry->Prefetch(members[i + kAhead / 2]->GetName());
             rename(members[i]);
         }
     };
@@ -158,9 +164,14 @@ void KZelSceneRenamer::ResolveNameClashing(bool fromNative, bool unused, bool ca
         }
         // Letter-case variants first, then repetitions; each pass starts from an empty
         // registry, so names are unique within one class.
+        // Each pass registers every member's name: the index is sized for them at once.
         mStrategy->SetClashSoverType(KZelRenamingStrategy::eSolveCaseClashes);
+        if (mStrategy->mNameSet)
+            mStrategy->mNameSet->Expect(members.size());
         renameAll(members);
         mStrategy->SetClashSoverType(KZelRenamingStrategy::eSolveDuplicateClashes);
+        if (mStrategy->mNameSet)
+            mStrategy->mNameSet->Expect(members.size());
         renameAll(members);
     }
     if (renameUnparentedNameSpaces)

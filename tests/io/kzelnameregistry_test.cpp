@@ -53,8 +53,8 @@ TEST(NameRegistryTest, LookupsAnswerTheFirstRegistrationOfANameThroughGrowthAndC
             noCase[i] = registry.FindNoCase(Lower(names[i]).c_str());
             ASSERT_NE(exact[i], nullptr);
             ASSERT_NE(noCase[i], nullptr);
-            EXPECT_EQ(exact[i]->mName, KString(names[i].c_str()));
-            EXPECT_EQ(Lower(noCase[i]->mName.Buffer()), Lower(names[i]));
+            EXPECT_EQ(exact[i]->View(), names[i]);
+            EXPECT_EQ(Lower(noCase[i]->Name()), Lower(names[i]));
             for (size_t j = 0; j < i; ++j) {
                 if (names[j] == names[i])
                     EXPECT_EQ(exact[j], exact[i]) << "a repetition keeps the first entry";
@@ -75,7 +75,7 @@ TEST(NameRegistryTest, LookupsAnswerTheFirstRegistrationOfANameThroughGrowthAndC
         for (const char* name : {"Arm", "ARM", "Leg"})
             registry.Add(name);
         ASSERT_NE(registry.FindNoCase("arm"), nullptr);
-        EXPECT_STREQ(registry.FindNoCase("arm")->mName.Buffer(), "Arm");
+        EXPECT_STREQ(registry.FindNoCase("arm")->Name(), "Arm");
         EXPECT_EQ(registry.FindExact("Bone0"), nullptr);
         registry.Clear();
     }
@@ -90,4 +90,34 @@ TEST(NameRegistryTest, WithoutTheCaseIndexNoVariantIsFound)
     ASSERT_NE(registry.FindExact(""), nullptr) << "the empty name is a name";
     EXPECT_EQ(registry.FindNoCase("Arm"), nullptr);
     EXPECT_EQ(registry.FindExact(nullptr), nullptr);
+}
+
+TEST(NameRegistryTest, CaseBlindLookupsBetweenRegistrationsAnswerTheFirstVariant)
+{
+    // Names registered before, between and after case-blind lookups, across a clear: each
+    // lookup sees every name registered so far, and the first variant of it.
+    KZelNameRegistry registry(true);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        registry.Expect(3);
+        registry.Add("arm");
+        ASSERT_NE(registry.FindNoCase("ARM"), nullptr);
+        EXPECT_STREQ(registry.FindNoCase("ARM")->Name(), "arm");
+        EXPECT_EQ(registry.FindNoCase("leg"), nullptr);
+        registry.Add("ARM");
+        registry.Add("Leg");
+        ASSERT_NE(registry.FindNoCase("LEG"), nullptr);
+        EXPECT_STREQ(registry.FindNoCase("LEG")->Name(), "Leg");
+        EXPECT_STREQ(registry.FindNoCase("aRm")->Name(), "arm") << "a later variant does not take the name's place";
+        ASSERT_NE(registry.FindExact("ARM"), nullptr);
+        EXPECT_STREQ(registry.FindExact("ARM")->Name(), "ARM");
+        // Registrations after the lookups, many enough to move the entries.
+        for (int i = 0; i < 500; ++i)
+            registry.Add(("LEG" + std::to_string(i)).c_str());
+        ASSERT_NE(registry.FindNoCase("leg499"), nullptr);
+        EXPECT_STREQ(registry.FindNoCase("leg499")->Name(), "LEG499");
+        EXPECT_STREQ(registry.FindNoCase("ARM")->Name(), "arm");
+        registry.Clear();
+        EXPECT_EQ(registry.FindNoCase("arm"), nullptr);
+    }
 }

@@ -44,9 +44,49 @@ bool KZelObjectList::Record() const
     return true;
 }
 
+namespace {
+
+/// The slot of the object's first entry in a list whose record covers the slots before
+/// recorded, or -1; -2 when memory for the record runs out.
+template <typename Index>
+int FirstSlot(KZelObject* object, const std::vector<KZelObject*>& slots, int begin, Index& index, size_t& recorded)
+{
+    if (index.Size() > 0) {
+        if (const auto* found = index.Find(object))
+            return found->mFirst;
+    }
+    // Not among the recorded entries, so its first entry, if any, is past them: the slots are
+    // recorded in order only until it shows. Objects destroyed in the order they were made so
+    // keep a record of the few entries passed over, where recording the whole list would probe
+    // a table of every object at each removal.
+    size_t slot = std::max(recorded, static_cast<size_t>(begin));
+    try {
+        for (; slot < slots.size(); ++slot) {
+            KZelObject* entry = slots[slot];
+            if (entry == object) {
+                recorded = slot;
+                return static_cast<int>(slot);
+            }
+            if (entry) {
+                auto* entries = index.Emplace(entry, {static_cast<int>(slot), 0}).first;
+                ++entries->mCount;
+            }
+            recorded = slot + 1;
+        }
+    } catch (const std::bad_alloc&) {
+        index.Clear();
+        recorded = 0;
+        return -2;
+    }
+    return -1;
+}
+
+} // namespace
+
 bool KZelObjectList::RemoveIt(KZelObject* object)
 {
-    if (!Record()) {
+    const int slot = FirstSlot(object, mSlots, mBegin, mIndex, mRecorded);
+    if (slot == -2) {
         // Without memory for the record: a search, and the entries behind move up.
         Compact();
         const auto found = std::find(mSlots.begin(), mSlots.end(), object);
@@ -56,13 +96,14 @@ bool KZelObjectList::RemoveIt(KZelObject* object)
         --mLive;
         return true;
     }
-    const Entries* found = mIndex.Find(object);
-    if (!found)
+    if (slot < 0)
         return false;
-    const int slot = found->mFirst;
     mSlots[static_cast<size_t>(slot)] = nullptr;
     --mLive;
-    Forget(object, slot);
+    if (static_cast<size_t>(slot) < mRecorded)
+        Forget(object, slot);
+    else
+        mRecorded = static_cast<size_t>(slot) + 1;
     if (slot == mBegin) {
         // The holes behind the first entry are now in front of the list.
         for (++mBegin; mBegin < static_cast<int>(mSlots.size()) && !mSlots[static_cast<size_t>(mBegin)]; ++mBegin)

@@ -13,8 +13,9 @@ class KZelObject;
 /// the same object possibly more than once. Removing an object's first entry takes constant
 /// time wherever it is: the entry becomes a hole, and the next read by index closes every hole
 /// in one pass, so that destroying the objects of a large scene one by one stays linear.
-/// Adding only appends: where each object's entries are is recorded at the first removal
-/// after the additions, so that building a large scene never touches the record at random.
+/// Adding only appends, and a removal records where the entries are only as far as it has to
+/// look for its object: neither building a large scene nor destroying it in the order it was
+/// made touches a record of every object at random.
 class KZelObjectList
 {
 public:

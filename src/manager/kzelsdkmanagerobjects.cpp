@@ -275,8 +275,13 @@ void KZelSdkManager::RemoveFromLists(KZelObject* object, bool everyEntry)
         if (!mObjects.RemoveIt(object))
             break;
         object->SetRegistrationCount(object->GetRegistrationCount() - 1);
-        for (int kind = 0; kind < eKindCount; ++kind)
-            mKindObjects[kind].RemoveIt(object);
+        // Registering lists an object under the kinds it is of, which stay the same while it
+        // lives: the other lists are not searched, as a search for an object a list lacks
+        // records the whole list.
+        for (int kind = 0; kind < eKindCount; ++kind) {
+            if (IsOfKind(object, kind))
+                mKindObjects[kind].RemoveIt(object);
+        }
     }
 }
 

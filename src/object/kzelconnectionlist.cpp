@@ -6,8 +6,10 @@
 // is and how many entries the list holds; removing an entry then leaves a hole instead of
 // moving the entries behind it, and the holes go all at once when they outnumber the entries.
 // Finding, removing and appending take logarithmic time whatever the list's length. Appending
-// leaves the peers' record alone: the first search or removal records the entries appended
-// since, so that building a scene writes its lists in order, never at random. Most lists
+// leaves the peers' record alone, and a search records the entries only as far as it has to
+// look (the whole list when its peer is not among the first few): building a scene writes its
+// lists in order, and destroying it from the front keeps a record of a few entries, never
+// touching a table of the whole list at random. Most lists
 // of a scene hold one entry (a property bound to one curve node, an object in one scene); that
 // entry is kept in place of the block pointer, so such a list costs no allocation.
 
@@ -27,6 +29,8 @@ namespace {
 /// A list this long keeps an order record.
 constexpr int kOrderedLength = 32;
 constexpr int kFirstCapacity = 4;
+/// The first entries, counted from the first live slot rather than looked up in the tree.
+constexpr int kNearSlots = 16;
 
 // Raised whenever filters may compare otherwise than before; a view list's record holds only
 // for the generation it was made in.
@@ -41,27 +45,29 @@ struct KZelConnectionPoint::KEntryList::Block
     int32_t mCapacity;
     int32_t mEnd;   // slots in use, holes included
     int32_t mHoles; // only a list with an order record has holes
+    int32_t mBegin; // the slots before it are holes
     Order* mOrder;
 
     KZelConnectionPoint** Points() { return reinterpret_cast<KZelConnectionPoint**>(this + 1); }
     int8_t* Types() { return reinterpret_cast<int8_t*>(Points() + mCapacity); }
-    /// Brings the peers' record of a list of count entries with an order up to the end; false,
-    /// the list searched slot by slot, when memory runs out.
-    bool RecordPeers(int count);
+    /// The index of the entry in the slot, of a list with an order record.
+    int IndexOfSlot(int slot);
+    /// The slot of the point's first entry in a list with an order record, or -1.
+    int FirstSlot(const KZelConnectionPoint* point);
 
     static Block* Create(int capacity)
     {
         const size_t bytes = sizeof(Block) + static_cast<size_t>(capacity) * (sizeof(KZelConnectionPoint*) + 1);
         Block* block = static_cast<Block*>(ZelSdkMalloc(bytes));
         if (block)
-            *block = Block{capacity, 0, 0, nullptr};
+            *block = Block{capacity, 0, 0, 0, nullptr};
         return block;
     }
 };
 
 // The entries before each slot (a Fenwick tree over the block's slots), and each peer's first
 // slot and number of entries (open addressing, at most half full) for the slots before
-// mRecorded; the peers' table is made at the first search.
+// mRecorded: a search records the slots it has to pass, so the table holds only those.
 struct KZelConnectionPoint::KEntryList::Order
 {
     struct Peer
@@ -95,19 +101,32 @@ struct KZelConnectionPoint::KEntryList::Order
             ZelSdkFree(order->mPeers);
         ZelSdkFree(order);
     }
-    /// An empty peers' table of the size; false, keeping the old one, when memory runs out.
-    bool NewPeers(uint32_t peers)
+    /// A table twice as large (or a first small one) holding the same records; false, keeping
+    /// the old one, when memory runs out.
+    bool GrowPeers()
     {
+        const uint32_t peers = mPeers ? 2 * (mMask + 1) : 64;
         Peer* table = static_cast<Peer*>(ZelSdkMalloc(peers * sizeof(Peer)));
         if (!table)
             return false;
         std::memset(static_cast<void*>(table), 0, peers * sizeof(Peer));
-        ZelSdkFree(mPeers);
+        Peer* old = mPeers;
+        const uint32_t oldSize = old ? mMask + 1 : 0;
         mPeers = table;
         mMask = peers - 1;
-        mUsed = 0;
-        mRecorded = 0;
+        for (uint32_t i = 0; i < oldSize; ++i) {
+            if (old[i].mPoint)
+                *Find(old[i].mPoint) = old[i];
+        }
+        ZelSdkFree(old);
         return true;
+    }
+    /// The entry in the slot recorded, the table growing when it has to.
+    bool Record(const KZelConnectionPoint* point, int slot)
+    {
+        if (mPeers && AddEntry(point, slot))
+            return true;
+        return GrowPeers() && AddEntry(point, slot);
     }
     void DropPeers()
     {
@@ -195,37 +214,68 @@ struct KZelConnectionPoint::KEntryList::Order
 
 int KZelConnectionPoint::KEntryList::SlotOf(int index) const
 {
-    return mBlock->mHoles > 0 ? mBlock->mOrder->SlotOf(index) : index;
+    if (mBlock->mHoles == 0)
+        return index;
+    // The first entries are read most (a walk from the front, a list emptied from it): counted
+    // from the first live slot rather than looked up in the tree.
+    if (index < kNearSlots) {
+        KZelConnectionPoint* const* points = mBlock->Points();
+        const int limit = std::min(mBlock->mEnd, mBlock->mBegin + 2 * kNearSlots);
+        for (int slot = mBlock->mBegin, seen = 0; slot < limit; ++slot) {
+            if (points[slot] && seen++ == index)
+                return slot;
+        }
+    }
+    return mBlock->mOrder->SlotOf(index);
 }
 
-bool KZelConnectionPoint::KEntryList::Block::RecordPeers(int count)
+int KZelConnectionPoint::KEntryList::Block::IndexOfSlot(int slot)
+{
+    if (mHoles == 0)
+        return slot;
+    if (slot - mBegin <= 2 * kNearSlots) {
+        KZelConnectionPoint* const* points = Points();
+        int index = 0;
+        for (int before = mBegin; before < slot; ++before)
+            index += points[before] ? 1 : 0;
+        return index;
+    }
+    return mOrder->Before(slot);
+}
+
+int KZelConnectionPoint::KEntryList::Block::FirstSlot(const KZelConnectionPoint* point)
 {
     Order* order = mOrder;
+    if (order->mUsed > 0) {
+        const Order::Peer* peer = order->Find(point);
+        if (peer->mPoint)
+            return peer->mFirst;
+    }
+    // Not among the recorded entries, so its first entry, if any, is past them: the slots are
+    // recorded in order only until it shows. A list emptied from its front (a scene destroying
+    // its objects in the order they were made) so keeps a record of the few entries passed
+    // over, where recording the whole list would probe a table of all of them at each removal.
     KZelConnectionPoint* const* points = Points();
-    const int end = mEnd;
-    if (order->mPeers) {
-        for (; order->mRecorded < end; ++order->mRecorded) {
-            const int slot = order->mRecorded;
-            if (points[slot] && !order->AddEntry(points[slot], slot))
-                break;
+    int slot = std::max(order->mRecorded, mBegin);
+    for (; slot < mEnd; ++slot) {
+        KZelConnectionPoint* entry = points[slot];
+        if (entry == point) {
+            order->mRecorded = slot;
+            return slot;
         }
-        if (order->mRecorded == end)
-            return true;
+        if (entry && !order->Record(entry, slot))
+            break;
+        order->mRecorded = slot + 1;
     }
-    // A table for four times the entries: growing to the block's capacity keeps it half empty.
-    uint32_t peers = 64;
-    while (peers < 4u * static_cast<uint32_t>(count))
-        peers *= 2;
-    if (!order->NewPeers(peers)) {
-        // Searched slot by slot until memory allows a table.
-        order->DropPeers();
-        return false;
+    if (order->mRecorded == mEnd)
+        return -1;
+    // Without memory for the record: slot by slot.
+    order->DropPeers();
+    for (slot = mBegin; slot < mEnd; ++slot) {
+        if (points[slot] == point)
+            return slot;
     }
-    for (int slot = 0; slot < end; ++slot)
-        if (points[slot])
-            order->AddEntry(points[slot], slot);
-    order->mRecorded = end;
-    return true;
+    return -1;
 }
 
 KZelConnectionPoint* KZelConnectionPoint::KEntryList::Point(int index) const
@@ -244,8 +294,8 @@ int8_t KZelConnectionPoint::KEntryList::Type(int index) const
 
 bool KZelConnectionPoint::KEntryList::Holds(const KZelConnectionPoint* point) const
 {
-    if (!mSingle && mBlock && mBlock->mOrder && mBlock->RecordPeers(mCount))
-        return mBlock->mOrder->Find(point)->mPoint != nullptr;
+    if (!mSingle && mBlock && mBlock->mOrder)
+        return mBlock->FirstSlot(point) >= 0;
     return Find(point) >= 0;
 }
 
@@ -255,11 +305,9 @@ int KZelConnectionPoint::KEntryList::Find(const KZelConnectionPoint* point) cons
         return -1;
     if (mSingle)
         return mSinglePoint == point ? 0 : -1;
-    if (const Order* order = mBlock->mOrder; order && mBlock->RecordPeers(mCount)) {
-        const Order::Peer* peer = order->Find(point);
-        if (!peer->mPoint)
-            return -1;
-        return mBlock->mHoles > 0 ? order->Before(peer->mFirst) : peer->mFirst;
+    if (mBlock->mOrder) {
+        const int slot = mBlock->FirstSlot(point);
+        return slot < 0 ? -1 : mBlock->IndexOfSlot(slot);
     }
     KZelConnectionPoint* const* points = mBlock->Points();
     for (int slot = 0, index = 0; slot < mBlock->mEnd; ++slot) {
@@ -404,14 +452,15 @@ void KZelConnectionPoint::KEntryList::Remove(int index)
         --mCount;
         return;
     }
-    const bool recorded = mBlock->RecordPeers(mCount);
     const int slot = SlotOf(index);
     const KZelConnectionPoint* point = points[slot];
     points[slot] = nullptr;
     ++mBlock->mHoles;
     --mCount;
     order->Mark(slot, -1);
-    if (recorded) {
+    // An entry past the recorded slots leaves the record as it is: the list is recorded only
+    // as far as a search needed.
+    if (slot < order->mRecorded && order->mUsed > 0) {
         Order::Peer* peer = order->Find(point);
         if (--peer->mCount == 0) {
             order->Erase(peer);
@@ -423,13 +472,20 @@ void KZelConnectionPoint::KEntryList::Remove(int index)
             peer->mFirst = next;
         }
     }
+    if (slot == mBlock->mBegin) {
+        while (!points[mBlock->mBegin])
+            ++mBlock->mBegin;
+    }
     while (!points[mBlock->mEnd - 1]) {
         --mBlock->mEnd;
         --mBlock->mHoles;
     }
     order->mRecorded = std::min(order->mRecorded, mBlock->mEnd);
+    // The block shrinks with the list: a list emptied one entry at a time would otherwise move
+    // its remaining entries into a block as large as the first, and record its order, again
+    // and again.
     if (mBlock->mHoles > mCount)
-        Relocate(mBlock->mCapacity);
+        Relocate(std::max(kFirstCapacity, 2 * mCount));
 }
 
 bool KZelConnectionPoint::KEntryList::CopyFrom(const KEntryList& other)

@@ -126,6 +126,47 @@ TEST_F(DestroyRulesTest, DestroyingANodeFollowsTheRulesDownTheChain)
     EXPECT_EQ(child->GetParent(), nullptr);
 }
 
+// However many sources a node's root has, and with properties of other objects connected to
+// it among them, a node destroyed alone takes the sources the rules give it, a source that
+// takes another of them along included, and leaves the others.
+TEST_F(DestroyRulesTest, SourcesOfEveryCountGoByTheRules)
+{
+    for (int count : {1, 6, 15, 16, 17, 40}) {
+        SCOPED_TRACE(count);
+        KZelNode* node = KZelNode::Create(mManager, "node");
+        KZelNode* holder = KZelNode::Create(mManager, "holder");
+        std::vector<KZelObject*> going;
+        std::vector<KZelObject*> staying{holder};
+        for (int i = 0; i < count; ++i) {
+            if (i % 3 == 1)
+                ASSERT_TRUE(node->GetRootProperty().ConnectSrcProperty(holder->LclTranslation));
+            if (i % 2 == 0)
+                going.push_back(Make(KZelConstraintPosition::ClassId, "goes", node));
+            else
+                staying.push_back(Make(KZelSurfacePhong::ClassId, "stays", node));
+        }
+        // The mesh takes its skin, which the node lists as well, with it.
+        KZelObject* mesh = Make(KZelMesh::ClassId, "mesh", node);
+        KZelObject* skin = Make(KZelSkin::ClassId, "skin", mesh);
+        ASSERT_TRUE(node->ConnectSrcObject(skin));
+        going.push_back(mesh);
+        going.push_back(skin);
+        staying.push_back(Make(KZelSurfacePhong::ClassId, "last", node));
+
+        node->Destroy(false, false);
+        for (KZelObject* gone : going)
+            EXPECT_FALSE(Listed(*mManager, gone));
+        for (KZelObject* kept : staying) {
+            EXPECT_TRUE(Listed(*mManager, kept)) << kept->GetName();
+            EXPECT_EQ(kept->GetDstObjectCount(), 0) << kept->GetName();
+        }
+        EXPECT_EQ(holder->LclTranslation.GetDstPropertyCount(), 0);
+        holder->Destroy(false, false);
+        for (size_t i = 1; i < staying.size(); ++i)
+            staying[i]->Destroy(false, false);
+    }
+}
+
 TEST_F(DestroyRulesTest, ReferencesSurviveClearUntilTheyAreCleared)
 {
     KZelReference* first = KZelReference::Create(mManager, "first");

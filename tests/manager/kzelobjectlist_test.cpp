@@ -32,6 +32,9 @@ struct ListCase
     int mAdds;    // additions in a row between removals
     int mRemoves; // removals in a row between additions
     int mPeers;   // distinct objects: fewer than the entries repeats them
+    // Removals mostly of the first entries, as a scene destroys its objects in the order they
+    // were made, with every fifth one of any object, listed or not.
+    bool mFromFront = false;
 };
 
 class ObjectListOrder : public ::testing::TestWithParam<ListCase>
@@ -57,6 +60,8 @@ TEST_P(ObjectListOrder, MatchesAPlainVector)
         }
         for (int i = 0; i < c.mRemoves; ++i) {
             KZelObject* object = objects[static_cast<size_t>(pick(c.mPeers))];
+            if (c.mFromFront && i % 5 != 4 && !model.empty())
+                object = model[static_cast<size_t>(pick(std::min(3, static_cast<int>(model.size()))))];
             const auto first = std::find(model.begin(), model.end(), object);
             ASSERT_EQ(list.RemoveIt(object), first != model.end()) << "round " << round;
             if (first != model.end())
@@ -91,7 +96,9 @@ INSTANTIATE_TEST_SUITE_P(Runs, ObjectListOrder,
                          ::testing::Values(ListCase{"LongAdditionsThenFewRemovals", 50, 5, 64},
                                            ListCase{"AlternatingSingleSteps", 1, 1, 16},
                                            ListCase{"RemovalsOutnumberAdditions", 12, 20, 12},
-                                           ListCase{"EveryObjectManyTimes", 30, 10, 3}),
+                                           ListCase{"EveryObjectManyTimes", 30, 10, 3},
+                                           ListCase{"FromTheFront", 40, 30, 64, true},
+                                           ListCase{"FromTheFrontObjectsRepeated", 40, 30, 9, true}),
                          [](const ::testing::TestParamInfo<ListCase>& info) { return info.param.mName; });
 
 } // namespace

@@ -1023,6 +1023,81 @@ TEST(ConnectionPointOrder, LongListSearchedAndShortenedWithAndWithoutMemoryForIt
         ASSERT_TRUE(hub.DisconnectSrcAt(hub.GetSrcCount() / 2));
 }
 
+// A long list emptied from its front, as a scene destroys its objects in the order they were
+// made: between the removals, searches for peers far ahead or absent, peers that stay at the
+// front, and peers listed more than once. Every search, every removal and the list read as the
+// model says.
+struct FrontEmptyingCase
+{
+    const char* mName;
+    int mEntries;
+    int mPeers;    // distinct peers: fewer than the entries repeats them
+    int mKept;     // the first peers never leave
+    int mFarEvery; // a search for a peer further on, or for one not listed, every so many removals
+};
+
+class ListEmptiedFromItsFront : public ::testing::TestWithParam<FrontEmptyingCase>
+{
+};
+
+TEST_P(ListEmptiedFromItsFront, SearchesAndRemovalsReadAsTheModel)
+{
+    const FrontEmptyingCase& c = GetParam();
+    std::vector<std::unique_ptr<Point>> leaves;
+    for (int i = 0; i < c.mPeers + 1; ++i)
+        leaves.push_back(std::make_unique<Point>());
+    const Point* absent = leaves.back().get();
+    Point hub;
+    ConnectionModel model;
+    for (int i = 0; i < c.mEntries; ++i) {
+        Point* leaf = leaves[static_cast<size_t>(i % c.mPeers)].get();
+        ASSERT_TRUE(hub.ConnectSrc(leaf, Type(i % 5)));
+        model.Connect(leaf, -1, &hub, -1, i % 5);
+    }
+    std::mt19937 random(314);
+    int removals = 0;
+    while (static_cast<int>(model.Sources(&hub).size()) > c.mKept) {
+        const ConnectionModel::Entries& sources = model.Sources(&hub);
+        // The first entry whose peer may leave; now and then one a little further on.
+        size_t at = 0;
+        while (at < sources.size() && std::find_if(leaves.begin(), leaves.begin() + c.mKept, [&](const auto& kept) {
+                                          return kept.get() == sources[at].first;
+                                      }) != leaves.begin() + c.mKept)
+            ++at;
+        if (at == sources.size())
+            break;
+        if (random() % 4 == 0 && at + 2 < sources.size())
+            at += 2;
+        const Point* leaving = sources[at].first;
+        ASSERT_EQ(hub.FindSrc(leaving), ConnectionModel::FirstIndex(sources, leaving)) << removals;
+        ASSERT_TRUE(hub.DisconnectSrc(const_cast<Point*>(leaving))) << removals;
+        model.Disconnect(leaving, &hub);
+        ++removals;
+        if (c.mFarEvery > 0 && removals % c.mFarEvery == 0) {
+            const Point* far = leaves[random() % leaves.size()].get();
+            ASSERT_EQ(hub.FindSrc(far), ConnectionModel::FirstIndex(model.Sources(&hub), far)) << removals;
+            ASSERT_EQ(hub.IsConnectedSrc(absent), false);
+        }
+        if (removals % 37 == 0)
+            ASSERT_EQ(SourceEntries(hub), model.Sources(&hub)) << removals;
+    }
+    ASSERT_EQ(SourceEntries(hub), model.Sources(&hub));
+    for (const auto& leaf : leaves) {
+        ASSERT_EQ(hub.FindSrc(leaf.get()), ConnectionModel::FirstIndex(model.Sources(&hub), leaf.get()));
+        ASSERT_EQ(hub.IsConnectedSrc(leaf.get()), ConnectionModel::FirstIndex(model.Sources(&hub), leaf.get()) >= 0);
+    }
+    hub.DisconnectAllSrc();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ListEmptiedFromItsFront,
+    ::testing::Values(FrontEmptyingCase{"EachPeerOnce", 400, 400, 0, 0},
+                      FrontEmptyingCase{"PeersListedThreeTimes", 450, 150, 0, 0},
+                      FrontEmptyingCase{"FarSearchesBetweenRemovals", 400, 130, 0, 9},
+                      FrontEmptyingCase{"PeersThatStayAtTheFront", 400, 100, 5, 0},
+                      FrontEmptyingCase{"EverythingAtOnce", 500, 120, 3, 7}),
+    [](const ::testing::TestParamInfo<FrontEmptyingCase>& info) { return info.param.mName; });
+
 // A list of one entry holds it without a block; each change below crosses between that form,
 // a block and the empty list, and the entries, their order and types read the same throughout.
 struct ShortListCase

@@ -25,25 +25,6 @@ int KZelObjectList::Add(KZelObject* object)
     return mLive++;
 }
 
-bool KZelObjectList::Record() const
-{
-    if (mRecorded == mSlots.size())
-        return true;
-    try {
-        mIndex.Reserve(mIndex.Size() + (mSlots.size() - mRecorded));
-        for (; mRecorded < mSlots.size(); ++mRecorded) {
-            KZelObject* object = mSlots[mRecorded];
-            if (object)
-                ++mIndex.Emplace(object, Entries{static_cast<int>(mRecorded), 0}).first->mCount;
-        }
-    } catch (const std::bad_alloc&) {
-        mIndex.Clear();
-        mRecorded = 0;
-        return false;
-    }
-    return true;
-}
-
 namespace {
 
 /// The slot of the object's first entry in a list whose record covers the slots before

@@ -41,8 +41,6 @@ private:
 
     /// Closes every hole, keeping the order; the record is made again when next needed.
     void Compact() const;
-    /// Records the entries added since the record was made; false when memory runs out.
-    bool Record() const;
     void Forget(KZelObject* object, int slot);
 
     // Slots from mBegin on hold the entries in order, mHoles of them null. The record covers

@@ -7,6 +7,7 @@
 #include "object/kzelmessage.h"
 #include "object/kzelpropertybindings.h"
 #include "object/kzelpropertyentry.h"
+#include "object/kzelrootobject.h"
 #include "scene/kname.h"
 #include "shading/kzelimplementation.h"
 
@@ -246,13 +247,8 @@ public:
         }
         int count = 0;
         for (int i = 0; i < total; ++i) {
-            const KZelProperty end(root.GetSrc(nullptr, i));
-            if (!end.IsValid() || !end.IsRoot())
-                continue;
-            KZelObject* source = end.GetZelObject();
-            if (!source || !source->IsRuntime(KZelObject::ClassId))
-                continue;
-            if (count++ == index)
+            KZelObject* source = RootObjectOf(KZelProperty(root.GetSrc(nullptr, i)), KZelObject::ClassId);
+            if (source && count++ == index)
                 *found = source;
         }
         return count;

@@ -7,6 +7,7 @@
 #include "object/kzelobjectfilter.h"
 #include "object/kzelpropertyentry.h"
 #include "object/kzelpropertypage.h"
+#include "object/kzelrootobject.h"
 #include "scene/kzelscene.h"
 #include "shading/kzelimplementation.h"
 
@@ -15,10 +16,6 @@
 
 namespace zelsdk_2012_0 {
 
-namespace {
-
-/// The object at a connection's far end, when the end is its root and the object of the class:
-/// what the class criteria count.
 KZelObject* RootObjectOf(const KZelProperty& end, const kZelClassId& classId)
 {
     if (!end.IsValid() || !end.IsRoot())
@@ -26,6 +23,8 @@ KZelObject* RootObjectOf(const KZelProperty& end, const kZelClassId& classId)
     KZelObject* object = end.GetZelObject();
     return object && object->IsRuntime(classId) ? object : nullptr;
 }
+
+namespace {
 
 /// The first destination object of the class, as the class criteria would find it. Asked of
 /// every object joining a document and of every object written: read straight from the

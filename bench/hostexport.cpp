@@ -122,34 +122,62 @@ struct HostScene
     }
 };
 
+struct SaveRound
+{
+    double mSaved = 0.0;
+    double mBaseline = 0.0;
+    uint64_t mSavedBytes = 0;
+    uint64_t mBaselineBytes = 0;
+    bool mDone = false;
+};
+
+// One save through the plug-in, then the baseline's write of the same SDK scene.
+SaveRound SaveOnce(const std::string& path, const std::string& baselinePath)
+{
+    SaveRound round;
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    std::filesystem::remove(baselinePath, ignored);
+    BenchZelAM plugin;
+    const auto start = std::chrono::steady_clock::now();
+    const bool done = plugin.ExportToFile(path.c_str(), KEntity_GetMain(), nullptr, false, false, false);
+    round.mSaved = Seconds(start);
+
+    plugin.mBaseline = true;
+    plugin.mBaselinePath = baselinePath;
+    const bool written = plugin.ExportToFile(path.c_str(), KEntity_GetMain(), nullptr, false, false, false);
+    round.mBaseline = plugin.mBaselineSeconds;
+    round.mDone = done && written;
+    round.mSavedBytes = std::filesystem::file_size(path, ignored);
+    round.mBaselineBytes = std::filesystem::file_size(baselinePath, ignored);
+    KDialogScript::Clear();
+    return round;
+}
+
 void BM_SaveHostScene(benchmark::State& state)
 {
     static HostScene host;
     const std::string path = host.mFolder + "/scene.zel";
     const std::string baselinePath = host.mFolder + "/baseline.zel";
+    // Untimed: the first save of the process maps its heap afresh, while the baseline, always
+    // second, would find it mapped. Both are timed warm.
+    if (!SaveOnce(path, baselinePath).mDone) {
+        state.SkipWithError("the save failed");
+        return;
+    }
     double saved = 0.0;
     double baseline = 0.0;
     uint64_t savedBytes = 0, baselineBytes = 0;
     for (auto _ : state) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        std::filesystem::remove(baselinePath, ignored);
-        BenchZelAM plugin;
-        const auto start = std::chrono::steady_clock::now();
-        const bool done = plugin.ExportToFile(path.c_str(), KEntity_GetMain(), nullptr, false, false, false);
-        saved += Seconds(start);
-
-        plugin.mBaseline = true;
-        plugin.mBaselinePath = baselinePath;
-        const bool written = plugin.ExportToFile(path.c_str(), KEntity_GetMain(), nullptr, false, false, false);
-        baseline += plugin.mBaselineSeconds;
-        if (!done || !written) {
+        const SaveRound round = SaveOnce(path, baselinePath);
+        if (!round.mDone) {
             state.SkipWithError("the save failed");
             break;
         }
-        savedBytes += std::filesystem::file_size(path, ignored);
-        baselineBytes += std::filesystem::file_size(baselinePath, ignored);
-        KDialogScript::Clear();
+        saved += round.mSaved;
+        baseline += round.mBaseline;
+        savedBytes += round.mSavedBytes;
+        baselineBytes += round.mBaselineBytes;
     }
     const double runs = double(state.iterations());
     state.counters["save_ms"] = saved / runs * 1e3;

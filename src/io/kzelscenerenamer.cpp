@@ -133,29 +133,18 @@ void KZelSceneRenamer::ResolveNameClashing(bool fromNative, bool unused, bool ca
     KZelPropertyPage* page = mScene->GetRootProperty().GetPropertyHandle().GetPage();
     const KArrayTemplate<KZelPropertyConnect*> items = page ? page->GetConnectedItems() : KArrayTemplate<KZelPropertyConnect*>();
     if (items.GetCount() > 0 && items[0]->GetPropertyId() == 0) {
-        KZelConnectionPoint& point = items[0]->GetConnectionPoint();
-        const int count = point.GetSrcCount();
-        constexpr int kSteps = KZelPropertyConnect::kPrefetchSteps;
-        constexpr int kDistance = 4;
-        for (int i = 0; i < count; ++i) {
-            // Each link of the chain from an entry to its object's class is started a few
-            // entries ahead of the entry that reads it.
-            for (int step = 0; step < kSteps; ++step) {
-                const int ahead = i + (kSteps - step) * kDistance;
-                if (ahead < count)
-                    KZelPropertyConnect::Prefetch(point.GetSrc(ahead), step);
-            }
-            const KZelPropertyConnect* item = KZelPropertyConnect::FromPoint(point.GetSrc(i));
+        VisitSourcesAhead(items[0]->GetConnectionPoint(), [&](KZelConnectionPoint* source) {
+            const KZelPropertyConnect* item = KZelPropertyConnect::FromPoint(source);
             const KZelPropertyPage* sourcePage = item ? item->GetPage() : nullptr;
             // Only the root of an object is an object source.
             if (!sourcePage || item->GetPropertyId() != 0)
-                continue;
+                return;
             auto* object = static_cast<KZelObject*>(sourcePage->GetDataPtr());
             for (size_t c = 0; object && c < classes.size(); ++c) {
                 if (object->IsRuntime(*classes[c]))
                     membersOf[c].push_back(object);
             }
-        }
+        });
     }
     for (const std::vector<KZelObject*>& members : membersOf) {
         if (fromNative) {

@@ -277,6 +277,25 @@ private:
     KPoint mConnectionPoint;
 };
 
+/// Calls visit with each source of point in order, each link of the chain from a source to
+/// its object's class started a few sources ahead: a long list, such as a scene's members,
+/// would otherwise wait on memory at every source. visit must leave the list as it is.
+template <typename Visit>
+void VisitSourcesAhead(const KZelConnectionPoint& point, Visit&& visit)
+{
+    constexpr int kSteps = KZelPropertyConnect::kPrefetchSteps;
+    constexpr int kDistance = 4;
+    const int count = point.GetSrcCount();
+    for (int i = 0; i < count; ++i) {
+        for (int step = 0; step < kSteps; ++step) {
+            const int ahead = i + (kSteps - step) * kDistance;
+            if (ahead < count)
+                KZelPropertyConnect::Prefetch(point.GetSrc(ahead), step);
+        }
+        visit(point.GetSrc(i));
+    }
+}
+
 /// One property id on one page: its items (a null item is read from the instance-of
 /// chain), its parent id and its flags. Made and destroyed by its page's entry table, which
 /// keeps it in place while it lives; holds one reference on each item.

@@ -100,17 +100,16 @@ KZelProperty PropertyOf(const KZelPropertyConnect* item)
 void AddSourceOwners(KZelPropertyConnect* item, std::vector<KZelObject*>& owners,
                      std::vector<KZelObject*>& propertyOwners, bool objectsOnly = false)
 {
-    KZelConnectionPoint& point = item->GetConnectionPoint();
     propertyOwners.clear();
-    for (int i = 0; i < point.GetSrcCount(); ++i) {
-        const KZelFarEnd end = FarEndOf(point.GetSrc(i));
+    VisitSourcesAhead(item->GetConnectionPoint(), [&](KZelConnectionPoint* source) {
+        const KZelFarEnd end = FarEndOf(source);
         if (!end.mOwner)
-            continue;
+            return;
         if (end.mKind == KZelFarEnd::eObject)
             owners.push_back(end.mOwner);
         else if (end.mKind == KZelFarEnd::eProperty && !objectsOnly)
             propertyOwners.push_back(end.mOwner);
-    }
+    });
     owners.insert(owners.end(), propertyOwners.begin(), propertyOwners.end());
 }
 

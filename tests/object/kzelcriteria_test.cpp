@@ -167,6 +167,43 @@ TEST_F(CriteriaTest, AcceptanceByKindAndCombination)
     }
 }
 
+// A short list is read straight from the connections and a long one through the criteria's
+// view: at every length, on both sides, the class lookups answer as their criteria do.
+TEST_F(CriteriaTest, ClassLookupsAnswerAsTheirCriteriaAtEveryLength)
+{
+    const kZelClassId* classes[] = {&KZelObject::ClassId, &Watcher::ClassId, &SubWatcher::ClassId};
+    Watcher* hub = Make("hub");
+    for (int n = 0; n < 20; ++n) {
+        // Watchers, derived watchers and single properties, taking turns on each side.
+        const std::string name = "m" + std::to_string(n);
+        Watcher* member = n % 3 == 1 ? Make<SubWatcher>(name.c_str()) : Make(name.c_str());
+        if (n % 3 == 2) {
+            const KZelProperty property = Add(member, "P", DTDouble);
+            ASSERT_TRUE(hub->ConnectSrcProperty(property));
+            ASSERT_TRUE(hub->ConnectDstProperty(property));
+        } else {
+            ASSERT_TRUE(hub->ConnectSrcObject(member));
+            ASSERT_TRUE(hub->ConnectDstObject(member));
+        }
+        for (const kZelClassId* classId : classes) {
+            const KZelCriteria criteria = KZelCriteria::ObjectType(*classId);
+            const int sources = hub->GetSrcObjectCount(criteria);
+            const int destinations = hub->GetDstObjectCount(criteria);
+            ASSERT_EQ(hub->GetSrcObjectCount(*classId), sources) << n << " " << classId->GetName();
+            ASSERT_EQ(hub->GetDstObjectCount(*classId), destinations) << n << " " << classId->GetName();
+            for (int i = -1; i <= sources; ++i)
+                ASSERT_EQ(hub->GetSrcObject(*classId, i), hub->GetSrcObject(criteria, i)) << n << " " << i;
+            for (int i = -1; i <= destinations; ++i)
+                ASSERT_EQ(hub->GetDstObject(*classId, i), hub->GetDstObject(criteria, i)) << n << " " << i;
+        }
+        ASSERT_EQ(hub->GetSrcObjectCount(), hub->GetSrcObjectCount(*classes[0]));
+        ASSERT_EQ(hub->GetSrcObject(n / 2), hub->GetSrcObject(*classes[0], n / 2));
+    }
+    // Two of every three members are objects on each side; the third lends a property.
+    EXPECT_EQ(hub->GetSrcObjectCount(), 14);
+    EXPECT_EQ(hub->GetDstObjectCount(SubWatcher::ClassId), 7);
+}
+
 // The mask of a connection-type criteria accepts a stored type that shares a bit with it in
 // each group.
 TEST_F(CriteriaTest, ConnectionTypeFollowsItsMask)

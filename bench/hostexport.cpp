@@ -1,7 +1,7 @@
 // A host scene of 20,000 nodes (nulls, and meshes with their geometry) animated in two takes,
 // saved through the plug-in's export road; as the baseline in the same run, the SDK scene that
-// this export builds is written straight through a KZelExporter with the same writer. The
-// ratio is the whole save (build and write) over the baseline's write alone.
+// this export builds is written straight through a KZelExporter with the same writer. A round's
+// ratio is its whole save (build and write) over its baseline's write alone.
 
 #include "io/kzelexporter.h"
 #include "scene/kzelscene.h"
@@ -18,10 +18,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
@@ -168,25 +170,33 @@ void BM_SaveHostScene(benchmark::State& state)
     double saved = 0.0;
     double baseline = 0.0;
     uint64_t savedBytes = 0, baselineBytes = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
         const SaveRound round = SaveOnce(path, baselinePath);
         if (!round.mDone) {
             state.SkipWithError("the save failed");
-            break;
+            return;
         }
         saved += round.mSaved;
         baseline += round.mBaseline;
         savedBytes += round.mSavedBytes;
         baselineBytes += round.mBaselineBytes;
+        ratios.push_back(round.mSaved / round.mBaseline);
     }
     const double runs = double(state.iterations());
     state.counters["save_ms"] = saved / runs * 1e3;
     state.counters["sdk_write_ms"] = baseline / runs * 1e3;
     state.counters["save_MB"] = double(savedBytes) / runs / 1e6;
     state.counters["sdk_write_MB"] = double(baselineBytes) / runs / 1e6;
-    state.counters["ratio"] = saved / baseline;
+    // Each round's save and baseline run back to back; on a shared machine whose speed shifts
+    // within seconds, the median of the rounds' ratios is the figure, the whole run's beside it.
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios[ratios.size() / 2];
+    state.counters["ratio_min"] = ratios.front();
+    state.counters["ratio_max"] = ratios.back();
+    state.counters["ratio_of_sums"] = saved / baseline;
 }
 
 } // namespace
 
-BENCHMARK(BM_SaveHostScene)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveHostScene)->Unit(benchmark::kMillisecond)->Iterations(5);

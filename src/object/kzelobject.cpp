@@ -7,6 +7,7 @@
 #include "object/kzelmessage.h"
 #include "object/kzelpropertybindings.h"
 #include "object/kzelpropertyentry.h"
+#include "object/kzelrootobject.h"
 #include "scene/kname.h"
 #include "shading/kzelimplementation.h"
 
@@ -219,18 +220,64 @@ void KZelObject::ReleaseKeptClassDefault(const kZelClassId& classId)
     ReleaseClassInstance(classId);
 }
 
+namespace {
+
+/// Past this many connections a root's source objects are read through its filtered view,
+/// which a large list keeps anyway; below it, straight from the connections.
+constexpr int kSourcesReadDirectly = 16;
+
+/// The source objects of an object's root as the object criteria list them. Every dying object
+/// asks for them: a view made for that would be filled and then freed with the object.
+class RootSourceObjects
+{
+public:
+    explicit RootSourceObjects(const KZelObject& object) : mObject(object) {}
+
+    /// How many there are, and the one at the index (null past the end).
+    int Read(int index, KZelObject** found) const
+    {
+        *found = nullptr;
+        const KZelPropertyHandle& root = mObject.GetRootProperty().GetPropertyHandle();
+        const int total = root.GetSrcCount(nullptr);
+        if (total > kSourcesReadDirectly) {
+            const int count = mObject.GetSrcObjectCount();
+            if (index < count)
+                *found = mObject.GetSrcObject(index);
+            return count;
+        }
+        int count = 0;
+        for (int i = 0; i < total; ++i) {
+            KZelObject* source = RootObjectOf(KZelProperty(root.GetSrc(nullptr, i)), KZelObject::ClassId);
+            if (source && count++ == index)
+                *found = source;
+        }
+        return count;
+    }
+    int Count() const
+    {
+        KZelObject* unused;
+        return Read(-1, &unused);
+    }
+
+private:
+    const KZelObject& mObject;
+};
+
+} // namespace
+
 void KZelObject::DestroySourceObjects(bool recursive, bool dependents)
 {
     KZelSdkManager* manager = GetZelSdkManager();
     if (!manager)
         return;
+    const RootSourceObjects sources(*this);
     int i = 0;
     for (;;) {
         // The list is read again each turn: a destruction takes other sources with it.
-        const int before = GetSrcObjectCount();
+        KZelObject* source = nullptr;
+        const int before = sources.Read(i, &source);
         if (i >= before)
             break;
-        KZelObject* source = GetSrcObject(i);
         if (!source || source->IsBeingDestroyed() ||
             !manager->CanDestroyZelSrcObject(this, source, recursive, dependents)) {
             ++i;
@@ -244,7 +291,7 @@ void KZelObject::DestroySourceObjects(bool recursive, bool dependents)
         }
         source->Destroy(recursive, dependents);
         // A source that stayed listed is not met again.
-        if (GetSrcObjectCount() >= before)
+        if (sources.Count() >= before)
             ++i;
     }
 }

@@ -332,9 +332,6 @@ private:
     bool Change(End side, const KZelProperty& other, bool connect, kZelConnectionType type);
     /// The connections on that side, whatever their far ends.
     int Total(End side) const { return side == End::eSrc ? GetSrcCount() : GetDstCount(); }
-    /// The object of the class (any object when null) at the index-th connection of the side, when
-    /// the far end is its root; null otherwise.
-    KZelObject* DirectObjectAt(End side, const kZelClassId* classId, int index) const;
     int Count(End side, const KZelCriteria& criteria) const;
     KZelProperty Item(End side, const KZelCriteria& criteria, int index) const;
     KZelProperty FindIn(End side, const KZelCriteria& criteria, const char* name, int startIndex) const;

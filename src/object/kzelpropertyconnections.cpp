@@ -5,7 +5,6 @@
 #include "object/kzelobject.h"
 #include "object/kzelproperty.h"
 #include "object/kzelquery.h"
-#include "object/kzelrootobject.h"
 
 namespace zelsdk_2012_0 {
 
@@ -245,51 +244,18 @@ KZelCriteria Combine(const KZelCriteria* criteria, const kZelClassId* classId)
 
 } // namespace
 
-namespace {
-
-/// Up to this many connections, a side's objects of a class are read straight from the
-/// connections with the class criteria's own test; past it, through the filtered view, which a
-/// long list keeps anyway. Most objects have a handful, and a view made for one ask would be
-/// kept in step with every later connection and freed with the object.
-constexpr int kReadDirectly = 16;
-
-} // namespace
-
-KZelObject* KZelProperty::DirectObjectAt(End side, const kZelClassId* classId, int index) const
-{
-    const KZelPropertyHandle end = side == End::eSrc ? mPropertyHandle.GetSrc(nullptr, index)
-                                                     : mPropertyHandle.GetDst(nullptr, index);
-    return RootObjectOf(KZelProperty(end), classId ? *classId : KZelObject::ClassId);
-}
-
 // The combined criteria is made only where there is a connection to filter.
 int KZelProperty::CountObjects(End side, const KZelCriteria* criteria, const kZelClassId* classId) const
 {
-    const int total = Total(side);
-    if (total == 0)
-        return 0;
-    if (criteria || total > kReadDirectly)
-        return Count(side, Combine(criteria, classId));
-    int count = 0;
-    for (int i = 0; i < total; ++i)
-        count += DirectObjectAt(side, classId, i) != nullptr;
-    return count;
+    return Total(side) == 0 ? 0 : Count(side, Combine(criteria, classId));
 }
 
 KZelObject* KZelProperty::ObjectAt(End side, const KZelCriteria* criteria, const kZelClassId* classId,
                                    int index) const
 {
-    const int total = Total(side);
-    if (index < 0 || index >= total)
+    if (index < 0 || index >= Total(side))
         return nullptr;
-    if (criteria || total > kReadDirectly)
-        return Item(side, Combine(criteria, classId), index).GetZelObject();
-    for (int i = 0; i < total; ++i) {
-        KZelObject* object = DirectObjectAt(side, classId, i);
-        if (object && index-- == 0)
-            return object;
-    }
-    return nullptr;
+    return Item(side, Combine(criteria, classId), index).GetZelObject();
 }
 
 KZelObject* KZelProperty::FindObject(End side, const KZelCriteria* criteria, const kZelClassId* classId,

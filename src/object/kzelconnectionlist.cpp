@@ -263,17 +263,16 @@ int KZelConnectionPoint::KEntryList::Block::FirstSlot(const KZelConnectionPoint*
             order->mRecorded = slot;
             return slot;
         }
-        if (entry && !order->Record(entry, slot))
-            break;
+        if (entry && !order->Record(entry, slot)) {
+            // Without memory for the record: slot by slot.
+            order->DropPeers();
+            for (slot = mBegin; slot < mEnd; ++slot) {
+                if (points[slot] == point)
+                    return slot;
+            }
+            return -1;
+        }
         order->mRecorded = slot + 1;
-    }
-    if (order->mRecorded == mEnd)
-        return -1;
-    // Without memory for the record: slot by slot.
-    order->DropPeers();
-    for (slot = mBegin; slot < mEnd; ++slot) {
-        if (points[slot] == point)
-            return slot;
     }
     return -1;
 }

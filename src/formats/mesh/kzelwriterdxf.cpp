@@ -2,6 +2,7 @@
 
 #include "formats/mesh/kzeldxfcolors.h"
 #include "formats/mesh/kzelmeshdeformation.h"
+#include "formats/mesh/kzelmeshnames.h"
 #include "formats/mesh/kzelmeshtext.h"
 #include "geometry/conversion/kpolygoncutter.h"
 #include "geometry/conversion/kzelgeometryconverter.h"
@@ -9,7 +10,6 @@
 #include "geometry/kzelmesh.h"
 #include "geometry/kzelsurfacematerial.h"
 #include "io/kzeliosettings.h"
-#include "io/kzelscenerenamer.h"
 #include "io/kzelwriteundo.h"
 #include "manager/kzelsdkmanager.h"
 #include "manager/kzelusernotification.h"
@@ -328,7 +328,7 @@ bool KZelWriterDxf::Write(KZelDocument* document)
 
 bool KZelWriterDxf::PreprocessScene(KZelScene& scene)
 {
-    KZelSceneRenamer(&scene).RenameFor(KZelSceneRenamer::eRenamingMode3);
+    meshtext::RenameForText(scene);
     // The stand-ins copy the names the renaming gave.
     if (mOutput->mUndo)
         mOutput->mUndo->KeepGeometries(scene);

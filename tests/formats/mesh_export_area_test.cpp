@@ -2,24 +2,14 @@
 // bridge edge, concave outlines, a quad folded along its diagonal - written with the default
 // settings, read back, and measured: the triangles read back cover what the polygons covered.
 
-#include "../support/managerfixture.h"
+#include "objdxftestsupport.h"
+
 #include "../support/mesharea.h"
-#include "../support/scratchfolder.h"
 
-#include "core/kzelmemoryallocator.h"
 #include "formats/mesh/3ds/kzelwriter3ds.h"
-#include "geometry/kzelmesh.h"
-#include "io/kzelexporter.h"
-#include "io/kzelimporter.h"
 #include "io/kzeliopluginregistry.h"
-#include "io/kzeliosettings.h"
-#include "scene/kzelnode.h"
-#include "scene/kzelscene.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -107,57 +97,23 @@ std::vector<Shape> Shapes()
     return shapes;
 }
 
-class MeshExportAreaTest : public ManagerTest
+class MeshExportAreaTest : public ObjDxfTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(ManagerTest::SetUp());
-        mSettings = KZelIOSettings::Create(mManager, "IOSRoot");
+        ASSERT_NO_FATAL_FAILURE(ObjDxfTest::SetUp());
         mManager->GetIOPluginRegistry()->FillIOSettingsForWritersRegistered(*mSettings);
-        mScene = KZelScene::Create(mManager, "scene");
-        for (const Shape& shape : Shapes()) {
-            KZelMesh* mesh = KZelMesh::Create(mScene, "");
-            mesh->InitControlPoints(static_cast<int>(shape.mPoints.size()));
-            for (size_t i = 0; i < shape.mPoints.size(); ++i)
-                mesh->SetControlPointAt(shape.mPoints[i], static_cast<int>(i));
-            mesh->BeginPolygon();
-            for (int corner : shape.mCorners)
-                mesh->AddPolygon(corner);
-            mesh->EndPolygon();
-            KZelNode* node = KZelNode::Create(mScene, shape.mName.c_str());
-            node->SetNodeAttribute(mesh);
-            mScene->GetRootNode()->AddChild(node);
-        }
+        for (const Shape& shape : Shapes())
+            MeshNode(shape.mName.c_str(), shape.mPoints, {shape.mCorners});
     }
-
-    /// The scene written by the exporter for the file's extension, or by the 3DS writer.
-    bool Export(const std::string& path, bool threeDs)
+    /// The scene written by the exporter for the file's extension, or by the 3DS writer,
+    /// which the exporter does not choose.
+    bool ExportShapes(const std::string& extension)
     {
-        if (threeDs) {
-            KZelWriter3DS writer(*mManager, 0);
-            writer.SetIOSettings(mSettings);
-            std::string name = path;
-            const bool written = writer.FileCreate(&name[0]) && writer.Write(mScene);
-            return writer.FileClose() && written;
-        }
-        KZelExporter* exporter = KZelExporter::Create(mManager, "");
-        const bool written = exporter->Initialize(path.c_str(), -1, mSettings) && exporter->Export(mScene);
-        exporter->Destroy();
-        return written;
+        const std::string path = Path("shapes." + extension);
+        return extension == "3ds" ? WriteFile<KZelWriter3DS>(path, mScene).mOk : Export(mScene, path);
     }
-    KZelScene* Import(const std::string& path)
-    {
-        KZelScene* scene = KZelScene::Create(mManager, "imported");
-        KZelImporter* importer = KZelImporter::Create(mManager, "");
-        const bool read = importer->Initialize(path.c_str(), -1, mSettings) && importer->Import(scene);
-        importer->Destroy();
-        return read ? scene : nullptr;
-    }
-
-    ScratchFolder mFolder;
-    KZelIOSettings* mSettings = nullptr;
-    KZelScene* mScene = nullptr;
 };
 
 TEST_F(MeshExportAreaTest, EveryMeshWriterKeepsTheAreaOfItsPolygons)
@@ -166,9 +122,8 @@ TEST_F(MeshExportAreaTest, EveryMeshWriterKeepsTheAreaOfItsPolygons)
     ASSERT_GE(shapes[0].mCorners.size(), 60u);
     for (const char* extension : {"obj", "dxf", "dae", "3ds"}) {
         SCOPED_TRACE(extension);
-        const std::string path = mFolder / (std::string("shapes.") + extension);
-        ASSERT_TRUE(Export(path, std::string(extension) == "3ds"));
-        KZelScene* back = Import(path);
+        ASSERT_TRUE(ExportShapes(extension));
+        KZelScene* back = Import(Path(std::string("shapes.") + extension));
         ASSERT_NE(back, nullptr);
         for (const Shape& shape : shapes) {
             KZelNode* node = back->GetRootNode()->FindChild(shape.mName.c_str(), true);

@@ -6,8 +6,6 @@
 
 #include "core/kpath.h"
 #include "geometry/kzelfiletexture.h"
-#include "io/kzelexporter.h"
-#include "io/kzelimporter.h"
 
 #include <algorithm>
 #include <clocale>
@@ -150,25 +148,7 @@ void ExpectSame(const SceneShot& actual, const SceneShot& expected)
     }
 }
 
-class RoundTripTest : public ObjDxfTest
-{
-protected:
-    bool Export(KZelScene* scene, const std::string& path)
-    {
-        KZelExporter* exporter = KZelExporter::Create(mManager, "");
-        const bool done = exporter->Initialize(path.c_str(), -1, mSettings) && exporter->Export(scene);
-        exporter->Destroy();
-        return done;
-    }
-    KZelScene* Import(const std::string& path)
-    {
-        KZelScene* scene = KZelScene::Create(mManager, "imported");
-        KZelImporter* importer = KZelImporter::Create(mManager, "");
-        const bool done = importer->Initialize(path.c_str(), -1, mSettings) && importer->Import(scene);
-        importer->Destroy();
-        return done ? scene : nullptr;
-    }
-};
+using RoundTripTest = ObjDxfTest;
 
 const char* const kObj = "mtllib a.mtl\n"
                          "v 0 0 0\nv 1.5 0 0\nv 1.5 1 0\nv 0 1 -0.125\nv 0.333333 0 1\n"

@@ -121,11 +121,12 @@ KPolygonCutter::KPolygonCutter()
 
 int KPolygonCutter::Cut(const KZelVector4* points, int pointCount, const int* corners, int n, const int*& triangles)
 {
-    triangles = nullptr;
-    if (n < 3)
-        return 0;
+    static const int kTriangle[3] = {0, 1, 2};
+    triangles = kTriangle;
+    if (n < 4)
+        return n == 3 ? 1 : 0;
     int count = -1;
-    const bool projected = n > 3 && Project(points, pointCount, corners, n);
+    const bool projected = Project(points, pointCount, corners, n);
     if (projected) {
         count = CutOutline(n);
         if (count >= 0 && !Covers(n, count))

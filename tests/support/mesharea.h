@@ -12,27 +12,33 @@
 
 namespace zeltest {
 
+/// The area of one polygon of the mesh in the positions the matrix gives: half the length of
+/// its Newell vector, which is its area when it is planar, as every triangle is.
+inline double PolygonArea(const zelsdk_2012_0::KZelMesh& mesh, const zelsdk_2012_0::KZelXMatrix& global, int polygon)
+{
+    using namespace zelsdk_2012_0;
+    double sum[3] = {0.0, 0.0, 0.0};
+    const int n = mesh.GetPolygonSize(polygon);
+    for (int k = 0; k < n; ++k) {
+        const KZelVector4 a = global.MultT(mesh.GetControlPointAt(mesh.GetPolygonVertex(polygon, k)));
+        const KZelVector4 b = global.MultT(mesh.GetControlPointAt(mesh.GetPolygonVertex(polygon, (k + 1) % n)));
+        sum[0] += a[1] * b[2] - a[2] * b[1];
+        sum[1] += a[2] * b[0] - a[0] * b[2];
+        sum[2] += a[0] * b[1] - a[1] * b[0];
+    }
+    return std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]) / 2;
+}
+
 /// The area of every polygon of the node's mesh and of the meshes below it, in global
-/// positions: half the length of each polygon's Newell vector, which is its area when it is
-/// planar, as every triangle is.
+/// positions.
 inline double MeshArea(zelsdk_2012_0::KZelNode* node)
 {
     using namespace zelsdk_2012_0;
     double area = 0.0;
     if (KZelMesh* mesh = node->GetMesh()) {
         const KZelXMatrix global = node->EvaluateGlobalTransform();
-        for (int p = 0; p < mesh->GetPolygonCount(); ++p) {
-            double sum[3] = {0.0, 0.0, 0.0};
-            const int n = mesh->GetPolygonSize(p);
-            for (int k = 0; k < n; ++k) {
-                const KZelVector4 a = global.MultT(mesh->GetControlPointAt(mesh->GetPolygonVertex(p, k)));
-                const KZelVector4 b = global.MultT(mesh->GetControlPointAt(mesh->GetPolygonVertex(p, (k + 1) % n)));
-                sum[0] += a[1] * b[2] - a[2] * b[1];
-                sum[1] += a[2] * b[0] - a[0] * b[2];
-                sum[2] += a[0] * b[1] - a[1] * b[0];
-            }
-            area += std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]) / 2;
-        }
+        for (int p = 0; p < mesh->GetPolygonCount(); ++p)
+            area += PolygonArea(*mesh, global, p);
     }
     for (int i = 0; i < node->GetChildCount(); ++i)
         area += MeshArea(node->GetChild(i));

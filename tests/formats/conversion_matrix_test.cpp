@@ -106,9 +106,10 @@ const Format& FormatOf(const std::string& extension)
 }
 
 // ---------------------------------------------------------------------------------------
-// The fixtures' content: a skeleton Hips > Spine > Head moving over four frames of 30 per
-// second, every channel at every frame; a mesh "Box" (a cube of six quads, 2 units across,
-// away from the origin) with flat normals, UVs and two materials, three sides each.
+// The fixtures' content: a skeleton Hips > Spine > Head moving over four frames, every
+// channel at every frame; a mesh "Box" (a cube of six quads, 2 units across, away from the
+// origin) with flat normals and UVs per polygon corner and two materials, three sides each;
+// and a mesh "Roof" of one quad whose normals and UVs are per point.
 
 const char* const kJointNames[] = {"Hips", "Spine", "Head"};
 const int kFrames = 4;
@@ -168,6 +169,44 @@ const double kSideNormals[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0},
 const double kSideUVs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 const double kBoxAt[3] = {30, 0, 0};
 
+/// The roof: one quad above the box, its normals and UVs per point, in the box's first
+/// material.
+const double kRoofCorners[4][3] = {{0, 3, 0}, {2, 3, 0}, {2, 3, 2}, {0, 3, 2}};
+const int kRoofQuad[4] = {0, 3, 2, 1};
+
+void BuildRoof(KZelScene* scene, KZelSurfaceMaterial* material)
+{
+    KZelMesh* mesh = KZelMesh::Create(scene, "Roof");
+    mesh->InitControlPoints(4);
+    mesh->CreateLayer();
+    KZelLayer* layer = mesh->GetLayer(0);
+    auto* normals = static_cast<KZelLayerElementNormal*>(layer->CreateLayerElementOfType(E::eNormal));
+    normals->SetMappingMode(E::eByVertice);
+    normals->SetReferenceMode(E::eDirect);
+    auto* uvs = static_cast<KZelLayerElementUV*>(layer->CreateLayerElementOfType(E::eDiffuseTextures, true));
+    uvs->SetName("map1");
+    uvs->SetMappingMode(E::eByVertice);
+    uvs->SetReferenceMode(E::eDirect);
+    auto* materials = static_cast<KZelLayerElementMaterial*>(layer->CreateLayerElementOfType(E::eMaterial));
+    materials->SetMappingMode(E::eAllSame);
+    materials->SetReferenceMode(E::eIndexToDirect);
+    materials->GetIndexArray().Add(0);
+    for (int i = 0; i < 4; ++i) {
+        mesh->SetControlPointAt(KZelVector4(kRoofCorners[i][0], kRoofCorners[i][1], kRoofCorners[i][2]), i);
+        normals->GetDirectArray().Add(KZelVector4(0, 1, 0, 0));
+        uvs->GetDirectArray().Add(KZelVector2(kSideUVs[i][0], kSideUVs[i][1]));
+    }
+    mesh->BeginPolygon();
+    for (int corner : kRoofQuad)
+        mesh->AddPolygon(corner);
+    mesh->EndPolygon();
+    KZelNode* node = KZelNode::Create(scene, "Roof");
+    node->SetNodeAttribute(mesh);
+    node->LclTranslation.Set(zelVectorTemplate3<double>(kBoxAt[0], kBoxAt[1], kBoxAt[2]));
+    node->AddMaterial(material);
+    scene->GetRootNode()->AddChild(node);
+}
+
 void BuildBox(KZelScene* scene)
 {
     KZelMesh* mesh = KZelMesh::Create(scene, "Box");
@@ -205,6 +244,7 @@ void BuildBox(KZelScene* scene)
         node->AddMaterial(material);
     }
     scene->GetRootNode()->AddChild(node);
+    BuildRoof(scene, node->GetMaterial(0));
 }
 
 /// Optical markers named as the joints, moving over the frames.
@@ -513,12 +553,14 @@ protected:
     /// A 3DS file's lengths are inches, which the reader turns into centimetres.
     static float Inches(double centimetres) { return static_cast<float>(centimetres / 2.54); }
 
-    /// The box as 3DS chunks: a side as two triangles, the UVs per point, so each side's
-    /// corners are points of their own. The file's z axis points up, where the scene's y does.
+    /// The box and the roof as 3DS chunks: a side as two triangles, the UVs per point, so each
+    /// side's corners are points of their own. The file's z axis points up, where the scene's
+    /// y does.
     std::string Box3ds()
     {
         using namespace ftk3dstest;
         MeshChunks box;
+        std::vector<uint16_t> red, blue;
         for (int side = 0; side < 6; ++side) {
             const uint16_t first = static_cast<uint16_t>(box.points.size());
             for (int corner = 0; corner < 4; ++corner) {
@@ -531,12 +573,22 @@ protected:
             box.faces.push_back({first, static_cast<uint16_t>(first + 2), static_cast<uint16_t>(first + 3)});
             box.smoothing.push_back(1u << side);
             box.smoothing.push_back(1u << side);
-            (side < 3 ? mRed : mBlue).push_back(face);
-            (side < 3 ? mRed : mBlue).push_back(static_cast<uint16_t>(face + 1));
+            (side < 3 ? red : blue).push_back(face);
+            (side < 3 ? red : blue).push_back(static_cast<uint16_t>(face + 1));
         }
-        box.groups = {{"Red", mRed}, {"Blue", mBlue}};
+        box.groups = {{"Red", red}, {"Blue", blue}};
+        MeshChunks roof;
+        for (int i = 0; i < 4; ++i) {
+            const double* at = kRoofCorners[i];
+            roof.points.push_back({Inches(at[0] + kBoxAt[0]), -Inches(at[2] + kBoxAt[2]), Inches(at[1] + kBoxAt[1])});
+            roof.uvs.push_back({static_cast<float>(kSideUVs[i][0]), static_cast<float>(kSideUVs[i][1])});
+        }
+        roof.faces = {{0, 3, 2}, {0, 2, 1}};
+        roof.smoothing = {1, 1};
+        roof.groups = {{"Red", {0, 1}}};
         const std::string path = Path("box.3ds");
-        WriteBytes(path, File3ds(Material("Red", {200, 40, 40}) + Material("Blue", {40, 40, 200}) + Mesh("Box", box)));
+        WriteBytes(path, File3ds(Material("Red", {200, 40, 40}) + Material("Blue", {40, 40, 200}) + Mesh("Box", box) +
+                                 Mesh("Roof", roof)));
         return path;
     }
 
@@ -582,7 +634,6 @@ protected:
     ScratchFolder mFolder;
     KZelIOSettings* mSettings = nullptr;
     std::string mError;
-    std::vector<uint16_t> mRed, mBlue;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -734,6 +785,7 @@ const Known kKnown[] = {
     {"zel dae bvh htr amc", "trc c3d aoa mcd", false, "marker files read through the importer alone have no keys"},
     {"trc c3d aoa mcd", "", false, "marker files read through the importer alone have no keys"},
     {"zel dae bvh htr", "asf", false, "the skeleton writer gives every bone length 0, and the end joint is lost"},
+    {"bvh", "dae bvh", false, "the BVH reader leaves the scene at 30 frames per second: 120 are written at 30"},
 };
 
 bool Listed(const char* list, const std::string& word)

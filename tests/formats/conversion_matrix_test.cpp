@@ -265,12 +265,14 @@ void BuildMarkers(KZelScene* scene)
 // ---------------------------------------------------------------------------------------
 // What a scene holds, measured the same way whatever wrote it
 
-/// A joint or marker: its name and the most keys of its translation and rotation curves.
+/// A joint or marker: its name, the most keys of its translation and rotation curves, and
+/// where it stands in the scene at each time the comparison looks at.
 struct Point
 {
     std::string mName;
     int mKeys = 0;
     bool mLeaf = false; ///< no joint or marker below it
+    std::vector<KZelVector4> mPath;
 };
 
 /// A mesh node: its name, triangles (a polygon of n corners counts n - 2, the same before and
@@ -289,24 +291,49 @@ struct MeshNode
 
 struct Content
 {
+    std::vector<KTime> mTimes; ///< the times of the first animated channel's keys
     std::vector<Point> mJoints;
     std::vector<Point> mMarkers;
     std::vector<MeshNode> mMeshes;
     std::vector<Point> mNodes; ///< every node below the root
 };
 
-int MostKeys(KZelNode* node)
+/// The node's translation and rotation curves.
+std::vector<KZelAnimCurve*> Curves(KZelNode* node)
 {
-    int most = 0;
+    std::vector<KZelAnimCurve*> curves;
     for (KZelProperty* property :
          {static_cast<KZelProperty*>(&node->LclTranslation), static_cast<KZelProperty*>(&node->LclRotation)}) {
         KZelAnimCurveNode* curveNode = property->GetCurveNode(false);
         for (unsigned int c = 0; curveNode && c < 3; ++c) {
             if (KZelAnimCurve* curve = curveNode->GetCurve(c))
-                most = std::max(most, curve->KeyGetCount());
+                curves.push_back(curve);
         }
     }
+    return curves;
+}
+
+int MostKeys(KZelNode* node)
+{
+    int most = 0;
+    for (KZelAnimCurve* curve : Curves(node))
+        most = std::max(most, curve->KeyGetCount());
     return most;
+}
+
+/// The times of the keys of the first curve that has keys, nodes taken parents first.
+std::vector<KTime> KeyTimes(const std::vector<KZelNode*>& nodes)
+{
+    std::vector<KTime> times;
+    for (KZelNode* node : nodes) {
+        for (KZelAnimCurve* curve : Curves(node)) {
+            for (int k = 0; k < curve->KeyGetCount(); ++k)
+                times.push_back(curve->KeyGetTime(k));
+            if (!times.empty())
+                return times;
+        }
+    }
+    return times;
 }
 
 /// A value on a grid of 1e-4, so that sets compare values as near as files print them.
@@ -375,14 +402,21 @@ bool Leaf(KZelNode* node)
     return true;
 }
 
-Content Measure(KZelScene* scene)
+/// What the scene holds; its joints and markers followed at the times given, else at the times
+/// of its own keys.
+Content Measure(KZelScene* scene, const std::vector<KTime>* times = nullptr)
 {
+    std::vector<KZelNode*> nodes{scene->GetRootNode()};
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        for (int c = 0; c < nodes[i]->GetChildCount(); ++c)
+            nodes.push_back(nodes[i]->GetChild(c));
+    }
     Content content;
-    std::vector<KZelNode*> pending{scene->GetRootNode()};
-    while (!pending.empty()) {
-        KZelNode* node = pending.front();
-        pending.erase(pending.begin());
-        const Point point{node->GetName(), MostKeys(node), Leaf(node)};
+    content.mTimes = times ? *times : KeyTimes(nodes);
+    for (KZelNode* node : nodes) {
+        Point point{node->GetName(), MostKeys(node), Leaf(node), {}};
+        for (const KTime& time : content.mTimes)
+            point.mPath.push_back(node->EvaluateGlobalTransform(time).GetT());
         if (node != scene->GetRootNode())
             content.mNodes.push_back(point);
         if (node->GetSkeleton())
@@ -391,8 +425,6 @@ Content Measure(KZelScene* scene)
             content.mMarkers.push_back(point);
         if (node->GetMesh())
             content.mMeshes.push_back(Measure(node));
-        for (int i = 0; i < node->GetChildCount(); ++i)
-            pending.push_back(node->GetChild(i));
     }
     return content;
 }
@@ -642,6 +674,17 @@ protected:
 /// What a cell found lost or changed; none when it keeps what both formats hold.
 typedef std::vector<std::string> Faults;
 
+/// The distance, in centimetres, by which a point read back may miss its place.
+const double kPathTolerance = 1e-3;
+
+std::string Text(double value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+
 std::string NamesOf(const std::vector<Point>& points)
 {
     std::string names;
@@ -661,9 +704,34 @@ std::vector<Point> Expected(const std::vector<Point>& written, const Format& fro
         if (to.mNaming == Naming::kAcclaim && &point == &written.front())
             expected.back().mName = "root";
         if (to.mEndJoints && !from.mEndJoints && point.mLeaf)
-            expected.push_back({point.mName + "_End", 0, true});
+            expected.push_back({point.mName + "_End", 0, true, {}});
     }
     return expected;
+}
+
+/// The joints without the dummy bones an Acclaim skeleton places its joints with.
+std::vector<Point> WithoutDummies(std::vector<Point> points, const Format& format)
+{
+    for (size_t i = 0; format.mNaming == Naming::kAcclaim && i + 1 < points.size(); ++i) {
+        if (points[i].mName == points[i + 1].mName + "Dummy")
+            points.erase(points.begin() + static_cast<long>(i));
+    }
+    return points;
+}
+
+/// A joint or marker stands where it stood at every time both were followed, within what a
+/// file's printed numbers keep.
+void ComparePath(Faults& faults, const Point& was, const Point& is)
+{
+    if (was.mPath.empty() || was.mPath.size() != is.mPath.size())
+        return;
+    double largest = 0.0;
+    for (size_t t = 0; t < was.mPath.size(); ++t) {
+        for (int i = 0; i < 3; ++i)
+            largest = std::max(largest, std::fabs(was.mPath[t][i] - is.mPath[t][i]));
+    }
+    if (largest > kPathTolerance)
+        faults.push_back(was.mName + " moved by up to " + Text(largest));
 }
 
 /// The joints and markers written and read back compare by name (by count, where a format
@@ -671,29 +739,20 @@ std::vector<Point> Expected(const std::vector<Point>& written, const Format& fro
 void ComparePoints(Faults& faults, const std::vector<Point>& before, const std::vector<Point>& after,
                    const Format& from, const Format& to)
 {
-    const std::vector<Point> expected = Expected(before, from, to);
-    std::vector<Point> read = after;
-    if (to.mNaming == Naming::kAcclaim) {
-        for (size_t i = 0; i + 1 < read.size(); ++i) {
-            if (read[i].mName == read[i + 1].mName + "Dummy")
-                read.erase(read.begin() + static_cast<long>(i));
-        }
-    }
+    const std::vector<Point> expected = WithoutDummies(Expected(before, from, to), to);
+    const std::vector<Point> read = WithoutDummies(after, to);
     const bool names = from.mNaming != Naming::kNumbered && to.mNaming != Naming::kNumbered;
     const bool keys = (from.mHolds & kMotion) && (to.mHolds & kMotion);
     bool same = read.size() == expected.size();
     for (size_t i = 0; same && i < expected.size(); ++i) {
         same = (!names || read[i].mName == expected[i].mName) && (!keys || read[i].mKeys == expected[i].mKeys);
     }
-    if (!same)
+    if (!same) {
         faults.push_back("points " + NamesOf(expected) + " came back as " + NamesOf(after));
-}
-
-std::string Text(double value)
-{
-    std::ostringstream text;
-    text << value;
-    return text.str();
+        return;
+    }
+    for (size_t i = 0; keys && i < expected.size(); ++i)
+        ComparePath(faults, expected[i], read[i]);
 }
 
 void CompareMesh(Faults& faults, const MeshNode& was, const MeshNode& is, unsigned both)
@@ -786,6 +845,8 @@ const Known kKnown[] = {
     {"trc c3d aoa mcd", "", false, "marker files read through the importer alone have no keys"},
     {"zel dae bvh htr", "asf", false, "the skeleton writer gives every bone length 0, and the end joint is lost"},
     {"bvh", "dae bvh", false, "the BVH reader leaves the scene at 30 frames per second: 120 are written at 30"},
+    {"htr amc", "bvh", false, "joints placed by their rotation offsets come back from BVH displaced"},
+    {"htr", "dae", false, "joints placed by their rotation offsets come back from Collada displaced"},
 };
 
 bool Listed(const char* list, const std::string& word)
@@ -838,6 +899,7 @@ TEST_F(ConversionMatrixTest, EveryFormatThroughEveryWriterKeepsWhatBothHold)
         const Content before = Measure(original);
         {
             SCOPED_TRACE("the fixture read as made");
+            // Each at its own keys' times: the BVH fixture runs at another rate.
             Report(Compare(Designed(from), before, kDesigned, from), KnownFault(source, ""));
         }
         table << source.mName << ":";
@@ -867,7 +929,7 @@ TEST_F(ConversionMatrixTest, EveryFormatThroughEveryWriterKeepsWhatBothHold)
             else if (written && !back)
                 faults.push_back("the written file does not read back: \"" + mError + "\"");
             else if (back)
-                faults = Compare(before, Measure(back), from, to);
+                faults = Compare(before, Measure(back, &before.mTimes), from, to);
             if (back)
                 back->Destroy();
 

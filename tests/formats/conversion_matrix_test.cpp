@@ -169,6 +169,31 @@ const double kSideNormals[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0},
 const double kSideUVs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 const double kBoxAt[3] = {30, 0, 0};
 
+/// A mesh's normal, UV and material elements, made on its first layer.
+struct Elements
+{
+    KZelLayerElementNormal* mNormals;
+    KZelLayerElementUV* mUVs;
+    KZelLayerElementMaterial* mMaterials;
+};
+
+Elements MakeElements(KZelMesh* mesh, E::EMappingMode corners, E::EMappingMode materials)
+{
+    mesh->CreateLayer();
+    KZelLayer* layer = mesh->GetLayer(0);
+    Elements elements{static_cast<KZelLayerElementNormal*>(layer->CreateLayerElementOfType(E::eNormal)),
+                      static_cast<KZelLayerElementUV*>(layer->CreateLayerElementOfType(E::eDiffuseTextures, true)),
+                      static_cast<KZelLayerElementMaterial*>(layer->CreateLayerElementOfType(E::eMaterial))};
+    elements.mNormals->SetMappingMode(corners);
+    elements.mNormals->SetReferenceMode(E::eDirect);
+    elements.mUVs->SetName("map1");
+    elements.mUVs->SetMappingMode(corners);
+    elements.mUVs->SetReferenceMode(E::eDirect);
+    elements.mMaterials->SetMappingMode(materials);
+    elements.mMaterials->SetReferenceMode(E::eIndexToDirect);
+    return elements;
+}
+
 /// The roof: one quad above the box, its normals and UVs per point, in the box's first
 /// material.
 const double kRoofCorners[4][3] = {{0, 3, 0}, {2, 3, 0}, {2, 3, 2}, {0, 3, 2}};
@@ -178,23 +203,12 @@ void BuildRoof(KZelScene* scene, KZelSurfaceMaterial* material)
 {
     KZelMesh* mesh = KZelMesh::Create(scene, "Roof");
     mesh->InitControlPoints(4);
-    mesh->CreateLayer();
-    KZelLayer* layer = mesh->GetLayer(0);
-    auto* normals = static_cast<KZelLayerElementNormal*>(layer->CreateLayerElementOfType(E::eNormal));
-    normals->SetMappingMode(E::eByVertice);
-    normals->SetReferenceMode(E::eDirect);
-    auto* uvs = static_cast<KZelLayerElementUV*>(layer->CreateLayerElementOfType(E::eDiffuseTextures, true));
-    uvs->SetName("map1");
-    uvs->SetMappingMode(E::eByVertice);
-    uvs->SetReferenceMode(E::eDirect);
-    auto* materials = static_cast<KZelLayerElementMaterial*>(layer->CreateLayerElementOfType(E::eMaterial));
-    materials->SetMappingMode(E::eAllSame);
-    materials->SetReferenceMode(E::eIndexToDirect);
-    materials->GetIndexArray().Add(0);
+    const Elements elements = MakeElements(mesh, E::eByVertice, E::eAllSame);
+    elements.mMaterials->GetIndexArray().Add(0);
     for (int i = 0; i < 4; ++i) {
         mesh->SetControlPointAt(KZelVector4(kRoofCorners[i][0], kRoofCorners[i][1], kRoofCorners[i][2]), i);
-        normals->GetDirectArray().Add(KZelVector4(0, 1, 0, 0));
-        uvs->GetDirectArray().Add(KZelVector2(kSideUVs[i][0], kSideUVs[i][1]));
+        elements.mNormals->GetDirectArray().Add(KZelVector4(0, 1, 0, 0));
+        elements.mUVs->GetDirectArray().Add(KZelVector2(kSideUVs[i][0], kSideUVs[i][1]));
     }
     mesh->BeginPolygon();
     for (int corner : kRoofQuad)
@@ -213,25 +227,15 @@ void BuildBox(KZelScene* scene)
     mesh->InitControlPoints(8);
     for (int i = 0; i < 8; ++i)
         mesh->SetControlPointAt(KZelVector4(kCorners[i][0], kCorners[i][1], kCorners[i][2]), i);
-    mesh->CreateLayer();
-    KZelLayer* layer = mesh->GetLayer(0);
-    auto* normals = static_cast<KZelLayerElementNormal*>(layer->CreateLayerElementOfType(E::eNormal));
-    normals->SetMappingMode(E::eByPolygonVertex);
-    normals->SetReferenceMode(E::eDirect);
-    auto* uvs = static_cast<KZelLayerElementUV*>(layer->CreateLayerElementOfType(E::eDiffuseTextures, true));
-    uvs->SetName("map1");
-    uvs->SetMappingMode(E::eByPolygonVertex);
-    uvs->SetReferenceMode(E::eDirect);
-    auto* materials = static_cast<KZelLayerElementMaterial*>(layer->CreateLayerElementOfType(E::eMaterial));
-    materials->SetMappingMode(E::eByPolygon);
-    materials->SetReferenceMode(E::eIndexToDirect);
+    const Elements elements = MakeElements(mesh, E::eByPolygonVertex, E::eByPolygon);
     for (int side = 0; side < 6; ++side) {
         // The polygon's material goes into the material element as the polygon begins.
         mesh->BeginPolygon(side < 3 ? 0 : 1);
         for (int corner = 0; corner < 4; ++corner) {
             mesh->AddPolygon(kSides[side][corner]);
-            normals->GetDirectArray().Add(KZelVector4(kSideNormals[side][0], kSideNormals[side][1], kSideNormals[side][2], 0));
-            uvs->GetDirectArray().Add(KZelVector2(kSideUVs[corner][0], kSideUVs[corner][1]));
+            elements.mNormals->GetDirectArray().Add(
+                KZelVector4(kSideNormals[side][0], kSideNormals[side][1], kSideNormals[side][2], 0));
+            elements.mUVs->GetDirectArray().Add(KZelVector2(kSideUVs[corner][0], kSideUVs[corner][1]));
         }
         mesh->EndPolygon();
     }
@@ -260,6 +264,17 @@ void BuildMarkers(KZelScene* scene)
             Keys(scene, node->LclTranslation, c, Moving(10.0f * static_cast<float>(m + c), 1.0f + static_cast<float>(c)));
     }
     scene->ActiveAnimStackName.Set(KString("Take"));
+}
+
+/// The scene a fixture is made from: the markers, else the skeleton and the meshes.
+void BuildFixtureScene(KZelScene* scene, bool markers)
+{
+    if (markers) {
+        BuildMarkers(scene);
+        return;
+    }
+    BuildSkeleton(scene);
+    BuildBox(scene);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -535,12 +550,12 @@ protected:
         return scene;
     }
 
-    /// A scene built by the test and written by a native writer of the registry.
-    std::string NativeFixture(const std::string& name, const char* description, const char* version)
+    /// A scene built by the test (markers, else the skeleton and the meshes) and written by a
+    /// writer of the registry: the native and the binary marker files are not written by hand.
+    std::string WrittenFixture(const std::string& name, const char* description, const char* version, bool markers)
     {
         KZelScene* scene = KZelScene::Create(mManager, "fixture");
-        BuildSkeleton(scene);
-        BuildBox(scene);
+        BuildFixtureScene(scene, markers);
         KZelIOSettings* settings = KZelIOSettings::Create(mManager, "fixture");
         const std::string path = Path(name);
         EXPECT_TRUE(Export(scene, path, WriterId(description), version, settings)) << name << ": " << mError;
@@ -553,8 +568,7 @@ protected:
     std::string Native5Fixture(const std::string& name, int mode)
     {
         KZelScene* scene = KZelScene::Create(mManager, "fixture");
-        BuildSkeleton(scene);
-        BuildBox(scene);
+        BuildFixtureScene(scene, false);
         KZelExporter* exporter = KZelExporter::Create(mManager, "exporter");
         KZelWriterZel writer(*mManager, *exporter, 0);
         writer.SetIOSettings(mSettings);
@@ -566,20 +580,6 @@ protected:
         exporter->Destroy();
         scene->Destroy();
         return Path(name);
-    }
-
-    /// Markers built by the test and written by a marker writer of the registry: the binary
-    /// marker files are not written by hand.
-    std::string MarkerFixture(const std::string& name, const char* description)
-    {
-        KZelScene* scene = KZelScene::Create(mManager, "fixture");
-        BuildMarkers(scene);
-        KZelIOSettings* settings = KZelIOSettings::Create(mManager, "fixture");
-        const std::string path = Path(name);
-        EXPECT_TRUE(Export(scene, path, WriterId(description), "", settings)) << name << ": " << mError;
-        settings->Destroy();
-        scene->Destroy();
-        return path;
     }
 
     /// A 3DS file's lengths are inches, which the reader turns into centimetres.
@@ -628,12 +628,7 @@ protected:
     Content Designed(const Format& format)
     {
         KZelScene* scene = KZelScene::Create(mManager, "designed");
-        if (format.mHolds & (kJoints | kMesh)) {
-            BuildSkeleton(scene);
-            BuildBox(scene);
-        } else {
-            BuildMarkers(scene);
-        }
+        BuildFixtureScene(scene, !(format.mHolds & (kJoints | kMesh)));
         const Content content = Measure(scene);
         scene->Destroy();
         return content;
@@ -642,10 +637,10 @@ protected:
     std::vector<Source> Sources()
     {
         return {
-            {"zel7 binary", "zel", {NativeFixture("seven-binary.zel", "ZEL binary (*.zel)", "ZEL201200")}},
-            {"zel7 ascii", "zel", {NativeFixture("seven-ascii.zel", "ZEL ascii (*.zel)", "ZEL201200")}},
-            {"zel6 binary", "zel", {NativeFixture("six-binary.zel", "ZEL 6.0 binary (*.zel)", "ZEL201000")}},
-            {"zel6 ascii", "zel", {NativeFixture("six-ascii.zel", "ZEL 6.0 ascii (*.zel)", "ZEL201000")}},
+            {"zel7 binary", "zel", {WrittenFixture("seven-binary.zel", "ZEL binary (*.zel)", "ZEL201200", false)}},
+            {"zel7 ascii", "zel", {WrittenFixture("seven-ascii.zel", "ZEL ascii (*.zel)", "ZEL201200", false)}},
+            {"zel6 binary", "zel", {WrittenFixture("six-binary.zel", "ZEL 6.0 binary (*.zel)", "ZEL201000", false)}},
+            {"zel6 ascii", "zel", {WrittenFixture("six-ascii.zel", "ZEL 6.0 ascii (*.zel)", "ZEL201000", false)}},
             {"zel5 binary", "zel", {Native5Fixture("five-binary.zel", 1)}},
             {"zel5 ascii", "zel", {Native5Fixture("five-ascii.zel", 0)}},
             {"dxf", "dxf", {FixturePath("box.dxf")}},
@@ -657,9 +652,9 @@ protected:
             {"trc", "trc", {FixturePath("markers.trc")}},
             {"asf", "asf", {FixturePath("rig.asf")}},
             {"amc", "amc", {FixturePath("rig.asf"), FixturePath("rig.amc")}},
-            {"c3d", "c3d", {MarkerFixture("markers.c3d", "Vicon C3D (*.c3d)")}},
+            {"c3d", "c3d", {WrittenFixture("markers.c3d", "Vicon C3D (*.c3d)", "", true)}},
             {"aoa", "aoa", {FixturePath("markers.aoa")}},
-            {"mcd", "mcd", {MarkerFixture("markers.mcd", "Superfluo MCD (*.mcd)")}},
+            {"mcd", "mcd", {WrittenFixture("markers.mcd", "Superfluo MCD (*.mcd)", "", true)}},
         };
     }
 

@@ -97,6 +97,7 @@ bool KZelReaderMotionBase::FileOpen(char* fileName)
     if (mFile)
         FileClose();
     mFile = fileName ? CreateFileObject(fileName) : nullptr;
+    mOptionsRead = false;
     if (!mFile) {
         mError.SetLastErrorID(eFileNotOpened);
         return false;
@@ -134,15 +135,22 @@ bool KZelReaderMotionBase::GetReadOptions(bool)
         mError.SetLastErrorID(eFileCorrupted);
         return false;
     }
-    if (KZelIOSettings* settings = GetIOSettings()) {
-        settings->SetKTimeProp(motionoption::kImportStart, start);
-        settings->SetIntProp(motionoption::kImportFrameCount, frameCount);
-        // The rate also chooses the import's time mode, so that a mode left by an earlier
-        // import never keys this file at another rate.
-        settings->mImportMotionInfo.SetTimeMode(KTime::eTimeModeDefault, frameRate);
-    }
+    TakeHeaderOptions(start, frameCount, frameRate);
     SetReadOptions();
+    mOptionsRead = true;
     return true;
+}
+
+void KZelReaderMotionBase::TakeHeaderOptions(KTime start, int frameCount, double frameRate)
+{
+    KZelIOSettings* settings = GetIOSettings();
+    if (!settings)
+        return;
+    settings->SetKTimeProp(motionoption::kImportStart, start);
+    settings->SetIntProp(motionoption::kImportFrameCount, frameCount);
+    // The rate also chooses the import's time mode, so that a mode left by an earlier
+    // import never keys this file at another rate.
+    settings->mImportMotionInfo.SetTimeMode(KTime::eTimeModeDefault, frameRate);
 }
 
 bool KZelReaderMotionBase::Read(KZelDocument* document)
@@ -171,6 +179,9 @@ bool KZelReaderMotionBase::Read(KZelDocument* document)
     }
     if (markerCount <= 0)
         return true;
+    // Without the options step, the read takes the whole file as that step would offer it.
+    if (!mOptionsRead)
+        TakeHeaderOptions(fileStart, fileFrames, frameRate);
 
     KZelIOSettings* settings = GetIOSettings();
     const int frames = motionscene::ImportFrameCount(settings, fileFrames);

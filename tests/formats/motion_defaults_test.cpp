@@ -120,6 +120,15 @@ protected:
     }
 };
 
+/// The files of a format with a prefix to their names.
+std::vector<std::string> Prefixed(const std::string& prefix, const std::vector<std::string>& files)
+{
+    std::vector<std::string> named;
+    for (const std::string& file : files)
+        named.push_back(prefix + file);
+    return named;
+}
+
 /// One frame at 120 frames per second.
 KTime Frame120(int frame)
 {
@@ -218,6 +227,39 @@ TEST_F(MotionDefaultsTest, AFrameCountChosenStillHolds)
         settings.SetIntProp(zeltest::kExportFrameCount, 5);
     })) << mErrorText;
     EXPECT_NE(zeltest::ReadBytes(mFolder / "short.bvh").find("Frames:\t5\n"), std::string::npos);
+}
+
+TEST_F(MotionDefaultsTest, AFileReadAndWrittenAgainWithTheDefaultsKeepsItsRateAndFrames)
+{
+    MakeLeg();
+    for (const Format& format : kFormats) {
+        SCOPED_TRACE(format.mFiles.back());
+        const auto fast = [](KZelIOSettings& settings) { settings.mExportMotionInfo.SetTimeMode(KTime::eTimeMode120, 0.0); };
+        ASSERT_TRUE(ExportWithDefaults(Prefixed("fast_", format.mFiles), mScene, fast)) << mErrorText;
+        KZelScene* read = ImportAll(Prefixed("fast_", format.mFiles));
+        EXPECT_EQ(read->GetGlobalSettings().GetTimeMode(), KTime::eTimeMode120);
+        ASSERT_EQ(KeyTimes(read, format.mReadNames[0]).size(), static_cast<size_t>(kFrames120));
+
+        ASSERT_TRUE(ExportWithDefaults(Prefixed("again_", format.mFiles), read)) << mErrorText;
+        KZelScene* back = ImportAll(Prefixed("again_", format.mFiles));
+        EXPECT_EQ(back->GetGlobalSettings().GetTimeMode(), KTime::eTimeMode120);
+        const std::vector<KTime> times = KeyTimes(back, format.mReadNames[0]);
+        ASSERT_EQ(times.size(), static_cast<size_t>(kFrames120));
+        EXPECT_EQ(times.back() - times.front(), Frame120(kFrames120 - 1));
+    }
+}
+
+TEST_F(MotionDefaultsTest, AnExportRateChosenStillHoldsOverTheScenesOwn)
+{
+    MakeLeg();
+    mScene->GetGlobalSettings().SetTimeMode(KTime::eTimeMode120);
+    // The process-wide rate, chosen: a choice all the same.
+    ASSERT_TRUE(ExportWithDefaults({"chosen.bvh"}, mScene, [](KZelIOSettings& settings) {
+        settings.mExportMotionInfo.SetTimeMode(KTime::GetGlobalTimeMode(), 0.0);
+    })) << mErrorText;
+    EXPECT_EQ(KeyTimes(ImportAll({"chosen.bvh"}), "hips").size(), static_cast<size_t>(kFrames));
+    ASSERT_TRUE(ExportWithDefaults({"scene.bvh"}, mScene)) << mErrorText;
+    EXPECT_EQ(KeyTimes(ImportAll({"scene.bvh"}), "hips").size(), static_cast<size_t>(kFrames120));
 }
 
 TEST_F(MotionDefaultsTest, MarkerFilesReadWithoutTheOptionsStepKeepEveryFrame)

@@ -16,7 +16,6 @@
 #include "manager/kzelsdkmanager.h"
 #include "manager/kzelusernotification.h"
 #include "math/kzelvector4.h"
-#include "scene/kzelglobalsettings.h"
 #include "scene/kzelmarker.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelopticalreference.h"
@@ -253,8 +252,7 @@ bool KZelReaderMotionBase::Read(KZelDocument* document)
     info.mReferenceTimeSpan.Set(start, stop);
     scene->SetTakeInfo(info);
     scene->ActiveAnimStackName.Set(takeName);
-    if (settings && settings->mImportMotionInfo.mTimeMode != KTime::eTimeModeDefault)
-        scene->GetGlobalSettings().SetTimeMode(settings->mImportMotionInfo.mTimeMode);
+    motionscene::TakeImportTimeMode(scene, settings);
     DestroyNames(names);
     DestroySamples(samples);
     return true;

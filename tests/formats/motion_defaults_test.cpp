@@ -232,20 +232,22 @@ TEST_F(MotionDefaultsTest, AFrameCountChosenStillHolds)
 TEST_F(MotionDefaultsTest, AFileReadAndWrittenAgainWithTheDefaultsKeepsItsRateAndFrames)
 {
     MakeLeg();
+    const auto fast = [](KZelIOSettings& settings) { settings.mExportMotionInfo.SetTimeMode(KTime::eTimeMode120, 0.0); };
     for (const Format& format : kFormats) {
-        SCOPED_TRACE(format.mFiles.back());
-        const auto fast = [](KZelIOSettings& settings) { settings.mExportMotionInfo.SetTimeMode(KTime::eTimeMode120, 0.0); };
-        ASSERT_TRUE(ExportWithDefaults(Prefixed("fast_", format.mFiles), mScene, fast)) << mErrorText;
-        KZelScene* read = ImportAll(Prefixed("fast_", format.mFiles));
-        EXPECT_EQ(read->GetGlobalSettings().GetTimeMode(), KTime::eTimeMode120);
-        ASSERT_EQ(KeyTimes(read, format.mReadNames[0]).size(), static_cast<size_t>(kFrames120));
+        for (const bool options : {true, false}) {
+            SCOPED_TRACE(format.mFiles.back() + (options ? " read through the options step" : " read plainly"));
+            ASSERT_TRUE(ExportWithDefaults(Prefixed("fast_", format.mFiles), mScene, fast)) << mErrorText;
+            KZelScene* read = ImportAll(Prefixed("fast_", format.mFiles), options);
+            EXPECT_EQ(read->GetGlobalSettings().GetTimeMode(), KTime::eTimeMode120);
+            ASSERT_EQ(KeyTimes(read, format.mReadNames[0]).size(), static_cast<size_t>(kFrames120));
 
-        ASSERT_TRUE(ExportWithDefaults(Prefixed("again_", format.mFiles), read)) << mErrorText;
-        KZelScene* back = ImportAll(Prefixed("again_", format.mFiles));
-        EXPECT_EQ(back->GetGlobalSettings().GetTimeMode(), KTime::eTimeMode120);
-        const std::vector<KTime> times = KeyTimes(back, format.mReadNames[0]);
-        ASSERT_EQ(times.size(), static_cast<size_t>(kFrames120));
-        EXPECT_EQ(times.back() - times.front(), Frame120(kFrames120 - 1));
+            ASSERT_TRUE(ExportWithDefaults(Prefixed("again_", format.mFiles), read)) << mErrorText;
+            KZelScene* back = ImportAll(Prefixed("again_", format.mFiles), options);
+            EXPECT_EQ(back->GetGlobalSettings().GetTimeMode(), KTime::eTimeMode120);
+            const std::vector<KTime> times = KeyTimes(back, format.mReadNames[0]);
+            ASSERT_EQ(times.size(), static_cast<size_t>(kFrames120));
+            EXPECT_EQ(times.back() - times.front(), Frame120(kFrames120 - 1));
+        }
     }
 }
 

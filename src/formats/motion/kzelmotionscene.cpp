@@ -170,6 +170,13 @@ void SetImportTake(KZelScene* scene, KZelIOSettings* settings, const char* takeN
     info.mReferenceTimeSpan.Set(start, stop);
     scene->SetTakeInfo(info);
     scene->ActiveAnimStackName.Set(KString(takeName));
+    TakeImportTimeMode(scene, settings);
+}
+
+void TakeImportTimeMode(KZelScene* scene, KZelIOSettings* settings)
+{
+    if (settings && settings->mImportMotionInfo.mTimeMode != KTime::eTimeModeDefault)
+        scene->GetGlobalSettings().SetTimeMode(settings->mImportMotionInfo.mTimeMode);
 }
 
 KZelAnimStack* ActiveStack(KZelScene* scene)
@@ -205,6 +212,13 @@ int FramesIn(const KTimeSpan& span, KTime step)
 bool GetExportRange(KZelScene& scene, KZelIOSettings* settings, ExportRange& range)
 {
     range.mStep = settings ? settings->mExportMotionInfo.GetFrameDuration() : KTime();
+    range.mRate = settings ? settings->GetDoubleProp(motionoption::kExportFrameRate, 0.0) : 0.0;
+    if (settings && settings->mExportMotionInfo.HoldsGlobalTimeMode()) {
+        // For a write, the global time mode is the written scene's: a file read keeps its rate.
+        const KTime::ETimeMode mode = scene.GetGlobalSettings().GetTimeMode();
+        range.mStep.SetTime(0, 0, 0, 1, 0, mode);
+        range.mRate = KTime::GetFrameRate(mode);
+    }
     range.mFrames = settings ? settings->GetIntProp(motionoption::kExportFrameCount, 0) : 0;
     range.mStart = settings ? settings->GetKTimeProp(motionoption::kExportStart, KTime()) : KTime();
     if (range.mFrames > 0)

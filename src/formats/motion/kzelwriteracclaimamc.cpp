@@ -122,7 +122,7 @@ bool KZelWriterAcclaimAmc::Write(KZelDocument* document)
         return false;
     }
 
-    const double rate = settings->GetDoubleProp(acclaim::kExportFrameRate, 0.0);
+    const double rate = range.mRate;
     const int first = FirstFrame(range.mStart, rate);
     const long long lastFrame = static_cast<long long>(first) + range.mFrames - 1;
     const int last = static_cast<int>(std::clamp<long long>(lastFrame, INT_MIN, INT_MAX));

@@ -237,6 +237,23 @@ bool DeeperThan(KZelNode* node, int limit)
     return false;
 }
 
+bool TurnsThroughRotationSpace(KZelNode& node)
+{
+    // The transform turns through it while the rotation limits are on.
+    return node.GetLimits().GetRotationLimitActive() && !node.GetUseRotationSpaceForLimitOnly(KZelNode::eSourcePivot);
+}
+
+void UsePlainRotationSpace(KZelNode& node)
+{
+    if (TurnsThroughRotationSpace(node))
+        return;
+    const KZelVector4 zero(0.0, 0.0, 0.0, 0.0);
+    node.SetPreRotation(KZelNode::eSourcePivot, zero);
+    node.SetPostRotation(KZelNode::eSourcePivot, zero);
+    node.SetRotationOrder(KZelNode::eSourcePivot, eEulerXYZ);
+    node.SetUseRotationSpaceForLimitOnly(KZelNode::eSourcePivot, false);
+}
+
 KString DuplicateNamesText(const char* path)
 {
     KString text("Duplicate names found in ");

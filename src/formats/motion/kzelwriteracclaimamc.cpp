@@ -152,6 +152,8 @@ void KZelWriterAcclaimAmc::SetPivotForExport(KZelNode* node)
     // Resetting a set resets it below the node too.
     if (node == mRoot)
         node->ResetPivotSet(KZelNode::eDestinationPivot);
+    // Rotation goes on below: a node that turned by its plain rotation keeps turning so.
+    motionscene::UsePlainRotationSpace(*node);
     ERotationOrder order = eEulerXYZ;
     node->GetRotationOrder(KZelNode::eSourcePivot, order);
     node->SetRotationOrder(KZelNode::eDestinationPivot, order);

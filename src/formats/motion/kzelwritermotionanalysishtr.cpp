@@ -153,6 +153,8 @@ void KZelWriterMotionAnalysisHtr::SetPivotForExport(KZelNode* node)
     // Resetting a set resets it below the node too.
     if (node == mRoot)
         node->ResetPivotSet(KZelNode::eDestinationPivot);
+    // Rotation goes on below: a node that turned by its plain rotation keeps turning so.
+    motionscene::UsePlainRotationSpace(*node);
     node->SetRotationActive(true);
     // The conversion counts the pivots of active sets only, while evaluation always uses the
     // source set's: a source set left inactive (every node read from a file) would lose its

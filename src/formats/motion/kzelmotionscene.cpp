@@ -243,6 +243,11 @@ bool TurnsThroughRotationSpace(KZelNode& node)
     return node.GetLimits().GetRotationLimitActive() && !node.GetUseRotationSpaceForLimitOnly(KZelNode::eSourcePivot);
 }
 
+namespace {
+
+/// A node that does not turn through its rotation space gets the plain one it turns by: no
+/// pre- or post-rotation and the X-Y-Z order, in use. Its motion stays as it was, and stays
+/// so when its rotation goes on.
 void UsePlainRotationSpace(KZelNode& node)
 {
     if (TurnsThroughRotationSpace(node))
@@ -252,6 +257,21 @@ void UsePlainRotationSpace(KZelNode& node)
     node.SetPostRotation(KZelNode::eSourcePivot, zero);
     node.SetRotationOrder(KZelNode::eSourcePivot, eEulerXYZ);
     node.SetUseRotationSpaceForLimitOnly(KZelNode::eSourcePivot, false);
+}
+
+} // namespace
+
+void ReadyForConversion(KZelNode& node)
+{
+    UsePlainRotationSpace(node);
+    node.SetRotationActive(true);
+    // The conversion counts the pivots of active sets only, while evaluation always uses the
+    // source set's: a source set left inactive (every node read from a file) would lose its
+    // pre-rotation from the motion.
+    node.SetPivotState(KZelNode::eSourcePivot, KZelNode::ePivotActive);
+    node.SetPivotState(KZelNode::eDestinationPivot, KZelNode::ePivotActive);
+    node.SetRotationOffset(KZelNode::eDestinationPivot, node.GetRotationOffset(KZelNode::eSourcePivot));
+    node.SetPreRotation(KZelNode::eDestinationPivot, node.GetPreRotation(KZelNode::eSourcePivot));
 }
 
 KString DuplicateNamesText(const char* path)

@@ -86,10 +86,10 @@ bool DeeperThan(KZelNode* node, int limit);
 /// (pre- and post-rotation, rotation order): with rotation off, or a rotation space kept for
 /// the limits alone (the BVH reader's bone axes), it turns by its plain X-Y-Z rotation.
 bool TurnsThroughRotationSpace(KZelNode& node);
-/// A node that does not turn through its rotation space gets the plain one it turns by: no
-/// pre- or post-rotation and the X-Y-Z order, in use. Its motion stays as it was, and stays
-/// so when a writer switches its rotation on.
-void UsePlainRotationSpace(KZelNode& node);
+/// Readies the node for a writer's conversion of its motion into the destination pivot set:
+/// rotation on, with the motion it had kept, both sets active, and the destination set's
+/// rotation offset and pre-rotation the source set's.
+void ReadyForConversion(KZelNode& node);
 /// "Duplicate names found in name.ext:", the start of the duplicate check's message for a file.
 KString DuplicateNamesText(const char* path);
 /// "Cannot open file "path" for writing.", at most 1023 characters.

@@ -251,6 +251,43 @@ bool DeeperThan(KZelNode* node, int limit)
     return false;
 }
 
+bool TurnsThroughRotationSpace(KZelNode& node)
+{
+    // The transform turns through it while the rotation limits are on.
+    return node.GetLimits().GetRotationLimitActive() && !node.GetUseRotationSpaceForLimitOnly(KZelNode::eSourcePivot);
+}
+
+namespace {
+
+/// A node that does not turn through its rotation space gets the plain one it turns by: no
+/// pre- or post-rotation and the X-Y-Z order, in use. Its motion stays as it was, and stays
+/// so when its rotation goes on.
+void UsePlainRotationSpace(KZelNode& node)
+{
+    if (TurnsThroughRotationSpace(node))
+        return;
+    const KZelVector4 zero(0.0, 0.0, 0.0, 0.0);
+    node.SetPreRotation(KZelNode::eSourcePivot, zero);
+    node.SetPostRotation(KZelNode::eSourcePivot, zero);
+    node.SetRotationOrder(KZelNode::eSourcePivot, eEulerXYZ);
+    node.SetUseRotationSpaceForLimitOnly(KZelNode::eSourcePivot, false);
+}
+
+} // namespace
+
+void ReadyForConversion(KZelNode& node)
+{
+    UsePlainRotationSpace(node);
+    node.SetRotationActive(true);
+    // The conversion counts the pivots of active sets only, while evaluation always uses the
+    // source set's: a source set left inactive (every node read from a file) would lose its
+    // pre-rotation from the motion.
+    node.SetPivotState(KZelNode::eSourcePivot, KZelNode::ePivotActive);
+    node.SetPivotState(KZelNode::eDestinationPivot, KZelNode::ePivotActive);
+    node.SetRotationOffset(KZelNode::eDestinationPivot, node.GetRotationOffset(KZelNode::eSourcePivot));
+    node.SetPreRotation(KZelNode::eDestinationPivot, node.GetPreRotation(KZelNode::eSourcePivot));
+}
+
 KString DuplicateNamesText(const char* path)
 {
     KString text("Duplicate names found in ");

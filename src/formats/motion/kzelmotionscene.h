@@ -88,6 +88,14 @@ extern const char* const kSeveralRootsText;
 /// Whether any node below the node (itself at depth 1) lies deeper than the limit; the walk
 /// keeps its own stack.
 bool DeeperThan(KZelNode* node, int limit);
+/// Whether the node's transform turns through the rotation space of its source pivot set
+/// (pre- and post-rotation, rotation order): with rotation off, or a rotation space kept for
+/// the limits alone (the BVH reader's bone axes), it turns by its plain X-Y-Z rotation.
+bool TurnsThroughRotationSpace(KZelNode& node);
+/// Readies the node for a writer's conversion of its motion into the destination pivot set:
+/// rotation on, with the motion it had kept, both sets active, and the destination set's
+/// rotation offset and pre-rotation the source set's.
+void ReadyForConversion(KZelNode& node);
 /// "Duplicate names found in name.ext:", the start of the duplicate check's message for a file.
 KString DuplicateNamesText(const char* path);
 /// "Cannot open file "path" for writing.", at most 1023 characters.

@@ -72,7 +72,8 @@ struct Format
     const char* mExtension;
     unsigned mHolds;
     Naming mNaming;
-    bool mEndJoints = false; ///< each chain of joints read back ends in a joint "<leaf>_End"
+    bool mEndsPlaced = true;  ///< a chain's end joint comes back where it stood
+    double mPrecision = 0.0;  ///< how far apart, in centimetres, two places it keeps may be
 };
 
 const unsigned kScene = kJoints | kMotion | kMarkers | kMesh | kNormals | kUVs | kMaterials;
@@ -85,12 +86,14 @@ const Format kFormats[] = {
     {"obj", kMesh | kNormals | kUVs | kMaterials, Naming::kKept},
     {"dxf", kMesh | kMaterials, Naming::kKept},
     {"3ds", kMesh | kUVs | kMaterials, Naming::kKept},
-    {"bvh", kSkeletonMotion, Naming::kKept, true},
-    {"htr", kSkeletonMotion, Naming::kKept, true},
-    {"asf", kJoints, Naming::kAcclaim, true},
-    {"amc", kSkeletonMotion, Naming::kAcclaim, true},
+    {"bvh", kSkeletonMotion, Naming::kKept},
+    // A segment's length is written as 1, whatever the end joint's distance was.
+    {"htr", kSkeletonMotion, Naming::kKept, false},
+    {"asf", kJoints, Naming::kAcclaim},
+    {"amc", kSkeletonMotion, Naming::kAcclaim},
     {"trc", kMarkerMotion, Naming::kKept},
-    {"c3d", kMarkerMotion, Naming::kKept},
+    // Positions are written as 16-bit integers of 0.1449 mm.
+    {"c3d", kMarkerMotion, Naming::kKept, true, 0.0145},
     {"aoa", kMarkerMotion, Naming::kNumbered},
     {"mcd", kMarkerMotion, Naming::kNumbered},
 };
@@ -107,11 +110,11 @@ const Format& FormatOf(const std::string& extension)
 
 // ---------------------------------------------------------------------------------------
 // The fixtures' content: a skeleton Hips > Spine > Head moving over four frames, every
-// channel at every frame; a mesh "Box" (a cube of six quads, 2 units across, away from the
+// channel at every frame, and ending in a still joint Head_End; a mesh "Box" (a cube of six quads, 2 units across, away from the
 // origin) with flat normals and UVs per polygon corner and two materials, three sides each;
 // and a mesh "Roof" of one quad whose normals and UVs are per point.
 
-const char* const kJointNames[] = {"Hips", "Spine", "Head"};
+const char* const kJointNames[] = {"Hips", "Spine", "Head", "Head_End"};
 const int kFrames = 4;
 
 std::string FixturePath(const std::string& name)
@@ -142,22 +145,23 @@ std::vector<float> Moving(float start, float step)
 void BuildSkeleton(KZelScene* scene)
 {
     KZelNode* parent = scene->GetRootNode();
-    const double offsets[3][3] = {{0, 40, 0}, {0, 10, 0}, {0, 15, 2}};
-    for (int j = 0; j < 3; ++j) {
+    const double offsets[4][3] = {{0, 40, 0}, {0, 10, 0}, {0, 15, 2}, {0, 5, 0}};
+    for (int j = 0; j < 4; ++j) {
         KZelNode* joint = KZelNode::Create(scene, kJointNames[j]);
         KZelSkeleton* skeleton = KZelSkeleton::Create(scene, kJointNames[j]);
         skeleton->SetSkeletonType(j == 0 ? KZelSkeleton::eSkeletonRoot : KZelSkeleton::eSkeletonLimbNode);
         joint->SetNodeAttribute(skeleton);
         joint->LclTranslation.Set(zelVectorTemplate3<double>(offsets[j][0], offsets[j][1], offsets[j][2]));
         parent->AddChild(joint);
-        for (int c = 0; c < 3; ++c)
+        parent = joint;
+        // The end joint only marks where the chain ends.
+        for (int c = 0; c < 3 && j < 3; ++c)
             Keys(scene, joint->LclRotation, c, Moving(5.0f * static_cast<float>(j + c), 3.0f + static_cast<float>(c)));
         if (j == 0) {
             Keys(scene, joint->LclTranslation, 0, Moving(0.0f, 2.0f));
             Keys(scene, joint->LclTranslation, 1, Moving(40.0f, 0.5f));
             Keys(scene, joint->LclTranslation, 2, Moving(-3.0f, 1.0f));
         }
-        parent = joint;
     }
     scene->ActiveAnimStackName.Set(KString("Take"));
 }
@@ -689,19 +693,12 @@ std::string NamesOf(const std::vector<Point>& points)
 }
 
 /// The joints or markers a format gives back for those written: the skeleton's root named as
-/// an Acclaim skeleton names it, and an end joint without keys after each leaf where the
-/// format closes its chains with one.
-std::vector<Point> Expected(const std::vector<Point>& written, const Format& from, const Format& to)
+/// an Acclaim skeleton names it.
+std::vector<Point> Expected(std::vector<Point> written, const Format& to)
 {
-    std::vector<Point> expected;
-    for (const Point& point : written) {
-        expected.push_back(point);
-        if (to.mNaming == Naming::kAcclaim && &point == &written.front())
-            expected.back().mName = "root";
-        if (to.mEndJoints && !from.mEndJoints && point.mLeaf)
-            expected.push_back({point.mName + "_End", 0, true, {}});
-    }
-    return expected;
+    if (to.mNaming == Naming::kAcclaim && !written.empty())
+        written.front().mName = "root";
+    return written;
 }
 
 /// The joints without the dummy bones an Acclaim skeleton places its joints with.
@@ -716,7 +713,7 @@ std::vector<Point> WithoutDummies(std::vector<Point> points, const Format& forma
 
 /// A joint or marker stands where it stood at every time both were followed, within what a
 /// file's printed numbers keep.
-void ComparePath(Faults& faults, const Point& was, const Point& is)
+void ComparePath(Faults& faults, const Point& was, const Point& is, double tolerance)
 {
     if (was.mPath.empty() || was.mPath.size() != is.mPath.size())
         return;
@@ -725,7 +722,7 @@ void ComparePath(Faults& faults, const Point& was, const Point& is)
         for (int i = 0; i < 3; ++i)
             largest = std::max(largest, std::fabs(was.mPath[t][i] - is.mPath[t][i]));
     }
-    if (largest > kPathTolerance)
+    if (largest > tolerance)
         faults.push_back(was.mName + " moved by up to " + Text(largest));
 }
 
@@ -734,7 +731,7 @@ void ComparePath(Faults& faults, const Point& was, const Point& is)
 void ComparePoints(Faults& faults, const std::vector<Point>& before, const std::vector<Point>& after,
                    const Format& from, const Format& to)
 {
-    const std::vector<Point> expected = WithoutDummies(Expected(before, from, to), to);
+    const std::vector<Point> expected = WithoutDummies(Expected(before, to), to);
     const std::vector<Point> read = WithoutDummies(after, to);
     const bool names = from.mNaming != Naming::kNumbered && to.mNaming != Naming::kNumbered;
     const bool keys = (from.mHolds & kMotion) && (to.mHolds & kMotion);
@@ -746,8 +743,12 @@ void ComparePoints(Faults& faults, const std::vector<Point>& before, const std::
         faults.push_back("points " + NamesOf(expected) + " came back as " + NamesOf(after));
         return;
     }
-    for (size_t i = 0; keys && i < expected.size(); ++i)
-        ComparePath(faults, expected[i], read[i]);
+    const double tolerance = kPathTolerance + from.mPrecision + to.mPrecision;
+    for (size_t i = 0; keys && i < expected.size(); ++i) {
+        const bool end = expected[i].mLeaf && expected[i].mKeys == 0;
+        if (to.mEndsPlaced || !end)
+            ComparePath(faults, expected[i], read[i], tolerance);
+    }
 }
 
 void CompareMesh(Faults& faults, const MeshNode& was, const MeshNode& is, unsigned both)
@@ -791,11 +792,19 @@ void CompareMeshes(Faults& faults, const std::vector<MeshNode>& before, const st
 /// every node.
 bool MarkersOnly(const Format& to) { return (to.mHolds & kMarkers) && !(to.mHolds & kJoints); }
 
-const std::vector<Point>& AsMarkers(const Content& content)
+/// The markers a writer of markers alone makes of the scene: joints become markers keyed at
+/// every frame, however many keys of their own they had.
+std::vector<Point> AsMarkers(const Content& content)
 {
-    if (!content.mJoints.empty())
-        return content.mJoints;
-    return content.mMarkers.empty() ? content.mNodes : content.mMarkers;
+    if (content.mJoints.empty())
+        return content.mMarkers.empty() ? content.mNodes : content.mMarkers;
+    std::vector<Point> markers = content.mJoints;
+    int frames = 0;
+    for (const Point& joint : markers)
+        frames = std::max(frames, joint.mKeys);
+    for (Point& marker : markers)
+        marker.mKeys = frames;
+    return markers;
 }
 
 /// What a file written from the scene must give back: what both formats hold, the points a
@@ -835,12 +844,8 @@ struct Known
 };
 
 const Known kKnown[] = {
-    {"zel dae bvh htr amc", "htr amc", true, "the write undo keeps curves that the pivot conversion destroys"},
-    {"zel dae bvh htr amc", "trc c3d aoa mcd", false, "marker files read through the importer alone have no keys"},
-    {"trc c3d aoa mcd", "", false, "marker files read through the importer alone have no keys"},
-    {"zel dae bvh htr", "asf", false, "the skeleton writer gives every bone length 0, and the end joint is lost"},
-    {"bvh", "dae bvh", false, "the BVH reader leaves the scene at 30 frames per second: 120 are written at 30"},
-    {"htr amc", "bvh", false, "joints placed by their rotation offsets come back from BVH displaced"},
+    {"bvh", "dae", false, "a motion of 120 frames per second comes back from Collada with one key"},
+    {"htr amc", "bvh trc c3d aoa mcd", false, "joints placed by their rotation offsets come back displaced"},
     {"htr", "dae", false, "joints placed by their rotation offsets come back from Collada displaced"},
 };
 

@@ -74,6 +74,7 @@ struct Format
     Naming mNaming;
     bool mEndsPlaced = true;  ///< a chain's end joint comes back where it stood
     double mPrecision = 0.0;  ///< how far apart, in centimetres, two places it keeps may be
+    unsigned mReadOnly = 0;   ///< what its reader gives but its writer keeps only in cases the fixtures lack
 };
 
 const unsigned kScene = kJoints | kMotion | kMarkers | kMesh | kNormals | kUVs | kMaterials;
@@ -85,7 +86,8 @@ const Format kFormats[] = {
     {"dae", kJoints | kMotion | kMesh | kNormals | kUVs | kMaterials, Naming::kKept},
     {"obj", kMesh | kNormals | kUVs | kMaterials, Naming::kKept},
     {"dxf", kMesh | kMaterials, Naming::kKept},
-    {"3ds", kMesh | kUVs | kMaterials, Naming::kKept},
+    // UVs are written for a textured mesh only.
+    {"3ds", kMesh | kUVs | kMaterials, Naming::kKept, true, 0.0, kUVs},
     {"bvh", kSkeletonMotion, Naming::kKept},
     // A segment's length is written as 1, whatever the end joint's distance was.
     {"htr", kSkeletonMotion, Naming::kKept, false},
@@ -110,9 +112,10 @@ const Format& FormatOf(const std::string& extension)
 
 // ---------------------------------------------------------------------------------------
 // The fixtures' content: a skeleton Hips > Spine > Head moving over four frames, every
-// channel at every frame, and ending in a still joint Head_End; a mesh "Box" (a cube of six quads, 2 units across, away from the
-// origin) with flat normals and UVs per polygon corner and two materials, three sides each;
-// and a mesh "Roof" of one quad whose normals and UVs are per point.
+// channel at every frame, and ending in a still joint Head_End; a mesh "Box" (a cube of six
+// quads, 2 units across, away from the origin) with flat normals and UVs per polygon corner
+// and two materials, three sides each; and a mesh "Roof" of one quad whose normals and UVs
+// are per point.
 
 const char* const kJointNames[] = {"Hips", "Spine", "Head", "Head_End"};
 const int kFrames = 4;
@@ -265,7 +268,8 @@ void BuildMarkers(KZelScene* scene)
         node->SetNodeAttribute(marker);
         scene->GetRootNode()->AddChild(node);
         for (int c = 0; c < 3; ++c)
-            Keys(scene, node->LclTranslation, c, Moving(10.0f * static_cast<float>(m + c), 1.0f + static_cast<float>(c)));
+            Keys(scene, node->LclTranslation, c,
+                 Moving(10.0f * static_cast<float>(m + c), 1.0f + static_cast<float>(c)));
     }
     scene->ActiveAnimStackName.Set(KString("Take"));
 }
@@ -501,7 +505,8 @@ protected:
         std::vector<Writer> writers;
         const KZelIOPluginRegistry* registry = mManager->GetIOPluginRegistry();
         for (int id = 0; id < registry->GetWriterFormatCount(); ++id) {
-            const Writer plain{id, registry->GetWriterFormatExtension(id), registry->GetWriterFormatDescription(id), ""};
+            const Writer plain{id, registry->GetWriterFormatExtension(id),
+                               registry->GetWriterFormatDescription(id), ""};
             const char* const* versions = registry->GetWritableVersions(id);
             if (!versions || !*versions)
                 writers.push_back(plain);
@@ -601,7 +606,8 @@ protected:
             const uint16_t first = static_cast<uint16_t>(box.points.size());
             for (int corner = 0; corner < 4; ++corner) {
                 const double* at = kCorners[kSides[side][corner]];
-                box.points.push_back({Inches(at[0] + kBoxAt[0]), -Inches(at[2] + kBoxAt[2]), Inches(at[1] + kBoxAt[1])});
+                box.points.push_back(
+                    {Inches(at[0] + kBoxAt[0]), -Inches(at[2] + kBoxAt[2]), Inches(at[1] + kBoxAt[1])});
                 box.uvs.push_back({static_cast<float>(kSideUVs[corner][0]), static_cast<float>(kSideUVs[corner][1])});
             }
             const uint16_t face = static_cast<uint16_t>(box.faces.size());
@@ -757,7 +763,8 @@ void CompareMesh(Faults& faults, const MeshNode& was, const MeshNode& is, unsign
     if (is.mName != was.mName)
         faults.push_back(name + "named " + is.mName);
     if (is.mTriangles != was.mTriangles)
-        faults.push_back(name + std::to_string(was.mTriangles) + " triangles came back as " + std::to_string(is.mTriangles));
+        faults.push_back(name + std::to_string(was.mTriangles) + " triangles came back as " +
+                         std::to_string(is.mTriangles));
     if (std::fabs(is.mArea - was.mArea) > 1e-6 * was.mArea)
         faults.push_back(name + "area " + Text(was.mArea) + " came back as " + Text(is.mArea));
     if ((both & kNormals) && (is.mNormals.empty() || is.mNormals != was.mNormals))
@@ -807,12 +814,14 @@ std::vector<Point> AsMarkers(const Content& content)
     return markers;
 }
 
-/// What a file written from the scene must give back: what both formats hold, the points a
-/// marker writer makes, and nothing where the two share nothing.
-Faults Compare(const Content& before, const Content& after, const Format& from, const Format& to)
+/// What a file written from the scene must give back (or, not written, what a read gives):
+/// what both formats hold, the points a marker writer makes, and nothing where the two share
+/// nothing.
+Faults Compare(const Content& before, const Content& after, const Format& from, const Format& to,
+               bool written = true)
 {
     Faults faults;
-    const unsigned both = from.mHolds & to.mHolds;
+    const unsigned both = from.mHolds & to.mHolds & ~(written ? to.mReadOnly : 0u);
     if (both & kJoints)
         ComparePoints(faults, before.mJoints, after.mJoints, from, to);
     if (MarkersOnly(to))
@@ -900,7 +909,7 @@ TEST_F(ConversionMatrixTest, EveryFormatThroughEveryWriterKeepsWhatBothHold)
         {
             SCOPED_TRACE("the fixture read as made");
             // Each at its own keys' times: the BVH fixture runs at another rate.
-            Report(Compare(Designed(from), before, kDesigned, from), KnownFault(source, ""));
+            Report(Compare(Designed(from), before, kDesigned, from, false), KnownFault(source, ""));
         }
         table << source.mName << ":";
 

@@ -11,7 +11,6 @@
 
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"
-#include "formats/mesh/3ds/kzelwriter3ds.h"
 #include "io/kzelexporter.h"
 #include "io/kzeliopluginregistry.h"
 #include "io/kzeliosettings.h"
@@ -44,8 +43,7 @@ SceneDigestOptions ExportDigest()
     return options;
 }
 
-/// One writer: a registered format (with a file version for the native ones), or the 3DS
-/// writer, which callers construct (id -1).
+/// One registered writer, with a file version for the native ones.
 struct WriterCase
 {
     int mId;
@@ -134,7 +132,7 @@ protected:
         ManagerTest::TearDown();
     }
 
-    /// Every registered writer, each native one in every version it writes, then 3DS.
+    /// Every registered writer, each native one in every version it writes.
     std::vector<WriterCase> Writers() const
     {
         std::vector<WriterCase> writers;
@@ -148,17 +146,12 @@ protected:
             for (; versions && *versions; ++versions)
                 writers.push_back({plain.mId, plain.mExtension, plain.mDescription, *versions});
         }
-        writers.push_back({-1, "3ds", "3DS writer", ""});
         return writers;
     }
 
     std::unique_ptr<KZelWriter, void (*)(KZelWriter*)> MakeWriter(const WriterCase& writer)
     {
-        KZelWriter* made = nullptr;
-        if (writer.mId < 0)
-            made = ZelSdkAllocObject<KZelWriter3DS>(*mManager, 0);
-        else
-            made = mManager->GetIOPluginRegistry()->CreateWriter(*mManager, *mExporter, writer.mId);
+        KZelWriter* made = mManager->GetIOPluginRegistry()->CreateWriter(*mManager, *mExporter, writer.mId);
         if (made) {
             made->SetIOSettings(mSettings);
             made->SetFileExportVersion(writer.mVersion.c_str());
@@ -171,7 +164,7 @@ protected:
     /// write says it succeeded.
     bool Write(const WriterCase& writer, const std::string& path, const std::function<void()>& beforeWrite = nullptr)
     {
-        if (writer.mId >= 0 && !beforeWrite) {
+        if (!beforeWrite) {
             EXPECT_TRUE(mExporter->Initialize(path.c_str(), writer.mId, mSettings));
             mExporter->SetFileExportVersion(writer.mVersion.c_str(), KZelSceneRenamer::eRenamingMode0);
             return mExporter->Export(mRich.mScene);

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 
 namespace zelsdk_2012_0 {
@@ -497,10 +498,25 @@ bool KZelWriteUndo::StandIn(KZelNode& node)
     return true;
 }
 
-void KZelWriteUndo::KeepGeometries(KZelScene& scene)
+void KZelWriteUndo::KeepGeometries(KZelScene& scene, const std::function<bool(KZelNode&)>& changedInPlace)
 {
-    for (KZelNode* node : NodesBelow(scene.GetRootNode()))
-        StandIn(*node);
+    std::vector<KZelGeometry*> lent;
+    std::unordered_set<KZelGeometry*> seen;
+    for (KZelNode* node : NodesBelow(scene.GetRootNode())) {
+        KZelGeometry* geometry = node->GetGeometry();
+        if (!geometry || !changedInPlace || changedInPlace(*node)) {
+            StandIn(*node);
+            continue;
+        }
+        KeepSources(*node);
+        // A geometry that several nodes show steps aside once.
+        if (seen.insert(geometry).second)
+            lent.push_back(geometry);
+    }
+    // The layers go back before the nodes' sources are put in their order: giving a geometry
+    // its elements back reconnects what they name.
+    for (KZelGeometry* geometry : lent)
+        KeepLayers(*geometry);
     for (int i = 0; i < scene.GetMaterialCount(); ++i) {
         if (KZelSurfaceMaterial* material = scene.GetMaterial(i))
             KeepTextures(*material);

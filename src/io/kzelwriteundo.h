@@ -63,8 +63,10 @@ public:
     void KeepTextures(KZelSurfaceMaterial& material);
     /// What the mesh and Collada writers change of a scene's geometry: every node's geometry
     /// has a stand-in (StandIn), and the materials keep their textures (the writers move
-    /// them onto the stand-ins' layer elements).
-    void KeepGeometries(KZelScene& scene);
+    /// them onto the stand-ins' layer elements). With changedInPlace, only the geometry of
+    /// the nodes it names has a stand-in; any other geometry keeps its layers (KeepLayers) and
+    /// its node its sources, as the write only moves elements and reconnects materials there.
+    void KeepGeometries(KZelScene& scene, const std::function<bool(KZelNode&)>& changedInPlace = nullptr);
     /// A step of the caller's own, run by Undo in its turn.
     void Add(std::function<void()> step);
 

@@ -17,7 +17,6 @@ namespace meshtext {
 namespace {
 
 constexpr size_t kSourceBuffer = 16 * 1024;
-constexpr size_t kOutputBuffer = 64 * 1024;
 constexpr size_t kLineBuffer = 256 * 1024;
 
 int Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
@@ -286,6 +285,13 @@ std::string Format(const char* format, ...)
     return text;
 }
 
+char* PutFixedAt(char* at, double value)
+{
+    // Digits and signs only: to_chars writes no locale's decimal point, and gives exactly
+    // what "%f" gives, ties rounded to even.
+    return std::to_chars(at, at + kFixedText, value, std::chars_format::fixed, 6).ptr;
+}
+
 std::string PlainName(std::string_view name)
 {
     std::string plain(name);
@@ -319,13 +325,15 @@ bool KTextOutput::Open(const char* path)
     return mOpen;
 }
 
-void KTextOutput::Put(std::string_view text)
+void KTextOutput::PutBeyondBlock(std::string_view text)
 {
-    if (!mOpen)
+    Flush();
+    if (text.size() <= kBlockSize) {
+        Put(text);
         return;
-    mPending.append(text);
-    if (mPending.size() >= kOutputBuffer)
-        Flush();
+    }
+    if (!mFile.Write(text.data(), text.size()))
+        mFailed = true;
 }
 
 void KTextOutput::Print(const char* format, ...)
@@ -339,9 +347,9 @@ void KTextOutput::Print(const char* format, ...)
 
 bool KTextOutput::Flush()
 {
-    if (!mPending.empty() && !mFile.Write(mPending.data(), mPending.size()))
+    if (mUsed > 0 && !mFile.Write(mBlock.get(), mUsed))
         mFailed = true;
-    mPending.clear();
+    mUsed = 0;
     return !mFailed;
 }
 
@@ -360,7 +368,7 @@ bool KTextOutput::Commit()
 void KTextOutput::Discard()
 {
     mFile.Discard();
-    mPending.clear();
+    mUsed = 0;
     mOpen = false;
     mFailed = false;
 }

@@ -8,8 +8,11 @@
 
 #include "platform/replacefile.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,20 +128,58 @@ struct NoCaseLess
     bool operator()(const std::string& a, const std::string& b) const;
 };
 
+/// Room a number takes as "%f" writes it (the 309 digits of the largest before the point, the
+/// point and six decimals, a sign), and as "%d" writes an int.
+constexpr size_t kFixedText = 320;
+constexpr size_t kIntText = 11;
+
+/// Writes the number at the given place as "%f" writes it under the "C" locale, and answers
+/// the end; kFixedText bytes must be free there.
+char* PutFixedAt(char* at, double value);
+/// The same for an int as "%d" writes it, in kIntText bytes.
+inline char* PutIntAt(char* at, int value) { return std::to_chars(at, at + kIntText, value).ptr; }
+
 /// Text written to a temporary file beside its target, which replaces the target only when
-/// everything was written.
+/// everything was written. The text gathers in a block that goes to the file when full: the
+/// writers put a few bytes at a time, a number or a line.
 class KTextOutput
 {
 public:
-    KTextOutput() = default;
+    KTextOutput() : mBlock(new char[kBlockSize]) {}
     KTextOutput(const KTextOutput&) = delete;
     KTextOutput& operator=(const KTextOutput&) = delete;
 
     /// False when the temporary file cannot be made.
     bool Open(const char* path);
     bool IsOpen() const { return mOpen; }
-    void Put(std::string_view text);
+    void Put(std::string_view text)
+    {
+        if (!mOpen)
+            return;
+        if (text.size() > kBlockSize - mUsed) {
+            PutBeyondBlock(text);
+            return;
+        }
+        std::memcpy(mBlock.get() + mUsed, text.data(), text.size());
+        mUsed += text.size();
+    }
     void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    /// Puts what fill writes: fill is given a place with room for at most bytes, and answers
+    /// the end of what it wrote there.
+    template <typename Fill>
+    void PutFilled(size_t most, Fill fill)
+    {
+        if (!mOpen)
+            return;
+        if (most > kBlockSize - mUsed)
+            Flush();
+        if (most > kBlockSize) {
+            std::unique_ptr<char[]> text(new char[most]);
+            Put(std::string_view(text.get(), static_cast<size_t>(fill(text.get()) - text.get())));
+            return;
+        }
+        mUsed = static_cast<size_t>(fill(mBlock.get() + mUsed) - mBlock.get());
+    }
     /// Writes what is pending; false once any write failed.
     bool Flush();
     /// Writes what is left and puts the file in place; false (the target unchanged) when any
@@ -148,8 +189,13 @@ public:
     void Discard();
 
 private:
+    static constexpr size_t kBlockSize = 1024 * 1024;
+
+    void PutBeyondBlock(std::string_view text);
+
     platform::FileReplacer mFile;
-    std::string mPending;
+    std::unique_ptr<char[]> mBlock;
+    size_t mUsed = 0;
     bool mOpen = false;
     bool mFailed = false;
 };

@@ -10,6 +10,7 @@
 #include "geometry/kzelfiletexture.h"
 #include "geometry/kzellayer.h"
 #include "geometry/kzelmesh.h"
+#include "geometry/kzelmeshinternal.h"
 #include "geometry/kzelsurfacephong.h"
 #include "io/kzeliosettings.h"
 #include "io/kzelrenamingstrategy.h"
@@ -72,35 +73,6 @@ KZelVector4 Normalized(KZelVector4 v)
     return v;
 }
 
-/// A layer array's values under one read lock, held while the reader lives: a value read
-/// through GetAt takes and gives back the lock each time.
-template <typename T>
-class KArrayReader
-{
-public:
-    explicit KArrayReader(KZelLayerElementArrayTemplate<T>& array)
-        : mArray(array), mCount(array.GetCount()),
-          mValues(mCount > 0 ? array.GetLocked(KZelLayerElementArray::eReadLock) : nullptr)
-    {
-    }
-    ~KArrayReader()
-    {
-        if (mValues)
-            mArray.Release(&mValues);
-    }
-    KArrayReader(const KArrayReader&) = delete;
-    KArrayReader& operator=(const KArrayReader&) = delete;
-
-    int Count() const { return mCount; }
-    /// The value at i, in [0, Count()).
-    T At(int i) const { return mValues ? mValues[i] : mArray.GetAt(i); }
-
-private:
-    KZelLayerElementArrayTemplate<T>& mArray;
-    int mCount;
-    T* mValues;
-};
-
 /// Where an element keeps its values, its index array read once: the place in its direct array
 /// of the value of a control point, a corner or a polygon, -1 where it holds none.
 template <typename Element>
@@ -111,7 +83,7 @@ public:
         : mMapping(element.GetMappingMode()), mDirectCount(element.GetDirectArray().GetCount())
     {
         if (element.GetReferenceMode() != E::eDirect)
-            mIndices.emplace(element.GetIndexArray());
+            mIndices.emplace(&element.GetIndexArray(), KZelLayerElementArray::eReadLock);
     }
 
     /// The place of the value at an index of the element's mapping, as its reference mode
@@ -120,7 +92,7 @@ public:
     {
         int direct = index;
         if (mIndices)
-            direct = index >= 0 && index < mIndices->Count() ? mIndices->At(index) : -1;
+            direct = mIndices->Has(index) ? (*mIndices)[index] : -1;
         return direct >= 0 && direct < mDirectCount ? direct : -1;
     }
 
@@ -145,7 +117,7 @@ public:
 private:
     E::EMappingMode mMapping;
     int mDirectCount;
-    std::optional<KArrayReader<int>> mIndices;
+    std::optional<KZelLockedValues<int>> mIndices;
 };
 
 /// The normals a mesh writes: one per control point when they map by control point, else one
@@ -196,11 +168,11 @@ public:
     /// deformation to move; once taken out, the values are written from mValues.
     void TakeOut()
     {
-        const KArrayReader<KZelVector4> values(mElement->GetDirectArray());
+        const KZelLockedValues<KZelVector4> values(&mElement->GetDirectArray(), KZelLayerElementArray::eReadLock);
         ForEach([&](int direct, int point) {
             mDirect.push_back(direct);
             mPointOf.push_back(point);
-            mValues.push_back(values.At(direct));
+            mValues.push_back(values.Has(direct) ? values[direct] : KZelVector4());
         });
     }
 
@@ -448,7 +420,7 @@ void KZelWriterObj::KWritePass::WriteMesh(KZelNode* node, KZelMesh& mesh)
     std::optional<KElementPlaces<KZelLayerElementUV>> uvPlaces;
     if (uvs) {
         uvPlaces.emplace(*uvs);
-        const KArrayReader<KZelVector2> direct(uvs->GetDirectArray());
+        const KZelLockedValues<KZelVector2> direct(&uvs->GetDirectArray(), KZelLayerElementArray::eReadLock);
         auto write = [&](KZelVector2 uv, bool swap) {
             PutStatement(out, "vt", {swap ? uv[1] : uv[0], swap ? uv[0] : uv[1]});
             ++mUVCounter;
@@ -458,7 +430,7 @@ void KZelWriterObj::KWritePass::WriteMesh(KZelNode* node, KZelMesh& mesh)
                 T > 0 ? static_cast<KZelTexture*>(mesh.GT(T - 1, 0, E::eDiffuseTextures)) : nullptr;
             const bool swap = last && last->GetSwapUV();
             for (int i = 0; i < direct.Count(); ++i)
-                write(direct.At(i), swap);
+                write(direct[i], swap);
             uvsWritten = true;
         } else if (textureMapping == E::eByPolygon) {
             KZelLayerElementArrayTemplate<int>* indices = nullptr;
@@ -470,7 +442,7 @@ void KZelWriterObj::KWritePass::WriteMesh(KZelNode* node, KZelMesh& mesh)
                 const bool swap = texture && texture->GetSwapUV();
                 for (int k = 0; k < mesh.GetPolygonSize(p); ++k, ++pv) {
                     const int index = uvPlaces->Of(p, pv, mesh.GetPolygonVertex(p, k));
-                    write(index >= 0 ? direct.At(index) : KZelVector2(0.0, 0.0), swap);
+                    write(direct.Has(index) ? direct[index] : KZelVector2(0.0, 0.0), swap);
                 }
             }
             uvsWritten = sequentialUVs = true;
@@ -486,8 +458,8 @@ void KZelWriterObj::KWritePass::WriteMesh(KZelNode* node, KZelMesh& mesh)
         for (const KZelVector4& value : normals.mValues)
             writeNormal(value);
     } else if (!normals.Empty()) {
-        const KArrayReader<KZelVector4> values(normals.Element()->GetDirectArray());
-        normals.ForEach([&](int direct, int) { writeNormal(values.At(direct)); });
+        const KZelLockedValues<KZelVector4> values(&normals.Element()->GetDirectArray(), KZelLayerElementArray::eReadLock);
+        normals.ForEach([&](int direct, int) { writeNormal(values.Has(direct) ? values[direct] : KZelVector4()); });
     }
 
     // Materials and textures: one pair for the whole mesh, or a switch where polygons change.

@@ -423,6 +423,21 @@ double Import(const std::string& path, int& polygons)
     return seconds;
 }
 
+/// Our writer's whole export of the scene to the file.
+template <typename Writer>
+double Export(KZelScene* scene, const std::string& path)
+{
+    Sdk& sdk = TheSdk();
+    std::string name = path;
+    const auto start = std::chrono::steady_clock::now();
+    Writer writer(*sdk.mManager, 0);
+    writer.SetIOSettings(sdk.mSettings);
+    if (!writer.FileCreate(&name[0]) || !writer.Write(scene))
+        std::fprintf(stderr, "our writer failed on %s\n", path.c_str());
+    writer.FileClose();
+    return Seconds(start);
+}
+
 /// Times ours and the peer's in each iteration; the ratio is ours over the peer's.
 template <typename Ours, typename Peer>
 void Compare(benchmark::State& state, Ours ours, Peer peer)
@@ -554,18 +569,7 @@ KZelScene* Scene()
     return scene;
 }
 
-double Write(const std::string& path)
-{
-    Sdk& sdk = TheSdk();
-    std::string name = path;
-    const auto start = std::chrono::steady_clock::now();
-    KZelWriterObj writer(*sdk.mManager, 0);
-    writer.SetIOSettings(sdk.mSettings);
-    if (!writer.FileCreate(&name[0]) || !writer.Write(Scene()))
-        std::fprintf(stderr, "our OBJ writer failed\n");
-    writer.FileClose();
-    return Seconds(start);
-}
+double Write(const std::string& path) { return Export<KZelWriterObj>(Scene(), path); }
 
 /// The grid's points, UVs and normals as "v", "vt" and "vn" lines, then a face line per
 /// triangle of point/UV/normal numbers: what our writer writes for it, headers aside. With
@@ -708,18 +712,7 @@ KZelScene* Scene()
 }
 
 /// Our writer's whole export of the scene.
-double Write(const std::string& path)
-{
-    Sdk& sdk = TheSdk();
-    std::string name = path;
-    const auto start = std::chrono::steady_clock::now();
-    KZelWriter3DS writer(*sdk.mManager, 0);
-    writer.SetIOSettings(sdk.mSettings);
-    if (!writer.FileCreate(&name[0]) || !writer.Write(Scene()))
-        std::fprintf(stderr, "our 3DS writer failed\n");
-    writer.FileClose();
-    return Seconds(start);
-}
+double Write(const std::string& path) { return Export<KZelWriter3DS>(Scene(), path); }
 
 const std::string& File()
 {

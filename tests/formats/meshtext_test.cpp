@@ -1,6 +1,7 @@
 // The line reader the OBJ reader reads its statements with.
 
 #include "../support/scratchfolder.h"
+#include "../support/utf16text.h"
 
 #include "core/kfile.h"
 #include "formats/mesh/kzelmeshtext.h"
@@ -52,6 +53,38 @@ TEST(LineSource, EveryLineEnd)
         {"a carriage return last in the file", wide + "\r", {wide}},
         {"a line longer than the buffer", "a\n" + wide + wide + "\nb", {"a", wide + wide, "b"}},
         {"a zero byte inside a line", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        EXPECT_EQ(Lines(c.mBytes), c.mLines);
+    }
+}
+
+TEST(LineSource, TextAfterAByteOrderMarkIsItsUtf8Form)
+{
+    // The first read takes 256 KiB, 131,072 units: the mark, 131,070 units of text and the
+    // leading surrogate of a pair whose trailing one comes only with the next read.
+    const std::u16string cut = std::u16string(131070 - 1, u'a') + u"\n\U0001D11E!";
+    const std::string cutLine = std::string(131070 - 1, 'a');
+    const struct
+    {
+        const char* mName;
+        std::string mBytes;
+        std::vector<std::string> mLines;
+    } cases[] = {
+        {"a UTF-8 mark is left out", "\xEF\xBB\xBFv 1\r\nf\n", {"v 1", "f"}},
+        {"UTF-16, little-endian", Utf16WithMark(u"g W\u00FCrfel\r\n\u20AC\rend", true),
+         {"g W\xC3\xBCrfel", "\xE2\x82\xAC", "end"}},
+        {"UTF-16, big-endian", Utf16WithMark(u"g W\u00FCrfel\r\n\u20AC\rend", false),
+         {"g W\xC3\xBCrfel", "\xE2\x82\xAC", "end"}},
+        {"a surrogate pair cut by the end of a read", Utf16WithMark(cut, true),
+         {cutLine, "\xF0\x9D\x84\x9E!"}},
+        {"a zero unit stays a zero byte", Utf16WithMark(std::u16string(u"a\0b\n", 4), true),
+         {std::string("a\0b", 3)}},
+        {"an unpaired surrogate", Utf16WithMark(u"a\xD800" u"b", false), {"a\xEF\xBF\xBD" "b"}},
+        {"half a unit at the end", Utf16WithMark(u"ab", true) + "c", {"ab\xEF\xBF\xBD"}},
+        {"only the mark", Utf16WithMark(u"", false), {}},
+        {"marks later in the text are text", "a\n\xFF\xFE" "b", {"a", "\xFF\xFE" "b"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mName);

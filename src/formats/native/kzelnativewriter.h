@@ -3,6 +3,7 @@
 // Internal: not part of the interface.
 
 #include "core/kstring.h"
+#include "io/kzelwriteundo.h"
 #include "manager/kzelclassid.h"
 #include "object/kzelproperty.h"
 
@@ -22,6 +23,7 @@ class KZel;
 class KZelBinaryDataReader;
 class KZelDocument;
 class KZelIOSettings;
+class KZelNode;
 class KZelObject;
 class KZelProperty;
 class KZelScene;
@@ -29,7 +31,6 @@ class KZelSdkManager;
 class KZelSelectionNode;
 class KZelSelectionSet;
 class KZelSurfaceMaterial;
-class KZelWriteUndo;
 
 /// One entry of the type definitions of a write.
 struct KTypeDefinitionEntry
@@ -264,6 +265,21 @@ private:
 /// texture connections of the materials (textures moved onto layer elements for older
 /// versions). The videos the write connects are its own: the undo destroys them.
 void KeepSceneForNativeWrite(KZelWriteUndo& undo, KZelDocument& document, bool layers);
+
+/// While it lives, the node's properties hold what a native file stores: the values of the
+/// node's pivots and limits. Then they take their own values again, which may differ (a
+/// reader that set the pivots last leaves them so).
+class KZelNodePropertiesFromPivots
+{
+public:
+    explicit KZelNodePropertiesFromPivots(KZelNode& node);
+    ~KZelNodePropertiesFromPivots() { mKept.Restore(); }
+    KZelNodePropertiesFromPivots(const KZelNodePropertiesFromPivots&) = delete;
+    KZelNodePropertiesFromPivots& operator=(const KZelNodePropertiesFromPivots&) = delete;
+
+private:
+    KZelKeptProperties mKept;
+};
 
 } // namespace zelsdk_2012_0
 

@@ -74,9 +74,13 @@ TEST_F(Writer3dsMeshesTest, PolygonsBecomeTrianglesAndPointsTurnToZUp)
     ASSERT_EQ(mesh->facecount, 5) << "a quad gives two faces, a pentagon three";
     for (int f = 0; f < 5; ++f)
         EXPECT_EQ(mesh->faces[f].flag, 7);
-    EXPECT_EQ(mesh->faces[0].v1, 0);
-    EXPECT_EQ(mesh->faces[0].v2, 1);
-    EXPECT_EQ(mesh->faces[0].v3, 2);
+    // Cut as every export cuts polygons, each face turning with its polygon.
+    const int faces[5][3] = {{2, 3, 0}, {2, 0, 1}, {2, 3, 0}, {2, 0, 1}, {3, 2, 4}};
+    for (int f = 0; f < 5; ++f) {
+        EXPECT_EQ(mesh->faces[f].v1, faces[f][0]) << f;
+        EXPECT_EQ(mesh->faces[f].v2, faces[f][1]) << f;
+        EXPECT_EQ(mesh->faces[f].v3, faces[f][2]) << f;
+    }
     ASSERT_EQ(mesh->vertexcount, 6);
     // (x, y, z) moved by the node is written (x, -z, y).
     EXPECT_FLOAT_EQ(mesh->vertices[5].x, 13.0f);

@@ -867,6 +867,33 @@ TEST_F(ColladaGeometryTest, MeshesAndTransformsComeBackInBothTransformForms)
     settings->Destroy();
 }
 
+TEST_F(ColladaGeometryTest, NormalsPerPointComeBackPerPoint)
+{
+    // Normals of one per point go into the vertices element, beside the positions; each point
+    // has its own, so that a lost or shifted one shows.
+    KZelMesh* mesh = MakeMesh(mScene, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {2, 0.5}}, {{0, 1, 2, 3}, {1, 4, 2}});
+    AddNormals(mesh, 0, E::eByVertice, E::eDirect,
+               {KZelVector4(0, 0, 1), KZelVector4(0.6, 0, 0.8), KZelVector4(0, 0.6, 0.8), KZelVector4(-0.6, 0, 0.8),
+                KZelVector4(0, -0.8, 0.6)});
+    AddNode(mScene->GetRootNode(), "Lit", mesh);
+    ASSERT_TRUE(Write());
+    ASSERT_NE(Written().find("<input semantic=\"NORMAL\" source=\"#Lit-Normal0\"/>\n        </vertices>"),
+              std::string::npos);
+
+    KZelScene* back = ReadBack();
+    KZelNode* node = back->GetRootNode()->FindChild("Lit", true);
+    ASSERT_NE(node, nullptr);
+    KZelMesh* read = node->GetMesh();
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(Corners(read), Corners(mesh));
+    const KZelLayerElementNormal* normals = read->GetLayer(0)->GetNormals();
+    ASSERT_NE(normals, nullptr);
+    EXPECT_EQ(normals->GetMappingMode(), E::eByVertice);
+    EXPECT_EQ(normals->GetDirectArray().GetCount(), 5);
+    ExpectSameCorners<KZelVector4, 3>(mesh, read, mesh->GetLayer(0)->GetNormals(), normals, "normals");
+    EXPECT_EQ(zeltest::BrokenGeometry(*back), "");
+}
+
 // ---- Morph-target copies ------------------------------------------------------------------------------
 
 // Enters two copies of the "Base" mesh, raised, as pending target meshes under one name (the

@@ -2,6 +2,8 @@
 
 #include "objdxftestsupport.h"
 
+#include "../support/mesharea.h"
+
 #include "geometry/kzelnurbssurface.h"
 #include "manager/kzelusernotification.h"
 
@@ -123,7 +125,38 @@ TEST_F(DxfWriterTest, APentagonIsThreeTriangles)
         points.push_back(KZelVector4(i, i * i, 0));
     MeshNode("pentagon", points, {{0, 1, 2, 3, 4}});
     ASSERT_TRUE(WriteDxf().mOk);
-    EXPECT_EQ(FaceRecords(Dxf()), (std::vector<std::vector<int>>{{3, 2, 1}, {4, 3, 2}, {5, 4, 3}}));
+    // The triangles the export triangulation cuts it into, each turned round as every face
+    // record is.
+    EXPECT_EQ(FaceRecords(Dxf()), (std::vector<std::vector<int>>{{2, 1, 3}, {3, 1, 4}, {4, 1, 5}}));
+}
+
+TEST_F(DxfWriterTest, PolygonsOfFiveCornersOrMoreKeepTheirArea)
+{
+    struct Case
+    {
+        const char* mName;
+        std::vector<KZelVector4> mPoints;
+        double mArea;
+    };
+    const Case cases[] = {
+        {"hexagon", {{0, 0, 0}, {4, 0, 0}, {6, 3, 0}, {4, 6, 0}, {0, 6, 0}, {-2, 3, 0}}, 36},
+        {"ell", {{0, 0, 0}, {4, 0, 0}, {4, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}}, 6},
+    };
+    for (bool triangulate : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.mName << (triangulate ? " triangulated" : " as it is"));
+            ASSERT_NO_FATAL_FAILURE(NewScene());
+            mSettings->SetBoolProp("Export|AdvOptGrp|Dxf|Triangulate", triangulate);
+            MeshNode(c.mName, c.mPoints, {{0, 1, 2, 3, 4, 5}});
+            ASSERT_TRUE(WriteDxf().mOk);
+            KZelScene* back = KZelScene::Create(mManager, "back");
+            ASSERT_TRUE(ReadFile<KZelReaderDxf>(Path("scene.dxf"), back).mOk);
+            KZelNode* node = back->GetRootNode()->FindChild(c.mName, true);
+            ASSERT_NE(node, nullptr);
+            EXPECT_DOUBLE_EQ(MeshArea(node), c.mArea);
+            EXPECT_EQ(MeshPolygonCount(node), 4);
+        }
+    }
 }
 
 TEST_F(DxfWriterTest, ColourNumbers)

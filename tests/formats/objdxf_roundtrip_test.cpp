@@ -6,8 +6,6 @@
 
 #include "core/kpath.h"
 #include "geometry/kzelfiletexture.h"
-#include "io/kzelexporter.h"
-#include "io/kzelimporter.h"
 
 #include <algorithm>
 #include <clocale>
@@ -150,25 +148,7 @@ void ExpectSame(const SceneShot& actual, const SceneShot& expected)
     }
 }
 
-class RoundTripTest : public ObjDxfTest
-{
-protected:
-    bool Export(KZelScene* scene, const std::string& path)
-    {
-        KZelExporter* exporter = KZelExporter::Create(mManager, "");
-        const bool done = exporter->Initialize(path.c_str(), -1, mSettings) && exporter->Export(scene);
-        exporter->Destroy();
-        return done;
-    }
-    KZelScene* Import(const std::string& path)
-    {
-        KZelScene* scene = KZelScene::Create(mManager, "imported");
-        KZelImporter* importer = KZelImporter::Create(mManager, "");
-        const bool done = importer->Initialize(path.c_str(), -1, mSettings) && importer->Import(scene);
-        importer->Destroy();
-        return done ? scene : nullptr;
-    }
-};
+using RoundTripTest = ObjDxfTest;
 
 const char* const kObj = "mtllib a.mtl\n"
                          "v 0 0 0\nv 1.5 0 0\nv 1.5 1 0\nv 0 1 -0.125\nv 0.333333 0 1\n"
@@ -234,6 +214,40 @@ TEST_F(RoundTripTest, Dxf)
             polygon.mMaterial = mesh.first == "redmesh" ? "Material0" : "Material1";
     ExpectSame(actual, expected);
     EXPECT_NE(copy->GetRootNode()->FindChild("Zel_Root"), nullptr);
+}
+
+TEST_F(RoundTripTest, AnUnnamedNodeAndMaterialKeepTheirOwnFaces)
+{
+    // The unnamed pair comes second, after a pair that holds the names an unnamed one would
+    // be given first: a name it does not get shows as its face taking the first's material.
+    KZelNode* named = MeshNode("Model", {KZelVector4(10, 0, 0), KZelVector4(11, 0, 0), KZelVector4(10, 1, 0)}, {{0, 1, 2}});
+    named->GetMesh()->InitMaterialIndices(E::eAllSame);
+    named->AddMaterial(Lambert("Material", 0, 0, 1));
+    KZelNode* unnamed = MeshNode("", {KZelVector4(0, 0, 0), KZelVector4(1, 0, 0), KZelVector4(0, 1, 0)}, {{0, 1, 2}});
+    unnamed->GetMesh()->InitMaterialIndices(E::eAllSame);
+    KZelSurfaceLambert* material = Lambert("", 1, 0, 0);
+    unnamed->AddMaterial(material);
+
+    for (const char* extension : {"obj", "dxf"}) {
+        SCOPED_TRACE(extension);
+        const std::string path = Path(std::string("unnamed.") + extension);
+        ASSERT_TRUE(Export(mScene, path));
+        EXPECT_STREQ(unnamed->GetName(), "") << "the caller's scene keeps its names";
+        EXPECT_STREQ(material->GetName(), "");
+        KZelScene* copy = Import(path);
+        ASSERT_NE(copy, nullptr);
+        const SceneShot shot = Shoot(copy);
+        ASSERT_EQ(shot.size(), 2u) << "each node comes back on its own";
+        for (const auto& mesh : shot) {
+            EXPECT_NE(mesh.first, "");
+            ASSERT_EQ(mesh.second.size(), 1u) << mesh.first;
+            const PolygonShot& face = mesh.second[0];
+            EXPECT_FALSE(face.mMaterial.empty()) << mesh.first;
+            const bool right = face.mCorners[0].mPosition[0] > 5;
+            EXPECT_EQ(face.mDiffuse[0], right ? 0.0 : 1.0) << mesh.first;
+            EXPECT_EQ(face.mDiffuse[2], right ? 1.0 : 0.0) << mesh.first;
+        }
+    }
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include "geometry/kzellayer.h"
 #include "geometry/kzelmesh.h"
 #include "geometry/kzelsurfacephong.h"
+#include "io/kzelexporter.h"
+#include "io/kzelimporter.h"
 #include "io/kzeliosettings.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
@@ -101,6 +103,24 @@ protected:
         outcome.mError = writer.GetLastErrorID();
         writer.FileClose();
         return outcome;
+    }
+
+    /// The scene written through the exporter, which picks the writer by the path's extension.
+    bool Export(KZelScene* scene, const std::string& path)
+    {
+        KZelExporter* exporter = KZelExporter::Create(mManager, "");
+        const bool done = exporter->Initialize(path.c_str(), -1, mSettings) && exporter->Export(scene);
+        exporter->Destroy();
+        return done;
+    }
+    /// The file read through the importer into a new scene; null when the read fails.
+    KZelScene* Import(const std::string& path)
+    {
+        KZelScene* scene = KZelScene::Create(mManager, "imported");
+        KZelImporter* importer = KZelImporter::Create(mManager, "");
+        const bool done = importer->Initialize(path.c_str(), -1, mSettings) && importer->Import(scene);
+        importer->Destroy();
+        return done ? scene : nullptr;
     }
 
     /// A node under the parent (the root when null) with a mesh of these points and polygons.

@@ -723,16 +723,8 @@ bool KZelReaderCollada::ReadVerticesInputs(xmlNode* vertices, KZelGeometryBase* 
         } else if (semantic == "NORMAL") {
             geometry->InitNormals(count);
             KZelLayer* layer = geometry->GetLayer(0);
-            KZelLayerElementNormal* normals = layer ? layer->GetNormals() : nullptr;
-            if (!normals)
-                continue;
-            KZelLayerElementArray& direct = normals->GetDirectArray();
-            void* block = direct.GetLocked(KZelLayerElementArray::eReadWriteLock, eZelTypeDouble4);
-            if (block) {
-                content.GetArray(static_cast<double*>(block), direct.GetCount() * 4, 0, 3, content.mStride, 0, 3, 4,
-                                 1.0, mManager);
-                direct.Release(&block, eZelTypeDouble4);
-            }
+            if (KZelLayerElementNormal* normals = layer ? layer->GetNormals() : nullptr)
+                AppendRows(normals->GetDirectArray(), content, 0, 3, 4, eZelTypeDouble4, mManager);
         } else if (semantic == "COLOR" || semantic == "TEXCOORD") {
             const bool colors = semantic == "COLOR";
             KZelLayer* layer = layer0();

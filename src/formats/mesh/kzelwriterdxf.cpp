@@ -2,13 +2,14 @@
 
 #include "formats/mesh/kzeldxfcolors.h"
 #include "formats/mesh/kzelmeshdeformation.h"
+#include "formats/mesh/kzelmeshnames.h"
 #include "formats/mesh/kzelmeshtext.h"
+#include "geometry/conversion/kpolygoncutter.h"
 #include "geometry/conversion/kzelgeometryconverter.h"
 #include "geometry/kzellayer.h"
 #include "geometry/kzelmesh.h"
 #include "geometry/kzelsurfacematerial.h"
 #include "io/kzeliosettings.h"
-#include "io/kzelscenerenamer.h"
 #include "io/kzelwriteundo.h"
 #include "manager/kzelsdkmanager.h"
 #include "manager/kzelusernotification.h"
@@ -16,6 +17,7 @@
 #include "scene/kzelscene.h"
 
 #include <string>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -217,9 +219,23 @@ void KZelWriterDxf::KWritePass::WriteMesh(KZelNode* node, KZelMesh& mesh)
     }
 
     const char* const kFaceStart = " 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n   128\n";
+    KPolygonCutter cutter;
+    std::vector<int> corners;
     for (int p = 0; p < polygons; ++p) {
         const int n = mesh.GetPolygonSize(p);
         auto corner = [&](int k) { return mesh.GetPolygonVertex(p, k) + 1; };
+        // A face record holds four corners at most: a larger polygon goes out as the triangles
+        // every export cuts it into.
+        const int* triangles = nullptr;
+        int faces = 1;
+        if (n > 4) {
+            corners.resize(static_cast<size_t>(n));
+            for (int k = 0; k < n; ++k)
+                corners[static_cast<size_t>(k)] = mesh.GetPolygonVertex(p, k);
+            faces = cutter.Cut(controlPoints, points, corners.data(), n, triangles);
+            if (faces == 0)
+                continue;
+        }
         int color = meshColor;
         mOut.Print("  0\nVERTEX\n  8\n%s\n", name.c_str());
         if (mapping == E::eByPolygon) {
@@ -237,14 +253,16 @@ void KZelWriterDxf::KWritePass::WriteMesh(KZelNode* node, KZelMesh& mesh)
                 mOut.Print(" %d\n   %d\n", 71 + k, corner(n - 1 - k));
             continue;
         }
-        // Five corners or more: n - 2 triangles over consecutive corners.
-        mOut.Print(" 71\n   %d\n 72\n   %d\n 73\n   %d\n", corner(2), corner(1), corner(0));
-        for (int k = 2; k <= n - 2; ++k) {
-            mOut.Print("  0\nVERTEX\n  8\n%s\n", name.c_str());
-            if (color > 0)
-                mOut.Print(" 62\n %d\n", color);
-            mOut.Put(kFaceStart);
-            mOut.Print(" 71\n   %d\n 72\n   %d\n 73\n   %d\n", corner(k + 1), corner(k), corner(k - 1));
+        for (int t = 0; t < faces; ++t) {
+            if (t > 0) {
+                mOut.Print("  0\nVERTEX\n  8\n%s\n", name.c_str());
+                if (color > 0)
+                    mOut.Print(" 62\n %d\n", color);
+                mOut.Put(kFaceStart);
+            }
+            const int* triangle = triangles + 3 * t;
+            mOut.Print(" 71\n   %d\n 72\n   %d\n 73\n   %d\n", corner(triangle[2]), corner(triangle[1]),
+                       corner(triangle[0]));
         }
     }
     mOut.Put("  0\nSEQEND\n");
@@ -310,7 +328,7 @@ bool KZelWriterDxf::Write(KZelDocument* document)
 
 bool KZelWriterDxf::PreprocessScene(KZelScene& scene)
 {
-    KZelSceneRenamer(&scene).RenameFor(KZelSceneRenamer::eRenamingMode3);
+    meshtext::RenameForText(scene);
     // The stand-ins copy the names the renaming gave.
     if (mOutput->mUndo)
         mOutput->mUndo->KeepGeometries(scene);

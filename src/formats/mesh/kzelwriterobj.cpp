@@ -3,6 +3,7 @@
 #include "core/kdir.h"
 #include "core/kpath.h"
 #include "formats/mesh/kzelmeshdeformation.h"
+#include "formats/mesh/kzelmeshnames.h"
 #include "formats/mesh/kzelmeshtext.h"
 #include "geometry/conversion/kzelgeometryconverter.h"
 #include "geometry/kzelfiletexture.h"
@@ -11,7 +12,6 @@
 #include "geometry/kzelsurfacephong.h"
 #include "io/kzeliosettings.h"
 #include "io/kzelrenamingstrategy.h"
-#include "io/kzelscenerenamer.h"
 #include "io/kzelwriteundo.h"
 #include "platform/files.h"
 #include "scene/kname.h"
@@ -650,7 +650,7 @@ bool KZelWriterObj::Write(KZelDocument* document)
 
 bool KZelWriterObj::PreprocessScene(KZelScene& scene)
 {
-    KZelSceneRenamer(&scene).RenameFor(KZelSceneRenamer::eRenamingMode3);
+    meshtext::RenameForText(scene);
     // The stand-ins copy the names the renaming gave.
     if (mFiles->mUndo)
         mFiles->mUndo->KeepGeometries(scene);

@@ -7,11 +7,8 @@
 #include "animation/kzelanimcurve.h"
 #include "animation/kzelanimlayer.h"
 #include "animation/kzelanimstack.h"
-#include "core/kzelmemoryallocator.h"
-#include "geometry/conversion/ktriangulation.h"
+#include "geometry/conversion/kpolygoncutter.h"
 #include "geometry/conversion/kzelgeometryconverterinternal.h"
-#include "geometry/conversion/triangulation/vqarraytypes.h"
-#include "geometry/conversion/triangulation/vqconstraineddelaunay.h"
 #include "geometry/kzelblendshape.h"
 #include "geometry/kzelblendshapechannel.h"
 #include "geometry/kzelmesh.h"
@@ -65,61 +62,6 @@ void CopyLayerAnimation(KZelSdkManager* manager, KZelGeometry* source, KZelGeome
         }
     }
 }
-
-/// One triangulator and its arrays, reused from polygon to polygon: each call starts afresh.
-class KPolygonCutter
-{
-public:
-    KPolygonCutter()
-    {
-        KDynArray::Init(&mPoints, 0, nullptr, &vqPoint2ArrayType);
-        KDynArray::Init(&mLoopIndices, 0, nullptr, &vqIntArrayType);
-        KDynArray::Init(&mLoopSizes, 0, nullptr, &vqIntArrayType);
-        KDynArray::Init(&mTriangles, 0, nullptr, &vqIntArrayType);
-    }
-
-    /// The triangles of the polygon as corner positions, three per triangle; false when the
-    /// triangulator refuses the polygon or a corner is not a finite point.
-    bool Cut(const KZelVector4* points, const KArrayTemplate<int>& corners, const int*& triangles, int& count)
-    {
-        const int n = corners.GetCount();
-        // A point that is not a number could drop out of the projection unseen and take the
-        // polygon with it: such polygons go to the strip.
-        for (int k = 0; k < n; ++k) {
-            const KZelVector4& p = points[corners[k]];
-            if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
-                return false;
-        }
-        const KZelVector4 normal = NewellNormal(points, corners);
-        const int axis = DominantAxis(normal);
-        const int loopSize = n + 1;
-        if (!KDynArray::Resize(&mPoints, n) || !KDynArray::Resize(&mLoopIndices, n + 1) ||
-            !KDynArray::Resize(&mLoopSizes, 1))
-            return false;
-        for (int k = 0; k < n; ++k) {
-            vqArrayAt<vqLinear::Point2>(mPoints, k) = ProjectCorner(points[corners[k]], axis, normal);
-            vqArrayAt<int32_t>(mLoopIndices, k) = k;
-        }
-        vqArrayAt<int32_t>(mLoopIndices, n) = 0;
-        vqArrayAt<int32_t>(mLoopSizes, 0) = loopSize;
-        if (!mTriangulator.Triangulate(mPoints, n, mLoopIndices, mLoopSizes, true, mTriangles))
-            return false;
-        triangles = static_cast<const int*>(mTriangles.mData);
-        count = mTriangles.mCount / 3;
-        for (int e = 0; e < 3 * count; ++e) {
-            if (triangles[e] < 0 || triangles[e] >= n)
-                return false;
-        }
-        return true;
-    }
-
-private:
-    vqConstrainedDelaunay mTriangulator;
-    KDynArray mPoints;
-    KDynArray mLoopIndices;
-    KDynArray mLoopSizes;
-    KDynArray mTriangles;
-};
 
 /// Appends the control points of the given corner positions; false when memory runs out.
 bool AppendCorners(KArrayTemplate<int>& list, const KArrayTemplate<int>& corners, const int* positions, int count)
@@ -185,9 +127,8 @@ KZelBlendShapeChannel* TargetChannel(KZelSdkManager* manager, KZelBlendShape* ta
 // ---------------------------------------------------------------------------------------
 // Projection of polygons
 
-KZelVector4 NewellNormal(const KZelVector4* points, const KArrayTemplate<int>& corners)
+KZelVector4 NewellNormal(const KZelVector4* points, const int* corners, int n)
 {
-    const int n = corners.GetCount();
     KZelVector4 normal(0.0, 0.0, 0.0, 0.0);
     for (int k = 0; k < n; ++k) {
         const KZelVector4& p = points[corners[k]];
@@ -375,19 +316,9 @@ KZelMesh* KZelGeometryConverter::TriangulateSwitched(const KZelMesh* source)
     for (int f = 0; ok && f < polygons; ++f) {
         if (!UsableCorners(source, f, pointCount, corners))
             continue;
-        const int n = corners.GetCount();
-        const int all[3] = {0, 1, 2};
-        const int* triangles = all;
-        int count = 1;
-        int* fan = nullptr;
-        if (n > 3 && !cutter.Cut(points, corners, triangles, count)) {
-            fan = static_cast<int*>(ZelSdkMalloc(sizeof(int) * 3 * static_cast<size_t>(n - 2)));
-            KTriangulation(fan, n);
-            triangles = fan;
-            count = fan ? n - 2 : 0;
-        }
+        const int* triangles = nullptr;
+        const int count = cutter.Cut(points, pointCount, corners.GetArray(), corners.GetCount(), triangles);
         ok = AppendCorners(list, corners, triangles, 3 * count);
-        ZelSdkFree(fan);
         triangleCounts[f] = count;
     }
 

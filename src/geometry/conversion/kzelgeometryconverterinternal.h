@@ -124,9 +124,9 @@ private:
     int mCount = 0;
 };
 
-/// The unit Newell normal of the polygon through the given control points (zero for a
+/// The unit Newell normal of the polygon through the n given control points (zero for a
 /// degenerate polygon).
-KZelVector4 NewellNormal(const KZelVector4* points, const KArrayTemplate<int>& corners);
+KZelVector4 NewellNormal(const KZelVector4* points, const int* corners, int n);
 /// The axis (0 x, 1 y, 2 z) a polygon of that normal is seen along: its dominant component,
 /// z before x before y on ties (within 2^-52); y for a zero normal.
 int DominantAxis(const KZelVector4& normal);

@@ -169,6 +169,42 @@ TEST_F(AdvanceTest, NonConvexPolygonsAreCutAlongEachAxisWithTheirWinding)
     ExpectCover(mesh, 2, 1.0, 3.0);
 }
 
+// A square ring as one outline: around the outside, in along a bridge, around the hole the
+// other way and out along the bridge again, so that both ends of the bridge are corners twice:
+// on the same points, or the second time on copies of them.
+TEST_F(AdvanceTest, ARingWalkedInAndOutAlongABridgeIsCoveredWhole)
+{
+    const double outer[8][2] = {{0, 0}, {2, 0}, {4, 0}, {4, 2}, {4, 4}, {2, 4}, {0, 4}, {0, 2}};
+    const double hole[4][2] = {{1, 1}, {1, 3}, {3, 3}, {3, 1}};
+    std::vector<KZelVector4> positions;
+    for (const auto& p : outer)
+        positions.push_back(KZelVector4(p[0], p[1], 0));
+    for (const auto& p : hole)
+        positions.push_back(KZelVector4(p[0], p[1], 0));
+    positions.push_back(positions[0]);
+    positions.push_back(positions[8]);
+    const Polygons rings[] = {{{0, 1, 2, 3, 4, 5, 6, 7, 0, 8, 9, 10, 11, 8}},
+                              {{0, 1, 2, 3, 4, 5, 6, 7, 12, 8, 9, 10, 11, 13}}};
+    for (const Polygons& ring : rings) {
+        SCOPED_TRACE(testing::Message() << "bridge ends again on " << ring[0][8] << " and " << ring[0][13]);
+        KZelMesh* mesh = Advance(MakeMesh(ring, 14, positions));
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->GetPolygonCount(), 12);
+        ExpectCover(mesh, 2, 1.0, 12.0);
+    }
+}
+
+// A quad folded along its diagonal 0-2 past its first half: seen along its normal, two
+// corners fall on one place.
+TEST_F(AdvanceTest, AFoldedQuadGivesItsTwoHalves)
+{
+    KZelMesh* mesh = Advance(MakeMesh({{0, 1, 2, 3}}, 4,
+                                      {KZelVector4(0, 0, 0), KZelVector4(2, 0, 0), KZelVector4(2, 2, 0),
+                                       KZelVector4(3, 1, 1)}));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(AllCorners(mesh), (Polygons{{0, 1, 2}, {2, 3, 0}}));
+}
+
 TEST_F(AdvanceTest, CornersOnOneLineMakeThePolygonVanishWithItsLayerData)
 {
     KZelMesh* source = MakeMesh({{0, 1, 2, 3}, {4, 5, 6, 7}}, 8,

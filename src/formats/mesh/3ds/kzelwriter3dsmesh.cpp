@@ -9,7 +9,7 @@
 #include "formats/mesh/3ds/toolkit/material3ds.h"
 #include "formats/mesh/3ds/toolkit/mesh3ds.h"
 #include "formats/mesh/3ds/toolkit/records3ds.h"
-#include "geometry/conversion/ktriangulation.h"
+#include "geometry/conversion/kpolygoncutter.h"
 #include "geometry/kzelfiletexture.h"
 #include "geometry/kzellayer.h"
 #include "geometry/kzelmesh.h"
@@ -218,10 +218,27 @@ mesh3ds* KZelWriter3DS::ConvertMesh(KZelMesh* mesh, KZelNode* node, KZelVector4 
         }
         return size >= 3;
     };
-    int64_t faceCount = 0;
-    for (int p = 0; p < polygons; ++p)
-        if (usable(p))
-            faceCount += mesh->GetPolygonSize(p) - 2;
+    // Each usable polygon's faces, cut as every export cuts polygons: three control points a
+    // face, and where each polygon's faces begin.
+    std::vector<int> faces;
+    std::vector<int> firstFace(static_cast<size_t>(polygons) + 1, 0);
+    std::vector<int> corners;
+    KPolygonCutter cutter;
+    for (int p = 0; p < polygons; ++p) {
+        firstFace[static_cast<size_t>(p)] = static_cast<int>(faces.size() / 3);
+        if (!usable(p))
+            continue;
+        const int size = mesh->GetPolygonSize(p);
+        corners.resize(static_cast<size_t>(size));
+        for (int k = 0; k < size; ++k)
+            corners[static_cast<size_t>(k)] = mesh->GetPolygonVertex(p, k);
+        const int* triangles = nullptr;
+        const int count = cutter.Cut(controlPoints, points, corners.data(), size, triangles);
+        for (int k = 0; k < 3 * count; ++k)
+            faces.push_back(corners[static_cast<size_t>(triangles[k])]);
+    }
+    const int64_t faceCount = static_cast<int64_t>(faces.size() / 3);
+    firstFace[static_cast<size_t>(polygons)] = static_cast<int>(faceCount);
     if (points > kMaxCount || faceCount > kMaxCount) {
         Refuse(("The mesh \"" + std::string(name ? name : "") + "\" has " + std::to_string(points) + " points and " +
                 std::to_string(faceCount) + " triangles: a 3DS mesh holds at most 65535 of each")
@@ -328,9 +345,6 @@ mesh3ds* KZelWriter3DS::ConvertMesh(KZelMesh* mesh, KZelNode* node, KZelVector4 
     int texture1 = -1;
     int texture2 = -1;
     int flatFaces = 0;
-    int face = 0;
-    std::vector<int> corners;
-    std::vector<int> triangles;
     for (int p = 0; p < polygons; ++p) {
         if (!usable(p))
             continue;
@@ -371,12 +385,10 @@ mesh3ds* KZelWriter3DS::ConvertMesh(KZelMesh* mesh, KZelNode* node, KZelVector4 
             if (valid1 && valid2)
                 combination[2] = texture2;
         }
-        triangles.resize(static_cast<size_t>(3 * (size - 2)));
-        KTriangulation(triangles.data(), size);
-        for (int k = 0; k + 2 < static_cast<int>(triangles.size()); k += 3, ++face) {
-            const int a = corners[static_cast<size_t>(triangles[static_cast<size_t>(k)])];
-            const int b = corners[static_cast<size_t>(triangles[static_cast<size_t>(k + 1)])];
-            const int c = corners[static_cast<size_t>(triangles[static_cast<size_t>(k + 2)])];
+        for (int face = firstFace[static_cast<size_t>(p)]; face < firstFace[static_cast<size_t>(p) + 1]; ++face) {
+            const int a = faces[3 * static_cast<size_t>(face)];
+            const int b = faces[3 * static_cast<size_t>(face) + 1];
+            const int c = faces[3 * static_cast<size_t>(face) + 2];
             record->faces[face] = {static_cast<uint16_t>(a), static_cast<uint16_t>(b), static_cast<uint16_t>(c), 7};
             // A flat face (its normal that of its three corners) takes a group of its own:
             // 4, 16, 64 ... up to bit 30; the faces after those have none.

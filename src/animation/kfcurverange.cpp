@@ -72,6 +72,32 @@ struct ReplaceRange
     float mRightDerivative = 0.0f;
 };
 
+/// The curve a paste reads: the source itself, or a copy of it when the source is the curve
+/// being changed, whose range is emptied before the paste reads it. Null when that copy
+/// cannot be made.
+class PasteSource
+{
+public:
+    PasteSource(KFCurve& curve, KFCurve* source)
+        : mCopy(source == &curve ? curve.Copy(KTime(-kNoBound), KTime(kNoBound)) : nullptr),
+          mSource(source == &curve ? mCopy : source)
+    {
+    }
+    ~PasteSource()
+    {
+        if (mCopy)
+            mCopy->Destroy();
+    }
+    PasteSource(const PasteSource&) = delete;
+    PasteSource& operator=(const PasteSource&) = delete;
+
+    KFCurve* Get() const { return mSource; }
+
+private:
+    KFCurve* mCopy;
+    KFCurve* mSource;
+};
+
 /// How the source keys of the paste are found: through the fractional key position, or (for
 /// quaternion components) as the first keys at or after the bounds.
 enum class Locate
@@ -299,9 +325,11 @@ bool KFCurve::Delete(KTime start, KTime stop, bool inclusive)
 // ---------------------------------------------------------------------------------------------
 // Replacing.
 
-void KFCurve::Replace(KFCurve* source, KTime start, KTime stop, bool exactSpan, bool keyBordersWhenEmpty,
+void KFCurve::Replace(KFCurve* from, KTime start, KTime stop, bool exactSpan, bool keyBordersWhenEmpty,
                       KTime timeOffset)
 {
+    const PasteSource paste(*this, from);
+    KFCurve* source = paste.Get();
     if (!source || (mFCurveKeyCount == 0 && source->KeyGetCount() == 0))
         return;
     KeyModifyBegin();
@@ -318,10 +346,12 @@ void KFCurve::Replace(KFCurve* source, KTime start, KTime stop, bool exactSpan, 
     KeyModifyEnd();
 }
 
-void KFCurve::ReplaceForEulerXYZ(KFCurve* source, KTime start, KTime stop, float pastedOffset, float afterOffset,
+void KFCurve::ReplaceForEulerXYZ(KFCurve* from, KTime start, KTime stop, float pastedOffset, float afterOffset,
                                  bool mirrorPasted, bool mirrorAfter, bool exactSpan, bool keyBordersWhenEmpty,
                                  KTime timeOffset)
 {
+    const PasteSource paste(*this, from);
+    KFCurve* source = paste.Get();
     if (!source || (mFCurveKeyCount == 0 && source->KeyGetCount() == 0))
         return;
     KeyModifyBegin();
@@ -361,9 +391,11 @@ void KFCurve::ReplaceForEulerXYZ(KFCurve* source, KTime start, KTime stop, float
     KeyModifyEnd();
 }
 
-void KFCurve::ReplaceForQuaternion(KFCurve* source, KTime start, KTime stop, float startScale, float stopScale,
+void KFCurve::ReplaceForQuaternion(KFCurve* from, KTime start, KTime stop, float startScale, float stopScale,
                                    bool exactSpan, bool keyBordersWhenEmpty, KTime timeOffset)
 {
+    const PasteSource paste(*this, from);
+    KFCurve* source = paste.Get();
     if (!source || (mFCurveKeyCount == 0 && source->KeyGetCount() == 0))
         return;
     KeyModifyBegin();

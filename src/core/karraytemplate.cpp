@@ -86,9 +86,12 @@ bool KBaseArrayStorage::Grow(size_t count, size_t elementSize, bool clearAdded)
 {
     if (count == 0)
         return true;
-    const size_t total = static_cast<size_t>(mArrayCount) + count;
-    if (total > static_cast<size_t>(INT_MAX) - 3)
+    // Compared before adding: a request near the top of size_t would wrap the sum to a small count.
+    const size_t limit = static_cast<size_t>(INT_MAX) - 3;
+    const size_t held = static_cast<size_t>(mArrayCount);
+    if (held > limit || count > limit - held)
         return false;
+    const size_t total = held + count;
     const int blocks = BlocksNeeded(total);
     if (blocks > GetBlockCount() && !ReallocBlocks(blocks, elementSize))
         return false;

@@ -4,6 +4,7 @@
 #include "geometry/kzellayerelementarrayimp.h"
 #include "object/kzeltypedproperty.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zelsdk_2012_0 {
@@ -504,7 +505,7 @@ void* KZelLayerElementArray::ConvertDataType(EZelType type, void** block, uint64
             return nullptr;
         }
     }
-    if (mConvertedData.Add(ConvertedCopy{copy, type}) < 0) {
+    if (mConvertedData.Add(ConvertedCopy{copy, type, count}) < 0) {
         ZelSdkFree(copy);
         return nullptr;
     }
@@ -550,7 +551,8 @@ void KZelLayerElementArray::Release(void** block, EZelType /*type*/)
                 mImplementation->SetCount(count);
                 const size_t size = GetElementSize(copy.mType);
                 const char* values = static_cast<const char*>(copy.mBlock);
-                for (int i = 0; i < mImplementation->GetCount(); ++i) {
+                const int converted = std::min(mImplementation->GetCount(), copy.mCount);
+                for (int i = 0; i < converted; ++i) {
                     if (!zelConvert(mImplementation->GetAt(i), mDataType, values + static_cast<size_t>(i) * size,
                                     copy.mType)) {
                         SetStatus(LockAccessStatus::eCorruptedCopyback);

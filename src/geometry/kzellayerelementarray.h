@@ -153,6 +153,8 @@ private:
     {
         void* mBlock;
         EZelType mType;
+        /// The values the copy holds: the array may be resized while the copy is out.
+        int mCount;
         bool operator==(const ConvertedCopy& other) const { return mBlock == other.mBlock; }
     };
 

@@ -109,6 +109,8 @@ KZelIOSettings::KZelIOSettings(KZelSdkManager& manager, const char* name)
 {
     mImportMotionInfo.mSettings = this;
     mExportMotionInfo.mSettings = this;
+    // The export record reads and writes the export options before any writer resets it.
+    mExportMotionInfo.mDirection = 1;
 }
 
 bool KZelIOSettings::ConstructProperties(bool)
@@ -453,14 +455,24 @@ void KZelIOMotionInfo::Reset(int direction)
 
 void KZelIOMotionInfo::SetTimeMode(KTime::ETimeMode mode, double frameRate)
 {
+    mGlobalTimeMode = mode == KTime::eTimeModeDefault && frameRate == 0.0;
     if (mode == KTime::eTimeModeDefault && frameRate != 0.0) {
         mTimeMode = KTime::ConvertFrameRateToTimeMode(frameRate, 0.001);
     } else {
         mTimeMode = mode == KTime::eTimeModeDefault ? KTime::GetGlobalTimeMode() : mode;
         frameRate = KTime::GetFrameRate(mTimeMode);
     }
+    mGlobalMode = mTimeMode;
     if (mSettings)
         mSettings->SetDoubleProp(OptionPath("MotionFrameRate"), frameRate);
+}
+
+bool KZelIOMotionInfo::HoldsGlobalTimeMode() const
+{
+    if (!mGlobalTimeMode || mTimeMode != mGlobalMode)
+        return false;
+    const double rate = KTime::GetFrameRate(mTimeMode);
+    return !mSettings || mSettings->GetDoubleProp(OptionPath("MotionFrameRate"), rate) == rate;
 }
 
 KTime KZelIOMotionInfo::GetFrameDuration() const

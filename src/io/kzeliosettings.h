@@ -64,6 +64,11 @@ public:
     /// One frame of the time mode; in mode 0, one over the frame-rate option in seconds, or
     /// 0 ticks when that rate is 0 or missing.
     KTime GetFrameDuration() const;
+    /// Whether the record still holds the global time mode as a new record, Reset or
+    /// SetTimeMode(0, 0) took it, with its rate in the frame-rate option: no rate of the
+    /// caller's. A writer then takes the time mode of the scene it writes, which is the
+    /// global one unless the scene has its own.
+    bool HoldsGlobalTimeMode() const;
     /// Holds the skeleton and writes owned to the ownership option. A different skeleton
     /// held owned is destroyed first.
     void SetAsfScene(KZelAsfScene* scene, bool owned);
@@ -83,6 +88,9 @@ private:
     void ReleaseAsfScene();
 
     bool mAsfSceneOwned = false;
+    /// The global mode the record last took; false once the caller chose a mode or a rate.
+    bool mGlobalTimeMode = true;
+    KTime::ETimeMode mGlobalMode = KTime::eTimeModeDefault;
 };
 
 /// The option tree of imports and exports: groups and typed options below the object's root

@@ -174,6 +174,13 @@ void KZelReader::SetDefaultRenderResolution(const char* camName, const char* res
     mDefaultRenderResolution.mIsValid = true;
 }
 
+void KZelReader::SetDefaultRenderResolution(const KDefaultRenderResolution& resolution)
+{
+    if (resolution.mResolutionW != 0.0 && resolution.mResolutionH != 0.0 && !resolution.mResolutionMode.IsEmpty())
+        SetDefaultRenderResolution(resolution.mCameraName.Buffer(), resolution.mResolutionMode.Buffer(),
+                                   resolution.mResolutionW, resolution.mResolutionH);
+}
+
 void KZelReader::PluginsReadBegin(KZelScene& scene)
 {
     ForEachPlugin(*mManager, [&](KZelPlugin& plugin) { plugin.ReadBegin(scene); });

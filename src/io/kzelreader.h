@@ -123,6 +123,9 @@ protected:
 
     /// Only the first call of a reader's life is kept.
     void SetDefaultRenderResolution(const char* camName, const char* resolutionMode, double w, double h);
+    /// The resolution a native file's header holds, kept as above when it names a mode and a
+    /// size: the importer takes the file's resolution from the reader.
+    void SetDefaultRenderResolution(const KDefaultRenderResolution& resolution);
 
     /// ReadBegin, resp. ReadEnd, of every plug-in of the manager, in order. A plug-in hook
     /// that throws is passed over.

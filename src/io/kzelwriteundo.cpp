@@ -413,9 +413,7 @@ void KZelWriteUndo::KeepPivots(KZelNode& node)
         node.GetRotationOrder(set, kept.mOrder);
         sets.push_back(kept);
     }
-    // A write that resets the limits (the motion writers') sets them through the properties.
-    Add([&node, sets, limits = KZelNodeLimits(node.GetLimits())] {
-        node.GetLimits() = limits;
+    Add([&node, sets] {
         for (int s = 0; s < 2; ++s) {
             const auto set = static_cast<KZelNode::EPivotSet>(s);
             const Set& kept = sets[static_cast<size_t>(s)];
@@ -441,10 +439,16 @@ void KZelWriteUndo::KeepPivots(KZelNode& node)
     });
 }
 
+void KZelWriteUndo::KeepLimits(KZelNode& node)
+{
+    Add([&node, kept = KZelNodeLimits(node.GetLimits())] { node.GetLimits() = kept; });
+}
+
 void KZelWriteUndo::KeepTransforms(KZelNode* root)
 {
     for (KZelNode* node : NodesBelow(root)) {
         KeepPivots(*node);
+        KeepLimits(*node);
         KeepProperties(*node);
         for (KZelProperty p = node->GetFirstProperty(); p.IsValid(); p = node->GetNextProperty(p)) {
             if (p.GetSrcObjectCount() == 0)
@@ -465,15 +469,27 @@ void KZelWriteUndo::KeepCurves(KZelAnimCurveNode& curveNode)
         if (p.GetSrcObjectCount() == 0)
             continue;
         KeepSources(p);
-        for (int i = 0; i < p.GetSrcObjectCount(KZelAnimCurve::ClassId); ++i) {
-            auto* curve = KZelCheckedCast<KZelAnimCurve>(p.GetSrcObject(KZelAnimCurve::ClassId, i));
-            // The keys wait in a curve of their own, made for the write and destroyed with it.
-            KZelAnimCurve* copy = curve ? KZelAnimCurve::Create(&mManager, "") : nullptr;
-            if (!copy)
-                continue;
-            copy->CopyFrom(*curve, true);
-            Add([curve, copy] { curve->CopyFrom(*copy, true); });
-        }
+        StandInCurves(p);
+    }
+}
+
+void KZelWriteUndo::StandInCurves(KZelProperty& channel)
+{
+    KZelPropertyHandle handle = channel.GetPropertyHandle();
+    const std::vector<KZelProperty> sources = SourcesOf(channel);
+    for (size_t at = 0; at < sources.size(); ++at) {
+        auto* curve = IsObject(sources[at]) ? KZelCheckedCast<KZelAnimCurve>(sources[at].GetZelObject()) : nullptr;
+        if (!curve)
+            continue;
+        // In the curve's scene, where the filters make their working curves.
+        KZelScene* scene = curve->GetScene();
+        KZelAnimCurve* copy =
+            scene ? KZelAnimCurve::Create(scene, curve->GetName()) : KZelAnimCurve::Create(&mManager, curve->GetName());
+        if (!copy)
+            continue;
+        copy->CopyFrom(*curve, true);
+        if (channel.DisconnectSrcObject(curve) && channel.ConnectSrcObject(copy))
+            handle.MoveSrc(handle.GetSrcCount(nullptr) - 1, static_cast<int>(at));
     }
 }
 

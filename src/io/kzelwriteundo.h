@@ -78,8 +78,9 @@ public:
     /// (which their setters refuse).
     void KeepFileNames(KZelFileTexture& texture);
     void KeepFileNames(KZelVideo& video);
-    /// For the node and every node below it: both pivot sets and every property value, and
-    /// the curves that animate the node's properties, keys and all.
+    /// For the node and every node below it: both pivot sets, the limits and every property
+    /// value, and the curves that animate the node's properties, which step aside for copies
+    /// the write may change or destroy at will: Undo puts the very curves back, untouched.
     void KeepTransforms(KZelNode* root);
     /// The node shows a copy of its geometry (with its deformers and blend-shape animation)
     /// in its place, the write's own to change - triangulate in place, deform; Undo puts the
@@ -102,13 +103,19 @@ public:
     void Undo();
 
 private:
-    /// Both pivot sets of the node, states included, and its limits.
+    /// Both pivot sets of the node, states included.
     void KeepPivots(KZelNode& node);
     /// The order of the property's destinations, once per undo: its step, the first to note
     /// them, runs after every step noted since.
     void KeepDestinations(const KZelProperty& property);
-    /// The curve node's values and the keys of its curves.
+    /// The node's limits, switches and all: the transform reads the rotation switch from
+    /// them, not from the properties, and setting those leaves them as they are.
+    void KeepLimits(KZelNode& node);
+    /// The curve node's values and its curves.
     void KeepCurves(KZelAnimCurveNode& curveNode);
+    /// Each curve of the channel gives its place to a copy of itself; the channel's kept
+    /// sources bring it back.
+    void StandInCurves(KZelProperty& channel);
     void DestroyNewObjects();
 
     KZelSdkManager& mManager;

@@ -454,6 +454,7 @@ void KZelSdkManager::ClassRelease()
     ForgetRows(kEvaluatorRows);
     ForgetRows(kSceneRows);
     ForgetRows(kShadingRows);
+    ForgetProcessorClasses();
 }
 
 } // namespace zelsdk_2012_0

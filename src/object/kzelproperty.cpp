@@ -3,6 +3,8 @@
 #include "object/kzeldatatype.h"
 #include "object/kzelobject.h"
 
+#include <vector>
+
 namespace zelsdk_2012_0 {
 
 const char* KZelProperty::sHierarchicalSeparator = "|";
@@ -23,12 +25,15 @@ const char* KZelProperty::GetCStrName() const
 
 KString KZelProperty::GetHierarchicalName() const
 {
-    const KZelProperty parent = GetParent();
-    if (!parent.IsValid() || parent.IsRoot())
-        return GetName();
-    KString name = parent.GetHierarchicalName();
-    name += sHierarchicalSeparator;
-    name += GetCStrName();
+    // Gathered upwards and joined downwards: a tree may be deeper than the call stack.
+    std::vector<KZelProperty> path{*this};
+    for (KZelProperty parent = GetParent(); parent.IsValid() && !parent.IsRoot(); parent = parent.GetParent())
+        path.push_back(parent);
+    KString name = path.back().GetName();
+    for (auto level = path.rbegin() + 1; level != path.rend(); ++level) {
+        name += sHierarchicalSeparator;
+        name += level->GetCStrName();
+    }
     return name;
 }
 

@@ -3,7 +3,9 @@
 #include "object/kzeldatatype.h"
 #include "object/kzelobject.h"
 #include "object/kzelproperty.h"
+#include "object/kzelpropertyentry.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -173,27 +175,59 @@ void KZelProperty::DestroyChildren()
 {
     if (!IsValid())
         return;
-    // Depth first with a stack of its own, so a deep tree cannot exhaust the call stack.
-    // Each level remembers the next child to visit: a child only inherited from another page
-    // stays, and is stepped past.
+    // The subtree is found in one walk of the page in id order, a parent's id being smaller
+    // than its children's: asking each property for its first child would walk the rest of
+    // the page again for every leaf. Children keep the id order that GetChild and GetSibling
+    // give them.
+    struct Member
+    {
+        int mId;
+        int mFirstChild;
+        int mLastChild;
+        int mNextSibling;
+    };
+    KZelPropertyPage* page = mPropertyHandle.GetPage();
+    std::vector<Member> members{Member{mPropertyHandle.GetId(), -1, -1, -1}};
+    KZelPropertyEntry* entry = nullptr;
+    for (int id = page->GetMinimumPropertyIdAndEntry(members[0].mId, &entry); id != -1;
+         id = page->GetMinimumPropertyIdAndEntry(id, &entry)) {
+        // Members are gathered in rising id order: the parent is found by halving.
+        const int parentId = entry->GetParentId();
+        const auto parent = std::lower_bound(members.begin(), members.end(), parentId,
+                                             [](const Member& member, int wanted) { return member.mId < wanted; });
+        if (parent == members.end() || parent->mId != parentId)
+            continue;
+        const int parentIndex = static_cast<int>(parent - members.begin());
+        const int index = static_cast<int>(members.size());
+        members.push_back(Member{id, -1, -1, -1});
+        Member& owner = members[parentIndex];
+        if (owner.mLastChild == -1)
+            owner.mFirstChild = index;
+        else
+            members[owner.mLastChild].mNextSibling = index;
+        owner.mLastChild = index;
+    }
+
+    // Depth first with a stack of its own, so a deep tree cannot exhaust the call stack. A
+    // child only inherited from another page stays.
     struct Level
     {
-        KZelProperty mProperty;
-        KZelProperty mNextChild;
+        int mMember;
+        int mNextChild;
     };
-    std::vector<Level> levels{Level{*this, GetChild()}};
+    std::vector<Level> levels{Level{0, members[0].mFirstChild}};
     while (!levels.empty()) {
         Level& level = levels.back();
-        if (level.mNextChild.IsValid()) {
-            const KZelProperty child = level.mNextChild;
-            level.mNextChild = child.GetSibling();
-            levels.push_back(Level{child, child.GetChild()});
+        if (level.mNextChild != -1) {
+            const int child = level.mNextChild;
+            level.mNextChild = members[child].mNextSibling;
+            levels.push_back(Level{child, members[child].mFirstChild});
             continue;
         }
-        KZelProperty done = level.mProperty;
+        const int done = level.mMember;
         levels.pop_back();
         if (!levels.empty())
-            done.Destroy();
+            KZelProperty(KZelPropertyHandle(page, members[done].mId)).Destroy();
     }
 }
 

@@ -125,16 +125,7 @@ void KZelNode::Destruct(bool recursive, bool dependents)
     KZelSdkManager* manager = GetZelSdkManager();
     if (manager && !GetWipeMode()) {
         ClearCharacterSlots();
-        KArrayTemplate<KZelPose*> poses;
-        KArrayTemplate<int> indices;
-        KZelPose::GetPosesContaining(*manager, this, poses, indices);
-        // A pose held by two scenes is listed twice: its entry is looked up again.
-        for (int i = 0; i < poses.GetCount(); ++i) {
-            KZelPose* pose = poses.GetAt(i);
-            const int index = pose->Find(this);
-            if (index >= 0)
-                pose->Remove(index);
-        }
+        LeavePoses();
     }
     KZelObjectClass<KZelNode, KZelObject>::Destruct(recursive, dependents);
     ZelSdkFreeObject(mPrivate);
@@ -766,6 +757,33 @@ void KZelNode::ClearCharacterSlots()
             link.mCharacter->ClearNodeSlot(this, link.mLinkType, link.mNodeId, link.mSetId);
     }
     links.Clear();
+}
+
+bool KZelNode::AddHoldingPose(KZelPose* pose)
+{
+    return mPrivate && mPrivate->mHoldingPoses.Add(pose) >= 0;
+}
+
+void KZelNode::RemoveHoldingPose(KZelPose* pose)
+{
+    if (!mPrivate)
+        return;
+    const int index = mPrivate->mHoldingPoses.Find(pose);
+    if (index >= 0)
+        mPrivate->mHoldingPoses.RemoveAt(index);
+}
+
+void KZelNode::LeavePoses()
+{
+    // Each removal takes its record off the list.
+    while (mPrivate && mPrivate->mHoldingPoses.GetCount() > 0) {
+        KZelPose* pose = mPrivate->mHoldingPoses.GetLast();
+        const int entry = pose->Find(this);
+        if (entry >= 0)
+            pose->Remove(entry);
+        else
+            mPrivate->mHoldingPoses.RemoveLast();
+    }
 }
 
 // ---------------------------------------------------------------------------------------

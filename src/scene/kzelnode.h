@@ -39,6 +39,7 @@ class KZelNurbsCurve;
 class KZelNurbsSurface;
 class KZelOpticalReference;
 class KZelPatch;
+class KZelPose;
 class KZelSkeleton;
 class KZelSubdiv;
 class KZelSurfaceMaterial;
@@ -518,6 +519,7 @@ protected:
     friend class KZelAnimEvalClassic;
     friend class KZelCharacter;
     friend class KZelControlSet;
+    friend class KZelPose;
     friend class KZelScene;
     friend class KZelSystemUnit;
     /// A write gives the pivot table back as it was, states included.
@@ -564,6 +566,12 @@ private:
     bool SameManager(const KZelObject* object) const;
     /// Every character slot that holds the node becomes empty; the records go.
     void ClearCharacterSlots();
+    /// Records a pose that has an entry for the node; false when memory runs out.
+    bool AddHoldingPose(KZelPose* pose);
+    /// Forgets one record of the pose.
+    void RemoveHoldingPose(KZelPose* pose);
+    /// The node's entry leaves every pose that holds it, in a scene or not.
+    void LeavePoses();
     /// A pivot-set vector (a KPivotSetData::EVector) by the write rule, mirrored for the
     /// source set.
     void SetPivotVector(EPivotSet set, int field, const KZelVector4& vector);

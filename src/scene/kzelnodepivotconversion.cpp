@@ -292,10 +292,12 @@ void KZelNode::ConvertPivotAnimationRecursiveWrapper(const char* takeName, EPivo
     }
     Configure(converter, frameRate, keyReduce);
 
+    // Like the pre- and post-rotations, an order counts only while rotation is on: a node
+    // with rotation off turns by its plain X-Y-Z angles.
     const auto orderOf = [&](EPivotSet set) {
         ERotationOrder order = eEulerXYZ;
         GetRotationOrder(set, order);
-        return GetUseRotationSpaceForLimitOnly(set) ? 0 : static_cast<int>(order);
+        return !RotationActive.Get() || GetUseRotationSpaceForLimitOnly(set) ? 0 : static_cast<int>(order);
     };
     const int sourceOrder = orderOf(from);
     const int destinationOrder = orderOf(target);

@@ -101,6 +101,8 @@ struct KZelNode::KPrivateData
     int mMultiTakeMode = eMultiTake;
     KZelNodeLimits mLimits;
     KArrayTemplate<KZelNode_internal::KZelLinkToCharacter> mCharacterLinks;
+    /// The poses with an entry for the node, one record per entry.
+    KArrayTemplate<KZelPose*> mHoldingPoses;
 };
 
 /// One row of the node's property catalogue, which both builds every node's properties and

@@ -23,7 +23,7 @@ namespace zelsdk_2012_0 {
 namespace {
 
 // Entries held by all poses of the process. With none, no search through every scene of a
-// manager is needed: a node dying while many scenes live would otherwise search them all.
+// manager is needed.
 std::atomic<long> gPoseEntries{0};
 
 const char* kPoseErrors[] = {"Error",
@@ -80,11 +80,14 @@ int KZelPose::Add(KZelNode* node, const KZelMatrix& matrix, bool localMatrix, bo
     KZelPoseInfo* entry = ZelSdkAllocObject<KZelPoseInfo>(KZelPoseInfo{matrix, localMatrix, node});
     if (!entry)
         return -1;
-    const int index = mEntries.Add(entry);
-    if (index < 0)
+    // The node keeps a record of the pose, so that it leaves the pose however it is destroyed.
+    const int index = node->AddHoldingPose(this) ? mEntries.Add(entry) : -1;
+    if (index < 0) {
+        node->RemoveHoldingPose(this);
         ZelSdkFreeObject(entry);
-    else
-        gPoseEntries.fetch_add(1, std::memory_order_relaxed);
+        return -1;
+    }
+    gPoseEntries.fetch_add(1, std::memory_order_relaxed);
     return index;
 }
 
@@ -92,9 +95,18 @@ void KZelPose::Remove(int index)
 {
     if (index < 0 || index >= mEntries.GetCount())
         return;
-    ZelSdkFreeObject(mEntries.GetAt(index));
+    KZelPoseInfo* entry = mEntries.GetAt(index);
     mEntries.RemoveAt(index);
+    ReleaseEntry(entry);
     gPoseEntries.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void KZelPose::ReleaseEntry(KZelPoseInfo* entry)
+{
+    // A scene's sweep frees its nodes without asking; its poses let go of them beforehand.
+    if (entry->mNode && !GetWipeMode())
+        entry->mNode->RemoveHoldingPose(this);
+    ZelSdkFreeObject(entry);
 }
 
 KZelNode* KZelPose::GetNode(int index) const
@@ -378,7 +390,7 @@ void KZelPose::Destruct(bool recursive, bool dependents)
 void KZelPose::FreeEntries()
 {
     for (int i = 0; i < mEntries.GetCount(); ++i)
-        ZelSdkFreeObject(mEntries.GetAt(i));
+        ReleaseEntry(mEntries.GetAt(i));
     gPoseEntries.fetch_sub(mEntries.GetCount(), std::memory_order_relaxed);
     mEntries.Clear();
 }

@@ -23,8 +23,8 @@ struct KZelPoseInfo
 };
 
 /// A bind pose or a rest pose: nodes with their matrices, in the order they were added. The
-/// pose owns its entries, not their nodes; a node destroyed leaves the poses of its manager's
-/// scenes. A new pose is a rest pose.
+/// pose owns its entries, not their nodes; a node destroyed leaves every pose that holds it,
+/// in a scene or not. A new pose is a rest pose.
 class KZelPose : public KZelObjectClass<KZelPose, KZelObject>
 {
 public:
@@ -115,6 +115,8 @@ public:
 
 protected:
     friend class KZelObjectClass<KZelPose, KZelObject>;
+    /// A scene destroyed whole frees its poses' entries while their nodes still live.
+    friend class KZelScene;
     KZelPose(KZelSdkManager& manager, const char* name);
     ~KZelPose() override;
 
@@ -135,7 +137,10 @@ private:
                            KArrayTemplate<int>& indices);
     /// Another bind pose of the manager's scenes holds the node with another matrix.
     bool ConflictsWithOtherBindPoses(const KZelNode* node, const KZelMatrix& matrix) const;
+    /// Frees every entry; each node forgets the pose.
     void FreeEntries();
+    /// Frees an entry taken out of the list; its node forgets the pose.
+    void ReleaseEntry(KZelPoseInfo* entry);
     struct KValidation;
     bool Validate(KZelNode* root, KValidation& validation, double tolerance);
 

@@ -772,18 +772,23 @@ void KZelScene::ForceKill()
         scene->ReleaseRecords();
     if (!nested.empty())
         kill.Collect(this);
-    // Characters and nodes keep records of each other beside their connections, also across
-    // the scene's edge; the sweep frees without asking, so they let go while all still live.
+    // Characters and poses keep records of nodes beside their connections, and nodes of them,
+    // also across the scene's edge; the sweep frees without asking, so they let go while all
+    // still live. Poses let go first, which spares each node a search of them for its entry.
     bool charactersReset = false;
     for (KZelObject* object : kill.Objects()) {
         if (KZelCharacter* character = KZelCheckedCast<KZelCharacter>(object)) {
             character->Reset();
             charactersReset = true;
+        } else if (KZelPose* pose = KZelCheckedCast<KZelPose>(object)) {
+            pose->FreeEntries();
         }
     }
     for (KZelObject* object : kill.Objects()) {
-        if (KZelNode* node = KZelCheckedCast<KZelNode>(object))
+        if (KZelNode* node = KZelCheckedCast<KZelNode>(object)) {
             node->ClearCharacterSlots();
+            node->LeavePoses();
+        }
     }
     SetWipeMode(true);
     kill.CutLoose(charactersReset);

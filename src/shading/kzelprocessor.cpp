@@ -12,6 +12,9 @@ namespace {
 template <typename T>
 bool Register(KZelSdkManager& manager, const char* name, const kZelClassId& parent)
 {
+    // Started again on a live registry, the class keeps the record it already has there.
+    if (T::ClassId.IsValid() && manager.FindClass(name) == T::ClassId)
+        return true;
     T::ClassId = manager.Internal_RegisterZelClass(name, parent, &T::SdkManagerCreate, nullptr, nullptr);
     return T::ClassId.IsValid();
 }
@@ -63,13 +66,14 @@ bool Module_ProcessorsInit(KZelSdkManager* manager)
     return registered;
 }
 
-bool Module_ProcessorsRelease(KZelSdkManager*)
+bool Module_ProcessorsRelease(KZelSdkManager*) { return true; }
+
+void ForgetProcessorClasses()
 {
     KZelProcessor::ClassId = kZelClassId();
     KZelProcessorXRefCopy::ClassId = kZelClassId();
     KZelProcessorXRefCopyUserLibrary::ClassId = kZelClassId();
     KZelProcessorShaderDependency::ClassId = kZelClassId();
-    return true;
 }
 
 } // namespace zelsdk_2012_0

@@ -40,10 +40,14 @@ protected:
 
 /// Registers the four processor classes with the manager, each under its own creator and
 /// without file type, and keeps their ids in their static ClassId; false when one could not
-/// be registered or the manager is null. Run by the class table of the first manager.
+/// be registered or the manager is null. A class already registered by an earlier call keeps
+/// its record. Run by the class table of the first manager.
 bool Module_ProcessorsInit(KZelSdkManager* manager);
-/// The processor classes' ids become invalid: the class registry destroys their records.
+/// Does nothing and answers true: the registrations stay until the class registry goes.
 bool Module_ProcessorsRelease(KZelSdkManager* manager);
+/// The processor classes' ids become invalid, once the class registry has destroyed their
+/// records.
+void ForgetProcessorClasses();
 
 } // namespace zelsdk_2012_0
 

@@ -1,5 +1,7 @@
 #include "kfcurvenodefixture.h"
 
+#include "../support/curvekeywords.h"
+
 #include "animation/kfcurveplot.h"
 #include "core/kset.h"
 
@@ -517,6 +519,21 @@ TEST_F(PlotTest, TheGimbalLockFilterStaysInsideItsSpan)
     const auto after = std::count_if(times.begin(), times.end(), [](int64_t t) { return t > Seconds(1).Get(); });
     EXPECT_EQ(after, 2) << "the keys at 2 and 3 s are left alone";
     EXPECT_GT(times.size(), 6u) << "the quarter turn inside the span is refined";
+}
+
+TEST_F(PlotTest, TheGimbalLockFilterLeavesASpanPastTheLastKeyAsItWas)
+{
+    const RotationFilterSetting setting(1);
+    NodePtr node = Vector(KFCurveNode::eLayerTypeEulerXYZ,
+                          {Curve({{0.0, 10.0f}, {1.0, 15.0f}, {2.0, 20.0f}}), Curve({{0.0, 30.0f}, {1.0, 30.0f}, {2.0, 30.0f}}),
+                           Curve({{0.0, 0.0f}, {1.0, 5.0f}, {2.0, 10.0f}})},
+                          "Lcl Rotation");
+    std::vector<std::vector<uint64_t>> before;
+    for (int c = 0; c < 3; ++c)
+        before.push_back(KeyWords(*node->Get(c)->FCurveGet()));
+    KFCURVE_ApplyRotationFilter(node.get(), Seconds(10), Seconds(20));
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(KeyWords(*node->Get(c)->FCurveGet()), before[c]) << "channel " << c;
 }
 
 TEST_F(PlotTest, TheConstantKeyReducerKeepsOneKeyOfAFlatChannel)

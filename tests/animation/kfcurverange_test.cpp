@@ -1,5 +1,7 @@
 #include "kfcurvefixture.h"
 
+#include "../support/curvekeywords.h"
+
 #include "animation/kfcurve.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +205,33 @@ TEST_F(RangeTest, AQuaternionPasteRampsTheScale)
     instant.ReplaceForQuaternion(&mSource, Seconds(15), Seconds(15), 2.0f, -1.0f, true, true);
     ASSERT_EQ(instant.KeyGetCount(), 1);
     EXPECT_EQ(instant.KeyGetValue(0), 1.2f);
+}
+
+TEST_F(RangeTest, ACurveReplacedFromItselfStaysAsItWas)
+{
+    const struct
+    {
+        const char* mName;
+        void (*mReplace)(KFCurve&);
+    } cases[] = {
+        {"plain", [](KFCurve& c) { c.Replace(&c, Seconds(1), Seconds(3), false, true); }},
+        {"exact span", [](KFCurve& c) { c.Replace(&c, Seconds(1), Seconds(3), true, true); }},
+        {"whole curve", [](KFCurve& c) { c.Replace(&c, kNoStart, kTimeInfinite, false, true); }},
+        {"Euler angles",
+         [](KFCurve& c) { c.ReplaceForEulerXYZ(&c, Seconds(1), Seconds(3), 0.0f, 0.0f, false, false, false, true); }},
+        {"quaternion component",
+         [](KFCurve& c) { c.ReplaceForQuaternion(&c, Seconds(1), Seconds(3), 1.0f, 1.0f, false, true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        KFCurve curve;
+        Fill(curve, {{0, 0}, {1, 3}, {2, 1}, {3, 4}, {4, 2}}, KFCURVE_INTERPOLATION_CUBIC,
+             KFCURVE_TANGEANT_USER_BREAK, 0.5f, -0.25f);
+        const std::vector<uint64_t> before = KeyWords(curve);
+        c.mReplace(curve);
+        EXPECT_EQ(KeyWords(curve), before);
+        EXPECT_TRUE(curve.CheckCurve());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

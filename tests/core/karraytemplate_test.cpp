@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 #include <limits>
@@ -122,6 +123,25 @@ TEST(KArrayTemplate, AppendFilledTakesTheCallersValuesOnce)
     EXPECT_FALSE(a.AppendFilled(size_t(INT_MAX), [&](int*) { ++calls; })) << "past what a count holds";
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(a.GetCount(), 8);
+}
+
+TEST(KArrayTemplate, RequestsPastTheLargestCountLeaveTheArrayAsItWas)
+{
+    // On five elements the first three wrap around size_t to 4, 2 and 0; the last lands one
+    // past the largest count without wrapping.
+    const size_t requests[] = {SIZE_MAX, SIZE_MAX - 2, SIZE_MAX - 4, size_t(INT_MAX) - 7};
+    for (size_t request : requests) {
+        SCOPED_TRACE(request);
+        Probe<int> a;
+        Fill<int>(a, {1, 2, 3, 4, 5});
+        a.AddMultiple(request);
+        EXPECT_EQ(Contents<int>(a), (std::vector<int>{1, 2, 3, 4, 5}));
+        int calls = 0;
+        EXPECT_FALSE(a.AppendFilled(request, [&](int*) { ++calls; }));
+        EXPECT_EQ(calls, 0);
+        EXPECT_EQ(Contents<int>(a), (std::vector<int>{1, 2, 3, 4, 5}));
+        EXPECT_EQ(a.Capacity(), 8);
+    }
 }
 
 TEST(KArrayTemplate, CopyAndAppend)

@@ -226,6 +226,32 @@ TEST_F(Ftk3dsDatabaseTest, AnInstancedMeshNodeIsNamedWithItsInstance)
     EXPECT_FALSE(FtkErrorPending()) << ErrorCodes();
 }
 
+TEST_F(Ftk3dsDatabaseTest, ParentsWhoseNamesHoldDotsKeepTheirChildren)
+{
+    struct Case
+    {
+        const char* mName;
+        std::string mInstance; ///< the parent's INSTANCE_NAME chunk, or none
+        const char* mParentText;
+    };
+    const Case cases[] = {
+        {"Arm.L", "", "Arm.L"},
+        {"a.b.c", "", "a.b.c"},
+        {"Arm.L", Chunk(INSTANCE_NAME, Str("X")), "Arm.L.X"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mParentText);
+        Reset();
+        const std::string nodes = Node(OBJECT_NODE_TAG, 0, c.mName, -1, c.mInstance) +
+                                  Node(OBJECT_NODE_TAG, 1, "Hand", 0) + Node(OBJECT_NODE_TAG, 2, "Finger", 1);
+        Read(MeshFile("", nodes));
+        ASSERT_FALSE(FtkErrorPending()) << ErrorCodes();
+        EXPECT_EQ(ParentNameOf(FtkFindNode(mDatabase, "Hand", OBJECT_NODE_TAG)), c.mParentText);
+        EXPECT_EQ(Write(mDatabase), MeshFile("", nodes)) << "the parent indices come back as they were read";
+        EXPECT_FALSE(FtkErrorPending()) << ErrorCodes();
+    }
+}
+
 TEST_F(Ftk3dsDatabaseTest, NodesWithoutIdsAreNumberedInTreeOrder)
 {
     const std::string nodes = Node(OBJECT_NODE_TAG, -1, "R", -1) + Node(AMBIENT_NODE_TAG, -1, "$AMBIENT$", -1) +

@@ -187,6 +187,22 @@ TEST_F(AsfTest, HierarchyMovesBonesOnceAndSkipsTheRootLine)
     EXPECT_EQ(asf.mRoot->FindByName("pelvis")->mParent, asf.mRoot);
 }
 
+TEST_F(AsfTest, HierarchyBoneNamesMayBeginWithItsKeywords)
+{
+    KZelAsfScene asf;
+    const std::string text = Skeleton(Bone("pelvis") + Bone("endeffector") + Bone("beginning") + Bone("tip") +
+                                          Bone("hand"),
+                                      "    root pelvis\n    pelvis endeffector beginning\n    endeffector tip\n"
+                                      "    beginning hand\n");
+    ASSERT_TRUE(ReadAsf(asf, text));
+    const std::pair<const char*, const char*> links[] = {
+        {"pelvis", "root"}, {"endeffector", "pelvis"}, {"beginning", "pelvis"}, {"tip", "endeffector"},
+        {"hand", "beginning"}};
+    for (const auto& [child, parent] : links)
+        EXPECT_STREQ(asf.mRoot->FindByName(child)->mParent->mName.Buffer(), parent) << child;
+    EXPECT_TRUE(gMessages.empty()) << gMessages.front();
+}
+
 // ---------------------------------------------------------------------------------------
 // Scenes
 

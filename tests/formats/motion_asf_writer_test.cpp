@@ -88,6 +88,8 @@ protected:
         mHips->SetSelected(true);
         mThigh = Limb("thigh", mHips);
         mThigh->SetRotationOrder(KZelNode::eSourcePivot, eEulerZYX);
+        // The order is the thigh's own only with rotation on.
+        mThigh->SetRotationActive(true);
         KZelLimits& limits = mThigh->GetLimits().mRotationLimits;
         limits.SetLimitMinActive(true, true, true);
         limits.SetLimitMaxActive(true, true, true);

@@ -6,6 +6,7 @@
 #include "io/kzelwriter.h"
 #include "scene/kzelglobalsettings.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -81,17 +82,63 @@ protected:
         return positions;
     }
 
-    /// Exports to the files with a settings object of their own each, as separate exports do.
-    bool ExportWithDefaults(const std::vector<std::string>& files)
+    /// Exports to the files with a settings object of their own each, as separate exports do,
+    /// with the change (when given) after the writer's options.
+    bool ExportWithDefaults(const std::vector<std::string>& files, KZelScene* scene = nullptr,
+                            const std::function<void(KZelIOSettings&)>& change = nullptr)
     {
         for (const std::string& file : files) {
             mSettings = KZelIOSettings::Create(mManager, "IOSRoot");
-            if (!Export(mFolder / file, mScene, nullptr))
+            if (!Export(mFolder / file, scene ? scene : mScene, change))
                 return false;
         }
         return true;
     }
+
+    /// The files imported in order into a new scene with one settings object, as a skeleton and
+    /// its motion are; with or without the options step.
+    KZelScene* ImportAll(const std::vector<std::string>& files, bool options = true)
+    {
+        KZelScene* scene = KZelScene::Create(mManager, "read");
+        mSettings = KZelIOSettings::Create(mManager, "IOSRoot");
+        for (const std::string& file : files) {
+            if (!Import(mFolder / file, scene, options))
+                ADD_FAILURE() << file << ": " << mErrorText;
+        }
+        return scene;
+    }
+
+    /// The key times of the first joint's (or marker's) translation along X.
+    static std::vector<KTime> KeyTimes(KZelScene* scene, const std::string& name)
+    {
+        std::vector<KTime> times;
+        KZelNode* node = scene->GetRootNode()->FindChild(name.c_str());
+        KZelAnimCurve* curve = node ? Curve(node->LclTranslation, 0) : nullptr;
+        for (int k = 0; curve && k < curve->KeyGetCount(); ++k)
+            times.push_back(curve->KeyGetTime(k));
+        return times;
+    }
 };
+
+/// The files of a format with a prefix to their names.
+std::vector<std::string> Prefixed(const std::string& prefix, const std::vector<std::string>& files)
+{
+    std::vector<std::string> named;
+    for (const std::string& file : files)
+        named.push_back(prefix + file);
+    return named;
+}
+
+/// One frame at 120 frames per second.
+KTime Frame120(int frame)
+{
+    KTime one;
+    one.SetTime(0, 0, 0, 1, 0, KTime::eTimeMode120);
+    return one * frame;
+}
+
+/// The leg's 60 frames at 30 frames per second, sampled at 120.
+const int kFrames120 = (kFrames - 1) * 4 + 1;
 
 TEST_F(MotionDefaultsTest, EveryFormatWritesTheAnimatedSpanAndReadsBackTheSameMotion)
 {
@@ -180,6 +227,58 @@ TEST_F(MotionDefaultsTest, AFrameCountChosenStillHolds)
         settings.SetIntProp(zeltest::kExportFrameCount, 5);
     })) << mErrorText;
     EXPECT_NE(zeltest::ReadBytes(mFolder / "short.bvh").find("Frames:\t5\n"), std::string::npos);
+}
+
+TEST_F(MotionDefaultsTest, AFileReadAndWrittenAgainWithTheDefaultsKeepsItsRateAndFrames)
+{
+    MakeLeg();
+    const auto fast = [](KZelIOSettings& settings) { settings.mExportMotionInfo.SetTimeMode(KTime::eTimeMode120, 0.0); };
+    for (const Format& format : kFormats) {
+        for (const bool options : {true, false}) {
+            SCOPED_TRACE(format.mFiles.back() + (options ? " read through the options step" : " read plainly"));
+            ASSERT_TRUE(ExportWithDefaults(Prefixed("fast_", format.mFiles), mScene, fast)) << mErrorText;
+            KZelScene* read = ImportAll(Prefixed("fast_", format.mFiles), options);
+            EXPECT_EQ(read->GetGlobalSettings().GetTimeMode(), KTime::eTimeMode120);
+            ASSERT_EQ(KeyTimes(read, format.mReadNames[0]).size(), static_cast<size_t>(kFrames120));
+
+            ASSERT_TRUE(ExportWithDefaults(Prefixed("again_", format.mFiles), read)) << mErrorText;
+            KZelScene* back = ImportAll(Prefixed("again_", format.mFiles), options);
+            EXPECT_EQ(back->GetGlobalSettings().GetTimeMode(), KTime::eTimeMode120);
+            const std::vector<KTime> times = KeyTimes(back, format.mReadNames[0]);
+            ASSERT_EQ(times.size(), static_cast<size_t>(kFrames120));
+            EXPECT_EQ(times.back() - times.front(), Frame120(kFrames120 - 1));
+        }
+    }
+}
+
+TEST_F(MotionDefaultsTest, AnExportRateChosenStillHoldsOverTheScenesOwn)
+{
+    MakeLeg();
+    mScene->GetGlobalSettings().SetTimeMode(KTime::eTimeMode120);
+    // The process-wide rate, chosen: a choice all the same.
+    ASSERT_TRUE(ExportWithDefaults({"chosen.bvh"}, mScene, [](KZelIOSettings& settings) {
+        settings.mExportMotionInfo.SetTimeMode(KTime::GetGlobalTimeMode(), 0.0);
+    })) << mErrorText;
+    EXPECT_EQ(KeyTimes(ImportAll({"chosen.bvh"}), "hips").size(), static_cast<size_t>(kFrames));
+    ASSERT_TRUE(ExportWithDefaults({"scene.bvh"}, mScene)) << mErrorText;
+    EXPECT_EQ(KeyTimes(ImportAll({"scene.bvh"}), "hips").size(), static_cast<size_t>(kFrames120));
+}
+
+TEST_F(MotionDefaultsTest, MarkerFilesReadWithoutTheOptionsStepKeepEveryFrame)
+{
+    MakeLeg();
+    for (const char* file : {"plain.trc", "plain.c3d"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(ExportWithDefaults({file}, mScene, [](KZelIOSettings& settings) {
+            settings.mExportMotionInfo.SetTimeMode(KTime::eTimeMode120, 0.0);
+        })) << mErrorText;
+        KZelScene* read = ImportAll({file}, false);
+        const std::vector<KTime> times = KeyTimes(read, "hips");
+        ASSERT_EQ(times.size(), static_cast<size_t>(kFrames120));
+        for (int i = 0; i < kFrames120; i += 17)
+            EXPECT_EQ(times[static_cast<size_t>(i)], Frame120(i)) << "frame " << i;
+        EXPECT_EQ(read->GetGlobalSettings().GetTimeMode(), KTime::eTimeMode120);
+    }
 }
 
 } // namespace

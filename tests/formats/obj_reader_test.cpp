@@ -454,6 +454,22 @@ TEST_F(ObjReaderTest, GroupsSpanningAPoolBeyondTheFileKeepTheVerticesTheyUse)
     EXPECT_TRUE(Near(Points(MeshOf("g7"))[2], KZelVector4(99999, 0, 0)));
 }
 
+TEST_F(ObjReaderTest, AGroupWhoseFacesWereAllDiscardedSpansNothing)
+{
+    // Group a's only face names vertex 0 and is discarded: a holds no vertex, and the other
+    // meshes keep their whole span without a word about compaction.
+    const Outcome outcome = ReadObj("v 0 0 0\nv 1 0 0\nv 2 0 0\nv 3 0 0\nv 4 0 0\ng a\nf 0 1 2\ng b\nf 1 3 5\n");
+    ASSERT_TRUE(outcome.mOk);
+    EXPECT_EQ(outcome.mMessage, "");
+    ASSERT_NE(MeshOf("a"), nullptr);
+    EXPECT_EQ(MeshOf("a")->GetControlPointsCount(), 0);
+    EXPECT_EQ(MeshOf("a")->GetPolygonCount(), 0);
+    ASSERT_NE(MeshOf("b"), nullptr);
+    EXPECT_EQ(MeshOf("b")->GetControlPointsCount(), 5);
+    EXPECT_EQ(Polygons(MeshOf("b")), (std::vector<std::vector<int>>{{0, 2, 4}}));
+    EXPECT_TRUE(Near(Points(MeshOf("b"))[3], KZelVector4(3, 0, 0)));
+}
+
 TEST_F(ObjReaderTest, SixNumbersAreAPositionAndAColour)
 {
     const Outcome outcome =

@@ -2,6 +2,7 @@
 // the version-6 writer into its "Version5" block, read back by the version-5 reader in both
 // layouts; and the values old files store that the reader must still understand.
 
+#include "fogspans.h"
 #include "zel5_fixture.h"
 
 #include "core/ktime.h"
@@ -125,6 +126,20 @@ TEST_F(Zel5SettingsTest, AVersion6FileCarriesTheSameSettingsInItsVersion5Block)
     ASSERT_TRUE(Read5(Path("scene.zel")));
     ExpectSettings();
     EXPECT_EQ(mRead->GetGlobalSettings().GetTimeMode(), KTime::eTimeMode48);
+}
+
+TEST_F(Zel5SettingsTest, TheFogSpanComesBackWhateverSpanTheSceneHadBefore)
+{
+    for (const FogSpan& span : kFogSpans) {
+        for (const int mode : {kBinary, kAscii}) {
+            SCOPED_TRACE(testing::Message() << span << " mode " << mode);
+            SetFogSpan(mScene->GlobalLightSettings(), span);
+            Write5(mScene, mode);
+            ASSERT_TRUE(mWritten);
+            ASSERT_TRUE(Read5(Path("five.zel")));
+            ExpectFogSpan(mRead->GlobalLightSettings(), span);
+        }
+    }
 }
 
 TEST_F(Zel5SettingsTest, OldValuesOfTheSettingsAreUnderstood)

@@ -2,6 +2,7 @@
 // material, texture and layered-texture records; files written record by record, each in ASCII
 // and binary.
 
+#include "fogspans.h"
 #include "zel6_reader_fixture.h"
 
 #include "fileio/kzel.h"
@@ -237,6 +238,22 @@ TEST_F(Zel6SettingsTest, TheWritersAmbientAlphaAndTimeModeReadBack)
             ASSERT_TRUE(read && mRead);
             EXPECT_EQ(read->GetGlobalSettings().GetAmbientColor(), KZelColor(0.1, 0.2, 0.3, 0.4));
             EXPECT_EQ(read->GetGlobalSettings().TimeMode.Get(), mode);
+        }
+    }
+}
+
+TEST_F(Zel6SettingsTest, TheWritersFogSpanReadsBackWhateverSpanTheSceneHadBefore)
+{
+    for (const FogSpan& span : kFogSpans) {
+        for (const int format : {kAscii, kBinary}) {
+            SCOPED_TRACE(testing::Message() << span << " format " << format);
+            SetFogSpan(mScene->GlobalLightSettings(), span);
+            Write(mScene, format);
+            ASSERT_TRUE(mWritten);
+            mReader = MakeReader();
+            KZelScene* read = KZelCheckedCast<KZelScene>(ReadWith(*mReader, Path("scene.zel")));
+            ASSERT_TRUE(read && mRead);
+            ExpectFogSpan(read->GlobalLightSettings(), span);
         }
     }
 }

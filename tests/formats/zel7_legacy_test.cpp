@@ -1,6 +1,7 @@
 // The "Version5" block of version-7 files: the scene settings in the form older files kept
 // them, and the top-level "Switcher".
 
+#include "fogspans.h"
 #include "zel7_reader_fixture.h"
 
 #include "core/ktime.h"
@@ -73,6 +74,20 @@ TEST_F(Zel7LegacyTest, OnlyTheFileSpellingEnablesFog)
         EXPECT_EQ(light.GetFogDensity(), 0.5);
         EXPECT_EQ(light.GetFogColor()[3], 1.0);
         EXPECT_EQ(light.GetFogColor()[2], 0.75);
+    }
+}
+
+TEST_F(Zel7LegacyTest, TheFogSpanComesBackWhateverSpanTheSceneHadBefore)
+{
+    for (const FogSpan& span : kFogSpans) {
+        SCOPED_TRACE(testing::Message() << span);
+        KZelScene* scene = ReadLegacy([&](KZel& zel) {
+            Block(zel, "FogOptions", [&] {
+                zel.FieldWriteD("FogStart", span.mStart);
+                zel.FieldWriteD("FogEnd", span.mEnd);
+            });
+        });
+        ExpectFogSpan(scene->GlobalLightSettings(), span);
     }
 }
 

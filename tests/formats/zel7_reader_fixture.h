@@ -26,14 +26,16 @@ using namespace zelsdk_2012_0;
 using namespace zeltest;
 using namespace zel7writertest;
 
-/// Writes the records the test gives into a file of that version: header, then them.
+/// Writes the records the test gives into a file of that version: header (with the camera
+/// resolution given, when valid), then them.
 inline std::string MakeFile(const std::string& path, const std::function<void(KZel&)>& records, bool binary = false,
-                            int version = 7200)
+                            int version = 7200, const KDefaultRenderResolution& resolution = KDefaultRenderResolution())
 {
     KZel zel;
     zel.Zel7Support(true);
     KZelFileHeaderInfo info;
     info.mFileVersion = version;
+    info.mDefaultRenderResolution = resolution;
     zel.ProjectCreateDirect(path.c_str(), nullptr, binary, false, &info);
     records(zel);
     zel.ProjectClose();

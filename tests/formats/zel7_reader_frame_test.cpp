@@ -192,6 +192,42 @@ TEST_F(Zel7FrameTest, ACancelledReadAnswersFalseAndIsNotAnnounced)
                                                  "readend:PluginImport"}));
 }
 
+TEST_F(Zel7FrameTest, TheRenderResolutionOfTheHeaderReachesTheImporter)
+{
+    // The host's files name the current camera's resolution in their header.
+    KDefaultRenderResolution resolution;
+    resolution.mIsValid = true;
+    resolution.mCameraName = "Producer Front";
+    resolution.mResolutionMode = "Custom";
+    resolution.mResolutionW = 1920.0;
+    resolution.mResolutionH = 1080.0;
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ascii");
+        const std::string path = MakeFile(Path(binary ? "resolution.zel" : "resolution-text.zel"),
+                                          [](KZel& zel) { WriteSceneDocument(zel); }, binary, 7200, resolution);
+        ASSERT_TRUE(mImporter->Initialize(path.c_str(), -1, mSettings)) << mImporter->GetLastErrorString();
+        KString camera, mode;
+        double width = 0.0, height = 0.0;
+        ASSERT_TRUE(mImporter->GetDefaultRenderResolution(camera, mode, width, height));
+        EXPECT_STREQ(camera.Buffer(), "Producer Front");
+        EXPECT_STREQ(mode.Buffer(), "Custom");
+        EXPECT_EQ(width, 1920.0);
+        EXPECT_EQ(height, 1080.0);
+        EXPECT_TRUE(mImporter->Import(KZelScene::Create(mManager, "Read"))) << mImporter->GetLastErrorString();
+        EXPECT_TRUE(mImporter->GetDefaultRenderResolution(camera, mode, width, height));
+    }
+
+    // A reader that opens a file without one after a file with one has none.
+    std::unique_ptr<KZelReaderZel7> reader = MakeReader();
+    ASSERT_TRUE(Open(*reader, Path("resolution.zel")));
+    KString camera, mode;
+    double width = 0.0, height = 0.0;
+    EXPECT_TRUE(reader->GetDefaultRenderResolution(camera, mode, width, height));
+    EXPECT_TRUE(reader->FileClose());
+    ASSERT_TRUE(Open(*reader, MakeFile(Path("plain.zel"), [](KZel& zel) { WriteSceneDocument(zel); }, true)));
+    EXPECT_FALSE(reader->GetDefaultRenderResolution(camera, mode, width, height));
+}
+
 TEST_F(Zel7FrameTest, AStreamIsReadAndStaysTheCallersAfterTheProbes)
 {
     const std::string path = WriteNodeFile(kAscii);

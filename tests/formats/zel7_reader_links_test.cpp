@@ -61,18 +61,20 @@ protected:
         zel.FieldWriteEnd();
     }
     /// A node "Holder" (id 1) with a user text "Urls" of three entries.
-    static void UrlHolder(KZel& zel)
+    static void UrlHolder(KZel& zel) { ListHolder(zel, "a|b|c"); }
+    /// A node "Holder" (id 1) with a user text "Urls" holding the list.
+    static void ListHolder(KZel& zel, const char* urls)
     {
         WriteObject(zel, "Model", 1, "Model::Holder", "Null", [&] {
             zel.FieldWriteBegin("Properties70");
             zel.FieldWriteBlockBegin();
-            WriteP(zel, "Urls", "KString", "", "U", [&] { zel.FieldWriteS("a|b|c"); });
+            WriteP(zel, "Urls", "KString", "", "U", [&] { zel.FieldWriteS(urls); });
             zel.FieldWriteBlockEnd();
             zel.FieldWriteEnd();
         });
     }
-    /// An "Embedding" of files (name, bytes), each used by entry 1 of the holder's "Urls".
-    static void Embedding(KZel& zel, const std::vector<std::pair<std::string, std::string>>& files)
+    /// An "Embedding" of files (name, bytes), each used by that entry of the holder's "Urls".
+    static void Embedding(KZel& zel, const std::vector<std::pair<std::string, std::string>>& files, int entry = 1)
     {
         zel.FieldWriteBegin("Embedding");
         zel.FieldWriteBlockBegin();
@@ -93,7 +95,7 @@ protected:
             zel.FieldWriteBegin("Consumer");
             zel.FieldWriteLL(1);
             zel.FieldWriteS("Urls");
-            zel.FieldWriteI(1);
+            zel.FieldWriteI(entry);
             zel.FieldWriteEnd();
             zel.FieldWriteBlockEnd();
             zel.FieldWriteEnd();
@@ -396,6 +398,33 @@ TEST_F(Zel7ReadLinksTest, EmbeddedFilesLandInTheMediaFolderAndTheirUsersFollow)
     read = ReadScene(path);
     EXPECT_EQ(ReadBytes(media + "/wood.png"), "KEPT");
     EXPECT_EQ(FilesBelow(media).size(), 4u);
+}
+
+TEST_F(Zel7ReadLinksTest, AUsersEntryIsCountedAsTheListsTokens)
+{
+    // The number a file gives counts the list's entries as the list's readers do: an empty text
+    // between two bars is no entry. "@" stands for the file extracted.
+    const struct
+    {
+        const char* mUrls;
+        int mEntry;
+        const char* mExpected;
+    } cases[] = {{"a||b", 1, "a|@"},    {"a||b", 0, "@|b"},   {"|a|b|", 1, "a|@"},
+                 {"a|b||", 2, "a|b"},   {"a|b|c", 1, "a|@|c"}, {"", 0, ""}};
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "'" << c.mUrls << "' entry " << c.mEntry);
+        const std::string name = "list" + std::to_string(i);
+        const std::string path = SceneFile((name + ".zel").c_str(), {"Model"},
+                                           [&](KZel& zel) { ListHolder(zel, c.mUrls); },
+                                           [&](KZel& zel) { Embedding(zel, {{"wood.png", "WOOD"}}, c.mEntry); }, true);
+        KZelScene* read = ReadScene(path);
+        std::string expected = c.mExpected;
+        const size_t at = expected.find('@');
+        if (at != std::string::npos)
+            expected.replace(at, 1, Path((name + ".zlm").c_str()) + "/wood.png");
+        EXPECT_EQ(Urls(read), expected);
+    }
 }
 
 TEST_F(Zel7ReadLinksTest, NamesFromTheFileNeverLeaveTheMediaFolder)

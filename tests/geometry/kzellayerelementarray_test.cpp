@@ -177,6 +177,36 @@ TEST(LayerElementArray, AConvertedCopyIsWrittenBackOnlyAfterAWriteAccess)
     EXPECT_FALSE(array.IsInUse());
 }
 
+TEST(LayerElementArray, AConvertedCopyGoesBackAsFarAsItReachesAfterAResize)
+{
+    // A direct write access may resize its own array; the copy keeps the count it was made with.
+    const struct
+    {
+        const char* mName;
+        void (*mResize)(IntArray&);
+        std::vector<int> mExpected;
+    } cases[] = {
+        {"grown", [](IntArray& a) { a.Resize(6); }, {10, 20, 30, 0, 0, 0}},
+        {"grown by AddMultiple", [](IntArray& a) { a.AddMultiple(2); }, {10, 20, 30, 0, 0}},
+        {"shrunk", [](IntArray& a) { a.Resize(2); }, {10, 20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        IntArray array;
+        Fill(array, {1, 2, 3});
+        double* values = static_cast<double*>(array.GetLocked(Array::eWriteLock, eZelTypeDouble));
+        ASSERT_NE(values, nullptr);
+        values[0] = 10.0;
+        values[1] = 20.0;
+        values[2] = 30.0;
+        c.mResize(array);
+        array.Release(reinterpret_cast<void**>(&values), eZelTypeDouble);
+        EXPECT_EQ(values, nullptr);
+        EXPECT_EQ(Values(array), c.mExpected);
+        EXPECT_FALSE(array.IsInUse());
+    }
+}
+
 TEST(LayerElementArray, AReferenceArrayRefusesEveryConversion)
 {
     KZelLayerElementArrayTemplate<void*> array;

@@ -3,6 +3,7 @@
 #include "formats/motion/kzelasfscene.h"
 
 #include <cstring>
+#include <functional>
 
 namespace zeltest {
 
@@ -62,10 +63,17 @@ TEST_F(MotionInfoTest, RecordsStartEmptyAndPointAtTheirSettings)
     for (const KZelIOMotionInfo* record : {&mSettings->mImportMotionInfo, &mSettings->mExportMotionInfo}) {
         EXPECT_EQ(record->mTimeMode, KTime::eTimeModeDefault);
         EXPECT_EQ(record->mAsfScene, nullptr);
-        EXPECT_EQ(record->mDirection, 0);
+        EXPECT_EQ(record->mDirection, record == &mSettings->mExportMotionInfo ? 1 : 0);
         EXPECT_EQ(record->mSettings, mSettings);
     }
     EXPECT_EQ(mSettings->mUILanguage, eLanguageENU);
+}
+
+TEST_F(MotionInfoTest, ANewExportRecordKeepsToTheExportOptions)
+{
+    mSettings->mExportMotionInfo.SetTimeMode(KTime::eTimeMode24, 0.0);
+    EXPECT_EQ(mSettings->GetDoubleProp(kExportRate, 0.0), 24.0);
+    EXPECT_EQ(mSettings->GetDoubleProp(kImportRate, 0.0), 30.0);
 }
 
 TEST_F(MotionInfoTest, ResetWithoutTheOwnershipOptionDestroysOnlyAnOwnedScene)
@@ -183,6 +191,32 @@ TEST_F(MotionInfoTest, TimeModesAndFrameDurations)
     // A rate of 0 in the custom mode never divides.
     mSettings->SetDoubleProp(kImportRate, 0.0);
     EXPECT_EQ(Import().GetFrameDuration().Get(), 0);
+}
+
+TEST_F(MotionInfoTest, AGlobalModeHeldIsNoChoiceOfTheCaller)
+{
+    KZelIOMotionInfo& record = mSettings->mExportMotionInfo;
+    const KTime::ETimeMode other = mGlobalMode == KTime::eTimeMode24 ? KTime::eTimeModePal : KTime::eTimeMode24;
+    struct Case
+    {
+        const char* mName;
+        std::function<void()> mStep;
+        bool mHeld;
+    };
+    const Case cases[] = {
+        {"reset", [&] { record.Reset(1); }, true},
+        {"no mode and no rate", [&] { record.SetTimeMode(KTime::eTimeModeDefault, 0.0); }, true},
+        {"the global mode named", [&] { record.SetTimeMode(mGlobalMode, 0.0); }, false},
+        {"the global rate named", [&] { record.SetTimeMode(KTime::eTimeModeDefault, KTime::GetFrameRate(mGlobalMode)); }, false},
+        {"another mode", [&] { record.SetTimeMode(other, 0.0); }, false},
+        {"the rate option set", [&] { record.Reset(1); mSettings->SetDoubleProp(kExportRate, 29.0); }, false},
+        {"the mode set", [&] { record.Reset(1); record.mTimeMode = other; }, false},
+    };
+    EXPECT_TRUE(record.HoldsGlobalTimeMode()) << "a new record";
+    for (const Case& c : cases) {
+        c.mStep();
+        EXPECT_EQ(record.HoldsGlobalTimeMode(), c.mHeld) << c.mName;
+    }
 }
 
 TEST_F(MotionInfoTest, ARecordWithoutSettingsKeepsItsOwnState)

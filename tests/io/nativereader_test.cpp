@@ -235,7 +235,9 @@ TEST_F(NativeReaderTest, ATooNewFileIsReportedWithItsVersion)
 
 // With the library's own readers: what the importer's header information holds once a file is
 // open does not depend on which readers looked into it first. A version-5 reader reading a
-// stream fills in only its own header; every other open leaves the file's header there.
+// stream fills in only its own header; every other open leaves the file's header there. The
+// render resolution is the reader's, which a version-6 reader takes only from a file it opens
+// by name.
 using NativeReaderHeaderTest = zeltest::ManagerTest;
 
 TEST_F(NativeReaderHeaderTest, TheImportersHeaderIsTheFilesWhicheverReaderTakesIt)
@@ -258,9 +260,10 @@ TEST_F(NativeReaderHeaderTest, TheImportersHeaderIsTheFilesWhicheverReaderTakesI
         int mVersion;
         bool mByStream;
         bool mFilled;
+        bool mResolution;
     };
-    const Case cases[] = {{5800, false, true}, {5800, true, false}, {6100, false, true},
-                          {6100, true, true},  {7100, false, true}, {7100, true, true}};
+    const Case cases[] = {{5800, false, true, true}, {5800, true, false, true}, {6100, false, true, true},
+                          {6100, true, true, false}, {7100, false, true, true}, {7100, true, true, true}};
     ScratchFolder folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mVersion << (c.mByStream ? " by stream" : " by name"));
@@ -286,6 +289,15 @@ TEST_F(NativeReaderHeaderTest, TheImportersHeaderIsTheFilesWhicheverReaderTakesI
         EXPECT_EQ(info.mFileVersion, c.mFilled ? c.mVersion : 0);
         EXPECT_EQ(info.mCreationTimeStampPresent, c.mFilled);
         EXPECT_EQ(info.mIOPlugin, c.mFilled);
+        KString camera, mode;
+        double width = 0.0, height = 0.0;
+        ASSERT_EQ(importer->GetDefaultRenderResolution(camera, mode, width, height), c.mResolution);
+        if (c.mResolution) {
+            EXPECT_STREQ(camera.Buffer(), "Cam");
+            EXPECT_STREQ(mode.Buffer(), "Custom");
+            EXPECT_EQ(width, 640.0);
+            EXPECT_EQ(height, 480.0);
+        }
         importer->Destroy(); // lets the stream go before its bytes
     }
 }

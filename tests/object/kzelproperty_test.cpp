@@ -1,6 +1,7 @@
 #include "../support/managerfixture.h"
 
 #include <cstring>
+#include <string>
 
 namespace zeltest {
 
@@ -63,6 +64,22 @@ TEST_F(PropertyTest, HierarchicalNamesResolveBack)
     settings->SetName("Renamed");
     EXPECT_STREQ(root.GetName(), "Renamed");
     EXPECT_STREQ(size.GetHierarchicalName(), "Import|AdvOptGrp|Cache|CacheSize");
+}
+
+// A tree deeper than the call stack could follow, one call per level, is still named.
+TEST_F(PropertyTest, AVeryDeepPropertyIsNamed)
+{
+    constexpr int kDepth = 100000;
+    Watcher* owner = Make("deep");
+    KZelProperty property = owner->GetRootProperty();
+    std::string expected;
+    for (int level = 0; level < kDepth; ++level) {
+        const std::string name(1, static_cast<char>('a' + level % 26));
+        property = KZelProperty::Create(property, DTCompound, name.c_str(), nullptr, false);
+        ASSERT_TRUE(property.IsValid()) << level;
+        expected += (level ? "|" : "") + name;
+    }
+    EXPECT_EQ(std::string(property.GetHierarchicalName().Buffer()), expected);
 }
 
 // The owner is asked before every read and write and told after every write attempt.

@@ -251,6 +251,27 @@ TEST_F(PivotConversionTest, ThePerTakeConversionKeepsTheGlobalTransform)
     }
 }
 
+// A node with rotation off turns by its plain X-Y-Z angles: the order it holds is not
+// converted from, any more than its pre- and post-rotations are.
+TEST_F(PivotConversionTest, WithRotationOffTheOrderHeldIsNotConvertedFrom)
+{
+    KZelNode* node = Node("node");
+    Animate(node->LclRotation, 0, {{0, 0.0f}, {1, 90.0f}});
+    Animate(node->LclRotation, 1, {{0, 10.0f}, {1, 45.0f}});
+    Animate(node->LclRotation, 2, {{0, 0.0f}, {1, -30.0f}});
+    node->SetRotationOrder(kSource, eEulerZYX);
+    node->SetPreRotation(kSource, KZelVector4(10, 20, 30));
+    std::vector<KZelXMatrix> before;
+    for (int frame = 0; frame <= 30; ++frame)
+        before.push_back(node->EvaluateGlobalTransform(Seconds(frame / 30.0)));
+    node->ResetPivotSetAndConvertAnimation(30.0, false, true, false);
+    for (int frame = 0; frame <= 30; ++frame) {
+        const KZelXMatrix after = node->EvaluateGlobalTransform(Seconds(frame / 30.0));
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(after.Get(i / 4, i % 4), before[frame].Get(i / 4, i % 4), 1e-4) << "frame " << frame;
+    }
+}
+
 TEST_F(PivotConversionTest, EqualQuaternionModesAloneOnlyUnroll)
 {
     KZelNode* node = Node("node");

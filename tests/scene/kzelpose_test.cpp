@@ -2,6 +2,7 @@
 
 #include "manager/kzelsdkmanager.h"
 #include "math/kzelmatrix.h"
+#include "scene/kname.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelpose.h"
 #include "scene/kzelscene.h"
@@ -229,6 +230,52 @@ TEST_F(PoseTest, ADestroyedNodeLeavesThePoses)
     mScene = nullptr;
     ASSERT_EQ(otherScene->GetPoseCount(), 1);
     EXPECT_EQ(otherScene->GetPose(0), second);
+}
+
+TEST_F(PoseTest, ANodeLeavesAPoseThatNoSceneHolds)
+{
+    KZelPose* loose = KZelPose::Create(mManager, "loose");
+    KZelNode* node = KZelNode::Create(mScene, "node");
+    KZelNode* kept = KZelNode::Create(mManager, "kept");
+    ASSERT_EQ(loose->Add(node, Translation(1.0), false, false), 0);
+    ASSERT_EQ(loose->Add(kept, Translation(2.0), false, false), 1);
+
+    node->Destroy();
+    ASSERT_EQ(loose->GetCount(), 1);
+    EXPECT_EQ(loose->GetNode(0), kept);
+    EXPECT_STREQ(loose->GetNodeName(0).GetCurrentName(), "kept");
+
+    // Added to a scene later, the pose holds what is left.
+    ASSERT_TRUE(mScene->AddPose(loose));
+    KArrayTemplate<KZelPose*> poses;
+    KArrayTemplate<int> indices;
+    EXPECT_TRUE(KZelPose::GetPosesContaining(mScene, kept, poses, indices));
+    EXPECT_EQ(indices.GetAt(0), 0);
+    EXPECT_EQ(loose->GetMatrix(0), Translation(2.0));
+
+    // A pose destroyed first leaves no record behind in its nodes.
+    loose->Destroy();
+    kept->Destroy();
+}
+
+TEST_F(PoseTest, ASceneDestroyedWholeLeavesThePosesAcrossItsEdge)
+{
+    KZelScene* other = KZelScene::Create(mManager, "other");
+    KZelNode* inside = KZelNode::Create(mScene, "inside");
+    KZelNode* outside = KZelNode::Create(other, "outside");
+    KZelPose* there = KZelPose::Create(other, "there");
+    KZelPose* here = Pose(false, "here");
+    ASSERT_EQ(there->Add(inside, Translation(1.0), false, false), 0);
+    ASSERT_EQ(there->Add(outside, Translation(2.0), false, false), 1);
+    ASSERT_EQ(here->Add(outside, Translation(3.0), false, false), 0);
+
+    mScene->ForceKill();
+    mScene = nullptr;
+    ASSERT_EQ(there->GetCount(), 1);
+    EXPECT_EQ(there->GetNode(0), outside);
+    // The destroyed pose "here" held it too: the node must not reach for it.
+    outside->Destroy();
+    EXPECT_EQ(there->GetCount(), 0);
 }
 
 TEST_F(PoseTest, ScenePoseListIsItsPoseMembers)

@@ -1,5 +1,6 @@
 // The processor base: hooks around a walk over a collection's members.
 
+#include "../support/countingallocator.h"
 #include "../support/managerfixture.h"
 
 #include "object/kzelcollection.h"
@@ -143,4 +144,56 @@ TEST_F(ProcessorTest, TheBaseProcessesNothing)
     KZelProcessor* library = KZelProcessorXRefCopyUserLibrary::Create(mManager, "library");
     ASSERT_NE(library, nullptr);
     EXPECT_TRUE(library->Is(KZelProcessor::ClassId));
+}
+
+TEST_F(ProcessorTest, TheModulesReleaseLeavesEveryClassToBeMade)
+{
+    EXPECT_TRUE(Module_ProcessorsRelease(mManager));
+    struct Case
+    {
+        const char* mName;
+        const kZelClassId& mClassId;
+    };
+    const Case cases[] = {
+        {"KZelProcessor", KZelProcessor::ClassId},
+        {"KZelProcessorXRefCopy", KZelProcessorXRefCopy::ClassId},
+        {"KZelProcessorXRefCopyUserLibrary", KZelProcessorXRefCopyUserLibrary::ClassId},
+        {"KZelProcessorShaderDependency", KZelProcessorShaderDependency::ClassId},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        ASSERT_TRUE(c.mClassId.IsValid());
+        EXPECT_EQ(mManager->FindClass(c.mName), c.mClassId);
+        KZelObject* made = mManager->CreateNewObjectFromClassId(c.mClassId, "after release");
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(made->Is(c.mClassId));
+    }
+    EXPECT_NE(KZelProcessor::Create(mManager, "plain"), nullptr);
+}
+
+TEST(ProcessorModule, StartedAgainOnALiveManagerKeepsItsClassesAndAllocatesNothing)
+{
+    zeltest::CountingAllocator counting;
+    ASSERT_TRUE(counting.Installed());
+    KZelSdkManager* manager = KZelSdkManager::Create();
+    ASSERT_NE(manager, nullptr);
+    const kZelClassId first[] = {KZelProcessor::ClassId, KZelProcessorXRefCopy::ClassId,
+                                 KZelProcessorXRefCopyUserLibrary::ClassId, KZelProcessorShaderDependency::ClassId};
+    const int classes = KZelSdkManager::GetZelClassCount();
+    const size_t live = zeltest::CountingAllocator::Live().size();
+
+    EXPECT_TRUE(Module_ProcessorsInit(manager));
+    EXPECT_TRUE(Module_ProcessorsInit(manager));
+    EXPECT_EQ(zeltest::CountingAllocator::Live().size(), live);
+    EXPECT_EQ(KZelSdkManager::GetZelClassCount(), classes);
+    const kZelClassId now[] = {KZelProcessor::ClassId, KZelProcessorXRefCopy::ClassId,
+                               KZelProcessorXRefCopyUserLibrary::ClassId, KZelProcessorShaderDependency::ClassId};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(now[i], first[i]) << i;
+    ASSERT_NE(KZelProcessorXRefCopy::Create(manager, "copier"), nullptr);
+
+    manager->Destroy();
+    EXPECT_TRUE(zeltest::CountingAllocator::Live().empty())
+        << zeltest::CountingAllocator::Live().size() << " blocks outstanding";
+    EXPECT_FALSE(KZelProcessor::ClassId.IsValid()) << "the registry's records are gone with the last manager";
 }

@@ -97,38 +97,26 @@ void Refine(const KAMRotationOrder& order, const int* axes, const KgeRMatrix& cu
     }
 }
 
-} // namespace
-
-namespace kfcurvefilter_detail {
-
-template <typename Filter, typename Curve>
-bool GimbleKillerParameters::RebuildKeys(Filter& filter, Curve** curves, int count,
-                                         const KAMRotationOrder& order, KError& error, KFCurve** rebuilt)
+/// Whether a key of any of the curves lies in [start, stop].
+template <typename Curve>
+bool KeyInSpan(Curve* const* curves, int count, KTime start, KTime stop)
 {
-    const int keyCount = curves[0]->KeyGetCount();
-    if (keyCount <= 0) {
-        error.SetLastErrorID(0);
-        return false;
+    for (int c = 0; c < count; ++c) {
+        const int keys = curves[c]->KeyGetCount();
+        const int first = keys > 0 ? std::max(0, static_cast<int>(std::ceil(curves[c]->KeyFind(start)))) : 0;
+        if (first < keys && curves[c]->KeyGetTime(first) <= stop)
+            return true;
     }
-    auto sameCounts = [&] {
-        for (int c = 1; c < count; ++c) {
-            if (curves[c]->KeyGetCount() != curves[0]->KeyGetCount())
-                return false;
-        }
-        return true;
-    };
-    // Channels of other key counts would be read past their keys.
-    if (!mApplyKeySyncFilter && !sameCounts()) {
-        error.SetLastErrorID(2);
-        return false;
-    }
-    if (mApplyKeySyncFilter) {
-        SyncIfNeeded(curves, count, filter.GetStartTime(), filter.GetStopTime());
-        if (!sameCounts()) {
-            error.SetLastErrorID(2);
-            return false;
-        }
-    }
+    return false;
+}
+
+/// The walk over the source keys from the filter's start key: every key fitted to the one
+/// before it, large steps refined, all written into new curves in rebuilt. keyCount is the
+/// first curve's count before any synchronisation. False when a working curve cannot be made.
+template <typename Filter, typename Curve>
+bool WalkKeys(Filter& filter, Curve* const* curves, int count, int keyCount, const KAMRotationOrder& order,
+              KFCurve** rebuilt)
+{
     const int startKey = filter.GetStartKey(*curves[0]);
     const int stopKey = filter.GetStopKey(*curves[0]);
 
@@ -144,14 +132,14 @@ bool GimbleKillerParameters::RebuildKeys(Filter& filter, Curve** curves, int cou
         // takes none of them.
         for (int i = 0; i <= startKey; ++i)
             owned[c]->KeySet(i, source, i);
-        rebuilt[c] = owned[c].get();
     }
+    KFCurve* made[4] = {owned[0].get(), owned[1].get(), owned[2].get(), owned[3].get()};
+    WorkingCurves working(made, count, keyCount);
 
     const int* axes = order.GetOrder() != KAMRotationOrder::kSpheric ? KmEulerAxis[order.GetOrder()] : nullptr;
     // A quaternion node's components are walked as angles but never refined: an inserted key
     // would have no fourth value.
     const bool refinable = count == 3;
-    WorkingCurves working(rebuilt, count, keyCount);
     double prev[4];
     for (int c = 0; c < count; ++c)
         prev[c] = curves[c]->KeyGetValue(startKey);
@@ -194,9 +182,46 @@ bool GimbleKillerParameters::RebuildKeys(Filter& filter, Curve** curves, int cou
             prevTime = t;
         }
     }
-    for (int c = 0; c < count; ++c)
-        owned[c].release()->KeyModifyEnd();
+    for (int c = 0; c < count; ++c) {
+        rebuilt[c] = owned[c].release();
+        rebuilt[c]->KeyModifyEnd();
+    }
     return true;
+}
+
+} // namespace
+
+namespace kfcurvefilter_detail {
+
+template <typename Filter, typename Curve>
+GimbleKillerParameters::Walk GimbleKillerParameters::RebuildKeys(Filter& filter, Curve** curves, int count,
+                                                                 const KAMRotationOrder& order, KError& error,
+                                                                 KFCurve** rebuilt)
+{
+    const int keyCount = curves[0]->KeyGetCount();
+    if (keyCount <= 0) {
+        error.SetLastErrorID(0);
+        return Walk::eRefused;
+    }
+    // The synchroniser adds keys, so it works on copies: a refusal after it leaves the curves
+    // as they were. The keys it adds lie inside the span, which the write-back replaces.
+    Owned<Curve> synced[4];
+    if (mApplyKeySyncFilter)
+        SyncedCopies(curves, count, filter.GetStartTime(), filter.GetStopTime(), synced);
+    Curve* sources[4] = {nullptr, nullptr, nullptr, nullptr};
+    for (int c = 0; c < count; ++c)
+        sources[c] = synced[c] ? synced[c].get() : curves[c];
+    // Channels of other key counts would be read past their keys.
+    for (int c = 1; c < count; ++c) {
+        if (sources[c]->KeyGetCount() != sources[0]->KeyGetCount()) {
+            error.SetLastErrorID(2);
+            return Walk::eRefused;
+        }
+    }
+    // The replacement of a span without keys would frame it with the curves' default values.
+    if (!KeyInSpan(sources, count, filter.GetStartTime(), filter.GetStopTime()))
+        return Walk::eNothingToMend;
+    return WalkKeys(filter, sources, count, keyCount, order, rebuilt) ? Walk::eRebuilt : Walk::eRefused;
 }
 
 } // namespace kfcurvefilter_detail
@@ -242,8 +267,9 @@ bool KFCurveFilterGimbleKiller::Apply(KFCurveNode& node, bool)
         }
     }
     KFCurve* rebuilt[4] = {nullptr, nullptr, nullptr, nullptr};
-    if (!RebuildKeys(*this, curves, 3, KAMRotationOrder(node.GetRotationOrder()), GetError(), rebuilt))
-        return false;
+    const Walk walk = RebuildKeys(*this, curves, 3, KAMRotationOrder(node.GetRotationOrder()), GetError(), rebuilt);
+    if (walk != Walk::eRebuilt)
+        return walk == Walk::eNothingToMend;
     // The rebuilt curves belong to the copy from here on, and end with it.
     Owned<KFCurveNode> copy(node.CloneTemplate(false, false, false, -1));
     for (int c = 0; c < 3; ++c) {
@@ -307,8 +333,9 @@ bool KZelAnimCurveFilterGimbleKiller::Apply(KZelAnimCurve** curves, int count)
         return false;
     }
     KFCurve* rebuilt[4] = {nullptr, nullptr, nullptr, nullptr};
-    if (!RebuildKeys(*this, curves, count, mRotationOrder, *GetError(), rebuilt))
-        return false;
+    const Walk walk = RebuildKeys(*this, curves, count, mRotationOrder, *GetError(), rebuilt);
+    if (walk != Walk::eRebuilt)
+        return walk == Walk::eNothingToMend;
     Owned<KFCurve> owned[4];
     for (int i = 0; i < count; ++i)
         owned[i].reset(rebuilt[i]);

@@ -12,6 +12,7 @@ namespace zelsdk_2012_0 {
 // lie 75 square degrees apart or more, keys are inserted along the shortest rotation between
 // them, the step halved until it is small (never below 1/1200 s). Every key written becomes a
 // cubic key with automatic tangents; the rebuilt keys replace those inside the filter's span.
+// A span that holds no key has nothing to mend, and a refusal changes nothing.
 
 namespace kfcurvefilter_detail {
 
@@ -24,11 +25,22 @@ public:
     void SetApplyKeySyncFilter(bool apply) { mApplyKeySyncFilter = apply; }
 
 protected:
+    /// What the key walk leaves to write back.
+    enum class Walk
+    {
+        /// Nothing: the error says why.
+        eRefused,
+        /// Nothing: no curve has a key inside the span.
+        eNothingToMend,
+        /// The rebuilt curves.
+        eRebuilt
+    };
     /// Rebuilds the keys of the curves (three, or four whose fourth is carried along) into
-    /// new curve-engine curves in rebuilt; false, nothing changed, with error 0 when the first
-    /// curve has no key and error 2 when the curves' key counts differ.
+    /// new curve-engine curves in rebuilt. The curves themselves stay as they are: refused
+    /// with error 0 when the first curve has no key and error 2 when the curves' key counts
+    /// differ (after synchronisation, which works on copies).
     template <typename Filter, typename Curve>
-    bool RebuildKeys(Filter& filter, Curve** curves, int count, const KAMRotationOrder& order, KError& error,
+    Walk RebuildKeys(Filter& filter, Curve** curves, int count, const KAMRotationOrder& order, KError& error,
                      KFCurve** rebuilt);
 
     bool mApplyKeySyncFilter = true;

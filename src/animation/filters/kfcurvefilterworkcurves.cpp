@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 namespace kfcurvefilter_detail {
@@ -30,27 +31,67 @@ Owned<KZelAnimCurve> WorkCopy(KZelAnimCurve& source, bool withKeys, const char* 
 namespace {
 
 template <typename Sync, typename Curve>
+bool OutOfStep(Curve** curves, int count)
+{
+    // Asked with its own whole-curve span: only the times it adds depend on the span.
+    Sync sync;
+    return sync.NeedApply(curves, count);
+}
+
+template <typename Sync, typename Curve>
 void Synchronise(Curve** curves, int count, KTime start, KTime stop)
 {
     Sync sync;
-    // Asked with its own whole-curve span: only the times it adds depend on the span.
-    if (!sync.NeedApply(curves, count))
-        return;
     sync.SetStartTime(start);
     sync.SetStopTime(stop);
     sync.Apply(curves, count);
+}
+
+template <typename Sync, typename Curve>
+void SyncWhenOutOfStep(Curve** curves, int count, KTime start, KTime stop)
+{
+    if (OutOfStep<Sync>(curves, count))
+        Synchronise<Sync>(curves, count, start, stop);
+}
+
+template <typename Sync, typename Curve>
+void CopyAndSync(Curve** curves, int count, KTime start, KTime stop, Owned<Curve>* copies)
+{
+    if (!OutOfStep<Sync>(curves, count))
+        return;
+    std::vector<Curve*> synced;
+    for (int c = 0; c < count; ++c) {
+        copies[c] = WorkCopy(*curves[c], true, "");
+        if (!copies[c]) {
+            for (int made = 0; made < c; ++made)
+                copies[made].reset();
+            return;
+        }
+        synced.push_back(copies[c].get());
+    }
+    Synchronise<Sync>(synced.data(), count, start, stop);
 }
 
 } // namespace
 
 void SyncIfNeeded(KFCurve** curves, int count, KTime start, KTime stop)
 {
-    Synchronise<KFCurveFilterKeySync>(curves, count, start, stop);
+    SyncWhenOutOfStep<KFCurveFilterKeySync>(curves, count, start, stop);
 }
 
 void SyncIfNeeded(KZelAnimCurve** curves, int count, KTime start, KTime stop)
 {
-    Synchronise<KZelAnimCurveFilterKeySync>(curves, count, start, stop);
+    SyncWhenOutOfStep<KZelAnimCurveFilterKeySync>(curves, count, start, stop);
+}
+
+void SyncedCopies(KFCurve** curves, int count, KTime start, KTime stop, Owned<KFCurve>* copies)
+{
+    CopyAndSync<KFCurveFilterKeySync>(curves, count, start, stop, copies);
+}
+
+void SyncedCopies(KZelAnimCurve** curves, int count, KTime start, KTime stop, Owned<KZelAnimCurve>* copies)
+{
+    CopyAndSync<KZelAnimCurveFilterKeySync>(curves, count, start, stop, copies);
 }
 
 LentRotationNode::LentRotationNode(KFCurve* const* curves, int rotationOrder)

@@ -42,6 +42,10 @@ Owned<KZelAnimCurve> WorkCopy(KZelAnimCurve& source, bool withKeys, const char* 
 /// finds their keys out of step.
 void SyncIfNeeded(KFCurve** curves, int count, KTime start, KTime stop);
 void SyncIfNeeded(KZelAnimCurve** curves, int count, KTime start, KTime stop);
+/// The same on copies of the curves, made into copies[0..count) only when the keys are out of
+/// step (and the copies can be made); the curves themselves stay as they are.
+void SyncedCopies(KFCurve** curves, int count, KTime start, KTime stop, Owned<KFCurve>* copies);
+void SyncedCopies(KZelAnimCurve** curves, int count, KTime start, KTime stop, Owned<KZelAnimCurve>* copies);
 
 /// A rotation node "R" of Euler layer type with channels "X", "Y" and "Z" lending three loose
 /// curves, so that a node's filter (and its continuous write-back) runs on them. The curves go

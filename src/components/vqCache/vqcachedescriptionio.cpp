@@ -42,7 +42,8 @@ bool Attribute(const xmlNode* node, const char* name, IString& value)
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-/// A decimal integer with an optional sign at the cursor, blanks before it skipped.
+/// A decimal integer with an optional sign at the cursor, blanks before it skipped, as "%d"
+/// takes one: the value only when the text there begins with one that fits.
 bool TakeInteger(const char*& cursor, const char* end, int& value)
 {
     while (cursor < end && IsBlank(*cursor))
@@ -56,44 +57,34 @@ bool TakeInteger(const char*& cursor, const char* end, int& value)
     return true;
 }
 
-bool AtEnd(const char* cursor, const char* end)
-{
-    while (cursor < end && IsBlank(*cursor))
-        ++cursor;
-    return cursor == end;
-}
-
-bool ParseInteger(const std::string& text, int& value)
+/// Other tools write numbers such as "250.0": what follows the leading integer is not read,
+/// and a text that does not begin with one leaves the value as it was.
+void ReadInteger(const std::string& text, int& value)
 {
     const char* cursor = text.c_str();
-    const char* end = cursor + text.size();
-    int parsed = 0;
-    if (!TakeInteger(cursor, end, parsed) || !AtEnd(cursor, end))
-        return false;
-    value = parsed;
-    return true;
+    TakeInteger(cursor, cursor + text.size(), value);
 }
 
-/// "start-end", as written with "%d-%d".
-bool ParseRange(const std::string& text, int& start, int& end)
+/// "start-end", as written with "%d-%d" and read the same way: each number that is not there
+/// leaves its value as it was.
+void ReadRange(const std::string& text, int& start, int& end)
 {
     const char* cursor = text.c_str();
     const char* last = cursor + text.size();
-    int first = 0, second = 0;
-    if (!TakeInteger(cursor, last, first) || cursor == last || *cursor != '-')
-        return false;
+    if (!TakeInteger(cursor, last, start) || cursor == last || *cursor != '-')
+        return;
     ++cursor;
-    if (!TakeInteger(cursor, last, second) || !AtEnd(cursor, last))
-        return false;
-    start = first;
-    end = second;
-    return true;
+    TakeInteger(cursor, last, end);
 }
 
+/// False only when the attribute is missing.
 bool IntegerAttribute(const xmlNode* node, const char* name, int& value)
 {
     std::string text;
-    return Attribute(node, name, text) && ParseInteger(text, value);
+    if (!Attribute(node, name, text))
+        return false;
+    ReadInteger(text, value);
+    return true;
 }
 
 std::string Decimal(int value) { return std::to_string(value); }
@@ -271,9 +262,10 @@ bool vqCacheDescriptionIO::Read()
                 return false;
         } else if (IsNamed(child, "time")) {
             std::string range;
-            int start = 0, end = 0;
-            if (!Attribute(child, "Range", range) || !ParseRange(range, start, end))
+            int start = mRangeStart, end = mRangeEnd;
+            if (!Attribute(child, "Range", range))
                 return false;
+            ReadRange(range, start, end);
             SetRange(start, end);
         } else if (IsNamed(child, "cacheTimePerFrame")) {
             if (!IntegerAttribute(child, "TimePerFrame", mTimePerFrame))

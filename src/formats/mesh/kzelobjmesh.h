@@ -45,6 +45,15 @@ struct KObjMesh
     bool mAnySmoothing = false;
     int mLowestVertex = INT32_MAX;
     int mHighestVertex = -1;
+
+    /// The number of vertices from the lowest to the highest the faces use; 0 for a group
+    /// whose faces were all discarded.
+    uint64_t VertexSpan() const
+    {
+        if (mHighestVertex < mLowestVertex)
+            return 0;
+        return static_cast<uint64_t>(int64_t(mHighestVertex) - mLowestVertex + 1);
+    }
 };
 
 /// The unit normal of the triangle, (p1 - p0) x (p2 - p0); zero when it has no area.

@@ -540,7 +540,7 @@ bool KZelReaderObj::KReadPass::LoadScene()
     // the vertices it uses.
     uint64_t spanned = 0, corners = 0;
     for (const auto& group : mGroups) {
-        spanned += static_cast<uint64_t>(group.second->mHighestVertex - group.second->mLowestVertex + 1);
+        spanned += group.second->VertexSpan();
         corners += group.second->mCorners.size();
     }
     const bool compact = spanned > 16 * (mVertices.size() + corners) + (uint64_t(1) << 20);
@@ -578,7 +578,7 @@ KZelMesh* KZelReaderObj::KReadPass::CreateZelMeshFromObjMesh(const KObjMesh& obj
         std::sort(vertexOf.begin(), vertexOf.end());
         vertexOf.erase(std::unique(vertexOf.begin(), vertexOf.end()), vertexOf.end());
     } else {
-        vertexOf.resize(static_cast<size_t>(objMesh.mHighestVertex - objMesh.mLowestVertex + 1));
+        vertexOf.resize(static_cast<size_t>(objMesh.VertexSpan()));
         for (size_t i = 0; i < vertexOf.size(); ++i)
             vertexOf[i] = objMesh.mLowestVertex + static_cast<int>(i);
     }

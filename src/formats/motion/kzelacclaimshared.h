@@ -32,7 +32,6 @@ inline constexpr const char* kAsfFrameRange = "Export|AdvOptGrp|FileFormat|Accla
 inline constexpr const char* kAmcTranslation = "Export|AdvOptGrp|FileFormat|Acclaim_AMC|MotionTranslation";
 inline constexpr const char* kAmcFrameRateUsed = "Export|AdvOptGrp|FileFormat|Acclaim_AMC|MotionFrameRateUsed";
 inline constexpr const char* kAmcFrameRange = "Export|AdvOptGrp|FileFormat|Acclaim_AMC|MotionFrameRange";
-inline constexpr const char* kExportFrameRate = "Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate";
 
 /// Names read from the files are cut to this many characters.
 inline constexpr int kNameLength = 50;

@@ -8,6 +8,7 @@
 #include "animation/kzelanimstack.h"
 #include "core/kzelmemoryallocator.h"
 #include "formats/motion/kzelasfmath.h"
+#include "formats/motion/kzelmotionscene.h"
 #include "math/kzellimits.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
@@ -41,12 +42,31 @@ KZelVector4 Scaled(const KZelVector4& v, const KZelVector4& scale)
 
 KZelVector4 Vector(const zelVectorTemplate3<double>& v, double w) { return KZelVector4(v[0], v[1], v[2], w); }
 
-/// The node's rotation order; the spheric order is written as X-Y-Z, as it is evaluated.
+/// The node's rotation order; the spheric order is written as X-Y-Z, as it is evaluated, and
+/// so is every order of a node that does not turn through its rotation space.
 ERotationOrder OrderOf(KZelNode* node)
 {
     ERotationOrder order = eEulerXYZ;
-    node->GetRotationOrder(KZelNode::eSourcePivot, order);
+    if (motionscene::TurnsThroughRotationSpace(*node))
+        node->GetRotationOrder(KZelNode::eSourcePivot, order);
     return order >= eEulerXYZ && order <= eEulerZYX ? order : eEulerXYZ;
+}
+
+/// The pre-rotation the node turns through.
+KZelVector4 PreRotationOf(KZelNode* node)
+{
+    return motionscene::TurnsThroughRotationSpace(*node) ? node->GetPreRotation(KZelNode::eSourcePivot)
+                                                           : KZelVector4();
+}
+
+/// Where the node stands on its parent with its motion at rest, at time 0: its rotation
+/// offset and its own translation. The bones carry it; translation dofs carry what moves
+/// from it.
+KZelVector4 RestOffset(KZelNode* node)
+{
+    const KZelVector4 offset = node->GetRotationOffset(KZelNode::eSourcePivot) +
+                               node->EvaluateLocalTranslation(KTime(), KZelNode::eSourcePivot);
+    return Point(offset[0], offset[1], offset[2]);
 }
 
 /// The parent's geometry handed to a bone appended below it. The root's bone vector is its
@@ -94,20 +114,19 @@ bool BuildChildren(KZelAsfScene& scene, KZelAsfNode& bone, KZelNode* node, const
         // The file gives the root no bone: its children start where it stands, and only
         // dummies can carry their offsets.
         for (int i = 0; i < count && !split; ++i)
-            split = Length(node->GetChild(i)->GetRotationOffset(KZelNode::eSourcePivot)) > 0.0;
+            split = Length(RestOffset(node->GetChild(i))) > 0.0;
     } else if (count >= 2) {
-        const KZelVector4& first = node->GetChild(0)->GetRotationOffset(KZelNode::eSourcePivot);
+        const KZelVector4 first = RestOffset(node->GetChild(0));
         for (int i = 1; i < count && !split; ++i)
-            split = !SameOffset(node->GetChild(i)->GetRotationOffset(KZelNode::eSourcePivot), first);
+            split = !SameOffset(RestOffset(node->GetChild(i)), first);
     }
     if (count >= 1) {
-        const KZelVector4 offset =
-            split ? Point(0.0, 0.0, 0.0) : node->GetChild(0)->GetRotationOffset(KZelNode::eSourcePivot);
-        const KZelVector4 pre = isRoot ? KZelVector4() : node->GetPreRotation(KZelNode::eSourcePivot);
+        const KZelVector4 offset = split ? Point(0.0, 0.0, 0.0) : RestOffset(node->GetChild(0));
+        const KZelVector4 pre = isRoot ? KZelVector4() : PreRotationOf(node);
         bone.SetGeometry(&scene, offset, pre, scale);
         if (isRoot) {
             bone.mBoneVector = node->GetRotationOffset(KZelNode::eSourcePivot);
-            const KZelVector4& rootPre = node->GetPreRotation(KZelNode::eSourcePivot);
+            const KZelVector4 rootPre = PreRotationOf(node);
             for (int i = 0; i < 3; ++i)
                 bone.mAxis[i] = rootPre[i];
         }
@@ -126,7 +145,7 @@ bool BuildChildren(KZelAsfScene& scene, KZelAsfNode& bone, KZelNode* node, const
                 return false;
             }
             Inherit(*dummy, bone);
-            dummy->SetGeometry(&scene, child->GetRotationOffset(KZelNode::eSourcePivot), KZelVector4(), scale);
+            dummy->SetGeometry(&scene, RestOffset(child), KZelVector4(), scale);
             attach = dummy;
         }
         KZelAsfNode* childBone = NewBone(name);

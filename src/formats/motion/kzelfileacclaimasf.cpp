@@ -496,11 +496,12 @@ bool KZelFileAcclaimAsf::ReadHierarchy()
     while (!Eof()) {
         if (AtSection())
             return true;
-        const int group = Handle(smGroup);
+        // Lines of the list start with bone names, which may begin like the keywords.
+        const int group = HandleWord(smGroup);
         if (group == eBegin) {
-            // The list runs to the next line that starts with "begin" or "end".
+            // The list runs to the next line that starts with the word "begin" or "end".
             bool more = NextLine();
-            while (more && Check(smGroup) < 0) {
+            while (more && CheckWord(smGroup) < 0) {
                 if (!ReadHierarchyLine())
                     return false;
                 more = NextLine();

@@ -10,6 +10,7 @@ namespace motionoption {
 inline constexpr const char* kImportFrameRate = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate";
 inline constexpr const char* kImportFrameCount = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount";
 inline constexpr const char* kImportStart = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionStart";
+inline constexpr const char* kExportFrameRate = "Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate";
 inline constexpr const char* kExportFrameCount = "Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount";
 inline constexpr const char* kExportStart = "Export|AdvOptGrp|FileFormat|Motion_Base|MotionStart";
 inline constexpr const char* kExportFromGlobalPosition =

@@ -170,6 +170,13 @@ void SetImportTake(KZelScene* scene, KZelIOSettings* settings, const char* takeN
     info.mReferenceTimeSpan.Set(start, stop);
     scene->SetTakeInfo(info);
     scene->ActiveAnimStackName.Set(KString(takeName));
+    TakeImportTimeMode(scene, settings);
+}
+
+void TakeImportTimeMode(KZelScene* scene, KZelIOSettings* settings)
+{
+    if (settings && settings->mImportMotionInfo.mTimeMode != KTime::eTimeModeDefault)
+        scene->GetGlobalSettings().SetTimeMode(settings->mImportMotionInfo.mTimeMode);
 }
 
 KZelAnimStack* ActiveStack(KZelScene* scene)
@@ -205,6 +212,13 @@ int FramesIn(const KTimeSpan& span, KTime step)
 bool GetExportRange(KZelScene& scene, KZelIOSettings* settings, ExportRange& range)
 {
     range.mStep = settings ? settings->mExportMotionInfo.GetFrameDuration() : KTime();
+    range.mRate = settings ? settings->GetDoubleProp(motionoption::kExportFrameRate, 0.0) : 0.0;
+    if (settings && settings->mExportMotionInfo.HoldsGlobalTimeMode()) {
+        // For a write, the global time mode is the written scene's: a file read keeps its rate.
+        const KTime::ETimeMode mode = scene.GetGlobalSettings().GetTimeMode();
+        range.mStep.SetTime(0, 0, 0, 1, 0, mode);
+        range.mRate = KTime::GetFrameRate(mode);
+    }
     range.mFrames = settings ? settings->GetIntProp(motionoption::kExportFrameCount, 0) : 0;
     range.mStart = settings ? settings->GetKTimeProp(motionoption::kExportStart, KTime()) : KTime();
     if (range.mFrames > 0)
@@ -235,6 +249,43 @@ bool DeeperThan(KZelNode* node, int limit)
         }
     }
     return false;
+}
+
+bool TurnsThroughRotationSpace(KZelNode& node)
+{
+    // The transform turns through it while the rotation limits are on.
+    return node.GetLimits().GetRotationLimitActive() && !node.GetUseRotationSpaceForLimitOnly(KZelNode::eSourcePivot);
+}
+
+namespace {
+
+/// A node that does not turn through its rotation space gets the plain one it turns by: no
+/// pre- or post-rotation and the X-Y-Z order, in use. Its motion stays as it was, and stays
+/// so when its rotation goes on.
+void UsePlainRotationSpace(KZelNode& node)
+{
+    if (TurnsThroughRotationSpace(node))
+        return;
+    const KZelVector4 zero(0.0, 0.0, 0.0, 0.0);
+    node.SetPreRotation(KZelNode::eSourcePivot, zero);
+    node.SetPostRotation(KZelNode::eSourcePivot, zero);
+    node.SetRotationOrder(KZelNode::eSourcePivot, eEulerXYZ);
+    node.SetUseRotationSpaceForLimitOnly(KZelNode::eSourcePivot, false);
+}
+
+} // namespace
+
+void ReadyForConversion(KZelNode& node)
+{
+    UsePlainRotationSpace(node);
+    node.SetRotationActive(true);
+    // The conversion counts the pivots of active sets only, while evaluation always uses the
+    // source set's: a source set left inactive (every node read from a file) would lose its
+    // pre-rotation from the motion.
+    node.SetPivotState(KZelNode::eSourcePivot, KZelNode::ePivotActive);
+    node.SetPivotState(KZelNode::eDestinationPivot, KZelNode::ePivotActive);
+    node.SetRotationOffset(KZelNode::eDestinationPivot, node.GetRotationOffset(KZelNode::eSourcePivot));
+    node.SetPreRotation(KZelNode::eDestinationPivot, node.GetPreRotation(KZelNode::eSourcePivot));
 }
 
 KString DuplicateNamesText(const char* path)

@@ -57,23 +57,29 @@ struct ImportChoices
 ImportChoices SaveImportChoices(KZelIOSettings* settings);
 void RestoreImportChoices(KZelIOSettings* settings, const ImportChoices& choices);
 /// The take's description over MotionStart and MotionFrameCount frames of the import's frame
-/// duration, and the scene's active stack.
+/// duration, the scene's active stack, and the scene's time mode (TakeImportTimeMode).
 void SetImportTake(KZelScene* scene, KZelIOSettings* settings, const char* takeName);
+/// The import's time mode becomes the scene's, when the import has one: the scene is then
+/// written again at the file's rate.
+void TakeImportTimeMode(KZelScene* scene, KZelIOSettings* settings);
 /// The stack named by the scene's active stack, else its first one; null when it has none.
 KZelAnimStack* ActiveStack(KZelScene* scene);
 /// The first layer of ActiveStack; null when there is none.
 KZelAnimLayer* ActiveLayer(KZelScene* scene);
 
-/// The frames an export writes.
+/// The frames an export writes, and the rate its file states.
 struct ExportRange
 {
     KTime mStart;
     KTime mStep;
     int mFrames = 0;
+    double mRate = 0.0;
 };
 /// MotionStart and MotionFrameCount of the export when a count is set; otherwise the span of
 /// the active stack's animation, or the scene's time span when nothing is animated, in steps
-/// of the export's frame duration. False, with kNoFrameText to tell, when no frame is in it.
+/// of the export's frame duration. The step and rate are the export's, or the scene's time
+/// mode's while the export holds the global one. False, with kNoFrameText to tell, when no
+/// frame is in it.
 bool GetExportRange(KZelScene& scene, KZelIOSettings* settings, ExportRange& range);
 extern const char* const kNoFrameText;
 /// The text of a writer that needs a selection to choose among the scene's skeletons.
@@ -82,6 +88,14 @@ extern const char* const kSeveralRootsText;
 /// Whether any node below the node (itself at depth 1) lies deeper than the limit; the walk
 /// keeps its own stack.
 bool DeeperThan(KZelNode* node, int limit);
+/// Whether the node's transform turns through the rotation space of its source pivot set
+/// (pre- and post-rotation, rotation order): with rotation off, or a rotation space kept for
+/// the limits alone (the BVH reader's bone axes), it turns by its plain X-Y-Z rotation.
+bool TurnsThroughRotationSpace(KZelNode& node);
+/// Readies the node for a writer's conversion of its motion into the destination pivot set:
+/// rotation on, with the motion it had kept, both sets active, and the destination set's
+/// rotation offset and pre-rotation the source set's.
+void ReadyForConversion(KZelNode& node);
 /// "Duplicate names found in name.ext:", the start of the duplicate check's message for a file.
 KString DuplicateNamesText(const char* path);
 /// "Cannot open file "path" for writing.", at most 1023 characters.

@@ -17,7 +17,6 @@ inline constexpr const char* kImportSetOccludedToLastValidPos =
     "Import|AdvOptGrp|FileFormat|Motion_Base|MotionSetOccludedToLastValidPos";
 inline constexpr const char* kImportAsOpticalSegments =
     "Import|AdvOptGrp|FileFormat|Motion_Base|MotionAsOpticalSegments";
-inline constexpr const char* kExportFrameRate = "Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate";
 inline constexpr const char* kExportGapsAsValidData = "Export|AdvOptGrp|FileFormat|Motion_Base|MotionGapsAsValidData";
 inline constexpr const char* kExportC3DRealFormat = "Export|AdvOptGrp|FileFormat|Motion_Base|MotionC3DRealFormat";
 

@@ -63,19 +63,27 @@ bool KZelReaderAcclaimAmc::GetReadOptions(bool)
         mError.SetLastErrorID(eFileNotOpened);
         return false;
     }
-    KZelIOSettings* settings = GetIOSettings();
-    if (settings) {
-        // The direction and time mode of a reset, without releasing the skeleton that the
-        // skeleton import left for this motion.
-        settings->mImportMotionInfo.mDirection = 0;
-        settings->mImportMotionInfo.SetTimeMode(KTime::eTimeModeDefault, 0.0);
+    if (KZelIOSettings* settings = GetIOSettings()) {
         settings->SetBoolProp(acclaim::kAmcCreateReferenceNode, true);
         settings->SetBoolProp(acclaim::kAmcDummyNodes, false);
         settings->SetBoolProp(acclaim::kAmcLimits, false);
         settings->SetBoolProp(acclaim::kAmcBaseTInOffset, true);
         settings->SetBoolProp(acclaim::kAmcBaseRInPrerotation, true);
     }
+    return PreScan();
+}
+
+bool KZelReaderAcclaimAmc::PreScan()
+{
+    KZelIOSettings* settings = GetIOSettings();
+    if (settings) {
+        // The direction and time mode of a reset, without releasing the skeleton that the
+        // skeleton import left for this motion.
+        settings->mImportMotionInfo.mDirection = 0;
+        settings->mImportMotionInfo.SetTimeMode(KTime::eTimeModeDefault, 0.0);
+    }
     mFile->SetIOSettings(settings);
+    mOptionsRead = true;
     if (mFile->ReadOptions())
         return true;
     mError.SetLastErrorID(eFileCorrupted);
@@ -112,6 +120,10 @@ bool KZelReaderAcclaimAmc::Read(KZelDocument* document)
         mError.SetLastErrorID(eUnidentifiedError);
         return false;
     }
+    // Without the options step, the motion is read at the file's rate and whole, as that step
+    // would offer it.
+    if (!mOptionsRead && !PreScan())
+        return false;
     const bool tInOffset = Option(settings, acclaim::kAmcBaseTInOffset, true);
     const bool rInPreRotation = Option(settings, acclaim::kAmcBaseRInPrerotation, true);
     mFile->SetIOSettings(settings);

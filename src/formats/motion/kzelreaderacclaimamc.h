@@ -23,6 +23,11 @@ public:
     /// The file's name without folder and extension, followed by " 1", " 2", ... when a
     /// stack of the scene already has that name.
     KString GenerateTakeName(KZelScene& scene, KString unused);
+
+private:
+    /// The file's rate, start and frame count into the import options, with the import
+    /// record's time mode reset first; false with error 0 for a file that cannot be read.
+    bool PreScan();
 };
 
 } // namespace zelsdk_2012_0

@@ -16,7 +16,6 @@
 #include "manager/kzelsdkmanager.h"
 #include "manager/kzelusernotification.h"
 #include "math/kzelvector4.h"
-#include "scene/kzelglobalsettings.h"
 #include "scene/kzelmarker.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelopticalreference.h"
@@ -97,6 +96,7 @@ bool KZelReaderMotionBase::FileOpen(char* fileName)
     if (mFile)
         FileClose();
     mFile = fileName ? CreateFileObject(fileName) : nullptr;
+    mOptionsRead = false;
     if (!mFile) {
         mError.SetLastErrorID(eFileNotOpened);
         return false;
@@ -134,15 +134,22 @@ bool KZelReaderMotionBase::GetReadOptions(bool)
         mError.SetLastErrorID(eFileCorrupted);
         return false;
     }
-    if (KZelIOSettings* settings = GetIOSettings()) {
-        settings->SetKTimeProp(motionoption::kImportStart, start);
-        settings->SetIntProp(motionoption::kImportFrameCount, frameCount);
-        // The rate also chooses the import's time mode, so that a mode left by an earlier
-        // import never keys this file at another rate.
-        settings->mImportMotionInfo.SetTimeMode(KTime::eTimeModeDefault, frameRate);
-    }
+    TakeHeaderOptions(start, frameCount, frameRate);
     SetReadOptions();
+    mOptionsRead = true;
     return true;
+}
+
+void KZelReaderMotionBase::TakeHeaderOptions(KTime start, int frameCount, double frameRate)
+{
+    KZelIOSettings* settings = GetIOSettings();
+    if (!settings)
+        return;
+    settings->SetKTimeProp(motionoption::kImportStart, start);
+    settings->SetIntProp(motionoption::kImportFrameCount, frameCount);
+    // The rate also chooses the import's time mode, so that a mode left by an earlier
+    // import never keys this file at another rate.
+    settings->mImportMotionInfo.SetTimeMode(KTime::eTimeModeDefault, frameRate);
 }
 
 bool KZelReaderMotionBase::Read(KZelDocument* document)
@@ -171,6 +178,9 @@ bool KZelReaderMotionBase::Read(KZelDocument* document)
     }
     if (markerCount <= 0)
         return true;
+    // Without the options step, the read takes the whole file as that step would offer it.
+    if (!mOptionsRead)
+        TakeHeaderOptions(fileStart, fileFrames, frameRate);
 
     KZelIOSettings* settings = GetIOSettings();
     const int frames = motionscene::ImportFrameCount(settings, fileFrames);
@@ -242,8 +252,7 @@ bool KZelReaderMotionBase::Read(KZelDocument* document)
     info.mReferenceTimeSpan.Set(start, stop);
     scene->SetTakeInfo(info);
     scene->ActiveAnimStackName.Set(takeName);
-    if (settings && settings->mImportMotionInfo.mTimeMode != KTime::eTimeModeDefault)
-        scene->GetGlobalSettings().SetTimeMode(settings->mImportMotionInfo.mTimeMode);
+    motionscene::TakeImportTimeMode(scene, settings);
     DestroyNames(names);
     DestroySamples(samples);
     return true;

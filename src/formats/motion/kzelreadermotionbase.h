@@ -76,6 +76,12 @@ protected:
 private:
     /// Names made unique in file order; the renaming is told to the user notification.
     void MakeNamesUnique(KArrayTemplate<KString*>& names);
+    /// The header's start, frame count and frame rate become the import's options, the rate
+    /// also through the import's time mode.
+    void TakeHeaderOptions(KTime start, int frameCount, double frameRate);
+
+    /// Whether the options step ran on the open file.
+    bool mOptionsRead = false;
 };
 
 } // namespace zelsdk_2012_0

@@ -398,24 +398,32 @@ char* KZelTextFile::CmpTok(char* position, const KToken& token)
     return StartsWithNoCase(position, token.mText) ? position + std::strlen(token.mText) : nullptr;
 }
 
-int KZelTextFile::Check(const KToken* tokens) const
+int KZelTextFile::Match(const KToken* tokens, bool wholeWord) const
 {
     for (int i = 0; tokens && tokens[i].mText && *tokens[i].mText; ++i) {
-        if (CmpTok(mPosition, tokens[i]))
+        const char* after = CmpTok(mPosition, tokens[i]);
+        if (after && (!wholeWord || !*after || IsDelimiter(*after)))
             return i;
     }
     return -1;
 }
 
-int KZelTextFile::Handle(KToken* tokens)
+int KZelTextFile::Take(KToken* tokens, int index)
 {
-    const int index = Check(tokens);
     if (index < 0)
         return -1;
     mPosition = Strip(CmpTok(mPosition, tokens[index]));
     tokens[index].mCount.fetch_add(1, std::memory_order_relaxed);
     return index;
 }
+
+int KZelTextFile::Check(const KToken* tokens) const { return Match(tokens, false); }
+
+int KZelTextFile::Handle(KToken* tokens) { return Take(tokens, Match(tokens, false)); }
+
+int KZelTextFile::CheckWord(const KToken* tokens) const { return Match(tokens, true); }
+
+int KZelTextFile::HandleWord(KToken* tokens) { return Take(tokens, Match(tokens, true)); }
 
 bool KZelTextFile::Find(const char* set, char c)
 {

@@ -83,6 +83,10 @@ public:
     /// As Check; a match moves the position past the keyword and the delimiters after it
     /// and counts the match.
     int Handle(KToken* tokens);
+    /// As Check and Handle, for a keyword that stands as a whole word: followed by a
+    /// delimiter or the end of the line, so that "end" does not start "endeffector".
+    int CheckWord(const KToken* tokens) const;
+    int HandleWord(KToken* tokens);
     /// Just after the keyword when it starts the text at position (without regard to case);
     /// null otherwise and for a null position.
     static char* CmpTok(char* position, const KToken& token);
@@ -150,6 +154,10 @@ public:
     void SetIOSettings(KZelIOSettings* settings) { mIOSettings = settings; }
 
 private:
+    /// The first keyword of the table at the position, as a whole word or as a prefix.
+    int Match(const KToken* tokens, bool wholeWord) const;
+    /// Moves past the matched keyword and the delimiters after it and counts the match.
+    int Take(KToken* tokens, int index);
     /// One physical line into the buffer from offset on; false when none is left or the line
     /// is too long.
     bool LoadLineInBuffer(int offset);

@@ -122,7 +122,7 @@ bool KZelWriterAcclaimAmc::Write(KZelDocument* document)
         return false;
     }
 
-    const double rate = settings->GetDoubleProp(acclaim::kExportFrameRate, 0.0);
+    const double rate = range.mRate;
     const int first = FirstFrame(range.mStart, rate);
     const long long lastFrame = static_cast<long long>(first) + range.mFrames - 1;
     const int last = static_cast<int>(std::clamp<long long>(lastFrame, INT_MIN, INT_MAX));
@@ -152,17 +152,11 @@ void KZelWriterAcclaimAmc::SetPivotForExport(KZelNode* node)
     // Resetting a set resets it below the node too.
     if (node == mRoot)
         node->ResetPivotSet(KZelNode::eDestinationPivot);
+    motionscene::ReadyForConversion(*node);
+    // Each bone keeps its own order in the file.
     ERotationOrder order = eEulerXYZ;
     node->GetRotationOrder(KZelNode::eSourcePivot, order);
     node->SetRotationOrder(KZelNode::eDestinationPivot, order);
-    node->SetRotationActive(true);
-    // The conversion counts the pivots of active sets only, while evaluation always uses the
-    // source set's: a source set left inactive (every node read from a file) would lose its
-    // pre-rotation from the motion.
-    node->SetPivotState(KZelNode::eSourcePivot, KZelNode::ePivotActive);
-    node->SetPivotState(KZelNode::eDestinationPivot, KZelNode::ePivotActive);
-    node->SetRotationOffset(KZelNode::eDestinationPivot, node->GetRotationOffset(KZelNode::eSourcePivot));
-    node->SetPreRotation(KZelNode::eDestinationPivot, node->GetPreRotation(KZelNode::eSourcePivot));
     for (int i = 0; i < node->GetChildCount(); ++i)
         SetPivotForExport(node->GetChild(i));
 }

@@ -153,14 +153,7 @@ void KZelWriterMotionAnalysisHtr::SetPivotForExport(KZelNode* node)
     // Resetting a set resets it below the node too.
     if (node == mRoot)
         node->ResetPivotSet(KZelNode::eDestinationPivot);
-    node->SetRotationActive(true);
-    // The conversion counts the pivots of active sets only, while evaluation always uses the
-    // source set's: a source set left inactive (every node read from a file) would lose its
-    // pre-rotation from the motion.
-    node->SetPivotState(KZelNode::eSourcePivot, KZelNode::ePivotActive);
-    node->SetPivotState(KZelNode::eDestinationPivot, KZelNode::ePivotActive);
-    node->SetRotationOffset(KZelNode::eDestinationPivot, node->GetRotationOffset(KZelNode::eSourcePivot));
-    node->SetPreRotation(KZelNode::eDestinationPivot, node->GetPreRotation(KZelNode::eSourcePivot));
+    motionscene::ReadyForConversion(*node);
     for (int i = 0; i < node->GetChildCount(); ++i)
         SetPivotForExport(node->GetChild(i));
 }

@@ -125,7 +125,7 @@ bool KZelWriterMotionBase::Write(KZelDocument* document)
 
     const int frames = mRange.mFrames;
     KTime time = mRange.mStart;
-    const double rate = settings ? settings->GetDoubleProp(motionoption::kExportFrameRate, 0.0) : 0.0;
+    const double rate = mRange.mRate;
     const KTime period = mRange.mStep;
     const bool gaps = settings && settings->GetBoolProp(motionoption::kExportGapsAsValidData, false);
     const double realFormat = settings && settings->GetBoolProp(motionoption::kExportC3DRealFormat, false) ? -1.0 : 1.0;

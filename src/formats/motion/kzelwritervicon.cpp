@@ -56,10 +56,9 @@ void KZelWriterVicon::SetWriteOptions()
 
 bool KZelWriterVicon::PreprocessScene(KZelScene&)
 {
-    KZelIOSettings* settings = GetIOSettings();
     const int frames = mRange.mFrames;
     const double start = mRange.mStart.GetSecondDouble();
-    const double rate = settings ? settings->GetDoubleProp(motionoption::kExportFrameRate, 0.0) : 0.0;
+    const double rate = mRange.mRate;
     const double first = std::floor(start * rate + 0.5);
     const double last = first + frames - 1.0;
     if (frames >= 1 && first >= 0.0 && first <= kLastFrameNumber && last >= 0.0 && last <= kLastFrameNumber)

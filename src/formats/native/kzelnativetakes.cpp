@@ -11,6 +11,7 @@
 #include "animation/kzelanimcurvenode.h"
 #include "core/kset.h"
 #include "object/kzelproperty.h"
+#include "object/zeltypes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -174,6 +175,34 @@ KZelAnimCurve* KZelTimeWarpCurve(const KFCurveNode& engine, const KSet* nodes, c
             return reinterpret_cast<KZelAnimCurve*>(curve);
     }
     return nullptr;
+}
+
+bool KZelSetPropertyValues(KZelProperty& property, const std::vector<double>& v)
+{
+    switch (v.size()) {
+    case 1:
+        return property.Set(&v[0], eZelTypeDouble);
+    case 2: {
+        const zelVectorTemplate2<double> value(v[0], v[1]);
+        return property.Set(&value, eZelTypeDouble2);
+    }
+    case 3: {
+        const zelVectorTemplate3<double> value(v[0], v[1], v[2]);
+        return property.Set(&value, eZelTypeDouble3);
+    }
+    case 4: {
+        const zelVectorTemplate4<double> value(v[0], v[1], v[2], v[3]);
+        return property.Set(&value, eZelTypeDouble4);
+    }
+    case 16: {
+        zelDouble44 value;
+        for (int row = 0; row < 4; ++row)
+            value[row] = zelVectorTemplate4<double>(v[row * 4], v[row * 4 + 1], v[row * 4 + 2], v[row * 4 + 3]);
+        return property.Set(&value, eZelTypeDouble44);
+    }
+    default:
+        return false;
+    }
 }
 
 } // namespace zelsdk_2012_0

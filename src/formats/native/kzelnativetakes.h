@@ -2,7 +2,9 @@
 #define ZEL_FORMATS_NATIVE_KZELNATIVETAKES_H
 // Internal: not part of the interface.
 
-// What the take readers of native files of versions 5 and 6 share.
+// What the take readers and writers of native files of versions 5 and 6 share.
+
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -10,6 +12,7 @@ class KFCurveNode;
 class KSet;
 class KZelAnimCurve;
 class KZelAnimCurveNode;
+class KZelProperty;
 
 /// The curves of one engine node (its own for one channel, else those of its first children)
 /// copied into the animation curve node's channels, with their extrapolation; each channel's
@@ -33,6 +36,10 @@ void KZelReduceMergedKeys(KZelAnimCurveNode& curveNode);
 /// read with its identifier, curves the scene's curve of each identifier. Null without a warp,
 /// or when either set lacks it.
 KZelAnimCurve* KZelTimeWarpCurve(const KFCurveNode& engine, const KSet* nodes, const KSet* curves);
+
+/// The property's value from n doubles (a number, a vector of 2, 3 or 4, or a 4x4 matrix);
+/// false, nothing set, for another count.
+bool KZelSetPropertyValues(KZelProperty& property, const std::vector<double>& values);
 
 } // namespace zelsdk_2012_0
 

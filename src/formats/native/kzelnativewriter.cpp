@@ -1,10 +1,13 @@
 #include "formats/native/kzelnativewriter.h"
 
+#include "animation/kzelanimcurve.h"
+#include "animation/kzelanimcurvenode.h"
 #include "assets/kzellibrary.h"
 #include "core/karraytemplate.h"
 #include "core/kpath.h"
 #include "fileio/kzel.h"
 #include "formats/native/kzelbinarydatareader.h"
+#include "formats/native/kzelnativetakes.h"
 #include "geometry/kzelfiletexture.h"
 #include "geometry/kzellayercontainer.h"
 #include "geometry/kzelsurfacematerial.h"
@@ -18,6 +21,7 @@
 #include "scene/kzeldocument.h"
 #include "scene/kzeldocumentinfo.h"
 #include "scene/kzelconstraint.h"
+#include "scene/kzelconversionutils.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 #include "scene/kzelselectionnode.h"
@@ -709,6 +713,58 @@ void KeepSceneForNativeWrite(KZelWriteUndo& undo, KZelDocument& document, bool l
             undo.KeepLayers(*container);
         if (KZelSurfaceMaterial* material = KZelCheckedCast<KZelSurfaceMaterial>(object))
             undo.KeepTextures(*material);
+    }
+}
+
+namespace {
+
+/// The channels of the curve node whose curve holds no key take the curve's value, kept for the
+/// undo; true when any channel has such a curve.
+bool SettleChannels(KZelWriteUndo& undo, KZelAnimCurveNode& curveNode)
+{
+    bool keyless = false;
+    bool kept = false;
+    for (unsigned int index = 0; index < curveNode.GetChannelsCount(); ++index) {
+        KZelAnimCurve* curve = curveNode.GetCurve(index);
+        if (!curve || curve->KeyGetCount() > 0)
+            continue;
+        keyless = true;
+        // Without keys, the curve evaluates to its own value at any time.
+        const double value = curve->Evaluate(KTime());
+        KZelProperty channel = zelconversion::Channel(curveNode, index);
+        if (value == zelconversion::ChannelValue(channel))
+            continue;
+        if (!kept)
+            undo.KeepProperties(curveNode);
+        kept = true;
+        zelconversion::SetChannelValue(channel, value);
+    }
+    return keyless;
+}
+
+/// The property animated by this curve node alone takes what its channels hold, kept for the
+/// undo.
+void SettleProperty(KZelWriteUndo& undo, KZelAnimCurveNode& curveNode)
+{
+    KZelProperty property = curveNode.GetDstProperty();
+    KZelObject* owner = property.IsValid() ? property.GetZelObject() : nullptr;
+    if (!owner || property.GetSrcObjectCount(KZelAnimCurveNode::ClassId) != 1)
+        return;
+    std::vector<double> values;
+    for (unsigned int index = 0; index < curveNode.GetChannelsCount(); ++index)
+        values.push_back(zelconversion::ChannelValue(zelconversion::Channel(curveNode, index)));
+    undo.KeepProperties(*owner);
+    KZelSetPropertyValues(property, values);
+}
+
+} // namespace
+
+void SettleKeylessChannels(KZelWriteUndo& undo, KZelDocument& document, bool properties)
+{
+    for (KZelObject* object : KZelWriteUndo::Objects(document)) {
+        KZelAnimCurveNode* curveNode = KZelCheckedCast<KZelAnimCurveNode>(object);
+        if (curveNode && SettleChannels(undo, *curveNode) && properties && !curveNode->IsAnimated())
+            SettleProperty(undo, *curveNode);
     }
 }
 

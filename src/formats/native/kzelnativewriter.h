@@ -265,6 +265,12 @@ private:
 /// texture connections of the materials (textures moved onto layer elements for older
 /// versions). The videos the write connects are its own: the undo destroys them.
 void KeepSceneForNativeWrite(KZelWriteUndo& undo, KZelDocument& document, bool layers);
+/// A channel whose curve holds no key stands at the curve's own value, which the native files
+/// do not hold: they write no curve without keys. For the write, that value becomes the
+/// channel's; with properties (for the versions before 7, which write no channel of an object
+/// without keys), also the value of a property that this node alone animates and without keys.
+/// The undo puts back what changed.
+void SettleKeylessChannels(KZelWriteUndo& undo, KZelDocument& document, bool properties);
 
 /// While it lives, the node's properties hold what a native file stores: the values of the
 /// node's pivots and limits. Then they take their own values again, which may differ (a

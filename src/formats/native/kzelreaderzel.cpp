@@ -185,10 +185,7 @@ bool KZelReaderZelImpl::Open(const char* path, KFile* stream)
         return false;
     }
     mFileOpen = true;
-    const KDefaultRenderResolution& resolution = info->mDefaultRenderResolution;
-    if (resolution.mResolutionW != 0.0 && resolution.mResolutionH != 0.0 && !resolution.mResolutionMode.IsEmpty())
-        mReader.SetDefaultRenderResolution(resolution.mCameraName.Buffer(), resolution.mResolutionMode.Buffer(),
-                                           resolution.mResolutionW, resolution.mResolutionH);
+    mReader.SetDefaultRenderResolution(info->mDefaultRenderResolution);
     return true;
 }
 

@@ -218,11 +218,8 @@ bool KZelReaderZel6Impl::Open(const char* path, KFile* stream)
         return false;
     }
     mOpen = true;
-    const KDefaultRenderResolution& resolution = info->mDefaultRenderResolution;
-    if (!stream && resolution.mResolutionW != 0.0 && resolution.mResolutionH != 0.0 &&
-        !resolution.mResolutionMode.IsEmpty())
-        mReader.SetDefaultRenderResolution(resolution.mCameraName.Buffer(), resolution.mResolutionMode.Buffer(),
-                                           resolution.mResolutionW, resolution.mResolutionH);
+    if (!stream)
+        mReader.SetDefaultRenderResolution(info->mDefaultRenderResolution);
     if (mParseGlobalSettings)
         PreReadGlobalSettings();
     if (mParseStatistics)

@@ -20,7 +20,6 @@
 
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -30,17 +29,13 @@ namespace {
 typedef KZelReaderZel6Impl Reader;
 typedef KZelLayerElement E;
 
-/// Kept elements of one kind with the number each record carries; null: a record that kept
-/// nothing. Of two records of one number the first counts.
-typedef std::vector<std::pair<int, KZelLayerElement*>> Numbered;
+/// Kept elements of one kind in the order of their records: a layer names one by its position
+/// here, whatever number its record carries. Null: a record that kept nothing but still counts.
+typedef std::vector<KZelLayerElement*> Kept;
 
-KZelLayerElement* Find(const Numbered& list, int number)
+KZelLayerElement* At(const Kept& list, int position)
 {
-    for (const auto& entry : list) {
-        if (entry.first == number)
-            return entry.second;
-    }
-    return nullptr;
+    return position >= 0 && static_cast<size_t>(position) < list.size() ? list[static_cast<size_t>(position)] : nullptr;
 }
 
 /// The text without its prefix through the first "::".
@@ -123,12 +118,11 @@ Header ReadHeader(KZel& zel, int nameFromVersion)
 /// (nameFromVersion: the lowest version whose records hold "Name") and its values by
 /// fill(element, header); fill answers whether to keep the element.
 template <typename Element, typename Fill>
-void ReadRecords(Reader& reader, KZelLayerContainer* container, Numbered& list, const char* field, int nameFromVersion,
+void ReadRecords(Reader& reader, KZelLayerContainer* container, Kept& list, const char* field, int nameFromVersion,
                  Fill&& fill)
 {
     KZel& zel = *reader.mZel;
     while (zel.FieldReadBegin(field)) {
-        const int number = zel.FieldReadI();
         Element* element = Element::Create(container, "");
         if (element && zel.FieldReadBlockBegin()) {
             const Header header = ReadHeader(zel, nameFromVersion);
@@ -138,14 +132,13 @@ void ReadRecords(Reader& reader, KZelLayerContainer* container, Numbered& list, 
             zel.FieldReadBlockEnd();
         }
         zel.FieldReadEnd();
-        if (element && !Find(list, number))
-            list.emplace_back(number, element);
+        list.push_back(element);
     }
 }
 
 /// Normals, tangents and binormals: vectors, and their index field when the reference asks.
 template <typename Element>
-void ReadVectorElements(Reader& reader, KZelLayerContainer* container, Numbered& list, const char* field,
+void ReadVectorElements(Reader& reader, KZelLayerContainer* container, Kept& list, const char* field,
                         const char* values, const char* indexes)
 {
     KZel& zel = *reader.mZel;
@@ -158,10 +151,10 @@ void ReadVectorElements(Reader& reader, KZelLayerContainer* container, Numbered&
 }
 
 template <typename Element>
-void ToTyped(const Numbered& from, KArrayTemplate<Element*>& to)
+void ToTyped(const Kept& from, KArrayTemplate<Element*>& to)
 {
-    for (const auto& entry : from)
-        to.Add(static_cast<Element*>(entry.second));
+    for (KZelLayerElement* element : from)
+        to.Add(static_cast<Element*>(element));
 }
 
 /// Where a kind of element is listed and how a layer takes it.
@@ -172,7 +165,7 @@ struct Kind
     bool mUV;
 };
 
-void ReadKind(Reader& reader, KZelLayerContainer* container, const Kind& kind, Numbered& list);
+void ReadKind(Reader& reader, KZelLayerContainer* container, const Kind& kind, Kept& list);
 
 } // namespace
 
@@ -283,7 +276,7 @@ bool KZel6Geometry::ReadMesh(Reader& reader, KZelMesh& mesh)
 
 namespace {
 
-void ReadMaterials(Reader& reader, KZelLayerContainer* container, Numbered& list)
+void ReadMaterials(Reader& reader, KZelLayerContainer* container, Kept& list)
 {
     KZel& zel = *reader.mZel;
     ReadRecords<KZelLayerElementMaterial>(reader, container, list, "LayerElementMaterial", 101,
@@ -294,7 +287,7 @@ void ReadMaterials(Reader& reader, KZelLayerContainer* container, Numbered& list
                                           });
 }
 
-void ReadPolygonGroups(Reader& reader, KZelLayerContainer* container, Numbered& list)
+void ReadPolygonGroups(Reader& reader, KZelLayerContainer* container, Kept& list)
 {
     KZel& zel = *reader.mZel;
     ReadRecords<KZelLayerElementPolygonGroup>(reader, container, list, "LayerElementPolygonGroup", 101,
@@ -305,7 +298,7 @@ void ReadPolygonGroups(Reader& reader, KZelLayerContainer* container, Numbered& 
                                               });
 }
 
-void ReadColors(Reader& reader, KZelLayerContainer* container, Numbered& list)
+void ReadColors(Reader& reader, KZelLayerContainer* container, Kept& list)
 {
     KZel& zel = *reader.mZel;
     ReadRecords<KZelLayerElementVertexColor>(
@@ -323,7 +316,7 @@ void ReadColors(Reader& reader, KZelLayerContainer* container, Numbered& list)
         });
 }
 
-void ReadSmoothing(Reader& reader, KZelLayerContainer* container, Numbered& list)
+void ReadSmoothing(Reader& reader, KZelLayerContainer* container, Kept& list)
 {
     KZel& zel = *reader.mZel;
     ReadRecords<KZelLayerElementSmoothing>(
@@ -334,7 +327,7 @@ void ReadSmoothing(Reader& reader, KZelLayerContainer* container, Numbered& list
         });
 }
 
-void ReadVisibility(Reader& reader, KZelLayerContainer* container, Numbered& list)
+void ReadVisibility(Reader& reader, KZelLayerContainer* container, Kept& list)
 {
     KZel& zel = *reader.mZel;
     ReadRecords<KZelLayerElementVisibility>(reader, container, list, "LayerElementVisibility", 101,
@@ -346,7 +339,7 @@ void ReadVisibility(Reader& reader, KZelLayerContainer* container, Numbered& lis
                                             });
 }
 
-void ReadCreases(Reader& reader, KZelLayerContainer* container, Numbered& list, const char* field, const char* values)
+void ReadCreases(Reader& reader, KZelLayerContainer* container, Kept& list, const char* field, const char* values)
 {
     KZel& zel = *reader.mZel;
     // Creases name themselves at every version.
@@ -357,7 +350,7 @@ void ReadCreases(Reader& reader, KZelLayerContainer* container, Numbered& list, 
                                         });
 }
 
-void ReadHoles(Reader& reader, KZelLayerContainer* container, Numbered& list)
+void ReadHoles(Reader& reader, KZelLayerContainer* container, Kept& list)
 {
     KZel& zel = *reader.mZel;
     ReadRecords<KZelLayerElementHole>(reader, container, list, "LayerElementHole", INT32_MIN,
@@ -367,7 +360,7 @@ void ReadHoles(Reader& reader, KZelLayerContainer* container, Numbered& list)
                                       });
 }
 
-void ReadUVs(Reader& reader, KZelLayerContainer* container, Numbered& list, int channel)
+void ReadUVs(Reader& reader, KZelLayerContainer* container, Kept& list, int channel)
 {
     KZel& zel = *reader.mZel;
     const char* field = E::TEXTURE_UV_NAMES[channel - E::LAYERELEMENT_TYPE_TEXTURE_START_INDEX];
@@ -385,12 +378,11 @@ void ReadUVs(Reader& reader, KZelLayerContainer* container, Numbered& list, int 
 }
 
 /// A texture element is kept only when its "TextureId" holds a value: it is made only then.
-void ReadTextures(Reader& reader, KZelLayerContainer* container, Numbered& list, int channel)
+void ReadTextures(Reader& reader, KZelLayerContainer* container, Kept& list, int channel)
 {
     KZel& zel = *reader.mZel;
     const char* field = E::TEXTURE_NAMES[channel - E::LAYERELEMENT_TYPE_TEXTURE_START_INDEX];
     while (zel.FieldReadBegin(field)) {
-        const int number = zel.FieldReadI();
         KZelLayerElementTexture* element = nullptr;
         if (zel.FieldReadBlockBegin()) {
             const Header header = ReadHeader(zel, 101);
@@ -416,8 +408,9 @@ void ReadTextures(Reader& reader, KZelLayerContainer* container, Numbered& list,
             zel.FieldReadBlockEnd();
         }
         zel.FieldReadEnd();
-        if (element && !Find(list, number))
-            list.emplace_back(number, element);
+        // A texture element without indices takes no position: the next one has it.
+        if (element)
+            list.push_back(element);
     }
 }
 
@@ -456,15 +449,13 @@ void ReadUserDataValues(KZel& zel, KZelLayerElementUserData& element, int column
     zel.FieldReadEnd();
 }
 
-void ReadUserData(Reader& reader, KZelLayerContainer* container, Numbered& list)
+void ReadUserData(Reader& reader, KZelLayerContainer* container, Kept& list)
 {
     KZel& zel = *reader.mZel;
     while (zel.FieldReadBegin("LayerElementUserData")) {
-        const int number = zel.FieldReadI();
         if (!zel.FieldReadBlockBegin()) {
             zel.FieldReadEnd();
-            if (!Find(list, number))
-                list.emplace_back(number, nullptr);
+            list.push_back(nullptr);
             continue;
         }
         const int id = zel.FieldReadI("UserDataId", 0);
@@ -512,13 +503,13 @@ void ReadUserData(Reader& reader, KZelLayerContainer* container, Numbered& list)
         }
         zel.FieldReadBlockEnd();
         zel.FieldReadEnd();
-        // An element of an unsupported type keeps nothing: its number stays empty.
-        if (element && !Find(list, number))
-            list.emplace_back(number, element);
+        // An element of an unsupported type takes no position.
+        if (element)
+            list.push_back(element);
     }
 }
 
-void ReadKind(Reader& reader, KZelLayerContainer* container, const Kind& kind, Numbered& list)
+void ReadKind(Reader& reader, KZelLayerContainer* container, const Kind& kind, Kept& list)
 {
     switch (kind.mType) {
     case E::eMaterial:
@@ -575,12 +566,12 @@ std::vector<Kind> Kinds()
     return kinds;
 }
 
-/// Hands the element to the layer as its kind; materials and textures numbered 0 that no
+/// Hands the element to the layer as its kind; materials and textures at position 0 that no
 /// record kept get a new element, one for all.
-void Place(KZelLayerContainer* container, KZelLayer& layer, const Kind& kind, KZelLayerElement* element, int number)
+void Place(KZelLayerContainer* container, KZelLayer& layer, const Kind& kind, KZelLayerElement* element, int position)
 {
     const bool texture = kind.mType >= E::LAYERELEMENT_TYPE_TEXTURE_START_INDEX && !kind.mUV;
-    if (!element && number == 0 && (kind.mType == E::eMaterial || texture)) {
+    if (!element && position == 0 && (kind.mType == E::eMaterial || texture)) {
         element = kind.mType == E::eMaterial
                       ? static_cast<KZelLayerElement*>(KZelLayerElementMaterial::Create(container, ""))
                       : static_cast<KZelLayerElement*>(KZelLayerElementTexture::Create(container, ""));
@@ -608,9 +599,9 @@ template <typename Element>
 bool ReadList(Reader& reader, KZelLayerContainer* container, KArrayTemplate<Element*>& list, int type)
 {
     const Kind kind = {E::NON_TEXTURE_NAMES[type - 1], type, false};
-    Numbered numbered;
-    ReadKind(reader, container, kind, numbered);
-    ToTyped(numbered, list);
+    Kept kept;
+    ReadKind(reader, container, kind, kept);
+    ToTyped(kept, list);
     return true;
 }
 
@@ -682,9 +673,9 @@ bool KZel6Geometry::ReadLayerElementsTexture(Reader& r, KZelLayerContainer* c,
 {
     if (channel < E::LAYERELEMENT_TYPE_TEXTURE_START_INDEX || channel > E::LAYERELEMENT_TYPE_TEXTURE_END_INDEX)
         return true;
-    Numbered numbered;
-    ReadTextures(r, c, numbered, channel);
-    ToTyped(numbered, list);
+    Kept kept;
+    ReadTextures(r, c, kept, channel);
+    ToTyped(kept, list);
     return true;
 }
 
@@ -693,9 +684,9 @@ bool KZel6Geometry::ReadLayerElementsUV(Reader& r, KZelLayerContainer* c, KArray
 {
     if (channel < E::LAYERELEMENT_TYPE_TEXTURE_START_INDEX || channel > E::LAYERELEMENT_TYPE_TEXTURE_END_INDEX)
         return true;
-    Numbered numbered;
-    ReadUVs(r, c, numbered, channel);
-    ToTyped(numbered, list);
+    Kept kept;
+    ReadUVs(r, c, kept, channel);
+    ToTyped(kept, list);
     return true;
 }
 
@@ -735,7 +726,7 @@ bool KZel6Geometry::ReadLayers(Reader& reader, KZelLayerContainer* container)
         return true;
     KZel& zel = *reader.mZel;
     const std::vector<Kind> kinds = Kinds();
-    std::vector<Numbered> lists(kinds.size());
+    std::vector<Kept> lists(kinds.size());
     for (size_t k = 0; k < kinds.size(); ++k)
         ReadKind(reader, container, kinds[k], lists[k]);
 
@@ -762,7 +753,7 @@ bool KZel6Geometry::ReadLayers(Reader& reader, KZelLayerContainer* container)
                     const int typedIndex = zel.FieldReadI("TypedIndex", 0);
                     for (size_t k = 0; k < kinds.size(); ++k) {
                         if (type == kinds[k].mField) {
-                            Place(container, *layer, kinds[k], Find(lists[k], typedIndex), typedIndex);
+                            Place(container, *layer, kinds[k], At(lists[k], typedIndex), typedIndex);
                             break;
                         }
                     }

@@ -71,8 +71,7 @@ void ReadFog(KZel& zel, KZelScene& scene)
     light.SetFogMode(
         ReadEnum(zel, "FogMode", KZelGlobalLightSettings::eLINEAR, KZelGlobalLightSettings::eSQUAREROOT_EXPONENTIAL));
     light.SetFogDensity(zel.FieldReadD("FogDensity", 0.0));
-    light.SetFogStart(zel.FieldReadD("FogStart", 0.0));
-    light.SetFogEnd(zel.FieldReadD("FogEnd", 0.0));
+    KZel5ReadFogSpan(zel, light);
     double values[4] = {0.0, 0.0, 0.0, 0.0};
     const double defaults[4] = {0.0, 0.0, 0.0, 0.0};
     zel.FieldRead4D("FogColor", values, defaults);

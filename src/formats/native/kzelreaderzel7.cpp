@@ -153,6 +153,7 @@ bool KZelReaderZel7Impl::Open(const char* path, KFile* stream)
     }
     mOpen = false;
     mZel = mOwnZel;
+    mReader.mDefaultRenderResolution.Reset();
     mOwnZel->Zel7Support(true);
     KZel7FileHeaderInfo info(*this);
     KStreamView* view = nullptr;
@@ -178,6 +179,8 @@ bool KZelReaderZel7Impl::Open(const char* path, KFile* stream)
     if (mHeaderSceneInfo)
         mHeaderSceneInfo->Destroy();
     mHeaderSceneInfo = info.TakeSceneInfo();
+    // The importer takes the file's resolution from the reader, over the header's copy below.
+    mReader.SetDefaultRenderResolution(info.mDefaultRenderResolution);
     if (mParseGlobalSettings)
         PreReadGlobalSettings();
     if (mParseStatistics)

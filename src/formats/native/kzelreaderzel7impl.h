@@ -201,7 +201,8 @@ KZelObject* KZel7CloneOrSelf(KZelObject& source, const KString& name, const kZel
 bool KZel7PropertiesOnly(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record& record);
 
 /// The entries of a "|"-separated list, the one at index replaced; an index outside the list
-/// gives the list again.
+/// gives its entries again. Entries are numbered as the list's tokens, the way files and the
+/// URL accessors number them: an empty one is no entry.
 KString KZel7ReplaceListEntry(const KString& list, int index, const KString& replacement);
 
 /// The private implementation of KZelReaderZel7: the frame of a read and every section

@@ -6,6 +6,7 @@
 #include "fileio/kzel.h"
 #include "formats/native/kzelnativereader.h"
 #include "formats/native/kzelreaderzel7impl.h"
+#include "formats/native/kzelzel5sections.h"
 #include "scene/kzelglobalcamerasettings.h"
 #include "scene/kzelgloballightsettings.h"
 #include "scene/kzelglobalsettings.h"
@@ -82,8 +83,7 @@ void KZel7ReadFogOptions(KZelReaderZel7Impl& reader, KZelScene& scene)
     light.SetFogMode(ReadEnum(zel, "FogMode", KZelGlobalLightSettings::eLINEAR,
                               KZelGlobalLightSettings::eSQUAREROOT_EXPONENTIAL));
     light.SetFogDensity(zel.FieldReadD("FogDensity", 0.0));
-    light.SetFogStart(zel.FieldReadD("FogStart", 0.0));
-    light.SetFogEnd(zel.FieldReadD("FogEnd", 0.0));
+    KZel5ReadFogSpan(zel, light);
     double colour[3] = {};
     ReadDoubles(zel, "FogColor", colour, 3);
     light.SetFogColor(KZelColor(colour[0], colour[1], colour[2], 1.0));

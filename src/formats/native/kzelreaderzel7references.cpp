@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace zelsdk_2012_0 {
@@ -442,19 +443,21 @@ void KZelReaderZel7Impl::StripDocumentPrefixes(KZelObject* start)
 
 KString KZel7ReplaceListEntry(const KString& list, int index, const KString& replacement)
 {
-    const std::string text(list.Buffer());
+    const std::string_view text(list.Buffer(), list.GetLen());
     KString result;
-    size_t start = 0;
-    for (int entry = 0;; ++entry) {
-        size_t end = text.find('|', start);
-        const bool last = end == std::string::npos;
-        if (last)
-            end = text.size();
-        if (entry > 0)
-            result += "|";
-        result += entry == index ? replacement : KString(text.substr(start, end - start).c_str());
-        if (last)
-            break;
+    int entry = 0;
+    for (size_t start = 0; start < text.size();) {
+        const size_t found = text.find('|', start);
+        const size_t end = found == std::string_view::npos ? text.size() : found;
+        if (end > start) {
+            if (entry > 0)
+                result += "|";
+            if (entry == index)
+                result += replacement;
+            else
+                result.Append(text.data() + start, end - start);
+            ++entry;
+        }
         start = end + 1;
     }
     return result;

@@ -4,6 +4,7 @@
 #include "core/ktime.h"
 #include "fileio/kzel.h"
 #include "formats/native/kzelreaderzelimpl.h"
+#include "formats/native/kzelzel5sections.h"
 #include "scene/kzelcamera.h"
 #include "scene/kzeldocumentinfo.h"
 #include "scene/kzelglobalcamerasettings.h"
@@ -134,8 +135,7 @@ void KZelReaderZelImpl::ReadFogOptions()
         light.SetFogMode(ReadEnum(zel, "FogMode", KZelGlobalLightSettings::eLINEAR,
                                   KZelGlobalLightSettings::eSQUAREROOT_EXPONENTIAL));
         light.SetFogDensity(zel.FieldReadD("FogDensity", 0.0));
-        light.SetFogStart(zel.FieldReadD("FogStart", 0.0));
-        light.SetFogEnd(zel.FieldReadD("FogEnd", 0.0));
+        KZel5ReadFogSpan(zel, light);
         light.SetFogColor(ReadColor(zel, "FogColor", 1.0, false));
         zel.FieldReadBlockEnd();
     }

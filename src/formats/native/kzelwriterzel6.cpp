@@ -349,6 +349,7 @@ bool KZelWriterZel6::Write(KZelDocument* document)
         [&] {
             undo = std::make_unique<KZelWriteUndo>(*mManager);
             KeepSceneForNativeWrite(*undo, *document, d.GetExportVersionNumber() != 0);
+            SettleKeylessChannels(*undo, *document, true);
             if (scene) {
                 PreprocessScene(*scene);
                 PluginsWriteBegin(*scene);

@@ -390,6 +390,7 @@ bool KZelWriterZel7::Write(KZelDocument* document)
         [&] {
             undo = std::make_unique<KZelWriteUndo>(*mManager);
             KeepSceneForNativeWrite(*undo, *document, false);
+            SettleKeylessChannels(*undo, *document, false);
             if (scene) {
                 PreprocessScene(*scene);
                 PluginsWriteBegin(*scene);

@@ -243,6 +243,9 @@ void KZelWriterZel7Impl::CollectDefinitions(KZelDocument* document)
             KZelObject* object = current->GetSrcObject(KZelObject::ClassId, i);
             if (!object || object == root || object->GetObjectFlags(KZelObject::eZelObjectFlagInternal))
                 continue;
+            // Declared as written: a curve without keys has no record.
+            if (KZel7RecordFamilies::AnimationSkips(*this, *object))
+                continue;
             if (KZelDocument* inner = KZelCheckedCast<KZelDocument>(object)) {
                 collect(inner);
             } else if (characters && KZelIsCharacter(object)) {

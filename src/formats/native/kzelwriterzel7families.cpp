@@ -199,6 +199,15 @@ const KZel7RecordFamily* KZel7RecordFamilies::Animation(int& count)
     return kAnimation;
 }
 
+bool KZel7RecordFamilies::AnimationSkips(KZelWriterZel7Impl& writer, KZelObject& object)
+{
+    for (const KZel7RecordFamily& family : kAnimation) {
+        if (family.mSkip && object.Is(*family.mClassId) && family.mSkip(writer, object))
+            return true;
+    }
+    return false;
+}
+
 const KZel7AttributeFamily* KZel7RecordFamilies::NodeAttributes(int& count)
 {
     count = static_cast<int>(sizeof kNodeAttributes / sizeof kNodeAttributes[0]);

@@ -84,6 +84,8 @@ struct KZel7RecordFamilies
     static const KZel7RecordFamily& Thumbnails();
     /// Stacks, layers, curve nodes, curves.
     static const KZel7RecordFamily* Animation(int& count);
+    /// Whether the animation family of the object's class writes no record of it.
+    static bool AnimationSkips(KZelWriterZel7Impl& writer, KZelObject& object);
     /// The content of node-attribute records; a type without an entry writes nothing more
     /// than its common content with the model option on, and nothing with it off.
     static const KZel7AttributeFamily* NodeAttributes(int& count);

@@ -142,35 +142,6 @@ bool ColorAnimated(KZelNode& node, const char* property)
 
 bool IsUserProperty(const KZelProperty& property) { return property.GetFlag(ZelPropertyFlags::eZelUser); }
 
-/// The property's value from n doubles; false (nothing set) for another count.
-bool SetValues(KZelProperty& property, const std::vector<double>& v)
-{
-    switch (v.size()) {
-    case 1:
-        return property.Set(&v[0], eZelTypeDouble);
-    case 2: {
-        const zelVectorTemplate2<double> value(v[0], v[1]);
-        return property.Set(&value, eZelTypeDouble2);
-    }
-    case 3: {
-        const zelVectorTemplate3<double> value(v[0], v[1], v[2]);
-        return property.Set(&value, eZelTypeDouble3);
-    }
-    case 4: {
-        const zelVectorTemplate4<double> value(v[0], v[1], v[2], v[3]);
-        return property.Set(&value, eZelTypeDouble4);
-    }
-    case 16: {
-        zelDouble44 value;
-        for (int row = 0; row < 4; ++row)
-            value[row] = zelVectorTemplate4<double>(v[row * 4], v[row * 4 + 1], v[row * 4 + 2], v[row * 4 + 3]);
-        return property.Set(&value, eZelTypeDouble44);
-    }
-    default:
-        return false;
-    }
-}
-
 /// The channels of the property's value: one per component of a vector or matrix, else one.
 int ComponentCount(const KZelProperty& property)
 {
@@ -419,7 +390,7 @@ void ApplyChannel(KFCurveNode& found, KZelProperty& property, const KZel5TakeCha
                 SetChannelDefault(*curveNode, static_cast<unsigned int>(i), values[static_cast<size_t>(i)]);
             }
         }
-        SetValues(property, values);
+        KZelSetPropertyValues(property, values);
     } else {
         KFCurve* curve = found.FCurveGet();
         if (!curve)

@@ -59,6 +59,17 @@ void KZel5WriteFogOptions(KZel& zel, KZelScene& scene)
     zel.FieldWriteEnd();
 }
 
+void KZel5ReadFogSpan(KZel& zel, KZelGlobalLightSettings& light)
+{
+    const double start = zel.FieldReadD("FogStart", 0.0);
+    const double end = zel.FieldReadD("FogEnd", 0.0);
+    // Each setter holds its value to the other end of the span as it stands: with the start
+    // at 0 first, any stored span fits.
+    light.SetFogStart(0.0);
+    light.SetFogEnd(end);
+    light.SetFogStart(start);
+}
+
 void KZel5WriteShadowPlanes(KZel& zel, KZelScene& scene)
 {
     KZelGlobalLightSettings& light = scene.GlobalLightSettings();

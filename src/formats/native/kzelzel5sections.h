@@ -6,18 +6,23 @@ namespace zelsdk_2012_0 {
 
 class KZel;
 class KZelDocumentInfo;
+class KZelGlobalLightSettings;
 class KZelScene;
 class KZelThumbnail;
 
 // The settings, scene-information and thumbnail sections of the version-5 layout, which the
 // version-5 writer writes into its own files and the version-6 writer into its "Version5"
-// block, its objects and its summary. Each writes at the engine's current place; none checks
+// block, its objects and its summary (and the one part of them whose reading every native
+// reader shares). Each writes at the engine's current place; none checks
 // the engine (the frames judge a whole step by its error).
 
 /// "AmbientRenderSettings": the ambient colour of the scene's global settings.
 void KZel5WriteAmbientRenderSettings(KZel& zel, KZelScene& scene);
 /// "FogOptions" of the light settings; the fog colour's alpha is written as 1.
 void KZel5WriteFogOptions(KZel& zel, KZelScene& scene);
+/// "FogStart" and "FogEnd" of the current "FogOptions" block into the light settings: the
+/// stored pair comes back whatever span the settings held before.
+void KZel5ReadFogSpan(KZel& zel, KZelGlobalLightSettings& light);
 /// "ShadowPlanes", only when the light settings hold a plane.
 void KZel5WriteShadowPlanes(KZel& zel, KZelScene& scene);
 /// "RendererSetting": default camera and viewing mode.

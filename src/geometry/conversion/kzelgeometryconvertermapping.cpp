@@ -313,18 +313,23 @@ bool KZelGeometryConverter::ComputeGeometryControlPointsWeightedMapping(KZelGeom
         ok = ComputeMeshToMeshControlPointsWeightedMapping(static_cast<KZelMesh*>(source), mesh, mapping);
         break;
     case KZelNodeAttribute::eAttributeNurb:
+        // The surface exchanges the NURBS's directions; the mesh's UVs keep the NURBS's.
         converted = ConvertNurbToNurbsSurface(static_cast<KZelNurb*>(source));
         from = converted;
-        ok = converted && ComputeNurbToMeshControlPointsWeightedMapping(converted, mesh, mapping, domainScaled, false);
+        ok = converted && ComputeNurbToMeshControlPointsWeightedMapping(converted, mesh, mapping, domainScaled, true);
         break;
     case KZelNodeAttribute::eAttributePatch:
         ok = ComputePatchToMeshControlPointsWeightedMapping(static_cast<KZelPatch*>(source), mesh, mapping,
                                                            domainScaled);
         break;
-    case KZelNodeAttribute::eAttributeNurbsSurface:
-        ok = ComputeNurbToMeshControlPointsWeightedMapping(static_cast<KZelNurbsSurface*>(source), mesh, mapping,
-                                                          domainScaled, false);
+    case KZelNodeAttribute::eAttributeNurbsSurface: {
+        // A surface is tessellated as the NURBS it converts to, which exchanges its directions
+        // unless its normals are flipped: its mesh's UVs come in that NURBS's order.
+        KZelNurbsSurface* surface = static_cast<KZelNurbsSurface*>(source);
+        ok = ComputeNurbToMeshControlPointsWeightedMapping(surface, mesh, mapping, domainScaled,
+                                                          !surface->GetFlipNormals());
         break;
+    }
     default:
         return false;
     }

@@ -1,6 +1,7 @@
 #ifndef ZEL_TESTS_ANIMATION_FILTERS_FILTERFIXTURE_H
 #define ZEL_TESTS_ANIMATION_FILTERS_FILTERFIXTURE_H
 
+#include "../../support/curvekeywords.h"
 #include "../../support/managerfixture.h"
 
 #include "animation/kfcurve.h"
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -112,27 +112,6 @@ protected:
         for (int i = 0; i < curve.KeyGetCount(); ++i)
             values.push_back(curve.KeyGetValue(i));
         return values;
-    }
-
-    /// The curve's own value, then every word of every key: time, value, flags, data,
-    /// weights and velocities.
-    static std::vector<uint64_t> KeyWords(KFCurve& curve)
-    {
-        const auto bits = [](float value) {
-            uint32_t word;
-            std::memcpy(&word, &value, sizeof word);
-            return word;
-        };
-        std::vector<uint64_t> words{bits(curve.GetValue())};
-        for (int i = 0; i < curve.KeyGetCount(); ++i) {
-            const KFCurveKey key = curve.KeyGet(i);
-            words.insert(words.end(),
-                         {static_cast<uint64_t>(key.GetTime().Get()), bits(key.GetValue()), key.mFlags,
-                          bits(key.mData[0]), bits(key.mData[1]),
-                          (uint64_t(uint16_t(key.mWeight[0])) << 16) | uint16_t(key.mWeight[1]),
-                          (uint64_t(uint16_t(key.mVelocity[0])) << 16) | uint16_t(key.mVelocity[1])});
-        }
-        return words;
     }
 
     KZelScene* mScene = nullptr;

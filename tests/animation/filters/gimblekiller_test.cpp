@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -41,6 +44,84 @@ protected:
         time.SetSecondDouble(seconds);
         return time;
     }
+    /// The four ways the two families take three rotation curves.
+    enum class Form
+    {
+        eEngineCurves,
+        eEngineNode,
+        eSceneCurves,
+        eSceneNode
+    };
+    /// A filter's answer and last error, and every word of the three curves before and after.
+    struct FormRun
+    {
+        bool mAnswer = false;
+        int mError = -1;
+        std::vector<std::vector<uint64_t>> mBefore;
+        std::vector<std::vector<uint64_t>> mAfter;
+    };
+    /// Rotation curves of the form holding the keys, their curve-engine curves then changed by
+    /// shape, and the form's filter run over [startFrame, stopFrame].
+    template <typename Shape>
+    FormRun RunForm(Form form, const RotationKeys& keys, Shape shape, double startFrame, double stopFrame)
+    {
+        KFCurve* curves[3] = {nullptr, nullptr, nullptr};
+        std::array<KZelAnimCurve*, 3> scene{};
+        KFCurveNode* engineNode = nullptr;
+        KZelAnimCurveNode* sceneNode = nullptr;
+        std::vector<KZelAnimCurve*> channels;
+        switch (form) {
+        case Form::eEngineCurves: {
+            const auto loose = Rotation(keys);
+            std::copy(loose.begin(), loose.end(), curves);
+            break;
+        }
+        case Form::eEngineNode:
+            engineNode = RotationNode(0, keys, curves);
+            break;
+        case Form::eSceneCurves:
+            scene = SceneRotation(keys);
+            break;
+        case Form::eSceneNode:
+            sceneNode = EulerNode(keys, channels);
+            std::copy(channels.begin(), channels.end(), scene.begin());
+            break;
+        }
+        for (int c = 0; scene[0] && c < 3; ++c)
+            curves[c] = scene[c]->GetKFCurve();
+        shape(curves);
+        FormRun run;
+        for (KFCurve* curve : curves)
+            run.mBefore.push_back(KeyWords(*curve));
+        KTime start = Frames(startFrame);
+        KTime stop = Frames(stopFrame);
+        KFCurveFilterGimbleKiller engineFilter;
+        KZelAnimCurveFilterGimbleKiller sceneFilter;
+        engineFilter.SetStartTime(start);
+        engineFilter.SetStopTime(stop);
+        sceneFilter.SetStartTime(start);
+        sceneFilter.SetStopTime(stop);
+        switch (form) {
+        case Form::eEngineCurves:
+            run.mAnswer = engineFilter.Apply(curves, 3);
+            break;
+        case Form::eEngineNode:
+            run.mAnswer = engineFilter.Apply(*engineNode, true);
+            break;
+        case Form::eSceneCurves:
+            run.mAnswer = sceneFilter.Apply(scene.data(), 3);
+            break;
+        case Form::eSceneNode:
+            run.mAnswer = sceneFilter.Apply(*sceneNode);
+            break;
+        }
+        run.mError = scene[0] ? sceneFilter.GetLastErrorID() : engineFilter.GetLastErrorID();
+        for (KFCurve* curve : curves)
+            run.mAfter.push_back(KeyWords(*curve));
+        return run;
+    }
+    static constexpr Form kForms[] = {Form::eEngineCurves, Form::eEngineNode, Form::eSceneCurves, Form::eSceneNode};
+
     /// Every step between consecutive keys is below the threshold.
     static void ExpectSmallSteps(KFCurve* const* curves)
     {
@@ -150,6 +231,49 @@ TEST_F(GimbleKillerTest, KeysAreSynchronisedFirstUnlessTurnedOff)
     EXPECT_TRUE(filter.Apply(engine.data(), 3));
     for (int c = 0; c < 3; ++c) {
         EXPECT_EQ(TimesInFrames(*engine[c]), (std::vector<double>{0, 5, 10})) << c;
+    }
+}
+
+TEST_F(GimbleKillerTest, ASpanWithoutKeysLeavesTheCurvesAsTheyWere)
+{
+    const RotationKeys keys = {{0, {10, 30, 0}}, {10, {15, 30, 5}}, {20, {20, 30, 10}}};
+    const struct
+    {
+        const char* mName;
+        double mStart;
+        double mStop;
+    } spans[] = {
+        {"past the last key", 100, 200},
+        {"before the first key", -200, -100},
+        {"between two keys", 12, 18},
+    };
+    for (const auto& span : spans) {
+        for (Form form : kForms) {
+            SCOPED_TRACE(testing::Message() << span.mName << ", form " << static_cast<int>(form));
+            const FormRun run = RunForm(form, keys, [](KFCurve* const*) {}, span.mStart, span.mStop);
+            EXPECT_TRUE(run.mAnswer);
+            EXPECT_EQ(run.mAfter, run.mBefore);
+        }
+    }
+}
+
+TEST_F(GimbleKillerTest, ARefusalAfterTheSynchronisationLeavesTheCurvesAsTheyWere)
+{
+    // X has a key at 5 that the others lack, Z none at 20: synchronised over 0 to 15, Y and Z
+    // gain the key at 5, and Z still has one key fewer.
+    const RotationKeys keys = {{0, {10, 30, 0}}, {10, {15, 30, 5}}, {20, {20, 30, 10}}};
+    const auto uneven = [](KFCurve* const* curves) {
+        KFCurveKey key;
+        key.Set(Frames(5), 12.0f, KFCURVE_INTERPOLATION_LINEAR);
+        curves[0]->KeyAdd(Frames(5), key);
+        curves[2]->KeyRemove(2);
+    };
+    for (Form form : kForms) {
+        SCOPED_TRACE(static_cast<int>(form));
+        const FormRun run = RunForm(form, keys, uneven, 0, 15);
+        EXPECT_FALSE(run.mAnswer);
+        EXPECT_EQ(run.mError, 2);
+        EXPECT_EQ(run.mAfter, run.mBefore);
     }
 }
 

@@ -19,42 +19,6 @@ namespace {
 class SceneRotationNodeTest : public RotationFilterTest
 {
 protected:
-    /// A curve node for a property of that type, each channel given a curve with the keys
-    /// (a fourth channel completes a unit quaternion), or no curve for the channel skipped.
-    KZelAnimCurveNode* CurveNode(KZelDataType& type, const char* name, const RotationKeys& keys,
-                                 std::vector<KZelAnimCurve*>& curves, int skipped = -1)
-    {
-        KZelObject* object = KZelObject::Create(mScene, "object");
-        EXPECT_NE(object, nullptr);
-        KZelProperty property = KZelProperty::Create(object, type, name);
-        KZelAnimCurveNode* node = KZelAnimCurveNode::CreateTypedCurveNode(property, mScene);
-        EXPECT_NE(node, nullptr);
-        curves.clear();
-        for (unsigned int c = 0; node && c < node->GetChannelsCount(); ++c) {
-            if (static_cast<int>(c) == skipped)
-                continue;
-            KZelAnimCurve* curve = node->CreateCurve(node->GetName(), c);
-            EXPECT_NE(curve, nullptr);
-            for (const RotationKey& key : keys) {
-                KFCurveKey k;
-                const Triple& a = key.mAngles;
-                const float w = std::sqrt(std::max(0.0f, 1.0f - a[0] * a[0] - a[1] * a[1] - a[2] * a[2]));
-                k.Set(Frames(key.mFrame), c < 3 ? a[c] : w, KFCURVE_INTERPOLATION_LINEAR);
-                curve->GetKFCurve()->KeyAdd(Frames(key.mFrame), k);
-            }
-            curves.push_back(curve);
-        }
-        return node;
-    }
-    KZelAnimCurveNode* EulerNode(const RotationKeys& keys, std::vector<KZelAnimCurve*>& curves, int skipped = -1)
-    {
-        return CurveNode(DTLocalRotation, "Lcl Rotation", keys, curves, skipped);
-    }
-    static std::vector<Triple> Triples(const std::vector<KZelAnimCurve*>& curves)
-    {
-        KFCurve* engine[3] = {curves[0]->GetKFCurve(), curves[1]->GetKFCurve(), curves[2]->GetKFCurve()};
-        return RotationFilterTest::Triples(engine);
-    }
     /// Both families on the same keys and span: the scene's node form must write back what the
     /// curve engine's node does.
     template <typename EngineFilter, typename SceneFilter>

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <string>
 
 using namespace zelsdk_2012_0;
@@ -122,19 +123,19 @@ TEST(vqCacheDescriptionIO, ReadingDocuments)
          Document(head + "<Channels>" + Channel("ChannelName=\"a\" ChannelType=\"DoubleArray\" "
                                                 "ChannelInterpretation=\"P\" SamplingType=\"Regular\" "
                                                 "SamplingRate=\"250\" StartTime=\"abc\" EndTime=\"0\"") + "</Channels>"),
-         false, 0},
+         true, 1},
         {"a rate with trailing letters",
          Document(head + "<Channels>" + Channel("ChannelName=\"a\" ChannelType=\"DoubleArray\" "
                                                 "ChannelInterpretation=\"P\" SamplingType=\"Regular\" "
                                                 "SamplingRate=\"25x\" StartTime=\"0\" EndTime=\"0\"") + "</Channels>"),
-         false, 0},
+         true, 1},
         {"a comment under the root", Document("<!-- note -->" + head), true, 0},
         {"a comment under Channels", Document(head + "<Channels><!-- note --></Channels>"), false, 0},
         {"another cache type", Document("<cacheType Type=\"TwoFiles\"/>"), false, 0},
         {"a cache type without Type", Document("<cacheType/>"), false, 0},
-        {"a range of one number", Document("<time Range=\"1000\"/>"), false, 0},
-        {"a time per frame that is not a number", Document("<cacheTimePerFrame TimePerFrame=\"fast\"/>"), false, 0},
-        {"a time per frame beyond int", Document("<cacheTimePerFrame TimePerFrame=\"4294967296\"/>"), false, 0},
+        {"a range of one number", Document("<time Range=\"1000\"/>"), true, 0},
+        {"a time per frame that is not a number", Document("<cacheTimePerFrame TimePerFrame=\"fast\"/>"), true, 0},
+        {"a time per frame beyond int", Document("<cacheTimePerFrame TimePerFrame=\"4294967296\"/>"), true, 0},
         {"a version without Version", Document("<cacheVersion/>"), false, 0},
         {"unknown elements", Document("<colour/><cacheTimePerFrame TimePerFrame=\" 200 \"/>"), true, 0},
         {"two Channels elements",
@@ -212,6 +213,57 @@ TEST(vqCacheDescriptionIO, FieldsAsRead)
     EXPECT_EQ(description.GetChannelSamplingRate(0), 250);
     EXPECT_EQ(description.GetChannelStartTime(0), -250);
     EXPECT_EQ(description.GetChannelEndTime(0), 1000);
+}
+
+TEST(vqCacheDescriptionIO, NumbersAreReadAsFarAsTheyGo)
+{
+    // Other tools write "250.0" and the like: each number is its leading integer, blanks
+    // before it skipped; a text that does not begin with one that fits leaves the number unset.
+    ScratchFolder folder;
+    const std::string path = folder / "cache.xml";
+    constexpr int kUnset = INT_MIN;
+    const struct
+    {
+        const char* mText;
+        int mValue;
+    } numbers[] = {{"250.0", 250},   {" 12abc", 12},   {"+7", 7},     {"-250", -250},         {"1e3", 1},
+                   {"abc", kUnset}, {"", kUnset},     {"+-5", kUnset}, {"- 5", kUnset}, {"4294967296", kUnset}};
+    for (const auto& n : numbers) {
+        SCOPED_TRACE(n.mText);
+        const std::string text = n.mText;
+        WriteBytes(path, Document("<cacheType Type=\"OneFile\"/><cacheTimePerFrame TimePerFrame=\"" + text +
+                                  "\"/><cacheVersion Version=\"2.0\"/><Channels>" +
+                                  Channel("ChannelName=\"a\" ChannelType=\"DoubleArray\" ChannelInterpretation=\"P\" "
+                                          "SamplingType=\"Regular\" SamplingRate=\"" + text + "\" StartTime=\"" + text +
+                                          "\" EndTime=\"" + text + "\"") +
+                                  "</Channels>"));
+        vqCacheDescriptionIO description(Utf8(path));
+        ASSERT_TRUE(description.Read());
+        ASSERT_EQ(description.GetChannelCount(), 1u);
+        const int channelValue = n.mValue == kUnset ? 0 : n.mValue;
+        EXPECT_EQ(description.GetChannelSamplingRate(0), channelValue);
+        EXPECT_EQ(description.GetChannelStartTime(0), channelValue);
+        EXPECT_EQ(description.GetChannelEndTime(0), channelValue);
+        EXPECT_EQ(description.GetTimePerFrame(), n.mValue == kUnset ? 250 : n.mValue);
+    }
+
+    // A range is read as "%d-%d" reads it: the end only after the start and a dash.
+    const struct
+    {
+        const char* mText;
+        int mStart;
+        int mEnd;
+    } ranges[] = {{"0-1000", 0, 1000},   {"-250-1000", -250, 1000}, {"0-1000.5", 0, 1000}, {"1000", 1000, 0},
+                  {"5 - 6", 5, 0},       {"5-x", 5, 0},             {"x-5", 0, 0},         {"250.0-500.0", 250, 0}};
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(r.mText);
+        WriteBytes(path, Document("<time Range=\"" + std::string(r.mText) + "\"/>"));
+        vqCacheDescriptionIO description(Utf8(path));
+        ASSERT_TRUE(description.Read());
+        EXPECT_TRUE(description.IsRangeSet());
+        EXPECT_EQ(description.GetRangeStart(), r.mStart);
+        EXPECT_EQ(description.GetRangeEnd(), r.mEnd);
+    }
 }
 
 TEST(vqCacheDescriptionIO, WritesThatCannotBeMadeFail)

@@ -14,6 +14,7 @@
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -687,6 +688,53 @@ TEST_F(SurfaceTest, SurfaceMappingFollowsTheTessellationsUVs)
     M other(surface->GetControlPointsCount(), 3);
     EXPECT_FALSE(converter.ComputeNurbToMeshControlPointsWeightedMapping(surface, MakeMesh({{0, 1, 2}}, 3), &other,
                                                                          true, false));
+}
+
+TEST_F(SurfaceTest, EverySurfaceKindMapsOntoItsOwnTessellation)
+{
+    // Grids wider than tall, so that exchanged directions land far from the mesh's points.
+    OpenConverter converter(mManager);
+    KZelNurb* nurb = MakeGrid<KZelNurb>(5, 4, 4, 3, KZelNurb::eOpen, KZelNurb::eOpen, 3);
+    KZelNurbsSurface* surface =
+        MakeGrid<KZelNurbsSurface>(5, 4, 4, 3, KZelNurbsSurface::eOpen, KZelNurbsSurface::eOpen, 3);
+    KZelNurbsSurface* flipped =
+        MakeGrid<KZelNurbsSurface>(5, 4, 4, 3, KZelNurbsSurface::eOpen, KZelNurbsSurface::eOpen, 3);
+    flipped->SetFlipNormals(true);
+    KZelPatch* patch = MakePatch(7, 4, KZelPatch::eBezier, KZelPatch::eBezier);
+    struct Case
+    {
+        const char* mName;
+        KZelGeometry* mSource;
+        KZelMesh* mMesh;
+        const KZelGeometry* mSourcePoints; ///< what the mapping's source indices number
+    };
+    const Case cases[] = {
+        {"NURBS", nurb, converter.TriangulateNurb(nurb), converter.ConvertNurbToNurbsSurface(nurb)},
+        {"NURBS surface", surface, converter.TriangulateNurb(converter.ConvertNurbsSurfaceToNurb(surface)), surface},
+        {"flipped NURBS surface", flipped, converter.TriangulateNurb(converter.ConvertNurbsSurfaceToNurb(flipped)),
+         flipped},
+        {"patch", patch, converter.TriangulatePatch(patch), patch},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        ASSERT_NE(c.mMesh, nullptr);
+        ASSERT_NE(c.mSourcePoints, nullptr);
+        const int count = c.mMesh->GetControlPointsCount();
+        M mapping(c.mSource->GetControlPointsCount(), count);
+        ASSERT_TRUE(converter.ComputeGeometryControlPointsWeightedMapping(c.mSource, c.mMesh, &mapping, true));
+        double worst = 0.0;
+        for (int g = 0; g < count; ++g) {
+            KZelVector4 blended(0, 0, 0, 0);
+            for (int r = 0; r < mapping.GetRelationCount(M::eDestination, g); ++r) {
+                const KZelWeightedMapping::KElement e = mapping.GetRelation(M::eDestination, g, r);
+                for (int k = 0; k < 3; ++k)
+                    blended[k] += e.mWeight * c.mSourcePoints->GetControlPointAt(e.mIndex)[k];
+            }
+            for (int k = 0; k < 3; ++k)
+                worst = std::max(worst, std::fabs(blended[k] - c.mMesh->GetControlPointAt(g)[k]));
+        }
+        EXPECT_LT(worst, 1e-6);
+    }
 }
 
 TEST_F(SurfaceTest, SurfaceMappingRelatesEachUVOnce)

@@ -275,11 +275,13 @@ hiernode3ds* FtkHierEntryByName(const char* text)
         FtkRaiseError(ERR_INVALID_ARG);
         return nullptr;
     }
-    const char* dot = std::strchr(text, '.');
-    if (dot) {
+    // A node name may hold dots of its own ("Arm.L"): each dot in turn may start the
+    // instance name, and a text no instanced node answers names a node by its whole name.
+    for (const char* dot = std::strchr(text, '.'); dot; dot = std::strchr(dot + 1, '.')) {
         const std::string name(text, dot);
         const auto found = tHierarchy.byInstance.find(InstanceKey(name.c_str(), dot + 1));
-        return found == tHierarchy.byInstance.end() ? nullptr : found->second;
+        if (found != tHierarchy.byInstance.end())
+            return found->second;
     }
     const auto found = tHierarchy.byName.find(text);
     return found == tHierarchy.byName.end() ? nullptr : found->second;

@@ -52,8 +52,9 @@ void FtkBuildHierarchy(chunknode3ds* root);
 void FtkRenumberHierarchy();
 /// The first entry with the id, or null.
 hiernode3ds* FtkHierEntryById(int16_t id);
-/// With a '.', the first entry whose name is the text before the first '.' and whose instance
-/// name is the rest; otherwise the first entry of that name without an instance name.
+/// The first entry whose name is the text before a '.' and whose instance name is the rest,
+/// trying the dots from the first; failing that, the first entry of the whole text as its
+/// name without an instance name.
 hiernode3ds* FtkHierEntryByName(const char* text);
 void FtkFreeHierarchy();
 /// One line per entry: id, name (with its instance) and parent index.

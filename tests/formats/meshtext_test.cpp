@@ -3,6 +3,7 @@
 
 #include "../support/decimalcommalocale.h"
 #include "../support/scratchfolder.h"
+#include "../support/utf16text.h"
 
 #include "core/kfile.h"
 #include "formats/mesh/kzelmeshtext.h"
@@ -133,6 +134,38 @@ TEST(TextOutput, TextOfEverySizeArrivesInOrder)
     put("end\n");
     ASSERT_TRUE(out.Commit());
     EXPECT_TRUE(ReadBytes(path) == expected) << "the file differs from what was put";
+}
+
+TEST(LineSource, TextAfterAByteOrderMarkIsItsUtf8Form)
+{
+    // The first read takes 256 KiB, 131,072 units: the mark, 131,070 units of text and the
+    // leading surrogate of a pair whose trailing one comes only with the next read.
+    const std::u16string cut = std::u16string(131070 - 1, u'a') + u"\n\U0001D11E!";
+    const std::string cutLine = std::string(131070 - 1, 'a');
+    const struct
+    {
+        const char* mName;
+        std::string mBytes;
+        std::vector<std::string> mLines;
+    } cases[] = {
+        {"a UTF-8 mark is left out", "\xEF\xBB\xBFv 1\r\nf\n", {"v 1", "f"}},
+        {"UTF-16, little-endian", Utf16WithMark(u"g W\u00FCrfel\r\n\u20AC\rend", true),
+         {"g W\xC3\xBCrfel", "\xE2\x82\xAC", "end"}},
+        {"UTF-16, big-endian", Utf16WithMark(u"g W\u00FCrfel\r\n\u20AC\rend", false),
+         {"g W\xC3\xBCrfel", "\xE2\x82\xAC", "end"}},
+        {"a surrogate pair cut by the end of a read", Utf16WithMark(cut, true),
+         {cutLine, "\xF0\x9D\x84\x9E!"}},
+        {"a zero unit stays a zero byte", Utf16WithMark(std::u16string(u"a\0b\n", 4), true),
+         {std::string("a\0b", 3)}},
+        {"an unpaired surrogate", Utf16WithMark(u"a\xD800" u"b", false), {"a\xEF\xBF\xBD" "b"}},
+        {"half a unit at the end", Utf16WithMark(u"ab", true) + "c", {"ab\xEF\xBF\xBD"}},
+        {"only the mark", Utf16WithMark(u"", false), {}},
+        {"marks later in the text are text", "a\n\xFF\xFE" "b", {"a", "\xFF\xFE" "b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        EXPECT_EQ(Lines(c.mBytes), c.mLines);
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // An export is a read of the caller's scene: every writer, given one rich scene, leaves its
-// digest as it was - after a write that succeeds and after one whose target folder cannot be
-// written - and writing the scene twice gives the same file apart from the fields a clock
-// writes.
+// digest as it was, the order of every connection included - after a write that succeeds and
+// after one whose target folder cannot be written - and writing the scene twice gives the
+// same file apart from the fields a clock writes.
 
 #include "../support/managerfixture.h"
 #include "../support/richscene.h"
@@ -24,6 +24,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <regex>
 #include <set>
@@ -40,7 +41,35 @@ SceneDigestOptions ExportDigest()
 {
     SceneDigestOptions options;
     options.mIgnoredProperties = {"DocumentUrl", "SrcDocumentUrl"};
+    options.mConnectionOrder = true;
     return options;
+}
+
+/// The rich scene with what a scene read from a file holds and one made through the interface
+/// seldom does: a mesh and a material that met their nodes before the scene, a texture
+/// without a relative file name, and a camera node whose pivots hold a post-rotation and an
+/// active rotation that its properties do not show.
+RichScene MakeScene(KZelSdkManager* manager)
+{
+    RichScene rich = MakeRichScene(manager);
+    KZelScene* scene = rich.mScene;
+    KZelMesh* box = rich.mBox->GetMesh();
+    KZelSurfaceMaterial* metal = rich.mBox->GetMaterial(0);
+    for (KZelObject* object : std::initializer_list<KZelObject*>{box, metal}) {
+        scene->DisconnectSrcObject(object);
+        scene->ConnectSrcObject(object);
+    }
+    EXPECT_EQ(box->GetDstObject(0), rich.mBox);
+    EXPECT_EQ(box->GetDstObject(1), scene);
+
+    KZelFileTexture* bare = KZelFileTexture::Create(scene, "Bare");
+    bare->SetFileName("textures/bare.png");
+    metal->FindProperty(KZelSurfaceMaterial::sSpecular).ConnectSrcObject(bare);
+
+    rich.mCamera->SetPostRotation(KZelNode::eSourcePivot, KZelVector4(0.0, -90.0, 0.0));
+    rich.mCamera->SetRotationActive(true);
+    rich.mCamera->SetRotationActiveProperty(false);
+    return rich;
 }
 
 /// One registered writer, with a file version for the native ones.
@@ -190,7 +219,7 @@ TEST_F(WritersLeaveSceneTest, WritingLeavesTheSceneAsItWasAndTwoWritesGiveOneFil
 {
     for (const WriterCase& writer : Writers()) {
         SCOPED_TRACE(writer.Name());
-        mRich = MakeRichScene(mManager);
+        mRich = MakeScene(mManager);
         const SceneDigest before = SceneDigest::Of(*mRich.mScene, ExportDigest());
         const std::string path = mFolder / ("scene." + writer.mExtension);
         const bool written = Write(writer, path);
@@ -222,7 +251,7 @@ TEST_F(WritersLeaveSceneTest, AFailedWriteLeavesTheSceneAsItWas)
 {
     for (const WriterCase& writer : Writers()) {
         SCOPED_TRACE(writer.Name());
-        mRich = MakeRichScene(mManager);
+        mRich = MakeScene(mManager);
         const SceneDigest before = SceneDigest::Of(*mRich.mScene, ExportDigest());
         const std::string folder = mFolder / "locked";
         std::filesystem::create_directory(folder);

@@ -75,7 +75,9 @@ private:
 };
 
 /// The lines of an open file, each handed out whole from one buffer that grows to the longest
-/// line: no copy and no allocation per line.
+/// line: no copy and no allocation per line. Text that starts with a byte-order mark is read
+/// as the mark says: after a UTF-8 mark the bytes as they are, after a UTF-16 mark (either
+/// byte order) their UTF-8 form.
 class KLineSource
 {
 public:
@@ -89,14 +91,30 @@ public:
     bool Next(std::string_view& line);
 
 private:
+    enum class EText
+    {
+        eUnknown, ///< nothing read yet
+        eBytes,
+        eUtf16LittleEndian,
+        eUtf16BigEndian
+    };
+
     /// Reads more bytes after those not yet handed out; false when the file has no more.
     bool Fill();
+    /// The first bytes read: a mark is taken off, and a UTF-16 one sets the text's form.
+    void TakeByteOrderMark();
+    /// The whole 16-bit units read so far in their UTF-8 form after the bytes in hand; a unit
+    /// cut by the end of a read, and a leading surrogate, wait for the rest unless the file
+    /// has no more.
+    void DecodeUnits();
 
     KZelFile& mFile;
     std::vector<char> mBuffer;
     size_t mNext = 0;
     size_t mEnd = 0;
     bool mAtEnd = false;
+    EText mText = EText::eUnknown;
+    std::string mUnits; ///< UTF-16 bytes read and not yet decoded
 };
 
 inline bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }

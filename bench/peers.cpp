@@ -347,9 +347,11 @@ BENCHMARK(BM_BvhImportFiltersOn)->Unit(benchmark::kMillisecond)->Iterations(3)->
 #include "formats/mesh/3ds/kzelwriter3ds.h"
 #include "formats/mesh/kzelreaderdxf.h"
 #include "formats/mesh/kzelreaderobj.h"
+#include "formats/mesh/kzelwriterobj.h"
 #include "geometry/kzellayer.h"
 #include "geometry/kzelmesh.h"
 #include "geometry/kzelsurfacephong.h"
+#include "io/kzelbuiltinformats.h"
 #include "io/kzeliosettings.h"
 #include "manager/kzelsdkmanager.h"
 #include "scene/kzelnode.h"
@@ -359,6 +361,7 @@ BENCHMARK(BM_BvhImportFiltersOn)->Unit(benchmark::kMillisecond)->Iterations(3)->
 #include <lib3ds/material.h>
 #include <lib3ds/mesh.h>
 #include <tiny_obj_loader.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <chrono>
@@ -418,6 +421,21 @@ double Import(const std::string& path, int& polygons)
             polygons += mesh->GetPolygonCount();
     scene->Destroy();
     return seconds;
+}
+
+/// Our writer's whole export of the scene to the file.
+template <typename Writer>
+double Export(KZelScene* scene, const std::string& path)
+{
+    Sdk& sdk = TheSdk();
+    std::string name = path;
+    const auto start = std::chrono::steady_clock::now();
+    Writer writer(*sdk.mManager, 0);
+    writer.SetIOSettings(sdk.mSettings);
+    if (!writer.FileCreate(&name[0]) || !writer.Write(scene))
+        std::fprintf(stderr, "our writer failed on %s\n", path.c_str());
+    writer.FileClose();
+    return Seconds(start);
 }
 
 /// Times ours and the peer's in each iteration; the ratio is ours over the peer's.
@@ -532,6 +550,121 @@ void BM_ObjImportVsTinyObjLoader(benchmark::State& state)
 BENCHMARK(obj::BM_ObjImportVsTinyObjLoader)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---------------------------------------------------------------------------------------
+// OBJ export: the grid of 1,000,000 triangles (normals by control point, UVs by polygon
+// vertex) written by our writer with the exporter's default options, against a plain loop
+// that writes the same statements from the same arrays with std::to_chars. Our writer puts
+// its file in place only once it is on the disk (a temporary file, synced, then renamed): the
+// plain loop is timed both ways, as it is and with that same commit.
+
+namespace objexport {
+
+KZelScene* Scene()
+{
+    static KZelScene* scene = [] {
+        KZelScene* made = KZelScene::Create(TheSdk().mManager, "scene");
+        zelbench::AddGrid(made);
+        FillObjExportOptions(*TheSdk().mSettings);
+        return made;
+    }();
+    return scene;
+}
+
+double Write(const std::string& path) { return Export<KZelWriterObj>(Scene(), path); }
+
+/// The grid's points, UVs and normals as "v", "vt" and "vn" lines, then a face line per
+/// triangle of point/UV/normal numbers: what our writer writes for it, headers aside. With
+/// commit, written to a temporary file that is synced and renamed over the path.
+double PlainWrite(const std::string& path, bool commit)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const KZelMesh& mesh = *Scene()->GetRootNode()->GetChild(0)->GetMesh();
+    const std::string written = commit ? path + ".part" : path;
+    std::FILE* file = std::fopen(written.c_str(), "wb");
+    if (!file)
+        return Seconds(start);
+    std::vector<char> block(1 << 20);
+    char* out = block.data();
+    auto room = [&]() {
+        if (block.data() + block.size() - out >= 128)
+            return;
+        std::fwrite(block.data(), 1, static_cast<size_t>(out - block.data()), file);
+        out = block.data();
+    };
+    auto text = [&](const char* words) {
+        while (*words)
+            *out++ = *words++;
+    };
+    auto line = [&](const char* keyword, const double* values, int count) {
+        room();
+        text(keyword);
+        for (int i = 0; i < count; ++i) {
+            *out++ = ' ';
+            out = std::to_chars(out, block.data() + block.size(), values[i], std::chars_format::fixed, 6).ptr;
+        }
+        *out++ = '\n';
+    };
+    const KZelVector4* points = mesh.GetControlPoints();
+    for (int i = 0; i < mesh.GetControlPointsCount(); ++i)
+        line("v", &points[i][0], 3);
+    const KZelLayer* layer = mesh.GetLayer(0);
+    const KZelLayerElementUV* uvs = layer->GetUVs();
+    for (int i = 0; i < uvs->GetDirectArray().GetCount(); ++i)
+        line("vt", &uvs->GetDirectArray()[i][0], 2);
+    const auto& normals = layer->GetNormals()->GetDirectArray();
+    for (int i = 0; i < normals.GetCount(); ++i)
+        line("vn", &normals[i][0], 3);
+    const int* vertices = mesh.GetPolygonVertices();
+    const auto& uvIndices = uvs->GetIndexArray();
+    for (int corner = 0; corner < mesh.GetPolygonVertexCount(); corner += 3) {
+        room();
+        *out++ = 'f';
+        for (int k = corner; k < corner + 3; ++k) {
+            *out++ = ' ';
+            out = std::to_chars(out, out + 16, vertices[k] + 1).ptr;
+            *out++ = '/';
+            out = std::to_chars(out, out + 16, uvIndices[k] + 1).ptr;
+            *out++ = '/';
+            out = std::to_chars(out, out + 16, vertices[k] + 1).ptr;
+        }
+        *out++ = '\n';
+    }
+    std::fwrite(block.data(), 1, static_cast<size_t>(out - block.data()), file);
+    if (commit && (std::fflush(file) != 0 || fsync(fileno(file)) != 0))
+        std::fprintf(stderr, "the plain OBJ file was not synced\n");
+    std::fclose(file);
+    if (commit && std::rename(written.c_str(), path.c_str()) != 0)
+        std::fprintf(stderr, "the plain OBJ file was not renamed\n");
+    return Seconds(start);
+}
+
+void BM_ObjExportVsPlainWriter(benchmark::State& state)
+{
+    const std::string ours = Files().File("ours.obj");
+    const std::string plain = Files().File("plain.obj");
+    Scene();
+    double ourSeconds = 0.0, plainSeconds = 0.0, committedSeconds = 0.0;
+    for (auto _ : state) {
+        // Each twice, in mirrored order, so that none always follows the same one.
+        ourSeconds += Write(ours);
+        committedSeconds += PlainWrite(plain, true);
+        plainSeconds += PlainWrite(plain, false);
+        plainSeconds += PlainWrite(plain, false);
+        committedSeconds += PlainWrite(plain, true);
+        ourSeconds += Write(ours);
+    }
+    const double runs = 2.0 * double(state.iterations());
+    state.counters["ours_ms"] = ourSeconds / runs * 1e3;
+    state.counters["plain_ms"] = plainSeconds / runs * 1e3;
+    state.counters["committed_ms"] = committedSeconds / runs * 1e3;
+    state.counters["ratio"] = ourSeconds / plainSeconds;
+    state.counters["ratio_to_committed"] = ourSeconds / committedSeconds;
+}
+
+} // namespace objexport
+
+BENCHMARK(objexport::BM_ObjExportVsPlainWriter)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---------------------------------------------------------------------------------------
 // 3DS: 16 meshes of 180 x 180 quads (1,036,800 triangles; a 3DS mesh holds at most 65,535
 // faces), against lib3ds reading and writing the same file.
 
@@ -579,18 +712,7 @@ KZelScene* Scene()
 }
 
 /// Our writer's whole export of the scene.
-double Write(const std::string& path)
-{
-    Sdk& sdk = TheSdk();
-    std::string name = path;
-    const auto start = std::chrono::steady_clock::now();
-    KZelWriter3DS writer(*sdk.mManager, 0);
-    writer.SetIOSettings(sdk.mSettings);
-    if (!writer.FileCreate(&name[0]) || !writer.Write(Scene()))
-        std::fprintf(stderr, "our 3DS writer failed\n");
-    writer.FileClose();
-    return Seconds(start);
-}
+double Write(const std::string& path) { return Export<KZelWriter3DS>(Scene(), path); }
 
 const std::string& File()
 {

@@ -5,6 +5,8 @@
 
 #include "core/xmlhelper.h"
 
+#include <libxml/tree.h>
+
 #include <set>
 
 using namespace zelsdk_2012_0;

@@ -4,6 +4,8 @@
 #include "core/kzelmemoryallocator.h"
 #include "core/xmlhelper.h"
 
+#include <libxml/tree.h>
+
 #include <cstring>
 #include <iterator>
 #include <map>

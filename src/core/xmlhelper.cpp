@@ -6,8 +6,10 @@
 #include "platform/replacefile.h"
 
 #include <libxml/hash.h>
+#include <libxml/parser.h>
 #include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
+#include <libxml/tree.h>
 #include <libxml/valid.h>
 
 #include <algorithm>

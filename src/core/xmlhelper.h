@@ -3,8 +3,12 @@
 
 #include "core/kstring.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
+// libxml2's types, declared ahead: the interface hands them out by pointer only, so that a
+// program using the SDK needs libxml2's headers only when it reads the nodes itself.
+typedef struct _xmlDoc xmlDoc;
+typedef struct _xmlError xmlError;
+typedef struct _xmlNode xmlNode;
+typedef struct _xmlParserCtxt xmlParserCtxt;
 
 namespace zelsdk_2012_0 {
 

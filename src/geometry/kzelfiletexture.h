@@ -64,6 +64,8 @@ protected:
     void Init() { KZelTexture::Init(); }
 
 private:
+    /// A write gives the names back as they were, empty ones included.
+    friend class KZelWriteUndo;
     KString mFileName;
     KString mRelativeFileName;
     KString mMediaName;

@@ -74,6 +74,7 @@ public:
     int Count() const { return mCount; }
     bool Has(int index) const { return index >= 0 && index < mCount; }
     T& operator[](int index) { return mValues[index]; }
+    const T& operator[](int index) const { return mValues[index]; }
 
 private:
     KZelLayerElementArrayTemplate<T>* mArray;

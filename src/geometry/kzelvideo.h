@@ -126,6 +126,8 @@ protected:
     void Init();
 
 private:
+    /// A write gives the names back as they were, empty ones included.
+    friend class KZelWriteUndo;
     bool mMipMap = false;
     bool mOriginalFormat = true;
     KString mOriginalFilename;

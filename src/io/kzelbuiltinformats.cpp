@@ -283,6 +283,8 @@ const WriterGroup kWriterGroups[] = {
     {&CreateFormat<&Slots::sWriterVicon, KZelExporter>, &FormatInfo<kC3d>, &FillMotionBaseExportOptions},
     {&CreateFormat<&Slots::sWriterAdaptiveOptics, KZelExporter>, &FormatInfo<kAoa>, &FillMotionBaseExportOptions},
     {&CreateFormat<&Slots::sWriterSuperfluo, KZelExporter>, &FormatInfo<kMcd>, &FillMotionBaseExportOptions},
+    // Last, so that every writer id given before it keeps its meaning.
+    {&CreateFormat<&Slots::sWriter3DS, KZelExporter>, &FormatInfo<k3ds>, &Fill3dsExportOptions},
 };
 
 /// The number of formats the group's info callback lists.

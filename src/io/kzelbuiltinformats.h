@@ -63,6 +63,7 @@ struct KZelBuiltInFormats
     inline static WriterFactory sWriterVicon = nullptr;
     inline static WriterFactory sWriterAdaptiveOptics = nullptr;
     inline static WriterFactory sWriterSuperfluo = nullptr;
+    inline static WriterFactory sWriter3DS = nullptr;
 };
 
 /// What a native writer group offers to write: parallel null-terminated lists, newest
@@ -86,7 +87,6 @@ void FillZelExportOptions(KZelIOSettings& settings);
 void FillColladaImportOptions(KZelIOSettings& settings); ///< there are none
 void FillColladaExportOptions(KZelIOSettings& settings);
 void Fill3dsImportOptions(KZelIOSettings& settings);
-/// No built-in writer writes 3DS: only a registry entry that names it runs it.
 void Fill3dsExportOptions(KZelIOSettings& settings);
 void FillObjImportOptions(KZelIOSettings& settings);
 void FillObjExportOptions(KZelIOSettings& settings);

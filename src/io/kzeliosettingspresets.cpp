@@ -10,6 +10,8 @@
 #include "object/zeltypes.h"
 #include "platform/clocale.h"
 
+#include <libxml/tree.h>
+
 #include <climits>
 #include <cmath>
 #include <cstdarg>

@@ -4,10 +4,12 @@
 #include "animation/kzelanimcurvenode.h"
 #include "animation/kzelanimevaluator.h"
 #include "geometry/conversion/kzelgeometryconverterinternal.h"
+#include "geometry/kzelfiletexture.h"
 #include "geometry/kzelgeometry.h"
 #include "geometry/kzellayer.h"
 #include "geometry/kzellayercontainer.h"
 #include "geometry/kzelsurfacematerial.h"
+#include "geometry/kzelvideo.h"
 #include "manager/kzelsdkmanager.h"
 #include "math/kzellimits.h"
 #include "object/kzelproperty.h"
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 
 namespace zelsdk_2012_0 {
@@ -48,18 +51,16 @@ std::vector<KZelObject*> KZelWriteUndo::Objects(KZelDocument& document)
     return objects;
 }
 
-namespace {
-
-/// One property's value, whatever its type, and whether it was the property's own.
-class KeptValue
+/// One property's value, whatever its type, whether it was the property's own, and its flags.
+class KZelKeptProperties::KValue
 {
 public:
-    explicit KeptValue(const KZelProperty& property)
+    KValue(const KZelProperty& property, bool flags)
         : mProperty(property), mType(property.GetPropertyDataType().GetType()),
-          mInherit(property.GetValueInheritType())
+          mInherit(property.GetValueInheritType()), mFlagsKept(flags ? kFlagCount : 0)
     {
         Read(mProperty, mValue);
-        for (int bit = 0; bit < kFlagCount; ++bit) {
+        for (int bit = 0; bit < mFlagsKept; ++bit) {
             mFlags[bit] = mProperty.GetFlag(Flag(bit));
             mFlagInherit[bit] = mProperty.GetFlagInheritType(Flag(bit));
         }
@@ -74,7 +75,7 @@ public:
         if (mProperty.GetValueInheritType() != mInherit)
             mProperty.SetValueInheritType(mInherit);
         // An animated write marks the property animated.
-        for (int bit = 0; bit < kFlagCount; ++bit) {
+        for (int bit = 0; bit < mFlagsKept; ++bit) {
             if (mProperty.GetFlag(Flag(bit)) != mFlags[bit])
                 mProperty.ModifyFlag(Flag(bit), mFlags[bit]);
             if (mProperty.GetFlagInheritType(Flag(bit)) != mFlagInherit[bit])
@@ -142,10 +143,27 @@ private:
     KZelProperty mProperty;
     EZelType mType;
     KZelInheritType mInherit;
+    int mFlagsKept;
     Value mValue;
     bool mFlags[kFlagCount];
     KZelInheritType mFlagInherit[kFlagCount];
 };
+
+KZelKeptProperties::KZelKeptProperties(KZelObject& object, bool flags)
+{
+    for (KZelProperty p = object.GetFirstProperty(); p.IsValid(); p = object.GetNextProperty(p))
+        mValues.emplace_back(p, flags);
+}
+
+KZelKeptProperties::~KZelKeptProperties() = default;
+
+void KZelKeptProperties::Restore()
+{
+    for (KValue& value : mValues)
+        value.Restore();
+}
+
+namespace {
 
 /// The sources of a property (objects and properties alike), in their order.
 std::vector<KZelProperty> SourcesOf(const KZelProperty& property)
@@ -155,6 +173,16 @@ std::vector<KZelProperty> SourcesOf(const KZelProperty& property)
     for (int i = 0; i < handle.GetSrcCount(nullptr); ++i)
         sources.emplace_back(handle.GetSrc(nullptr, i));
     return sources;
+}
+
+/// The destinations of a property, in their order.
+std::vector<KZelProperty> DestinationsOf(const KZelProperty& property)
+{
+    const KZelPropertyHandle& handle = property.GetPropertyHandle();
+    std::vector<KZelProperty> destinations;
+    for (int i = 0; i < handle.GetDstCount(nullptr); ++i)
+        destinations.emplace_back(handle.GetDst(nullptr, i));
+    return destinations;
 }
 
 /// Whether the source is an object rather than one of its properties.
@@ -200,6 +228,23 @@ void RestoreSources(KZelProperty property, const std::vector<KZelProperty>& kept
         const int at = IndexOf(current, kept[static_cast<size_t>(next)], next);
         if (at > next && handle.MoveSrc(at, next))
             std::rotate(current.begin() + next, current.begin() + at, current.begin() + at + 1);
+    }
+}
+
+/// The kept destinations that the property still has come first again, in their kept order;
+/// the others (what the write connected, which other steps take away) follow.
+void RestoreDestinations(KZelProperty property, const std::vector<KZelProperty>& kept)
+{
+    KZelPropertyHandle handle = property.GetPropertyHandle();
+    std::vector<KZelProperty> current = DestinationsOf(property);
+    int next = 0;
+    for (const KZelProperty& destination : kept) {
+        const int at = IndexOf(current, destination, next);
+        if (at < 0)
+            continue;
+        if (at > next && handle.MoveDst(at, next))
+            std::rotate(current.begin() + next, current.begin() + at, current.begin() + at + 1);
+        ++next;
     }
 }
 
@@ -304,18 +349,41 @@ void KZelWriteUndo::KeepSources(KZelObject& object) { KeepSources(object.GetRoot
 
 void KZelWriteUndo::KeepSources(const KZelProperty& property)
 {
-    Add([property, kept = SourcesOf(property)] { RestoreSources(property, kept); });
+    std::vector<KZelProperty> kept = SourcesOf(property);
+    // A source connected again lists the property last among its destinations: each source's
+    // order is put back after the sources are.
+    for (const KZelProperty& source : kept)
+        KeepDestinations(source);
+    Add([property, kept = std::move(kept)] { RestoreSources(property, kept); });
+}
+
+void KZelWriteUndo::KeepDestinations(const KZelProperty& property)
+{
+    const KZelPropertyHandle& handle = property.GetPropertyHandle();
+    if (!mDestinationsKept.emplace(handle.GetPage(), handle.GetId()).second)
+        return;
+    Add([property, kept = DestinationsOf(property)] { RestoreDestinations(property, kept); });
 }
 
 void KZelWriteUndo::KeepProperties(KZelObject& object)
 {
-    std::vector<KeptValue> values;
-    for (KZelProperty p = object.GetFirstProperty(); p.IsValid(); p = object.GetNextProperty(p))
-        values.emplace_back(p);
-    Add([values = std::move(values)]() mutable {
-        for (KeptValue& value : values)
-            value.Restore();
+    Add([kept = std::make_shared<KZelKeptProperties>(object)] { kept->Restore(); });
+}
+
+void KZelWriteUndo::KeepFileNames(KZelFileTexture& texture)
+{
+    KeepProperties(texture);
+    Add([&texture, file = texture.mFileName, relative = texture.mRelativeFileName] {
+        texture.mFileName = file;
+        texture.mRelativeFileName = relative;
     });
+}
+
+void KZelWriteUndo::KeepFileNames(KZelVideo& video)
+{
+    // The file name is the "Path" property.
+    KeepProperties(video);
+    Add([&video, relative = video.mRelativeFileName] { video.mRelativeFileName = relative; });
 }
 
 void KZelWriteUndo::KeepPivots(KZelNode& node)
@@ -516,10 +584,25 @@ bool KZelWriteUndo::StandIn(KZelNode& node)
     return true;
 }
 
-void KZelWriteUndo::KeepGeometries(KZelScene& scene)
+void KZelWriteUndo::KeepGeometries(KZelScene& scene, const std::function<bool(KZelNode&)>& changedInPlace)
 {
-    for (KZelNode* node : NodesBelow(scene.GetRootNode()))
-        StandIn(*node);
+    std::vector<KZelGeometry*> lent;
+    std::unordered_set<KZelGeometry*> seen;
+    for (KZelNode* node : NodesBelow(scene.GetRootNode())) {
+        KZelGeometry* geometry = node->GetGeometry();
+        if (!geometry || !changedInPlace || changedInPlace(*node)) {
+            StandIn(*node);
+            continue;
+        }
+        KeepSources(*node);
+        // A geometry that several nodes show steps aside once.
+        if (seen.insert(geometry).second)
+            lent.push_back(geometry);
+    }
+    // The layers go back before the nodes' sources are put in their order: giving a geometry
+    // its elements back reconnects what they name.
+    for (KZelGeometry* geometry : lent)
+        KeepLayers(*geometry);
     for (int i = 0; i < scene.GetMaterialCount(); ++i) {
         if (KZelSurfaceMaterial* material = scene.GetMaterial(i))
             KeepTextures(*material);

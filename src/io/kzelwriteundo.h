@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace zelsdk_2012_0 {
 
 class KZelAnimCurveNode;
 class KZelDocument;
+class KZelFileTexture;
 class KZelNode;
 class KZelLayerContainer;
 class KZelObject;
@@ -18,6 +21,25 @@ class KZelProperty;
 class KZelScene;
 class KZelSdkManager;
 class KZelSurfaceMaterial;
+class KZelVideo;
+
+/// The property values of one object - with whether each is its own or inherited, and unless
+/// told otherwise the property flags - for a step that changes the object only while it is
+/// written: Restore puts back what changed since.
+class KZelKeptProperties
+{
+public:
+    explicit KZelKeptProperties(KZelObject& object, bool flags = true);
+    ~KZelKeptProperties();
+    KZelKeptProperties(const KZelKeptProperties&) = delete;
+    KZelKeptProperties& operator=(const KZelKeptProperties&) = delete;
+
+    void Restore();
+
+private:
+    class KValue;
+    std::vector<KValue> mValues;
+};
 
 /// An export is a read of the caller's scene, yet the writers prepare the scene for their
 /// file in place: they rename, turn and re-pivot nodes, resample curves, triangulate and bake
@@ -41,7 +63,8 @@ public:
     /// The object's sources, in their order: sources that come are disconnected again,
     /// sources that go are connected again.
     void KeepSources(KZelObject& object);
-    /// The same for the sources of one property.
+    /// The same for the sources of one property; the order of each source's destinations
+    /// is kept as well.
     void KeepSources(const KZelProperty& property);
     /// The geometry's layers step aside for new ones, which the write may fill and reorder at
     /// will: they hold copies of the material and texture elements, which the write may
@@ -51,6 +74,10 @@ public:
     void KeepLayers(KZelLayerContainer& container);
     /// The property values of the object (with whether each is its own or inherited).
     void KeepProperties(KZelObject& object);
+    /// The properties and file names of a texture or a video, names that were empty included
+    /// (which their setters refuse).
+    void KeepFileNames(KZelFileTexture& texture);
+    void KeepFileNames(KZelVideo& video);
     /// For the node and every node below it: both pivot sets, the limits and every property
     /// value, and the curves that animate the node's properties, which step aside for copies
     /// the write may change or destroy at will: Undo puts the very curves back, untouched.
@@ -64,8 +91,10 @@ public:
     void KeepTextures(KZelSurfaceMaterial& material);
     /// What the mesh and Collada writers change of a scene's geometry: every node's geometry
     /// has a stand-in (StandIn), and the materials keep their textures (the writers move
-    /// them onto the stand-ins' layer elements).
-    void KeepGeometries(KZelScene& scene);
+    /// them onto the stand-ins' layer elements). With changedInPlace, only the geometry of
+    /// the nodes it names has a stand-in; any other geometry keeps its layers (KeepLayers) and
+    /// its node its sources, as the write only moves elements and reconnects materials there.
+    void KeepGeometries(KZelScene& scene, const std::function<bool(KZelNode&)>& changedInPlace = nullptr);
     /// A step of the caller's own, run by Undo in its turn.
     void Add(std::function<void()> step);
 
@@ -78,6 +107,9 @@ public:
 private:
     /// Both pivot sets of the node, states included.
     void KeepPivots(KZelNode& node);
+    /// The order of the property's destinations, once per undo: its step, the first to note
+    /// them, runs after every step noted since.
+    void KeepDestinations(const KZelProperty& property);
     /// The node's limits, switches and all: the transform reads the rotation switch from
     /// them, not from the properties, and setting those leaves them as they are.
     void KeepLimits(KZelNode& node);
@@ -92,6 +124,8 @@ private:
     /// Objects of this id and above were made after this.
     uint64_t mFirstNewId;
     std::vector<std::function<void()>> mSteps;
+    /// The properties (page, id) whose destinations are kept.
+    std::set<std::pair<const void*, int>> mDestinationsKept;
 };
 
 } // namespace zelsdk_2012_0

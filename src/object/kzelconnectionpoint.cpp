@@ -620,6 +620,38 @@ bool KZelConnectionPoint::InternalMoveSrcBefore(int pos, int before)
     return true;
 }
 
+bool KZelConnectionPoint::MoveDstAt(int from, int to)
+{
+    if (from < 0 || from >= GetDstCount() || to < 0 || to >= GetDstCount() || from == to)
+        return false;
+    if (IsSubConnection() && mOwner)
+        return mOwner->MoveDstAt(mOwner->FindDst(GetDst(from)), mOwner->FindDst(GetDst(to)));
+    return InternalMoveDstBefore(from, from < to ? to + 1 : to);
+}
+
+bool KZelConnectionPoint::InternalMoveDstBefore(int pos, int before)
+{
+    if (pos < 0 || pos >= GetDstCount() || before < 0 || before > GetDstCount() || before == pos ||
+        before == pos + 1)
+        return false;
+    KZelConnectionPoint* point = GetDst(pos);
+    const kZelConnectionType type = GetDstType(pos);
+    for (int i = 0; i < mSubConnectList.GetCount(); ++i) {
+        KZelConnectionPoint* view = mSubConnectList.GetAt(i);
+        const int viewPos = view->ViewDstIndexOfOwnerIndex(this, pos);
+        if (viewPos >= 0)
+            view->InternalMoveDstBefore(viewPos, view->FindDstIndexFromOwnerConnectIndex(this, before));
+    }
+    RemoveDstAt(pos);
+    if (pos < before)
+        --before;
+    if (!InsertDstAt(before, point, type)) {
+        InsertDstAt(pos, point, type);
+        return false;
+    }
+    return true;
+}
+
 KZelConnectionPoint* KZelConnectionPoint::SubConnectFind(KZelConnectionPointFilter* filter)
 {
     if (!filter)
@@ -797,6 +829,19 @@ int KZelConnectionPoint::ViewSrcIndexOfOwnerIndex(const KZelConnectionPoint* own
     int viewIndex = 0;
     for (int i = 0; i < owner->GetSrcCount() && viewIndex < GetSrcCount(); ++i) {
         if (owner->GetSrc(i) != GetSrc(viewIndex))
+            continue;
+        if (i == ownerIndex)
+            return viewIndex;
+        ++viewIndex;
+    }
+    return -1;
+}
+
+int KZelConnectionPoint::ViewDstIndexOfOwnerIndex(const KZelConnectionPoint* owner, int ownerIndex) const
+{
+    int viewIndex = 0;
+    for (int i = 0; i < owner->GetDstCount() && viewIndex < GetDstCount(); ++i) {
+        if (owner->GetDst(i) != GetDst(viewIndex))
             continue;
         if (i == ownerIndex)
             return viewIndex;

@@ -194,6 +194,9 @@ public:
     bool MoveSrcAt(KZelConnectionPoint* point, KZelConnectionPoint* target);
     /// False, changing nothing, for an index outside the sources.
     bool SwapSrc(int a, int b);
+    /// Reorders the destinations as MoveSrcAt the sources, without a notification: where a
+    /// destination stands in the list is the list's business alone.
+    bool MoveDstAt(int from, int to);
 
     // Views.
     KZelConnectionPoint* SubConnectFind(KZelConnectionPointFilter* filter);
@@ -232,6 +235,7 @@ public:
 
 protected:
     bool InternalMoveSrcBefore(int pos, int before);
+    bool InternalMoveDstBefore(int pos, int before);
     void InternalClear();
 
 private:
@@ -358,6 +362,7 @@ private:
     bool IsSubConnection() const { return GetConnectType() == eSubConnection; }
     /// The index in this view of the owner's source at ownerIndex; -1 when not held.
     int ViewSrcIndexOfOwnerIndex(const KZelConnectionPoint* owner, int ownerIndex) const;
+    int ViewDstIndexOfOwnerIndex(const KZelConnectionPoint* owner, int ownerIndex) const;
 
     void* mData;
     KZelConnectionPoint* mOwner;

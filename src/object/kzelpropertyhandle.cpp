@@ -301,6 +301,7 @@ bool KZelPropertyHandle::DisconnectDst(const KZelPropertyHandle& dst)
 }
 
 bool KZelPropertyHandle::MoveSrc(int from, int to) { return mPage && mPage->MoveSrc(mId, from, to); }
+bool KZelPropertyHandle::MoveDst(int from, int to) { return mPage && mPage->MoveDst(mId, from, to); }
 
 bool KZelPropertyHandle::IsConnectedSrc(const KZelPropertyHandle& src) const
 {

@@ -112,6 +112,8 @@ public:
     bool DisconnectDst(const KZelPropertyHandle& dst);
     /// Reorders the sources without disconnecting anything (KZelPropertyPage::MoveSrc).
     bool MoveSrc(int from, int to);
+    /// The same for the destinations.
+    bool MoveDst(int from, int to);
     bool IsConnectedSrc(const KZelPropertyHandle& src) const;
     bool IsConnectedDst(const KZelPropertyHandle& dst) const;
     int GetSrcCount(KZelConnectionPointFilter* filter) const;

@@ -163,6 +163,8 @@ public:
     /// The source at index from moves to index to, the others keeping their order; false,
     /// nothing moved, for an index outside the sources.
     bool MoveSrc(int id, int from, int to);
+    /// The same for the destinations.
+    bool MoveDst(int id, int from, int to);
     bool IsConnectedSrc(int id, KZelPropertyPage* srcPage, int srcId) const;
     bool IsConnectedDst(int id, KZelPropertyPage* dstPage, int dstId) const;
     int GetSrcCount(int id, KZelConnectionPointFilter* filter) const;

@@ -80,6 +80,16 @@ bool KZelPropertyPage::MoveSrc(int id, int from, int to)
     return destination->GetConnectionPoint().MoveSrcAt(from, to);
 }
 
+bool KZelPropertyPage::MoveDst(int id, int from, int to)
+{
+    KZelPropertyConnect* source = FindOwnConnect(id);
+    if (!source)
+        return false;
+    NoteChange();
+    ClassDefaultChanged();
+    return source->GetConnectionPoint().MoveDstAt(from, to);
+}
+
 bool KZelPropertyPage::IsConnectedSrc(int id, KZelPropertyPage* srcPage, int srcId) const
 {
     const KZelPropertyConnect* destination = FindOwnConnect(id);

@@ -4,6 +4,8 @@
 #include "core/xmlhelper.h"
 #include "object/kzeldatatype.h"
 
+#include <libxml/tree.h>
+
 #include <cstring>
 
 namespace zelsdk_2012_0 {

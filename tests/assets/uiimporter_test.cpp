@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <libxml/tree.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>

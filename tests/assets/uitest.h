@@ -11,6 +11,8 @@
 #include "object/kzeldatatype.h"
 #include "object/kzeltypedproperty.h"
 
+#include <libxml/parser.h>
+
 #include <initializer_list>
 #include <string>
 #include <utility>

@@ -5,17 +5,22 @@
 
 #include "animation/kfcurve.h"
 #include "geometry/kzelfiletexture.h"
+#include "io/kzelexporter.h"
 #include "scene/kzelglobalsettings.h"
 #include "scene/kzeltakeinfo.h"
 
 #include <lib3ds/file.h>
 #include <lib3ds/material.h>
+#include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -298,4 +303,66 @@ TEST_F(Writer3dsRoundTripTest, AFileReadAndWrittenAt24And60FramesASecondKeepsKey
         }
     }
     KTime::SetGlobalTimeMode(callerMode);
+}
+
+// The exporter picks the writer by the file's extension: ".3ds" gives a 3DS file under that
+// name. The grid is large enough that its records span many blocks of the file.
+TEST_F(Writer3dsRoundTripTest, TheExporterWritesA3dsFileThatOtherReadersRead)
+{
+    constexpr int kSide = 100;
+    constexpr int kWidth = kSide + 1;
+    std::vector<KZelVector4> points;
+    for (int r = 0; r < kWidth; ++r)
+        for (int c = 0; c < kWidth; ++c)
+            points.emplace_back(c * 0.5, (r * c % 7) * 0.25, r * 0.5);
+    std::vector<std::vector<int>> quads;
+    for (int r = 0; r < kSide; ++r)
+        for (int c = 0; c < kSide; ++c)
+            quads.push_back({r * kWidth + c, r * kWidth + c + 1, (r + 1) * kWidth + c + 1, (r + 1) * kWidth + c});
+    AddMesh("Grid", points, quads);
+
+    const std::string path = Path("grid.3ds");
+    KZelExporter* exporter = KZelExporter::Create(mManager, "");
+    ASSERT_TRUE(exporter->Initialize(path.c_str(), -1, mSettings));
+    const bool exported = exporter->Export(mScene);
+    exporter->Destroy();
+    ASSERT_TRUE(exported);
+    EXPECT_FALSE(std::filesystem::exists(path + ".zel"));
+
+    // As another reader sees the file: the points in 3DS axes, each quad as two faces.
+    Lib3dsFile* peer = lib3ds_file_load(path.c_str());
+    ASSERT_NE(peer, nullptr);
+    Lib3dsMesh* grid = lib3ds_file_mesh_by_name(peer, "Grid");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->points, points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        const float expected[3] = {float(points[i][0]), float(-points[i][2]), float(points[i][1])};
+        for (int axis = 0; axis < 3; ++axis)
+            ASSERT_EQ(grid->pointL[i].pos[axis], expected[axis]) << i << " " << axis;
+    }
+    ASSERT_EQ(grid->faces, 2 * quads.size());
+    for (size_t f = 0; f < grid->faces; ++f) {
+        const std::vector<int>& quad = quads[f / 2];
+        std::set<int> corners;
+        for (Lib3dsWord point : grid->faceL[f].points) {
+            EXPECT_NE(std::find(quad.begin(), quad.end(), point), quad.end()) << f;
+            corners.insert(point);
+        }
+        EXPECT_EQ(corners.size(), 3u) << f;
+    }
+    lib3ds_file_free(peer);
+
+    // As we read it again, in the units it was written in.
+    SetOption("Rescaling", false);
+    KZelScene* back = KZelScene::Create(mManager, "back");
+    ASSERT_TRUE(ReadPath(path, back).mOk);
+    KZelNode* node = back->FindNodeByName("Grid");
+    ASSERT_NE(node, nullptr);
+    KZelMesh* mesh = node->GetMesh();
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->GetControlPointsCount(), int(points.size()));
+    for (int i = 0; i < mesh->GetControlPointsCount(); ++i)
+        for (int axis = 0; axis < 3; ++axis)
+            ASSERT_NEAR(mesh->GetControlPointAt(i)[axis], points[size_t(i)][axis], 1e-6) << i << " " << axis;
+    EXPECT_EQ(mesh->GetPolygonCount(), int(2 * quads.size()));
 }

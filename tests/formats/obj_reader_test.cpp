@@ -2,6 +2,8 @@
 
 #include "objdxftestsupport.h"
 
+#include "../support/utf16text.h"
+
 #include "geometry/kzelfiletexture.h"
 #include "geometry/kzelnurb.h"
 
@@ -508,6 +510,26 @@ TEST_F(ObjReaderTest, TenMegabyteLine)
     const Outcome outcome = ReadObj(std::string(kTriangle) + "g " + name + "\nf 1 2 3\n# " + name + "\n");
     ASSERT_TRUE(outcome.mOk);
     EXPECT_NE(Find(name.c_str()), nullptr);
+}
+
+TEST_F(ObjReaderTest, AUtf16FileReadsAsItsUtf8Form)
+{
+    const std::u16string text = u"# \u00A9 2012\r\nv 0 0 0\r\nv 2 0 0\r\nv 0 1 0\r\nvn 0 0 1\r\n"
+                                u"g W\u00FCrfel\r\nf 1//1 2//1 3//1\r\n";
+    for (const bool littleEndian : {true, false}) {
+        SCOPED_TRACE(littleEndian ? "little-endian" : "big-endian");
+        ASSERT_NO_FATAL_FAILURE(NewScene());
+        const Outcome outcome = ReadObj(Utf16WithMark(text, littleEndian));
+        ASSERT_TRUE(outcome.mOk) << outcome.mErrorText;
+        KZelMesh* mesh = MeshOf("W\xC3\xBCrfel");
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(Polygons(mesh), (std::vector<std::vector<int>>{{0, 1, 2}}));
+        EXPECT_TRUE(Near(mesh->GetControlPointAt(1), KZelVector4(2, 0, 0, 1)));
+        const KZelLayerElementNormal* normals = mesh->GetLayer(0) ? mesh->GetLayer(0)->GetNormals() : nullptr;
+        ASSERT_NE(normals, nullptr);
+        ASSERT_EQ(normals->GetDirectArray().GetCount(), 3);
+        EXPECT_TRUE(Near(normals->GetDirectArray().GetAt(2), KZelVector4(0, 0, 1, 1)));
+    }
 }
 
 TEST_F(ObjReaderTest, FileOpenAndDocumentErrors)

@@ -2,6 +2,8 @@
 
 #include "objdxftestsupport.h"
 
+#include "../support/scenedigest.h"
+
 #include "geometry/kzelfiletexture.h"
 #include "geometry/kzelnurb.h"
 #include "geometry/kzelpatch.h"
@@ -201,6 +203,50 @@ TEST_F(ObjWriterTest, NormalsAndTextureCoordinates)
     EXPECT_NE(obj.find("vt 0.000000 1.000000\nvt 0.500000 1.000000\nvt 1.000000 1.000000\nf 7/3 8/2 9/1\n"),
               std::string::npos)
         << obj;
+}
+
+// A mesh that holds its triangles is written from where it stands, not from a copy: the
+// write renames it and moves the materials' textures onto its layers only for a while, and
+// leaves the scene as it was.
+TEST_F(ObjWriterTest, AMeshOfTrianglesIsWrittenWhereItStandsAndLeftAsItWas)
+{
+    KZelNode* node = MeshNode("tris", {KZelVector4(0, 0, 0), KZelVector4(1, 0, 0), KZelVector4(1, 1, 0),
+                                       KZelVector4(0, 1, 0)},
+                              {{0, 1, 2}, {0, 2, 3}});
+    KZelMesh* mesh = node->GetMesh();
+    mesh->InitNormals(6);
+    auto* normals = mesh->GetLayer(0)->GetNormals();
+    normals->SetMappingMode(E::eByPolygonVertex);
+    for (int i = 0; i < 6; ++i)
+        normals->GetDirectArray().SetAt(i, KZelVector4(0, 0, 1 + i));
+    mesh->InitTextureUVIndices(E::eByPolygonVertex, E::eDiffuseTextures);
+    for (int i = 0; i < 4; ++i)
+        mesh->AddTextureUV(KZelVector2(i, 0.5), E::eDiffuseTextures);
+    const int corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (int p = 0; p < 2; ++p)
+        for (int k = 0; k < 3; ++k)
+            mesh->SetTextureUVIndex(p, k, corners[p][k], E::eDiffuseTextures);
+    KZelSurfaceLambert* red = Lambert("red", 1, 0, 0);
+    KZelFileTexture* map = KZelFileTexture::Create(mScene, "map");
+    map->SetFileName(Path("map.png").c_str());
+    red->GetDiffuseColor().ConnectSrcObject(map);
+    node->AddMaterial(red);
+    node->AddMaterial(Lambert("blue", 0, 0, 1));
+    mesh->InitMaterialIndices(E::eByPolygon);
+    KZelLayerElementArrayTemplate<int>* materials = nullptr;
+    ASSERT_TRUE(mesh->GetMaterialIndices(&materials));
+    materials->SetAt(0, 1);
+    materials->SetAt(1, 0);
+
+    const SceneDigest before = SceneDigest::Of(*mScene);
+    ASSERT_TRUE(WriteObj().mOk);
+    const SceneDigest after = SceneDigest::Of(*mScene);
+    EXPECT_TRUE(before == after) << before.Explain(after);
+    EXPECT_EQ(node->GetMesh(), mesh);
+    const std::string obj = Obj();
+    EXPECT_NE(obj.find("usemtl blue\nf 1/1/1 2/2/2 3/3/3\nusemtl red\nf 1/4/4 3/5/5 4/6/6\n"), std::string::npos)
+        << obj;
+    EXPECT_NE(ReadBytes(Path("scene.mtl")).find("map_Kd map.png\n"), std::string::npos);
 }
 
 TEST_F(ObjWriterTest, TexturesByPolygonNumberTheirCoordinatesPerCorner)

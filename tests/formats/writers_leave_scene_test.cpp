@@ -1,7 +1,7 @@
 // An export is a read of the caller's scene: every writer, given one rich scene, leaves its
-// digest as it was - after a write that succeeds and after one whose target folder cannot be
-// written - and writing the scene twice gives the same file apart from the fields a clock
-// writes.
+// digest as it was, the order of every connection included - after a write that succeeds and
+// after one whose target folder cannot be written - and writing the scene twice gives the
+// same file apart from the fields a clock writes.
 
 #include "../support/managerfixture.h"
 #include "../support/richscene.h"
@@ -11,7 +11,6 @@
 
 #include "core/kzelmemoryallocator.h"
 #include "fileio/kzel.h"
-#include "formats/mesh/3ds/kzelwriter3ds.h"
 #include "io/kzelexporter.h"
 #include "io/kzeliopluginregistry.h"
 #include "io/kzeliosettings.h"
@@ -25,6 +24,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <regex>
 #include <set>
@@ -41,11 +41,38 @@ SceneDigestOptions ExportDigest()
 {
     SceneDigestOptions options;
     options.mIgnoredProperties = {"DocumentUrl", "SrcDocumentUrl"};
+    options.mConnectionOrder = true;
     return options;
 }
 
-/// One writer: a registered format (with a file version for the native ones), or the 3DS
-/// writer, which callers construct (id -1).
+/// The rich scene with what a scene read from a file holds and one made through the interface
+/// seldom does: a mesh and a material that met their nodes before the scene, a texture
+/// without a relative file name, and a camera node whose pivots hold a post-rotation and an
+/// active rotation that its properties do not show.
+RichScene MakeScene(KZelSdkManager* manager)
+{
+    RichScene rich = MakeRichScene(manager);
+    KZelScene* scene = rich.mScene;
+    KZelMesh* box = rich.mBox->GetMesh();
+    KZelSurfaceMaterial* metal = rich.mBox->GetMaterial(0);
+    for (KZelObject* object : std::initializer_list<KZelObject*>{box, metal}) {
+        scene->DisconnectSrcObject(object);
+        scene->ConnectSrcObject(object);
+    }
+    EXPECT_EQ(box->GetDstObject(0), rich.mBox);
+    EXPECT_EQ(box->GetDstObject(1), scene);
+
+    KZelFileTexture* bare = KZelFileTexture::Create(scene, "Bare");
+    bare->SetFileName("textures/bare.png");
+    metal->FindProperty(KZelSurfaceMaterial::sSpecular).ConnectSrcObject(bare);
+
+    rich.mCamera->SetPostRotation(KZelNode::eSourcePivot, KZelVector4(0.0, -90.0, 0.0));
+    rich.mCamera->SetRotationActive(true);
+    rich.mCamera->SetRotationActiveProperty(false);
+    return rich;
+}
+
+/// One registered writer, with a file version for the native ones.
 struct WriterCase
 {
     int mId;
@@ -134,7 +161,7 @@ protected:
         ManagerTest::TearDown();
     }
 
-    /// Every registered writer, each native one in every version it writes, then 3DS.
+    /// Every registered writer, each native one in every version it writes.
     std::vector<WriterCase> Writers() const
     {
         std::vector<WriterCase> writers;
@@ -148,17 +175,12 @@ protected:
             for (; versions && *versions; ++versions)
                 writers.push_back({plain.mId, plain.mExtension, plain.mDescription, *versions});
         }
-        writers.push_back({-1, "3ds", "3DS writer", ""});
         return writers;
     }
 
     std::unique_ptr<KZelWriter, void (*)(KZelWriter*)> MakeWriter(const WriterCase& writer)
     {
-        KZelWriter* made = nullptr;
-        if (writer.mId < 0)
-            made = ZelSdkAllocObject<KZelWriter3DS>(*mManager, 0);
-        else
-            made = mManager->GetIOPluginRegistry()->CreateWriter(*mManager, *mExporter, writer.mId);
+        KZelWriter* made = mManager->GetIOPluginRegistry()->CreateWriter(*mManager, *mExporter, writer.mId);
         if (made) {
             made->SetIOSettings(mSettings);
             made->SetFileExportVersion(writer.mVersion.c_str());
@@ -171,7 +193,7 @@ protected:
     /// write says it succeeded.
     bool Write(const WriterCase& writer, const std::string& path, const std::function<void()>& beforeWrite = nullptr)
     {
-        if (writer.mId >= 0 && !beforeWrite) {
+        if (!beforeWrite) {
             EXPECT_TRUE(mExporter->Initialize(path.c_str(), writer.mId, mSettings));
             mExporter->SetFileExportVersion(writer.mVersion.c_str(), KZelSceneRenamer::eRenamingMode0);
             return mExporter->Export(mRich.mScene);
@@ -197,7 +219,7 @@ TEST_F(WritersLeaveSceneTest, WritingLeavesTheSceneAsItWasAndTwoWritesGiveOneFil
 {
     for (const WriterCase& writer : Writers()) {
         SCOPED_TRACE(writer.Name());
-        mRich = MakeRichScene(mManager);
+        mRich = MakeScene(mManager);
         const SceneDigest before = SceneDigest::Of(*mRich.mScene, ExportDigest());
         const std::string path = mFolder / ("scene." + writer.mExtension);
         const bool written = Write(writer, path);
@@ -229,7 +251,7 @@ TEST_F(WritersLeaveSceneTest, AFailedWriteLeavesTheSceneAsItWas)
 {
     for (const WriterCase& writer : Writers()) {
         SCOPED_TRACE(writer.Name());
-        mRich = MakeRichScene(mManager);
+        mRich = MakeScene(mManager);
         const SceneDigest before = SceneDigest::Of(*mRich.mScene, ExportDigest());
         const std::string folder = mFolder / "locked";
         std::filesystem::create_directory(folder);

@@ -184,6 +184,7 @@ INSTANTIATE_TEST_SUITE_P(EveryWholeSceneWriter, WrittenFiles,
                                            WrittenCase{"ZEL 6.0 binary (*.zel)", "scene6-binary.zel"},
                                            WrittenCase{"ZEL 6.0 ascii (*.zel)", "scene6-ascii.zel"},
                                            WrittenCase{"Orlen OBJ (*.obj)", "scene.obj"},
-                                           WrittenCase{"Draftel DXF (*.dxf)", "scene.dxf"}));
+                                           WrittenCase{"Draftel DXF (*.dxf)", "scene.dxf"},
+                                           WrittenCase{"Vectrum 3DS (*.3ds)", "scene.3ds"}));
 
 } // namespace

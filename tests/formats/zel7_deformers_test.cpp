@@ -733,6 +733,43 @@ TEST_F(Zel7DeformerTest, WeightedMapSizesAndIndicesAsRead)
     EXPECT_EQ(kept->GetValues(), nullptr);
 }
 
+TEST_F(Zel7DeformerTest, AWeightedMapReadsItsPropertiesBesideItsMapping)
+{
+    const std::string path = HandFile("properties.zel", {"GeometryWeightedMap"}, [&](KZel& zel) {
+        WriteObject(zel, "GeometryWeightedMap", 1, "GeometryWeightedMap::Map", "", [&] {
+            zel.FieldWriteI("Version", 100);
+            zel.FieldWriteBegin("Properties70");
+            zel.FieldWriteBlockBegin();
+            WriteP(zel, "Falloff", "double", "Number", "U", [&] { zel.FieldWriteD(0.25); });
+            WriteP(zel, "Label", "KString", "", "U", [&] { zel.FieldWriteS("lips"); });
+            zel.FieldWriteBlockEnd();
+            zel.FieldWriteEnd();
+            zel.FieldWriteI("SourceCount", 2);
+            zel.FieldWriteI("DestinationCount", 1);
+            zel.FieldWriteBegin("IndexMapping");
+            zel.FieldWriteI(1);
+            zel.FieldWriteI(1);
+            zel.FieldWriteI(0);
+            zel.FieldWriteD(0.5);
+            zel.FieldWriteEnd();
+        });
+    });
+    KZelScene* read = nullptr;
+    EXPECT_EQ(ReadWithReader(path, read), -1);
+    KZelGeometryWeightedMap* map = First<KZelGeometryWeightedMap>(read);
+    ASSERT_NE(map, nullptr);
+    const KZelProperty falloff = map->FindProperty("Falloff");
+    ASSERT_TRUE(falloff.IsValid());
+    EXPECT_TRUE(falloff.GetFlag(ZelPropertyFlags::eZelUser));
+    EXPECT_EQ(KZelTypedProperty<double>(falloff).Get(), 0.25);
+    const KZelProperty label = map->FindProperty("Label");
+    ASSERT_TRUE(label.IsValid());
+    EXPECT_STREQ(KZelTypedProperty<KString>(label).Get().Buffer(), "lips");
+    ASSERT_NE(map->GetValues(), nullptr);
+    ASSERT_EQ(map->GetValues()->GetRelationCount(KZelWeightedMapping::eSource, 1), 1);
+    EXPECT_EQ(map->GetValues()->GetRelationIndex(KZelWeightedMapping::eSource, 1, 0), 0);
+}
+
 // ---------------------------------------------------------------------------------------
 // Lines, curves, boundaries, trimmed surfaces
 

@@ -63,6 +63,7 @@ const Format kWriters[] = {
     {"c3d", "Vicon C3D (*.c3d)"},
     {"aoa", "Adaptive Optics AOA (*.aoa)"},
     {"mcd", "Superfluo MCD (*.mcd)"},
+    {"3ds", "Vectrum 3DS (*.3ds)"},
 };
 
 std::vector<std::string> Texts(const char* const* list)
@@ -76,7 +77,7 @@ std::vector<std::string> Texts(const char* const* list)
 void ExpectBuiltIns(const KZelIOPluginRegistry& registry)
 {
     ASSERT_EQ(registry.GetReaderFormatCount(), 13);
-    ASSERT_EQ(registry.GetWriterFormatCount(), 17);
+    ASSERT_EQ(registry.GetWriterFormatCount(), 18);
     for (int id = 0; id < 13; ++id) {
         SCOPED_TRACE(id);
         EXPECT_STREQ(registry.GetReaderFormatExtension(id), kReaders[id].mExtension);
@@ -84,7 +85,7 @@ void ExpectBuiltIns(const KZelIOPluginRegistry& registry)
         EXPECT_EQ(registry.ReaderIsZEL(id), id == 0);
         EXPECT_TRUE(registry.ReaderIsGenuine(id));
     }
-    for (int id = 0; id < 17; ++id) {
+    for (int id = 0; id < 18; ++id) {
         SCOPED_TRACE(id);
         EXPECT_STREQ(registry.GetWriterFormatExtension(id), kWriters[id].mExtension);
         EXPECT_STREQ(registry.GetWriterFormatDescription(id), kWriters[id].mDescription);
@@ -105,12 +106,12 @@ TEST_F(BuiltInFormatsTest, AFreshRegistryHoldsTheTable)
 
     const std::vector<std::string> zel7 = {"ZEL201200", "ZEL201100"};
     const std::vector<std::string> zel6 = {"ZEL201000", "ZEL200900", "ZEL200611"};
-    for (int id = 0; id < 17; ++id)
+    for (int id = 0; id < 18; ++id)
         EXPECT_EQ(Texts(registry.GetWritableVersions(id)), id < 3 ? zel7 : id < 6 ? zel6 : std::vector<std::string>())
             << id;
 
     EXPECT_EQ(registry.FindReaderIDByExtension("3DS"), 3);
-    EXPECT_EQ(registry.FindWriterIDByExtension("3ds"), -1);
+    EXPECT_EQ(registry.FindWriterIDByExtension("3ds"), 17);
     EXPECT_EQ(registry.FindWriterIDByExtension("zel"), 0);
     EXPECT_EQ(registry.FindReaderIDByExtension("mcd"), 12);
     EXPECT_EQ(registry.FindWriterIDByDescription("ZEL 6.0 ascii (*.zel)"), 4);
@@ -222,7 +223,7 @@ TEST_F(BuiltInCreationTest, EmptySlotsMakeNothing)
     zeltest::ScopedEmptySlots empty;
     for (int id = 0; id < 13; ++id)
         EXPECT_EQ(Reader(id), nullptr) << id;
-    for (int id = 0; id < 17; ++id)
+    for (int id = 0; id < 18; ++id)
         EXPECT_EQ(Writer(id), nullptr) << id;
     EXPECT_FALSE(mImporter->Initialize("scene.dxf"));
     EXPECT_EQ(mImporter->GetLastErrorID(), KZelIO::eFileCorrupted);

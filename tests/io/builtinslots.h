@@ -48,12 +48,12 @@ private:
                                {Slots::sReaderMotionAnalysisTrc, nullptr}, {Slots::sReaderAcclaimAsf, nullptr},
                                {Slots::sReaderAcclaimAmc, nullptr},    {Slots::sReaderVicon, nullptr},
                                {Slots::sReaderAdaptiveOptics, nullptr}, {Slots::sReaderSuperfluo, nullptr}};
-    WriterSlot mWriters[11] = {{Slots::sWriterDxf, nullptr},           {Slots::sWriterObj, nullptr},
+    WriterSlot mWriters[12] = {{Slots::sWriterDxf, nullptr},           {Slots::sWriterObj, nullptr},
                                {Slots::sWriterCollada, nullptr},       {Slots::sWriterBiovision, nullptr},
                                {Slots::sWriterMotionAnalysisHtr, nullptr}, {Slots::sWriterMotionAnalysisTrc, nullptr},
                                {Slots::sWriterAcclaimAsf, nullptr},    {Slots::sWriterAcclaimAmc, nullptr},
                                {Slots::sWriterVicon, nullptr},         {Slots::sWriterAdaptiveOptics, nullptr},
-                               {Slots::sWriterSuperfluo, nullptr}};
+                               {Slots::sWriterSuperfluo, nullptr},     {Slots::sWriter3DS, nullptr}};
 };
 
 } // namespace zeltest

@@ -64,10 +64,9 @@ TEST_F(FormatOptionsTest, InitialValues)
     EXPECT_TRUE(s.GetBoolProp("Import|AdvOptGrp|FileFormat|Dremor_3ds|AmbientLight", false));
     EXPECT_STREQ(s.GetProperty("Import|AdvOptGrp|FileFormat|Dremor_3ds|AmbientLight").GetLabel(), "Ambien light");
     EXPECT_TRUE(s.GetBoolProp("Export|AdvOptGrp|FileFormat|Obj|Deformation", false));
-    // No built-in writer writes 3DS, and Collada has no import options.
-    EXPECT_FALSE(s.GetProperty("Export|AdvOptGrp|FileFormat|Dremor_3ds").IsValid());
-    EXPECT_FALSE(s.GetBoolProp("Export|AdvOptGrp|FileFormat|Dremor_3ds|Mesh", false));
+    // Collada has no import options.
     EXPECT_FALSE(s.GetProperty("Import|AdvOptGrp|Collada").IsValid());
+    EXPECT_TRUE(s.GetBoolProp("Export|AdvOptGrp|FileFormat|Dremor_3ds|Mesh", false));
 
     Fill3dsExportOptions(s);
     EXPECT_TRUE(s.GetBoolProp("Export|AdvOptGrp|FileFormat|Dremor_3ds|TexuvbyPoly", false));
@@ -149,7 +148,7 @@ TEST_F(FormatOptionsTest, GroupsInRegistrationOrder)
                                         "MotionAnalysis_HTR", "MotionAnalysis_TRC", "Acclaim_ASF", "Acclaim_AMC"}));
     EXPECT_EQ(ChildNames(*mSettings, "Export|AdvOptGrp|FileFormat"),
               (std::vector<std::string>{"Obj", "Motion_Base", "Biovision_BVH", "MotionAnalysis_HTR",
-                                        "MotionAnalysis_TRC", "Acclaim_ASF", "Acclaim_AMC"}));
+                                        "MotionAnalysis_TRC", "Acclaim_ASF", "Acclaim_AMC", "Dremor_3ds"}));
     EXPECT_EQ(ChildNames(*mSettings, "Import|AdvOptGrp|FileFormat|Motion_Base"),
               (std::vector<std::string>{"MotionStart", "MotionFrameCount", "MotionFrameRate", "MotionActorPrefix",
                                         "MotionRenameDuplicateNames", "MotionExactZeroAsOccluded",

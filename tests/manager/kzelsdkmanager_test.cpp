@@ -222,7 +222,7 @@ TEST(SdkManager, CreationThatRunsOutOfMemoryLeavesNothing)
     ASSERT_NE(survivor, nullptr);
     EXPECT_GT(failFrom, 114) << "every data type needs memory";
     EXPECT_EQ(survivor->GetIOPluginRegistry()->GetReaderFormatCount(), 13) << "every built-in reader or none";
-    EXPECT_EQ(survivor->GetIOPluginRegistry()->GetWriterFormatCount(), 17);
+    EXPECT_EQ(survivor->GetIOPluginRegistry()->GetWriterFormatCount(), 18);
     EXPECT_EQ(KZelSdkManager::GetDefaultKZelManager(), survivor);
     sBlocks.mFailFrom = -1;
     const int builtIn = KZelSdkManager::GetZelClassCount();
@@ -244,7 +244,7 @@ TEST(SdkManager, CreationThatRunsOutOfMemoryLeavesNothing)
     }
     sBlocks.mFailFrom = -1;
     EXPECT_EQ(KZelSdkManager::GetZelDataTypeCount(), 114) << "a failed second manager released nothing shared";
-    EXPECT_EQ(lateComer->GetIOPluginRegistry()->GetWriterFormatCount(), 17);
+    EXPECT_EQ(lateComer->GetIOPluginRegistry()->GetWriterFormatCount(), 18);
 
     kZelClassId late;
     for (failFrom = 0; !late.IsValid(); ++failFrom) {

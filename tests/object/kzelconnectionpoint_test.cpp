@@ -584,6 +584,33 @@ TEST(ConnectionPointViews, MovingThroughAViewMovesTheOwner)
     EXPECT_EQ(Sources(*view), Filtered(Sources(owner), ac));
 }
 
+TEST(ConnectionPointViews, MovingADestinationMovesItInTheViewsAndNowhereElse)
+{
+    SetFilter ac;
+    Point owner, a, b, c;
+    ac.mAccepted = {&a, &c};
+    owner.ConnectDst(&a, Type(1));
+    owner.ConnectDst(&b, Type(2));
+    owner.ConnectDst(&c, Type(4));
+    KZelConnectionPoint* view = owner.SubConnectGetOrCreate(&ac);
+    ASSERT_NE(view, nullptr);
+
+    ASSERT_TRUE(owner.MoveDstAt(2, 0));
+    EXPECT_EQ(Destinations(owner), (std::vector<const Point*>{&c, &a, &b}));
+    EXPECT_EQ(Destinations(*view), (std::vector<const Point*>{&c, &a}));
+    EXPECT_EQ(owner.GetDstType(0), Type(4)) << "the type moves with its entry";
+    EXPECT_EQ(Sources(c), (std::vector<const Point*>{&owner}));
+
+    ASSERT_TRUE(view->MoveDstAt(0, 1));
+    EXPECT_EQ(Destinations(owner), (std::vector<const Point*>{&a, &c, &b}));
+    EXPECT_EQ(Destinations(*view), Filtered(Destinations(owner), ac));
+
+    EXPECT_FALSE(owner.MoveDstAt(1, 1));
+    EXPECT_FALSE(owner.MoveDstAt(0, 3));
+    EXPECT_FALSE(owner.MoveDstAt(-1, 0));
+    EXPECT_EQ(Destinations(owner), (std::vector<const Point*>{&a, &c, &b}));
+}
+
 TEST(ConnectionPointViews, ConnectThroughAViewNeedsItsFilter)
 {
     SetFilter filter;

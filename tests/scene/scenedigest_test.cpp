@@ -102,6 +102,50 @@ TEST_F(SceneDigestTest, OptionsLeaveOutPropertiesAndClasses)
     EXPECT_TRUE(before == after) << before.Explain(after);
 }
 
+TEST_F(SceneDigestTest, TheOrderOfConnectionsCountsWhenAsked)
+{
+    // A connection made again goes last in the lists it is in: a reordering and nothing else.
+    const Change changes[] = {
+        {"a destination",
+         [](RichScene& r) {
+             KZelSurfaceMaterial* metal = r.mBox->GetMaterial(0);
+             r.mScene->DisconnectSrcObject(metal);
+             r.mScene->ConnectSrcObject(metal);
+         },
+         {"KZelSurfacePhong::Metal#0 destinations"}},
+        {"a member of the document",
+         [](RichScene& r) {
+             r.mScene->DisconnectSrcObject(r.mWalk);
+             r.mScene->ConnectSrcObject(r.mWalk);
+         },
+         {"KZelScene::rich#0 sources"}},
+        {"a source of a property",
+         [](RichScene& r) {
+             // The curve nodes of both stacks meet there.
+             KZelObject* walking = r.mHips->LclTranslation.GetSrcObject(0);
+             r.mHips->LclTranslation.DisconnectSrcObject(walking);
+             r.mHips->LclTranslation.ConnectSrcObject(walking);
+         },
+         {"KZelNode::Hips#0 .Lcl Translation"}},
+    };
+    SceneDigestOptions ordered;
+    ordered.mConnectionOrder = true;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.mName);
+        KZelSdkManager* manager = KZelSdkManager::Create();
+        RichScene rich = MakeRichScene(manager);
+        const SceneDigest before = SceneDigest::Of(*rich.mScene);
+        const SceneDigest orderedBefore = SceneDigest::Of(*rich.mScene, ordered);
+        change.mApply(rich);
+        const SceneDigest after = SceneDigest::Of(*rich.mScene);
+        EXPECT_TRUE(before == after) << before.Explain(after);
+        const std::string explained = orderedBefore.Explain(SceneDigest::Of(*rich.mScene, ordered));
+        for (const std::string& named : change.mNamed)
+            EXPECT_NE(explained.find(named), std::string::npos) << named << " in" << explained;
+        manager->Destroy();
+    }
+}
+
 TEST_F(SceneDigestTest, SameNamesAreNumberedByWhereTheyHang)
 {
     // Two clusters of one name, made in either order: the skin's order numbers them, so a

@@ -6,8 +6,8 @@
 // sources), its source and destination connections, and what it holds outside its properties
 // (control points, polygons, edges, layer elements, user-data columns, NURBS, patch and line
 // settings, cluster and skin weights, shape indices, blend-shape weights, pose entries, node
-// pivot sets, character control sets and links, file names, curve keys); then the document
-// information, the take descriptions and the takes' time warps.
+// pivot sets and limits, character control sets and links, file names, curve keys); then the
+// document information, the take descriptions and the takes' time warps.
 //
 // Objects are named by class, name and occurrence, never by address, so that a digest is the
 // same in another process and after a file is written and read back (as far as the file
@@ -33,6 +33,7 @@
 #include "geometry/kzelshape.h"
 #include "geometry/kzelskin.h"
 #include "geometry/kzelvideo.h"
+#include "math/kzellimits.h"
 #include "object/kzeldatatype.h"
 #include "object/kzelobject.h"
 #include "object/kzelproperty.h"
@@ -65,6 +66,10 @@ struct SceneDigestOptions
     std::set<std::string> mIgnoredClasses{"KZelAnimEvalClassic"};
     /// The property flags compared; a round trip through a file keeps only some of them.
     unsigned int mPropertyFlags = ~0u;
+    /// Whether the order of every list of connections counts: a document's members, every
+    /// object's destinations and a property's sources come in no order a file keeps, but a
+    /// write must leave them in the order it found them.
+    bool mConnectionOrder = false;
 };
 
 /// The digest of a document: entries "object what" -> text.
@@ -368,9 +373,11 @@ private:
         for (int i = 0; i < object.GetDstPropertyCount(); ++i)
             destinations.push_back(PropertyKey(object.GetDstProperty(i)));
         // A document's members, and anything's destinations, have no order a file keeps.
-        if (dynamic_cast<const Document*>(&object))
-            std::sort(sources.begin(), sources.end());
-        std::sort(destinations.begin(), destinations.end());
+        if (!mOptions.mConnectionOrder) {
+            if (dynamic_cast<const Document*>(&object))
+                std::sort(sources.begin(), sources.end());
+            std::sort(destinations.begin(), destinations.end());
+        }
         Put(object, "sources", Joined(sources));
         Put(object, "destinations", Joined(destinations));
     }
@@ -406,7 +413,8 @@ private:
         for (int i = 0; i < p.GetSrcPropertyCount(); ++i)
             sources.push_back(PropertyKey(p.GetSrcProperty(i)));
         // Curve nodes of several layers meet on one property in no order a file keeps.
-        std::sort(sources.begin(), sources.end());
+        if (!mOptions.mConnectionOrder)
+            std::sort(sources.begin(), sources.end());
         if (!sources.empty())
             text += " <- " + Joined(sources);
         return text;
@@ -813,6 +821,29 @@ private:
                     " geometric " + Vector(node.GetGeometricTranslation(set)) +
                     Vector(node.GetGeometricRotation(set)) + Vector(node.GetGeometricScaling(set)));
         }
+        DescribeLimits(node);
+    }
+
+    /// The node's translation, rotation and scaling limits, which its transform model reads
+    /// (the limit properties are described with the other properties).
+    void DescribeLimits(zelsdk_2012_0::KZelNode& node)
+    {
+        using namespace zelsdk_2012_0;
+        const KZelNodeLimits& limits = node.GetLimits();
+        const bool active[3] = {limits.GetTranslationLimitActive(), limits.GetRotationLimitActive(),
+                                limits.GetScalingLimitActive()};
+        const KZelLimits* blocks[3] = {&limits.mTranslationLimits, &limits.mRotationLimits, &limits.mScalingLimits};
+        std::string text;
+        for (int b = 0; b < 3; ++b) {
+            bool min[3], max[3];
+            blocks[b]->GetLimitMinActive(min[0], min[1], min[2]);
+            blocks[b]->GetLimitMaxActive(max[0], max[1], max[2]);
+            text += (b ? " " : "") + std::string(active[b] ? "on " : "off ");
+            for (bool flag : {min[0], min[1], min[2], max[0], max[1], max[2]})
+                text += flag ? "1" : "0";
+            text += Vector(blocks[b]->GetLimitMin()) + Vector(blocks[b]->GetLimitMax());
+        }
+        Put(node, "limits", text);
     }
 
     void DescribeCurve(zelsdk_2012_0::KZelAnimCurve& curve)

@@ -14,6 +14,9 @@
 #include "object/kzeldatatype.h"
 #include "support/uifakes.h"
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
 #include <cstring>
 #include <string>
 #include <vector>

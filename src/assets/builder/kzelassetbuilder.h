@@ -1,7 +1,7 @@
 #ifndef ZEL_ASSETS_BUILDER_KZELASSETBUILDER_H
 #define ZEL_ASSETS_BUILDER_KZELASSETBUILDER_H
 
-#include <libxml/tree.h>
+#include "core/xmlhelper.h"
 
 namespace zelsdk_2012_0 {
 

@@ -3,6 +3,8 @@
 #include "components/vqCache/vqcachechannel.h"
 #include "core/xmlhelper.h"
 
+#include <libxml/tree.h>
+
 #include <charconv>
 #include <cstring>
 #include <string>

@@ -1,8 +1,9 @@
-// The OBJ, DXF and 3DS readers and the OBJ and DXF writers take their places among the
-// built-in formats when the library loads (the 3DS writer is not registered).
+// The OBJ, DXF and 3DS readers and writers take their places among the built-in formats
+// when the library loads.
 
 #include "core/kzelmemoryallocator.h"
 #include "formats/mesh/3ds/kzelreader3ds.h"
+#include "formats/mesh/3ds/kzelwriter3ds.h"
 #include "formats/mesh/kzelreaderdxf.h"
 #include "formats/mesh/kzelreaderobj.h"
 #include "formats/mesh/kzelwriterdxf.h"
@@ -31,6 +32,7 @@ KZelWriter* MakeWriter(KZelSdkManager& manager, int id)
     KZelBuiltInFormats::sReaderDxf = &MakeReader<KZelReaderDxf>;
     KZelBuiltInFormats::sWriterDxf = &MakeWriter<KZelWriterDxf>;
     KZelBuiltInFormats::sReader3DS = &MakeReader<KZelReader3DS>;
+    KZelBuiltInFormats::sWriter3DS = &MakeWriter<KZelWriter3DS>;
     return true;
 }();
 

@@ -1,9 +1,11 @@
 #include "formats/mesh/kzelmeshtext.h"
 
 #include "core/kfile.h"
+#include "core/kutf.h"
 #include "platform/clocale.h"
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -17,8 +19,8 @@ namespace meshtext {
 namespace {
 
 constexpr size_t kSourceBuffer = 16 * 1024;
-constexpr size_t kOutputBuffer = 64 * 1024;
 constexpr size_t kLineBuffer = 256 * 1024;
+constexpr size_t kUnitChunk = 128 * 1024;
 
 int Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
@@ -36,6 +38,28 @@ double OutOfRange(std::string_view number)
     const std::string_view whole = mantissa.substr(0, point);
     const bool anyWholeDigit = whole.find_first_not_of("0+-") != std::string_view::npos;
     return anyWholeDigit ? std::numeric_limits<double>::infinity() : 0.0;
+}
+
+/// The UTF-8 form of the units after the first end bytes of out, which grows to hold it. The
+/// codec ends a text at a zero unit: each run between zero units is converted in turn, and
+/// each zero unit stays a zero byte.
+void AppendUtf8(const std::u16string& units, std::vector<char>& out, size_t& end)
+{
+    const char16_t* run = units.c_str();
+    const char16_t* const stop = run + units.size();
+    for (;;) {
+        const size_t length = KUtf16ToUtf8(run, nullptr, 0);
+        // The codec's terminator needs a byte too, which a zero unit then takes.
+        if (out.size() < end + length + 1)
+            out.resize(std::max(out.size() * 2, end + length + 1));
+        KUtf16ToUtf8(run, out.data() + end, length + 1);
+        end += length;
+        run += std::char_traits<char16_t>::length(run);
+        if (run == stop)
+            return;
+        out[end++] = '\0';
+        ++run;
+    }
 }
 
 } // namespace
@@ -151,10 +175,59 @@ bool KLineSource::Fill()
     }
     if (mEnd == mBuffer.size())
         mBuffer.resize(mBuffer.size() * 2);
+    const size_t before = mEnd;
+    if (mText == EText::eUtf16LittleEndian || mText == EText::eUtf16BigEndian) {
+        const size_t held = mUnits.size();
+        mUnits.resize(held + kUnitChunk);
+        const uint64_t read = mFile.Read(&mUnits[held], kUnitChunk);
+        mUnits.resize(held + static_cast<size_t>(read));
+        mAtEnd = read == 0;
+        DecodeUnits();
+        return mEnd > before;
+    }
     const uint64_t read = mFile.Read(mBuffer.data() + mEnd, mBuffer.size() - mEnd);
     mEnd += static_cast<size_t>(read);
     mAtEnd = read == 0;
-    return read > 0;
+    if (mText == EText::eUnknown)
+        TakeByteOrderMark();
+    return mEnd > before;
+}
+
+void KLineSource::TakeByteOrderMark()
+{
+    mText = EText::eBytes;
+    const std::string_view first(mBuffer.data() + mNext, mEnd - mNext);
+    if (first.substr(0, 3) == "\xEF\xBB\xBF") {
+        mNext += 3;
+        return;
+    }
+    const std::string_view mark = first.substr(0, 2);
+    if (mark != "\xFF\xFE" && mark != "\xFE\xFF")
+        return;
+    mText = mark[0] == '\xFF' ? EText::eUtf16LittleEndian : EText::eUtf16BigEndian;
+    mUnits.assign(first.substr(2));
+    mEnd = mNext;
+    DecodeUnits();
+}
+
+void KLineSource::DecodeUnits()
+{
+    const bool little = mText == EText::eUtf16LittleEndian;
+    std::u16string units(mUnits.size() / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i) {
+        const auto low = static_cast<unsigned char>(mUnits[2 * i + (little ? 0 : 1)]);
+        const auto high = static_cast<unsigned char>(mUnits[2 * i + (little ? 1 : 0)]);
+        units[i] = static_cast<char16_t>(low | high << 8);
+    }
+    if (!mAtEnd && !units.empty() && units.back() >= 0xD800 && units.back() <= 0xDBFF)
+        units.pop_back();
+    mUnits.erase(0, 2 * units.size());
+    // Cut off by the end of the file, a unit is malformed like any other sequence.
+    if (mAtEnd && !mUnits.empty()) {
+        units.push_back(0xFFFD);
+        mUnits.clear();
+    }
+    AppendUtf8(units, mBuffer, mEnd);
 }
 
 bool KLineSource::Next(std::string_view& line)
@@ -286,6 +359,13 @@ std::string Format(const char* format, ...)
     return text;
 }
 
+char* PutFixedAt(char* at, double value)
+{
+    // Digits and signs only: to_chars writes no locale's decimal point, and gives exactly
+    // what "%f" gives, ties rounded to even.
+    return std::to_chars(at, at + kFixedText, value, std::chars_format::fixed, 6).ptr;
+}
+
 std::string PlainName(std::string_view name)
 {
     std::string plain(name);
@@ -319,13 +399,15 @@ bool KTextOutput::Open(const char* path)
     return mOpen;
 }
 
-void KTextOutput::Put(std::string_view text)
+void KTextOutput::PutBeyondBlock(std::string_view text)
 {
-    if (!mOpen)
+    Flush();
+    if (text.size() <= kBlockSize) {
+        Put(text);
         return;
-    mPending.append(text);
-    if (mPending.size() >= kOutputBuffer)
-        Flush();
+    }
+    if (!mFile.Write(text.data(), text.size()))
+        mFailed = true;
 }
 
 void KTextOutput::Print(const char* format, ...)
@@ -339,9 +421,9 @@ void KTextOutput::Print(const char* format, ...)
 
 bool KTextOutput::Flush()
 {
-    if (!mPending.empty() && !mFile.Write(mPending.data(), mPending.size()))
+    if (mUsed > 0 && !mFile.Write(mBlock.get(), mUsed))
         mFailed = true;
-    mPending.clear();
+    mUsed = 0;
     return !mFailed;
 }
 
@@ -360,7 +442,7 @@ bool KTextOutput::Commit()
 void KTextOutput::Discard()
 {
     mFile.Discard();
-    mPending.clear();
+    mUsed = 0;
     mOpen = false;
     mFailed = false;
 }

@@ -8,8 +8,11 @@
 
 #include "platform/replacefile.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,7 +75,9 @@ private:
 };
 
 /// The lines of an open file, each handed out whole from one buffer that grows to the longest
-/// line: no copy and no allocation per line.
+/// line: no copy and no allocation per line. Text that starts with a byte-order mark is read
+/// as the mark says: after a UTF-8 mark the bytes as they are, after a UTF-16 mark (either
+/// byte order) their UTF-8 form.
 class KLineSource
 {
 public:
@@ -86,14 +91,30 @@ public:
     bool Next(std::string_view& line);
 
 private:
+    enum class EText
+    {
+        eUnknown, ///< nothing read yet
+        eBytes,
+        eUtf16LittleEndian,
+        eUtf16BigEndian
+    };
+
     /// Reads more bytes after those not yet handed out; false when the file has no more.
     bool Fill();
+    /// The first bytes read: a mark is taken off, and a UTF-16 one sets the text's form.
+    void TakeByteOrderMark();
+    /// The whole 16-bit units read so far in their UTF-8 form after the bytes in hand; a unit
+    /// cut by the end of a read, and a leading surrogate, wait for the rest unless the file
+    /// has no more.
+    void DecodeUnits();
 
     KZelFile& mFile;
     std::vector<char> mBuffer;
     size_t mNext = 0;
     size_t mEnd = 0;
     bool mAtEnd = false;
+    EText mText = EText::eUnknown;
+    std::string mUnits; ///< UTF-16 bytes read and not yet decoded
 };
 
 inline bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -125,20 +146,58 @@ struct NoCaseLess
     bool operator()(const std::string& a, const std::string& b) const;
 };
 
+/// Room a number takes as "%f" writes it (the 309 digits of the largest before the point, the
+/// point and six decimals, a sign), and as "%d" writes an int.
+constexpr size_t kFixedText = 320;
+constexpr size_t kIntText = 11;
+
+/// Writes the number at the given place as "%f" writes it under the "C" locale, and answers
+/// the end; kFixedText bytes must be free there.
+char* PutFixedAt(char* at, double value);
+/// The same for an int as "%d" writes it, in kIntText bytes.
+inline char* PutIntAt(char* at, int value) { return std::to_chars(at, at + kIntText, value).ptr; }
+
 /// Text written to a temporary file beside its target, which replaces the target only when
-/// everything was written.
+/// everything was written. The text gathers in a block that goes to the file when full: the
+/// writers put a few bytes at a time, a number or a line.
 class KTextOutput
 {
 public:
-    KTextOutput() = default;
+    KTextOutput() : mBlock(new char[kBlockSize]) {}
     KTextOutput(const KTextOutput&) = delete;
     KTextOutput& operator=(const KTextOutput&) = delete;
 
     /// False when the temporary file cannot be made.
     bool Open(const char* path);
     bool IsOpen() const { return mOpen; }
-    void Put(std::string_view text);
+    void Put(std::string_view text)
+    {
+        if (!mOpen)
+            return;
+        if (text.size() > kBlockSize - mUsed) {
+            PutBeyondBlock(text);
+            return;
+        }
+        std::memcpy(mBlock.get() + mUsed, text.data(), text.size());
+        mUsed += text.size();
+    }
     void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    /// Puts what fill writes: fill is given a place with room for at most bytes, and answers
+    /// the end of what it wrote there.
+    template <typename Fill>
+    void PutFilled(size_t most, Fill fill)
+    {
+        if (!mOpen)
+            return;
+        if (most > kBlockSize - mUsed)
+            Flush();
+        if (most > kBlockSize) {
+            std::unique_ptr<char[]> text(new char[most]);
+            Put(std::string_view(text.get(), static_cast<size_t>(fill(text.get()) - text.get())));
+            return;
+        }
+        mUsed = static_cast<size_t>(fill(mBlock.get() + mUsed) - mBlock.get());
+    }
     /// Writes what is pending; false once any write failed.
     bool Flush();
     /// Writes what is left and puts the file in place; false (the target unchanged) when any
@@ -148,8 +207,13 @@ public:
     void Discard();
 
 private:
+    static constexpr size_t kBlockSize = 1024 * 1024;
+
+    void PutBeyondBlock(std::string_view text);
+
     platform::FileReplacer mFile;
-    std::string mPending;
+    std::unique_ptr<char[]> mBlock;
+    size_t mUsed = 0;
     bool mOpen = false;
     bool mFailed = false;
 };

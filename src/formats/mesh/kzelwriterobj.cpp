@@ -6,9 +6,11 @@
 #include "formats/mesh/kzelmeshnames.h"
 #include "formats/mesh/kzelmeshtext.h"
 #include "geometry/conversion/kzelgeometryconverter.h"
+#include "geometry/conversion/kzelgeometryconverterinternal.h"
 #include "geometry/kzelfiletexture.h"
 #include "geometry/kzellayer.h"
 #include "geometry/kzelmesh.h"
+#include "geometry/kzelmeshinternal.h"
 #include "geometry/kzelsurfacephong.h"
 #include "io/kzeliosettings.h"
 #include "io/kzelrenamingstrategy.h"
@@ -19,9 +21,15 @@
 #include "scene/kzelscene.h"
 #include "shading/kzelmaterialconverter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -42,6 +50,20 @@ KZelVector4 TransformDirection(const KZelXMatrix& matrix, const KZelVector4& v)
     return result;
 }
 
+/// A statement of numbers: the keyword, then each value after a blank.
+void PutStatement(meshtext::KTextOutput& out, std::string_view keyword, std::initializer_list<double> values)
+{
+    out.PutFilled(keyword.size() + values.size() * (1 + meshtext::kFixedText) + 1, [&](char* at) {
+        at = std::copy(keyword.begin(), keyword.end(), at);
+        for (double value : values) {
+            *at++ = ' ';
+            at = meshtext::PutFixedAt(at, value);
+        }
+        *at++ = '\n';
+        return at;
+    });
+}
+
 KZelVector4 Normalized(KZelVector4 v)
 {
     const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -51,91 +73,149 @@ KZelVector4 Normalized(KZelVector4 v)
     return v;
 }
 
-/// The value at an index of an element's direct array as its reference mode reaches it; -1
-/// when the element does not hold one there.
+/// Where an element keeps its values, its index array read once: the place in its direct array
+/// of the value of a control point, a corner or a polygon, -1 where it holds none.
 template <typename Element>
-int DirectIndex(const Element& element, int index)
+class KElementPlaces
 {
-    int direct = index;
-    if (element.GetReferenceMode() != E::eDirect) {
-        const KZelLayerElementArrayTemplate<int>& indices = element.GetIndexArray();
-        direct = index >= 0 && index < indices.GetCount() ? indices.GetAt(index) : -1;
+public:
+    explicit KElementPlaces(Element& element)
+        : mMapping(element.GetMappingMode()), mDirectCount(element.GetDirectArray().GetCount())
+    {
+        if (element.GetReferenceMode() != E::eDirect)
+            mIndices.emplace(&element.GetIndexArray(), KZelLayerElementArray::eReadLock);
     }
-    return direct >= 0 && direct < element.GetDirectArray().GetCount() ? direct : -1;
-}
 
-/// Where an element keeps the value of polygon p's corner at polygon-vertex position pv on
-/// control point c.
-template <typename Element>
-int ElementIndex(const Element& element, int p, int pv, int c)
-{
-    switch (element.GetMappingMode()) {
-    case E::eByVertice:
-        return DirectIndex(element, c);
-    case E::eByPolygonVertex:
-        return DirectIndex(element, pv);
-    case E::eByPolygon:
-        return DirectIndex(element, p);
-    case E::eAllSame:
-        return DirectIndex(element, 0);
-    default:
-        return -1;
+    /// The place of the value at an index of the element's mapping, as its reference mode
+    /// reaches it.
+    int Direct(int index) const
+    {
+        int direct = index;
+        if (mIndices)
+            direct = mIndices->Has(index) ? (*mIndices)[index] : -1;
+        return direct >= 0 && direct < mDirectCount ? direct : -1;
     }
-}
+
+    /// The place of the value of polygon p's corner at polygon-vertex position pv on control
+    /// point c.
+    int Of(int p, int pv, int c) const
+    {
+        switch (mMapping) {
+        case E::eByVertice:
+            return Direct(c);
+        case E::eByPolygonVertex:
+            return Direct(pv);
+        case E::eByPolygon:
+            return Direct(p);
+        case E::eAllSame:
+            return Direct(0);
+        default:
+            return -1;
+        }
+    }
+
+private:
+    E::EMappingMode mMapping;
+    int mDirectCount;
+    std::optional<KZelLockedValues<int>> mIndices;
+};
 
 /// The normals a mesh writes: one per control point when they map by control point, else one
-/// per polygon corner; each remembers its control point and the direct-array place it came
-/// from, so that deformed normals go back where they were.
-struct MeshNormals
+/// per polygon corner, each at the direct-array place its mapping gives. They are read from
+/// the element as they are written; a deformation takes them out, with their points and
+/// places, to put them back moved.
+class MeshNormals
 {
-    bool mPerPoint = false;
-    std::vector<KZelVector4> mValues;
-    std::vector<int> mPointOf;
-    std::vector<int> mDirect;
-
-    bool Empty() const { return mValues.empty(); }
-
-    void Gather(KZelMesh& mesh, const KZelLayerElementNormal& element)
+public:
+    /// A normal that cannot be found, or a corner on no control point, leaves the mesh
+    /// without normals.
+    MeshNormals(KZelMesh& mesh, KZelLayerElementNormal* element) : mMesh(mesh)
     {
+        if (!element)
+            return;
+        mPerPoint = element->GetMappingMode() == E::eByVertice;
+        mElement = element;
         const int points = mesh.GetControlPointsCount();
-        mPerPoint = element.GetMappingMode() == E::eByVertice;
+        bool found = true;
+        ForEach([&](int direct, int point) { found = found && direct >= 0 && point >= 0 && point < points; });
+        if (!found)
+            mElement = nullptr;
+    }
+
+    bool Empty() const { return !mElement; }
+    bool PerPoint() const { return mPerPoint; }
+    KZelLayerElementNormal* Element() const { return mElement; }
+
+    /// Calls visit(place, point) for each normal, in the order they are written.
+    template <typename Visit>
+    void ForEach(Visit visit) const
+    {
+        const KElementPlaces<KZelLayerElementNormal> places(*mElement);
         if (mPerPoint) {
-            for (int c = 0; c < points; ++c)
-                Add(element, DirectIndex(element, c), c);
-        } else {
-            int pv = 0;
-            for (int p = 0; p < mesh.GetPolygonCount(); ++p)
-                for (int k = 0; k < mesh.GetPolygonSize(p); ++k, ++pv) {
-                    const int point = mesh.GetPolygonVertex(p, k);
-                    Add(element, ElementIndex(element, p, pv, point), point);
-                }
+            for (int c = 0; c < mMesh.GetControlPointsCount(); ++c)
+                visit(places.Direct(c), c);
+            return;
         }
-        // A normal that cannot be found, or a corner on no control point, leaves the mesh
-        // without normals.
-        for (size_t k = 0; k < mDirect.size(); ++k)
-            if (mDirect[k] < 0 || mPointOf[k] < 0 || mPointOf[k] >= points) {
-                *this = MeshNormals();
-                return;
+        int pv = 0;
+        for (int p = 0; p < mMesh.GetPolygonCount(); ++p)
+            for (int k = 0; k < mMesh.GetPolygonSize(p); ++k, ++pv) {
+                const int point = mMesh.GetPolygonVertex(p, k);
+                visit(places.Of(p, pv, point), point);
             }
     }
 
-    void Add(const KZelLayerElementNormal& element, int direct, int point)
+    /// The normals' places, points and values as the element holds them now, for a
+    /// deformation to move; once taken out, the values are written from mValues.
+    void TakeOut()
     {
-        mDirect.push_back(direct);
-        mPointOf.push_back(point);
-        mValues.push_back(direct >= 0 ? element.GetDirectArray().GetAt(direct) : KZelVector4());
+        const KZelLockedValues<KZelVector4> values(&mElement->GetDirectArray(), KZelLayerElementArray::eReadLock);
+        ForEach([&](int direct, int point) {
+            mDirect.push_back(direct);
+            mPointOf.push_back(point);
+            mValues.push_back(values.Has(direct) ? values[direct] : KZelVector4());
+        });
     }
+
+    std::vector<int> mDirect;
+    std::vector<int> mPointOf;
+    std::vector<KZelVector4> mValues;
+
+private:
+    KZelMesh& mMesh;
+    KZelLayerElementNormal* mElement = nullptr;
+    bool mPerPoint = false;
 };
 
 } // namespace
 
-/// The output files of one export.
+/// The output files of one export, and what the write under way does to the scene.
 struct KZelWriterObj::KFiles
 {
     meshtext::KTextOutput mObj;
     meshtext::KTextOutput mLibrary;
     /// The undo of the write under way; null outside a write.
     KZelWriteUndo* mUndo = nullptr;
+    bool mTriangulate = false;
+    bool mDeformation = true;
+    /// The nodes that show a copy of their geometry, the only geometry the write changes.
+    std::unordered_set<const KZelNode*> mStandIns;
+
+    /// Whether the write changes the node's geometry where it stands: it tessellates NURBS and
+    /// patches, cuts a mesh that does not hold its triangles already, and bends the points of
+    /// a mesh with deformers.
+    bool ChangedInPlace(KZelNode& node) const
+    {
+        const KZelMesh* mesh = node.GetMesh();
+        if (!mesh || node.GetGeometry() != mesh)
+            return true;
+        if (mTriangulate && !zelconversion::HoldsItsTriangles(*mesh))
+            return true;
+        return mDeformation && Deformed(*mesh);
+    }
+    static bool Deformed(const KZelMesh& mesh)
+    {
+        return mesh.GetDeformerCount(KZelDeformer::eBlendShape) > 0 || mesh.GetDeformerCount(KZelDeformer::eSkin) > 0;
+    }
 };
 
 // ---------------------------------------------------------------------------------------
@@ -176,8 +256,6 @@ private:
     KZelWriterObj& mWriter;
     KZelScene& mScene;
     KFiles& mFiles;
-    bool mTriangulate = false;
-    bool mDeformation = true;
     std::string mLibraryName;
     int mVertexCounter = 1;
     int mUVCounter = 1;
@@ -190,10 +268,6 @@ private:
 bool KZelWriterObj::KWritePass::Run()
 {
     mWriter.PreprocessScene(mScene);
-    if (KZelIOSettings* settings = mWriter.GetIOSettings()) {
-        mTriangulate = settings->GetBoolProp("Export|AdvOptGrp|FileFormat|Obj|Triangulate", true);
-        mDeformation = settings->GetBoolProp("Export|AdvOptGrp|FileFormat|Obj|Deformation", true);
-    }
     if (!InitNodes(mScene.GetRootNode()))
         return false;
     mFiles.mObj.Put("# \n# Brineholt OBJ file\n# Created with Quorvel ZEL\n# \n");
@@ -237,8 +311,12 @@ bool KZelWriterObj::KWritePass::InitNodes(KZelNode* node)
 
 bool KZelWriterObj::KWritePass::TriangulateGeometry(KZelNode* node)
 {
+    // The caller's own geometry is never cut, nor a mesh that would come back as it is.
+    if (!mFiles.mStandIns.count(node))
+        return false;
+    const KZelMesh* mesh = node->GetMesh();
     const int type = node->GetNodeAttribute()->GetAttributeType();
-    if (type == KZelNodeAttribute::eAttributeMesh && !mTriangulate)
+    if (type == KZelNodeAttribute::eAttributeMesh && (!mFiles.mTriangulate || zelconversion::HoldsItsTriangles(*mesh)))
         return false;
     KZelGeometryConverter converter(mWriter.mManager);
     return converter.TriangulateInPlace(node);
@@ -273,6 +351,8 @@ void KZelWriterObj::KWritePass::Deform(KZelMesh& mesh, const KZelXMatrix& global
         return;
     // Normal tips move with their points: a blend shape carries a tip as far as its point,
     // a skin turns it with its point's transform.
+    if (!normals.Empty())
+        normals.TakeOut();
     std::vector<KZelVector4> tips = normals.mValues;
     for (size_t k = 0; k < tips.size(); ++k)
         for (int axis = 0; axis < 3; ++axis)
@@ -292,13 +372,12 @@ void KZelWriterObj::KWritePass::Deform(KZelMesh& mesh, const KZelXMatrix& global
     // The deformed normals stay in the mesh, as the deformed points do.
     if (tips.empty())
         return;
-    KZelLayerElementNormal* element = mesh.GetLayer(0)->GetNormals();
     for (size_t k = 0; k < tips.size(); ++k) {
         KZelVector4 normal = normals.mValues[k];
         for (int axis = 0; axis < 3; ++axis)
             normal[axis] = tips[k][axis] - points[normals.mPointOf[k]][axis];
         normals.mValues[k] = normal;
-        element->GetDirectArray().SetAt(normals.mDirect[k], normal);
+        normals.Element()->GetDirectArray().SetAt(normals.mDirect[k], normal);
     }
 }
 
@@ -312,47 +391,46 @@ void KZelWriterObj::KWritePass::WriteMesh(KZelNode* node, KZelMesh& mesh)
     const int T = mesh.GTC(0, E::eDiffuseTextures);
     const KZelLayerElementMaterial* materials = layer ? layer->GetMaterials() : nullptr;
     const KZelLayerElementTexture* textures = layer ? layer->GetTextures(E::eDiffuseTextures) : nullptr;
-    const KZelLayerElementUV* uvs = layer ? layer->GetUVs(E::eDiffuseTextures) : nullptr;
+    KZelLayerElementUV* uvs = layer ? layer->GetUVs(E::eDiffuseTextures) : nullptr;
     const int materialMapping = materials ? materials->GetMappingMode() : 0;
     const int textureMapping = textures ? textures->GetMappingMode() : 0;
     const int vertexBase = mVertexCounter;
     const int uvBase = mUVCounter;
     const int normalBase = mNormalCounter;
 
-    MeshNormals normals;
-    if (const KZelLayerElementNormal* element = layer ? layer->GetNormals() : nullptr)
-        normals.Gather(mesh, *element);
+    MeshNormals normals(mesh, layer ? layer->GetNormals() : nullptr);
 
     const KZelXMatrix global = node->EvaluateGlobalTransform(kTimeInfinite);
     const KZelXMatrix normalMatrix = global.Inverse().Transpose();
     out.Print("g %s\n", meshtext::PlainName(node->GetNameWithoutNameSpacePrefix().Buffer()).c_str());
 
-    if (mDeformation && (mesh.GetDeformerCount(KZelDeformer::eBlendShape) > 0 ||
-                         mesh.GetDeformerCount(KZelDeformer::eSkin) > 0))
+    if (mFiles.mDeformation && mFiles.mStandIns.count(node) && KFiles::Deformed(mesh))
         Deform(mesh, global, normals);
 
     const KZelVector4* points = mesh.GetControlPoints();
     for (int i = 0; points && i < N; ++i) {
         const KZelVector4 p = global.MultT(points[i]);
-        out.Print("v %lf %lf %lf\n", p[0], p[1], p[2]);
+        PutStatement(out, "v", {p[0], p[1], p[2]});
         ++mVertexCounter;
     }
 
     // Texture coordinates: in order, or one per corner when textures map by polygon.
     bool uvsWritten = false;
     bool sequentialUVs = false;
+    std::optional<KElementPlaces<KZelLayerElementUV>> uvPlaces;
     if (uvs) {
-        const KZelLayerElementArrayTemplate<KZelVector2>& direct = uvs->GetDirectArray();
+        uvPlaces.emplace(*uvs);
+        const KZelLockedValues<KZelVector2> direct(&uvs->GetDirectArray(), KZelLayerElementArray::eReadLock);
         auto write = [&](KZelVector2 uv, bool swap) {
-            out.Print("vt %lf %lf\n", swap ? uv[1] : uv[0], swap ? uv[0] : uv[1]);
+            PutStatement(out, "vt", {swap ? uv[1] : uv[0], swap ? uv[0] : uv[1]});
             ++mUVCounter;
         };
         if (T == 0 || textureMapping == E::eAllSame) {
             const KZelTexture* last =
                 T > 0 ? static_cast<KZelTexture*>(mesh.GT(T - 1, 0, E::eDiffuseTextures)) : nullptr;
             const bool swap = last && last->GetSwapUV();
-            for (int i = 0; i < direct.GetCount(); ++i)
-                write(direct.GetAt(i), swap);
+            for (int i = 0; i < direct.Count(); ++i)
+                write(direct[i], swap);
             uvsWritten = true;
         } else if (textureMapping == E::eByPolygon) {
             KZelLayerElementArrayTemplate<int>* indices = nullptr;
@@ -363,18 +441,25 @@ void KZelWriterObj::KWritePass::WriteMesh(KZelNode* node, KZelMesh& mesh)
                 const KZelTexture* texture = static_cast<KZelTexture*>(mesh.GT(entry, 0, E::eDiffuseTextures));
                 const bool swap = texture && texture->GetSwapUV();
                 for (int k = 0; k < mesh.GetPolygonSize(p); ++k, ++pv) {
-                    const int index = ElementIndex(*uvs, p, pv, mesh.GetPolygonVertex(p, k));
-                    write(index >= 0 ? direct.GetAt(index) : KZelVector2(0.0, 0.0), swap);
+                    const int index = uvPlaces->Of(p, pv, mesh.GetPolygonVertex(p, k));
+                    write(direct.Has(index) ? direct[index] : KZelVector2(0.0, 0.0), swap);
                 }
             }
             uvsWritten = sequentialUVs = true;
         }
     }
 
-    for (size_t k = 0; k < normals.mValues.size(); ++k) {
-        const KZelVector4 n = Normalized(TransformDirection(normalMatrix, normals.mValues[k]));
-        out.Print("vn %lf %lf %lf\n", n[0], n[1], n[2]);
+    auto writeNormal = [&](const KZelVector4& value) {
+        const KZelVector4 n = Normalized(TransformDirection(normalMatrix, value));
+        PutStatement(out, "vn", {n[0], n[1], n[2]});
         ++mNormalCounter;
+    };
+    if (!normals.mValues.empty()) {
+        for (const KZelVector4& value : normals.mValues)
+            writeNormal(value);
+    } else if (!normals.Empty()) {
+        const KZelLockedValues<KZelVector4> values(&normals.Element()->GetDirectArray(), KZelLayerElementArray::eReadLock);
+        normals.ForEach([&](int direct, int) { writeNormal(values.Has(direct) ? values[direct] : KZelVector4()); });
     }
 
     // Materials and textures: one pair for the whole mesh, or a switch where polygons change.
@@ -397,6 +482,8 @@ void KZelWriterObj::KWritePass::WriteMesh(KZelNode* node, KZelMesh& mesh)
 
     KZelSurfaceMaterial* lastMaterial = nullptr;
     KZelTexture* lastTexture = nullptr;
+    const int* corners = mesh.GetPolygonVertices();
+    const int64_t cornerCount = corners ? mesh.GetPolygonVertexCount() : 0;
     int pv = 0;
     for (int p = 0; p < P; ++p) {
         const int size = mesh.GetPolygonSize(p);
@@ -424,21 +511,31 @@ void KZelWriterObj::KWritePass::WriteMesh(KZelNode* node, KZelMesh& mesh)
             lastMaterial = material;
             lastTexture = texture;
         }
-        out.Put("f");
-        for (int k = 0; k < size; ++k, ++pv) {
-            const int c = mesh.GetPolygonVertex(p, k);
-            out.Print(" %d", c + vertexBase);
-            if (normals.Empty() && !uvsWritten)
-                continue;
-            out.Put("/");
-            if (uvsWritten) {
-                const int index = sequentialUVs ? pv : ElementIndex(*uvs, p, pv, c);
-                out.Print("%d", index >= 0 ? uvBase + index : 0);
+        // "f", then each corner's point, UV and normal numbers, read straight from the
+        // corners; a corner that leads nowhere is on no point.
+        const int first = mesh.GetPolygonVertexIndex(p);
+        out.PutFilled(2 + static_cast<size_t>(size) * (3 + 3 * meshtext::kIntText), [&](char* at) {
+            *at++ = 'f';
+            for (int k = 0; k < size; ++k, ++pv) {
+                const int64_t position = static_cast<int64_t>(first) + k;
+                const int c = position >= 0 && position < cornerCount ? corners[position] : -1;
+                *at++ = ' ';
+                at = meshtext::PutIntAt(at, c + vertexBase);
+                if (normals.Empty() && !uvsWritten)
+                    continue;
+                *at++ = '/';
+                if (uvsWritten) {
+                    const int index = sequentialUVs ? pv : uvPlaces->Of(p, pv, c);
+                    at = meshtext::PutIntAt(at, index >= 0 ? uvBase + index : 0);
+                }
+                if (!normals.Empty()) {
+                    *at++ = '/';
+                    at = meshtext::PutIntAt(at, normalBase + (normals.PerPoint() ? c : pv));
+                }
             }
-            if (!normals.Empty())
-                out.Print("/%d", normalBase + (normals.mPerPoint ? c : pv));
-        }
-        out.Put("\n");
+            *at++ = '\n';
+            return at;
+        });
     }
 }
 
@@ -635,14 +732,19 @@ bool KZelWriterObj::Write(KZelDocument* document)
         return false;
     }
     mHasMaterials = false;
+    if (KZelIOSettings* settings = GetIOSettings()) {
+        mFiles->mTriangulate = settings->GetBoolProp("Export|AdvOptGrp|FileFormat|Obj|Triangulate", true);
+        mFiles->mDeformation = settings->GetBoolProp("Export|AdvOptGrp|FileFormat|Obj|Deformation", true);
+    }
     // The pass renames, triangulates and deforms in place: it works on stand-ins of the
-    // geometry, and the undo gives the scene back as it was.
+    // geometry it changes, and the undo gives the scene back as it was.
     KZelWriteUndo undo(*mManager);
     undo.KeepNames(*scene);
     mFiles->mUndo = &undo;
     KWritePass pass(*this, *scene);
     const bool written = pass.Run();
     mFiles->mUndo = nullptr;
+    mFiles->mStandIns.clear();
     if (!written)
         FileClose();
     return written;
@@ -651,9 +753,15 @@ bool KZelWriterObj::Write(KZelDocument* document)
 bool KZelWriterObj::PreprocessScene(KZelScene& scene)
 {
     meshtext::RenameForText(scene);
-    // The stand-ins copy the names the renaming gave.
+    // The stand-ins copy the names the renaming gave. A mesh the write only reads is written
+    // from where it stands: a copy of a large one costs more than writing it.
     if (mFiles->mUndo)
-        mFiles->mUndo->KeepGeometries(scene);
+        mFiles->mUndo->KeepGeometries(scene, [this](KZelNode& node) {
+            const bool changed = mFiles->ChangedInPlace(node);
+            if (changed)
+                mFiles->mStandIns.insert(&node);
+            return changed;
+        });
     KZelMaterialConverter converter(*mManager, nullptr);
     converter.AssignTexturesToLayerElements(scene);
     return true;

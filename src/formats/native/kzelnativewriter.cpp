@@ -689,22 +689,6 @@ void KZelWriteSelectionSetMembers(KZel& zel, KZelSelectionSet& set)
         zel.FieldWriteS("Member", KString("Model::") + objects[i]->GetName());
 }
 
-namespace {
-
-/// A video's or file texture's names, which a video written takes from the file (and passes
-/// on to the textures it is connected to), and the properties that carry them.
-template <typename T>
-void KeepFileNames(KZelWriteUndo& undo, T& object)
-{
-    undo.KeepProperties(object);
-    undo.Add([&object, file = KString(object.GetFileName()), relative = KString(object.GetRelativeFileName())] {
-        object.SetFileName(file.Buffer());
-        object.SetRelativeFileName(relative.Buffer());
-    });
-}
-
-} // namespace
-
 void KeepSceneForNativeWrite(KZelWriteUndo& undo, KZelDocument& document, bool layers)
 {
     const std::vector<KZelObject*> objects = KZelWriteUndo::Objects(document);
@@ -712,10 +696,11 @@ void KeepSceneForNativeWrite(KZelWriteUndo& undo, KZelDocument& document, bool l
     for (KZelObject* object : objects) {
         if (object->Is(KZelNode::ClassId))
             undo.KeepSources(*object);
+        // A video written takes its names from the file and passes them on to its textures.
         if (KZelVideo* video = KZelCheckedCast<KZelVideo>(object))
-            KeepFileNames(undo, *video);
+            undo.KeepFileNames(*video);
         if (KZelFileTexture* texture = KZelCheckedCast<KZelFileTexture>(object))
-            KeepFileNames(undo, *texture);
+            undo.KeepFileNames(*texture);
         if (object->Is(KZelBindingTable::ClassId))
             undo.KeepProperties(*object);
     }
@@ -781,6 +766,12 @@ void SettleKeylessChannels(KZelWriteUndo& undo, KZelDocument& document, bool pro
         if (curveNode && SettleChannels(undo, *curveNode) && properties && !curveNode->IsAnimated())
             SettleProperty(undo, *curveNode);
     }
+}
+
+// The values are all the update sets: the flags need not be kept.
+KZelNodePropertiesFromPivots::KZelNodePropertiesFromPivots(KZelNode& node) : mKept(node, false)
+{
+    node.UpdatePropertiesFromPivotsAndLimits();
 }
 
 } // namespace zelsdk_2012_0

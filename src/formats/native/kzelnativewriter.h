@@ -3,6 +3,7 @@
 // Internal: not part of the interface.
 
 #include "core/kstring.h"
+#include "io/kzelwriteundo.h"
 #include "manager/kzelclassid.h"
 #include "object/kzelproperty.h"
 
@@ -22,6 +23,7 @@ class KZel;
 class KZelBinaryDataReader;
 class KZelDocument;
 class KZelIOSettings;
+class KZelNode;
 class KZelObject;
 class KZelProperty;
 class KZelScene;
@@ -29,7 +31,6 @@ class KZelSdkManager;
 class KZelSelectionNode;
 class KZelSelectionSet;
 class KZelSurfaceMaterial;
-class KZelWriteUndo;
 
 /// One entry of the type definitions of a write.
 struct KTypeDefinitionEntry
@@ -270,6 +271,21 @@ void KeepSceneForNativeWrite(KZelWriteUndo& undo, KZelDocument& document, bool l
 /// without keys), also the value of a property that this node alone animates and without keys.
 /// The undo puts back what changed.
 void SettleKeylessChannels(KZelWriteUndo& undo, KZelDocument& document, bool properties);
+
+/// While it lives, the node's properties hold what a native file stores: the values of the
+/// node's pivots and limits. Then they take their own values again, which may differ (a
+/// reader that set the pivots last leaves them so).
+class KZelNodePropertiesFromPivots
+{
+public:
+    explicit KZelNodePropertiesFromPivots(KZelNode& node);
+    ~KZelNodePropertiesFromPivots() { mKept.Restore(); }
+    KZelNodePropertiesFromPivots(const KZelNodePropertiesFromPivots&) = delete;
+    KZelNodePropertiesFromPivots& operator=(const KZelNodePropertiesFromPivots&) = delete;
+
+private:
+    KZelKeptProperties mKept;
+};
 
 } // namespace zelsdk_2012_0
 

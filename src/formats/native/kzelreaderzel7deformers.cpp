@@ -334,11 +334,13 @@ bool KZel7ReadCache(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7R
     return true;
 }
 
-/// The relations as written: the two set sizes, then each source's destinations and weights.
+/// The property records, as for every object, then the relations as written: the two set
+/// sizes, then each source's destinations and weights.
 bool KZel7ReadGeometryWeightedMap(KZelReaderZel7Impl& reader, KZelObject& object, const KZel7Record&)
 {
     KZel& zel = *reader.mZel;
     zel.FieldReadI("Version", 100);
+    reader.ReadObjectProperties(&object);
     KZelGeometryWeightedMap* map = KZelCheckedCast<KZelGeometryWeightedMap>(&object);
     if (!map)
         return true;

@@ -2,6 +2,7 @@
 // writes inside its node's model, and the attributes written as objects of their own.
 
 #include "fileio/kzel.h"
+#include "formats/native/kzelnativewriter.h"
 #include "formats/native/kzelwriterzel6impl.h"
 #include "geometry/kzelgeometrybase.h"
 #include "scene/kzelcamera.h"
@@ -72,7 +73,7 @@ void KZelWriterZel6Impl::WriteModelContent(KZelNode& node)
 {
     KZel& zel = *mZel;
     zel.FieldWriteI("Version", 232);
-    node.UpdatePropertiesFromPivotsAndLimits();
+    const KZelNodePropertiesFromPivots filed(node);
     WriteObjectProperties(node);
     zel.FieldWriteB("MultiLayer", node.GetMultiLayer());
     zel.FieldWriteI("MultiTake", node.GetMultiTakeMode());

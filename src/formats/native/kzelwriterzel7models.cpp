@@ -88,7 +88,7 @@ bool KZel7ModelContent(KZelWriterZel7Impl& writer, KZelObject& object)
         return writer.WriteObjectCommon(object);
     KZel& zel = *writer.mZel;
     zel.FieldWriteI("Version", 232);
-    node->UpdatePropertiesFromPivotsAndLimits();
+    const KZelNodePropertiesFromPivots filed(*node);
     const bool written = writer.WriteObjectCommon(*node);
     zel.FieldWriteB("MultiLayer", node->GetMultiLayer());
     zel.FieldWriteI("MultiTake", node->GetMultiTakeMode());

@@ -4,6 +4,7 @@
 
 #include "animation/kzelanimcurvenode.h"
 #include "fileio/kzel.h"
+#include "formats/native/kzelnativewriter.h"
 #include "formats/native/kzelwriterzelimpl.h"
 #include "formats/native/kzelzel5channels.h"
 #include "formats/native/kzelzel5geometry.h"
@@ -404,7 +405,7 @@ void WriteNode(KZelWriterZelImpl& writer, KZelNode& node)
     KZel5WriteAnimatedPropertyLists(zel, node);
     WriteNodeAttribute(writer, node);
     if (!zel.IsBeforeVersion6()) {
-        node.UpdatePropertiesFromPivotsAndLimits();
+        const KZelNodePropertiesFromPivots filed(node);
         KZel5WritePropertyBlock(zel, node);
     }
 }
@@ -418,7 +419,7 @@ bool WriteProducerCamera(KZelWriterZelImpl& writer, KZelNode& node)
     WriteCulling(zel, node);
     WriteTargets(zel, node);
     if (!zel.IsBeforeVersion6()) {
-        node.UpdatePropertiesFromPivotsAndLimits();
+        const KZelNodePropertiesFromPivots filed(node);
         KZel5WritePropertyBlock(zel, node);
     }
     KZel5WriteAnimatedPropertyLists(zel, node);

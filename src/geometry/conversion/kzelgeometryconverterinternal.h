@@ -157,6 +157,13 @@ private:
 /// point of the mesh. Other polygons are left out with their layer data.
 bool UsableCorners(const KZelMesh* mesh, int polygon, int controlPointCount, KArrayTemplate<int>& corners);
 
+/// Whether the mesh triangulated would give back its own corners and layer values: every
+/// polygon is a triangle of control points, one after another; no material element waits to
+/// be switched to indices; and each value array that follows polygons or their corners has
+/// one value for each. What the cut would still change is kept per edge or per polygon group:
+/// the edges, the smoothing kept per edge (as groups) and the polygons' groups (none).
+bool HoldsItsTriangles(const KZelMesh& mesh);
+
 } // namespace zelconversion
 } // namespace zelsdk_2012_0
 

@@ -157,6 +157,41 @@ bool UsableCorners(const KZelMesh* mesh, int polygon, int controlPointCount, KAr
     return true;
 }
 
+bool HoldsItsTriangles(const KZelMesh& mesh)
+{
+    const int points = mesh.GetControlPointsCount();
+    const int polygons = mesh.GetPolygonCount();
+    if (mesh.GetPolygonVertexCount() != 3 * polygons)
+        return false;
+    for (int p = 0; p < polygons; ++p) {
+        if (mesh.GetPolygonSize(p) != 3 || mesh.GetPolygonVertexIndex(p) != 3 * p)
+            return false;
+    }
+    const int* corners = mesh.GetPolygonVertices();
+    for (int k = 0; k < 3 * polygons; ++k) {
+        if (corners[k] < 0 || corners[k] >= points)
+            return false;
+    }
+    for (int i = 0; i < mesh.GetLayerCount(); ++i) {
+        const KZelLayer* layer = mesh.GetLayer(i);
+        for (int s = 0; layer && s < kRebuiltSlotCount; ++s) {
+            const KSlot slot = RebuiltSlot(s);
+            const KZelLayerElement* element = layer->GetLayerElementOfType(slot.mType, slot.mUV);
+            if (!element)
+                continue;
+            if (slot.mType == E::eMaterial && element->GetReferenceMode() == E::eDirect)
+                return false;
+            const KZelLayerElementArray* values = ValueArrayOf(element, ArraysOf(layer, slot), slot.mType);
+            const E::EMappingMode mapping = element->GetMappingMode();
+            if (values && mapping == E::eByPolygonVertex && values->GetCount() != 3 * polygons)
+                return false;
+            if (values && mapping == E::eByPolygon && values->GetCount() != polygons)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace zelconversion
 
 using namespace zelconversion;

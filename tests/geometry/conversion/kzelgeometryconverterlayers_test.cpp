@@ -1,5 +1,6 @@
 #include "convertertestsupport.h"
 
+#include <functional>
 #include <string>
 
 namespace zeltest {
@@ -10,6 +11,36 @@ typedef KZelLayerElement E;
 
 class LayerRebuildTest : public ConverterTest
 {
+protected:
+    /// Whether two meshes have the same corners, and in every layer the same modes and values in
+    /// each slot that the cut rebuilds.
+    static bool SameCornersAndValues(const KZelMesh& a, const KZelMesh& b)
+    {
+        const auto corners = [](const KZelMesh& mesh) {
+            std::vector<std::vector<int>> polygons(static_cast<size_t>(mesh.GetPolygonCount()));
+            for (int p = 0; p < mesh.GetPolygonCount(); ++p)
+                for (int k = 0; k < mesh.GetPolygonSize(p); ++k)
+                    polygons[static_cast<size_t>(p)].push_back(mesh.GetPolygonVertex(p, k));
+            return polygons;
+        };
+        if (corners(a) != corners(b) || a.GetLayerCount() != b.GetLayerCount())
+            return false;
+        for (int i = 0; i < a.GetLayerCount(); ++i)
+            for (int s = 0; s < zelconversion::kRebuiltSlotCount; ++s) {
+                const KSlot slot = zelconversion::RebuiltSlot(s);
+                const KZelLayerElement* x = a.GetLayer(i)->GetLayerElementOfType(slot.mType, slot.mUV);
+                const KZelLayerElement* y = b.GetLayer(i)->GetLayerElementOfType(slot.mType, slot.mUV);
+                if (!x || !y) {
+                    if (x || y)
+                        return false;
+                    continue;
+                }
+                if (x->GetMappingMode() != y->GetMappingMode() || x->GetReferenceMode() != y->GetReferenceMode() ||
+                    DirectOf(&a, slot, i) != DirectOf(&b, slot, i) || IndexOf(&a, slot, i) != IndexOf(&b, slot, i))
+                    return false;
+            }
+        return true;
+    }
 };
 
 // One square cut by the strip into (0, 1, 2) and (2, 3, 0): values by polygon vertex follow
@@ -140,6 +171,64 @@ TEST_F(LayerRebuildTest, ResizingEmptiesOrKeepsTheArraysThatFollowPolygons)
         EXPECT_EQ(IndexOf(mesh, groups), indices) << clear;
         EXPECT_EQ(DirectOf(mesh, groups), (std::vector<double>{8})) << clear;
         EXPECT_EQ(DirectOf(mesh, creases), (std::vector<double>{1, 2})) << clear;
+    }
+}
+
+// A mesh said to hold its triangles comes out of the cut with its own corners and values;
+// each mesh that the cut would rebuild in some way is said not to.
+TEST_F(LayerRebuildTest, AMeshThatHoldsItsTrianglesComesBackFromTheCutAsItWas)
+{
+    const KSlot normals{E::eNormal, false}, uvs{E::eDiffuseTextures, true}, materials{E::eMaterial, false},
+        groups{E::ePolygonGroup, false};
+    const std::vector<KZelVector4> square = {KZelVector4(0, 0, 0), KZelVector4(1, 0, 0), KZelVector4(0, 1, 0),
+                                             KZelVector4(1, 1, 0)};
+    const Polygons triangles = {{0, 1, 2}, {2, 1, 3}, {3, 1, 0}};
+    struct Case
+    {
+        const char* mWhat;
+        Polygons mPolygons;
+        std::function<void(KZelMesh*)> mChange;
+        bool mHolds;
+    };
+    const Case cases[] = {
+        {"triangles", triangles, [](KZelMesh*) {}, true},
+        {"a quad", {{0, 1, 3}, {0, 1, 3, 2}}, [](KZelMesh*) {}, false},
+        {"a corner off the points", {{0, 1, 2}, {2, 1, 4}, {3, 1, 0}}, [](KZelMesh*) {}, false},
+        {"materials of their own, not through indices", triangles,
+         [&](KZelMesh* mesh) { mesh->GetLayer(0)->GetMaterials()->SetReferenceMode(E::eDirect); }, false},
+        {"a UV index short", triangles,
+         [&](KZelMesh* mesh) { zelconversion::ArraysOf(mesh->GetLayer(0), uvs).mIndex->Resize(8); }, false},
+        {"a group too many", triangles,
+         [&](KZelMesh* mesh) { Fill(zelconversion::ArraysOf(mesh->GetLayer(0), groups).mDirect, {4, 5, 6, 7}); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        KZelMesh* mesh = MakeMesh(c.mPolygons, 4, square);
+        int corners = 0;
+        for (const std::vector<int>& polygon : c.mPolygons)
+            corners += static_cast<int>(polygon.size());
+        std::vector<double> normalValues, uvIndices;
+        for (int k = 0; k < corners; ++k) {
+            normalValues.push_back(k + 1);
+            uvIndices.push_back(k % 2);
+        }
+        std::vector<double> materialIndices, groupValues;
+        for (size_t p = 0; p < c.mPolygons.size(); ++p) {
+            materialIndices.push_back(static_cast<double>((p + 2) % 3));
+            groupValues.push_back(static_cast<double>(p + 4));
+        }
+        AddElement(mesh, normals, E::eByPolygonVertex, E::eDirect, normalValues);
+        AddElement(mesh, uvs, E::eByPolygonVertex, E::eIndexToDirect, {0.5, 0.25}, uvIndices);
+        AddElement(mesh, materials, E::eByPolygon, E::eIndexToDirect, {}, materialIndices);
+        AddElement(mesh, groups, E::eByPolygon, E::eDirect, groupValues);
+        c.mChange(mesh);
+
+        EXPECT_EQ(zelconversion::HoldsItsTriangles(*mesh), c.mHolds);
+        bool status = false;
+        KZelMesh* cut = OpenConverter(mManager).TriangulateMeshAdvance(mesh, status);
+        ASSERT_NE(cut, nullptr);
+        EXPECT_EQ(SameCornersAndValues(*mesh, *cut), c.mHolds);
     }
 }
 

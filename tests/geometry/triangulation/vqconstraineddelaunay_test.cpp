@@ -138,6 +138,36 @@ TEST(vqConstrainedDelaunay, DegenerateInputGivesTrueAndNothing)
     }
 }
 
+// An outline that passes its places again and again: each place is one vertex, and the
+// triangles tile the polygon of the places.
+TEST(vqConstrainedDelaunay, PointsAtOnePlaceShareOneVertex)
+{
+    struct Case
+    {
+        const char* mName;
+        std::vector<Point2> mPlaces;
+        int mRounds;
+    };
+    const Case cases[] = {
+        {"a square walked twice", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 2},
+        {"a triangle walked 3,334 times", {{0, 0}, {2, 0}, {0, 2}}, 3334},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const int places = static_cast<int>(c.mPlaces.size());
+        std::vector<Point2> outline;
+        for (int round = 0; round < c.mRounds; ++round)
+            outline.insert(outline.end(), c.mPlaces.begin(), c.mPlaces.end());
+        OutlineTriangulation run(outline);
+        ASSERT_TRUE(run.Run());
+        EXPECT_EQ(VertexOrder(run.triangulator).size(), static_cast<size_t>(places + 3));
+        std::vector<int32_t> triangles = run.triangles.Values();
+        for (int32_t& index : triangles)
+            index %= places;
+        EXPECT_EQ(TilingFault(c.mPlaces, triangles), "");
+    }
+}
+
 TEST(vqConstrainedDelaunay, InsertionOrderTakesEveryFifthPointEarly)
 {
     const auto sequence = [](int start, int count) {
@@ -389,7 +419,7 @@ TEST(vqConstrainedDelaunay, SeededRandomSimplePolygonsSideBySideAreTiled)
 
 TEST(vqConstrainedDelaunay, UnconstrainedRunsLeaveEveryCircumcircleEmpty)
 {
-    // Coincident points are kept apart and leave degenerate triangles: none here.
+    // Distinct points: coincident ones would share one vertex and one index.
     std::mt19937 random(17);
     std::uniform_real_distribution<double> coordinate(-50.0, 50.0);
     for (int run = 0; run < 200; ++run) {

@@ -159,9 +159,13 @@ void KZelWriter3DS::GetWriteOptions() {}
 bool KZelWriter3DS::PreprocessScene(KZelScene& scene)
 {
     KZelSceneRenamer(&scene).RenameFor(KZelSceneRenamer::eRenamingMode3);
-    // The stand-ins copy the names the renaming gave.
+    // The stand-ins copy the names the renaming gave. Only NURBS and patches are changed
+    // where they stand, triangulated; a mesh is read, and a copy of a large one would cost
+    // more than writing it.
     if (mPass && mPass->mUndo)
-        mPass->mUndo->KeepGeometries(scene);
+        mPass->mUndo->KeepGeometries(scene, [](KZelNode& node) {
+            return node.GetGeometry()->GetAttributeType() != KZelNodeAttribute::eAttributeMesh;
+        });
     KZelMaterialConverter converter(*mManager, nullptr);
     converter.AssignTexturesToLayerElements(scene);
     return true;
@@ -224,8 +228,8 @@ bool KZelWriter3DS::Write(KZelDocument* document)
     }
     FtkClearErrors();
     // The write renames, moves textures and triangulates in place, and adds a grey material
-    // and mesh copies of its own: it works on stand-ins of the geometry, and the undo gives
-    // the scene back as it was.
+    // and mesh copies of its own: it works on stand-ins of the geometry it triangulates and on
+    // layers of its own, and the undo gives the scene back as it was.
     KZelWriteUndo undo(*mManager);
     undo.KeepNames(*scene);
     KPass& p = *mPass;

@@ -5,8 +5,11 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <unordered_map>
 
 namespace zelsdk_2012_0 {
 
@@ -22,6 +25,19 @@ using VertexIndexMap = vqRbTreeType<const Vertex*, int32_t>;
 using PointSet = vqRbTreeType<Point2>;
 
 void ZeroFill(void* first, int count) { std::memset(first, 0, static_cast<size_t>(count) * sizeof(void*)); }
+
+/// One hash for the points that compare equal: -0 and +0 give one bit pattern once 0 is added.
+struct PlaceHash
+{
+    size_t operator()(const Point2& p) const
+    {
+        const double x = p.x + 0.0, y = p.y + 0.0;
+        uint64_t bits[2];
+        std::memcpy(&bits[0], &x, sizeof x);
+        std::memcpy(&bits[1], &y, sizeof y);
+        return std::hash<uint64_t>()(bits[0] * 0x9E3779B97F4A7C15ull ^ bits[1]);
+    }
+};
 
 } // namespace
 
@@ -284,17 +300,29 @@ bool vqConstrainedDelaunay::InsertPoints(const KDynArray& points, int startIndex
     const vqTriangleLocator locator(mesh, mCounterClockwise);
     vqInsertionOrder order(startIndex, n);
     Face* start = mesh->GetFirstFace();
+    // A point where one already is takes that vertex, which keeps the index it came with. Its
+    // own vertex would only add faces without area, and every later walk would cross them and
+    // then scan every face: an outline that passes one place many times took time in the
+    // square of its corners.
+    std::unordered_map<Point2, Vertex*, PlaceHash> placed;
+    placed.reserve(static_cast<size_t>(n));
     for (int inserted = 0; inserted < n; ++inserted) {
         const int index = order.Next();
         if (index < 0)
             return false;
         const Point2& p = vqArrayAt<Point2>(points, index);
+        const auto there = placed.find(p);
+        if (there != placed.end()) {
+            vqArrayAt<Vertex*>(mVertices, index) = there->second;
+            continue;
+        }
         Face* face = inserted == 0 ? start : locator.Locate(p, start);
         if (!face)
             return false;
         Vertex* v = mesh->SplitFace(face, Vector3(p.x, p.y, 0.0));
         if (!Record(v, index))
             return false;
+        placed.emplace(p, v);
         start = v->mEdge->mFace;
         if (inserted == 0)
             continue;

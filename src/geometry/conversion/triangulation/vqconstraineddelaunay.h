@@ -55,10 +55,12 @@ public:
     /// points: vqLinear::Point2; loopIndices: the loops one after another, loopSizes: their
     /// lengths (ints). A loop is a polyline of constraint edges, closed when its last entry
     /// repeats its first. triangles (ints) is cleared, then filled with triples whose corners
-    /// run counterclockwise when counterClockwise is true. True with no triangle for fewer than
-    /// three distinct points or points on one line; (0, 1, 2) for three points. False, with no
-    /// triangle, for non-finite points, a startIndex outside [0, n], loop entries outside
-    /// [0, n), loop sizes that do not fit, a failed insertion or no triangle left.
+    /// run counterclockwise when counterClockwise is true. Points at one place share one
+    /// vertex, which triangles give with the index of the first of them inserted. True with no
+    /// triangle for fewer than three distinct points or points on one line; (0, 1, 2) for three
+    /// points. False, with no triangle, for non-finite points, a startIndex outside [0, n], loop
+    /// entries outside [0, n), loop sizes that do not fit, a failed insertion or no triangle
+    /// left.
     bool Triangulate(const KDynArray& points, int startIndex, const KDynArray& loopIndices, const KDynArray& loopSizes,
                      bool counterClockwise, KDynArray& triangles);
 

@@ -28,12 +28,12 @@ bool vqConstrainedDelaunay::InsertConstraints(const KDynArray& loopIndices, cons
     for (int loop = 0; loop < loopSizes.mCount; ++loop) {
         const int size = vqArrayAt<int32_t>(loopSizes, loop);
         for (int j = k; j + 1 < k + size; ++j) {
-            const int a = vqArrayAt<int32_t>(loopIndices, j);
-            const int b = vqArrayAt<int32_t>(loopIndices, j + 1);
-            if (a == b || vqHalfEdgeMesh::FindEdge(VertexAt(a), VertexAt(b)))
+            Vertex* a = VertexAt(vqArrayAt<int32_t>(loopIndices, j));
+            Vertex* b = VertexAt(vqArrayAt<int32_t>(loopIndices, j + 1));
+            if (a == b || vqHalfEdgeMesh::FindEdge(a, b))
                 continue;
             // A lone edge may fail; an outline may not.
-            if (!InsertConstraintEdge(VertexAt(a), VertexAt(b)) && size != 2)
+            if (!InsertConstraintEdge(a, b) && size != 2)
                 return false;
         }
         k += size;

@@ -48,6 +48,22 @@ void Claim(Edge* first, Face* f)
     } while (e != first);
 }
 
+/// Whether an edge joins u and w, either way. An edge into a vertex comes before one out of it
+/// in its face, so either star tells: the two are walked in turn, and the smaller one ends the
+/// search. A corner of the enclosing triangle can meet every point of a long straight outline.
+bool Joined(Vertex* u, Vertex* w)
+{
+    VertexEdgeIterator a(u);
+    VertexEdgeIterator b(w);
+    for (; a.mCurrent && b.mCurrent; a.Next(), b.Next()) {
+        if (a.mCurrent->Destination() == w || a.mCurrent->mPrev->mOrigin == w)
+            return true;
+        if (b.mCurrent->Destination() == u || b.mCurrent->mPrev->mOrigin == u)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // ---- Records
@@ -432,7 +448,7 @@ bool vqHalfEdgeMesh::FlipEdge(Edge* e)
     Vertex* b = t->mOrigin;
     Vertex* c = ep->mOrigin;
     Vertex* d = tp->mOrigin;
-    if (c == d || c->FindEdgeTo(d) || d->FindEdgeTo(c))
+    if (c == d || Joined(c, d))
         return false;
     Face* p = e->mFace;
     Face* q = t->mFace;

@@ -524,98 +524,143 @@ private:
     chunknode3ds* mNode;
 };
 
+/// Writes a record at the current file's position. The bytes gather in a block of the
+/// writer's own and go to the file a block at a time: a record is mostly arrays of 2- and
+/// 4-byte values. After the first error nothing more is written; a file with an error pending
+/// never replaces its target.
 class Writer
 {
 public:
-    explicit Writer(chunknode3ds* node) : mNode(node) {}
+    explicit Writer(chunknode3ds* node) : mNode(node), mStopped(FtkErrorPending()) {}
+    ~Writer() { Flush(); }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
     int32_t Tag() const { return mNode->tag; }
 
     template <typename T>
     void Value(T value)
     {
-        if (!FtkErrorPending())
-            Write(value);
+        static_assert(sizeof(T) <= sizeof(uint32_t), "a value of the file");
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof(T));
+        if (mUsed + sizeof(T) > sizeof(mBlock))
+            Flush();
+        if (mStopped)
+            return;
+        for (size_t i = 0; i < sizeof(T); ++i)
+            mBlock[mUsed + i] = static_cast<uint8_t>(bits >> (8 * i));
+        mUsed += sizeof(T);
     }
 
     // A string the reader would refuse is refused here too, so that every file written reads.
     void String(char*& text, uint32_t limit)
     {
         if (text && limit != kChunkLengthLimit && std::strlen(text) > limit) {
-            FtkRaiseError(ERR_STRING_TOO_LONG);
+            Raise(ERR_STRING_TOO_LONG);
             return;
         }
-        FtkWriteString(text);
+        const char* written = text ? text : "";
+        Bytes(written, std::strlen(written) + 1);
     }
-    void Fixed(char* buffer, uint32_t size) { FtkWriteStringField(buffer, size); }
+    /// The text's characters, then zeros up to size.
+    void Fixed(const char* buffer, uint32_t size)
+    {
+        const uint32_t used = buffer ? static_cast<uint32_t>(strnlen(buffer, size)) : 0;
+        Bytes(buffer, used);
+        for (uint32_t i = used; i < size; ++i)
+            Value(uint8_t{0});
+    }
 
     template <typename T>
     void Array(uint16_t& count, T*& items)
     {
-        FtkWriteShort(count);
-        WriteItems(count, items);
+        Value(count);
+        RestArray(count, items);
     }
     template <typename T>
-    void RestArray(uint16_t& count, T*& items) { WriteItems(count, items); }
+    void RestArray(uint16_t& count, T*& items)
+    {
+        if (count > 0 && !items) {
+            Raise(ERR_INVALID_DATA);
+            return;
+        }
+        for (uint16_t i = 0; i < count && !mStopped; ++i)
+            Fields(*this, items[i]);
+    }
     void Raw(uint32_t& size, uint8_t*& bytes)
     {
         if (size > 0 && !bytes) {
-            FtkRaiseError(ERR_INVALID_DATA);
+            Raise(ERR_INVALID_DATA);
             return;
         }
-        FtkWriteBytes(bytes, size);
+        Bytes(bytes, size);
     }
     void Keys(trackhdr3ds& track)
     {
         if (track.keycount == 0)
             return;
         if (!track.keyhdrs || (FtkTrackValueSize(Tag()) > 0 && !track.values)) {
-            FtkRaiseError(ERR_INVALID_DATA);
+            Raise(ERR_INVALID_DATA);
             return;
         }
-        for (uint32_t i = 0; i < track.keycount && !FtkErrorPending(); ++i) {
-            WriteKeyHeader(track.keyhdrs[i]);
-            WithTrackValues(Tag(), track.values, [&](auto* values) { WriteValue(values[i]); });
+        for (uint32_t i = 0; i < track.keycount && !mStopped; ++i) {
+            KeyHeader(track.keyhdrs[i]);
+            WithTrackValues(Tag(), track.values, [&](auto* values) { KeyValue(values[i]); });
         }
     }
 
 private:
-    static void Write(uint8_t value) { FtkWriteByte(value); }
-    static void Write(uint16_t value) { FtkWriteShort(value); }
-    static void Write(int16_t value) { FtkWriteShort(static_cast<uint16_t>(value)); }
-    static void Write(uint32_t value) { FtkWriteLong(value); }
-    static void Write(int32_t value) { FtkWriteLong(static_cast<uint32_t>(value)); }
-    static void Write(float value) { FtkWriteFloat(value); }
-
-    template <typename T>
-    void WriteItems(uint16_t count, T* items)
+    void Raise(int32_t code)
     {
-        if (count > 0 && !items) {
-            FtkRaiseError(ERR_INVALID_DATA);
+        FtkRaiseError(code);
+        mStopped = true;
+    }
+    void Flush()
+    {
+        if (!mStopped && mUsed > 0) {
+            FtkWriteBytes(mBlock, static_cast<uint32_t>(mUsed));
+            mStopped = FtkErrorPending();
+        }
+        mUsed = 0;
+    }
+    void Bytes(const void* bytes, size_t count)
+    {
+        if (mUsed + count > sizeof(mBlock))
+            Flush();
+        if (mStopped || count == 0)
+            return;
+        if (count > sizeof(mBlock)) {
+            FtkWriteBytes(bytes, static_cast<uint32_t>(count));
+            mStopped = FtkErrorPending();
             return;
         }
-        for (uint16_t i = 0; i < count && !FtkErrorPending(); ++i)
-            Fields(*this, items[i]);
+        std::memcpy(mBlock + mUsed, bytes, count);
+        mUsed += count;
     }
-    void WriteKeyHeader(const keyheader3ds& key)
+    void KeyHeader(const keyheader3ds& key)
     {
-        FtkWriteLong(key.frame);
-        FtkWriteShort(key.flags);
+        Value(key.frame);
+        Value(key.flags);
         if (key.flags & kKeyUsesTension)
-            FtkWriteFloat(key.tension);
+            Value(key.tension);
         if (key.flags & kKeyUsesContinuity)
-            FtkWriteFloat(key.continuity);
+            Value(key.continuity);
         if (key.flags & kKeyUsesBias)
-            FtkWriteFloat(key.bias);
+            Value(key.bias);
         if (key.flags & kKeyUsesEaseTo)
-            FtkWriteFloat(key.easeto);
+            Value(key.easeto);
         if (key.flags & kKeyUsesEaseFrom)
-            FtkWriteFloat(key.easefrom);
+            Value(key.easefrom);
     }
     template <typename T>
-    void WriteValue(T& value) { Fields(*this, value); }
-    void WriteValue(morphname3ds& name) { FtkWriteStringField(name, static_cast<uint32_t>(strnlen(name, kFtkMorphNameSize - 1)) + 1); }
+    void KeyValue(T& value) { Fields(*this, value); }
+    void KeyValue(morphname3ds& name) { Fixed(name, static_cast<uint32_t>(strnlen(name, kFtkMorphNameSize - 1)) + 1); }
 
     chunknode3ds* mNode;
+    bool mStopped;
+    size_t mUsed = 0;
+    uint8_t mBlock[16 * 1024];
 };
 
 // Moves past the fields without keeping them.

@@ -618,6 +618,33 @@ TEST_F(ColladaAnimationWriterTest, OneMatrixIsSampledAtTheExportFrameRate)
     EXPECT_EQ(zeltest::ColladaSchemaProblems(Path("out.dae")), "");
 }
 
+TEST_F(ColladaAnimationWriterTest, OneMatrixIsSampledAtTheScenesRateUnlessTheCallerSetsOne)
+{
+    struct Case
+    {
+        KTime::ETimeMode mSceneMode;
+        double mOption; ///< the export frame rate; 30 is its default
+        size_t mSamples;
+    };
+    const Case cases[] = {
+        {KTime::eTimeMode120, 30.0, 121u},
+        {KTime::eTimeMode24, 30.0, 25u},
+        {KTime::eTimeMode120, 24.0, 25u},
+        {KTime::eTimeMode24, 60.0, 61u},
+    };
+    KZelNode* box = AddNode(mScene->GetRootNode(), "box");
+    SetKeys(box->LclTranslation.GetCurve<KZelAnimCurve>(Layer(), "X", true), {{0.0, 0.0f}, {1.0, 10.0f}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scene mode " << c.mSceneMode << ", option " << c.mOption);
+        mScene->GetGlobalSettings().SetTimeMode(c.mSceneMode);
+        ASSERT_TRUE(Write("out.dae", Settings(true, c.mOption)));
+        const std::vector<double> times = SourceNumbers(Path("out.dae"), "box-Matrix-animation-input");
+        ASSERT_EQ(times.size(), c.mSamples);
+        EXPECT_NEAR(times[1], 1.0 / static_cast<double>(c.mSamples - 1), 1e-6);
+        EXPECT_DOUBLE_EQ(times.back(), 1.0);
+    }
+}
+
 TEST_F(ColladaAnimationWriterTest, AHugeFrameRateIsCappedToTheMostSamples)
 {
     KZelNode* box = AddNode(mScene->GetRootNode(), "box");

@@ -41,6 +41,9 @@ namespace {
 
 const char kNamespace[] = "http://www.collada.org/2005/11/COLLADASchema";
 
+/// The default of the option "Export|AdvOptGrp|Collada|FrameRate".
+constexpr double kDefaultFrameRate = 30.0;
+
 const char* const kLibraryTags[KZelWriterCollada::eLibraryCount] = {
     "library_images",      "library_materials",  "library_effects", "library_geometries",   "library_controllers",
     "library_animations",  "library_lights",     "library_cameras", "library_visual_scenes",
@@ -97,7 +100,7 @@ KZelWriterCollada::KZelWriterCollada(KZelSdkManager& manager, int id)
       mAnimStack(nullptr), mAnimLayer(nullptr), mLibraries{}, mPendingTargetMeshes(ZelSdkAllocObject<KStringList>()),
       mTriangulate(false), mSingleMatrix(false), mClock(&SystemClock), mMaxSampledMatrices(kDefaultMaxSampledMatrices)
 {
-    mSamplingPeriod.SetSecondDouble(0.03333333333333333);
+    mSamplingPeriod.SetSecondDouble(1.0 / kDefaultFrameRate);
 }
 
 KZelWriterCollada::~KZelWriterCollada()
@@ -195,13 +198,17 @@ bool KZelWriterCollada::Write(KZelDocument* document)
         return false;
     }
     KZelScene* scene = static_cast<KZelScene*>(document);
+    // A rate left at its default samples at the scene's own: a motion read keeps its keys.
+    double rate = kDefaultFrameRate;
     if (KZelIOSettings* settings = GetIOSettings()) {
         mTriangulate = settings->GetBoolProp("Export|AdvOptGrp|Collada|Triangulate", true);
         mSingleMatrix = settings->GetBoolProp("Export|AdvOptGrp|Collada|SingleMatrix", true);
-        const double rate = settings->GetDoubleProp("Export|AdvOptGrp|Collada|FrameRate", 30.0);
-        // A rate of 0 or below has no period: the default one stays.
-        mSamplingPeriod.SetSecondDouble(rate > 0.0 && std::isfinite(rate) ? 1.0 / rate : 0.03333333333333333);
+        rate = settings->GetDoubleProp("Export|AdvOptGrp|Collada|FrameRate", kDefaultFrameRate);
     }
+    if (rate == kDefaultFrameRate)
+        rate = KTime::GetFrameRate(scene->GetGlobalSettings().GetTimeMode());
+    // A rate of 0 or below has no period: the default one stays.
+    mSamplingPeriod.SetSecondDouble(rate > 0.0 && std::isfinite(rate) ? 1.0 / rate : 1.0 / kDefaultFrameRate);
     // The preparation renames, turns and re-pivots nodes, resamples their curves and moves
     // textures, and the export triangulates: all on the scene, which the undo gives back as
     // it was, and on stand-ins of its geometry.

@@ -854,7 +854,7 @@ struct Known
 
 const Known kKnown[] = {
     {"bvh", "dae", false, "a motion of 120 frames per second comes back from Collada with one key"},
-    {"htr amc", "bvh trc c3d aoa mcd", false, "joints placed by their rotation offsets come back displaced"},
+    {"htr", "bvh trc c3d aoa mcd", false, "joints placed by their rotation offsets come back displaced"},
     {"htr", "dae", false, "joints placed by their rotation offsets come back from Collada displaced"},
 };
 

@@ -8,6 +8,7 @@
 #include "motion_support.h"
 
 #include "../support/mesharea.h"
+#include "../support/registrywriters.h"
 
 #include "animation/kfcurve.h"
 #include "animation/kzelanimcurve.h"
@@ -462,15 +463,7 @@ const Format kDesigned = {"", kScene, Naming::kKept};
 /// A writer of the registry, each native one in every version it writes. The Acclaim motion
 /// writer is given the skeleton file it belongs to: the skeleton writer runs first, with the
 /// same settings.
-struct Writer
-{
-    int mId;
-    std::string mExtension;
-    std::string mDescription;
-    std::string mVersion;
-
-    std::string Name() const { return mDescription + (mVersion.empty() ? "" : " " + mVersion); }
-};
+using Writer = RegisteredWriter;
 
 // ---------------------------------------------------------------------------------------
 // The sources
@@ -500,21 +493,7 @@ protected:
 
     std::string Path(const std::string& name) const { return mFolder / name; }
 
-    std::vector<Writer> Writers() const
-    {
-        std::vector<Writer> writers;
-        const KZelIOPluginRegistry* registry = mManager->GetIOPluginRegistry();
-        for (int id = 0; id < registry->GetWriterFormatCount(); ++id) {
-            const Writer plain{id, registry->GetWriterFormatExtension(id),
-                               registry->GetWriterFormatDescription(id), ""};
-            const char* const* versions = registry->GetWritableVersions(id);
-            if (!versions || !*versions)
-                writers.push_back(plain);
-            for (; versions && *versions; ++versions)
-                writers.push_back({plain.mId, plain.mExtension, plain.mDescription, *versions});
-        }
-        return writers;
-    }
+    std::vector<Writer> Writers() const { return RegisteredWriters(*mManager->GetIOPluginRegistry()); }
 
     int WriterId(const std::string& description) const
     {

@@ -4,6 +4,7 @@
 
 #include "motion_support.h"
 
+#include "../support/registrywriters.h"
 #include "../support/scenedigest.h"
 
 #include "animation/kzelanimcurve.h"
@@ -17,6 +18,8 @@
 using namespace zelsdk_2012_0;
 using zeltest::Frame;
 using zeltest::MotionTest;
+using zeltest::RegisteredWriter;
+using zeltest::RegisteredWriters;
 
 namespace {
 
@@ -52,13 +55,7 @@ const struct
     {"sliding", "0 10 0 0 0 0 30 0 0\n1 10 0 0 0 0 30 0 0\n2 10 0 0 0 0 30 0 0\n", 1.0},
 };
 
-/// One native writer in one of its versions.
-struct NativeWriter
-{
-    int mId;
-    std::string mVersion;
-    std::string mDescription;
-};
+using NativeWriter = RegisteredWriter;
 
 class ConstantChannelsTest : public MotionTest
 {
@@ -66,15 +63,7 @@ protected:
     /// Every native writer of the registry, each in every version it writes.
     std::vector<NativeWriter> NativeWriters() const
     {
-        std::vector<NativeWriter> writers;
-        const KZelIOPluginRegistry* registry = mManager->GetIOPluginRegistry();
-        for (int id = 0; id < registry->GetWriterFormatCount(); ++id) {
-            if (!registry->WriterIsZEL(id))
-                continue;
-            for (const char* const* version = registry->GetWritableVersions(id); version && *version; ++version)
-                writers.push_back({id, *version, registry->GetWriterFormatDescription(id)});
-        }
-        return writers;
+        return RegisteredWriters(*mManager->GetIOPluginRegistry(), true);
     }
 
     bool WriteNative(const NativeWriter& writer, const std::string& path, KZelScene* scene)

@@ -5,6 +5,7 @@
 
 #include "../support/managerfixture.h"
 #include "../support/richscene.h"
+#include "../support/registrywriters.h"
 #include "../support/scenedigest.h"
 #include "../support/scratchfolder.h"
 #include "../support/zelreadall.h"
@@ -72,16 +73,7 @@ RichScene MakeScene(KZelSdkManager* manager)
     return rich;
 }
 
-/// One registered writer, with a file version for the native ones.
-struct WriterCase
-{
-    int mId;
-    std::string mExtension;
-    std::string mDescription;
-    std::string mVersion;
-
-    std::string Name() const { return mDescription + (mVersion.empty() ? "" : " " + mVersion); }
-};
+using WriterCase = RegisteredWriter;
 
 /// The fields of a native file that the time of the write fills: the creation time stamp of
 /// the extended header, and in the binary forms the creation time and the file id made from
@@ -161,22 +153,7 @@ protected:
         ManagerTest::TearDown();
     }
 
-    /// Every registered writer, each native one in every version it writes.
-    std::vector<WriterCase> Writers() const
-    {
-        std::vector<WriterCase> writers;
-        const KZelIOPluginRegistry* registry = mManager->GetIOPluginRegistry();
-        for (int id = 0; id < registry->GetWriterFormatCount(); ++id) {
-            const WriterCase plain{id, registry->GetWriterFormatExtension(id),
-                                   registry->GetWriterFormatDescription(id), ""};
-            const char* const* versions = registry->GetWritableVersions(id);
-            if (!versions || !*versions)
-                writers.push_back(plain);
-            for (; versions && *versions; ++versions)
-                writers.push_back({plain.mId, plain.mExtension, plain.mDescription, *versions});
-        }
-        return writers;
-    }
+    std::vector<WriterCase> Writers() const { return RegisteredWriters(*mManager->GetIOPluginRegistry()); }
 
     std::unique_ptr<KZelWriter, void (*)(KZelWriter*)> MakeWriter(const WriterCase& writer)
     {

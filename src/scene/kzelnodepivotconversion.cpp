@@ -149,6 +149,16 @@ void PropertyFromChannels(KZelTypedProperty<zelVectorTemplate3<double>>& propert
     property.Set(value);
 }
 
+/// The properties of the subtree take the values of its source sets.
+void PropertiesFromPivotsRecursive(KZelNode& node)
+{
+    node.UpdatePropertiesFromPivotsAndLimits();
+    for (int i = 0; i < node.GetChildCount(); ++i) {
+        if (KZelNode* child = node.GetChild(i))
+            PropertiesFromPivotsRecursive(*child);
+    }
+}
+
 } // namespace
 
 void KZelNode::ConvertPivotAnimation(EPivotSet target, double frameRate, bool keyReduce)
@@ -468,6 +478,9 @@ void KZelNode::ResetPivotSetAndConvertAnimation(double frameRate, bool keyReduce
         ConvertPivotAnimationOfTake(stack->GetName(), eDestinationPivot, frameRate, keyReduce, i == 0);
     }
     ResetPivotSet(eSourcePivot);
+    // The conversion copied the pivots into the properties, and the translation now holds the
+    // offsets: left there, a reload from the properties would apply them a second time.
+    PropertiesFromPivotsRecursive(*this);
     if (resetLimits)
         ResetLimitsRecursive(this);
 }

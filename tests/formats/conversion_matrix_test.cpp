@@ -832,7 +832,7 @@ struct Known
 };
 
 const Known kKnown[] = {
-    {"htr amc", "bvh trc c3d aoa mcd", false, "joints placed by their rotation offsets come back displaced"},
+    {"htr", "bvh trc c3d aoa mcd", false, "joints placed by their rotation offsets come back displaced"},
     {"htr", "dae", false, "joints placed by their rotation offsets come back from Collada displaced"},
 };
 

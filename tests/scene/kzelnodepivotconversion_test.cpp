@@ -334,8 +334,25 @@ TEST_F(PivotConversionTest, TheLimitResetClearsLimitsAndReloadsTheSourceSetFromT
         if (resetLimits) {
             EXPECT_EQ(node->ScalingMax.Get()[0], 1.0);
         }
-        // The conversion copied the source set into the properties; the reload brings it back.
-        ExpectXYZ(node->GetRotationPivot(kSource), resetLimits ? 1 : 0, 0, 0);
+        // The reload takes the properties, which follow the source set into its reset.
+        ExpectXYZ(node->GetRotationPivot(kSource), 0, 0, 0);
+    }
+}
+
+// A joint placed by its rotation offset alone, as the motion readers give it: once baked, the
+// offset sits in the translation and nowhere else, whether the limits are reset or not.
+TEST_F(PivotConversionTest, BakingFoldsTheRotationOffsetInOnce)
+{
+    for (bool resetLimits : {false, true}) {
+        SCOPED_TRACE(resetLimits);
+        KZelNode* node = Node(resetLimits ? "reset" : "kept");
+        node->SetRotationOffset(kSource, KZelVector4(0, 40, -3));
+        node->UpdatePropertiesFromPivotsAndLimits();
+        node->ResetPivotSetAndConvertAnimation(30.0, false, true, resetLimits);
+        ExpectXYZ(node->GetRotationOffset(kSource), 0, 0, 0);
+        const zelVectorTemplate3<double> property = node->RotationOffset.Get();
+        ExpectXYZ(KZelVector4(property[0], property[1], property[2]), 0, 0, 0);
+        ExpectXYZ(node->EvaluateGlobalTransform(Seconds(0), kSource, false, true).GetT(), 0, 40, -3);
     }
 }
 

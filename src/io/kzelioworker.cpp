@@ -2,6 +2,8 @@
 
 #include "core/kmpthread.h"
 #include "core/kzelmemoryallocator.h"
+#include "io/kzelio.h"
+#include "manager/kzelbackgroundwork.h"
 
 namespace zelsdk_2012_0 {
 
@@ -23,11 +25,18 @@ bool KZelIOWorker::Start(KZelIO& io, KZelDocument* document, Process process)
     mProcess = process;
     mResult = false;
     mBusy.store(true, std::memory_order_release);
+    // Counted before the thread may run: the caller may destroy the manager right away.
+    mManager = io.GetZelSdkManager();
+    if (mManager)
+        KZelBackgroundWork::Starts(*mManager);
     // Started held, so that the thread object is stored before the worker may look at it.
     mThread = mArgs ? ZelSdkAllocObject<KMpThread>(&KZelIOWorker::Run, this, true) : nullptr;
     if (mThread && mThread->state() != kNoThread && mThread->resume())
         return true;
     mBusy.store(false, std::memory_order_release);
+    if (mManager)
+        KZelBackgroundWork::Ended(*mManager);
+    mManager = nullptr;
     Release();
     return false;
 }
@@ -61,7 +70,12 @@ void KZelIOWorker::Run(void* worker)
     tCurrentWorker = &self;
     self.mResult = self.mProcess(*self.mArgs->mIO, self.mArgs->mDocument);
     tCurrentWorker = nullptr;
+    const KZelSdkManager* manager = self.mManager;
     self.mBusy.store(false, std::memory_order_release);
+    // The manager waits for this before it destroys anything, the worker among the rest; that
+    // destruction joins this thread, so the manager is still there for the call.
+    if (manager)
+        KZelBackgroundWork::Ended(*manager);
 }
 
 void KZelIOWorker::Release()

@@ -9,6 +9,7 @@ namespace zelsdk_2012_0 {
 class KMpThread;
 class KZelDocument;
 class KZelIO;
+class KZelSdkManager;
 
 /// The two pointers a worker of a non-blocking import or export is started with.
 struct KZelIOThreadArgs
@@ -19,7 +20,9 @@ struct KZelIOThreadArgs
 
 /// The worker thread of a non-blocking import or export: it runs the whole read or write
 /// while the caller polls. The busy flag is the one value both threads touch while the
-/// worker runs; the result is read only after the worker has been joined.
+/// worker runs; the result is read only after the worker has been joined. The manager of
+/// the importer or exporter counts the worker among its running work until the process
+/// has returned, so that its destruction can wait for it.
 class KZelIOWorker
 {
 public:
@@ -50,6 +53,7 @@ private:
 
     KMpThread* mThread = nullptr;
     KZelIOThreadArgs* mArgs = nullptr;
+    KZelSdkManager* mManager = nullptr;
     Process mProcess = nullptr;
     bool mResult = false;
     std::atomic<bool> mBusy{false};

@@ -16,6 +16,7 @@
 #include "geometry/kzellayerelement.h"
 #include "io/kzeliopluginregistry.h"
 #include "io/kzelxrefmanager.h"
+#include "manager/kzelbackgroundwork.h"
 #include "manager/kzelloadingstrategy.h"
 #include "object/kzelmessage.h"
 
@@ -86,6 +87,9 @@ KZelSdkManager* KZelSdkManager::Create()
 
 void KZelSdkManager::Destroy()
 {
+    // A background import or export still reads and fills objects that the destruction
+    // releases, and it takes the process lock to make new ones.
+    KZelBackgroundWork::WaitFor(*this);
     std::lock_guard<std::recursive_mutex> hold(ProcessLock());
     this->~KZelSdkManager();
     ZelSdkFree(this);

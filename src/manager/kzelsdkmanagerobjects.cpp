@@ -2,6 +2,7 @@
 // scene is being destroyed, and which source objects go with an object destroyed.
 
 #include "manager/kzelsdkmanager.h"
+#include "manager/kzelbackgroundwork.h"
 #include "manager/kzelusernotification.h"
 #include "geometry/kzelcluster.h"
 #include "geometry/kzeldeformer.h"
@@ -387,6 +388,8 @@ void KZelSdkManager::DestroyFirst(KZelObjectList& list, bool recursive)
 
 void KZelSdkManager::Clear(KArrayTemplate<kZelClassId>* keep, bool destroyUserNotification)
 {
+    // The objects a background import or export works on are among those destroyed.
+    KZelBackgroundWork::WaitFor(*this);
     // Destroyed objects stay listed until the scene is gone: the loops below would meet them
     // again.
     if (mDestroyingSceneCount != 0)

@@ -30,6 +30,20 @@ KString Vector3Text(const KZelVector4& vector)
 
 KZelVector4 Vector(const zelVectorTemplate3<double>& value) { return KZelVector4(value[0], value[1], value[2]); }
 
+/// The property as the node holds it where no animation is written: with a curve node on the
+/// layer, its channels at the start, so that a curve of fewer than two keys (written as no
+/// animation) keeps the value it holds its channel at, rather than the property's.
+KZelVector4 HeldValue(KZelTypedProperty<zelVectorTemplate3<double>>& property, KZelAnimLayer* layer)
+{
+    KZelAnimCurveNode* curveNode = layer ? property.GetCurveNode(layer, false) : nullptr;
+    const unsigned int channels = curveNode ? curveNode->GetChannelsCount() : 0;
+    if (channels < 3)
+        return Vector(property.Get());
+    std::vector<double> values(channels);
+    curveNode->Evaluate(values.data(), KTime(0));
+    return KZelVector4(values[0], values[1], values[2]);
+}
+
 const char* const kAxisTexts[3] = {"1 0 0 ", "0 1 0 ", "0 0 1 "};
 
 void AppendTranslate(xmlNode* element, const char* sid, const KZelVector4& value)
@@ -76,9 +90,9 @@ bool KZelWriterCollada::ExportTransform(xmlNode* element, KZelNode* node)
     }
 
     const KZelNode::EPivotSet set = KZelNode::eSourcePivot;
-    const KZelVector4 translation = Vector(node->LclTranslation.Get());
-    const KZelVector4 rotation = Vector(node->LclRotation.Get());
-    const KZelVector4 scaling = Vector(node->LclScaling.Get());
+    const KZelVector4 translation = HeldValue(node->LclTranslation, mAnimLayer);
+    const KZelVector4 rotation = HeldValue(node->LclRotation, mAnimLayer);
+    const KZelVector4 scaling = HeldValue(node->LclScaling, mAnimLayer);
     const KZelVector4 rotationOffset = node->GetRotationOffset(set);
     const KZelVector4 rotationPivot = node->GetRotationPivot(set);
     const KZelVector4 scalingOffset = node->GetScalingOffset(set);

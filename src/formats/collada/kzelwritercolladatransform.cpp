@@ -30,18 +30,19 @@ KString Vector3Text(const KZelVector4& vector)
 
 KZelVector4 Vector(const zelVectorTemplate3<double>& value) { return KZelVector4(value[0], value[1], value[2]); }
 
-/// The property as the node holds it where no animation is written: with a curve node on the
-/// layer, its channels at the start, so that a curve of fewer than two keys (written as no
-/// animation) keeps the value it holds its channel at, rather than the property's.
+/// The property as the node holds it where no animation is written: a channel whose curve on
+/// the layer has fewer than two keys gets no animation, and keeps the value that curve holds it
+/// at rather than the property's.
 KZelVector4 HeldValue(KZelTypedProperty<zelVectorTemplate3<double>>& property, KZelAnimLayer* layer)
 {
+    KZelVector4 value = Vector(property.Get());
     KZelAnimCurveNode* curveNode = layer ? property.GetCurveNode(layer, false) : nullptr;
-    const unsigned int channels = curveNode ? curveNode->GetChannelsCount() : 0;
-    if (channels < 3)
-        return Vector(property.Get());
-    std::vector<double> values(channels);
-    curveNode->Evaluate(values.data(), KTime(0));
-    return KZelVector4(values[0], values[1], values[2]);
+    for (unsigned int c = 0; curveNode && c < 3; ++c) {
+        KZelAnimCurve* curve = curveNode->GetCurve(c, 0, nullptr);
+        if (curve && curve->KeyGetCount() < 2)
+            value[c] = curve->Evaluate(KTime(0), nullptr);
+    }
+    return value;
 }
 
 const char* const kAxisTexts[3] = {"1 0 0 ", "0 1 0 ", "0 0 1 "};

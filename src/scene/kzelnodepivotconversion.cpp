@@ -2,6 +2,7 @@
 
 #include "animation/filters/kfcurvefiltermatrixconverter.h"
 #include "animation/filters/kfcurvefilterunroll.h"
+#include "animation/kfcurve.h"
 #include "animation/kzelanimcurve.h"
 #include "animation/kzelanimcurvenode.h"
 #include "animation/kzelanimstack.h"
@@ -129,6 +130,11 @@ void RaiseTranslation(KZelNode& node, const char* take, const KZelVector4& d)
             if (channel.IsValid())
                 zelconversion::SetChannelValue(channel, static_cast<float>(zelconversion::ChannelValue(channel)) + shift);
             continue;
+        }
+        // A curve without keys holds the channel at a value of its own, which must move too.
+        if (curve->KeyGetCount() == 0) {
+            if (KFCurve* engine = curve->GetKFCurve())
+                engine->SetValue(engine->GetValue() + shift);
         }
         for (int k = 0; k < curve->KeyGetCount(); ++k)
             curve->KeyIncValue(k, shift);

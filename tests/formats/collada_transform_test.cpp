@@ -1,5 +1,6 @@
 #include "colladatesting.h"
 
+#include "animation/kfcurve.h"
 #include "animation/kzelanimcurve.h"
 #include "animation/kzelanimcurvenode.h"
 #include "animation/kzelanimlayer.h"
@@ -220,7 +221,17 @@ void KeyScaling(KZelNode* node, KZelScene* scene)
     KZelAnimStack* stack = KZelAnimStack::Create(scene, "Take");
     KZelAnimLayer* layer = KZelAnimLayer::Create(stack, "Layer");
     KZelAnimCurveNode* curves = node->LclScaling.GetCurveNode(layer, true);
-    curves->CreateCurve(curves->GetName(), 1u)->KeyAdd(KTime(0));
+    KZelAnimCurve* curve = curves->CreateCurve(curves->GetName(), 1u);
+    curve->KeySetValue(curve->KeyAdd(KTime(0)), 1.0f);
+}
+
+/// A curve without keys, as a reduced still channel is left, holding translation Y at 5.
+void StillTranslationY(KZelNode* node, KZelScene* scene)
+{
+    KZelAnimStack* stack = KZelAnimStack::Create(scene, "Take");
+    KZelAnimLayer* layer = KZelAnimLayer::Create(stack, "Layer");
+    KZelAnimCurveNode* curves = node->LclTranslation.GetCurveNode(layer, true);
+    curves->CreateCurve(curves->GetName(), 1u)->GetKFCurve()->SetValue(5.0f);
 }
 
 TEST_F(ColladaTransformTest, TheStackHoldsTheRowsThatDifferFromRest)
@@ -244,6 +255,7 @@ TEST_F(ColladaTransformTest, TheStackHoldsTheRowsThatDifferFromRest)
          {"rotate rotateY 0 1 0 0.000000", "rotate rotateX 1 0 0 0.000000", "rotate rotateZ 0 0 1 0.000000"}},
         {"keys on rotation X", &KeyRotationX, {"rotate rotateX 1 0 0 0.000000"}},
         {"keyed unit scaling", &KeyScaling, {"scale scale 1.000000 1.000000 1.000000"}},
+        {"a curve without keys", &StillTranslationY, {"translate translate 0.000000 5.000000 0.000000"}},
         {"rotation pivot",
          [](KZelNode* node, KZelScene*) {
              node->SetRotationPivot(KZelNode::eSourcePivot, KZelVector4(1, 2, 3));

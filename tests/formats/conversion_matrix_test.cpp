@@ -638,9 +638,12 @@ protected:
             {"dae", "dae", {FixturePath("rig.dae")}},
             {"bvh", "bvh", {FixturePath("rig.bvh")}},
             {"htr", "htr", {FixturePath("rig.htr")}},
+            {"htr with base rotations", "htr", {FixturePath("rig-based.htr")}},
             {"trc", "trc", {FixturePath("markers.trc")}},
             {"asf", "asf", {FixturePath("rig.asf")}},
             {"amc", "amc", {FixturePath("rig.asf"), FixturePath("rig.amc")}},
+            // Joints placed by translation dofs that hold one value all along.
+            {"amc with still dofs", "amc", {FixturePath("rig-dofs.asf"), FixturePath("rig-dofs.amc")}},
             {"c3d", "c3d", {WrittenFixture("markers.c3d", "Vicon C3D (*.c3d)", "", true)}},
             {"aoa", "aoa", {FixturePath("markers.aoa")}},
             {"mcd", "mcd", {WrittenFixture("markers.mcd", "Superfluo MCD (*.mcd)", "", true)}},
@@ -697,8 +700,8 @@ std::vector<Point> WithoutDummies(std::vector<Point> points, const Format& forma
 }
 
 /// A joint or marker stands where it stood at every time both were followed, within what a
-/// file's printed numbers keep.
-void ComparePath(Faults& faults, const Point& was, const Point& is, double tolerance)
+/// file's printed numbers keep; the farthest it strayed raises the farthest so far.
+void ComparePath(Faults& faults, const Point& was, const Point& is, double tolerance, double& farthest)
 {
     if (was.mPath.empty() || was.mPath.size() != is.mPath.size())
         return;
@@ -707,14 +710,15 @@ void ComparePath(Faults& faults, const Point& was, const Point& is, double toler
         for (int i = 0; i < 3; ++i)
             largest = std::max(largest, std::fabs(was.mPath[t][i] - is.mPath[t][i]));
     }
-    if (largest > tolerance)
+    farthest = std::max(farthest, largest);
+    if (!(largest <= tolerance))
         faults.push_back(was.mName + " moved by up to " + Text(largest));
 }
 
 /// The joints and markers written and read back compare by name (by count, where a format
 /// numbers them) and, where both formats hold motion, by their key counts.
 void ComparePoints(Faults& faults, const std::vector<Point>& before, const std::vector<Point>& after,
-                   const Format& from, const Format& to)
+                   const Format& from, const Format& to, double& farthest)
 {
     const std::vector<Point> expected = WithoutDummies(Expected(before, to), to);
     const std::vector<Point> read = WithoutDummies(after, to);
@@ -732,7 +736,7 @@ void ComparePoints(Faults& faults, const std::vector<Point>& before, const std::
     for (size_t i = 0; keys && i < expected.size(); ++i) {
         const bool end = expected[i].mLeaf && expected[i].mKeys == 0;
         if (to.mEndsPlaced || !end)
-            ComparePath(faults, expected[i], read[i], tolerance);
+            ComparePath(faults, expected[i], read[i], tolerance, farthest);
     }
 }
 
@@ -795,16 +799,20 @@ std::vector<Point> AsMarkers(const Content& content)
 
 /// What a file written from the scene must give back (or, not written, what a read gives):
 /// what both formats hold, the points a marker writer makes, and nothing where the two share
-/// nothing.
+/// nothing. The farthest, in centimetres, that a joint or marker followed strayed from its
+/// place (-1 where none was followed) goes to *farthest.
 Faults Compare(const Content& before, const Content& after, const Format& from, const Format& to,
-               bool written = true)
+               bool written = true, double* farthest = nullptr)
 {
     Faults faults;
+    double strayed = -1.0;
     const unsigned both = from.mHolds & to.mHolds & ~(written ? to.mReadOnly : 0u);
     if (both & kJoints)
-        ComparePoints(faults, before.mJoints, after.mJoints, from, to);
+        ComparePoints(faults, before.mJoints, after.mJoints, from, to, strayed);
     if (MarkersOnly(to))
-        ComparePoints(faults, AsMarkers(before), after.mMarkers, from, to);
+        ComparePoints(faults, AsMarkers(before), after.mMarkers, from, to, strayed);
+    if (farthest)
+        *farthest = strayed;
     if (both & kMesh)
         CompareMeshes(faults, before.mMeshes, after.mMeshes, both);
     const bool empty = after.mJoints.empty() && after.mMarkers.empty() && after.mMeshes.empty();
@@ -819,54 +827,11 @@ bool MayRefuse(const Format& from, const Format& to)
     return !((from.mHolds & to.mHolds) & (kJoints | kMarkers | kMesh)) && !MarkersOnly(to);
 }
 
-// ---------------------------------------------------------------------------------------
-// Cells known to fail for now: a fault being mended elsewhere. A cell marked to crash is not
-// run; any other marked cell must still fail, and is reported once it passes.
-
-struct Known
+/// Every fault of a cell fails the test.
+void Report(const Faults& faults)
 {
-    const char* mSources; ///< the sources' formats, between spaces
-    const char* mWriters; ///< the writers' extensions, between spaces; none for the read of the source
-    bool mCrashes;
-    const char* mWhy;
-};
-
-const Known kKnown[] = {
-    {"htr", "bvh trc c3d aoa mcd", false, "joints placed by their rotation offsets come back displaced"},
-    {"htr", "dae", false, "joints placed by their rotation offsets come back from Collada displaced"},
-};
-
-bool Listed(const char* list, const std::string& word)
-{
-    std::istringstream words(list);
-    std::string listed;
-    while (words >> listed) {
-        if (listed == word)
-            return true;
-    }
-    return word.empty() && !*list;
-}
-
-/// The mark of a cell, or of the source's own read with no writer.
-const Known* KnownFault(const Source& source, const std::string& extension)
-{
-    for (const Known& known : kKnown) {
-        if (Listed(known.mSources, source.mFormat) && Listed(known.mWriters, extension))
-            return &known;
-    }
-    return nullptr;
-}
-
-/// Faults outside a mark fail the test; a marked cell that shows none fails as well, so that
-/// its mark goes once the fault is mended.
-void Report(const Faults& faults, const Known* known)
-{
-    if (known && faults.empty())
-        ADD_FAILURE() << "passes now: remove its mark (" << known->mWhy << ")";
-    for (const std::string& fault : faults) {
-        if (!known)
-            ADD_FAILURE() << fault;
-    }
+    for (const std::string& fault : faults)
+        ADD_FAILURE() << fault;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -887,19 +852,15 @@ TEST_F(ConversionMatrixTest, EveryFormatThroughEveryWriterKeepsWhatBothHold)
         {
             SCOPED_TRACE("the fixture read as made");
             // Each at its own keys' times: the BVH fixture runs at another rate.
-            Report(Compare(Designed(from), before, kDesigned, from, false), KnownFault(source, ""));
+            Report(Compare(Designed(from), before, kDesigned, from, false));
         }
         table << source.mName << ":";
 
         for (const Writer& writer : writers) {
             SCOPED_TRACE(writer.Name());
             const Format& to = FormatOf(writer.mExtension);
-            const Known* known = KnownFault(source, writer.mExtension);
-            if (known && known->mCrashes) {
-                table << " " << writer.mExtension << "=crash";
-                continue;
-            }
             Faults faults;
+            double farthest = -1.0;
             KZelIOSettings* settings = KZelIOSettings::Create(mManager, "cell");
             std::vector<std::string> files;
             bool written = true;
@@ -916,17 +877,48 @@ TEST_F(ConversionMatrixTest, EveryFormatThroughEveryWriterKeepsWhatBothHold)
             else if (written && !back)
                 faults.push_back("the written file does not read back: \"" + mError + "\"");
             else if (back)
-                faults = Compare(before, Measure(back, &before.mTimes), from, to);
+                faults = Compare(before, Measure(back, &before.mTimes), from, to, true, &farthest);
             if (back)
                 back->Destroy();
 
-            table << " " << writer.mExtension << (written ? "" : "=refused") << (faults.empty() ? "" : "=FAULT");
-            Report(faults, known);
+            table << " " << writer.mExtension << (written ? "" : "=refused");
+            // The farthest, in centimetres, that a joint or marker read back stood from its place.
+            if (farthest >= 0.0)
+                table << "(" << farthest << ")";
+            table << (faults.empty() ? "" : "=FAULT");
+            Report(faults);
         }
         table << "\n";
         original->Destroy();
     }
     std::cout << table.str();
+}
+
+// The Collada writer's other form, a stack of elements that keeps the pivots and targets its
+// animations at them: every skeleton keeps its joints in their places through it as well.
+TEST_F(ConversionMatrixTest, ColladaTransformStacksKeepTheJointsOfEverySkeletonSource)
+{
+    const Format& to = FormatOf("dae");
+    for (const Source& source : Sources()) {
+        const Format& from = FormatOf(source.mFormat);
+        if ((from.mHolds & kSkeletonMotion) != kSkeletonMotion)
+            continue;
+        SCOPED_TRACE(source.mName);
+        KZelIOSettings* settings = KZelIOSettings::Create(mManager, "stack");
+        KZelScene* original = Import(source.mFiles, settings);
+        ASSERT_NE(original, nullptr) << mError;
+        const Content before = Measure(original);
+        settings->SetBoolProp("Export|AdvOptGrp|Collada|SingleMatrix", false);
+        const std::string path = Path("stack.dae");
+        KZelScene* back = Export(original, path, WriterId("Collada DAE (*.dae)"), "", settings)
+                              ? Import({path}, settings)
+                              : nullptr;
+        settings->Destroy();
+        original->Destroy();
+        ASSERT_NE(back, nullptr) << mError;
+        Report(Compare(before, Measure(back, &before.mTimes), from, to));
+        back->Destroy();
+    }
 }
 
 } // namespace

@@ -283,16 +283,28 @@ protected:
         ASSERT_TRUE(Import(Write("in.bvh", text))) << mErrorText;
     }
 
-    /// The scene exported through each file in turn, frame count and rate given, then the
-    /// files imported into a new scene, the options fetched for each.
-    KZelScene* RoundTrip(const std::vector<const char*>& files, int frames, double rate)
+    /// The scene (by default the one read) exported through each file in turn, frame count
+    /// and rate given, then the files imported into a new scene, the options fetched for each
+    /// (for the writes too, unless told not to).
+    KZelScene* RoundTrip(const std::vector<const char*>& files, int frames, double rate, KZelScene* scene = nullptr,
+                         bool options = true)
     {
+        const auto span = [frames, rate](KZelIOSettings& settings) {
+            settings.SetIntProp(zeltest::kExportFrameCount, frames);
+            settings.SetKTimeProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionStart", KTime());
+            settings.mExportMotionInfo.SetTimeMode(KTime::ConvertFrameRateToTimeMode(rate, 0.001), 0.0);
+        };
         for (const char* file : files) {
-            EXPECT_TRUE(Export(mFolder / file, mScene, [frames, rate](KZelIOSettings& settings) {
-                settings.SetIntProp(zeltest::kExportFrameCount, frames);
-                settings.SetKTimeProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionStart", KTime());
-                settings.mExportMotionInfo.SetTimeMode(KTime::ConvertFrameRateToTimeMode(rate, 0.001), 0.0);
-            })) << file << ": " << mErrorText;
+            const std::string path = mFolder / file;
+            if (options) {
+                EXPECT_TRUE(Export(path, scene ? scene : mScene, span)) << file << ": " << mErrorText;
+                continue;
+            }
+            KZelExporter* exporter = KZelExporter::Create(mManager, "exporter");
+            span(*mSettings);
+            EXPECT_TRUE(exporter->Initialize(path.c_str(), -1, mSettings) && exporter->Export(scene ? scene : mScene))
+                << file << ": " << exporter->GetLastErrorString();
+            exporter->Destroy();
         }
         KZelScene* back = KZelScene::Create(mManager, "back");
         for (const char* file : files)
@@ -330,8 +342,12 @@ protected:
 
     void ExpectWithinLimits(KZelNode* root, int frames, double rate, const Format& format)
     {
-        KZelScene* back = RoundTrip(format.mFiles, frames, rate);
-        const Errors errors = Compare(root, *back, frames, rate, format);
+        ExpectWithinLimits(root, *RoundTrip(format.mFiles, frames, rate), frames, rate, format);
+    }
+
+    void ExpectWithinLimits(KZelNode* root, KZelScene& back, int frames, double rate, const Format& format)
+    {
+        const Errors errors = Compare(root, back, frames, rate, format);
         EXPECT_TRUE(errors.mMissing.empty()) << errors.mMissing.front() << " and " << errors.mMissing.size() - 1
                                              << " more nodes did not come back";
         EXPECT_LE(errors.mPosition, format.mPosition);
@@ -367,6 +383,19 @@ TEST_F(MotionRoundTripTest, EveryMotionWriterKeepsTheJointsUpToWhatItsFormatHold
         SCOPED_TRACE(format.mName);
         ExpectWithinLimits(Node("Hips"), kFrames, kRate, format);
     }
+}
+
+// Our own files in a chain, each writer at its defaults: the ASF writer gives every bone
+// translation dofs, which hold one value all along once read back; the BVH writer must still
+// find every joint where it stood.
+TEST_F(MotionRoundTripTest, ABvhThroughAsfAndAmcBackToBvhKeepsTheJoints)
+{
+    ASSERT_NO_FATAL_FAILURE(ReadBvh(SkeletonBvh()));
+    KZelScene* acclaim = RoundTrip({"chain.asf", "chain.amc"}, kFrames, kRate, nullptr, false);
+    KZelScene* back = RoundTrip({"chain.bvh"}, kFrames, kRate, acclaim, false);
+    // The Acclaim files keep no End Site, and name the skeleton's root "root".
+    const Format chain = {"BVH after ASF+AMC", {}, "root", true, false, 1e-3, 1e-3};
+    ExpectWithinLimits(Node("Hips"), *back, kFrames, kRate, chain);
 }
 
 // A joint with rotation off turns by its plain X-Y-Z rotation, whatever rotation order and

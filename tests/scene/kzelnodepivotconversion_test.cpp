@@ -2,7 +2,9 @@
 
 #include "skinnedscenefixture.h"
 
+#include "animation/kfcurve.h"
 #include "animation/kzelanimcurve.h"
+#include "animation/kzelanimevaluator.h"
 #include "animation/kzelanimcurvenode.h"
 #include "animation/kzelanimlayer.h"
 #include "animation/kzelanimstack.h"
@@ -353,6 +355,56 @@ TEST_F(PivotConversionTest, BakingFoldsTheRotationOffsetInOnce)
         const zelVectorTemplate3<double> property = node->RotationOffset.Get();
         ExpectXYZ(KZelVector4(property[0], property[1], property[2]), 0, 0, 0);
         ExpectXYZ(node->EvaluateGlobalTransform(Seconds(0), kSource, false, true).GetT(), 0, 40, -3);
+    }
+}
+
+// A curve without keys holds its channel at a value of its own, as a constant-key reducer leaves
+// the still channels of a motion read: baking moves that value with the keys, whether the
+// offset raises it or a pre-rotation is converted around it.
+TEST_F(PivotConversionTest, BakingKeepsWhatCurvesWithoutKeysHold)
+{
+    struct Case
+    {
+        const char* mName;
+        bool mPreRotation;
+        bool mKeyedRotation;
+    } cases[] = {{"offset alone", false, false},
+                 {"pre-rotation, nothing keyed", true, false},
+                 {"pre-rotation, one rotation keyed", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        KZelNode* parent = Node(c.mName);
+        KZelNode* node = Node("joint", parent);
+        node->SetRotationActive(true);
+        node->SetRotationOffset(kSource, KZelVector4(0, 10, 0));
+        if (c.mPreRotation)
+            node->SetPreRotation(kSource, KZelVector4(20, -30, 45));
+        // Still channels: the curves' own values differ from the channels'.
+        const float held[2][3] = {{1.5f, 5.0f, -2.0f}, {30.0f, 10.0f, -15.0f}};
+        KZelProperty* properties[2] = {&node->LclTranslation, &node->LclRotation};
+        for (int p = 0; p < 2; ++p) {
+            for (unsigned int channel = 0; channel < 3; ++channel) {
+                if (p == 1 && channel == 1 && c.mKeyedRotation) {
+                    Animate(node->LclRotation, 1, {{0, 10.0f}, {1, 70.0f}});
+                    continue;
+                }
+                KZelAnimCurve* curve = Animate(*properties[p], channel, {});
+                ASSERT_NE(curve->GetKFCurve(), nullptr);
+                curve->GetKFCurve()->SetValue(held[p][channel]);
+            }
+        }
+        KZelNode* end = Node("end", node, KZelVector4(0, 5, 0));
+
+        std::vector<KZelVector4> before;
+        for (int frame = 0; frame <= 30; frame += 10)
+            before.push_back(end->EvaluateGlobalTransform(Seconds(frame / 30.0), kSource, false, true).GetT());
+        parent->ResetPivotSetAndConvertAnimation(30.0, false, true, true);
+        mScene->GetEvaluator()->ResetEvaluationState();
+        for (int frame = 0; frame <= 30; frame += 10) {
+            const KZelVector4 after = end->EvaluateGlobalTransform(Seconds(frame / 30.0), kSource, false, true).GetT();
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(after[i], before[static_cast<size_t>(frame / 10)][i], 1e-4) << "frame " << frame;
+        }
     }
 }
 

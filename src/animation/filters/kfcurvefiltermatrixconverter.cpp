@@ -641,6 +641,17 @@ void ReadChannels(KZelAnimCurveNode& node, double* values, double fallback)
     }
 }
 
+/// A channel whose curve has no keys evaluates to the curve's own value, whatever the channel holds.
+void ReadKeylessCurves(KZelAnimCurve* const* curves, double* t, double* r, double* s)
+{
+    double* groups[3] = {t, r, s};
+    for (int i = 0; i < kCurveCount; ++i) {
+        KFCurve* engine = curves[i]->KeyGetCount() == 0 ? curves[i]->GetKFCurve() : nullptr;
+        if (engine)
+            groups[i / 3][i % 3] = engine->GetValue();
+    }
+}
+
 void WriteChannels(KZelAnimCurveNode& node, const double* values)
 {
     KZelProperty channel = node.FindProperty("d").GetChild();
@@ -814,6 +825,7 @@ bool KZelAnimCurveFilterMatrixConverter::Apply(KZelAnimCurveNode* const* nodes)
         ReadChannels(*nodes[0], t, 0.0);
         ReadChannels(*nodes[1], r, 0.0);
         ReadChannels(*nodes[2], s, 1.0);
+        ReadKeylessCurves(curves.data(), t, r, s);
         // A rotation interpolated as quaternions is evaluated as a whole, for this call only.
         mQuaternionRotationNode = nodes[1]->UseQuaternionInterpolation() ? nodes[1] : nullptr;
         const bool converted =

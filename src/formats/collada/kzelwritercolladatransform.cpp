@@ -30,6 +30,21 @@ KString Vector3Text(const KZelVector4& vector)
 
 KZelVector4 Vector(const zelVectorTemplate3<double>& value) { return KZelVector4(value[0], value[1], value[2]); }
 
+/// The property as the node holds it where no animation is written: a channel whose curve on
+/// the layer has fewer than two keys gets no animation, and keeps the value that curve holds it
+/// at rather than the property's.
+KZelVector4 HeldValue(KZelTypedProperty<zelVectorTemplate3<double>>& property, KZelAnimLayer* layer)
+{
+    KZelVector4 value = Vector(property.Get());
+    KZelAnimCurveNode* curveNode = layer ? property.GetCurveNode(layer, false) : nullptr;
+    for (unsigned int c = 0; curveNode && c < 3; ++c) {
+        KZelAnimCurve* curve = curveNode->GetCurve(c, 0, nullptr);
+        if (curve && curve->KeyGetCount() < 2)
+            value[c] = curve->Evaluate(KTime(0), nullptr);
+    }
+    return value;
+}
+
 const char* const kAxisTexts[3] = {"1 0 0 ", "0 1 0 ", "0 0 1 "};
 
 void AppendTranslate(xmlNode* element, const char* sid, const KZelVector4& value)
@@ -76,9 +91,9 @@ bool KZelWriterCollada::ExportTransform(xmlNode* element, KZelNode* node)
     }
 
     const KZelNode::EPivotSet set = KZelNode::eSourcePivot;
-    const KZelVector4 translation = Vector(node->LclTranslation.Get());
-    const KZelVector4 rotation = Vector(node->LclRotation.Get());
-    const KZelVector4 scaling = Vector(node->LclScaling.Get());
+    const KZelVector4 translation = HeldValue(node->LclTranslation, mAnimLayer);
+    const KZelVector4 rotation = HeldValue(node->LclRotation, mAnimLayer);
+    const KZelVector4 scaling = HeldValue(node->LclScaling, mAnimLayer);
     const KZelVector4 rotationOffset = node->GetRotationOffset(set);
     const KZelVector4 rotationPivot = node->GetRotationPivot(set);
     const KZelVector4 scalingOffset = node->GetScalingOffset(set);

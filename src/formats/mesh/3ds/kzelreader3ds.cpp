@@ -10,6 +10,7 @@
 #include "formats/mesh/3ds/toolkit/chunkdata3ds.h"
 #include "formats/mesh/3ds/toolkit/chunkdb3ds.h"
 #include "formats/mesh/3ds/toolkit/chunkid3ds.h"
+#include "formats/mesh/3ds/toolkit/chunknode3ds.h"
 #include "formats/mesh/3ds/toolkit/ftkfile3ds.h"
 #include "formats/mesh/3ds/toolkit/hiernode3ds.h"
 #include "formats/mesh/3ds/toolkit/kfrecords3ds.h"

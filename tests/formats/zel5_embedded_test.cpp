@@ -15,6 +15,7 @@
 #include "geometry/kzelnurb.h"
 #include "geometry/kzelshape.h"
 #include "io/kzelexporter.h"
+#include "scene/kzeltakeinfo.h"
 #include "scene/kzelcharacterpose.h"
 #include "scene/kzelgloballightsettings.h"
 #include "scene/kzelglobalsettings.h"
@@ -147,6 +148,14 @@ TEST_F(Zel5EmbeddedTest, TheShapesKeepTheirNamesAfterTheWrite)
                      (c.mEmbedded ? ", embedded" : ", in a file"));
         KZelScene* scene = KZelScene::Create(mManager, "Shapes");
         KZelAnimLayer* layer = KZelAnimLayer::Create(KZelAnimStack::Create(scene, "Take"), "Base");
+        // The take has its description and span already: the write has none to make.
+        KZelTakeInfo take;
+        take.mName = "Take";
+        take.mImportName = "Take";
+        KTime second;
+        second.SetSecondDouble(1.0);
+        take.mLocalTimeSpan = take.mReferenceTimeSpan = KTimeSpan(KTime(), second);
+        ASSERT_TRUE(scene->SetTakeInfo(take));
         KZelGeometry* geometry = nullptr;
         if (c.mNurb) {
             KZelNurb* nurb = KZelNurb::Create(scene, "Surface");

@@ -3,6 +3,8 @@
 #include "animation/kzelanimcurve.h"
 #include "animation/kzelanimcurvenode.h"
 #include "animation/kzelanimevaluator.h"
+#include "animation/kzelanimstack.h"
+#include "core/kzelmemoryallocator.h"
 #include "geometry/conversion/kzelgeometryconverterinternal.h"
 #include "geometry/kzelfiletexture.h"
 #include "geometry/kzelgeometry.h"
@@ -20,6 +22,7 @@
 #include "scene/kzelnodeprivate.h"
 #include "scene/kzelobjectwatch.h"
 #include "scene/kzelscene.h"
+#include "scene/kzeltakeinfo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -331,6 +334,54 @@ void KZelKeptNames::Restore() const
             entry.mObject->SetName(entry.mName.Buffer());
         if (entry.mNameSpace != entry.mObject->GetNameSpaceOnly())
             entry.mObject->SetNameSpace(entry.mNameSpace);
+    }
+}
+
+struct KZelKeptTakeInfos::KTake
+{
+    KZelTakeInfo* mInfo;
+    KTimeSpan mLocal;
+    KTimeSpan mReference;
+};
+
+struct KZelKeptTakeInfos::KStack
+{
+    KZelAnimStack* mStack;
+    std::shared_ptr<KZelKeptProperties> mProperties;
+    KZelThumbnail* mThumbnail;
+};
+
+KZelKeptTakeInfos::KZelKeptTakeInfos(KZelDocument& document) : mDocument(document)
+{
+    for (int i = 0; i < document.mTakeInfos.GetCount(); ++i) {
+        KZelTakeInfo* info = document.mTakeInfos[i];
+        mTakes.push_back({info, info->mLocalTimeSpan, info->mReferenceTimeSpan});
+    }
+    // Storing a description resets its stack from it.
+    for (int i = 0; i < document.GetSrcObjectCount(KZelAnimStack::ClassId); ++i) {
+        if (auto* stack = KZelCheckedCast<KZelAnimStack>(document.GetSrcObject(KZelAnimStack::ClassId, i)))
+            mStacks.push_back({stack, std::make_shared<KZelKeptProperties>(*stack), stack->GetTakeThumbnail()});
+    }
+}
+
+KZelKeptTakeInfos::~KZelKeptTakeInfos() = default;
+
+void KZelKeptTakeInfos::Restore()
+{
+    KArrayTemplate<KZelTakeInfo*>& infos = mDocument.mTakeInfos;
+    for (int i = infos.GetCount() - 1; i >= 0; --i) {
+        const bool kept = std::any_of(mTakes.begin(), mTakes.end(),
+                                      [&](const KTake& take) { return take.mInfo == infos[i]; });
+        if (!kept)
+            ZelSdkFreeObject(infos.RemoveAt(i));
+    }
+    for (const KTake& take : mTakes) {
+        take.mInfo->mLocalTimeSpan = take.mLocal;
+        take.mInfo->mReferenceTimeSpan = take.mReference;
+    }
+    for (const KStack& stack : mStacks) {
+        stack.mProperties->Restore();
+        stack.mStack->SetTakeThumbnail(stack.mThumbnail);
     }
 }
 

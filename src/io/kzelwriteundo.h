@@ -12,6 +12,7 @@
 namespace zelsdk_2012_0 {
 
 class KZelAnimCurveNode;
+class KZelAnimStack;
 class KZelDocument;
 class KZelFileTexture;
 class KZelNode;
@@ -21,6 +22,8 @@ class KZelProperty;
 class KZelScene;
 class KZelSdkManager;
 class KZelSurfaceMaterial;
+class KZelTakeInfo;
+class KZelThumbnail;
 class KZelVideo;
 
 /// The property values of one object - with whether each is its own or inherited, and unless
@@ -56,6 +59,29 @@ public:
 private:
     struct KName;
     std::vector<KName> mNames;
+};
+
+/// A document's take descriptions and its stacks' descriptions, spans and thumbnails, for a
+/// step that completes them only while they are written (a description for a stack without
+/// one, spans where they were unset): Restore deletes the descriptions made since and puts
+/// back the spans of the kept ones, which stay the very objects a caller may hold, and the
+/// stacks' own values.
+class KZelKeptTakeInfos
+{
+public:
+    explicit KZelKeptTakeInfos(KZelDocument& document);
+    ~KZelKeptTakeInfos();
+    KZelKeptTakeInfos(const KZelKeptTakeInfos&) = delete;
+    KZelKeptTakeInfos& operator=(const KZelKeptTakeInfos&) = delete;
+
+    void Restore();
+
+private:
+    struct KTake;
+    struct KStack;
+    KZelDocument& mDocument;
+    std::vector<KTake> mTakes;
+    std::vector<KStack> mStacks;
 };
 
 /// An export is a read of the caller's scene, yet the writers prepare the scene for their

@@ -115,6 +115,7 @@ public:
 
 protected:
     friend class KZelObjectClass<KZelDocument, KZelCollection>;
+    friend class KZelKeptTakeInfos;
     KZelDocument(KZelSdkManager& manager, const char* name);
 
     bool ConstructProperties(bool forceSet) override;

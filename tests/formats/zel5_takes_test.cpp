@@ -3,6 +3,9 @@
 
 #include "zel5_fixture.h"
 
+#include "../fileio/zelfixture.h"
+#include "../support/scenedigest.h"
+
 #include "animation/kfcurve.h"
 #include "animation/kfcurvenode.h"
 #include "animation/kfcurveplot.h"
@@ -15,6 +18,7 @@
 #include "geometry/kzelfiletexture.h"
 #include "geometry/kzelmesh.h"
 #include "geometry/kzelsurfacephong.h"
+#include "io/kzelexporter.h"
 #include "object/kzeldatatype.h"
 #include "scene/kzeltakeinfo.h"
 
@@ -22,6 +26,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -289,6 +294,105 @@ TEST_F(Zel5TakesTest, AnUnkeyedTakeSpansOneSecondAndDeselectedTakesAreLeftOut)
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->mLocalTimeSpan.GetStart().Get(), 0);
     EXPECT_EQ(read->mLocalTimeSpan.GetStop().Get(), kSecond);
+}
+
+/// The takes of a "Takes" section: each one's name, spans (in seconds) and comment.
+std::vector<std::string> WrittenTakes(KZel& zel)
+{
+    std::vector<std::string> takes;
+    for (int i = 0; i < zel.FieldGetInstanceCount("Take"); ++i) {
+        if (!zel.FieldReadBegin("Take", i))
+            break;
+        std::string take = zel.FieldReadS();
+        if (zel.FieldReadBlockBegin()) {
+            for (const char* span : {"LocalTime", "ReferenceTime"}) {
+                const KTimeSpan read = zel.FieldReadTS(span);
+                take += " " + std::to_string(read.GetStart().Get() / kSecond) + "-" +
+                        std::to_string(read.GetStop().Get() / kSecond);
+            }
+            take += std::string(" '") + zel.FieldReadS("Comments", "") + "'";
+            zel.FieldReadBlockEnd();
+        }
+        zel.FieldReadEnd();
+        takes.push_back(take);
+    }
+    return takes;
+}
+
+/// A write reads the caller's scene: the take descriptions it makes for stacks without one,
+/// and the spans it computes for unset ones, are the file's alone - in a file of its own and
+/// embedded in the caller's engine alike. The file holds them as it always has.
+TEST_F(Zel5TakesTest, TheTakesTheWriteCompletesAreTheFilesAlone)
+{
+    KZelNode* node = MeshNode("M");
+    Keys(node->LclTranslation, Stack(mScene, "Walk"), {{2 * kSecond, 1.0f}, {5 * kSecond, 2.0f}});
+    Stack(mScene, "Still");
+    Keys(node->LclRotation, Stack(mScene, "Partial"), {{kSecond, 1.0f}, {4 * kSecond, 2.0f}});
+    // A stack of the caller's with a description and spans of its own, yet no take description.
+    auto* walk = static_cast<KZelAnimStack*>(mScene->FindSrcObject(KZelAnimStack::ClassId, "Walk", 0));
+    walk->mDescription.Set(KString("Walking"));
+    walk->SetLocalTimeSpan(KTimeSpan(Seconds(1), Seconds(6)));
+    walk->SetReferenceTimeSpan(KTimeSpan(Seconds(0), Seconds(7)));
+    KZelTakeInfo partial;
+    partial.mName = partial.mImportName = "Partial";
+    partial.mDescription = "Half";
+    partial.mReferenceTimeSpan = KTimeSpan(Seconds(1), Seconds(3));
+    ASSERT_TRUE(mScene->SetTakeInfo(partial));
+    const KZelTakeInfo* const partialInfo = mScene->GetTakeInfo("Partial");
+
+    SceneDigestOptions options;
+    options.mConnectionOrder = true;
+    const SceneDigest before = SceneDigest::Of(*mScene, options);
+    // What the file has always held: computed spans where the scene has none.
+    const std::vector<std::string> expected{"Walk 2-5 2-5 ''", "Still 0-1 0-1 ''", "Partial 1-4 1-3 'Half'"};
+
+    for (const bool embedded : {false, true}) {
+        for (const int mode : {kBinary, kAscii}) {
+            SCOPED_TRACE(std::string(embedded ? "embedded" : "file") + (mode == kBinary ? ", binary" : ", ASCII"));
+            std::string bytes;
+            if (embedded) {
+                KZel engine;
+                ASSERT_TRUE(CreateInMemory(engine, mode == kBinary));
+                engine.FieldWriteBegin("Holder");
+                engine.FieldWriteBlockBegin();
+                EXPECT_TRUE(mExporter->Export(mScene, &engine));
+                engine.FieldWriteBlockEnd();
+                engine.FieldWriteEnd();
+                bytes = CloseToBytes(engine);
+            } else {
+                bytes = Write5(mScene, mode);
+                EXPECT_TRUE(mWritten) << mErrorId;
+            }
+            EXPECT_EQ(mScene->GetTakeInfo("Walk"), nullptr);
+            EXPECT_EQ(mScene->GetTakeInfo("Still"), nullptr);
+            ASSERT_EQ(mScene->GetTakeInfo("Partial"), partialInfo);
+            EXPECT_EQ(partialInfo->mLocalTimeSpan.GetStop().Get(), 0);
+            const SceneDigest after = SceneDigest::Of(*mScene, options);
+            EXPECT_TRUE(before == after) << before.Explain(after);
+
+            ReadBack file(bytes);
+            ASSERT_TRUE(file.Enter(embedded ? std::vector<std::string>{"Holder", "Takes"}
+                                            : std::vector<std::string>{"Takes"}));
+            EXPECT_EQ(WrittenTakes(file.Zel()), expected);
+            if (embedded)
+                continue;
+            // The summary the reader takes its descriptions from says the same.
+            mRead->Clear();
+            ASSERT_TRUE(Read5(Path("five.zel")));
+            for (const char* name : {"Walk", "Still", "Partial"}) {
+                SCOPED_TRACE(name);
+                const KZelTakeInfo* read = mRead->GetTakeInfo(name);
+                ASSERT_NE(read, nullptr);
+                const std::string take = std::string(name) + " " +
+                                         std::to_string(read->mLocalTimeSpan.GetStart().Get() / kSecond) + "-" +
+                                         std::to_string(read->mLocalTimeSpan.GetStop().Get() / kSecond) + " " +
+                                         std::to_string(read->mReferenceTimeSpan.GetStart().Get() / kSecond) + "-" +
+                                         std::to_string(read->mReferenceTimeSpan.GetStop().Get() / kSecond) + " '" +
+                                         read->mDescription.Buffer() + "'";
+                EXPECT_NE(std::find(expected.begin(), expected.end(), take), expected.end()) << take;
+            }
+        }
+    }
 }
 
 TEST_F(Zel5TakesTest, ImportOffsetsMoveTheTakeAndItsSpan)

@@ -319,6 +319,8 @@ bool KZelWriterZelImpl::MainWrite(KZelScene& scene, KZel* fieldEngine)
     KZelNode* root = scene.GetRootNode();
     // The older names go back whether or not the revert finds the animation it needs.
     const KZelKeptNames names(NamedForTheWrite(scene));
+    // The takes section completes the take descriptions, and the summary writes them too.
+    KZelKeptTakeInfos takes(scene);
     PrepareShapeNames(root, &scene);
 
     // A file that could not be created holds its engine's error already.
@@ -367,6 +369,7 @@ bool KZelWriterZelImpl::MainWrite(KZelScene& scene, KZel* fieldEngine)
     mZel = own;
     RestoreShapeNames(root, &scene);
     names.Restore();
+    takes.Restore();
     mWriteFailed = failed;
     return !failed;
 }

@@ -227,6 +227,8 @@ bool KZel5WriteTakes(KZelWriterZelImpl& writer, KZelScene& scene)
         const KString name = *names[i];
         if (name == "Default")
             continue;
+        // What this completes in the scene's descriptions is for the file only: the main write
+        // puts them back once the summary has them too.
         KZelTakeInfo* info = scene.GetTakeInfo(name);
         if (!info) {
             KZelTakeInfo fresh;

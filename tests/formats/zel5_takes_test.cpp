@@ -330,7 +330,7 @@ TEST_F(Zel5TakesTest, TheTakesTheWriteCompletesAreTheFilesAlone)
     Keys(node->LclRotation, Stack(mScene, "Partial"), {{kSecond, 1.0f}, {4 * kSecond, 2.0f}});
     // A stack of the caller's with a description and spans of its own, yet no take description.
     auto* walk = static_cast<KZelAnimStack*>(mScene->FindSrcObject(KZelAnimStack::ClassId, "Walk", 0));
-    walk->mDescription.Set(KString("Walking"));
+    KZelTypedProperty<KString>(walk->FindProperty("Description")).Set(KString("Walking"));
     walk->SetLocalTimeSpan(KTimeSpan(Seconds(1), Seconds(6)));
     walk->SetReferenceTimeSpan(KTimeSpan(Seconds(0), Seconds(7)));
     KZelTakeInfo partial;

@@ -252,50 +252,6 @@ TEST_F(Zel5TakesTest, ShininessKeysReadBackAtTheScaleOfTheScene)
     }
 }
 
-TEST_F(Zel5TakesTest, AnUnkeyedTakeSpansOneSecondAndDeselectedTakesAreLeftOut)
-{
-    MeshNode("M");
-    Stack(mScene, "Still");
-    Stack(mScene, "Hidden");
-    Stack(mScene, "Default");
-    KZelTakeInfo hidden;
-    hidden.mName = "Hidden";
-    hidden.mImportName = "Hidden";
-    hidden.mSelect = false;
-    mScene->SetTakeInfo(hidden);
-
-    const std::string bytes = Write5(mScene, kBinary);
-    ASSERT_TRUE(mWritten);
-    KZelTakeInfo* still = mScene->GetTakeInfo("Still");
-    ASSERT_NE(still, nullptr);
-    EXPECT_EQ(still->mLocalTimeSpan.GetStop().Get(), kSecond);
-    EXPECT_EQ(still->mReferenceTimeSpan.GetStop().Get(), kSecond);
-    {
-        ReadBack file(bytes);
-        ASSERT_TRUE(file.Enter({"Takes"}));
-        ASSERT_EQ(file.Zel().FieldGetInstanceCount("Take"), 1);
-        ASSERT_TRUE(file.Zel().FieldReadBegin("Take"));
-        EXPECT_EQ(std::string(file.Zel().FieldReadS()), "Still");
-        file.Zel().FieldReadEnd();
-    }
-
-    // The reader skips a take its caller deselected.
-    mScene->GetTakeInfo("Hidden")->mSelect = true;
-    Write5(mScene, kBinary);
-    ASSERT_TRUE(ReadWith(Path("five.zel"), [](KArrayTemplate<KZelTakeInfo*>& takes) {
-        for (int i = 0; i < takes.GetCount(); ++i) {
-            if (takes[i]->mName == "Hidden")
-                takes[i]->mSelect = false;
-        }
-    }));
-    EXPECT_NE(mRead->FindSrcObject(KZelAnimStack::ClassId, "Still", 0), nullptr);
-    EXPECT_EQ(mRead->FindSrcObject(KZelAnimStack::ClassId, "Hidden", 0), nullptr);
-    KZelTakeInfo* read = mRead->GetTakeInfo("Still");
-    ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->mLocalTimeSpan.GetStart().Get(), 0);
-    EXPECT_EQ(read->mLocalTimeSpan.GetStop().Get(), kSecond);
-}
-
 /// The takes of a "Takes" section: each one's name, spans (in seconds) and comment.
 std::vector<std::string> WrittenTakes(KZel& zel)
 {
@@ -317,6 +273,45 @@ std::vector<std::string> WrittenTakes(KZel& zel)
         takes.push_back(take);
     }
     return takes;
+}
+
+TEST_F(Zel5TakesTest, AnUnkeyedTakeSpansOneSecondAndDeselectedTakesAreLeftOut)
+{
+    MeshNode("M");
+    Stack(mScene, "Still");
+    Stack(mScene, "Hidden");
+    Stack(mScene, "Default");
+    KZelTakeInfo hidden;
+    hidden.mName = "Hidden";
+    hidden.mImportName = "Hidden";
+    hidden.mSelect = false;
+    mScene->SetTakeInfo(hidden);
+
+    const std::string bytes = Write5(mScene, kBinary);
+    ASSERT_TRUE(mWritten);
+    // The one second is the file's: the scene keeps its stack without a description.
+    EXPECT_EQ(mScene->GetTakeInfo("Still"), nullptr);
+    {
+        ReadBack file(bytes);
+        ASSERT_TRUE(file.Enter({"Takes"}));
+        EXPECT_EQ(WrittenTakes(file.Zel()), std::vector<std::string>{"Still 0-1 0-1 ''"});
+    }
+
+    // The reader skips a take its caller deselected.
+    mScene->GetTakeInfo("Hidden")->mSelect = true;
+    Write5(mScene, kBinary);
+    ASSERT_TRUE(ReadWith(Path("five.zel"), [](KArrayTemplate<KZelTakeInfo*>& takes) {
+        for (int i = 0; i < takes.GetCount(); ++i) {
+            if (takes[i]->mName == "Hidden")
+                takes[i]->mSelect = false;
+        }
+    }));
+    EXPECT_NE(mRead->FindSrcObject(KZelAnimStack::ClassId, "Still", 0), nullptr);
+    EXPECT_EQ(mRead->FindSrcObject(KZelAnimStack::ClassId, "Hidden", 0), nullptr);
+    KZelTakeInfo* read = mRead->GetTakeInfo("Still");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->mLocalTimeSpan.GetStart().Get(), 0);
+    EXPECT_EQ(read->mLocalTimeSpan.GetStop().Get(), kSecond);
 }
 
 /// A write reads the caller's scene: the take descriptions it makes for stacks without one,

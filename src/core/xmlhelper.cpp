@@ -364,6 +364,67 @@ xmlNode* XmlHelper::getMemoryRootNode(const char* data, size_t size, const char*
     });
 }
 
+namespace {
+
+// Ends an input that is whole in the parser's buffer, as the parser's own memory inputs do.
+int NoMoreInput(void*, char*, int) { return 0; }
+
+} // namespace
+
+xmlNode* XmlHelper::getReadRootNode(BlockReader read, void* userData, const char* name, int options,
+                                    xmlParserCtxt* context, KString* error)
+{
+    const KString what = KString("Cannot read ") + (name ? name : "the bytes");
+    if (!read) {
+        if (error)
+            *error = what;
+        return nullptr;
+    }
+    return RootOf(context, error, what.Buffer(), [&](xmlParserCtxt* used) -> xmlDoc* {
+        // What xmlCtxtReadMemory does, but with the bytes pushed into the parser's buffer as
+        // they are read instead of copied there from a whole copy of ours. Every byte is in
+        // the buffer before the parse starts, so a long text arrives as the memory read has it.
+        xmlCtxtReset(used);
+        xmlParserInputBuffer* input = xmlAllocParserInputBuffer(XML_CHAR_ENCODING_NONE);
+        if (!input)
+            return nullptr;
+        input->readcallback = NoMoreInput;
+        input->closecallback = nullptr;
+        std::vector<char> block(1 << 16);
+        size_t total = 0;
+        for (;;) {
+            const long long got = read(userData, block.data(), block.size());
+            if (got == 0)
+                break;
+            if (got < 0 || static_cast<unsigned long long>(got) > block.size() ||
+                total + static_cast<size_t>(got) > static_cast<size_t>(INT_MAX) ||
+                xmlParserInputBufferPush(input, static_cast<int>(got), block.data()) < 0) {
+                xmlFreeParserInputBuffer(input);
+                return nullptr;
+            }
+            total += static_cast<size_t>(got);
+        }
+        xmlParserInput* stream = xmlNewIOInputStream(used, input, XML_CHAR_ENCODING_NONE);
+        if (!stream) {
+            xmlFreeParserInputBuffer(input);
+            return nullptr;
+        }
+        if (inputPush(used, stream) < 0) {
+            xmlFreeInputStream(stream);
+            return nullptr;
+        }
+        xmlCtxtUseOptions(used, SafeOptions(options));
+        if (name && used->input && !used->input->filename)
+            used->input->filename = reinterpret_cast<char*>(xmlStrdup(Xml(name)));
+        xmlParseDocument(used);
+        xmlDoc* document = used->wellFormed || used->recovery ? used->myDoc : nullptr;
+        if (!document)
+            xmlFreeDoc(used->myDoc);
+        used->myDoc = nullptr;
+        return document;
+    });
+}
+
 xmlNode* XmlHelper::getValidatedFileRootNode(const char* path, const char* folder, xmlParserCtxt* context,
                                              ErrorReport report, void* userData, KString* error)
 {

@@ -44,11 +44,9 @@ void ReadSourceElement(xmlNode* source, bool names, ElementContentAccessor& cont
     xmlNode* array = FindChildElement(source, names ? "Name_array" : "float_array");
     if (!array && names)
         array = FindChildElement(source, "IDREF_array");
-    if (array)
-        content.mContent = reinterpret_cast<char*>(xmlNodeGetContent(array));
-    content.mPointer = content.mContent;
+    content.Open(array);
 
-    const int64_t items = stride > 0 ? CountTokens(content.mContent) / stride : 0;
+    const int64_t items = stride > 0 ? CountTokens(content.mPointer) / stride : 0;
     count = static_cast<int>(std::min<int64_t>(count, items));
 }
 

@@ -173,7 +173,9 @@ size_t ReadNonFinite(const char* p, double* value)
 bool FromString(double* value, const char* text, const char** end)
 {
     const char* p = SkipSpace(text);
-    if (const size_t length = ReadNonFinite(p, value)) {
+    // Checked only where such a token can start: the spellings cost more than most numbers.
+    const bool mayBeNonFinite = *p == 'N' || *p == 'I' || ((*p == '+' || *p == '-') && p[1] == 'I');
+    if (const size_t length = mayBeNonFinite ? ReadNonFinite(p, value) : 0) {
         Report(end, p + length);
         return true;
     }
@@ -357,10 +359,22 @@ template int FromStringArray<KString>(const char*, KString*, int, int, int, int,
 
 // ---- Element content and attributes ---------------------------------------------------------
 
-ElementContentAccessor::ElementContentAccessor(xmlNode* element)
+ElementContentAccessor::ElementContentAccessor(xmlNode* element) { Open(element); }
+
+void ElementContentAccessor::Open(xmlNode* element)
 {
-    if (element)
-        mContent = reinterpret_cast<char*>(xmlNodeGetContent(element));
+    xmlFree(mContent);
+    mContent = nullptr;
+    mPointer = nullptr;
+    if (!element)
+        return;
+    // A large array is one text node: read where the tree keeps it rather than copied whole.
+    xmlNode* text = element->type == XML_ELEMENT_NODE ? element->children : nullptr;
+    if (text && !text->next && text->type == XML_TEXT_NODE && text->content) {
+        mPointer = reinterpret_cast<char*>(text->content);
+        return;
+    }
+    mContent = reinterpret_cast<char*>(xmlNodeGetContent(element));
     mPointer = mContent;
 }
 

@@ -366,13 +366,29 @@ xmlNode* XmlHelper::getMemoryRootNode(const char* data, size_t size, const char*
 
 namespace {
 
-// Ends an input that is whole in the parser's buffer, as the parser's own memory inputs do.
-int NoMoreInput(void*, char*, int) { return 0; }
+// What the parser's buffer reads through while it is filled, before the parse starts.
+struct BlockSource
+{
+    XmlHelper::BlockReader mRead;
+    void* mUserData;
+    bool mFailed;
+};
+
+int ReadIntoParserBuffer(void* context, char* buffer, int size)
+{
+    BlockSource& source = *static_cast<BlockSource*>(context);
+    const long long got = size > 0 ? source.mRead(source.mUserData, buffer, static_cast<size_t>(size)) : 0;
+    if (got < 0 || got > size) {
+        source.mFailed = true;
+        return -1;
+    }
+    return static_cast<int>(got);
+}
 
 } // namespace
 
-xmlNode* XmlHelper::getReadRootNode(BlockReader read, void* userData, const char* name, int options,
-                                    xmlParserCtxt* context, KString* error)
+xmlNode* XmlHelper::getReadRootNode(BlockReader read, void* userData, size_t sizeHint, const char* name,
+                                    int options, xmlParserCtxt* context, KString* error)
 {
     const KString what = KString("Cannot read ") + (name ? name : "the bytes");
     if (!read) {
@@ -381,29 +397,37 @@ xmlNode* XmlHelper::getReadRootNode(BlockReader read, void* userData, const char
         return nullptr;
     }
     return RootOf(context, error, what.Buffer(), [&](xmlParserCtxt* used) -> xmlDoc* {
-        // What xmlCtxtReadMemory does, but with the bytes pushed into the parser's buffer as
-        // they are read instead of copied there from a whole copy of ours. Every byte is in
-        // the buffer before the parse starts, so a long text arrives as the memory read has it.
+        // What xmlCtxtReadMemory does, with the bytes read into the parser's buffer instead of
+        // copied there from a whole copy of ours. Every byte is in the buffer before the parse
+        // starts, so the parse sees the input as the memory read does (a long text included).
         xmlCtxtReset(used);
         xmlParserInputBuffer* input = xmlAllocParserInputBuffer(XML_CHAR_ENCODING_NONE);
         if (!input)
             return nullptr;
-        input->readcallback = NoMoreInput;
+        BlockSource source{read, userData, false};
+        input->context = &source;
+        input->readcallback = ReadIntoParserBuffer;
         input->closecallback = nullptr;
-        std::vector<char> block(1 << 16);
+        constexpr int kBlock = 1 << 16;
+        int next = sizeHint > 0 && sizeHint < static_cast<size_t>(INT_MAX) ? static_cast<int>(sizeHint) : kBlock;
         size_t total = 0;
         for (;;) {
-            const long long got = read(userData, block.data(), block.size());
-            if (got == 0)
-                break;
-            if (got < 0 || static_cast<unsigned long long>(got) > block.size() ||
-                total + static_cast<size_t>(got) > static_cast<size_t>(INT_MAX) ||
-                xmlParserInputBufferPush(input, static_cast<int>(got), block.data()) < 0) {
+            // On its end (or a failure) the buffer stops reading for good.
+            const int got = xmlParserInputBufferGrow(input, next);
+            if (got < 0 || source.mFailed) {
                 xmlFreeParserInputBuffer(input);
                 return nullptr;
             }
+            if (got == 0)
+                break;
             total += static_cast<size_t>(got);
+            if (total > static_cast<size_t>(INT_MAX)) {
+                xmlFreeParserInputBuffer(input);
+                return nullptr;
+            }
+            next = kBlock;
         }
+        input->context = nullptr;
         xmlParserInput* stream = xmlNewIOInputStream(used, input, XML_CHAR_ENCODING_NONE);
         if (!stream) {
             xmlFreeParserInputBuffer(input);

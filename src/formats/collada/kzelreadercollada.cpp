@@ -126,9 +126,14 @@ bool KZelReaderCollada::FileOpen(char* path)
     mXmlDocument = nullptr;
     mRootElement = nullptr;
 
-    // The bytes go straight into the parser's buffer: a copy of a whole large file of ours
-    // beside it and the tree would only raise the peak of memory.
-    xmlNode* root = XmlHelper::getReadRootNode(ReadBlock, mFile, path);
+    // The bytes go straight into the parser's buffer, sized once by the file's length: a copy
+    // of a whole large file beside it and the tree would only raise the peak of memory.
+    const long start = mFile->GetPosition();
+    mFile->Seek(KZelFile::eEnd, 0);
+    const long end = mFile->GetPosition();
+    mFile->SetPosition(start);
+    const size_t sizeHint = start >= 0 && end > start && mFile->GetPosition() == start ? size_t(end - start) : 0;
+    xmlNode* root = XmlHelper::getReadRootNode(ReadBlock, mFile, sizeHint, path);
     // Entities are never expanded: a document that declares any could only be read wrongly,
     // and one that expands to billions of bytes is an attack.
     if (root && XmlHelper::declaresEntities(root->doc)) {

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -294,6 +295,30 @@ bool FromString(double (*values)[2], const char* text, const char** end) { retur
 bool FromString(double (*values)[3], const char* text, const char** end) { return ReadDoubles<3>(*values, text, end); }
 bool FromString(double (*values)[4], const char* text, const char** end) { return ReadDoubles<4>(*values, text, end); }
 
+namespace {
+
+// FromString where the text's end is known: a plain unsigned number goes straight to
+// from_chars over the rest of the text; anything else (a sign, a spelling, a value out of
+// range, an exponent mark without digits) takes FromString, so both read alike.
+template <typename T>
+bool ArrayValue(T* value, const char* text, const char* last, const char** end)
+{
+    if constexpr (std::is_same<T, double>::value) {
+        if (IsDigit(*text) || (*text == '.' && IsDigit(text[1]))) {
+            double read = 0.0;
+            const auto parsed = std::from_chars(text, last, read);
+            if (parsed.ec == std::errc() && *parsed.ptr != 'e' && *parsed.ptr != 'E') {
+                *value = read;
+                *end = parsed.ptr;
+                return true;
+            }
+        }
+    }
+    return FromString(value, text, end);
+}
+
+} // namespace
+
 template <typename T>
 int FromStringArray(const char* position, T* out, int capacity, int begin, int count, int stride, int prefix,
                     int itemsPerRow, int rowSize, const T& defaultValue, ArrayReadReport* report)
@@ -303,6 +328,7 @@ int FromStringArray(const char* position, T* out, int capacity, int begin, int c
     if (!position || !out || capacity <= 0 || stride <= 0 || count <= 0 || itemsPerRow <= 0 || begin < 0)
         return 0;
     const int suffix = rowSize - prefix - itemsPerRow;
+    const char* const last = position + std::strlen(position);
     int written = 0, placed = 0, inRow = 0, slot = 0;
     auto put = [&](const T& value) {
         if (written >= capacity) {
@@ -318,7 +344,7 @@ int FromStringArray(const char* position, T* out, int capacity, int begin, int c
             break;
         T value = defaultValue;
         const char* next = position;
-        const bool parsed = FromString(&value, position, &next);
+        const bool parsed = ArrayValue(&value, position, last, &next);
         if (!parsed) {
             // Past the whole token, so that no position is read twice.
             next = position;

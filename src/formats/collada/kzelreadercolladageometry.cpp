@@ -571,6 +571,27 @@ bool KZelReaderCollada::ReadPolygons(xmlNode* mesh, KZelMesh* target, const Mate
         for (CornerElement* corner : used)
             corner->mIndices.resize(std::max(corner->mIndices.size(), cornersBefore), 0);
 
+        if (tag == "triangles") {
+            // Room for the triangles the element counts, but never for more than its text could
+            // hold (each index takes a digit and a separator): the count alone is not trusted.
+            int declared = 0;
+            GetAttribute(primitive, "count", &declared);
+            size_t bytes = 0;
+            for (xmlNode* p = FindChildElement(primitive, "p"); p && declared > 0; p = FindChildElement(primitive, "p", p))
+                for (xmlNode* text = p->children; text; text = text->next)
+                    if (text->type == XML_TEXT_NODE && text->content)
+                        bytes += std::strlen(reinterpret_cast<const char*>(text->content));
+            const size_t most = (bytes / 2 + 1) / (3 * static_cast<size_t>(stride));
+            const size_t triangles = std::min(static_cast<size_t>(std::max(declared, 0)), most);
+            const size_t polygonsBefore = static_cast<size_t>(target->GetPolygonCount());
+            if (triangles > 0 && cornersBefore + 3 * triangles <= static_cast<size_t>(INT_MAX)) {
+                target->ReservePolygonCount(static_cast<int>(polygonsBefore + triangles));
+                target->ReservePolygonVertexCount(static_cast<int>(cornersBefore + 3 * triangles));
+                for (CornerElement* corner : used)
+                    corner->mIndices.reserve(corner->mIndices.size() + 3 * triangles);
+            }
+        }
+
         PrimitiveReport report;
         std::vector<int> corners; // per corner: the point, then one index per input
         const size_t perCorner = 1 + inputs.size();

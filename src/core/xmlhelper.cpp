@@ -409,7 +409,9 @@ xmlNode* XmlHelper::getReadRootNode(BlockReader read, void* userData, size_t siz
         input->readcallback = ReadIntoParserBuffer;
         input->closecallback = nullptr;
         constexpr int kBlock = 1 << 16;
-        int next = sizeHint > 0 && sizeHint < static_cast<size_t>(INT_MAX) ? static_cast<int>(sizeHint) : kBlock;
+        // The hint and a block more, so that the read which finds the end needs no more room.
+        int next = sizeHint > 0 && sizeHint < static_cast<size_t>(INT_MAX - kBlock) ? static_cast<int>(sizeHint) + kBlock
+                                                                                     : kBlock;
         size_t total = 0;
         for (;;) {
             // On its end (or a failure) the buffer stops reading for good.

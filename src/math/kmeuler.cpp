@@ -56,6 +56,55 @@ inline double NearestTurn(double a, double b)
     return whole * 360.0 + a;
 }
 
+/// Unit row along a x b, false when a and b are parallel (or one is zero).
+bool UnitCross(double* row, const double* a, const double* b)
+{
+    double cross[3];
+    KgeTVectorCross(cross, a, b);
+    if (!(KgeTVectorLength(cross) > 0.0))
+        return false;
+    KgeTVectorNormalize(row, cross);
+    return true;
+}
+
+/// Gives the unit rows r's zero axes lack: a zero-scaled axis has no direction of its own, so
+/// it takes the one that makes a right-handed frame with the other rows. Any direction would
+/// recompose the matrix (its scale is 0); this one keeps the angles those rows give.
+void CompleteFrame(double* r, const bool* flat)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (!flat[i])
+            continue;
+        // Cyclic rows: r_i = r_j x r_k.
+        if (UnitCross(&At(r, i, 0), &At(r, (i + 1) % 3, 0), &At(r, (i + 2) % 3, 0)))
+            return;
+    }
+    // At most one direction is left, or two parallel ones: build the frame around the first
+    // row that has one, taking the identity rows where nothing else tells.
+    int a = 0;
+    while (a < 3 && flat[a])
+        ++a;
+    if (a == 3) {
+        KgeRMatrixCopy(r, KmIdentity[0]);
+        return;
+    }
+    const int b = (a + 1) % 3, c = (a + 2) % 3;
+    double* ra = &At(r, a, 0);
+    double* rb = &At(r, b, 0);
+    double* rc = &At(r, c, 0);
+    double axis[3] = {0.0, 0.0, 0.0};
+    axis[b] = 1.0;
+    // r_c = r_a x r_b and r_b = r_c x r_a; near the identity's row b, start from its row c.
+    if (std::fabs(ra[b]) < 0.9 && UnitCross(rc, ra, axis)) {
+        KgeTVectorCross(rb, rc, ra);
+    } else {
+        axis[b] = 0.0;
+        axis[c] = 1.0;
+        UnitCross(rb, axis, ra);
+        KgeTVectorCross(rc, ra, rb);
+    }
+}
+
 } // namespace
 
 double* KgeEulerXYZToRMatrix(double* m, double x, double y, double z)
@@ -135,9 +184,14 @@ double* KgeAMatrixToEulerXYZ(double* v, const double* m)
     double s[3];
     KgeAMatrixGetScaling(s, m);
     double r[16];
-    for (int i = 0; i < 3; ++i)
+    bool flat[3];
+    for (int i = 0; i < 3; ++i) {
+        flat[i] = s[i] == 0.0;
         for (int j = 0; j < 3; ++j)
-            At(r, i, j) = At(m, i, j) / s[i];
+            At(r, i, j) = flat[i] ? 0.0 : At(m, i, j) / s[i];
+    }
+    if (flat[0] || flat[1] || flat[2])
+        CompleteFrame(r, flat);
     return KgeRMatrixToEulerXYZ(v, r);
 }
 

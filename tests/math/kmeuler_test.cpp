@@ -180,6 +180,61 @@ TEST(KmEuler, ScalingAndAnglesOfAffineMatrices)
                          1e-15));
 }
 
+// An axis scaled to nothing has no direction: the rotation comes from the other rows and the
+// scale is 0 there, so the parts are finite and rebuild the matrix.
+TEST(KmEuler, AffineMatricesWithZeroAxesDecomposeIntoPartsThatRebuildThem)
+{
+    struct Case
+    {
+        double rotation[3];
+        double scale[3];
+    };
+    const Case cases[] = {
+        {{0, 30, 0}, {2, 0, 1}},
+        {{20, -40, 70}, {0, 0.5, 3}},
+        {{20, -40, 70}, {2, 0, 3}},
+        {{20, -40, 70}, {2, 0.5, 0}},
+        {{20, -40, 70}, {0, 0, 3}},
+        {{20, -40, 70}, {0, 0.5, 0}},
+        {{20, -40, 70}, {2, 0, 0}},
+        {{-65, 15, 100}, {1, 0, 0}},
+        {{0, 0, 0}, {0, 0, 0}},
+        {{20, -40, 70}, {0, 0, 0}},
+        // Mirrored neighbours: a zero axis beside a negative one, and a nearly flat axis that
+        // leaves the determinant negative.
+        {{20, -40, 70}, {-2, 0, 3}},
+        {{20, -40, 70}, {-2, 0.5, 0}},
+        {{20, -40, 70}, {0, -0.5, -3}},
+        {{20, -40, 70}, {2, -1e-9, 3}},
+        {{20, -40, 70}, {-1e-9, 0.5, 3}},
+    };
+    const double t[3] = {4, -5, 6};
+    for (const Case& c : cases) {
+        double m[16];
+        std::memcpy(m, KmIdentity, sizeof m);
+        KgeAMatrixFromTRS(m, t, c.rotation, c.scale);
+        double s[3], r[3];
+        KgeAMatrixGetScaling(s, m);
+        KgeAMatrixToEulerXYZ(r, m);
+        const std::string what = "rotation " + Text(c.rotation, 3) + " scale " + Text(c.scale, 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(std::isfinite(r[i])) << what << " angle " << i << " " << r[i];
+            EXPECT_TRUE(std::isfinite(s[i])) << what;
+        }
+        double rebuilt[16];
+        std::memcpy(rebuilt, KmIdentity, sizeof rebuilt);
+        KgeAMatrixFromTRS(rebuilt, m + 12, r, s);
+        EXPECT_LE(DiffN(rebuilt, m, 16), 1e-12) << what << ": rebuilt as " << Text(r, 3) << " " << Text(s, 3);
+    }
+
+    // The identity's rows stand for the axes that nothing else orients.
+    const double flat[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 1};
+    double r[3];
+    EXPECT_TRUE(Near(KgeAMatrixToEulerXYZ(r, flat), {0, 0, 0}, 0.0));
+    const double onlyY[16] = {0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    EXPECT_TRUE(Near(KgeAMatrixToEulerXYZ(r, onlyY), {0, 0, 0}, 0.0));
+}
+
 TEST(KmEuler, AngleNormalizeAndNearest)
 {
     struct Case

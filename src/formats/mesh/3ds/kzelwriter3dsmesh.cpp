@@ -267,7 +267,12 @@ mesh3ds* KZelWriter3DS::ConvertMesh(KZelMesh* mesh, KZelNode* node, KZelVector4 
     KgeRMatrixToEulerXYZ(euler, rotation);
     double m[16];
     KgeEulerXYZToRMatrix(m, euler);
-    const double rowScale[3] = {s[0], s[2], s[1]};
+    // An axis scaled to nothing keeps its unit row: a reader inverts this matrix to take the
+    // points back into the node's space, and a flat matrix has no inverse (ours then keeps the
+    // points as they are, and the node's scaling moves them again). The points hold nothing
+    // along that axis, and the node's scaling of 0 there keeps it so.
+    auto unitIfFlat = [](double scale) { return scale == 0.0 ? 1.0 : scale; };
+    const double rowScale[3] = {unitIfFlat(s[0]), unitIfFlat(s[2]), unitIfFlat(s[1])};
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column)
             record->matrix[3 * row + column] = FileFloat(m[4 * row + column] * rowScale[row]);

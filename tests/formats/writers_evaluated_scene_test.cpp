@@ -56,6 +56,21 @@ KZelNode* BuildJoint(KZelScene* scene)
     return joint;
 }
 
+/// Switches the readers' constant-key reduction off while it lives. BVH, HTR and Acclaim read
+/// their curves through it, and at its tolerance of 0.009 it takes the slow first and last
+/// frames of this turn for still ones: the read-back must show what the file holds.
+class NoKeyReduction
+{
+public:
+    NoKeyReduction() : mWas(KFCURVE_GetUseConstantKeyReducer()) { KFCURVE_SetUseConstantKeyReducer(false); }
+    ~NoKeyReduction() { KFCURVE_SetUseConstantKeyReducer(mWas); }
+    NoKeyReduction(const NoKeyReduction&) = delete;
+    NoKeyReduction& operator=(const NoKeyReduction&) = delete;
+
+private:
+    bool mWas;
+};
+
 /// A writer that samples the scene through its evaluator, with what it needs to be read back.
 struct SamplingWriter
 {
@@ -147,6 +162,8 @@ TEST_F(WritersEvaluatedSceneTest, AJointEvaluatedBeforeTheExportMovesInTheFileAn
         if (writer.mSkeleton) {
             files.push_back(mFolder / "joint.asf");
             written = ExportWith(scene, files.back(), "Acclaim ASF (*.asf)", false);
+            // The skeleton's export gave the evaluator back fresh: the motion's must find it used.
+            joint->EvaluateGlobalTransform(Frame(kHalfSecond));
         }
         const std::string description = writer.mDescription;
         files.push_back(mFolder / ("joint." + description.substr(description.rfind('.') + 1, 3)));
@@ -162,8 +179,11 @@ TEST_F(WritersEvaluatedSceneTest, AJointEvaluatedBeforeTheExportMovesInTheFileAn
         }
 
         KZelScene* back = KZelScene::Create(mManager, "back");
-        for (const std::string& file : files)
-            ASSERT_TRUE(Import(file, back)) << mErrorText;
+        {
+            const NoKeyReduction exact;
+            for (const std::string& file : files)
+                ASSERT_TRUE(Import(file, back)) << mErrorText;
+        }
         KZelNode* read = ReadJoint(back, writer);
         EXPECT_NE(read, nullptr);
         for (size_t i = 0; read && i < kFrames.size(); ++i) {

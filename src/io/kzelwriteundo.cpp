@@ -306,6 +306,34 @@ std::vector<KZelNode*> NodesBelow(KZelNode* root)
 
 } // namespace
 
+// The namespace is kept apart from the name: a renaming that leaves one behind makes the next
+// renaming strip the name.
+struct KZelKeptNames::KName
+{
+    KZelObject* mObject;
+    KString mName;
+    KString mNameSpace;
+};
+
+KZelKeptNames::KZelKeptNames(const std::vector<KZelObject*>& objects)
+{
+    mNames.reserve(objects.size());
+    for (KZelObject* object : objects)
+        mNames.push_back({object, KString(object->GetName()), object->GetNameSpaceOnly()});
+}
+
+KZelKeptNames::~KZelKeptNames() = default;
+
+void KZelKeptNames::Restore() const
+{
+    for (const KName& entry : mNames) {
+        if (entry.mName != entry.mObject->GetName())
+            entry.mObject->SetName(entry.mName.Buffer());
+        if (entry.mNameSpace != entry.mObject->GetNameSpaceOnly())
+            entry.mObject->SetNameSpace(entry.mNameSpace);
+    }
+}
+
 KZelWriteUndo::KZelWriteUndo(KZelSdkManager& manager) : mManager(manager), mFirstNewId(0)
 {
     // Ids only grow: whatever is made from now on has a larger one than anything there is.
@@ -335,26 +363,8 @@ void KZelWriteUndo::KeepNames(KZelDocument& document) { KeepNames(Objects(docume
 
 void KZelWriteUndo::KeepNames(const std::vector<KZelObject*>& objects)
 {
-    // The namespace is kept apart from the name: a renaming that leaves one behind makes
-    // the next renaming strip the name.
-    struct Name
-    {
-        KZelObject* mObject;
-        KString mName;
-        KString mNameSpace;
-    };
-    std::vector<Name> names;
-    names.reserve(objects.size());
-    for (KZelObject* object : objects)
-        names.push_back({object, KString(object->GetName()), object->GetNameSpaceOnly()});
-    Add([names = std::move(names)] {
-        for (const Name& entry : names) {
-            if (entry.mName != entry.mObject->GetName())
-                entry.mObject->SetName(entry.mName.Buffer());
-            if (entry.mNameSpace != entry.mObject->GetNameSpaceOnly())
-                entry.mObject->SetNameSpace(entry.mNameSpace);
-        }
-    });
+    std::shared_ptr<const KZelKeptNames> names = std::make_shared<KZelKeptNames>(objects);
+    Add([names] { names->Restore(); });
 }
 
 void KZelWriteUndo::KeepSources(KZelObject& object) { KeepSources(object.GetRootProperty()); }

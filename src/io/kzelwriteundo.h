@@ -44,6 +44,23 @@ private:
     std::vector<KValue> mValues;
 };
 
+/// The names of objects, each with its namespace apart, for a step that renames them only while
+/// they are written: Restore puts back what changed since.
+class KZelKeptNames
+{
+public:
+    explicit KZelKeptNames(const std::vector<KZelObject*>& objects);
+    ~KZelKeptNames();
+    KZelKeptNames(const KZelKeptNames&) = delete;
+    KZelKeptNames& operator=(const KZelKeptNames&) = delete;
+
+    void Restore() const;
+
+private:
+    struct KName;
+    std::vector<KName> mNames;
+};
+
 /// An export is a read of the caller's scene, yet the writers prepare the scene for their
 /// file in place: they rename, turn and re-pivot nodes, resample curves, triangulate and bake
 /// meshes, connect videos. A KZelWriteUndo, made before the preparation, notes what a step is

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,11 +43,32 @@ TEST(Renaming3dsTest, NamesAreCutAndKeptApartByACounter)
         {{"Box", "Box", "Box"}, {"Box", "Box1", "Box2"}},
         {{"Skeleton::Hips", "A::B::C"}, {"Hips", "B::C"}},
         {{"LeftForeArm", "LeftForeArmRoll", "LeftForeArmTwist"}, {"LeftForeAr", "LeftFor", "LeftFor1"}},
-        {{"ABCDEFGHIJ", "ABCDEFGHIJ"}, {"ABCDEFGHIJ", "ABCDEFGHIJ1"}},
+        // A counter takes the place of the last characters rather than pass the limit, and
+        // steps over a name handed out already.
+        {{"ABCDEFGHIJ", "ABCDEFGHIJ"}, {"ABCDEFGHIJ", "ABCDEFGHI1"}},
+        {{"Box", "Box1", "Box"}, {"Box", "Box1", "Box2"}},
+        {{"ABCDEFGHIJ", "ABCDEFGHI1", "ABCDEFGHIJ"}, {"ABCDEFGHIJ", "ABCDEFGHI1", "ABCDEFGHI2"}},
     };
     for (const Case& c : cases) {
         KRenamingStrategy3DS strategy;
         EXPECT_EQ(Shorten(strategy, c.mNames), c.mResults);
+    }
+}
+
+TEST(Renaming3dsTest, EveryNameHandedOutIsNewAndWithinTheLimit)
+{
+    // A thousand names that share their first seven characters need four-digit counters.
+    std::vector<std::string> names;
+    for (int i = 0; i < 1200; ++i)
+        names.push_back("Object_Number_" + std::to_string(i));
+    for (int i = 0; i < 20; ++i)
+        names.push_back("Object_Num");
+    KRenamingStrategy3DS strategy;
+    const std::vector<std::string> results = Shorten(strategy, names);
+    std::set<std::string> apart;
+    for (const std::string& result : results) {
+        EXPECT_LE(result.size(), 10u) << result;
+        EXPECT_TRUE(apart.insert(result).second) << result << " twice";
     }
 }
 

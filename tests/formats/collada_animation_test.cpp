@@ -830,3 +830,173 @@ TEST_F(ColladaAnimationWriterTest, ASceneComesBackWithEveryNumberOfItsArraysExac
 }
 
 } // namespace
+
+namespace {
+
+// ---- Static parts of animated stacks -------------------------------------------------------------
+
+// One element of a hand-made stack. A non-empty member is animated linearly from mFrom at 0 s
+// to mTo at 1 s.
+struct StackElement
+{
+    const char* mTag;
+    const char* mSid;
+    double mValues[4];
+    const char* mMember = "";
+    double mFrom = 0.0;
+    double mTo = 0.0;
+};
+
+struct AnimatedStack
+{
+    const char* mName;
+    std::vector<StackElement> mElements;
+};
+
+// The element's own matrix at that time. Rotations here turn about one principal axis.
+KZelXMatrix ElementMatrix(const StackElement& element, double seconds)
+{
+    double values[4] = {element.mValues[0], element.mValues[1], element.mValues[2], element.mValues[3]};
+    static const char* const kMembers[4] = {"X", "Y", "Z", "ANGLE"};
+    for (int i = 0; i < 4; ++i)
+        if (std::string(element.mMember) == kMembers[i])
+            values[i] = element.mFrom + (element.mTo - element.mFrom) * seconds;
+    KZelXMatrix matrix;
+    const std::string tag = element.mTag;
+    if (tag == "translate") {
+        matrix.SetT(KZelVector4(values[0], values[1], values[2]));
+    } else if (tag == "scale") {
+        matrix.SetS(KZelVector4(values[0], values[1], values[2]));
+    } else {
+        KZelVector4 angles(0.0, 0.0, 0.0);
+        for (int axis = 0; axis < 3; ++axis)
+            if (values[axis] == 1.0)
+                angles[axis] = values[3];
+        matrix.SetR(angles);
+    }
+    return matrix;
+}
+
+std::string Number(double value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+TEST_F(ColladaAnimationTest, StaticElementsReachTheAnimatedTransform)
+{
+    const AnimatedStack stacks[] = {
+        {"rotateX animated last",
+         {{"rotate", "rotateZ", {0, 0, 1, 30}}, {"rotate", "rotateY", {0, 1, 0, -20}},
+          {"rotate", "rotateX", {1, 0, 0, 25}, "ANGLE", 25, 90}}},
+        {"rotateY animated between static rotates",
+         {{"translate", "translate", {1, 2, 3}}, {"rotate", "rotateZ", {0, 0, 1, 30}},
+          {"rotate", "rotateY", {0, 1, 0, -20}, "ANGLE", -20, 40}, {"rotate", "rotateX", {1, 0, 0, 25}}}},
+        {"rotateZ animated first",
+         {{"rotate", "rotateZ", {0, 0, 1, 30}, "ANGLE", 30, -45}, {"rotate", "rotateY", {0, 1, 0, -20}},
+          {"rotate", "rotateX", {1, 0, 0, 25}}}},
+        {"rotate animated under a static rotate, translate and scale",
+         {{"translate", "translate", {1, 2, 3}}, {"rotate", "rotateX", {1, 0, 0, 10}},
+          {"rotate", "rotateZ", {0, 0, 1, 30}, "ANGLE", 30, 120}, {"scale", "scale", {2, 3, 4}}}},
+        {"translate animated before a static translate",
+         {{"translate", "translate", {1, 2, 3}, "X", 1, 5}, {"translate", "", {0.5, -1, 2}},
+          {"rotate", "rotateZ", {0, 0, 1, 30}}, {"scale", "scale", {2, 3, 4}}}},
+        {"translate animated after a static origin",
+         {{"translate", "origin", {0.5, -1, 2}}, {"translate", "translate", {1, 2, 3}, "Y", 2, -6},
+          {"rotate", "rotateY", {0, 1, 0, 45}}}},
+        {"two translates animated on other axes",
+         {{"translate", "translation", {1, 2, 3}, "Z", 3, 7}, {"translate", "translate", {-4, 0.25, 1}, "X", -4, 6}}},
+        {"scale animated under static rotates and translate",
+         {{"translate", "translate", {1, 2, 3}}, {"rotate", "rotateY", {0, 1, 0, -20}},
+          {"rotate", "rotateX", {1, 0, 0, 25}}, {"scale", "scale", {2, 3, 4}, "Z", 4, 1}}},
+        {"scale and rotate animated around a static rotate",
+         {{"rotate", "rotateZ", {0, 0, 1, 30}, "ANGLE", 30, 60}, {"rotate", "rotateX", {1, 0, 0, 25}},
+          {"scale", "scale", {2, 3, 4}, "X", 2, 0.5}}},
+    };
+    for (const AnimatedStack& stack : stacks) {
+        if (mScene)
+            mScene->Destroy();
+        mScene = nullptr;
+        std::string elements, animations;
+        for (size_t i = 0; i < stack.mElements.size(); ++i) {
+            const StackElement& e = stack.mElements[i];
+            const std::string sid = *e.mSid ? std::string(" sid=\"") + e.mSid + "\"" : "";
+            const int count = std::string(e.mTag) == "rotate" ? 4 : 3;
+            elements += std::string("<") + e.mTag + sid + ">";
+            for (int v = 0; v < count; ++v)
+                elements += (v ? " " : "") + Number(e.mValues[v]);
+            elements += std::string("</") + e.mTag + ">";
+            if (!*e.mMember)
+                continue;
+            Animation animation;
+            animation.mId = "a" + std::to_string(i);
+            animation.mTarget = std::string("n/") + e.mSid + "." + e.mMember;
+            animation.mTimes = "0 1";
+            animation.mValues = Number(e.mFrom) + " " + Number(e.mTo);
+            animation.mNames = "LINEAR LINEAR";
+            animations += animation.Text();
+        }
+        Read(AnimatedNode(animations, elements));
+        KZelNode* node = Top(0);
+        for (double seconds : {0.0, 0.5, 1.0}) {
+            KZelXMatrix expected;
+            for (const StackElement& e : stack.mElements)
+                expected = expected * ElementMatrix(e, seconds);
+            KTime time;
+            time.SetSecondDouble(seconds);
+            const KZelXMatrix actual = node->EvaluateGlobalTransform(time);
+            for (int row = 0; row < 4; ++row)
+                for (int column = 0; column < 4; ++column)
+                    EXPECT_NEAR(actual.Get(row, column), expected.Get(row, column), 1e-4)
+                        << stack.mName << " at " << seconds << " s, " << row << "," << column;
+        }
+    }
+}
+
+TEST_F(ColladaAnimationWriterTest, StaticAndAnimatedPartsComeBackAsTheSameGlobalMatrices)
+{
+    KZelNode* arm = AddNode(mScene->GetRootNode(), "Arm", KZelNull::Create(mScene, ""));
+    arm->LclTranslation.Set(zelVectorTemplate3<double>(1.0, 2.0, 3.0));
+    arm->LclRotation.Set(zelVectorTemplate3<double>(25.0, -20.0, 30.0));
+    arm->LclScaling.Set(zelVectorTemplate3<double>(2.0, 3.0, 4.0));
+    SetKeys(arm->LclRotation.GetCurve<KZelAnimCurve>(Layer(), "X", true), {{0.0, 25.0f}, {0.5, 60.0f}, {1.0, 90.0f}});
+    SetKeys(arm->LclTranslation.GetCurve<KZelAnimCurve>(Layer(), "Y", true), {{0.0, 2.0f}, {1.0, -3.0f}});
+    KZelNode* hand = AddNode(arm, "Hand", KZelNull::Create(mScene, ""));
+    hand->SetTransformationInheritType(eInheritRSrs); // as every read node inherits
+    hand->SetRotationActive(true);
+    hand->SetRotationOrder(KZelNode::eSourcePivot, eEulerZXY);
+    hand->SetPreRotation(KZelNode::eSourcePivot, KZelVector4(0.0, 0.0, 15.0));
+    hand->LclTranslation.Set(zelVectorTemplate3<double>(0.0, 5.0, -1.0));
+    hand->LclRotation.Set(zelVectorTemplate3<double>(10.0, 40.0, -35.0));
+    hand->LclScaling.Set(zelVectorTemplate3<double>(1.0, 2.0, 0.5));
+    SetKeys(hand->LclRotation.GetCurve<KZelAnimCurve>(Layer(), "Y", true), {{0.0, 40.0f}, {1.0, -30.0f}});
+    SetKeys(hand->LclScaling.GetCurve<KZelAnimCurve>(Layer(), "Z", true), {{0.0, 0.5f}, {0.5, 1.5f}});
+
+    const double keys[] = {0.0, 0.5, 1.0};
+    std::map<std::string, std::vector<KZelXMatrix>> globals;
+    for (KZelNode* node : {arm, hand})
+        for (double seconds : keys) {
+            KTime time;
+            time.SetSecondDouble(seconds);
+            globals[node->GetName()].push_back(node->EvaluateGlobalTransform(time));
+        }
+    ASSERT_TRUE(Write("out.dae", Settings(false)));
+
+    KZelScene* read = ReadBack();
+    for (const auto& entry : globals) {
+        KZelNode* node = read->GetRootNode()->FindChild(entry.first.c_str(), true);
+        ASSERT_NE(node, nullptr) << entry.first;
+        for (size_t k = 0; k < entry.second.size(); ++k) {
+            KTime time;
+            time.SetSecondDouble(keys[k]);
+            const KZelXMatrix actual = node->EvaluateGlobalTransform(time);
+            for (int row = 0; row < 4; ++row)
+                for (int column = 0; column < 4; ++column)
+                    EXPECT_NEAR(actual.Get(row, column), entry.second[k].Get(row, column), 1e-4)
+                        << entry.first << " at " << keys[k] << " s, " << row << "," << column;
+        }
+    }
+}
+
+} // namespace

@@ -15,6 +15,8 @@
 #include "animation/kzelanimlayer.h"
 #include "animation/kzelanimstack.h"
 #include "core/kset.h"
+#include "formats/native/kzelreaderzel.h"
+#include "formats/native/kzelwriterzel.h"
 #include "geometry/kzelblendshape.h"
 #include "geometry/kzelblendshapechannel.h"
 #include "geometry/kzelcluster.h"
@@ -605,6 +607,91 @@ TEST_F(NativeRoundTripTest, SurfacesAndShapes)
         ASSERT_TRUE(blend->AddBlendShapeChannel(channel));
         ASSERT_GE(mesh->AddDeformer(blend), 0);
     });
+}
+
+/// A shape added by name keeps a property of that name on its geometry, at 0, beside its
+/// channel's percentage; the percentage set afterwards is what every native writer stores, in
+/// every form, on a mesh and on a NURBS surface. The version-5 layout, which the registry does
+/// not write, has no place for a percentage: its shapes only come back, and the write leaves
+/// the caller's percentage as it was.
+TEST_F(NativeRoundTripTest, AShapePercentageSetAfterTheShapeReadsBack)
+{
+    struct Form
+    {
+        const char* mName;
+        std::function<bool(KZelScene&, const std::string&)> mWrite;
+        std::function<bool(KZelScene&, const std::string&)> mRead;
+        bool mKeepsPercentage = true;
+    };
+    std::vector<Form> forms;
+    for (const auto& writer : kWriters) {
+        const char* description = writer.mDescription;
+        forms.push_back({description,
+                         [this, description](KZelScene& scene, const std::string& path) {
+                             const int id = mManager->GetIOPluginRegistry()->FindWriterIDByDescription(description);
+                             return id >= 0 && mExporter->Initialize(path.c_str(), id, mSettings) &&
+                                    mExporter->Export(&scene);
+                         },
+                         [this](KZelScene& scene, const std::string& path) {
+                             return mImporter->Initialize(path.c_str(), -1, mSettings) && mImporter->Import(&scene);
+                         }});
+    }
+    for (const bool binary : {true, false}) {
+        forms.push_back({binary ? "version 5 binary" : "version 5 ascii",
+                         [this, binary](KZelScene& scene, const std::string& path) {
+                             KZelWriterZel writer(*mManager, *mExporter, 0);
+                             writer.SetWriteMode(binary ? 1 : 0);
+                             std::string name = path;
+                             const bool written = writer.FileCreate(&name[0]) && writer.Write(&scene);
+                             return writer.FileClose() && written;
+                         },
+                         [this](KZelScene& scene, const std::string& path) {
+                             KZelReaderZel reader(*mManager, *mImporter, 0);
+                             std::string name = path;
+                             if (!reader.FileOpen(&name[0]))
+                                 return false;
+                             reader.GetReadOptions(true);
+                             return reader.Read(&scene);
+                         },
+                         false});
+    }
+    for (const Form& form : forms) {
+        for (const bool nurb : {false, true}) {
+            SCOPED_TRACE(std::string(form.mName) + (nurb ? ", NURBS" : ", mesh"));
+            mScene = KZelScene::Create(mManager, "Scene");
+            KZelGeometry* geometry = nullptr;
+            if (nurb) {
+                KZelNurb* surface = KZelNurb::Create(mScene, "Surface");
+                surface->SetOrder(3, 3);
+                surface->InitControlPoints(3, KZelNurb::eOpen, 3, KZelNurb::eOpen);
+                Weighted(*surface);
+                Knots(surface->GetUKnotVector(), surface->GetUKnotCount());
+                Knots(surface->GetVKnotVector(), surface->GetVKnotCount());
+                AddNode("SurfaceNode")->SetNodeAttribute(surface);
+                geometry = surface;
+            } else {
+                geometry = Mesh("Face");
+            }
+            KZelShape* shape = KZelShape::Create(mScene, "Smile");
+            shape->InitControlPoints(geometry->GetControlPointsCount());
+            for (int i = 0; i < geometry->GetControlPointsCount(); ++i)
+                shape->SetControlPointAt(geometry->GetControlPointAt(i) + KZelVector4(0.0, 1.0, 0.0, 0.0), i);
+            ASSERT_EQ(geometry->AddShape(shape, "Smile"), 0);
+            geometry->SetDefaultShape(0, 37.5);
+
+            const std::string path = Path("percentage.zel");
+            ASSERT_TRUE(form.mWrite(*mScene, path));
+            EXPECT_DOUBLE_EQ(geometry->GetDefaultShape(0), 37.5) << "the caller's scene keeps its percentage";
+            KZelScene* read = KZelScene::Create(mManager, "Read");
+            ASSERT_TRUE(form.mRead(*read, path));
+            const kZelClassId& kind = nurb ? KZelNurb::ClassId : KZelMesh::ClassId;
+            ASSERT_EQ(read->GetSrcObjectCount(kind), 1);
+            KZelGeometry* back = static_cast<KZelGeometry*>(read->GetSrcObject(kind, 0));
+            ASSERT_EQ(back->GetShapeCount(), 1);
+            if (form.mKeepsPercentage)
+                EXPECT_DOUBLE_EQ(back->GetDefaultShape(0), 37.5);
+        }
+    }
 }
 
 TEST_F(NativeRoundTripTest, NurbsCurvesAndLines)

@@ -5,8 +5,17 @@
 #include "zel5_fixture.h"
 
 #include "../fileio/zelfixture.h"
+#include "../support/scenedigest.h"
 
+#include "animation/kzelanimcurve.h"
+#include "animation/kzelanimcurvenode.h"
+#include "animation/kzelanimlayer.h"
+#include "animation/kzelanimstack.h"
+#include "geometry/kzelmesh.h"
+#include "geometry/kzelnurb.h"
+#include "geometry/kzelshape.h"
 #include "io/kzelexporter.h"
+#include "scene/kzeltakeinfo.h"
 #include "scene/kzelcharacterpose.h"
 #include "scene/kzelgloballightsettings.h"
 #include "scene/kzelglobalsettings.h"
@@ -120,6 +129,88 @@ TEST_F(Zel5EmbeddedTest, TheExporterWritesADocumentIntoTheCallersEngine)
     EXPECT_EQ(Count(text, "FogOptions:"), 1);
     EXPECT_EQ(Count(text, "Summary"), 0);
     EXPECT_FALSE(mExporter->Export(mScene, static_cast<KZel*>(nullptr)));
+}
+
+/// A writer reads the caller's scene: the older names the version-5 layout gives shapes while
+/// it is written (a NURBS shape becomes "Shape 01") are put back, whether the shape is
+/// animated or not, embedded or in a file of its own.
+TEST_F(Zel5EmbeddedTest, TheShapesKeepTheirNamesAfterTheWrite)
+{
+    const struct
+    {
+        bool mNurb;
+        bool mAnimated;
+        bool mEmbedded;
+    } kCases[] = {{true, false, true},  {true, true, true},  {false, false, true}, {false, true, true},
+                  {true, false, false}, {true, true, false}, {false, true, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.mNurb ? "NURBS" : "mesh") + (c.mAnimated ? ", animated" : "") +
+                     (c.mEmbedded ? ", embedded" : ", in a file"));
+        KZelScene* scene = KZelScene::Create(mManager, "Shapes");
+        KZelAnimLayer* layer = KZelAnimLayer::Create(KZelAnimStack::Create(scene, "Take"), "Base");
+        // The take has its description and span already: the write has none to make.
+        KZelTakeInfo take;
+        take.mName = "Take";
+        take.mImportName = "Take";
+        KTime second;
+        second.SetSecondDouble(1.0);
+        take.mLocalTimeSpan = take.mReferenceTimeSpan = KTimeSpan(KTime(), second);
+        ASSERT_TRUE(scene->SetTakeInfo(take));
+        KZelGeometry* geometry = nullptr;
+        if (c.mNurb) {
+            KZelNurb* nurb = KZelNurb::Create(scene, "Surface");
+            nurb->InitControlPoints(4, KZelNurb::eOpen, 4, KZelNurb::eOpen);
+            geometry = nurb;
+        } else {
+            KZelMesh* mesh = KZelMesh::Create(scene, "Face");
+            mesh->InitControlPoints(3);
+            mesh->BeginPolygon();
+            for (int v : {0, 1, 2})
+                mesh->AddPolygon(v);
+            mesh->EndPolygon();
+            geometry = mesh;
+        }
+        KZelNode* node = KZelNode::Create(scene, "Node");
+        scene->GetRootNode()->AddChild(node);
+        node->SetNodeAttribute(geometry);
+        KZelShape* shape = KZelShape::Create(scene, "Smile");
+        shape->InitControlPoints(geometry->GetControlPointsCount());
+        shape->SetControlPointAt(KZelVector4(0.0, 1.0, 0.0, 1.0), 1);
+        ASSERT_EQ(geometry->AddShape(shape, "Smile"), 0);
+        KZelShape* frown = KZelShape::Create(scene, "FrownShape");
+        frown->InitControlPoints(geometry->GetControlPointsCount());
+        ASSERT_EQ(geometry->AddShape(frown, "Frown"), 1);
+        geometry->SetDefaultShape(0, 37.5);
+        if (c.mAnimated) {
+            KZelAnimCurve* curve = geometry->GetShapeChannel(0, layer, true);
+            ASSERT_NE(curve, nullptr);
+            curve->KeyModifyBegin();
+            curve->KeySetValue(curve->KeyAdd(KTime()), 10.0f);
+            curve->KeyModifyEnd();
+        }
+        SceneDigestOptions options;
+        options.mIgnoredProperties = {"DocumentUrl", "SrcDocumentUrl"};
+        options.mConnectionOrder = true;
+        const SceneDigest before = SceneDigest::Of(*scene, options);
+
+        if (c.mEmbedded) {
+            KZel engine;
+            ASSERT_TRUE(CreateInMemory(engine, false));
+            engine.FieldWriteBegin("Holder");
+            engine.FieldWriteBlockBegin();
+            EXPECT_TRUE(mExporter->Export(scene, &engine));
+            engine.FieldWriteBlockEnd();
+            engine.FieldWriteEnd();
+            CloseToBytes(engine);
+        } else {
+            Write5(scene, kBinary);
+            EXPECT_TRUE(mWritten) << mErrorId;
+        }
+        EXPECT_STREQ(geometry->GetShapeName(0), "Smile");
+        EXPECT_STREQ(geometry->GetShapeName(1), "FrownShape");
+        const SceneDigest after = SceneDigest::Of(*scene, options);
+        EXPECT_TRUE(before == after) << before.Explain(after);
+    }
 }
 
 } // namespace

@@ -254,9 +254,10 @@ protected:
     /// The curves of the target's animations on the property: one value per key goes to the
     /// channel (the first when null), three to "X", "Y" and "Z". True when the target has
     /// animations and all of them were applied; an animation of another number of values per
-    /// key is refused with a warning and stops the target.
+    /// key is refused with a warning and stops the target. An offset (three values, one per
+    /// channel "X", "Y", "Z") is added to every key made, after the unit factor.
     bool ApplyPropertyAnimation(KZelProperty& property, const KString& target, const char* channel,
-                                EAnimatedValue kind = eAnimatedPlain);
+                                EAnimatedValue kind = eAnimatedPlain, const double* offset = nullptr);
     /// The target's matrix animations decomposed into the node's transform curves; true when
     /// the target has animations. An animation that does not hold 16 values per key is
     /// refused with a warning.

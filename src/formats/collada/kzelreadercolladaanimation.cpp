@@ -38,17 +38,31 @@ KZelAnimLayer* NewTake(KZelScene* scene, const KString& name)
 }
 
 // The curve of the property's channel (the first for null) on the layer, made with its curve
-// node when missing; null for a property that cannot be animated.
-KZelAnimCurve* ChannelCurve(KZelProperty& property, KZelAnimLayer* layer, const char* channel)
+// node when missing; null for a property that cannot be animated. index receives the channel's.
+KZelAnimCurve* ChannelCurve(KZelProperty& property, KZelAnimLayer* layer, const char* channel, int& index)
 {
     if (!property.GetFlag(ZelPropertyFlags::eZelAnimatable))
         return nullptr;
     KZelAnimCurveNode* node = property.GetCurveNode(layer, true);
-    const int index = node ? node->GetChannelIndex(channel) : -1;
+    index = node ? node->GetChannelIndex(channel) : -1;
     if (index < 0)
         return nullptr;
     KZelAnimCurve* curve = node->GetCurve(static_cast<unsigned int>(index), 0, nullptr);
     return curve ? curve : node->CreateCurve(node->GetName(), static_cast<unsigned int>(index));
+}
+
+// The animation's component as the keys of the channel's curve, each raised by the offset of
+// that channel (none past the third).
+void ToChannelCurve(AnimationElement& animation, KZelProperty& property, KZelAnimLayer* layer, const char* channel,
+                    int component, double factor, const double* offset)
+{
+    int index = -1;
+    KZelAnimCurve* curve = ChannelCurve(property, layer, channel, index);
+    animation.ToCurve(curve, component, factor);
+    if (!curve || !offset || index < 0 || index > 2 || offset[index] == 0.0)
+        return;
+    for (int key = 0; key < curve->KeyGetCount(); ++key)
+        curve->KeyIncValue(key, static_cast<float>(offset[index]));
 }
 
 } // namespace
@@ -140,7 +154,7 @@ bool KZelReaderCollada::TakeAnimationKeys(int64_t keys)
 }
 
 bool KZelReaderCollada::ApplyPropertyAnimation(KZelProperty& property, const KString& target, const char* channel,
-                                               EAnimatedValue kind)
+                                               EAnimatedValue kind, const double* offset)
 {
     const auto found = mChannelIndex.find(target);
     if (found == mChannelIndex.end())
@@ -166,11 +180,11 @@ bool KZelReaderCollada::ApplyPropertyAnimation(KZelProperty& property, const KSt
         // fractions have none.
         const double factor = kind == eAnimatedPercent ? 100.0 : kind == eAnimatedLength ? LengthFactor(animation) : 1.0;
         if (stride == 1) {
-            animation.ToCurve(ChannelCurve(property, layer, channel), 0, factor);
+            ToChannelCurve(animation, property, layer, channel, 0, factor, offset);
             continue;
         }
         for (int component = 0; component < 3; ++component)
-            animation.ToCurve(ChannelCurve(property, layer, kChannels[component]), component, factor);
+            ToChannelCurve(animation, property, layer, kChannels[component], component, factor, offset);
     }
     return true;
 }

@@ -3,9 +3,11 @@
 
 #include "formats/collada/kzelreadercollada.h"
 
+#include "animation/kzelanimcurvenode.h"
 #include "math/kzelquaternion.h"
 #include "math/kzelvector4.h"
 #include "math/kzelxmatrix.h"
+#include "scene/kzelconversionutils.h"
 #include "scene/kzelnode.h"
 
 #include <cmath>
@@ -93,6 +95,23 @@ zelVectorTemplate3<double> Triple(const KZelVector4& value)
     return zelVectorTemplate3<double>(value[0], value[1], value[2]);
 }
 
+// The stack is read from its last element: a curve node made for an element read earlier took
+// the property as it stood then, and its still channels must hold what the elements read since
+// add to it.
+void SyncChannels(KZelTypedProperty<zelVectorTemplate3<double>>& property)
+{
+    const zelVectorTemplate3<double> value = property.Get();
+    for (int i = 0; i < property.GetSrcObjectCount(KZelAnimCurveNode::ClassId); ++i) {
+        KZelObject* source = property.GetSrcObject(KZelAnimCurveNode::ClassId, i);
+        if (!source || !source->Is(KZelAnimCurveNode::ClassId))
+            continue;
+        for (unsigned int c = 0; c < 3; ++c) {
+            KZelProperty channel = zelconversion::Channel(*static_cast<KZelAnimCurveNode*>(source), c);
+            zelconversion::SetChannelValue(channel, value[c]);
+        }
+    }
+}
+
 } // namespace
 
 bool KZelReaderCollada::ReadTransform(xmlNode* element, KZelNode* node)
@@ -104,11 +123,12 @@ bool KZelReaderCollada::ReadTransform(xmlNode* element, KZelNode* node)
     std::vector<int> axes;
     static const char* const kChannels[3] = {"X", "Y", "Z"};
     // The property's animations without channel and per component, for translate and scale.
-    auto applyVectorAnimations = [&](KZelProperty& property, const KString& sid, EAnimatedValue kind) {
+    auto applyVectorAnimations = [&](KZelProperty& property, const KString& sid, EAnimatedValue kind,
+                                     const double* offset) {
         const KString target = id + "/" + sid;
-        ApplyPropertyAnimation(property, target, nullptr, kind);
+        ApplyPropertyAnimation(property, target, nullptr, kind, offset);
         for (const char* channel : kChannels)
-            ApplyPropertyAnimation(property, target + "." + channel, channel, kind);
+            ApplyPropertyAnimation(property, target + "." + channel, channel, kind, offset);
     };
 
     // From the last element to the first: the matrices compose with the first outermost.
@@ -156,6 +176,7 @@ bool KZelReaderCollada::ReadTransform(xmlNode* element, KZelNode* node)
                     continue;
                 axes.push_back(axis);
                 node->LclRotation.Set(Triple(angles));
+                SyncChannels(node->LclRotation);
                 node->SetRotationActive(true);
                 ApplyPropertyAnimation(node->LclRotation, id + "/" + sid + ".ANGLE", kChannels[axis]);
             }
@@ -167,7 +188,7 @@ bool KZelReaderCollada::ReadTransform(xmlNode* element, KZelNode* node)
                     baked = Scaling(scale) * baked;
             } else if (sid.IsEmpty() || sid == "scale") {
                 node->LclScaling.Set(zelVectorTemplate3<double>(scale[0], scale[1], scale[2]));
-                applyVectorAnimations(node->LclScaling, sid, eAnimatedPlain);
+                applyVectorAnimations(node->LclScaling, sid, eAnimatedPlain, nullptr);
             } else {
                 AddNotificationWarning(KString("Unknown <scale> element with SID ") + Quoted(sid));
             }
@@ -189,13 +210,17 @@ bool KZelReaderCollada::ReadTransform(xmlNode* element, KZelNode* node)
             } else if (sid == "rotatePivotInverse" || sid == "scalePivotInverse") {
                 // The inverse of a pivot the model applies by itself.
             } else {
+                // The translations add up: the curves of those read before take this one's
+                // values, and this one's curves take the sum of those.
                 const zelVectorTemplate3<double> current = node->LclTranslation.Get();
+                const double before[3] = {current[0], current[1], current[2]};
+                if (translate[0] != 0.0 || translate[1] != 0.0 || translate[2] != 0.0)
+                    OffsetTranslationCurves(node, translate);
                 node->LclTranslation.Set(zelVectorTemplate3<double>(current[0] + translate[0], current[1] + translate[1],
                                                                     current[2] + translate[2]));
-                if (sid == "origin")
-                    OffsetTranslationCurves(node, translate);
-                else
-                    applyVectorAnimations(node->LclTranslation, sid, eAnimatedLength);
+                SyncChannels(node->LclTranslation);
+                if (sid != "origin")
+                    applyVectorAnimations(node->LclTranslation, sid, eAnimatedLength, before);
             }
         } else if (!IsOneOf(tag, {"instance_geometry", "extra", "instance_camera", "instance_light",
                                   "instance_controller", "boundingbox", "node", "lookat", "instance_node"})) {

@@ -8,10 +8,12 @@
 #include "animation/kzelanimstack.h"
 #include "fileio/kzel.h"
 #include "fileio/kzelarrayinto.h"
+#include "geometry/kzelblendshape.h"
 #include "geometry/kzelblendshapechannel.h"
 #include "geometry/kzelcluster.h"
 #include "geometry/kzelmesh.h"
 #include "geometry/kzelshape.h"
+#include "io/kzelwriteundo.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelscene.h"
 
@@ -162,14 +164,48 @@ void KZelRecordClusterLinkNames(KZelScene& scene)
     }
 }
 
-void KZelTakeShapeChannelProperty(KZelScene& scene, KZelGeometry& geometry, KZelBlendShapeChannel& channel,
-                                  const KZelShape& shape)
+namespace {
+
+/// The property named like the shape: the geometry's, else its first node's.
+KZelProperty ShapeChannelProperty(const KZelGeometry& geometry, const KZelShape& shape)
 {
     KZelProperty found = geometry.FindProperty(shape.GetName(), true);
     if (!found.IsValid()) {
         if (const KZelNode* node = geometry.GetNode(0))
             found = node->FindProperty(shape.GetName(), true);
     }
+    return found;
+}
+
+} // namespace
+
+void KZelGiveShapeChannelProperties(KZelWriteUndo& undo, KZelDocument& document)
+{
+    for (KZelObject* object : KZelWriteUndo::Objects(document)) {
+        KZelGeometry* geometry = KZelCheckedCast<KZelGeometry>(object);
+        for (int d = 0; geometry && d < geometry->GetDeformerCount(KZelDeformer::eBlendShape); ++d) {
+            KZelBlendShape* blend = KZelCheckedCast<KZelBlendShape>(geometry->GetDeformer(d, KZelDeformer::eBlendShape));
+            for (int c = 0; blend && c < blend->GetBlendShapeChannelCount(); ++c) {
+                KZelBlendShapeChannel* channel = blend->GetBlendShapeChannel(c);
+                for (int s = 0; channel && s < channel->GetTargetShapeCount(); ++s) {
+                    const KZelShape* shape = channel->GetTargetShape(s);
+                    KZelProperty found = shape ? ShapeChannelProperty(*geometry, *shape) : KZelProperty();
+                    KZelObject* owner = found.IsValid() ? found.GetZelObject() : nullptr;
+                    // The old interface makes the property at 0 and never changes it again.
+                    if (!owner)
+                        continue;
+                    undo.KeepProperties(*owner);
+                    found.CopyValue(channel->DeformPercent);
+                }
+            }
+        }
+    }
+}
+
+void KZelTakeShapeChannelProperty(KZelScene& scene, KZelGeometry& geometry, KZelBlendShapeChannel& channel,
+                                  const KZelShape& shape)
+{
+    KZelProperty found = ShapeChannelProperty(geometry, shape);
     if (!found.IsValid())
         return;
     channel.DeformPercent.CopyValue(found);

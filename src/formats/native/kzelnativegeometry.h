@@ -8,10 +8,12 @@ namespace zelsdk_2012_0 {
 
 class KZel;
 class KZelBlendShapeChannel;
+class KZelDocument;
 class KZelGeometry;
 class KZelMesh;
 class KZelScene;
 class KZelShape;
+class KZelWriteUndo;
 
 /// The mesh's subdivision settings from the current block: nothing without "Smoothness",
 /// else each field the block holds.
@@ -36,6 +38,10 @@ void KZelRecordClusterLinkNames(KZelScene& scene);
 /// of each stack (the one a take keeps), its curve.
 void KZelTakeShapeChannelProperty(KZelScene& scene, KZelGeometry& geometry, KZelBlendShapeChannel& channel,
                                   const KZelShape& shape);
+/// The other side of KZelTakeShapeChannelProperty, for a write that stores both the channels
+/// and such properties: each property takes its channel's percentage, kept for the undo, so
+/// that a reader taking the property gets the percentage the scene shows.
+void KZelGiveShapeChannelProperties(KZelWriteUndo& undo, KZelDocument& document);
 
 } // namespace zelsdk_2012_0
 

@@ -11,9 +11,11 @@
 #include "formats/native/kzelzel5sections.h"
 #include "geometry/conversion/kzelgeometryconverter.h"
 #include "geometry/kzelgeometry.h"
+#include "geometry/kzelshape.h"
 #include "io/kzelembeddedformat.h"
 #include "io/kzelexporter.h"
 #include "io/kzeliosettings.h"
+#include "io/kzelwriteundo.h"
 #include "io/kzelrenamingstrategybase.h"
 #include "scene/kzelcamera.h"
 #include "scene/kzelcharacterpose.h"
@@ -24,6 +26,7 @@
 
 #include <cstring>
 #include <exception>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -55,6 +58,21 @@ void ChildrenFirst(KZelNode* node, F&& f)
     for (int i = 0; i < node->GetChildCount(); ++i)
         ChildrenFirst(node->GetChild(i), f);
     f(*node);
+}
+
+/// What the shape naming may rename: the scene's objects and the shapes of its geometries,
+/// which need not be members of it.
+std::vector<KZelObject*> NamedForTheWrite(KZelScene& scene)
+{
+    std::vector<KZelObject*> objects = KZelWriteUndo::Objects(scene);
+    ChildrenFirst(scene.GetRootNode(), [&](KZelNode& node) {
+        KZelGeometry* geometry = node.GetGeometry();
+        for (int k = 0; geometry && k < geometry->GetShapeCount(); ++k) {
+            if (KZelShape* shape = geometry->GetShape(k))
+                objects.push_back(shape);
+        }
+    });
+    return objects;
 }
 
 template <typename F>
@@ -299,6 +317,8 @@ bool KZelWriterZelImpl::MainWrite(KZelScene& scene, KZel* fieldEngine)
         return false;
     }
     KZelNode* root = scene.GetRootNode();
+    // The older names go back whether or not the revert finds the animation it needs.
+    const KZelKeptNames names(NamedForTheWrite(scene));
     PrepareShapeNames(root, &scene);
 
     // A file that could not be created holds its engine's error already.
@@ -346,6 +366,7 @@ bool KZelWriterZelImpl::MainWrite(KZelScene& scene, KZel* fieldEngine)
     }
     mZel = own;
     RestoreShapeNames(root, &scene);
+    names.Restore();
     mWriteFailed = failed;
     return !failed;
 }

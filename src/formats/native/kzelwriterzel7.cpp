@@ -11,6 +11,7 @@
 #include "fileio/kzelfileheaderinfo.h"
 #include "formats/native/kzel7100conversion.h"
 #include "formats/native/kzellayerelementkeeper.h"
+#include "formats/native/kzelnativegeometry.h"
 #include "formats/native/kzelnativewriterframe.h"
 #include "formats/native/kzelwriterzel7impl.h"
 #include "io/kzelbuiltinformats.h"
@@ -391,6 +392,7 @@ bool KZelWriterZel7::Write(KZelDocument* document)
             undo = std::make_unique<KZelWriteUndo>(*mManager);
             KeepSceneForNativeWrite(*undo, *document, false);
             SettleKeylessChannels(*undo, *document, false);
+            KZelGiveShapeChannelProperties(*undo, *document);
             if (scene) {
                 PreprocessScene(*scene);
                 PluginsWriteBegin(*scene);

@@ -65,8 +65,17 @@ bool KRenamingStrategy3DS::MakeShortName(KString& name, int limit)
     }
     bool renamed = false;
     if (NameEntry* entry = mNames ? mNames->Find(text) : nullptr) {
-        ++entry->mCount;
-        text += std::to_string(entry->mCount);
+        // The counter takes the place of the name's last characters where it would pass the
+        // limit, and counts on past a name handed out already: a file cuts a longer name, and
+        // two objects of one name would be taken for one.
+        std::string numbered;
+        do {
+            ++entry->mCount;
+            const std::string counter = std::to_string(entry->mCount);
+            const size_t room = counter.size() < size ? size - counter.size() : 0;
+            numbered = text.substr(0, std::min(text.size(), room)) + counter;
+        } while (mNames->Find(numbered));
+        text = numbered;
         renamed = true;
     }
     if (mNames)

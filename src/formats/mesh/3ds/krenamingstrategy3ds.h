@@ -34,7 +34,9 @@ public:
     /// Drops everything up to the first "::"; cuts a name longer than the limit to the limit,
     /// and to the limit - 3 when that is already handed out; then appends the clash counter of
     /// a name handed out before (true) or keeps the name (false). The result is handed out in
-    /// its turn. Only cut names make room for the counter.
+    /// its turn. A counter that would pass the limit replaces the name's last characters, and
+    /// the counter grows past results handed out already: every result is new and within the
+    /// limit (as long as the counter itself is).
     bool MakeShortName(KString& name, int limit);
 
 private:

@@ -7,8 +7,10 @@
 #include "animation/kzelanimstack.h"
 #include "core/kzelmemoryallocator.h"
 #include "formats/mesh/3ds/kzelreader3dspass.h"
+#include "formats/mesh/3ds/toolkit/chunkdata3ds.h"
 #include "formats/mesh/3ds/toolkit/chunkdb3ds.h"
 #include "formats/mesh/3ds/toolkit/chunkid3ds.h"
+#include "formats/mesh/3ds/toolkit/chunknode3ds.h"
 #include "formats/mesh/3ds/toolkit/ftkfile3ds.h"
 #include "formats/mesh/3ds/toolkit/hiernode3ds.h"
 #include "formats/mesh/3ds/toolkit/kfrecords3ds.h"
@@ -45,20 +47,110 @@ constexpr const char* kTargetSuffix = ".Target";
 
 std::string FieldText(const char* field, size_t size) { return std::string(field, FtkNameLength(field, size)); }
 
-/// "name.instance" for an instanced object node, else the name.
-std::string NodeNameOf(const kfmesh3ds& record)
+/// The index from each name to its first record.
+template <typename Record>
+void IndexByName(const std::vector<Record*>& records, std::unordered_map<std::string, int>& index)
 {
-    std::string name = FieldText(record.name, sizeof(record.name));
-    const std::string instance = FieldText(record.instance, sizeof(record.instance));
-    if (!instance.empty())
-        name += "." + instance;
-    return name;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i])
+            index.emplace(FieldText(records[i]->name, sizeof(records[i]->name)), static_cast<int>(i));
 }
 
+/// The same by the whole names, parallel to the records.
 template <typename Record>
-std::string NodeNameOf(const Record& record)
+void IndexByName(const std::vector<std::string>& names, const std::vector<Record*>& records,
+                 std::unordered_map<std::string, int>& index)
 {
-    return FieldText(record.name, sizeof(record.name));
+    for (size_t i = 0; i < names.size() && i < records.size(); ++i)
+        if (records[i])
+            index.emplace(names[i], static_cast<int>(i));
+}
+
+// Names are taken whole from the chunks: a record keeps only a name's first characters.
+
+/// The text of a string chunk (NAMED_OBJECT, INSTANCE_NAME) as the file holds it; empty for no
+/// chunk.
+std::string ChunkText(chunknode3ds* chunk)
+{
+    if (!chunk || FtkErrorPending())
+        return {};
+    auto* data = FtkChunkDataAs<stringdata3ds>(chunk);
+    std::string text = data && data->text ? data->text : "";
+    FtkReleaseChunkData(chunk);
+    return text;
+}
+
+/// The NODE_HDR name of a node and the name of its parent; both empty without a header.
+void HeaderNames(chunknode3ds* node, std::string& name, std::string& parent)
+{
+    chunknode3ds* header = node && !FtkErrorPending() ? FtkChildOf(node, NODE_HDR) : nullptr;
+    if (!header)
+        return;
+    auto* data = FtkChunkDataAs<nodehdrdata3ds>(header);
+    name = data && data->name ? data->name : "";
+    FtkReleaseChunkData(header);
+    // A parent is named as a node is: its name, '.' and its instance's name.
+    char text[2 * kFtkNameLimit + 2] = "";
+    if (!FtkErrorPending())
+        FtkParentNameOf(header, text, sizeof(text));
+    parent = text;
+}
+
+/// The names of the n-th keyframer node of the tag, from the chunk its record is read from: a
+/// mesh node by its place, a light or camera node as the first node of its name, with the
+/// target node of that name when the kind has one.
+KNodeNames3DS NodeNamesAt(chunkdb3ds* database, uint32_t n, int32_t tag, int32_t targetTag)
+{
+    KNodeNames3DS names;
+    chunknode3ds* node = FtkErrorPending() ? nullptr : FtkNodeAt(database, n, tag);
+    HeaderNames(node, names.mObject, names.mParent);
+    if (node && tag != OBJECT_NODE_TAG && !FtkErrorPending()) {
+        node = FtkFindNodeChunk(database, names.mObject.c_str(), tag);
+        HeaderNames(node, names.mObject, names.mParent);
+    }
+    names.mName = names.mObject;
+    if (node && tag == OBJECT_NODE_TAG) {
+        const std::string instance = ChunkText(FtkChildOf(node, INSTANCE_NAME));
+        if (!instance.empty())
+            names.mName += "." + instance;
+    }
+    chunknode3ds* target = node && targetTag != NULL_CHUNK && !FtkErrorPending()
+                               ? FtkFindNodeChunk(database, names.mObject.c_str(), targetTag)
+                               : nullptr;
+    std::string unused;
+    HeaderNames(target, unused, names.mTargetParent);
+    return names;
+}
+
+/// The whole names of the objects of a kind, in the order the toolkit counts them.
+std::vector<std::string> ObjectNamesOf(chunkdb3ds* database, int32_t kind, size_t count)
+{
+    std::vector<std::string> names;
+    names.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t n = static_cast<uint32_t>(i);
+        names.push_back(ChunkText(FtkErrorPending() ? nullptr : FtkObjectOfAt(database, kind, n)));
+    }
+    return names;
+}
+
+/// The whole names of the nodes of a kind, one per record.
+std::vector<KNodeNames3DS> NodeNamesOf(chunkdb3ds* database, int32_t tag, int32_t targetTag, size_t count)
+{
+    std::vector<KNodeNames3DS> names;
+    names.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        names.push_back(NodeNamesAt(database, static_cast<uint32_t>(i), tag, targetTag));
+    return names;
+}
+
+/// The names of the empty nodes made for the objects of a file without keyframer nodes.
+std::vector<KNodeNames3DS> NodeNamesFor(const std::vector<std::string>& objects)
+{
+    std::vector<KNodeNames3DS> names(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i)
+        names[i].mName = names[i].mObject = objects[i];
+    return names;
 }
 
 template <typename Record>
@@ -67,15 +159,6 @@ void FreeAll(std::vector<Record*>& records, void (*release)(Record**))
     for (Record*& record : records)
         release(&record);
     records.clear();
-}
-
-/// The index from each name to its first record.
-template <typename Record>
-void IndexByName(const std::vector<Record*>& records, std::unordered_map<std::string, int>& index)
-{
-    for (size_t i = 0; i < records.size(); ++i)
-        if (records[i])
-            index.emplace(FieldText(records[i]->name, sizeof(records[i]->name)), static_cast<int>(i));
 }
 
 /// Every record the toolkit has of one kind, in index order; false with an error pending.
@@ -306,11 +389,14 @@ bool KZelReader3DS::FetchRecords()
 
     if (!FetchAll(db, FtkCountMeshes(db), &FtkGetMeshAt, p.mMeshes))
         return false;
+    p.mMeshNames = ObjectNamesOf(db, kObjMesh, p.mMeshes.size());
     p.mMeshObjects.assign(p.mMeshes.size(), nullptr);
     if (mLight) {
         if (!FetchAll(db, FtkCountOmnis(db), &FtkGetOmniAt, p.mOmnis) ||
             !FetchAll(db, FtkCountSpots(db), &FtkGetSpotAt, p.mSpots))
             return false;
+        p.mOmniNames = ObjectNamesOf(db, kObjOmni, p.mOmnis.size());
+        p.mSpotNames = ObjectNamesOf(db, kObjSpot, p.mSpots.size());
         p.mOmniLights.assign(p.mOmnis.size(), nullptr);
         p.mSpotLights.assign(p.mSpots.size(), nullptr);
         p.mSpotTargets.assign(p.mSpots.size(), nullptr);
@@ -328,6 +414,7 @@ bool KZelReader3DS::FetchRecords()
         }
         if (FtkErrorPending())
             return false;
+        p.mCameraNames = ObjectNamesOf(db, kObjCamera, p.mCameraRecords.size());
         p.mCameras.assign(p.mCameraRecords.size(), nullptr);
         p.mCameraTargets.assign(p.mCameraRecords.size(), nullptr);
     }
@@ -349,15 +436,21 @@ bool KZelReader3DS::FetchRecords()
     };
     if (!FetchAll(db, FtkCountNodes(db, OBJECT_NODE_TAG), &FtkGetKfMeshAt, p.mMeshNodeRecords))
         return false;
-    if (p.mMeshNodeRecords.empty() &&
-        !emptyFor(p.mMeshNodeRecords, p.mMeshes, [](kfmesh3ds** r) { FtkInitKfMesh(r, 0, 0, 0, 0, 0); }))
-        return false;
+    p.mMeshNodeNames = NodeNamesOf(db, OBJECT_NODE_TAG, NULL_CHUNK, p.mMeshNodeRecords.size());
+    if (p.mMeshNodeRecords.empty()) {
+        if (!emptyFor(p.mMeshNodeRecords, p.mMeshes, [](kfmesh3ds** r) { FtkInitKfMesh(r, 0, 0, 0, 0, 0); }))
+            return false;
+        p.mMeshNodeNames = NodeNamesFor(p.mMeshNames);
+    }
     if (mLight) {
         if (!FetchAll(db, FtkCountNodes(db, LIGHT_NODE_TAG), &FtkGetKfOmniAt, p.mOmniNodeRecords))
             return false;
-        if (p.mOmniNodeRecords.empty() &&
-            !emptyFor(p.mOmniNodeRecords, p.mOmnis, [](kfomni3ds** r) { FtkInitKfOmni(r, 0, 0); }))
-            return false;
+        p.mOmniNodeNames = NodeNamesOf(db, LIGHT_NODE_TAG, NULL_CHUNK, p.mOmniNodeRecords.size());
+        if (p.mOmniNodeRecords.empty()) {
+            if (!emptyFor(p.mOmniNodeRecords, p.mOmnis, [](kfomni3ds** r) { FtkInitKfOmni(r, 0, 0); }))
+                return false;
+            p.mOmniNodeNames = NodeNamesFor(p.mOmniNames);
+        }
         // A spot light node without a target node is reached by its name.
         const uint32_t spots = FtkCountNodes(db, SPOTLIGHT_NODE_TAG);
         for (uint32_t i = 0; i < spots && !FtkErrorPending(); ++i) {
@@ -375,16 +468,23 @@ bool KZelReader3DS::FetchRecords()
         }
         if (FtkErrorPending())
             return false;
-        if (p.mSpotNodeRecords.empty() &&
-            !emptyFor(p.mSpotNodeRecords, p.mSpots, [](kfspot3ds** r) { FtkInitKfSpot(r, 0, 0, 0, 0, 0, 0); }))
-            return false;
+        p.mSpotNodeNames = NodeNamesOf(db, SPOTLIGHT_NODE_TAG, L_TARGET_NODE_TAG, p.mSpotNodeRecords.size());
+        if (p.mSpotNodeRecords.empty()) {
+            if (!emptyFor(p.mSpotNodeRecords, p.mSpots, [](kfspot3ds** r) { FtkInitKfSpot(r, 0, 0, 0, 0, 0, 0); }))
+                return false;
+            p.mSpotNodeNames = NodeNamesFor(p.mSpotNames);
+        }
     }
     if (mCamera) {
         if (!FetchAll(db, FtkCountNodes(db, CAMERA_NODE_TAG), &FtkGetKfCameraAt, p.mCameraNodeRecords))
             return false;
-        if (p.mCameraNodeRecords.empty() &&
-            !emptyFor(p.mCameraNodeRecords, p.mCameraRecords, [](kfcamera3ds** r) { FtkInitKfCamera(r, 0, 0, 0, 0); }))
-            return false;
+        p.mCameraNodeNames = NodeNamesOf(db, CAMERA_NODE_TAG, TARGET_NODE_TAG, p.mCameraNodeRecords.size());
+        if (p.mCameraNodeRecords.empty()) {
+            if (!emptyFor(p.mCameraNodeRecords, p.mCameraRecords,
+                          [](kfcamera3ds** r) { FtkInitKfCamera(r, 0, 0, 0, 0); }))
+                return false;
+            p.mCameraNodeNames = NodeNamesFor(p.mCameraNames);
+        }
     }
     // A node index can hold nothing when its node lost its chunks: an empty record keeps the
     // lists parallel.
@@ -400,11 +500,11 @@ bool KZelReader3DS::FetchRecords()
     if (FtkErrorPending())
         return false;
 
-    IndexByName(p.mMeshes, p.mMeshByName);
+    IndexByName(p.mMeshNames, p.mMeshes, p.mMeshByName);
     IndexByName(p.mMaterials, p.mMaterialByName);
-    IndexByName(p.mOmnis, p.mOmniByName);
-    IndexByName(p.mSpots, p.mSpotByName);
-    IndexByName(p.mCameraRecords, p.mCameraByName);
+    IndexByName(p.mOmniNames, p.mOmnis, p.mOmniByName);
+    IndexByName(p.mSpotNames, p.mSpots, p.mSpotByName);
+    IndexByName(p.mCameraNames, p.mCameraRecords, p.mCameraByName);
     p.mMeshNodes.assign(p.mMeshNodeRecords.size(), nullptr);
     p.mOmniNodes.assign(p.mOmniNodeRecords.size(), nullptr);
     p.mOmniOfNode.assign(p.mOmniNodeRecords.size(), -1);
@@ -530,9 +630,10 @@ bool KZelReader3DS::Create3DSNodeToKModelLookup()
     const double scale = mReferenceNode ? 1.0 : mScaleFactor;
     for (size_t i = 0; i < p.mMeshNodeRecords.size(); ++i) {
         const kfmesh3ds& record = *p.mMeshNodeRecords[i];
-        const std::string name = NodeNameOf(record);
+        const KNodeNames3DS& names = p.mMeshNodeNames[i];
+        const std::string& name = names.mName;
         p.mMeshNodes[i] = nullptr;
-        const int mesh = mMesh ? KPass::FirstOf(p.mMeshByName, FieldText(record.name, sizeof(record.name)).c_str()) : -1;
+        const int mesh = mMesh ? KPass::FirstOf(p.mMeshByName, names.mObject.c_str()) : -1;
         KZelMesh* object = mesh >= 0 ? p.mMeshObjects[static_cast<size_t>(mesh)] : nullptr;
         KZelNode* node = NewNode(name.c_str());
         p.mMeshNodes[i] = node;
@@ -564,7 +665,7 @@ bool KZelReader3DS::Create3DSNodeToKModelLookup()
     }
 
     for (size_t i = 0; i < p.mOmniNodeRecords.size(); ++i) {
-        const std::string name = NodeNameOf(*p.mOmniNodeRecords[i]);
+        const std::string& name = p.mOmniNodeNames[i].mName;
         const int omni = mLight ? KPass::FirstOf(p.mOmniByName, name.c_str()) : -1;
         KZelLight* light = omni >= 0 ? p.mOmniLights[static_cast<size_t>(omni)] : nullptr;
         KZelNode* node = NewNode(name.c_str());
@@ -575,7 +676,7 @@ bool KZelReader3DS::Create3DSNodeToKModelLookup()
         }
     }
     for (size_t i = 0; i < p.mSpotNodeRecords.size(); ++i) {
-        const std::string name = NodeNameOf(*p.mSpotNodeRecords[i]);
+        const std::string& name = p.mSpotNodeNames[i].mName;
         const int spot = mLight ? KPass::FirstOf(p.mSpotByName, name.c_str()) : -1;
         KZelLight* light = spot >= 0 ? p.mSpotLights[static_cast<size_t>(spot)] : nullptr;
         KZelNode* node = NewNode(name.c_str());
@@ -589,7 +690,7 @@ bool KZelReader3DS::Create3DSNodeToKModelLookup()
         }
     }
     for (size_t i = 0; i < p.mCameraNodeRecords.size(); ++i) {
-        const std::string name = NodeNameOf(*p.mCameraNodeRecords[i]);
+        const std::string& name = p.mCameraNodeNames[i].mName;
         const int index = mCamera ? KPass::FirstOf(p.mCameraByName, name.c_str()) : -1;
         KZelCamera* camera = index >= 0 ? p.mCameras[static_cast<size_t>(index)] : nullptr;
         KZelNode* node = NewNode(name.c_str());
@@ -634,10 +735,8 @@ bool KZelReader3DS::ImportMeshHierarchy(KZelScene&)
     KPass& p = *mPass;
     KZelNode* top = TopNode();
     auto unite = [this](KZelNode* node, char*& name) { return UniteWithParent(node, name); };
-    for (size_t i = 0; i < p.mMeshNodeRecords.size(); ++i) {
-        const kfmesh3ds& record = *p.mMeshNodeRecords[i];
-        Attach(p.mMeshNodes[i], FieldText(record.parent, sizeof(record.parent)).c_str(), top, unite);
-    }
+    for (size_t i = 0; i < p.mMeshNodeRecords.size(); ++i)
+        Attach(p.mMeshNodes[i], p.mMeshNodeNames[i].mParent.c_str(), top, unite);
     return true;
 }
 
@@ -646,10 +745,8 @@ bool KZelReader3DS::ImportOmnilightHierarchy(KZelScene&)
     KPass& p = *mPass;
     KZelNode* top = TopNode();
     auto unite = [this](KZelNode* node, char*& name) { return UniteWithParent(node, name); };
-    for (size_t i = 0; i < p.mOmniNodeRecords.size(); ++i) {
-        const kfomni3ds& record = *p.mOmniNodeRecords[i];
-        Attach(p.mOmniNodes[i], FieldText(record.parent, sizeof(record.parent)).c_str(), top, unite);
-    }
+    for (size_t i = 0; i < p.mOmniNodeRecords.size(); ++i)
+        Attach(p.mOmniNodes[i], p.mOmniNodeNames[i].mParent.c_str(), top, unite);
     return true;
 }
 
@@ -680,9 +777,8 @@ bool KZelReader3DS::ImportSpotlightHierarchy(KZelScene&)
 {
     KPass& p = *mPass;
     for (size_t i = 0; i < p.mSpotNodeRecords.size(); ++i) {
-        const kfspot3ds& record = *p.mSpotNodeRecords[i];
-        ParentLightOrCamera(p.mSpotNodes[i], p.mSpotTargetNodes[i], FieldText(record.parent, sizeof(record.parent)).c_str(),
-                            FieldText(record.targetparent, sizeof(record.targetparent)).c_str());
+        const KNodeNames3DS& names = p.mSpotNodeNames[i];
+        ParentLightOrCamera(p.mSpotNodes[i], p.mSpotTargetNodes[i], names.mParent.c_str(), names.mTargetParent.c_str());
         if (p.mSpotNodes[i])
             p.mSpotNodes[i]->SetPostTargetRotation(KZelVector4(0.0, 0.0, 90.0));
     }
@@ -693,10 +789,9 @@ bool KZelReader3DS::ImportCameraHierarchy(KZelScene&)
 {
     KPass& p = *mPass;
     for (size_t i = 0; i < p.mCameraNodeRecords.size(); ++i) {
-        const kfcamera3ds& record = *p.mCameraNodeRecords[i];
-        ParentLightOrCamera(p.mCameraNodes[i], p.mCameraTargetNodes[i],
-                            FieldText(record.parent, sizeof(record.parent)).c_str(),
-                            FieldText(record.targetparent, sizeof(record.targetparent)).c_str());
+        const KNodeNames3DS& names = p.mCameraNodeNames[i];
+        ParentLightOrCamera(p.mCameraNodes[i], p.mCameraTargetNodes[i], names.mParent.c_str(),
+                            names.mTargetParent.c_str());
     }
     return true;
 }

@@ -27,6 +27,16 @@ struct kfspot3ds;
 struct material3ds;
 struct scenesettings3ds;
 
+/// The whole names a keyframer node's chunks hold. A record keeps only the first ten
+/// characters of a name, and objects whose names share those would be taken for one.
+struct KNodeNames3DS
+{
+    std::string mName;         ///< the object's name, ".instance" appended for an instance
+    std::string mObject;       ///< the name of the object the node shows
+    std::string mParent;       ///< the parent's name, or empty
+    std::string mTargetParent; ///< the parent's name of a camera's or spot's target, or empty
+};
+
 struct KZelReader3DS::KPass
 {
     KPass() = default;
@@ -54,11 +64,13 @@ struct KZelReader3DS::KPass
     fcolor3ds mAmbient{0.0f, 0.0f, 0.0f};
 
     std::vector<mesh3ds*> mMeshes;
+    std::vector<std::string> mMeshNames;
     std::vector<KZelMesh*> mMeshObjects;
     /// The materials each mesh's faces use, in order of first use; the mesh's first node takes them.
     std::unordered_map<const KZelMesh*, std::vector<KZelSurfaceMaterial*>> mMeshMaterials;
     std::unordered_map<std::string, int> mMeshByName;
     std::vector<kfmesh3ds*> mMeshNodeRecords;
+    std::vector<KNodeNames3DS> mMeshNodeNames;
     std::vector<KZelNode*> mMeshNodes;
 
     std::vector<material3ds*> mMaterials;
@@ -67,27 +79,33 @@ struct KZelReader3DS::KPass
     std::unordered_map<std::string, int> mMaterialByName;
 
     std::vector<light3ds*> mOmnis;
+    std::vector<std::string> mOmniNames;
     std::vector<KZelLight*> mOmniLights;
     std::unordered_map<std::string, int> mOmniByName;
     std::vector<kfomni3ds*> mOmniNodeRecords;
+    std::vector<KNodeNames3DS> mOmniNodeNames;
     std::vector<KZelNode*> mOmniNodes;
     /// The omni light each omni node was given, or -1.
     std::vector<int> mOmniOfNode;
 
     std::vector<light3ds*> mSpots;
+    std::vector<std::string> mSpotNames;
     std::vector<KZelLight*> mSpotLights;
     std::vector<KZelMarker*> mSpotTargets;
     std::unordered_map<std::string, int> mSpotByName;
     std::vector<kfspot3ds*> mSpotNodeRecords;
+    std::vector<KNodeNames3DS> mSpotNodeNames;
     std::vector<KZelNode*> mSpotNodes;
     std::vector<KZelNode*> mSpotTargetNodes;
     std::vector<int> mSpotOfNode;
 
     std::vector<camera3ds*> mCameraRecords;
+    std::vector<std::string> mCameraNames;
     std::vector<KZelCamera*> mCameras;
     std::vector<KZelMarker*> mCameraTargets;
     std::unordered_map<std::string, int> mCameraByName;
     std::vector<kfcamera3ds*> mCameraNodeRecords;
+    std::vector<KNodeNames3DS> mCameraNodeNames;
     std::vector<KZelNode*> mCameraNodes;
     std::vector<KZelNode*> mCameraTargetNodes;
 

@@ -14,7 +14,8 @@
 // once by our writer with the exporter's default options. On that file: our import against
 // collada-dom loading it into its document; our export of the grid against collada-dom saving
 // that document, and against a plain loop that writes the same numbers (points, normals, UVs,
-// the corners' indices) with std::to_chars.
+// the corners' indices) with std::to_chars; and our import against libxml2 building its tree of
+// the file plus std::from_chars over every number of its arrays.
 
 #include "benchsupport.h"
 #include "formats/collada/kzelreadercollada.h"
@@ -26,7 +27,11 @@
 #include <dae.h>
 #include <dom/domCOLLADA.h>
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 namespace collada {
@@ -185,6 +190,121 @@ void BM_ColladaMillionTriangles(benchmark::State& state)
 }
 
 BENCHMARK(BM_ColladaMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+// What any Collada importer must at least do: libxml2 parsing the file into its tree, then
+// std::from_chars over every number of every numeric array, read in place from the tree's
+// text into a growing vector.
+size_t ParseNumbers(const char* text, std::vector<double>& floats, std::vector<int>& ints, bool real)
+{
+    const char* p = text;
+    const char* end = p + std::strlen(p);
+    size_t read = 0;
+    for (;;) {
+        while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
+            ++p;
+        if (p == end)
+            return read;
+        std::from_chars_result next{};
+        if (real) {
+            double value = 0.0;
+            next = std::from_chars(p, end, value);
+            floats.push_back(value);
+        } else {
+            int value = 0;
+            next = std::from_chars(p, end, value);
+            ints.push_back(value);
+        }
+        if (next.ec != std::errc())
+            return read;
+        p = next.ptr;
+        ++read;
+    }
+}
+
+double TreeAndNumbers(const std::string& path, size_t& numbers)
+{
+    static const char* const kFloats[] = {"float_array"};
+    static const char* const kInts[] = {"int_array", "p", "v", "vcount", "h", "bool_array"};
+    auto isOneOf = [](const xmlNode* node, const char* const* tags, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            if (std::strcmp(reinterpret_cast<const char*>(node->name), tags[i]) == 0)
+                return true;
+        return false;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    xmlDoc* document = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+    if (!document)
+        return -1.0;
+    numbers = 0;
+    std::vector<xmlNode*> stack{xmlDocGetRootElement(document)};
+    while (!stack.empty()) {
+        xmlNode* node = stack.back();
+        stack.pop_back();
+        for (xmlNode* child = node->children; child; child = child->next)
+            if (child->type == XML_ELEMENT_NODE)
+                stack.push_back(child);
+        const bool real = isOneOf(node, kFloats, 1);
+        if (!real && !isOneOf(node, kInts, sizeof kInts / sizeof *kInts))
+            continue;
+        std::vector<double> floats;
+        std::vector<int> ints;
+        for (xmlNode* child = node->children; child; child = child->next)
+            if (child->type == XML_TEXT_NODE && child->content)
+                numbers += ParseNumbers(reinterpret_cast<const char*>(child->content), floats, ints, real);
+        benchmark::DoNotOptimize(floats.data());
+        benchmark::DoNotOptimize(ints.data());
+    }
+    const double seconds = Seconds(start);
+    xmlFreeDoc(document);
+    return seconds;
+}
+
+void BM_ColladaImportVsLibxml2FromChars(benchmark::State& state)
+{
+    static Grid grid;
+    static const zelbench::ScratchFolder folder;
+    static const std::string source = folder.File("grid.dae");
+    static double unused = 0.0;
+    static const bool exported = Export(grid, source, unused);
+    if (!exported) {
+        state.SkipWithError("our export failed");
+        return;
+    }
+    double ours = 0.0, baseline = 0.0;
+    size_t numbers = 0;
+    for (auto _ : state) {
+        // Each side twice, in mirrored order, so that neither always runs on the other's heap.
+        for (int turn = 0; turn < 2; ++turn) {
+            if (turn == 1) {
+                const double seconds = TreeAndNumbers(source, numbers);
+                if (seconds < 0.0) {
+                    state.SkipWithError("libxml2 could not parse the file");
+                    return;
+                }
+                baseline += seconds;
+            }
+            if (!Import(*grid.mManager, source, ours)) {
+                state.SkipWithError("our import failed");
+                return;
+            }
+            if (turn == 0) {
+                const double seconds = TreeAndNumbers(source, numbers);
+                if (seconds < 0.0) {
+                    state.SkipWithError("libxml2 could not parse the file");
+                    return;
+                }
+                baseline += seconds;
+            }
+        }
+    }
+    const double runs = 2.0 * double(state.iterations());
+    state.counters["import_ms"] = ours / runs * 1e3;
+    state.counters["baseline_ms"] = baseline / runs * 1e3;
+    state.counters["numbers"] = double(numbers);
+    state.counters["ratio"] = ours / baseline;
+}
+
+BENCHMARK(BM_ColladaImportVsLibxml2FromChars)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 } // namespace collada
 

@@ -364,6 +364,93 @@ xmlNode* XmlHelper::getMemoryRootNode(const char* data, size_t size, const char*
     });
 }
 
+namespace {
+
+// What the parser's buffer reads through while it is filled, before the parse starts.
+struct BlockSource
+{
+    XmlHelper::BlockReader mRead;
+    void* mUserData;
+    bool mFailed;
+};
+
+int ReadIntoParserBuffer(void* context, char* buffer, int size)
+{
+    BlockSource& source = *static_cast<BlockSource*>(context);
+    const long long got = size > 0 ? source.mRead(source.mUserData, buffer, static_cast<size_t>(size)) : 0;
+    if (got < 0 || got > size) {
+        source.mFailed = true;
+        return -1;
+    }
+    return static_cast<int>(got);
+}
+
+} // namespace
+
+xmlNode* XmlHelper::getReadRootNode(BlockReader read, void* userData, size_t sizeHint, const char* name,
+                                    int options, xmlParserCtxt* context, KString* error)
+{
+    const KString what = KString("Cannot read ") + (name ? name : "the bytes");
+    if (!read) {
+        if (error)
+            *error = what;
+        return nullptr;
+    }
+    return RootOf(context, error, what.Buffer(), [&](xmlParserCtxt* used) -> xmlDoc* {
+        // What xmlCtxtReadMemory does, with the bytes read into the parser's buffer instead of
+        // copied there from a whole copy of ours. Every byte is in the buffer before the parse
+        // starts, so the parse sees the input as the memory read does (a long text included).
+        xmlCtxtReset(used);
+        xmlParserInputBuffer* input = xmlAllocParserInputBuffer(XML_CHAR_ENCODING_NONE);
+        if (!input)
+            return nullptr;
+        BlockSource source{read, userData, false};
+        input->context = &source;
+        input->readcallback = ReadIntoParserBuffer;
+        input->closecallback = nullptr;
+        constexpr int kBlock = 1 << 16;
+        // The hint and a block more, so that the read which finds the end needs no more room.
+        int next = sizeHint > 0 && sizeHint < static_cast<size_t>(INT_MAX - kBlock) ? static_cast<int>(sizeHint) + kBlock
+                                                                                     : kBlock;
+        size_t total = 0;
+        for (;;) {
+            // On its end (or a failure) the buffer stops reading for good.
+            const int got = xmlParserInputBufferGrow(input, next);
+            if (got < 0 || source.mFailed) {
+                xmlFreeParserInputBuffer(input);
+                return nullptr;
+            }
+            if (got == 0)
+                break;
+            total += static_cast<size_t>(got);
+            if (total > static_cast<size_t>(INT_MAX)) {
+                xmlFreeParserInputBuffer(input);
+                return nullptr;
+            }
+            next = kBlock;
+        }
+        input->context = nullptr;
+        xmlParserInput* stream = xmlNewIOInputStream(used, input, XML_CHAR_ENCODING_NONE);
+        if (!stream) {
+            xmlFreeParserInputBuffer(input);
+            return nullptr;
+        }
+        if (inputPush(used, stream) < 0) {
+            xmlFreeInputStream(stream);
+            return nullptr;
+        }
+        xmlCtxtUseOptions(used, SafeOptions(options));
+        if (name && used->input && !used->input->filename)
+            used->input->filename = reinterpret_cast<char*>(xmlStrdup(Xml(name)));
+        xmlParseDocument(used);
+        xmlDoc* document = used->wellFormed || used->recovery ? used->myDoc : nullptr;
+        if (!document)
+            xmlFreeDoc(used->myDoc);
+        used->myDoc = nullptr;
+        return document;
+    });
+}
+
 xmlNode* XmlHelper::getValidatedFileRootNode(const char* path, const char* folder, xmlParserCtxt* context,
                                              ErrorReport report, void* userData, KString* error)
 {

@@ -1097,8 +1097,9 @@ bool KZelFieldList::ReadRefill()
         uint64_t read = 0;
         long noted = 0;
         long after = 0;
+        // The file ends here: inside a block this level opened, it was cut short.
         if (!NextPiece(buffer, line, read, noted, after))
-            return true;
+            return depth == 0;
         const bool continued = !wholeLine;
         wholeLine = read == 0 || line[read - 1] == '\n' || line[read - 1] == '\r';
         if (after > 0 && static_cast<uint64_t>(after) > mExtentEnd)

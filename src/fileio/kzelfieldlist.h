@@ -92,8 +92,8 @@ private:
 /// parsed on demand by a child list made at its position, and at most one child is open.
 ///
 /// Everything read from the file is checked before use: end offsets must move forward, values
-/// must lie inside their record, markers of nested ASCII blocks inside their parent, and lists
-/// nest at most kMaxDepth deep. A broken block makes Parse answer false, never a crash or a
+/// must lie inside their record, markers of nested ASCII blocks inside their parent, an ASCII
+/// block opened must close before the file ends, and lists nest at most kMaxDepth deep. A broken block makes Parse answer false, never a crash or a
 /// hang.
 class KZelFieldList
 {

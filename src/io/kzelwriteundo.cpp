@@ -398,6 +398,18 @@ KZelWriteUndo::~KZelWriteUndo() { Undo(); }
 
 void KZelWriteUndo::Add(std::function<void()> step) { mSteps.push_back(std::move(step)); }
 
+void KZelWriteUndo::ChangeCurves(KZelScene& scene, const std::function<void()>& change)
+{
+    change();
+    KZelAnimEvaluator* evaluator = scene.GetEvaluator();
+    if (!evaluator)
+        return;
+    evaluator->ResetEvaluationState();
+    auto watch = std::make_shared<KZelObjectWatchOf<KZelAnimEvaluator>>();
+    watch->Set(evaluator);
+    mEvaluators.push_back(std::move(watch));
+}
+
 void KZelWriteUndo::KeepNames(KZelDocument& document) { KeepNames(Objects(document)); }
 
 void KZelWriteUndo::KeepNames(const std::vector<KZelObject*>& objects)
@@ -687,6 +699,12 @@ void KZelWriteUndo::Undo()
         step();
     }
     DestroyNewObjects();
+    // What the evaluators found during the write are the write's curve nodes.
+    for (const auto& watch : mEvaluators) {
+        if (KZelAnimEvaluator* evaluator = watch->Get())
+            evaluator->ResetEvaluationState();
+    }
+    mEvaluators.clear();
 }
 
 void KZelWriteUndo::DestroyNewObjects()

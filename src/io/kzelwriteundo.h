@@ -2,6 +2,8 @@
 #define ZEL_IO_KZELWRITEUNDO_H
 // Internal: not part of the interface.
 
+#include "scene/kzelobjectwatch.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +14,7 @@
 namespace zelsdk_2012_0 {
 
 class KZelAnimCurveNode;
+class KZelAnimEvaluator;
 class KZelAnimStack;
 class KZelDocument;
 class KZelFileTexture;
@@ -140,6 +143,12 @@ public:
     void KeepGeometries(KZelScene& scene, const std::function<bool(KZelNode&)>& changedInPlace = nullptr);
     /// A step of the caller's own, run by Undo in its turn.
     void Add(std::function<void()> step);
+    /// Runs a change of the curves that animate the scene's nodes (a pivot bake makes curve
+    /// nodes where there were none). The scene's evaluator keeps the curve nodes it found
+    /// until its state is reset: it is reset after the change, and again at the end of Undo,
+    /// once the curves are back, so that the write and the caller's later evaluations see
+    /// the curves there are.
+    void ChangeCurves(KZelScene& scene, const std::function<void()>& change);
 
     /// Every object of the document and of the documents inside it, each once.
     static std::vector<KZelObject*> Objects(KZelDocument& document);
@@ -169,6 +178,8 @@ private:
     std::vector<std::function<void()>> mSteps;
     /// The properties (page, id) whose destinations are kept.
     std::set<std::pair<const void*, int>> mDestinationsKept;
+    /// The evaluators of the scenes whose curves changed, watched.
+    std::vector<std::shared_ptr<KZelObjectWatchOf<KZelAnimEvaluator>>> mEvaluators;
 };
 
 } // namespace zelsdk_2012_0

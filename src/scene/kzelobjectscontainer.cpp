@@ -1,7 +1,8 @@
 #include "scene/kzelobjectscontainer.h"
 
 #include "animation/kzelanimcurvenode.h"
-#include "core/kzelmemoryallocator.h"
+#include "animation/kzelanimlayer.h"
+#include "animation/kzelanimstack.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelnodeattribute.h"
 #include "scene/kzelscene.h"
@@ -61,24 +62,49 @@ void KZelObjectsContainer::CollectNode(KZelNode* node, ECollectDepth depth, cons
     }
 }
 
+namespace {
+
+/// Appends the property's curve node on the layer unless this node's collection already
+/// holds it: a curve node shared by two layers or stacks is converted once.
+void AddCurveNode(KArrayTemplate<KZelAnimCurveNode*>& list, int firstOfNode, KZelProperty& property,
+                  KZelAnimLayer* layer)
+{
+    KZelAnimCurveNode* curveNode = property.GetCurveNode(layer, false);
+    if (!curveNode)
+        return;
+    for (int i = firstOfNode; i < list.GetCount(); ++i) {
+        if (list.GetAt(i) == curveNode)
+            return;
+    }
+    list.Add(curveNode);
+}
+
+} // namespace
+
 void KZelObjectsContainer::CollectCurveNodes(KZelNode* node)
 {
     KZelScene* scene = node ? node->GetScene() : nullptr;
     if (!scene)
         return;
-    KArrayTemplate<KString*> stacks;
-    scene->FillAnimStackNameArray(stacks);
-    for (int i = 0; i < stacks.GetCount(); ++i) {
-        const char* stack = stacks.GetAt(i)->Buffer();
-        if (KZelAnimCurveNode* curveNode = node->LclTranslation.GetCurveNode(false, stack))
-            mTCurveNodes.Add(curveNode);
-        if (KZelAnimCurveNode* curveNode = node->LclRotation.GetCurveNode(false, stack))
-            mRCurveNodes.Add(curveNode);
-        if (KZelAnimCurveNode* curveNode = node->LclScaling.GetCurveNode(false, stack))
-            mSCurveNodes.Add(curveNode);
+    const int firstT = mTCurveNodes.GetCount();
+    const int firstR = mRCurveNodes.GetCount();
+    const int firstS = mSCurveNodes.GetCount();
+    // Every layer of every stack: the layers above the base blend onto it, and a conversion
+    // that left them out would blend unconverted values onto converted ones.
+    for (int s = 0, stacks = scene->GetSrcObjectCount(KZelAnimStack::ClassId); s < stacks; ++s) {
+        KZelObject* stack = scene->GetSrcObject(KZelAnimStack::ClassId, s);
+        if (!stack || !stack->Is(KZelAnimStack::ClassId))
+            continue;
+        for (int l = 0, layers = stack->GetSrcObjectCount(KZelAnimLayer::ClassId); l < layers; ++l) {
+            KZelObject* object = stack->GetSrcObject(KZelAnimLayer::ClassId, l);
+            if (!object || !object->Is(KZelAnimLayer::ClassId))
+                continue;
+            KZelAnimLayer* layer = static_cast<KZelAnimLayer*>(object);
+            AddCurveNode(mTCurveNodes, firstT, node->LclTranslation, layer);
+            AddCurveNode(mRCurveNodes, firstR, node->LclRotation, layer);
+            AddCurveNode(mSCurveNodes, firstS, node->LclScaling, layer);
+        }
     }
-    for (int i = 0; i < stacks.GetCount(); ++i)
-        ZelSdkFreeObject(stacks.GetAt(i));
 }
 
 bool KZelObjectsContainer::InheritsParentScaling(KZelNode* node) const

@@ -12,7 +12,7 @@ class KZelNode;
 class KZelScene;
 
 /// The nodes a unit or axis conversion works on, with their translation, rotation and
-/// scaling curve nodes of every animation stack. Every pointer is borrowed.
+/// scaling curve nodes of every layer of every animation stack. Every pointer is borrowed.
 class KZelObjectsContainer
 {
 public:
@@ -48,7 +48,8 @@ public:
 protected:
     void CollectNode(KZelNode* node, ECollectDepth depth, const KArrayTemplate<int>& excludedTypes);
     /// The node's "Lcl Translation", "Lcl Rotation" and "Lcl Scaling" curve nodes of each
-    /// stack of its scene, those that exist; nothing for a node in no scene.
+    /// layer of each stack of its scene, in stack and layer order, those that exist, each
+    /// once; nothing for a node in no scene.
     void CollectCurveNodes(KZelNode* node);
     /// False in no scene; true unless the inheritance is "Rrs".
     bool InheritsParentScaling(KZelNode* node) const;

@@ -84,6 +84,44 @@ KZelXMatrix LocalTransformBeforeConversion(KZelNode& node)
     return node.EvaluateLocalTransform(KTime(0), KZelNode::eSourcePivot, false, true);
 }
 
+int EnumValue(const KZelObject& object, const char* name, int fallback)
+{
+    int value = fallback;
+    object.FindProperty(name).Get(&value, eZelTypeEnum);
+    return value;
+}
+
+/// A layer above the base that multiplies its scaling onto the result below takes the factor
+/// from that result; scaled itself, the factor would count twice.
+bool MultipliesScalingBelow(const KZelAnimCurveNode& curveNode)
+{
+    KZelObject* object = curveNode.GetDstObject(KZelAnimLayer::ClassId);
+    if (!object || !object->Is(KZelAnimLayer::ClassId))
+        return false;
+    auto* layer = static_cast<KZelAnimLayer*>(object);
+    KZelObject* stack = layer->GetDstObject(KZelAnimStack::ClassId);
+    if (!stack || stack->GetSrcObject(KZelAnimLayer::ClassId, 0) == layer)
+        return false;
+    int mode = EnumValue(*layer, "BlendMode", KZelAnimLayer::eBlendModeAdd);
+    if (layer->GetBlendModeBypass(eZelTypeDouble3))
+        mode = KZelAnimLayer::eBlendModeReplace;
+    return mode == KZelAnimLayer::eBlendModeAdd &&
+           EnumValue(*layer, "ScaleAccumulationMode", KZelAnimLayer::eScaleAccumulateMultiply) ==
+               KZelAnimLayer::eScaleAccumulateMultiply;
+}
+
+/// The scaling curve nodes whose values themselves take the factor.
+KArrayTemplate<KZelAnimCurveNode*> ScaledSelves(const KArrayTemplate<KZelAnimCurveNode*>& curveNodes)
+{
+    KArrayTemplate<KZelAnimCurveNode*> scaled;
+    for (int i = 0; i < curveNodes.GetCount(); ++i) {
+        KZelAnimCurveNode* curveNode = curveNodes.GetAt(i);
+        if (curveNode && !MultipliesScalingBelow(*curveNode))
+            scaled.Add(curveNode);
+    }
+    return scaled;
+}
+
 bool Finite(const zelVectorTemplate3<double>& v)
 {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
@@ -148,7 +186,7 @@ void KZelSystemUnit::ConvertChildren(KZelNode* node, const KZelSystemUnit& sourc
         std::vector<KZelXMatrix> locals;
         for (int i = 0; i < container.mNodes.GetCount(); ++i)
             locals.push_back(LocalTransformBeforeConversion(*container.mNodes.GetAt(i)));
-        ConvertAnimCurveNode(container.mSCurveNodes, factor);
+        ConvertAnimCurveNode(ScaledSelves(container.mSCurveNodes), factor);
         ConvertAnimCurveNode(container.mTCurveNodes, factor);
         ConvertSTProperties(container.mNodes, factor);
         for (int i = 0; i < container.mNodes.GetCount(); ++i)
@@ -156,7 +194,7 @@ void KZelSystemUnit::ConvertChildren(KZelNode* node, const KZelSystemUnit& sourc
         if (options.mScaleRrsNodes) {
             container.Clear();
             container.CollectFromNode(node, KZelObjectsContainer::eCollectNonScalingDescendants, kNoExclusion);
-            ConvertAnimCurveNode(container.mSCurveNodes, factor);
+            ConvertAnimCurveNode(ScaledSelves(container.mSCurveNodes), factor);
             ConvertSProperty(container.mNodes, factor * mMultiplier);
         }
     }

@@ -394,7 +394,6 @@ TEST(KZelArray, AsciiArrayBlocksReadAsTheirValues)
         {"two records", "\na: 1,2\na: 3,4\n} ", 4, 0},
         {"an escape", "\na: 1,&quot;2,3,4\n} ", 4, 4},
         {"a nested block", "\na: 1,2 {\n} 3,4\n} ", 4, 4},
-        {"no closing brace", "\na: 1,2,3,4\n", 4, 4},
         {"a line longer than a read", longLine, 2000, 2000},
     };
     for (const Case& c : cases) {
@@ -426,6 +425,10 @@ TEST(KZelArray, AsciiArrayBlocksReadAsTheirValues)
             EXPECT_EQ(count, 0);
         }
     }
+    // Without its closing brace the file ends inside the block: it was cut short.
+    Reader cut("; ZEL 7.2.0 project file\n\nX: *4 {\na: 1,2,3,4\n");
+    EXPECT_FALSE(cut.Opened());
+    EXPECT_EQ(cut->GetLastErrorID(), KZel::eFileCorrupted);
 }
 
 // Long lines go through the array reader many elements at a time: each element must still read

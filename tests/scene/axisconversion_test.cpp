@@ -70,6 +70,67 @@ TEST_F(AxisConversionTest, YUpToZUpTurnsTranslationsCurvesAndPreRotations)
     EXPECT_TRUE(mScene->GetGlobalSettings().GetAxisSystem() == KZelAxisSystem::TamoZUp);
 }
 
+TEST_F(AxisConversionTest, EveryLayerTurnsLikeItsOneLayerEquivalent)
+{
+    // The layer above the base is blended onto it: left as it was, it added Y up motion to
+    // the turned base.
+    struct Case
+    {
+        const char* mName;
+        int mMode;
+        double mWeight;
+    };
+    const Case cases[] = {{"added", KZelAnimLayer::eBlendModeAdd, 100.0},
+                          {"added at half weight", KZelAnimLayer::eBlendModeAdd, 50.0},
+                          {"crossfaded", KZelAnimLayer::eBlendModeCrossfade, 50.0},
+                          {"replacing", KZelAnimLayer::eBlendModeReplace, 100.0}};
+    const std::vector<float> baseX{2.0f, 2.0f, 4.0f}, baseY{-1.0f, 0.5f, 1.0f}, baseZ{3.0f, 2.5f, -1.0f};
+    const std::vector<float> upperY{0.75f, 1.5f, -2.0f}, upperZ{-0.25f, 0.5f, 3.0f};
+    // The upper layer's X channel has no curve: it holds the static X it was made with.
+    const float still = 1.25f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        mScene = KZelScene::Create(mManager, c.mName);
+        mScene->GetGlobalSettings().SetAxisSystem(KZelAxisSystem::TamoYUp);
+        KZelAnimLayer* base = Layer();
+        KZelAnimLayer* upper = UpperLayer(base, c.mMode, c.mWeight, KZelAnimLayer::eScaleAccumulateMultiply);
+        const double w = c.mWeight / 100.0;
+        auto blend = [&](float below, float above) {
+            if (c.mMode == KZelAnimLayer::eBlendModeAdd)
+                return static_cast<float>(below + w * above);
+            if (c.mMode == KZelAnimLayer::eBlendModeCrossfade)
+                return static_cast<float>((1.0 - w) * below + w * above);
+            return static_cast<float>(w * above);
+        };
+        auto blended = [&](const std::vector<float>& below, const std::vector<float>& above) {
+            std::vector<float> values;
+            for (size_t i = 0; i < below.size(); ++i)
+                values.push_back(blend(below[i], above.empty() ? still : above[i]));
+            return values;
+        };
+
+        KZelNode* layered = Node("Layered", nullptr, KZelVector4(still, 7, 7));
+        LinearCurve(layered->LclTranslation, base, "X", baseX);
+        LinearCurve(layered->LclTranslation, base, "Y", baseY);
+        LinearCurve(layered->LclTranslation, base, "Z", baseZ);
+        LinearCurve(layered->LclTranslation, upper, "Y", upperY);
+        LinearCurve(layered->LclTranslation, upper, "Z", upperZ);
+        KZelNode* flat = Node("Flat", nullptr, KZelVector4(still, 7, 7));
+        LinearCurve(flat->LclTranslation, base, "X", blended(baseX, {}));
+        LinearCurve(flat->LclTranslation, base, "Y", blended(baseY, upperY));
+        LinearCurve(flat->LclTranslation, base, "Z", blended(baseZ, upperZ));
+
+        KZelAxisSystem::TamoZUp.ConvertScene(mScene);
+
+        for (double seconds : {0.0, 0.25, 0.5, 1.0, 1.75, 2.0, 3.0}) {
+            KTime time;
+            time.SetSecondDouble(seconds);
+            const KZelXMatrix expected = flat->EvaluateGlobalTransform(time);
+            EXPECT_TRUE(Near(layered->EvaluateGlobalTransform(time), expected, 1e-6)) << "at " << seconds << " s";
+        }
+    }
+}
+
 TEST_F(AxisConversionTest, LimitsPivotsCamerasClustersAndPosesFollow)
 {
     KZelLimits& limits = mTop->GetLimits().mTranslationLimits;

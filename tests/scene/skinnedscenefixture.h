@@ -22,6 +22,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace zeltest {
 
@@ -166,15 +167,52 @@ protected:
         if (!curve)
             curve = node->CreateCurve(node->GetName(), channel);
         EXPECT_NE(curve, nullptr);
+        AddKeys(curve, values, KZelAnimCurveDef::eKeyCubic, 2.0f, 3.0f);
+        return curve;
+    }
+    /// The property's curve of that channel on the layer, with a linear key of each value at
+    /// 0, 1, 2... seconds.
+    KZelAnimCurve* LinearCurve(KZelProperty& property, KZelAnimLayer* layer, const char* channel,
+                               const std::vector<float>& values)
+    {
+        KZelAnimCurve* curve = Curve(property, layer, channel, {});
+        AddKeys(curve, values, KZelAnimCurveDef::eKeyLinear, 0.0f, 0.0f);
+        return curve;
+    }
+    /// A key of each value at 0, 1, 2... seconds, with user slopes.
+    static void AddKeys(KZelAnimCurve* curve, const std::vector<float>& values, KZelAnimCurveDef::EInterpolationType type,
+                        float rightSlope, float nextLeftSlope)
+    {
+        if (!curve)
+            return;
         int frame = 0;
         for (float value : values) {
             KTime time;
             time.SetSecondDouble(frame++);
             const int index = curve->KeyAdd(time);
-            curve->KeySet(index, time, value, KZelAnimCurveDef::eKeyCubic, KZelAnimCurveDef::eSlopeUser, 2.0f, 3.0f,
+            curve->KeySet(index, time, value, type, KZelAnimCurveDef::eSlopeUser, rightSlope, nextLeftSlope,
                           KZelAnimCurveDef::eWeightOff, 0.333f, 0.333f, 0.0f, 0.0f);
         }
-        return curve;
+    }
+    /// A layer above the others in the base layer's stack, blended with the mode, the weight
+    /// in percent and the scaling accumulation given.
+    static KZelAnimLayer* UpperLayer(KZelAnimLayer* base, int mode, double weight, int scaleAccumulation)
+    {
+        auto* stack = static_cast<KZelAnimStack*>(base->GetDstObject(KZelAnimStack::ClassId));
+        KZelAnimLayer* layer = KZelAnimLayer::Create(stack, "upper");
+        layer->FindProperty("BlendMode").Set(&mode, eZelTypeEnum);
+        layer->FindProperty("Weight").Set(&weight, eZelTypeDouble);
+        layer->FindProperty("ScaleAccumulationMode").Set(&scaleAccumulation, eZelTypeEnum);
+        int readMode = -1;
+        double readWeight = -1.0;
+        int readAccumulation = -1;
+        layer->FindProperty("BlendMode").Get(&readMode, eZelTypeEnum);
+        layer->FindProperty("Weight").Get(&readWeight, eZelTypeDouble);
+        layer->FindProperty("ScaleAccumulationMode").Get(&readAccumulation, eZelTypeEnum);
+        EXPECT_EQ(readMode, mode);
+        EXPECT_EQ(readWeight, weight);
+        EXPECT_EQ(readAccumulation, scaleAccumulation);
+        return layer;
     }
     KZelPose* BindPose(const char* name = "bind")
     {

@@ -70,6 +70,75 @@ TEST_F(UnitConversionTest, MetresToCentimetresScaleTheTopLevelNodesAndTheirCurve
     EXPECT_TRUE(mScene->GetGlobalSettings().GetOriginalSystemUnit() == KZelSystemUnit::m);
 }
 
+TEST_F(UnitConversionTest, EveryLayerScalesLikeItsOneLayerEquivalent)
+{
+    // Translations blend as plain values on every layer, so each layer takes the factor. A
+    // scaling layer that multiplies onto the base already gets it from the base; any other
+    // blend takes it itself.
+    using L = KZelAnimLayer;
+    struct Case
+    {
+        const char* mName;
+        int mMode;
+        double mWeight;
+        int mAccumulation;
+        float mBaseScaling;
+        float mUpperScaling;
+    };
+    // Each blend of the two scalings gives 4.
+    const Case cases[] = {
+        {"multiplied", L::eBlendModeAdd, 100.0, L::eScaleAccumulateMultiply, 2.0f, 2.0f},
+        {"multiplied at half weight", L::eBlendModeAdd, 50.0, L::eScaleAccumulateMultiply, 2.0f, 4.0f},
+        {"added", L::eBlendModeAdd, 50.0, L::eScaleAccumulateAdd, 2.0f, 4.0f},
+        {"crossfaded", L::eBlendModeCrossfade, 50.0, L::eScaleAccumulateMultiply, 2.0f, 8.0f},
+        {"replacing", L::eBlendModeReplace, 100.0, L::eScaleAccumulateMultiply, 3.0f, 4.0f}};
+    const std::vector<float> baseX{1.0f, 2.0f, 0.5f}, upperX{-0.5f, 0.25f, 2.0f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        mScene = KZelScene::Create(mManager, c.mName);
+        InMetres();
+        KZelAnimLayer* base = Layer();
+        KZelAnimLayer* upper = UpperLayer(base, c.mMode, c.mWeight, c.mAccumulation);
+        const double w = c.mWeight / 100.0;
+        std::vector<float> flatX;
+        for (size_t i = 0; i < baseX.size(); ++i) {
+            const double below = c.mMode == L::eBlendModeReplace ? 0.0 : baseX[i];
+            flatX.push_back(static_cast<float>(c.mMode == L::eBlendModeCrossfade ? (1.0 - w) * below + w * upperX[i]
+                                                                                 : below + w * upperX[i]));
+        }
+        const std::vector<float> zeros{0.0f, 0.0f, 0.0f};
+        KZelNode* layered = Node("Layered");
+        KZelNode* flat = Node("Flat");
+        for (KZelNode* node : {layered, flat})
+            node->LclScaling.Set(D3(4, 4, 4));
+        for (const char* channel : {"X", "Y", "Z"}) {
+            const bool x = channel[0] == 'X';
+            LinearCurve(layered->LclTranslation, base, channel, x ? baseX : zeros);
+            LinearCurve(layered->LclTranslation, upper, channel, x ? upperX : zeros);
+            LinearCurve(flat->LclTranslation, base, channel, x ? flatX : zeros);
+            LinearCurve(layered->LclScaling, base, channel, {c.mBaseScaling});
+            LinearCurve(layered->LclScaling, upper, channel, {c.mUpperScaling});
+            LinearCurve(flat->LclScaling, base, channel, {4.0f});
+        }
+        Node("Child", layered, KZelVector4(1, 1, 1));
+        Node("Child", flat, KZelVector4(1, 1, 1));
+
+        KZelSystemUnit::cm.ConvertScene(mScene);
+
+        for (double seconds : {0.0, 0.25, 0.5, 1.0, 1.75, 2.0, 3.0}) {
+            KTime time;
+            time.SetSecondDouble(seconds);
+            for (int child = 0; child < 2; ++child) {
+                KZelNode* flatNode = child ? flat->GetChild(0) : flat;
+                const KZelXMatrix expected = flatNode->EvaluateGlobalTransform(time);
+                EXPECT_TRUE(Near((child ? layered->GetChild(0) : layered)->EvaluateGlobalTransform(time), expected,
+                                 1e-6))
+                    << flatNode->GetName() << " at " << seconds << " s";
+            }
+        }
+    }
+}
+
 TEST_F(UnitConversionTest, PivotsKeepTheLocalTransformScaled)
 {
     // The evaluated local transform is the reference: pre- and post-rotation and the rotation

@@ -22,7 +22,6 @@
 #include "scene/kzeltakeinfo.h"
 
 #include <cstring>
-#include <string>
 
 namespace zelsdk_2012_0 {
 
@@ -39,16 +38,14 @@ const KZelReaderCollada::LibraryEntry kLibraries[] = {
     {"library_cameras", "camera"},       {"library_nodes", "node"},           {"library_animations", "animation"},
 };
 
-// The whole file through the file object that opened it; false on a read error.
-bool ReadAll(KZelFile& file, std::string& bytes)
+// The next bytes of the file object that opened the file, for the parser; -1 on a read error.
+long long ReadBlock(void* file, char* block, size_t size)
 {
-    char block[65536];
-    for (;;) {
-        const uint64_t read = file.Read(block, sizeof block);
-        if (read == 0)
-            return file.GetError() == 0;
-        bytes.append(block, static_cast<size_t>(read));
-    }
+    KZelFile& opened = *static_cast<KZelFile*>(file);
+    const uint64_t read = opened.Read(block, size);
+    if (read == 0)
+        return opened.GetError() == 0 ? 0 : -1;
+    return static_cast<long long>(read);
 }
 
 // The text of an element child as a whole, or its first word, or its number.
@@ -129,10 +126,14 @@ bool KZelReaderCollada::FileOpen(char* path)
     mXmlDocument = nullptr;
     mRootElement = nullptr;
 
-    std::string bytes;
-    xmlNode* root = nullptr;
-    if (ReadAll(*mFile, bytes))
-        root = XmlHelper::getMemoryRootNode(bytes.data(), bytes.size(), path);
+    // The bytes go straight into the parser's buffer, sized once by the file's length: a copy
+    // of a whole large file beside it and the tree would only raise the peak of memory.
+    const long start = mFile->GetPosition();
+    mFile->Seek(KZelFile::eEnd, 0);
+    const long end = mFile->GetPosition();
+    mFile->SetPosition(start);
+    const size_t sizeHint = start >= 0 && end > start && mFile->GetPosition() == start ? size_t(end - start) : 0;
+    xmlNode* root = XmlHelper::getReadRootNode(ReadBlock, mFile, sizeHint, path);
     // Entities are never expanded: a document that declares any could only be read wrongly,
     // and one that expands to billions of bytes is an attack.
     if (root && XmlHelper::declaresEntities(root->doc)) {

@@ -119,6 +119,21 @@ public:
     bool Next(int& value)
     {
         const char* before = mContent.mPointer;
+        // The common token, a few plain digits, read here; any other goes through the parser.
+        if (!mStopped && before) {
+            const char* p = before;
+            while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+                ++p;
+            const char* digits = p;
+            unsigned number = 0;
+            while (*p >= '0' && *p <= '9' && p - digits < 9)
+                number = number * 10 + unsigned(*p++ - '0');
+            if (p != digits && !(*p >= '0' && *p <= '9') && *p != '.') {
+                mContent.mPointer = const_cast<char*>(p);
+                value = static_cast<int>(number);
+                return true;
+            }
+        }
         if (mStopped || !mContent.GetNext(&value)) {
             if (!mStopped && before) {
                 // Only white space left is the normal end; anything else is a bad token.
@@ -556,6 +571,27 @@ bool KZelReaderCollada::ReadPolygons(xmlNode* mesh, KZelMesh* target, const Mate
         for (CornerElement* corner : used)
             corner->mIndices.resize(std::max(corner->mIndices.size(), cornersBefore), 0);
 
+        if (tag == "triangles") {
+            // Room for the triangles the element counts, but never for more than its text could
+            // hold (each index takes a digit and a separator): the count alone is not trusted.
+            int declared = 0;
+            GetAttribute(primitive, "count", &declared);
+            size_t bytes = 0;
+            for (xmlNode* p = FindChildElement(primitive, "p"); p && declared > 0; p = FindChildElement(primitive, "p", p))
+                for (xmlNode* text = p->children; text; text = text->next)
+                    if (text->type == XML_TEXT_NODE && text->content)
+                        bytes += std::strlen(reinterpret_cast<const char*>(text->content));
+            const size_t most = (bytes / 2 + 1) / (3 * static_cast<size_t>(stride));
+            const size_t triangles = std::min(static_cast<size_t>(std::max(declared, 0)), most);
+            const size_t polygonsBefore = static_cast<size_t>(target->GetPolygonCount());
+            if (triangles > 0 && cornersBefore + 3 * triangles <= static_cast<size_t>(INT_MAX)) {
+                target->ReservePolygonCount(static_cast<int>(polygonsBefore + triangles));
+                target->ReservePolygonVertexCount(static_cast<int>(cornersBefore + 3 * triangles));
+                for (CornerElement* corner : used)
+                    corner->mIndices.reserve(corner->mIndices.size() + 3 * triangles);
+            }
+        }
+
         PrimitiveReport report;
         std::vector<int> corners; // per corner: the point, then one index per input
         const size_t perCorner = 1 + inputs.size();
@@ -573,6 +609,29 @@ bool KZelReaderCollada::ReadPolygons(xmlNode* mesh, KZelMesh* target, const Mate
                 corners.push_back(values[input.mOffset]);
             return true;
         };
+        // Polygons made a block at a time: one by one, millions of them cost more than reading
+        // them. Where layer 0 records materials or textures by polygon, each begins on its own.
+        constexpr size_t kPendingPolygons = 4096;
+        std::vector<int> pendingCorners, pendingSizes;
+        auto flush = [&]() {
+            if (pendingSizes.empty())
+                return;
+            const KZelLayer* layer = target->GetLayer(0);
+            const bool recording = layer && (layer->GetMaterials() || layer->GetTextures(E::eDiffuseTextures));
+            if (material == -1 && !recording) {
+                target->AppendPolygons(pendingCorners.data(), pendingSizes.data(), static_cast<int>(pendingSizes.size()));
+            } else {
+                const int* corner = pendingCorners.data();
+                for (const int size : pendingSizes) {
+                    target->BeginPolygon(material, -1, -1, false);
+                    for (int c = 0; c < size; ++c)
+                        target->AddPolygon(*corner++);
+                    target->EndPolygon();
+                }
+            }
+            pendingCorners.clear();
+            pendingSizes.clear();
+        };
         // The corners read into a polygon, unless one names a point or value that does not exist.
         auto commit = [&]() {
             const size_t cornerCount = corners.size() / perCorner;
@@ -588,16 +647,17 @@ bool KZelReaderCollada::ReadPolygons(xmlNode* mesh, KZelMesh* target, const Mate
                 corners.clear();
                 return;
             }
-            target->BeginPolygon(material, -1, -1, false);
             for (size_t c = 0; c < cornerCount; ++c) {
                 const int* corner = &corners[c * perCorner];
-                target->AddPolygon(corner[0]);
+                pendingCorners.push_back(corner[0]);
                 for (size_t i = 0; i < inputs.size(); ++i)
                     if (inputs[i].mElement)
                         inputs[i].mElement->mIndices.push_back(inputs[i].mFirst + corner[1 + i]);
             }
-            target->EndPolygon();
+            pendingSizes.push_back(static_cast<int>(cornerCount));
             corners.clear();
+            if (pendingSizes.size() >= kPendingPolygons)
+                flush();
         };
 
         for (xmlNode* p = FindChildElement(primitive, "p"); p; p = FindChildElement(primitive, "p", p)) {
@@ -665,6 +725,7 @@ bool KZelReaderCollada::ReadPolygons(xmlNode* mesh, KZelMesh* target, const Mate
                 commit();
             }
         }
+        flush();
 
         if (report.mDropped > 0)
             AddNotificationWarning(KString(report.mDropped) + " polygons of a <" + tag + "> element of mesh " +
@@ -849,7 +910,19 @@ void KZelReaderCollada::CompleteLayerElements(KZelGeometryBase* geometry, const 
             completed = true;
         }
         const int values = direct->GetCount();
-        for (int i = 0; i < indices->GetCount(); ++i) {
+        const int count = indices->GetCount();
+        // One locked pass: a lock per index costs more than the check on millions of corners.
+        int* block = count > 0 ? indices->GetLocked(KZelLayerElementArray::eReadWriteLock) : nullptr;
+        const bool locked = block != nullptr;
+        for (int i = 0; locked && i < count; ++i) {
+            if (block[i] < 0 || block[i] >= values) {
+                block[i] = 0;
+                completed = true;
+            }
+        }
+        if (locked)
+            indices->Release(&block);
+        for (int i = 0; !locked && i < count; ++i) {
             const int index = indices->GetAt(i);
             if (index < 0 || index >= values) {
                 indices->SetAt(i, 0);

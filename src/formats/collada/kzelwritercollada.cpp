@@ -277,9 +277,17 @@ bool KZelWriterCollada::PreprocessScene(KZelScene& scene)
     if (mUndo)
         mUndo->KeepGeometries(scene);
     PreprocessNode(scene.GetRootNode());
-    if (mSingleMatrix)
-        scene.GetRootNode()->ResetPivotSetAndConvertAnimation(1.0 / mSamplingPeriod.GetSecondDouble(), false, true,
-                                                              false);
+    if (mSingleMatrix) {
+        const auto bake = [this, &scene] {
+            scene.GetRootNode()->ResetPivotSetAndConvertAnimation(1.0 / mSamplingPeriod.GetSecondDouble(), false,
+                                                                  true, false);
+        };
+        // Without an undo the caller keeps the baked scene, and resets its evaluator itself.
+        if (mUndo)
+            mUndo->ChangeCurves(scene, bake);
+        else
+            bake();
+    }
     KZelMaterialConverter(*mManager, nullptr).AssignTexturesToLayerElements(scene);
 
     const KString active = scene.ActiveAnimStackName.Get();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace zelsdk_2012_0 {
 namespace ZEL_COLLADA {
@@ -10,16 +11,16 @@ namespace {
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// A token starts at each byte that is no space after one that is (or at the start). Each
+// byte is judged on its own, with no state carried, so the loop runs many bytes at a time.
 int64_t CountTokens(const char* text)
 {
-    int64_t tokens = 0;
-    bool inToken = false;
-    for (const char* p = text; p && *p; ++p) {
-        const bool space = IsSpace(*p);
-        if (!space && !inToken)
-            ++tokens;
-        inToken = !space;
-    }
+    if (!text || !*text)
+        return 0;
+    const size_t length = std::strlen(text);
+    int64_t tokens = IsSpace(text[0]) ? 0 : 1;
+    for (size_t i = 1; i < length; ++i)
+        tokens += static_cast<int64_t>(!IsSpace(text[i]) & IsSpace(text[i - 1]));
     return tokens;
 }
 
@@ -44,11 +45,9 @@ void ReadSourceElement(xmlNode* source, bool names, ElementContentAccessor& cont
     xmlNode* array = FindChildElement(source, names ? "Name_array" : "float_array");
     if (!array && names)
         array = FindChildElement(source, "IDREF_array");
-    if (array)
-        content.mContent = reinterpret_cast<char*>(xmlNodeGetContent(array));
-    content.mPointer = content.mContent;
+    content.Open(array);
 
-    const int64_t items = stride > 0 ? CountTokens(content.mContent) / stride : 0;
+    const int64_t items = stride > 0 ? CountTokens(content.mPointer) / stride : 0;
     count = static_cast<int>(std::min<int64_t>(count, items));
 }
 

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace zelsdk_2012_0 {
@@ -173,7 +174,9 @@ size_t ReadNonFinite(const char* p, double* value)
 bool FromString(double* value, const char* text, const char** end)
 {
     const char* p = SkipSpace(text);
-    if (const size_t length = ReadNonFinite(p, value)) {
+    // Checked only where such a token can start: the spellings cost more than most numbers.
+    const bool mayBeNonFinite = *p == 'N' || *p == 'I' || ((*p == '+' || *p == '-') && p[1] == 'I');
+    if (const size_t length = mayBeNonFinite ? ReadNonFinite(p, value) : 0) {
         Report(end, p + length);
         return true;
     }
@@ -292,6 +295,30 @@ bool FromString(double (*values)[2], const char* text, const char** end) { retur
 bool FromString(double (*values)[3], const char* text, const char** end) { return ReadDoubles<3>(*values, text, end); }
 bool FromString(double (*values)[4], const char* text, const char** end) { return ReadDoubles<4>(*values, text, end); }
 
+namespace {
+
+// FromString where the text's end is known: a plain unsigned number goes straight to
+// from_chars over the rest of the text; anything else (a sign, a spelling, a value out of
+// range, an exponent mark without digits) takes FromString, so both read alike.
+template <typename T>
+bool ArrayValue(T* value, const char* text, const char* last, const char** end)
+{
+    if constexpr (std::is_same<T, double>::value) {
+        if (IsDigit(*text) || (*text == '.' && IsDigit(text[1]))) {
+            double read = 0.0;
+            const auto parsed = std::from_chars(text, last, read);
+            if (parsed.ec == std::errc() && *parsed.ptr != 'e' && *parsed.ptr != 'E') {
+                *value = read;
+                *end = parsed.ptr;
+                return true;
+            }
+        }
+    }
+    return FromString(value, text, end);
+}
+
+} // namespace
+
 template <typename T>
 int FromStringArray(const char* position, T* out, int capacity, int begin, int count, int stride, int prefix,
                     int itemsPerRow, int rowSize, const T& defaultValue, ArrayReadReport* report)
@@ -301,6 +328,7 @@ int FromStringArray(const char* position, T* out, int capacity, int begin, int c
     if (!position || !out || capacity <= 0 || stride <= 0 || count <= 0 || itemsPerRow <= 0 || begin < 0)
         return 0;
     const int suffix = rowSize - prefix - itemsPerRow;
+    const char* const last = position + std::strlen(position);
     int written = 0, placed = 0, inRow = 0, slot = 0;
     auto put = [&](const T& value) {
         if (written >= capacity) {
@@ -316,7 +344,7 @@ int FromStringArray(const char* position, T* out, int capacity, int begin, int c
             break;
         T value = defaultValue;
         const char* next = position;
-        const bool parsed = FromString(&value, position, &next);
+        const bool parsed = ArrayValue(&value, position, last, &next);
         if (!parsed) {
             // Past the whole token, so that no position is read twice.
             next = position;
@@ -357,10 +385,22 @@ template int FromStringArray<KString>(const char*, KString*, int, int, int, int,
 
 // ---- Element content and attributes ---------------------------------------------------------
 
-ElementContentAccessor::ElementContentAccessor(xmlNode* element)
+ElementContentAccessor::ElementContentAccessor(xmlNode* element) { Open(element); }
+
+void ElementContentAccessor::Open(xmlNode* element)
 {
-    if (element)
-        mContent = reinterpret_cast<char*>(xmlNodeGetContent(element));
+    xmlFree(mContent);
+    mContent = nullptr;
+    mPointer = nullptr;
+    if (!element)
+        return;
+    // A large array is one text node: read where the tree keeps it rather than copied whole.
+    xmlNode* text = element->type == XML_ELEMENT_NODE ? element->children : nullptr;
+    if (text && !text->next && text->type == XML_TEXT_NODE && text->content) {
+        mPointer = reinterpret_cast<char*>(text->content);
+        return;
+    }
+    mContent = reinterpret_cast<char*>(xmlNodeGetContent(element));
     mPointer = mContent;
 }
 

@@ -85,7 +85,11 @@ struct ElementContentAccessor
     int GetArray(T* out, int capacity, int begin, int count, int stride, int prefix, int itemsPerRow, int rowSize,
                  const T& defaultValue, KZelSdkManager* manager = nullptr);
 
-    char* mContent = nullptr; ///< owned, from xmlNodeGetContent
+    /// Reads the element's text from its start: in place when the element holds one text node
+    /// and nothing else (the tree must outlive the reading), else from a copy of its content.
+    void Open(xmlNode* element);
+
+    char* mContent = nullptr; ///< owned, from xmlNodeGetContent; null when read in place
     char* mPointer = nullptr;
 };
 

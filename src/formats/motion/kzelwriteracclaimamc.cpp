@@ -113,9 +113,11 @@ bool KZelWriterAcclaimAmc::Write(KZelDocument* document)
     // The frames are sampled from the scene re-pivoted in place; the undo gives it back.
     KZelWriteUndo undo(*mManager);
     undo.KeepTransforms(root);
-    SetPivotForExport(root);
-    root->ConvertPivotAnimationRecursive(nullptr, KZelNode::eDestinationPivot, 30.0, false);
-    ResetPivotForExport(root);
+    undo.ChangeCurves(*scene, [this, root] {
+        SetPivotForExport(root);
+        root->ConvertPivotAnimationRecursive(nullptr, KZelNode::eDestinationPivot, 30.0, false);
+        ResetPivotForExport(root);
+    });
     mRoot = nullptr;
     if (!asf->UpdateFromNode(root)) {
         mError.SetLastErrorID(eDocumentNotSupported);

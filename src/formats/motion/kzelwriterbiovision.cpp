@@ -89,7 +89,7 @@ bool KZelWriterBiovision::Write(KZelDocument* document)
     // The joints are written from the scene re-pivoted in place; the undo gives it back.
     KZelWriteUndo undo(*mManager);
     undo.KeepTransforms(mRoot);
-    mRoot->ResetPivotSetAndConvertAnimation(30.0, false, true, true);
+    undo.ChangeCurves(*scene, [this] { mRoot->ResetPivotSetAndConvertAnimation(30.0, false, true, true); });
 
     const KZelVector4 unit(1.0, 1.0, 1.0, 1.0);
     WriteNode(mRoot, 0, rotationOnly, true, unit);

@@ -102,9 +102,11 @@ bool KZelWriterMotionAnalysisHtr::Write(KZelDocument* document)
     // The frames are sampled from the scene re-pivoted in place; the undo gives it back.
     KZelWriteUndo undo(*mManager);
     undo.KeepTransforms(root);
-    SetPivotForExport(root);
-    root->ConvertPivotAnimationRecursive(nullptr, KZelNode::eDestinationPivot, 30.0, false);
-    ResetPivotForExport(root);
+    undo.ChangeCurves(*scene, [this, root] {
+        SetPivotForExport(root);
+        root->ConvertPivotAnimationRecursive(nullptr, KZelNode::eDestinationPivot, 30.0, false);
+        ResetPivotForExport(root);
+    });
 
     KZelNode* owner = mFromGlobal ? root->GetParent() : scene->GetRootNode();
     if (KZelPose* pose = owner ? KZelFileMotionAnalysisHtr::FindRestPose(scene, owner->GetName()) : nullptr)

@@ -97,7 +97,7 @@ bool KZelWriterMotionBase::Write(KZelDocument* document)
     // The frames are sampled from the scene re-pivoted in place; the undo gives it back.
     KZelWriteUndo undo(*mManager);
     undo.KeepTransforms(root);
-    root->ResetPivotSetAndConvertAnimation(30.0, false, true, true);
+    undo.ChangeCurves(*scene, [root] { root->ResetPivotSetAndConvertAnimation(30.0, false, true, true); });
 
     KArrayTemplate<KZelNode*> nodes;
     KArrayTemplate<KString*> names;

@@ -497,14 +497,12 @@ protected:
 
     int WriterId(const std::string& description) const
     {
-        const KZelIOPluginRegistry* registry = mManager->GetIOPluginRegistry();
-        for (int id = 0; id < registry->GetWriterFormatCount(); ++id) {
-            if (description == registry->GetWriterFormatDescription(id))
-                return id;
-        }
-        ADD_FAILURE() << "no writer " << description;
-        return -1;
+        const int id = RegisteredWriterId(*mManager->GetIOPluginRegistry(), description);
+        if (id < 0)
+            ADD_FAILURE() << "no writer " << description;
+        return id;
     }
+
 
     /// The scene exported by a writer with default settings; true when the export succeeds.
     bool Export(KZelScene* scene, const std::string& path, int id, const std::string& version,

@@ -97,23 +97,14 @@ const SamplingWriter kWriters[] = {
 class WritersEvaluatedSceneTest : public MotionTest
 {
 protected:
-    int WriterId(const std::string& description) const
-    {
-        const KZelIOPluginRegistry* registry = mManager->GetIOPluginRegistry();
-        for (int id = 0; id < registry->GetWriterFormatCount(); ++id) {
-            if (description == registry->GetWriterFormatDescription(id))
-                return id;
-        }
-        ADD_FAILURE() << "no writer " << description;
-        return -1;
-    }
-
     bool ExportWith(KZelScene* scene, const std::string& path, const char* description, bool stack)
     {
         KZelIOSettings* settings = KZelIOSettings::Create(mManager, "export");
         settings->SetBoolProp("Export|AdvOptGrp|Collada|SingleMatrix", !stack);
         KZelExporter* exporter = KZelExporter::Create(mManager, "exporter");
-        const bool done = exporter->Initialize(path.c_str(), WriterId(description), settings) && exporter->Export(scene);
+        const int id = RegisteredWriterId(*mManager->GetIOPluginRegistry(), description);
+        EXPECT_GE(id, 0) << "no writer " << description;
+        const bool done = exporter->Initialize(path.c_str(), id, settings) && exporter->Export(scene);
         mErrorText = done ? "" : exporter->GetLastErrorString();
         exporter->Destroy();
         settings->Destroy();

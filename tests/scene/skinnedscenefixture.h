@@ -167,14 +167,7 @@ protected:
         if (!curve)
             curve = node->CreateCurve(node->GetName(), channel);
         EXPECT_NE(curve, nullptr);
-        int frame = 0;
-        for (float value : values) {
-            KTime time;
-            time.SetSecondDouble(frame++);
-            const int index = curve->KeyAdd(time);
-            curve->KeySet(index, time, value, KZelAnimCurveDef::eKeyCubic, KZelAnimCurveDef::eSlopeUser, 2.0f, 3.0f,
-                          KZelAnimCurveDef::eWeightOff, 0.333f, 0.333f, 0.0f, 0.0f);
-        }
+        AddKeys(curve, values, KZelAnimCurveDef::eKeyCubic, 2.0f, 3.0f);
         return curve;
     }
     /// The property's curve of that channel on the layer, with a linear key of each value at
@@ -183,17 +176,23 @@ protected:
                                const std::vector<float>& values)
     {
         KZelAnimCurve* curve = Curve(property, layer, channel, {});
+        AddKeys(curve, values, KZelAnimCurveDef::eKeyLinear, 0.0f, 0.0f);
+        return curve;
+    }
+    /// A key of each value at 0, 1, 2... seconds, with user slopes.
+    static void AddKeys(KZelAnimCurve* curve, const std::vector<float>& values, KZelAnimCurveDef::EInterpolationType type,
+                        float rightSlope, float nextLeftSlope)
+    {
         if (!curve)
-            return nullptr;
+            return;
         int frame = 0;
         for (float value : values) {
             KTime time;
             time.SetSecondDouble(frame++);
             const int index = curve->KeyAdd(time);
-            curve->KeySet(index, time, value, KZelAnimCurveDef::eKeyLinear, KZelAnimCurveDef::eSlopeUser, 0.0f, 0.0f,
+            curve->KeySet(index, time, value, type, KZelAnimCurveDef::eSlopeUser, rightSlope, nextLeftSlope,
                           KZelAnimCurveDef::eWeightOff, 0.333f, 0.333f, 0.0f, 0.0f);
         }
-        return curve;
     }
     /// A layer above the others in the base layer's stack, blended with the mode, the weight
     /// in percent and the scaling accumulation given.

@@ -42,6 +42,16 @@ inline std::vector<RegisteredWriter> RegisteredWriters(const zelsdk_2012_0::KZel
     return writers;
 }
 
+/// The id of the writer with that description, or -1.
+inline int RegisteredWriterId(const zelsdk_2012_0::KZelIOPluginRegistry& registry, const std::string& description)
+{
+    for (int id = 0; id < registry.GetWriterFormatCount(); ++id) {
+        if (description == registry.GetWriterFormatDescription(id))
+            return id;
+    }
+    return -1;
+}
+
 } // namespace zeltest
 
 #endif

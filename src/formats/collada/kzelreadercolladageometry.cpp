@@ -576,11 +576,13 @@ bool KZelReaderCollada::ReadPolygons(xmlNode* mesh, KZelMesh* target, const Mate
             // hold (each index takes a digit and a separator): the count alone is not trusted.
             int declared = 0;
             GetAttribute(primitive, "count", &declared);
+            // The text is measured only as far as the count needs: the rest would not raise the room.
+            const size_t enough = 6 * static_cast<size_t>(stride) * static_cast<size_t>(std::max(declared, 0));
             size_t bytes = 0;
-            for (xmlNode* p = FindChildElement(primitive, "p"); p && declared > 0; p = FindChildElement(primitive, "p", p))
-                for (xmlNode* text = p->children; text; text = text->next)
+            for (xmlNode* p = FindChildElement(primitive, "p"); p && bytes < enough; p = FindChildElement(primitive, "p", p))
+                for (xmlNode* text = p->children; text && bytes < enough; text = text->next)
                     if (text->type == XML_TEXT_NODE && text->content)
-                        bytes += std::strlen(reinterpret_cast<const char*>(text->content));
+                        bytes += strnlen(reinterpret_cast<const char*>(text->content), enough - bytes);
             const size_t most = (bytes / 2 + 1) / (3 * static_cast<size_t>(stride));
             const size_t triangles = std::min(static_cast<size_t>(std::max(declared, 0)), most);
             const size_t polygonsBefore = static_cast<size_t>(target->GetPolygonCount());
@@ -660,7 +662,57 @@ bool KZelReaderCollada::ReadPolygons(xmlNode* mesh, KZelMesh* target, const Mate
                 flush();
         };
 
-        for (xmlNode* p = FindChildElement(primitive, "p"); p; p = FindChildElement(primitive, "p", p)) {
+        const KZelLayer* firstLayer = target->GetLayer(0);
+        const bool byPolygon =
+            material != -1 || (firstLayer && (firstLayer->GetMaterials() || firstLayer->GetTextures(E::eDiffuseTextures)));
+        if (tag == "triangles" && !byPolygon) {
+            // Plain triangles, the common case, go straight to their arrays: no corner list between.
+            struct Filled
+            {
+                std::vector<int>* mIndices;
+                int mOffset, mFirst, mCount;
+            };
+            std::vector<Filled> filled;
+            for (const PrimitiveInput& input : inputs)
+                if (input.mElement)
+                    filled.push_back({&input.mElement->mIndices, input.mOffset, input.mFirst, input.mCount});
+            const int values = 3 * stride;
+            for (xmlNode* p = FindChildElement(primitive, "p"); p; p = FindChildElement(primitive, "p", p)) {
+                IndexReader reader(p);
+                for (;;) {
+                    int triangle[3 * (kMaxInputOffset + 1)];
+                    int read = 0;
+                    while (read < values && reader.Next(triangle[read]))
+                        ++read;
+                    if (read < values) {
+                        report.mIncomplete = report.mIncomplete || read > 0 || reader.IsBad();
+                        break;
+                    }
+                    bool valid = true;
+                    for (int c = 0; c < 3; ++c) {
+                        const int* corner = triangle + c * stride;
+                        valid = valid && corner[vertexOffset] >= 0 && corner[vertexOffset] < points;
+                        for (const Filled& input : filled)
+                            valid = valid && corner[input.mOffset] >= 0 && corner[input.mOffset] < input.mCount;
+                    }
+                    if (!valid) {
+                        ++report.mDropped;
+                        continue;
+                    }
+                    for (int c = 0; c < 3; ++c) {
+                        const int* corner = triangle + c * stride;
+                        pendingCorners.push_back(corner[vertexOffset]);
+                        for (const Filled& input : filled)
+                            input.mIndices->push_back(input.mFirst + corner[input.mOffset]);
+                    }
+                    pendingSizes.push_back(3);
+                    if (pendingSizes.size() >= kPendingPolygons)
+                        flush();
+                }
+            }
+        }
+        for (xmlNode* p = FindChildElement(primitive, "p"); p && !(tag == "triangles" && !byPolygon);
+             p = FindChildElement(primitive, "p", p)) {
             IndexReader reader(p);
             if (tag == "triangles") {
                 for (;;) {

@@ -274,27 +274,22 @@ void BM_ColladaImportVsLibxml2FromChars(benchmark::State& state)
     size_t numbers = 0;
     for (auto _ : state) {
         // Each side twice, in mirrored order, so that neither always runs on the other's heap.
+        auto baselineTurn = [&]() {
+            const double seconds = TreeAndNumbers(source, numbers);
+            if (seconds < 0.0)
+                state.SkipWithError("libxml2 could not parse the file");
+            baseline += std::max(seconds, 0.0);
+            return seconds >= 0.0;
+        };
         for (int turn = 0; turn < 2; ++turn) {
-            if (turn == 1) {
-                const double seconds = TreeAndNumbers(source, numbers);
-                if (seconds < 0.0) {
-                    state.SkipWithError("libxml2 could not parse the file");
-                    return;
-                }
-                baseline += seconds;
-            }
+            if (turn == 1 && !baselineTurn())
+                return;
             if (!Import(*grid.mManager, source, ours)) {
                 state.SkipWithError("our import failed");
                 return;
             }
-            if (turn == 0) {
-                const double seconds = TreeAndNumbers(source, numbers);
-                if (seconds < 0.0) {
-                    state.SkipWithError("libxml2 could not parse the file");
-                    return;
-                }
-                baseline += seconds;
-            }
+            if (turn == 0 && !baselineTurn())
+                return;
         }
     }
     const double runs = 2.0 * double(state.iterations());

@@ -662,11 +662,8 @@ bool KZelReaderCollada::ReadPolygons(xmlNode* mesh, KZelMesh* target, const Mate
                 flush();
         };
 
-        const KZelLayer* firstLayer = target->GetLayer(0);
-        const bool byPolygon =
-            material != -1 || (firstLayer && (firstLayer->GetMaterials() || firstLayer->GetTextures(E::eDiffuseTextures)));
-        if (tag == "triangles" && !byPolygon) {
-            // Plain triangles, the common case, go straight to their arrays: no corner list between.
+        if (tag == "triangles") {
+            // Triangles, the common case, go straight to their arrays: no corner list between.
             struct Filled
             {
                 std::vector<int>* mIndices;
@@ -711,22 +708,9 @@ bool KZelReaderCollada::ReadPolygons(xmlNode* mesh, KZelMesh* target, const Mate
                 }
             }
         }
-        for (xmlNode* p = FindChildElement(primitive, "p"); p && !(tag == "triangles" && !byPolygon);
-             p = FindChildElement(primitive, "p", p)) {
+        for (xmlNode* p = FindChildElement(primitive, "p"); p && tag != "triangles"; p = FindChildElement(primitive, "p", p)) {
             IndexReader reader(p);
-            if (tag == "triangles") {
-                for (;;) {
-                    int read = 0;
-                    while (read < 3 && readCorner(reader))
-                        ++read;
-                    if (read < 3) {
-                        report.mIncomplete = report.mIncomplete || read > 0;
-                        corners.clear();
-                        break;
-                    }
-                    commit();
-                }
-            } else if (tag == "polylist") {
+            if (tag == "polylist") {
                 ElementContentAccessor counts(FindChildElement(primitive, "vcount"));
                 int size = 0;
                 while (counts.GetNext(&size)) {

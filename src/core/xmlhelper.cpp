@@ -366,29 +366,119 @@ xmlNode* XmlHelper::getMemoryRootNode(const char* data, size_t size, const char*
 
 namespace {
 
-// What the parser's buffer reads through while it is filled, before the parse starts.
+// What the parser reads its blocks through.
 struct BlockSource
 {
     XmlHelper::BlockReader mRead;
     void* mUserData;
+    size_t mTotal;
     bool mFailed;
 };
 
+// The parser looks ahead only as far as one block went: a block is filled whole unless the
+// input ends, however few bytes each read brings.
 int ReadIntoParserBuffer(void* context, char* buffer, int size)
 {
     BlockSource& source = *static_cast<BlockSource*>(context);
-    const long long got = size > 0 ? source.mRead(source.mUserData, buffer, static_cast<size_t>(size)) : 0;
-    if (got < 0 || got > size) {
-        source.mFailed = true;
+    if (source.mFailed)
         return -1;
+    int filled = 0;
+    while (filled < size) {
+        const long long got = source.mRead(source.mUserData, buffer + filled, static_cast<size_t>(size - filled));
+        // No more in all than a memory read takes.
+        if (got < 0 || got > size - filled || static_cast<size_t>(got) > static_cast<size_t>(INT_MAX) - source.mTotal) {
+            source.mFailed = true;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        source.mTotal += static_cast<size_t>(got);
+        filled += static_cast<int>(got);
     }
-    return static_cast<int>(got);
+    return filled;
+}
+
+// The text node a streamed parse is lengthening, with the room its content has. Read from
+// blocks, a long text arrives in many pieces: the library's own handler refuses one past
+// 10 MB there (unless every limit of the parser is lifted), though it takes the same text
+// whole from memory; and joining each piece by copying would take quadratic time.
+struct GrowingText
+{
+    xmlParserCtxt* mParser = nullptr;
+    xmlNode* mNode = nullptr;
+    xmlChar* mContent = nullptr;
+    size_t mLength = 0;
+    size_t mRoom = 0;
+    bool mFailed = false;
+};
+thread_local GrowingText* tGrowingText = nullptr;
+
+void FailText(GrowingText& text)
+{
+    text.mFailed = true;
+    text.mNode = nullptr;
+    xmlStopParser(text.mParser);
+}
+
+void StreamedCharacters(void* context, const xmlChar* characters, int length)
+{
+    xmlParserCtxt* parser = static_cast<xmlParserCtxt*>(context);
+    GrowingText* text = tGrowingText;
+    // Nothing to add, or a read that failed: the library's handler would write its own
+    // record of the last text's length into a text grown here.
+    if (length <= 0 || (text && text->mParser == parser && text->mFailed))
+        return;
+    if (!text || text->mParser != parser || !parser->node) {
+        xmlSAX2Characters(context, characters, length);
+        return;
+    }
+    xmlNode* last = parser->node->last;
+    // A piece that does not join a text node makes one, the library's way; the text grown
+    // before is done with (and may be freed, its memory given to the new one).
+    if (!last || last->type != XML_TEXT_NODE || last->name != xmlStringText) {
+        text->mNode = nullptr;
+        text->mContent = nullptr;
+        xmlSAX2Characters(context, characters, length);
+        return;
+    }
+    const size_t added = static_cast<size_t>(length);
+    if (last != text->mNode || last->content != text->mContent) {
+        // The second piece of a node: joined by the library, which takes its content from the
+        // dictionary or the node itself into memory of its own; after that, ours to grow.
+        if (xmlTextConcat(last, characters, length) != 0 || !last->content) {
+            FailText(*text);
+            return;
+        }
+        text->mNode = last;
+        text->mContent = last->content;
+        text->mLength = std::strlen(reinterpret_cast<const char*>(last->content));
+        text->mRoom = text->mLength + 1;
+        return;
+    }
+    if (added > static_cast<size_t>(INT_MAX) - text->mLength) {
+        FailText(*text);
+        return;
+    }
+    if (text->mLength + added + 1 > text->mRoom) {
+        const size_t room = std::max(text->mLength + added + 1, 2 * text->mRoom);
+        xmlChar* grown = static_cast<xmlChar*>(xmlRealloc(last->content, room));
+        if (!grown) {
+            FailText(*text);
+            return;
+        }
+        last->content = grown;
+        text->mContent = grown;
+        text->mRoom = room;
+    }
+    std::memcpy(last->content + text->mLength, characters, added);
+    text->mLength += added;
+    last->content[text->mLength] = 0;
 }
 
 } // namespace
 
-xmlNode* XmlHelper::getReadRootNode(BlockReader read, void* userData, size_t sizeHint, const char* name,
-                                    int options, xmlParserCtxt* context, KString* error)
+xmlNode* XmlHelper::getReadRootNode(BlockReader read, void* userData, const char* name, int options,
+                                    xmlParserCtxt* context, KString* error)
 {
     const KString what = KString("Cannot read ") + (name ? name : "the bytes");
     if (!read) {
@@ -397,39 +487,14 @@ xmlNode* XmlHelper::getReadRootNode(BlockReader read, void* userData, size_t siz
         return nullptr;
     }
     return RootOf(context, error, what.Buffer(), [&](xmlParserCtxt* used) -> xmlDoc* {
-        // What xmlCtxtReadMemory does, with the bytes read into the parser's buffer instead of
-        // copied there from a whole copy of ours. Every byte is in the buffer before the parse
-        // starts, so the parse sees the input as the memory read does (a long text included).
         xmlCtxtReset(used);
         xmlParserInputBuffer* input = xmlAllocParserInputBuffer(XML_CHAR_ENCODING_NONE);
         if (!input)
             return nullptr;
-        BlockSource source{read, userData, false};
+        BlockSource source{read, userData, 0, false};
         input->context = &source;
         input->readcallback = ReadIntoParserBuffer;
         input->closecallback = nullptr;
-        constexpr int kBlock = 1 << 16;
-        // The hint and a block more, so that the read which finds the end needs no more room.
-        int next = sizeHint > 0 && sizeHint < static_cast<size_t>(INT_MAX - kBlock) ? static_cast<int>(sizeHint) + kBlock
-                                                                                     : kBlock;
-        size_t total = 0;
-        for (;;) {
-            // On its end (or a failure) the buffer stops reading for good.
-            const int got = xmlParserInputBufferGrow(input, next);
-            if (got < 0 || source.mFailed) {
-                xmlFreeParserInputBuffer(input);
-                return nullptr;
-            }
-            if (got == 0)
-                break;
-            total += static_cast<size_t>(got);
-            if (total > static_cast<size_t>(INT_MAX)) {
-                xmlFreeParserInputBuffer(input);
-                return nullptr;
-            }
-            next = kBlock;
-        }
-        input->context = nullptr;
         xmlParserInput* stream = xmlNewIOInputStream(used, input, XML_CHAR_ENCODING_NONE);
         if (!stream) {
             xmlFreeParserInputBuffer(input);
@@ -442,8 +507,32 @@ xmlNode* XmlHelper::getReadRootNode(BlockReader read, void* userData, size_t siz
         xmlCtxtUseOptions(used, SafeOptions(options));
         if (name && used->input && !used->input->filename)
             used->input->filename = reinterpret_cast<char*>(xmlStrdup(Xml(name)));
+        // Text, blanks included, goes through the handler that grows long texts; the caller's
+        // context gets its own handlers back.
+        const charactersSAXFunc characters = used->sax->characters;
+        const ignorableWhitespaceSAXFunc blanks = used->sax->ignorableWhitespace;
+        if (characters == xmlSAX2Characters)
+            used->sax->characters = StreamedCharacters;
+        if (blanks == xmlSAX2Characters)
+            used->sax->ignorableWhitespace = StreamedCharacters;
+        GrowingText text;
+        text.mParser = used;
+        GrowingText* const outer = tGrowingText;
+        tGrowingText = &text;
         xmlParseDocument(used);
-        xmlDoc* document = used->wellFormed || used->recovery ? used->myDoc : nullptr;
+        tGrowingText = outer;
+        used->sax->characters = characters;
+        used->sax->ignorableWhitespace = blanks;
+        // The source lives no longer than this read (the parser may have freed its buffer).
+        for (int i = 0; i < used->inputNr; ++i) {
+            xmlParserInputBuffer* buffer = used->inputTab[i] ? used->inputTab[i]->buf : nullptr;
+            if (buffer && buffer->context == &source) {
+                buffer->readcallback = nullptr;
+                buffer->context = nullptr;
+            }
+        }
+        const bool whole = !source.mFailed && !text.mFailed;
+        xmlDoc* document = whole && (used->wellFormed || used->recovery) ? used->myDoc : nullptr;
         if (!document)
             xmlFreeDoc(used->myDoc);
         used->myDoc = nullptr;

@@ -36,12 +36,12 @@ public:
     /// Hands the next bytes of an input to the parser: answers how many it put in block (at
     /// most size), 0 at the end, less than 0 on a read error.
     typedef long long (*BlockReader)(void* userData, char* block, size_t size);
-    /// The same as getMemoryRootNode for the bytes that read hands over until its end, read
-    /// straight into the parser's own buffer: the whole input is never copied. sizeHint, the
-    /// size expected (0 when unknown), sizes that buffer once; it bounds nothing. A read error,
-    /// or more bytes than getMemoryRootNode takes, gives null.
-    static xmlNode* getReadRootNode(BlockReader read, void* userData, size_t sizeHint, const char* name,
-                                    int options = 0, xmlParserCtxt* context = nullptr, KString* error = nullptr);
+    /// The same as getMemoryRootNode for the bytes that read hands over until its end, parsed
+    /// block by block as they come: the whole input is never held. A text is as long as the
+    /// memory read would take it, however many blocks it spans. A read error, or more bytes
+    /// than getMemoryRootNode takes, gives null.
+    static xmlNode* getReadRootNode(BlockReader read, void* userData, const char* name, int options = 0,
+                                    xmlParserCtxt* context = nullptr, KString* error = nullptr);
     /// Receives each message of a validated read: parser warnings and errors, validity errors
     /// and the refusals of the DTD loader, with file and line where they are known.
     typedef void (*ErrorReport)(void* userData, const xmlError* error);

@@ -349,6 +349,34 @@ TEST_F(ColladaGeometryTest, AMeshOfLinesAndTrianglesKeepsItsTriangles)
     EXPECT_EQ(zeltest::BrokenGeometry(*mScene), "");
 }
 
+TEST_F(ColladaGeometryTest, ArraysLongerThanTenMegabytesAreReadWhole)
+{
+    // The file reaches the parser in blocks: each array's text spans thousands of them, and
+    // the parser's own text handling stops at 10 MB when it reads that way.
+    constexpr int kPoints = 450000;
+    std::string positions, corners;
+    positions.reserve(size_t(kPoints) * 30);
+    for (int i = 0; i < kPoints; ++i)
+        positions += std::to_string(i) + ".125 " + std::to_string(i % 7) + ".5 -" + std::to_string(i) + ".75\n";
+    for (int i = 0; i + 2 < kPoints; i += 3)
+        corners += std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + 2) + " ";
+    ASSERT_GT(positions.size(), size_t(11000000));
+    const std::string count = std::to_string(3 * kPoints);
+    Read(GeometryScene("<mesh><source id=\"pos\"><float_array id=\"pa\" count=\"" + count + "\">" + positions +
+                       "</float_array><technique_common><accessor source=\"#pa\" count=\"" +
+                       std::to_string(kPoints) + "\" stride=\"3\"/></technique_common></source>"
+                       "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>" +
+                       Triangles(kVertex, corners, kPoints / 3) + "</mesh>"));
+    ASSERT_EQ(mScene->GetRootNode()->GetChildCount(), 1);
+    KZelMesh* mesh = Top(0)->GetMesh();
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->GetControlPointsCount(), kPoints);
+    EXPECT_TRUE(mesh->GetControlPointAt(kPoints - 1) == KZelVector4(kPoints - 1 + 0.125, (kPoints - 1) % 7 + 0.5,
+                                                                     -(kPoints - 1) - 0.75, 1));
+    ASSERT_EQ(mesh->GetPolygonCount(), kPoints / 3);
+    EXPECT_EQ(mesh->GetPolygonVertex(kPoints / 3 - 1, 2), kPoints / 3 * 3 - 1);
+}
+
 TEST_F(ColladaGeometryTest, AGeometryInItsOwnUnitIsScaledAndSharedByItsInstances)
 {
     Read(ColladaDocument(

@@ -21,7 +21,9 @@
 #include "scene/kzelsystemunit.h"
 #include "scene/kzeltakeinfo.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -38,14 +40,30 @@ const KZelReaderCollada::LibraryEntry kLibraries[] = {
     {"library_cameras", "camera"},       {"library_nodes", "node"},           {"library_animations", "animation"},
 };
 
-// The next bytes of the file object that opened the file, for the parser; -1 on a read error.
-long long ReadBlock(void* file, char* block, size_t size)
+// The file as the parser reads it: it asks for about 4 KB at a time, and a read of the file
+// for each would cost more than the parse of what it brings.
+struct ParserFeed
 {
-    KZelFile& opened = *static_cast<KZelFile*>(file);
-    const uint64_t read = opened.Read(block, size);
-    if (read == 0)
-        return opened.GetError() == 0 ? 0 : -1;
-    return static_cast<long long>(read);
+    KZelFile& mFile;
+    std::vector<char> mBytes;
+    size_t mNext = 0, mEnd = 0;
+};
+
+// The next bytes of the file for the parser; -1 on a read error.
+long long ReadBlock(void* feed, char* block, size_t size)
+{
+    ParserFeed& in = *static_cast<ParserFeed*>(feed);
+    if (in.mNext == in.mEnd) {
+        const uint64_t read = in.mFile.Read(in.mBytes.data(), in.mBytes.size());
+        if (read == 0)
+            return in.mFile.GetError() == 0 ? 0 : -1;
+        in.mNext = 0;
+        in.mEnd = static_cast<size_t>(std::min<uint64_t>(read, in.mBytes.size()));
+    }
+    const size_t given = std::min(size, in.mEnd - in.mNext);
+    std::memcpy(block, in.mBytes.data() + in.mNext, given);
+    in.mNext += given;
+    return static_cast<long long>(given);
 }
 
 // The text of an element child as a whole, or its first word, or its number.
@@ -126,14 +144,10 @@ bool KZelReaderCollada::FileOpen(char* path)
     mXmlDocument = nullptr;
     mRootElement = nullptr;
 
-    // The bytes go straight into the parser's buffer, sized once by the file's length: a copy
-    // of a whole large file beside it and the tree would only raise the peak of memory.
-    const long start = mFile->GetPosition();
-    mFile->Seek(KZelFile::eEnd, 0);
-    const long end = mFile->GetPosition();
-    mFile->SetPosition(start);
-    const size_t sizeHint = start >= 0 && end > start && mFile->GetPosition() == start ? size_t(end - start) : 0;
-    xmlNode* root = XmlHelper::getReadRootNode(ReadBlock, mFile, sizeHint, path);
+    // The parser reads the file a block at a time: a whole copy beside the tree would only
+    // raise the peak of memory.
+    ParserFeed feed{*mFile, std::vector<char>(size_t(1) << 18)};
+    xmlNode* root = XmlHelper::getReadRootNode(ReadBlock, &feed, path);
     // Entities are never expanded: a document that declares any could only be read wrongly,
     // and one that expands to billions of bytes is an attack.
     if (root && XmlHelper::declaresEntities(root->doc)) {

@@ -2,6 +2,7 @@
 
 #include "support/regressions.h"
 #include "support/scratchfolder.h"
+#include "support/xmlhelperchecks.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@ using namespace zelsdk_2012_0;
 using zeltest::ReadBytes;
 using zeltest::ScratchFolder;
 using zeltest::WriteBytes;
+using zeltest::XmlFeed;
+using zeltest::XmlFeedBlock;
 
 namespace {
 
@@ -342,62 +345,6 @@ TEST(XmlHelperTest, ErrorPrintsOnlyItsTexts)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: bad x in (null) %d% %s\n");
 }
 
-namespace {
-
-// A text handed to the parser a few bytes at a time; a read error once it has given
-// failAfter bytes, or a claim of more bytes than asked for when overclaim is set.
-struct Feed
-{
-    std::string text;
-    size_t step;
-    size_t failAfter = std::string::npos;
-    bool overclaim = false;
-    size_t next = 0;
-};
-
-long long FeedBlock(void* data, char* block, size_t size)
-{
-    Feed& feed = *static_cast<Feed*>(data);
-    if (feed.next >= feed.failAfter)
-        return -1;
-    const size_t given = std::min({size, feed.step, feed.text.size() - feed.next});
-    feed.text.copy(block, given, feed.next);
-    feed.next += given;
-    return feed.overclaim && given > 0 ? static_cast<long long>(size) + 1 : static_cast<long long>(given);
-}
-
-// Each node as type, name and content, depth first.
-std::string Describe(const xmlNode* node)
-{
-    std::string text;
-    for (; node; node = node->next) {
-        text += std::to_string(node->type) + (node->name ? reinterpret_cast<const char*>(node->name) : "") + "[";
-        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE)
-            text += node->content ? reinterpret_cast<const char*>(node->content) : "(null)";
-        else if (node->type == XML_ELEMENT_NODE)
-            text += Describe(node->children);
-        text += "]";
-    }
-    return text;
-}
-
-// The tree of the text read in blocks of step bytes against that of the memory read, with
-// options whose recovery is left out (a recovered tree may follow where the blocks end).
-void ExpectStreamedLikeMemory(const std::string& text, int options, size_t step, const std::string& what)
-{
-    options &= ~XML_PARSE_RECOVER;
-    Loaded memory(XmlHelper::getMemoryRootNode(text.data(), text.size(), "memory", options));
-    Feed feed{text, step};
-    KString error;
-    Loaded streamed(XmlHelper::getReadRootNode(FeedBlock, &feed, "streamed", options, nullptr, &error));
-    ASSERT_EQ(!memory.root, !streamed.root) << what << ": " << error.Buffer();
-    if (memory.root) {
-        EXPECT_EQ(Describe(streamed.root), Describe(memory.root)) << what;
-    }
-}
-
-} // namespace
-
 TEST(XmlHelperTest, StreamedReadsGiveTheTreeOfTheMemoryRead)
 {
     const std::string documents[] = {
@@ -412,8 +359,8 @@ TEST(XmlHelperTest, StreamedReadsGiveTheTreeOfTheMemoryRead)
     for (const std::string& text : documents)
         for (const int options : {0, int(XML_PARSE_NOCDATA)})
             for (const size_t step : {size_t(1), size_t(7), size_t(4000)})
-                ExpectStreamedLikeMemory(text, options, step,
-                                         text.substr(0, 60) + " " + std::to_string(options) + " " + std::to_string(step));
+                EXPECT_EQ(zeltest::StreamedReadBroken(text, options, step), "")
+                    << text.substr(0, 60) << " " << options << " " << step;
 }
 
 // Inputs of the fuzz target: four bytes of options, whose top byte gives the block size, then
@@ -427,8 +374,10 @@ TEST(XmlHelperTest, StreamedRegressionsGiveTheTreeOfTheMemoryRead)
         unsigned options = 0;
         for (int i = 0; i < 4; ++i)
             options = (options << 8) | static_cast<unsigned char>(input.mBytes[static_cast<size_t>(i)]);
-        ExpectStreamedLikeMemory(input.mBytes.substr(4), static_cast<int>(options), 1 + ((options >> 24) & 63),
-                                 input.mName);
+        EXPECT_EQ(zeltest::StreamedReadBroken(input.mBytes.substr(4), static_cast<int>(options),
+                                              1 + ((options >> 24) & 63)),
+                  "")
+            << input.mName;
     }
 }
 
@@ -440,9 +389,9 @@ TEST(XmlHelperTest, AStreamedTextIsNotLimitedByTheBlocksItSpans)
     for (int i = 0; digits.size() < 10500000; ++i)
         digits += std::to_string(i % 1000) + ' ';
     const std::string text = "<r><a>&#x41;" + digits + "</a><b>  </b>&amp;end</r>";
-    Feed feed{text, 4000};
+    XmlFeed feed{text, 4000};
     KString error;
-    Loaded doc(XmlHelper::getReadRootNode(FeedBlock, &feed, "long", 0, nullptr, &error));
+    Loaded doc(XmlHelper::getReadRootNode(XmlFeedBlock, &feed, "long", 0, nullptr, &error));
     ASSERT_NE(doc.root, nullptr) << error.Buffer();
     ASSERT_NE(doc.root->children, nullptr);
     const xmlNode* long_text = doc.root->children->children;
@@ -459,19 +408,19 @@ TEST(XmlHelperTest, AStreamedReadFailsOnAReadErrorAndLeavesTheContextAsItWas)
     ASSERT_NE(context, nullptr);
     const charactersSAXFunc characters = context->sax->characters;
     for (const bool overclaim : {false, true}) {
-        Feed feed{text, 1000, overclaim ? std::string::npos : 5000, overclaim};
+        XmlFeed feed{text, 1000, overclaim ? std::string::npos : 5000, overclaim};
         for (xmlParserCtxt* used : {static_cast<xmlParserCtxt*>(nullptr), context}) {
             feed.next = 0;
             KString error;
-            xmlNode* root = XmlHelper::getReadRootNode(FeedBlock, &feed, "failing", XML_PARSE_RECOVER, used, &error);
+            xmlNode* root = XmlHelper::getReadRootNode(XmlFeedBlock, &feed, "failing", XML_PARSE_RECOVER, used, &error);
             EXPECT_EQ(root, nullptr) << overclaim;
             XmlHelper::freeXmlDoc(root);
             EXPECT_EQ(std::string(error.Buffer()).rfind("Cannot read failing", 0), 0u) << error.Buffer();
         }
     }
     EXPECT_EQ(context->sax->characters, characters);
-    Feed whole{text, 1000};
-    Loaded doc(XmlHelper::getReadRootNode(FeedBlock, &whole, "whole", 0, context));
+    XmlFeed whole{text, 1000};
+    Loaded doc(XmlHelper::getReadRootNode(XmlFeedBlock, &whole, "whole", 0, context));
     ASSERT_NE(doc.root, nullptr);
     EXPECT_EQ(TextOf(doc.root), std::string(10000, '1'));
     xmlFreeParserCtxt(context);

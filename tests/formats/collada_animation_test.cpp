@@ -17,6 +17,7 @@
 
 #include <libxml/parser.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -666,6 +667,58 @@ TEST_F(ColladaAnimationWriterTest, AHugeFrameRateIsCappedToTheMostSamples)
     EXPECT_DOUBLE_EQ(times[100], 1.0);
     EXPECT_TRUE(HasDetail("Warning: The animation of node box is sampled 101 times, fewer than the export frame rate "
                           "asks."));
+}
+
+// The last sample holds the last key's pose at its own time, whether the span is a whole
+// number of periods or not, and whether the most samples spread it or the frame rate does.
+TEST_F(ColladaAnimationWriterTest, TheLastSampledMatrixIsTheLastKeys)
+{
+    struct Case
+    {
+        double mLastKey; ///< seconds; the first key is at 0
+        double mRate;
+        int mMost;
+        size_t mSamples;
+        bool mCapped;
+    };
+    const Case cases[] = {
+        {0.05, 30.0, 1000, 3u, false}, // 0, 1/30, 0.05
+        {0.05, 30.0, 3, 3u, false},
+        {0.05, 30.0, 2, 2u, true},
+        {1.0, 30.0, 31, 31u, false},
+        {1.0, 30.0, 30, 30u, true},
+        {1.0, 1e9, 8, 8u, true}, // a seventh of a second does not fall on a tick
+    };
+    KZelNode* box = AddNode(mScene->GetRootNode(), "box");
+    KZelAnimCurve* curve = box->LclTranslation.GetCurve<KZelAnimCurve>(Layer(), "X", true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "keys up to " << c.mLastKey << " s at " << c.mRate << " per second, at most "
+                                        << c.mMost << " samples");
+        SetKeys(curve, {{0.0, 0.0f}, {c.mLastKey, 10.0f}});
+        const std::string capped = "Warning: The animation of node box is sampled " + std::to_string(c.mMost) +
+                                   " times, fewer than the export frame rate asks.";
+        const std::vector<std::string> before = Details();
+        KZelWriterCollada writer(*mManager, 8);
+        writer.SetClock(&zeltest::FixedClock);
+        writer.SetIOSettings(Settings(true, c.mRate));
+        writer.SetMaxSampledMatrices(c.mMost);
+        std::string path = Path("out.dae");
+        ASSERT_TRUE(writer.FileCreate(&path[0]));
+        ASSERT_TRUE(writer.Write(mScene));
+        const std::vector<double> times = SourceNumbers(path, "box-Matrix-animation-input");
+        ASSERT_FALSE(times.empty());
+        EXPECT_EQ(times.size(), c.mSamples);
+        EXPECT_DOUBLE_EQ(times.front(), 0.0);
+        EXPECT_DOUBLE_EQ(times.back(), c.mLastKey);
+        EXPECT_TRUE(std::is_sorted(times.begin(), times.end()) &&
+                    std::adjacent_find(times.begin(), times.end()) == times.end());
+        const std::vector<double> matrices = SourceNumbers(path, "box-Matrix-animation-output-transform");
+        ASSERT_EQ(matrices.size(), times.size() * 16u);
+        EXPECT_NEAR(matrices[matrices.size() - 16 + 3], 10.0, 1e-5); // translation X, in the last column
+        const std::vector<std::string> after = Details();
+        EXPECT_EQ(std::count(after.begin(), after.end(), capped) - std::count(before.begin(), before.end(), capped),
+                  c.mCapped ? 1 : 0);
+    }
 }
 
 TEST_F(ColladaAnimationWriterTest, CurvesOfLightsAndCamerasTargetTheirElements)

@@ -3,10 +3,15 @@
 
 #include "motion_support.h"
 
+#include "formats/motion/kzelmotionscene.h"
 #include "io/kzelwriter.h"
 #include "scene/kzelglobalsettings.h"
 
+#include <climits>
+#include <cstdint>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -167,6 +172,85 @@ TEST_F(MotionDefaultsTest, EveryFormatWritesTheAnimatedSpanAndReadsBackTheSameMo
         KZelAnimCurve* curve = Curve(root->LclTranslation, 0);
         ASSERT_NE(curve, nullptr);
         EXPECT_EQ(curve->KeyGetCount(), kFrames);
+    }
+}
+
+// Every writer that samples the scene frame by frame, the Collada one with its single matrix:
+// the last frame written must hold the last key's pose, also when that key falls between two
+// frames, and a span that ends on a frame gets no frame more.
+TEST_F(MotionDefaultsTest, EverySampledFileEndsOnTheLastKeysPose)
+{
+    struct Span
+    {
+        double mLastKey; ///< seconds; the first key is at 0
+        int mFrames;     ///< the keys the root's translation comes back with
+    };
+    const Span spans[] = {{0.05, 3}, {1.0, 31}};
+    std::vector<Format> formats(std::begin(kFormats), std::end(kFormats));
+    formats.push_back({{"walk.dae"}, kSameNames});
+    for (const Span& span : spans) {
+        KTime last;
+        last.SetSecondDouble(span.mLastKey);
+        mScene = KZelScene::Create(mManager, "scene");
+        mScene->GetGlobalSettings().SetTimeMode(KTime::eTimeMode30);
+        KZelNode* hips = Limb("hips");
+        Limb("knee", hips)->LclTranslation.Set(zelVectorTemplate3<double>(0, -40, 0));
+        Keys(hips->LclTranslation, 0, {});
+        KFCurve* curve = Curve(hips->LclTranslation, 0)->GetKFCurve();
+        curve->KeyAppendFast(KTime(), 0.0f);
+        curve->KeyAppendFast(last, 10.0f);
+        mScene->ActiveAnimStackName.Set(KString("Take"));
+        for (const Format& format : formats) {
+            SCOPED_TRACE(format.mFiles.back() + " keyed up to " + std::to_string(span.mLastKey) + " s");
+            ASSERT_TRUE(ExportWithDefaults(format.mFiles)) << mErrorText;
+            KZelScene* back = ImportAll(format.mFiles);
+            KZelNode* root = back->GetRootNode()->FindChild(format.mReadNames[0].c_str());
+            ASSERT_NE(root, nullptr);
+            EXPECT_NEAR(root->EvaluateGlobalTransform(last + Frame(30)).GetT()[0], 10.0, 1e-2);
+            const std::vector<KTime> times = KeyTimes(back, format.mReadNames[0]);
+            ASSERT_FALSE(times.empty());
+            EXPECT_EQ(times.size(), static_cast<size_t>(span.mFrames));
+            // A sample carries its own time; a frame's time is its number's.
+            const bool sampled = format.mFiles.back() == "walk.dae";
+            EXPECT_EQ(times.back() - times.front(), sampled ? last : Frame(span.mFrames - 1));
+        }
+    }
+}
+
+// The range every sampling writer shares, at the ends of time: a span longer than the ticks
+// can count, and a last key so late that no frame after it can be timed.
+TEST_F(MotionDefaultsTest, TheRangeToTheLastKeyHoldsAtTheEndsOfTime)
+{
+    const int64_t step = Frame(1).Get();
+    const int64_t end = std::numeric_limits<int64_t>::max();
+    struct Case
+    {
+        int64_t mFirstKey;
+        int64_t mLastKey;
+        int mFrames;
+    };
+    const Case cases[] = {
+        {0, step * 3 / 2, 3},
+        {0, step * 30, 31},
+        {-(int64_t(1) << 62), (int64_t(1) << 62) + (int64_t(1) << 61), INT_MAX},
+        {end - 2 * step, end - step / 2, 3}, // its last frame is the last tick
+        {end - 2 * step + 1, end - step / 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "keys at " << c.mFirstKey << " and " << c.mLastKey);
+        mScene = KZelScene::Create(mManager, "scene");
+        KZelNode* hips = Limb("hips");
+        Keys(hips->LclTranslation, 0, {});
+        KFCurve* curve = Curve(hips->LclTranslation, 0)->GetKFCurve();
+        curve->KeyAppendFast(KTime(c.mFirstKey), 0.0f);
+        curve->KeyAppendFast(KTime(c.mLastKey), 10.0f);
+        mScene->ActiveAnimStackName.Set(KString("Take"));
+        mSettings->mExportMotionInfo.SetTimeMode(KTime::eTimeMode30, 0.0);
+        motionscene::ExportRange range;
+        ASSERT_TRUE(motionscene::GetExportRange(*mScene, mSettings, range));
+        EXPECT_EQ(range.mStart, KTime(c.mFirstKey));
+        EXPECT_EQ(range.mStep, Frame(1));
+        EXPECT_EQ(range.mFrames, c.mFrames);
     }
 }
 

@@ -458,8 +458,9 @@ TEST_F(HtrWriteTest, FrameRatesAreWholeFramesPerSecond)
     }));
     const std::string text = zeltest::ReadBytes(path);
     EXPECT_NE(text.find("DataFrameRate 29\n"), std::string::npos);
-    // No count chosen, and single keys span no time: the scene's second, in whole frames.
-    EXPECT_NE(text.find("NumFrames 30\n"), std::string::npos) << text.substr(0, 300);
+    // No count chosen, and single keys span no time: the scene's second, up to the first frame
+    // at or after its end (29.97 frames of it).
+    EXPECT_NE(text.find("NumFrames 31\n"), std::string::npos) << text.substr(0, 300);
     EXPECT_NE(text.find("[Hips]\n1\t"), std::string::npos);
 }
 

@@ -275,7 +275,8 @@ void KZelWriterCollada::ExportSampledMatrix(xmlNode* parent, KZelNode* node, con
     const uint64_t length = static_cast<uint64_t>(span.GetStop().Get()) - static_cast<uint64_t>(start);
     uint64_t period = mSamplingPeriod.Get() > 0 ? static_cast<uint64_t>(mSamplingPeriod.Get()) : 1;
     const uint64_t most = static_cast<uint64_t>(mMaxSampledMatrices);
-    if (length / period >= most) {
+    // One sample per period begun before the stop, and one on the stop: the last key's pose.
+    if (length / period + (length % period != 0 ? 1 : 0) >= most) {
         // Evenly over the whole span rather than cut short.
         period = length / (most - 1) + (length % (most - 1) != 0 ? 1 : 0);
         AddNotificationWarning(KString("The animation of node ") + node->GetName() + " is sampled " +
@@ -286,7 +287,7 @@ void KZelWriterCollada::ExportSampledMatrix(xmlNode* parent, KZelNode* node, con
     KArrayTemplate<KZelXMatrix> matrices;
     KStringList interpolations;
     KZelNode* parentNode = node->GetParent();
-    for (uint64_t offset = 0; times.GetCount() < mMaxSampledMatrices; offset += period) {
+    const auto sample = [&](uint64_t offset) {
         const KTime time(static_cast<int64_t>(static_cast<uint64_t>(start) + offset));
         times.Add(time.GetSecondDouble());
         interpolations.Add("LINEAR");
@@ -295,9 +296,10 @@ void KZelWriterCollada::ExportSampledMatrix(xmlNode* parent, KZelNode* node, con
                                           .Inverse() *
                                       global
                                 : global);
-        if (length - offset < period)
-            break;
-    }
+    };
+    for (uint64_t offset = 0; offset < length; offset = length - offset > period ? offset + period : length)
+        sample(offset);
+    sample(length);
 
     const KString name = WrittenName(node);
     xmlNode* animation = AppendChildElement(parent, "animation");

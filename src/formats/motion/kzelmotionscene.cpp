@@ -198,13 +198,19 @@ KZelAnimLayer* ActiveLayer(KZelScene* scene)
 
 namespace {
 
-/// The frames of the step from the span's start up to its stop, both included.
+/// The frames of the step from the span's start until one at or after its stop: a stop
+/// between two frames is held by the later one, or the last key's pose would never be written.
+/// Where that frame would lie past the last time a KTime holds, the range stops short.
 int FramesIn(const KTimeSpan& span, KTime step)
 {
-    const int64_t length = span.GetStop().Get() - span.GetStart().Get();
-    if (step.Get() <= 0 || length < 0)
+    if (step.Get() <= 0 || span.GetStop() < span.GetStart())
         return 0;
-    return static_cast<int>(std::min<int64_t>(length / step.Get() + 1, INT_MAX));
+    const uint64_t length = static_cast<uint64_t>(span.GetStop().Get()) - static_cast<uint64_t>(span.GetStart().Get());
+    const uint64_t period = static_cast<uint64_t>(step.Get());
+    const uint64_t beyond = length % period != 0 ? period - length % period : 0;
+    const uint64_t room = static_cast<uint64_t>(std::numeric_limits<int64_t>::max() - span.GetStop().Get());
+    const uint64_t steps = length / period + (beyond != 0 && beyond <= room ? 1 : 0);
+    return static_cast<int>(std::min<uint64_t>(steps, INT_MAX - 1) + 1);
 }
 
 } // namespace

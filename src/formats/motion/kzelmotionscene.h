@@ -77,9 +77,9 @@ struct ExportRange
 };
 /// MotionStart and MotionFrameCount of the export when a count is set; otherwise the span of
 /// the active stack's animation, or the scene's time span when nothing is animated, in steps
-/// of the export's frame duration. The step and rate are the export's, or the scene's time
-/// mode's while the export holds the global one. False, with kNoFrameText to tell, when no
-/// frame is in it.
+/// of the export's frame duration up to the first frame at or after its stop. The step and
+/// rate are the export's, or the scene's time mode's while the export holds the global one.
+/// False, with kNoFrameText to tell, when no frame is in it.
 bool GetExportRange(KZelScene& scene, KZelIOSettings* settings, ExportRange& range);
 extern const char* const kNoFrameText;
 /// The text of a writer that needs a selection to choose among the scene's skeletons.

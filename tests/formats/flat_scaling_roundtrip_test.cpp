@@ -2,6 +2,7 @@
 // keeps where the mesh stands must put each of its corners back in the same place.
 
 #include "../support/managerfixture.h"
+#include "../support/meshcorners.h"
 #include "../support/scratchfolder.h"
 
 #include "geometry/kzelmesh.h"
@@ -58,39 +59,6 @@ KZelVector4 Placed(const double (&corner)[3])
     return KZelVector4(x * std::cos(turn) + z * std::sin(turn) + 4.0, 0.0, z * std::cos(turn) - x * std::sin(turn));
 }
 
-/// The world place of every polygon corner of every mesh node under the node.
-void Corners(KZelNode* node, std::vector<KZelVector4>& corners)
-{
-    if (KZelMesh* mesh = node->GetMesh()) {
-        const KZelXMatrix geometric(node->GetGeometricTranslation(KZelNode::eSourcePivot),
-                                    node->GetGeometricRotation(KZelNode::eSourcePivot),
-                                    node->GetGeometricScaling(KZelNode::eSourcePivot));
-        const KZelXMatrix global = node->EvaluateGlobalTransform() * geometric;
-        for (int p = 0; p < mesh->GetPolygonCount(); ++p)
-            for (int k = 0; k < mesh->GetPolygonSize(p); ++k)
-                corners.push_back(global.MultT(mesh->GetControlPointAt(mesh->GetPolygonVertex(p, k))));
-    }
-    for (int i = 0; i < node->GetChildCount(); ++i)
-        Corners(node->GetChild(i), corners);
-}
-
-/// How far the nearest corner of the others lies from the farthest corner of these.
-double Farthest(const std::vector<KZelVector4>& these, const std::vector<KZelVector4>& others)
-{
-    double farthest = others.empty() ? INFINITY : 0.0;
-    for (const KZelVector4& corner : these) {
-        double nearest = INFINITY;
-        for (const KZelVector4& other : others) {
-            const double d = std::sqrt((corner[0] - other[0]) * (corner[0] - other[0]) +
-                                       (corner[1] - other[1]) * (corner[1] - other[1]) +
-                                       (corner[2] - other[2]) * (corner[2] - other[2]));
-            nearest = std::isnan(d) ? INFINITY : std::fmin(nearest, d);
-        }
-        farthest = std::fmax(farthest, nearest);
-    }
-    return farthest;
-}
-
 class FlatScalingTest : public ManagerTest
 {
 protected:
@@ -139,15 +107,15 @@ TEST_F(FlatScalingTest, EveryCornerKeepsItsPlaceThroughColladaThreeDSAndObj)
     WriteBytes(source, kFlatNode);
     KZelScene* original = Import(source);
     std::vector<KZelVector4> before;
-    Corners(original->GetRootNode(), before);
+    GlobalCorners(original->GetRootNode(), before);
     ASSERT_EQ(before.size(), 12u);
 
     const double kPyramid[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     std::vector<KZelVector4> placed;
     for (const auto& corner : kPyramid)
         placed.push_back(Placed(corner));
-    EXPECT_LE(Farthest(before, placed), 1e-9) << "as read";
-    EXPECT_LE(Farthest(placed, before), 1e-9) << "as read";
+    EXPECT_LE(FarthestCorner(before, placed), 1e-9) << "as read";
+    EXPECT_LE(FarthestCorner(placed, before), 1e-9) << "as read";
 
     struct Case
     {
@@ -171,11 +139,11 @@ TEST_F(FlatScalingTest, EveryCornerKeepsItsPlaceThroughColladaThreeDSAndObj)
             continue;
         KZelScene* back = Import(path);
         std::vector<KZelVector4> after;
-        Corners(back->GetRootNode(), after);
+        GlobalCorners(back->GetRootNode(), after);
         back->Destroy();
         EXPECT_EQ(after.size(), before.size());
-        EXPECT_LE(Farthest(before, after), c.mTolerance);
-        EXPECT_LE(Farthest(after, before), c.mTolerance);
+        EXPECT_LE(FarthestCorner(before, after), c.mTolerance);
+        EXPECT_LE(FarthestCorner(after, before), c.mTolerance);
     }
     original->Destroy();
 }

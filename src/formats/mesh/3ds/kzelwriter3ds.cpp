@@ -31,6 +31,7 @@
 #include "shading/kzelmaterialconverter.h"
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -54,6 +55,35 @@ KZelVector4 ValueAtZero(KZelTypedProperty<Double3>& property, KZelAnimLayer* lay
         if (KZelAnimCurve* curve = property.GetCurve<KZelAnimCurve>(layer, kChannels[c], false))
             result[c] = curve->Evaluate(KTime(0));
     return result;
+}
+
+/// The last reference node of the walk (parents first, children in order), which sets the
+/// master scale; null when there is none.
+const KZelNode* LastReference(const KZelNode* root)
+{
+    const KZelNode* last = nullptr;
+    std::vector<const KZelNode*> pending;
+    if (root)
+        pending.push_back(root);
+    while (!pending.empty()) {
+        const KZelNode* node = pending.back();
+        pending.pop_back();
+        if (IsLeftOutReference(node))
+            last = node;
+        for (int i = node->GetChildCount() - 1; i >= 0; --i)
+            if (const KZelNode* child = node->GetChild(i))
+                pending.push_back(child);
+    }
+    return last;
+}
+
+bool IsIdentity(const KZelXMatrix& matrix)
+{
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            if (!(std::fabs(matrix.Get(row, column) - (row == column ? 1.0 : 0.0)) <= 1e-12))
+                return false;
+    return true;
 }
 
 bool IsDestinationOfLookAt(const KZelNode& node)
@@ -303,6 +333,16 @@ bool KZelWriter3DS::InitWrite()
             *option.mValue = settings->GetBoolProp((std::string(kOptionPath) + option.mName).c_str(), true);
     }
     mUnitScale = mRescaling ? kInchesPerUnit : 1.0;
+    // A reader gives its reference node the master scale back (times 2.54 when it rescales, as
+    // the writer does): that much of the left-out node's transform the file carries as it is.
+    mReferenceScale = 1.0;
+    if (const KZelNode* reference = LastReference(p.mRootNode)) {
+        const double scale = reference->LclScaling.Get()[0];
+        mUnitScale = scale * kInchesPerUnit;
+        const float master = static_cast<float>(mUnitScale);
+        if (mRescaling)
+            mReferenceScale = master > 0.0f && std::isfinite(master) ? scale : 1.0 / kInchesPerUnit;
+    }
 
     FtkCreateDatabase(&p.mDatabase);
     if (!ToolkitOk())
@@ -357,9 +397,16 @@ void KZelWriter3DS::ExportZelNode(KZelNode* node)
             if (KZelNode* child = current->GetChild(i))
                 pending.push_back(child);
 
-        const KZelVector4 t = ValueAtZero(current->LclTranslation, p.mLayer);
-        const KZelVector4 r = ValueAtZero(current->LclRotation, p.mLayer);
-        const KZelVector4 s = ValueAtZero(current->LclScaling, p.mLayer);
+        KZelVector4 t = ValueAtZero(current->LclTranslation, p.mLayer);
+        KZelVector4 r = ValueAtZero(current->LclRotation, p.mLayer);
+        KZelVector4 s = ValueAtZero(current->LclScaling, p.mLayer);
+        KZelXMatrix placement;
+        if (ReferencePlacement(current->GetParent(), placement)) {
+            const KZelXMatrix placed = placement * KZelXMatrix(t, r, s);
+            t = placed.GetT();
+            r = placed.GetR();
+            s = placed.GetS();
+        }
         const char* name = current->GetName();
         KZelNodeAttribute* attribute = current->GetNodeAttribute();
         const int type = attribute ? attribute->GetAttributeType() : KZelNodeAttribute::eAttributeUnidentified;
@@ -432,12 +479,11 @@ void KZelWriter3DS::ExportZelNode(KZelNode* node)
             continue;
         }
 
-        // Any other node: a dummy, unless it stands for the reference node, is the root without
-        // ReferenceNode, or is the target of a camera or a spot light (written with them).
-        if (std::strncmp(name, "Zel_Roo", 7) == 0) {
-            mUnitScale = current->LclScaling.Get()[0] * kInchesPerUnit;
+        // Any other node: a dummy, unless it stands for the reference node (whose scale
+        // InitWrite took), is the root without ReferenceNode, or is the target of a camera or a
+        // spot light (written with them).
+        if (IsLeftOutReference(current))
             continue;
-        }
         if ((!current->GetParent() && !mReferenceNode) || IsDestinationOfLookAt(*current))
             continue;
         kfmesh3ds* record = ConvMeshNodeCXto3DS(current);
@@ -451,6 +497,24 @@ void KZelWriter3DS::ExportZelNode(KZelNode* node)
         FtkFreeKfMesh(&record);
         ToolkitOk();
     }
+}
+
+bool KZelWriter3DS::ReferencePlacement(KZelNode* parent, KZelXMatrix& placement) const
+{
+    if (!IsLeftOutReference(parent))
+        return false;
+    // The nodes below it become top-level nodes, placed by the reader under a reference node of
+    // its own that holds only the scale the master scale gives back.
+    KZelAnimLayer* layer = mPass ? mPass->mLayer : nullptr;
+    KZelXMatrix above;
+    for (KZelNode* node = parent; node && node->GetParent(); node = node->GetParent())
+        above = KZelXMatrix(ValueAtZero(node->LclTranslation, layer), ValueAtZero(node->LclRotation, layer),
+                            ValueAtZero(node->LclScaling, layer)) *
+                above;
+    const double back = 1.0 / mReferenceScale;
+    const KZelVector4 none(0.0, 0.0, 0.0);
+    placement = KZelXMatrix(none, none, KZelVector4(back, back, back)) * above;
+    return !IsIdentity(placement);
 }
 
 bool KZelWriter3DS::CleanupWrite()

@@ -35,7 +35,9 @@ struct point3ds;
 /// Writes a scene as a 3DS file: meshes (NURBS and patches triangulated first) with their
 /// materials and texture maps, omni and spot lights, cameras, and a keyframer node per node
 /// whose tracks sample the take's curves at every frame of 30 frames per second. The scene is
-/// Y-up: a point (x, y, z) is written as (x, -z, y). Node names are shortened to 10 characters
+/// Y-up: a point (x, y, z) is written as (x, -z, y). A reference node ("Zel_Root") is left out:
+/// its scale goes to the master scale, and the rest of its transform to the nodes below it,
+/// which become top-level nodes. Node names are shortened to 10 characters
 /// and material names to 15, and texture files are copied beside the file under short names.
 /// The write leaves the scene as it was: the names go back, and the triangulation works on
 /// copies of the geometry.
@@ -132,6 +134,11 @@ private:
     material3ds* ConvertMaterial(KZelMesh* mesh, KZelNode* node, int material, int texture1, int texture2);
     /// The key count of the node's tracks.
     uint32_t KeyCount(KZelNode* node);
+    /// The file leaves out a reference node ("Zel_Root") and its children become top-level:
+    /// what of its transform (with its parents') the master scale does not carry, for the
+    /// records of the nodes below it. False when the parent is no such node or the rest is
+    /// nothing.
+    bool ReferencePlacement(KZelNode* parent, KZelXMatrix& placement) const;
     /// Stops the pass with error 7 and the reason (the first one given is kept).
     void Refuse(const char* reason);
     /// After a toolkit call: false, the pass stopped, when it left an error pending.
@@ -151,6 +158,8 @@ private:
     bool mRescaling = true;
     bool mAnimated = true;
     double mUnitScale = 1.0;
+    /// The scale a reader gives its reference node back from the master scale written.
+    double mReferenceScale = 1.0;
     KTime mSpanStart;
     KTime mSpanStop;
     int mMeshCounter = 0;

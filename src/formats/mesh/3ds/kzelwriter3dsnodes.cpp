@@ -18,10 +18,12 @@
 #include "scene/kzellight.h"
 #include "scene/kzelnode.h"
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace zelsdk_2012_0 {
 
@@ -90,13 +92,37 @@ KFCurve* SampledCurve(KCurveSet3DS& set, uint32_t count, Value value)
     return curve;
 }
 
-bool GetsRecord(const KZelNode* node)
+/// The tracks moved by the placement: at each of the frames, the translation, rotation and
+/// scaling of the placement times the node's own, one key a frame. A record without rotation
+/// or scaling tracks passes null for them.
+void PlaceTracks(KCurveSet3DS& set, const KZelXMatrix& placement, uint32_t count, KFCurve* (&translation)[3],
+                 KFCurve* (*rotation)[3], KFCurve* (*scaling)[3])
 {
-    const KZelNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
-    const int type = attribute ? attribute->GetAttributeType() : KZelNodeAttribute::eAttributeUnidentified;
-    return type == KZelNodeAttribute::eAttributeMesh || type == KZelNodeAttribute::eAttributeNurb ||
-           type == KZelNodeAttribute::eAttributePatch || type == KZelNodeAttribute::eAttributeLight ||
-           type == KZelNodeAttribute::eAttributeCamera;
+    std::vector<std::array<double, 9>> placed(count);
+    for (uint32_t k = 0; k < count; ++k) {
+        const KTime time = FrameTime(k);
+        KZelVector4 t(0.0, 0.0, 0.0), r(0.0, 0.0, 0.0), s(1.0, 1.0, 1.0);
+        for (int c = 0; c < 3; ++c) {
+            t[c] = ValueOf(translation[c], time);
+            if (rotation)
+                r[c] = ValueOf((*rotation)[c], time);
+            if (scaling)
+                s[c] = ValueOf((*scaling)[c], time);
+        }
+        const KZelXMatrix matrix = placement * KZelXMatrix(t, r, s);
+        const KZelVector4 values[3] = {matrix.GetT(), matrix.GetR(), matrix.GetS()};
+        for (int i = 0; i < 9; ++i)
+            placed[k][static_cast<size_t>(i)] = values[i / 3][i % 3];
+    }
+    auto resample = [&](KFCurve* (&curves)[3], int first) {
+        for (int c = 0; c < 3; ++c)
+            curves[c] = SampledCurve(set, count, [&](uint32_t k) { return placed[k][static_cast<size_t>(first + c)]; });
+    };
+    resample(translation, 0);
+    if (rotation)
+        resample(*rotation, 3);
+    if (scaling)
+        resample(*scaling, 6);
 }
 
 /// A node that gets a record of its own is named as it is; any other by the dummy written for it.
@@ -111,7 +137,7 @@ std::string ParentNameOf(KZelNode* node, bool objectNode, bool referenceNode)
     const KZelNode* parent = node->GetParent();
     if (!parent)
         return "";
-    if (objectNode && !GetsRecord(parent) && std::strncmp(parent->GetName(), "Zel_Roo", 7) == 0)
+    if (objectNode && IsLeftOutReference(parent))
         return referenceNode ? std::string(kDummyPrefix) + "RootNod" : "";
     return NodeReference(parent);
 }
@@ -185,7 +211,11 @@ camera3ds* KZelWriter3DS::ConvCameraCXto3DS(KZelCamera* camera, KZelVector4 t, c
     KZelNode* node = camera->GetNode(0);
     if (KZelNode* target = node ? node->GetTarget() : nullptr) {
         const Double3 at = target->LclTranslation.Get();
-        record->target = PointOf(KZelVector4(at[0], at[1], at[2], 0.0));
+        KZelVector4 point(at[0], at[1], at[2], 0.0);
+        KZelXMatrix placement;
+        if (ReferencePlacement(target->GetParent(), placement))
+            point = placement.MultT(point);
+        record->target = PointOf(point);
     }
     if (mPass && mPass->mDatabase) {
         backdrop3ds* backdrop = nullptr;
@@ -234,13 +264,19 @@ kfmesh3ds* KZelWriter3DS::ConvMeshNodeCXto3DS(KZelNode* node)
     FtkCopyName(record->parent, sizeof(record->parent), ParentNameOf(node, true, mReferenceNode).c_str());
     KZelAnimLayer* layer = mPass ? mPass->mLayer : nullptr;
     KCurveSet3DS set;
-    KFCurve* curves[3];
-    ChannelCurves(set, node->LclTranslation, layer, mAnimated, true, curves);
-    Create3DSTransDataFromTCB(record->position.keys, record->position.values, curves[0], curves[1], curves[2], n);
-    ChannelCurves(set, node->LclRotation, layer, mAnimated, true, curves);
-    Create3DSRotDataFromTCB(record->rotation.keys, record->rotation.values, curves[0], curves[1], curves[2], n);
-    ChannelCurves(set, node->LclScaling, layer, mAnimated, true, curves);
-    Create3DSScaleDataFromTCB(record->scale.keys, record->scale.values, curves[0], curves[1], curves[2], n);
+    KFCurve* translation[3];
+    KFCurve* rotation[3];
+    KFCurve* scaling[3];
+    ChannelCurves(set, node->LclTranslation, layer, mAnimated, true, translation);
+    ChannelCurves(set, node->LclRotation, layer, mAnimated, true, rotation);
+    ChannelCurves(set, node->LclScaling, layer, mAnimated, true, scaling);
+    KZelXMatrix placement;
+    if (ReferencePlacement(node->GetParent(), placement))
+        PlaceTracks(set, placement, n, translation, &rotation, &scaling);
+    Create3DSTransDataFromTCB(record->position.keys, record->position.values, translation[0], translation[1],
+                              translation[2], n);
+    Create3DSRotDataFromTCB(record->rotation.keys, record->rotation.values, rotation[0], rotation[1], rotation[2], n);
+    Create3DSScaleDataFromTCB(record->scale.keys, record->scale.values, scaling[0], scaling[1], scaling[2], n);
     return record;
 }
 
@@ -262,6 +298,9 @@ kfomni3ds* KZelWriter3DS::ConvOmnilightNodeCXto3DS(KZelNode* node)
     KCurveSet3DS set;
     KFCurve* curves[3];
     ChannelCurves(set, node->LclTranslation, layer, mAnimated, false, curves);
+    KZelXMatrix placement;
+    if (ReferencePlacement(node->GetParent(), placement))
+        PlaceTracks(set, placement, n, curves, nullptr, nullptr);
     Create3DSTransDataFromTCB(record->position.keys, record->position.values, curves[0], curves[1], curves[2], n);
     if (light) {
         ChannelCurves(set, light->Color, layer, mAnimated, false, curves);
@@ -286,6 +325,9 @@ kfspot3ds* KZelWriter3DS::ConvSpotlightNodeCXto3DS(KZelNode* node)
     ChannelCurves(set, light->Color, layer, mAnimated, false, color);
     KFCurve* cone = ScalarCurve(set, light->ConeAngle, layer, mAnimated);
     KFCurve* roll = set.Constant(0.0);
+    KZelXMatrix placement;
+    if (ReferencePlacement(node->GetParent(), placement))
+        PlaceTracks(set, placement, n, translation, &rotation, nullptr);
 
     // The target: the target node's translation, or ten units along the light's -Y.
     KZelNode* targetNode = node->GetTarget();
@@ -294,6 +336,8 @@ kfspot3ds* KZelWriter3DS::ConvSpotlightNodeCXto3DS(KZelNode* node)
     if (targetNode) {
         nt = KeyCount(targetNode);
         ChannelCurves(set, targetNode->LclTranslation, layer, mAnimated, false, target);
+        if (ReferencePlacement(targetNode->GetParent(), placement))
+            PlaceTracks(set, placement, nt, target, nullptr, nullptr);
     } else {
         static const double kBelow[3] = {0.0, -10.0, 0.0};
         for (int c = 0; c < 3; ++c)
@@ -332,6 +376,9 @@ kfcamera3ds* KZelWriter3DS::ConvCameraNodeCXto3DS(KZelNode* node)
     KFCurve* rotation[3];
     ChannelCurves(set, node->LclTranslation, layer, mAnimated, false, translation);
     ChannelCurves(set, node->LclRotation, layer, mAnimated, false, rotation);
+    KZelXMatrix placement;
+    if (ReferencePlacement(node->GetParent(), placement))
+        PlaceTracks(set, placement, n, translation, &rotation, nullptr);
 
     // The horizontal field of view, from the vertical one where the camera gives that.
     const double width = camera->GetApertureWidth();
@@ -378,6 +425,8 @@ kfcamera3ds* KZelWriter3DS::ConvCameraNodeCXto3DS(KZelNode* node)
     if (targetNode) {
         nt = KeyCount(targetNode);
         ChannelCurves(set, targetNode->LclTranslation, layer, mAnimated, false, target);
+        if (ReferencePlacement(targetNode->GetParent(), placement))
+            PlaceTracks(set, placement, nt, target, nullptr, nullptr);
     } else {
         static const double kAhead[3] = {10.0, 0.0, 0.0};
         static const double kUp[3] = {0.0, 0.0, 1.0};

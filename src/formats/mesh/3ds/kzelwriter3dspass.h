@@ -6,7 +6,10 @@
 // database, the take it reads, the undo of its changes to the scene, and why it stopped.
 
 #include "formats/mesh/3ds/kzelwriter3ds.h"
+#include "scene/kzelnode.h"
+#include "scene/kzelnodeattribute.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,23 @@ struct KZelWriter3DS::KPass
     bool mStopped = false;
     std::string mRefusal;
 };
+
+/// A mesh, NURBS, patch, light or camera node: one that gets a record of its own.
+inline bool GetsRecord(const KZelNode* node)
+{
+    const KZelNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
+    const int type = attribute ? attribute->GetAttributeType() : KZelNodeAttribute::eAttributeUnidentified;
+    return type == KZelNodeAttribute::eAttributeMesh || type == KZelNodeAttribute::eAttributeNurb ||
+           type == KZelNodeAttribute::eAttributePatch || type == KZelNodeAttribute::eAttributeLight ||
+           type == KZelNodeAttribute::eAttributeCamera;
+}
+
+/// A reference node ("Zel_Root", as readers make it), which the file leaves out: the nodes
+/// below it are written as top-level nodes.
+inline bool IsLeftOutReference(const KZelNode* node)
+{
+    return node && !GetsRecord(node) && std::strncmp(node->GetName(), "Zel_Roo", 7) == 0;
+}
 
 /// A value as the file stores it; a negative zero (as the axis changes make of 0) is written as 0.
 inline float FileFloat(double value)

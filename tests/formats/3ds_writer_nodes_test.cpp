@@ -145,6 +145,37 @@ TEST_F(Writer3dsNodesTest, EveryTrackOfAnAnimatedNodeHasAKeyPerFrame)
     FtkFreeKfMesh(&record);
 }
 
+TEST_F(Writer3dsNodesTest, ALastKeyBetweenTwoFramesIsReachedByTheFrameAfterIt)
+{
+    // Keys at 0 s and 0.05 s: frame 1 (0.033 s) is short of the last pose, frame 2 holds it.
+    KZelAnimLayer* layer = AddTake();
+    KZelNode* moving = AddTriangle("Moving");
+    moving->LclTranslation.GetCurveNode(layer, true);
+    KZelAnimCurve* curve = moving->LclTranslation.GetCurve<KZelAnimCurve>(layer, "X", true);
+    ASSERT_NE(curve, nullptr);
+    curve->KeyModifyBegin();
+    for (const std::pair<double, float>& key : {std::make_pair(0.0, 0.0f), std::make_pair(0.05, 10.0f)}) {
+        KTime time;
+        time.SetSecondDouble(key.first);
+        curve->KeySet(curve->KeyAdd(time), time, key.second, KZelAnimCurveDef::eKeyLinear,
+                      KZelAnimCurveDef::eSlopeAuto, 0, 0, KZelAnimCurveDef::eWeightOff, 0, 0, 0, 0);
+    }
+    curve->KeyModifyEnd();
+    ASSERT_TRUE(Write().mOk);
+    WrittenFile file(Path("out.3ds"));
+    kfmesh3ds* record = file.KfMesh("Moving");
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->position.keycount, 3u);
+    EXPECT_EQ(record->position.keys[2].frame, 2u);
+    EXPECT_FLOAT_EQ(record->position.values[2].x, 10.0f);
+    FtkFreeKfMesh(&record);
+    kfsettings3ds* settings = nullptr;
+    FtkGetKfSettings(file.mDatabase, &settings);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->animlength, 2) << "the take's length reaches the last key too";
+    FtkFreeKfSettings(&settings);
+}
+
 TEST_F(Writer3dsNodesTest, RotationKeysAreTheTurnsFromFrameToFrame)
 {
     KZelWriter3DS writer(*mManager, 0);

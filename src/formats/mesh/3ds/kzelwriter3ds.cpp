@@ -299,8 +299,8 @@ bool KZelWriter3DS::Write(KZelDocument* document)
     FtkInitKfSettings(&keyframer);
     if (keyframer) {
         // Counted as the keys are, at 30 frames a second, whatever the scene's rate.
-        const int64_t frames = mSpanStop.GetFrame(true, KTime::eTimeMode30);
-        keyframer->animlength = static_cast<int32_t>(frames > INT32_MAX ? INT32_MAX : frames < INT32_MIN ? INT32_MIN : frames);
+        const int64_t frames = LastFrame3DS(mSpanStop);
+        keyframer->animlength = static_cast<int32_t>(frames > INT32_MAX ? INT32_MAX : frames);
         FtkPutKfSettings(p.mDatabase, keyframer);
     }
     FtkFreeKfSettings(&keyframer);

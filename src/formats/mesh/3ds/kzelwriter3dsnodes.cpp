@@ -239,14 +239,14 @@ uint32_t KZelWriter3DS::KeyCount(KZelNode* node)
         return 1;
     KTimeSpan span(KTime(0), KTime(0));
     node->GetAnimationInterval(span, mPass ? mPass->mStack : nullptr, 0);
-    const int64_t frames = span.GetStop().GetFrame(true, KTime::eTimeMode30);
+    const int64_t frames = LastFrame3DS(span.GetStop());
     // Frames are 32-bit in the file.
     if (frames >= INT32_MAX) {
         Refuse(("The animation of \"" + std::string(node->GetName()) + "\" runs past the last frame a 3DS file holds")
                    .c_str());
         return 1;
     }
-    return static_cast<uint32_t>(frames < 0 ? 0 : frames) + 1;
+    return static_cast<uint32_t>(frames) + 1;
 }
 
 kfmesh3ds* KZelWriter3DS::ConvMeshNodeCXto3DS(KZelNode* node)

@@ -6,9 +6,11 @@
 // database, the take it reads, the undo of its changes to the scene, and why it stopped.
 
 #include "formats/mesh/3ds/kzelwriter3ds.h"
+#include "core/ktime.h"
 #include "scene/kzelnode.h"
 #include "scene/kzelnodeattribute.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -61,6 +63,18 @@ inline bool GetsRecord(const KZelNode* node)
 inline bool IsLeftOutReference(const KZelNode* node)
 {
     return node && !GetsRecord(node) && std::strncmp(node->GetName(), "Zel_Roo", 7) == 0;
+}
+
+/// The last frame at 30 frames per second that a take ending at stop needs: a stop between
+/// two frames takes the frame after it, which holds the last key's pose. Never below 0.
+inline int64_t LastFrame3DS(KTime stop)
+{
+    const int64_t frames = stop.GetFrame(true, KTime::eTimeMode30);
+    if (frames < 0)
+        return 0;
+    KTime frame;
+    frame.SetTime(0, 0, 0, 1, 0, KTime::eTimeMode30);
+    return frames < INT64_MAX / frame.Get() && stop.Get() > frames * frame.Get() ? frames + 1 : frames;
 }
 
 /// A value as the file stores it; a negative zero (as the axis changes make of 0) is written as 0.

@@ -128,6 +128,17 @@ private:
     const char* mClose;
 };
 
+// Whether a piece of line (count bytes) whose text a zero byte ends (length bytes) has a byte
+// other than zero after that one.
+bool HidesText(const char* piece, uint64_t length, uint64_t count)
+{
+    count = std::min<uint64_t>(count, kLineBufferSize - 1);
+    for (uint64_t i = length; i < count; ++i)
+        if (piece[i] != 0)
+            return true;
+    return false;
+}
+
 uint32_t Word(const unsigned char* bytes, bool swap)
 {
     uint32_t value = 0;
@@ -537,9 +548,9 @@ uint64_t KZelAsciiText::PlainLinesEnd(uint64_t position, bool& blankLine)
     return walk.to;
 }
 
-const KZelAsciiText::Refill* KZelAsciiText::FindRefill(uint64_t start) const
+const KZelAsciiText::Refill* KZelAsciiText::FindRefill(uint64_t start, bool sectionLevel) const
 {
-    return mHasRefill && mRefill.start == start ? &mRefill : nullptr;
+    return mHasRefill && mRefill.start == start && mRefill.sectionLevel == sectionLevel ? &mRefill : nullptr;
 }
 
 void KZelAsciiText::KeepRefill(const Refill& refill)
@@ -661,7 +672,8 @@ KZelFieldList::KZelFieldList(KChainedFile* file, uint32_t start, bool binary, bo
     : mCurrentField(0), mIndex(nullptr), mFile(nullptr), mStart(0), mBinary(false), mByteSwap(false), mBuffer(nullptr),
       mOwnsBuffer(true), mCapacity(0), mReadPosition(0), mLength(0), mBlockEnded(false), mChild(nullptr), mSpare(nullptr),
       mParent(nullptr), mDepth(0), mExtentEnd(0), mLastDelimiter(kNoDelimiter), mPeekFrom(0), mPeekStop(0),
-      mPeekResult(-1), mText(nullptr), mOwnsText(false), mUseText(false), mTextPosition(0), mRefills(0), mParsing(false)
+      mPeekResult(-1), mText(nullptr), mOwnsText(false), mUseText(false), mTextPosition(0), mRefills(0), mParsing(false),
+      mSectionLevel(false)
 {
     Restart(file, start, binary, byteSwap, buffer, capacity, text);
 }
@@ -702,6 +714,7 @@ void KZelFieldList::Restart(KChainedFile* file, uint32_t start, bool binary, boo
     mTextPosition = 0;
     mRefills = 0;
     mParsing = false;
+    mSectionLevel = false;
     if (binary) {
         if (mOwnsBuffer)
             ZelSdkFree(mBuffer);
@@ -1053,7 +1066,7 @@ bool KZelFieldList::FillBuffer()
     if (!mUseText || mRefills++ > 0)
         return ReadRefill();
     // A refill depends on nothing but where it starts.
-    if (const KZelAsciiText::Refill* kept = mText->FindRefill(mStart)) {
+    if (const KZelAsciiText::Refill* kept = mText->FindRefill(mStart, mSectionLevel)) {
         if (!Append(kept->text, kept->length))
             return false;
         mTextPosition = kept->next;
@@ -1070,6 +1083,7 @@ bool KZelFieldList::FillBuffer()
     refill.next = mTextPosition;
     refill.extentEnd = mExtentEnd;
     refill.blockEnded = mBlockEnded;
+    refill.sectionLevel = mSectionLevel;
     mText->KeepRefill(refill);
     return true;
 }
@@ -1100,6 +1114,11 @@ bool KZelFieldList::ReadRefill()
         // The file ends here: inside a block this level opened, it was cut short.
         if (!NextPiece(buffer, line, read, noted, after))
             return depth == 0;
+        // The line read ends a piece's text at a zero byte and drops the rest of the piece:
+        // a brace or a line end among it would move where blocks and records end unseen.
+        // Zero bytes alone, as after the last line, hide nothing.
+        if (mSectionLevel && HidesText(line, read, static_cast<uint64_t>(after - noted)))
+            return false;
         const bool continued = !wholeLine;
         wholeLine = read == 0 || line[read - 1] == '\n' || line[read - 1] == '\r';
         if (after > 0 && static_cast<uint64_t>(after) > mExtentEnd)
@@ -1154,6 +1173,10 @@ bool KZelFieldList::ReadRefill()
                 --depth;
                 current = i + 1;
                 if (depth < 0) {
+                    // A section's top level has no closing brace: ending it here would drop the
+                    // rest of the file.
+                    if (mSectionLevel)
+                        return false;
                     // This block's own closing brace: the rest of the line is not this level's.
                     mBlockEnded = true;
                     readOn = false;
@@ -1348,6 +1371,7 @@ bool KZelFieldList::AsciiSetPositionToFirstBlock(const char* blockName)
             const uint32_t block = BlockMarker(item.text);
             if (named && firstName == blockName && block != 0) {
                 mStart = block;
+                mSectionLevel = false;
                 found = true;
             }
             break;

@@ -51,6 +51,7 @@ public:
         uint64_t next = 0;
         uint64_t extentEnd = 0;
         bool blockEnded = false;
+        bool sectionLevel = false;
     };
     /// From position, the start of the first line that a refill inside a nested block must read
     /// piece by piece (see the list's refill), and whether a line of blanks lies before it. The
@@ -58,8 +59,8 @@ public:
     /// again: answers that passed many bytes are kept.
     uint64_t PlainLinesEnd(uint64_t position, bool& blankLine);
 
-    /// Null when none was kept for start.
-    const Refill* FindRefill(uint64_t start) const;
+    /// Null when none was kept for start and that kind of list.
+    const Refill* FindRefill(uint64_t start, bool sectionLevel) const;
     /// Keeps a copy of a first refill when it is small.
     void KeepRefill(const Refill& refill);
 
@@ -93,8 +94,9 @@ private:
 ///
 /// Everything read from the file is checked before use: end offsets must move forward, values
 /// must lie inside their record, markers of nested ASCII blocks inside their parent, an ASCII
-/// block opened must close before the file ends, and lists nest at most kMaxDepth deep. A broken block makes Parse answer false, never a crash or a
-/// hang.
+/// block opened must close before the file ends, the top level of an ASCII section has no
+/// closing brace and no text behind a zero byte, and lists nest at most kMaxDepth deep. A
+/// broken block makes Parse answer false, never a crash or a hang.
 class KZelFieldList
 {
 public:
@@ -112,6 +114,11 @@ public:
 
     /// Reads the block once. A list whose file is not open parses as empty.
     bool Parse();
+    /// ASCII: the list reads the top level of a section, not a block. Nothing closes that level,
+    /// and its refills read every line of the section: there a '}' that closes no block, or
+    /// text that a zero byte hides from the line read, makes Parse answer false. Lists are
+    /// made for blocks; a list moved into its first block reads a block again.
+    void SetSectionLevel() { mSectionLevel = true; }
     /// When the block's first record is blockName (with case) and has a nested block, moves the
     /// start to that block. Binary: nextPosition receives the end of the record, or the end of
     /// a null record right after it; ASCII leaves it alone.
@@ -214,6 +221,7 @@ private:
     uint64_t mTextPosition;
     int mRefills;
     bool mParsing;
+    bool mSectionLevel;
 };
 
 } // namespace zelsdk_2012_0

@@ -770,6 +770,8 @@ bool KZel::ProjectOpenSection(int index)
     } else {
         KZelFieldList* list = new KZelFieldList(d.mFile, d.mSectionPositions.GetAt(index), d.mBinary, d.mByteSwap,
                                                 nullptr, 0, SharedText(d.mFullFileName, d.mFile, d.mBinary, d.mAsciiText));
+        if (list)
+            list->SetSectionLevel();
         d.mSectionFieldList = d.mCurrentFieldList = list;
         if (!list || !list->Parse() || (d.mBinary && !BinaryReadSectionHeader())) {
             ProjectClearSection();
@@ -797,6 +799,7 @@ bool KZel::ProjectReadExtendedHeader(uint32_t& position, KZelFileHeaderInfo* inf
         return false;
     KZelImpl& d = *mImpl;
     KZelFieldList block(d.mFile, position, d.mBinary, d.mByteSwap, nullptr, 0, SharedText(d.mFullFileName, d.mFile, d.mBinary, d.mAsciiText));
+    block.SetSectionLevel();
     uint32_t next = position;
     if (!block.SetPositionToFirstBlock("ZELHeaderExtension", next))
         return true; // no extended header: the version of the file header stands

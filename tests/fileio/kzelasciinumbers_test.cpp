@@ -191,7 +191,8 @@ TEST(KZelAsciiNumbers, TextsOutOfRangeSaturateOrVanish)
 
 // Inside a nested block whole lines are passed over until one holds a quote, a brace, a
 // comment, a carriage return or a zero byte, or is long: what the block and the level around it
-// read must not change.
+// read must not change. A brace passed over by mistake would leave the braces unpaired, which
+// the file's open refuses, as it refuses a zero byte that hides the rest of a line.
 TEST(KZelAsciiNumbers, LinesInsideBlocksReadAsBefore)
 {
     const std::string longLine(7000, '7');
@@ -206,19 +207,18 @@ TEST(KZelAsciiNumbers, LinesInsideBlocksReadAsBefore)
         {"a line of blanks", "  v: 1\n \t \n", "2|v=1"},
         {"a comment with a brace", "  v: 1\n; }\n  w: 3\n", "2|v=1|w=1"},
         {"a quoted brace", "  v: \"}\"\n  w: 3\n", "2|v=1|w=1"},
-        {"a semicolon inside a line", "  v: 1;}\n  w: 3\n", "none"},
+        {"a semicolon inside a line", "  v: 1;{\n    x: 1\n  }\n  w: 3\n", "2|v=1|w=1"},
         {"carriage returns", "  v: 1\r  w: 3\r\n", "2|v=1|w=1"},
-        {"a zero byte", std::string("  v: 1 ", 7) + '\0' + "}\n  w: 3\n", "2|1  w=1|v=1"},
+        {"a zero byte", std::string("  v: 1 ", 7) + '\0' + "}\n  w: 3\n", "refused"},
         {"a long line", "  v: " + longLine + "\n  w: 3\n", "2|v=1|w=1"},
         // A brace in the second piece of a line.
-        {"a long line with a brace past a piece", "  v: " + longLine + "}\n", "none|" + std::string(6138, '7') + "=1|v=1"},
+        {"a long line with a brace past a piece", "  v: {\n" + longLine + "}\n  w: 3\n", "2|v=1|w=1"},
         {"a nested block", "  C: {\n    x: 1\n\n  }\n", "2|C=1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         Reader reader("; ZEL 7.2.0 project file\n\nA: {\nB: {\n" + c.inside + "}\nAfter: 2\n}\n");
-        ASSERT_TRUE(reader.Opened());
-        std::string read;
+        std::string read = reader.Opened() ? "" : "refused";
         if (reader->FieldReadBegin("A") && reader->FieldReadBlockBegin()) {
             read += reader->FieldReadC("After", "none");
             if (reader->FieldReadBegin("B") && reader->FieldReadBlockBegin()) {

@@ -147,6 +147,58 @@ TEST(KZelHostile, BrokenRecordsAreCorruption)
     }
 }
 
+// A '}' that closes no block, or text that a zero byte hides from the line read (a brace, a
+// line end), leaves no telling where the blocks and records of an ASCII file end: the open
+// fails with "File is corrupted", as for a file cut inside a block. Braces in quotes or
+// comments, line ends of every kind and zero bytes after the last line are no damage.
+TEST(KZelHostile, BrokenBlocksAreCorruption)
+{
+    const std::string banner = "; ZEL 7.2.0 project file\n; ---\n";
+    const std::string zero(1, '\0');
+    const struct
+    {
+        const char* label;
+        std::string text;
+        bool whole;
+    } cases[] = {
+        {"a '}' before the first record", banner + "}\na: {\n    x: 1\n}\n", false},
+        {"a '}' between two blocks", banner + "a: {\n    x: 1\n}\n}\nb: {\n    y: 2\n}\n", false},
+        {"a '}' after the last block", banner + "a: {\n    x: 1\n}\n}\n", false},
+        {"a '}' after a value", banner + "a: 1 }\nb: 2\n", false},
+        {"a block's '{' dropped", banner + "a: \n    x: 1\n}\nb: 2\n", false},
+        {"a nested block's '{' dropped", banner + "a: {\n    b: \n        x: 1\n    }\n}\nc: 2\n", false},
+        {"a zero byte before a block's '{'", banner + "a: 1" + zero + " {\n    x: 1\n}\nb: 2\n", false},
+        {"a zero byte before a nested block's '{'",
+         banner + "a: {\n    Normals: *3" + zero + " {\n        a: 0,0,1\n    }\n}\nb: 2\n", false},
+        {"a zero byte hiding a '}' and the next '{'",
+         banner + "a: *1 {\n    a: 1\n" + zero + "} ,*1 {\n    a: 2\n}\n", false},
+        {"a zero byte hiding a '{' and its '}'", banner + "a: 1" + zero + " {}\nb: 2\n", false},
+        {"a zero byte hiding a line feed", banner + "a: 1" + zero + "\nb: {\n    x: 1\n}\n", false},
+        {"a zero byte hiding the end of a nested line",
+         banner + "a: {\n    Count: 2" + zero + "\n    ObjectType: 1\n}\nb: 2\n", false},
+        {"braces in quotes and comments", banner + "a: \"}\", \"{\"\n; }\nb: {\n    c: \"}}\"\n    ; {\n}\n", true},
+        {"carriage returns and no final line feed", banner + "a: {\r\n    x: 1\r\n}\r\n\r\nb: 2", true},
+        {"zero bytes after the last line", banner + "a: {\n    x: 1\n}\nb: 2\n" + std::string(20, '\0'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<char> bytes(c.text.begin(), c.text.end());
+        KZel engine;
+        engine.Zel7Support(true);
+        const bool opened =
+            engine.ProjectOpen(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr, false, true, nullptr);
+        EXPECT_EQ(opened, c.whole) << engine.GetLastErrorString();
+        if (!c.whole) {
+            EXPECT_EQ(engine.GetLastErrorID(), KZel::eFileCorrupted);
+            EXPECT_STREQ(engine.GetLastErrorString(), "File is corrupted");
+        } else {
+            EXPECT_EQ(engine.FieldGetInstanceCount("b"), 1); // what follows the odd text is read
+        }
+        engine.ProjectClose();
+        ExpectClearAnswer(c.text, c.label);
+    }
+}
+
 // Blocks nest 200 deep below a section; the next one is refused as corruption.
 TEST(KZelHostile, NestingDepthIsBounded)
 {

@@ -3,6 +3,7 @@
 // Internal: not part of the interface.
 
 #include "core/kpointermap.h"
+#include "core/kstring.h"
 #include "fileio/kzel.h"
 
 // What the readers of native files of versions 6 and 7 share.
@@ -36,6 +37,23 @@ inline void KZelLeaveBlock(KZel& zel)
 {
     zel.FieldReadBlockEnd();
     zel.FieldReadEnd();
+}
+
+/// Whether the open section holds a section of a scene: a named record with a block, the
+/// extended header's aside. Text that holds none is no scene file, however long; the read
+/// positions are rewound.
+inline bool KZelHoldsSection(KZel& zel)
+{
+    bool found = false;
+    for (int f = 0; f < zel.FieldGetCount() && !found; ++f) {
+        const KString name(zel.FieldGetName(f));
+        if (name.IsEmpty() || name.CompareNoCase("ZELHeaderExtension") == 0)
+            continue;
+        for (int i = 0; !found && zel.FieldReadBegin(f, i); ++i)
+            found = zel.FieldReadIsBlock();
+    }
+    zel.FieldReadResetPosition();
+    return found;
 }
 
 } // namespace zelsdk_2012_0

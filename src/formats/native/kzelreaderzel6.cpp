@@ -586,6 +586,10 @@ bool KZelReaderZel6Impl::MainRead(KZelDocument* document, KZel* engine)
             ok = zel->ProjectOpenMainSection();
             if (!ok)
                 mError.SetLastError(KZelReader::eFileCorrupted, zel->GetLastErrorString());
+            if (ok && !KZelHoldsSection(*zel)) {
+                mError.SetLastErrorID(KZelReader::eFileCorrupted);
+                ok = false;
+            }
         } else if (!engine) {
             zel->FieldReadResetPosition();
         }

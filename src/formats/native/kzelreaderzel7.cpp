@@ -12,6 +12,7 @@
 #include "fileio/kzel.h"
 #include "formats/native/kzelcharactersections.h"
 #include "formats/native/kzelnativegeometry.h"
+#include "formats/native/kzelnativereader.h"
 #include "formats/native/kzelnativereaderframe.h"
 #include "formats/native/kzelreaderzel7impl.h"
 #include "formats/native/kzelstreamview.h"
@@ -414,7 +415,7 @@ bool KZelReaderZel7Impl::MainRead(KZelDocument* document, KZel* engine)
     if (ok) {
         KZel& zel = *mZel;
         if (zel.ProjectGetCurrentSection() == -1) {
-            if (!zel.ProjectOpenMainSection()) {
+            if (!zel.ProjectOpenMainSection() || !KZelHoldsSection(zel)) {
                 mError.SetLastErrorID(KZelReader::eFileCorrupted);
                 ok = false;
             }

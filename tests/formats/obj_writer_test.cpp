@@ -249,6 +249,116 @@ TEST_F(ObjWriterTest, AMeshOfTrianglesIsWrittenWhereItStandsAndLeftAsItWas)
     EXPECT_NE(ReadBytes(Path("scene.mtl")).find("map_Kd map.png\n"), std::string::npos);
 }
 
+// Meshes one after another whose corners reach their UVs and normals in each way, with UV
+// and normal numbers that are the point's own number and ones that are not, points moved by
+// their node, and numbers at the edges of the six decimals: the whole text, to the byte.
+TEST_F(ObjWriterTest, EveryWayACornerReachesItsNumbersKeepsItsText)
+{
+    const std::vector<KZelVector4> square = {KZelVector4(0, 0, 0), KZelVector4(1, 0, 0), KZelVector4(1, 1, 0),
+                                             KZelVector4(0, 1, 0)};
+    const std::vector<std::vector<int>> halves = {{0, 1, 2}, {0, 2, 3}};
+    auto uvsByCorner = [](KZelMesh* mesh, const std::vector<int>& indices) {
+        mesh->InitTextureUVIndices(E::eByPolygonVertex, E::eDiffuseTextures);
+        for (int i = 0; i < 4; ++i)
+            mesh->AddTextureUV(KZelVector2(0.25 * i, 1.0 / 3), E::eDiffuseTextures);
+        for (int pv = 0; pv < 6; ++pv)
+            mesh->SetTextureUVIndex(pv / 3, pv % 3, indices[static_cast<size_t>(pv)], E::eDiffuseTextures);
+    };
+    auto normals = [](KZelMesh* mesh, E::EMappingMode mapping, int count) {
+        mesh->InitNormals(count);
+        auto* element = mesh->GetLayer(0)->GetNormals();
+        element->SetMappingMode(mapping);
+        for (int i = 0; i < count; ++i)
+            element->GetDirectArray().SetAt(i, KZelVector4(i % 2, 1, -2.0 * i));
+    };
+
+    // UVs at their points' numbers and normals by point: every number of a corner the same.
+    KZelNode* same = MeshNode("same", square, halves);
+    same->LclTranslation.Set(zelVectorTemplate3<double>(1, 2, 3));
+    same->LclRotation.Set(zelVectorTemplate3<double>(0, 0, 90));
+    uvsByCorner(same->GetMesh(), {0, 1, 2, 0, 2, 3});
+    normals(same->GetMesh(), E::eByVertice, 4);
+    // UVs elsewhere, one outside the array, and normals by corner.
+    KZelNode* apart = MeshNode("apart", square, halves);
+    uvsByCorner(apart->GetMesh(), {3, 2, 1, 3, 9, 0});
+    normals(apart->GetMesh(), E::eByPolygonVertex, 6);
+    // Normals by point, numbered behind the points by now, and no UVs.
+    KZelNode* behind = MeshNode("behind", square, halves);
+    normals(behind->GetMesh(), E::eByVertice, 4);
+    // UVs by point and no normals.
+    KZelNode* mapped = MeshNode("mapped", square, halves);
+    mapped->GetMesh()->InitTextureUVIndices(E::eByVertice, E::eDiffuseTextures);
+    for (int i = 0; i < 4; ++i)
+        mapped->GetMesh()->AddTextureUV(KZelVector2(i, -i), E::eDiffuseTextures);
+    // Numbers that round to nothing, a sign on zero, a tie between two last digits, a large one.
+    MeshNode("edges", {KZelVector4(-0.0, -1e-9, 1.0 / 128), KZelVector4(123456789.0000005, 2.5e-7, -0.0000025)},
+             {});
+
+    ASSERT_TRUE(WriteObj().mOk);
+    EXPECT_EQ(Obj(),
+              "# \n"
+              "# Brineholt OBJ file\n"
+              "# Created with Quorvel ZEL\n"
+              "# \n"
+              "g same\n"
+              "v 1.000000 2.000000 3.000000\n"
+              "v 1.000000 3.000000 3.000000\n"
+              "v 0.000000 3.000000 3.000000\n"
+              "v 0.000000 2.000000 3.000000\n"
+              "vt 0.000000 0.333333\n"
+              "vt 0.250000 0.333333\n"
+              "vt 0.500000 0.333333\n"
+              "vt 0.750000 0.333333\n"
+              "vn -1.000000 0.000000 -0.000000\n"
+              "vn -0.408248 0.408248 -0.816497\n"
+              "vn -0.242536 0.000000 -0.970143\n"
+              "vn -0.162221 0.162221 -0.973329\n"
+              "f 1/1/1 2/2/2 3/3/3\n"
+              "f 1/1/1 3/3/3 4/4/4\n"
+              "g apart\n"
+              "v 0.000000 0.000000 0.000000\n"
+              "v 1.000000 0.000000 0.000000\n"
+              "v 1.000000 1.000000 0.000000\n"
+              "v 0.000000 1.000000 0.000000\n"
+              "vt 0.000000 0.333333\n"
+              "vt 0.250000 0.333333\n"
+              "vt 0.500000 0.333333\n"
+              "vt 0.750000 0.333333\n"
+              "vn 0.000000 1.000000 0.000000\n"
+              "vn 0.408248 0.408248 -0.816497\n"
+              "vn 0.000000 0.242536 -0.970143\n"
+              "vn 0.162221 0.162221 -0.973329\n"
+              "vn 0.000000 0.124035 -0.992278\n"
+              "vn 0.099015 0.099015 -0.990148\n"
+              "f 5/8/5 6/7/6 7/6/7\n"
+              "f 5/8/8 7/0/9 8/5/10\n"
+              "g behind\n"
+              "v 0.000000 0.000000 0.000000\n"
+              "v 1.000000 0.000000 0.000000\n"
+              "v 1.000000 1.000000 0.000000\n"
+              "v 0.000000 1.000000 0.000000\n"
+              "vn 0.000000 1.000000 0.000000\n"
+              "vn 0.408248 0.408248 -0.816497\n"
+              "vn 0.000000 0.242536 -0.970143\n"
+              "vn 0.162221 0.162221 -0.973329\n"
+              "f 9//11 10//12 11//13\n"
+              "f 9//11 11//13 12//14\n"
+              "g mapped\n"
+              "v 0.000000 0.000000 0.000000\n"
+              "v 1.000000 0.000000 0.000000\n"
+              "v 1.000000 1.000000 0.000000\n"
+              "v 0.000000 1.000000 0.000000\n"
+              "vt 0.000000 0.000000\n"
+              "vt 1.000000 -1.000000\n"
+              "vt 2.000000 -2.000000\n"
+              "vt 3.000000 -3.000000\n"
+              "f 13/9 14/10 15/11\n"
+              "f 13/9 15/11 16/12\n"
+              "g edges\n"
+              "v 0.000000 -0.000000 0.007812\n"
+              "v 123456789.000001 0.000000 -0.000003\n");
+}
+
 TEST_F(ObjWriterTest, TexturesByPolygonNumberTheirCoordinatesPerCorner)
 {
     KZelNode* node = MeshNode("quads", {KZelVector4(0, 0, 0), KZelVector4(1, 0, 0), KZelVector4(1, 1, 0),

@@ -359,13 +359,6 @@ std::string Format(const char* format, ...)
     return text;
 }
 
-char* PutFixedAt(char* at, double value)
-{
-    // Digits and signs only: to_chars writes no locale's decimal point, and gives exactly
-    // what "%f" gives, ties rounded to even.
-    return std::to_chars(at, at + kFixedText, value, std::chars_format::fixed, 6).ptr;
-}
-
 std::string PlainName(std::string_view name)
 {
     std::string plain(name);

@@ -153,7 +153,12 @@ constexpr size_t kIntText = 11;
 
 /// Writes the number at the given place as "%f" writes it under the "C" locale, and answers
 /// the end; kFixedText bytes must be free there.
-char* PutFixedAt(char* at, double value);
+inline char* PutFixedAt(char* at, double value)
+{
+    // Digits and signs only: to_chars writes no locale's decimal point, and gives exactly
+    // what "%f" gives, ties rounded to even.
+    return std::to_chars(at, at + kFixedText, value, std::chars_format::fixed, 6).ptr;
+}
 /// The same for an int as "%d" writes it, in kIntText bytes.
 inline char* PutIntAt(char* at, int value) { return std::to_chars(at, at + kIntText, value).ptr; }
 

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -40,6 +41,10 @@ typedef KZelLayerElement E;
 typedef zelVectorTemplate3<double> Double3;
 
 constexpr size_t kCopyBlock = 64 * 1024;
+/// Room for an int's text on a face line: more than it takes, so that a copy of it moves a
+/// whole block.
+constexpr size_t kNumberRoom = 16;
+static_assert(kNumberRoom >= meshtext::kIntText, "an int's text fits its room");
 
 /// The direction transformed by the 3x3 part of the matrix (row vectors).
 KZelVector4 TransformDirection(const KZelXMatrix& matrix, const KZelVector4& v)
@@ -514,23 +519,34 @@ void KZelWriterObj::KWritePass::WriteMesh(KZelNode* node, KZelMesh& mesh)
         // "f", then each corner's point, UV and normal numbers, read straight from the
         // corners; a corner that leads nowhere is on no point.
         const int first = mesh.GetPolygonVertexIndex(p);
-        out.PutFilled(2 + static_cast<size_t>(size) * (3 + 3 * meshtext::kIntText), [&](char* at) {
+        out.PutFilled(2 + static_cast<size_t>(size) * (3 + 3 * kNumberRoom), [&](char* at) {
             *at++ = 'f';
             for (int k = 0; k < size; ++k, ++pv) {
                 const int64_t position = static_cast<int64_t>(first) + k;
                 const int c = position >= 0 && position < cornerCount ? corners[position] : -1;
                 *at++ = ' ';
-                at = meshtext::PutIntAt(at, c + vertexBase);
+                // UVs and normals kept by point often carry the point's own number: its digits
+                // are made once, and copied whole (the room allows) wherever they are due.
+                const int point = c + vertexBase;
+                char pointText[kNumberRoom] = {};
+                const size_t pointLength = static_cast<size_t>(meshtext::PutIntAt(pointText, point) - pointText);
+                auto put = [&](int number) {
+                    if (number != point)
+                        return meshtext::PutIntAt(at, number);
+                    std::memcpy(at, pointText, kNumberRoom);
+                    return at + pointLength;
+                };
+                at = put(point);
                 if (normals.Empty() && !uvsWritten)
                     continue;
                 *at++ = '/';
                 if (uvsWritten) {
                     const int index = sequentialUVs ? pv : uvPlaces->Of(p, pv, c);
-                    at = meshtext::PutIntAt(at, index >= 0 ? uvBase + index : 0);
+                    at = put(index >= 0 ? uvBase + index : 0);
                 }
                 if (!normals.Empty()) {
                     *at++ = '/';
-                    at = meshtext::PutIntAt(at, normalBase + (normals.PerPoint() ? c : pv));
+                    at = put(normalBase + (normals.PerPoint() ? c : pv));
                 }
             }
             *at++ = '\n';

@@ -424,25 +424,34 @@ void StreamedCharacters(void* context, const xmlChar* characters, int length)
 {
     xmlParserCtxt* parser = static_cast<xmlParserCtxt*>(context);
     GrowingText* text = tGrowingText;
-    // Nothing to add, or a read that failed: the library's handler would write its own
+    // No piece at all, or a read that failed: the library's handler would write its own
     // record of the last text's length into a text grown here.
-    if (length <= 0 || (text && text->mParser == parser && text->mFailed))
+    if (length < 0 || (text && text->mParser == parser && text->mFailed))
         return;
     if (!text || text->mParser != parser || !parser->node) {
         xmlSAX2Characters(context, characters, length);
         return;
     }
     xmlNode* last = parser->node->last;
-    // A piece that does not join a text node makes one, the library's way; the text grown
-    // before is done with (and may be freed, its memory given to the new one).
+    // A piece that does not join a text node makes one, the library's way (an empty one
+    // too, as an empty section read as text does from memory); the text grown before is
+    // done with (and may be freed, its memory given to the new one).
     if (!last || last->type != XML_TEXT_NODE || last->name != xmlStringText) {
         text->mNode = nullptr;
         text->mContent = nullptr;
         xmlSAX2Characters(context, characters, length);
         return;
     }
+    const bool grownHere = last == text->mNode && last->content == text->mContent;
+    // An empty piece changes no text; only the library's own text may hear of it, since its
+    // record of the length is stale for one grown here.
+    if (length == 0) {
+        if (!grownHere)
+            xmlSAX2Characters(context, characters, length);
+        return;
+    }
     const size_t added = static_cast<size_t>(length);
-    if (last != text->mNode || last->content != text->mContent) {
+    if (!grownHere) {
         // The second piece of a node: joined by the library, which takes its content from the
         // dictionary or the node itself into memory of its own; after that, ours to grow.
         if (xmlTextConcat(last, characters, length) != 0 || !last->content) {

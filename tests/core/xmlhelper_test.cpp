@@ -355,6 +355,12 @@ TEST(XmlHelperTest, StreamedReadsGiveTheTreeOfTheMemoryRead)
             "</a></r>",
         // Sections read as text, the last one empty.
         "<r b=\"Yes\"><![CDATA[c]]>tpi x?><![CDATA[]]></r>",
+        // Empty sections read as text where no text is being grown: alone, after an element
+        // or a comment, before text, and after a text of one piece.
+        "<r><![CDATA[]]></r>",
+        "<r><a/><![CDATA[]]><![CDATA[]]><b><![CDATA[]]></b></r>",
+        "<r><!--c--><![CDATA[]]>tail</r>",
+        "<r>x<![CDATA[]]><a>" + std::string(9000, 'y') + "<![CDATA[]]></a></r>",
     };
     for (const std::string& text : documents)
         for (const int options : {0, int(XML_PARSE_NOCDATA)})

@@ -377,6 +377,38 @@ TEST_F(ColladaGeometryTest, ArraysLongerThanTenMegabytesAreReadWhole)
     EXPECT_EQ(mesh->GetPolygonVertex(kPoints / 3 - 1, 2), kPoints / 3 * 3 - 1);
 }
 
+TEST_F(ColladaGeometryTest, ArraysBrokenByCommentsAndSectionsReadEveryNumber)
+{
+    // 90,000 coordinates, each followed by a comment, some of them inside a section.
+    constexpr int kPoints = 30000;
+    const auto coordinate = [](int i) { return std::to_string(i / 3) + (i % 3 == 1 ? ".5" : ".25"); };
+    for (const bool sections : {false, true}) {
+        std::string positions, corners;
+        for (int i = 0; i < 3 * kPoints; ++i) {
+            const bool inSection = sections && i % 5 == 0;
+            positions += (inSection ? "<![CDATA[" + coordinate(i) + "]]>" : coordinate(i)) + " <!--c-->";
+        }
+        for (int i = 0; i < kPoints; ++i)
+            corners += std::to_string(i) + "<!--c--> ";
+        Read(GeometryScene("<mesh><source id=\"pos\"><float_array id=\"pa\" count=\"" + std::to_string(3 * kPoints) +
+                           "\">" + positions + "</float_array><technique_common><accessor source=\"#pa\" count=\"" +
+                           std::to_string(kPoints) + "\" stride=\"3\"/></technique_common></source>"
+                           "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#pos\"/></vertices>" +
+                           Triangles(kVertex, corners, kPoints / 3) + "</mesh>"));
+        ASSERT_EQ(mScene->GetRootNode()->GetChildCount(), 1) << sections;
+        KZelMesh* mesh = Top(0)->GetMesh();
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->GetControlPointsCount(), kPoints) << sections;
+        for (int i = 0; i < kPoints; ++i)
+            ASSERT_TRUE(mesh->GetControlPointAt(i) == KZelVector4(i + 0.25, i + 0.5, i + 0.25, 1)) << i << " " << sections;
+        const std::vector<int> read = Corners(mesh);
+        ASSERT_EQ(read.size(), size_t(kPoints));
+        EXPECT_EQ(read.back(), kPoints - 1);
+        mScene->Destroy();
+        mScene = KZelScene::Create(mManager, "");
+    }
+}
+
 TEST_F(ColladaGeometryTest, AGeometryInItsOwnUnitIsScaledAndSharedByItsInstances)
 {
     Read(ColladaDocument(

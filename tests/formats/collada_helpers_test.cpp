@@ -20,6 +20,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 using namespace zelsdk_2012_0;
 using namespace zelsdk_2012_0::ZEL_COLLADA;
@@ -264,6 +265,84 @@ TEST(ColladaParsers, AnArrayWithBadTokensWarnsOnce)
     EXPECT_STREQ(entry->GetDetail(0)->Buffer(),
                  "Warning: 2 values of an array are not numbers; the default value takes their place.");
     manager->Destroy();
+}
+
+TEST(ColladaParsers, TextInPiecesIsTheLibrarysContent)
+{
+    const char* const documents[] = {
+        "<a>1 <!--c-->2<?p 9?> 3<![CDATA[ 4 ]]>5</a>",
+        "<a>1<b>2 <c>3</c></b> &#x34;&amp;<!---->5</a>",
+        "<!DOCTYPE a [<!ENTITY e \"7 <!--in-->8\">]><a>6 &e; &e;9</a>",
+        "<a><!--only a comment--></a>",
+        "<a/>",
+    };
+    for (const char* text : documents) {
+        Element element(text);
+        ASSERT_NE(element.Root(), nullptr) << text;
+        xmlChar* expected = xmlNodeGetContent(element.Root());
+        xmlChar* joined = JoinedContent(element.Root());
+        ASSERT_NE(expected, nullptr) << text;
+        ASSERT_NE(joined, nullptr) << text;
+        EXPECT_STREQ(reinterpret_cast<const char*>(joined), reinterpret_cast<const char*>(expected)) << text;
+        xmlFree(joined);
+        xmlFree(expected);
+    }
+    EXPECT_EQ(JoinedContent(nullptr), nullptr);
+}
+
+// Counts the reallocations libxml2 makes while it lives.
+class CountedXmlReallocations
+{
+public:
+    CountedXmlReallocations()
+    {
+        xmlGcMemGet(&mFree, &mMalloc, &mMallocAtomic, &mRealloc, &mStrdup);
+        sRealloc = mRealloc;
+        sCalls = 0;
+        xmlGcMemSetup(mFree, mMalloc, mMallocAtomic, &Realloc, mStrdup);
+    }
+    ~CountedXmlReallocations() { xmlGcMemSetup(mFree, mMalloc, mMallocAtomic, mRealloc, mStrdup); }
+    CountedXmlReallocations(const CountedXmlReallocations&) = delete;
+    CountedXmlReallocations& operator=(const CountedXmlReallocations&) = delete;
+
+    static int Calls() { return sCalls; }
+
+private:
+    static void* Realloc(void* block, size_t size)
+    {
+        ++sCalls;
+        return sRealloc(block, size);
+    }
+
+    xmlFreeFunc mFree = nullptr;
+    xmlMallocFunc mMalloc = nullptr;
+    xmlMallocFunc mMallocAtomic = nullptr;
+    xmlReallocFunc mRealloc = nullptr;
+    xmlStrdupFunc mStrdup = nullptr;
+    inline static xmlReallocFunc sRealloc = nullptr;
+    inline static int sCalls = 0;
+};
+
+TEST(ColladaParsers, AnArrayBrokenIntoThousandsOfPiecesIsJoinedWithoutGrowingPieceByPiece)
+{
+    constexpr int kNumbers = 20000;
+    std::string text = "<a>";
+    for (int i = 0; i < kNumbers; ++i)
+        text += i % 3 == 0 ? "<![CDATA[" + std::to_string(i) + " ]]>" : std::to_string(i) + " <!--c-->";
+    Element element((text + "</a>").c_str());
+    ASSERT_NE(element.Root(), nullptr);
+    int calls = 0;
+    std::vector<int> numbers(kNumbers + 1, -1);
+    {
+        CountedXmlReallocations counted;
+        ElementContentAccessor content(element.Root());
+        calls = CountedXmlReallocations::Calls();
+        EXPECT_EQ(content.GetArray(numbers.data(), kNumbers + 1, 0, kNumbers + 1, 1, 0, 1, 1, -2), kNumbers);
+    }
+    // Growth by a factor: a handful of reallocations, however many pieces.
+    EXPECT_LT(calls, 64);
+    for (int i = 0; i < kNumbers; ++i)
+        ASSERT_EQ(numbers[static_cast<size_t>(i)], i);
 }
 
 // ---- Lookups and other services ----------------------------------------------------------------

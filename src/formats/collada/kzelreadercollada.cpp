@@ -69,7 +69,7 @@ long long ReadBlock(void* feed, char* block, size_t size)
 // The text of an element child as a whole, or its first word, or its number.
 KString WholeText(xmlNode* element)
 {
-    xmlChar* content = xmlNodeGetContent(element);
+    xmlChar* content = JoinedContent(element);
     KString text(content ? reinterpret_cast<const char*>(content) : "");
     xmlFree(content);
     return text;

@@ -68,7 +68,7 @@ Double3 Color3(xmlNode* element)
 // The whole text of the element, without the white space around it.
 KString TrimmedText(xmlNode* element)
 {
-    xmlChar* content = element ? xmlNodeGetContent(element) : nullptr;
+    xmlChar* content = JoinedContent(element);
     std::string text(content ? reinterpret_cast<const char*>(content) : "");
     xmlFree(content);
     const size_t first = text.find_first_not_of(" \t\r\n");

@@ -385,6 +385,22 @@ template int FromStringArray<KString>(const char*, KString*, int, int, int, int,
 
 // ---- Element content and attributes ---------------------------------------------------------
 
+xmlChar* JoinedContent(const xmlNode* node)
+{
+    if (!node || node->type != XML_ELEMENT_NODE)
+        return xmlNodeGetContent(node);
+    // The library's own walk over the element's text, into a buffer that doubles: its
+    // xmlNodeGetContent grows to the exact size of each piece, which takes quadratic time
+    // over an array broken by thousands of comments.
+    xmlBuffer* buffer = xmlBufferCreate();
+    if (!buffer)
+        return nullptr;
+    xmlBufferSetAllocationScheme(buffer, XML_BUFFER_ALLOC_DOUBLEIT);
+    xmlChar* content = xmlNodeBufGetContent(buffer, node) == 0 ? xmlBufferDetach(buffer) : nullptr;
+    xmlBufferFree(buffer);
+    return content;
+}
+
 ElementContentAccessor::ElementContentAccessor(xmlNode* element) { Open(element); }
 
 void ElementContentAccessor::Open(xmlNode* element)
@@ -400,7 +416,7 @@ void ElementContentAccessor::Open(xmlNode* element)
         mPointer = reinterpret_cast<char*>(text->content);
         return;
     }
-    mContent = reinterpret_cast<char*>(xmlNodeGetContent(element));
+    mContent = reinterpret_cast<char*>(JoinedContent(element));
     mPointer = mContent;
 }
 
@@ -433,7 +449,7 @@ void GetContent(xmlNode* element, T* value)
 {
     if (!element)
         return;
-    xmlChar* content = xmlNodeGetContent(element);
+    xmlChar* content = JoinedContent(element);
     if (content)
         FromString(value, Text(content));
     xmlFree(content);

@@ -65,6 +65,10 @@ int FromStringArray(const char* position, T* out, int capacity, int begin, int c
 
 // ---- Element content and attributes ---------------------------------------------------------
 
+/// The node's text as xmlNodeGetContent gives it (the same bytes, null on failure, freed with
+/// xmlFree), joined in time linear in its length however many pieces it is broken into.
+xmlChar* JoinedContent(const xmlNode* node);
+
 /// A one-way cursor over the text content of one element.
 struct ElementContentAccessor
 {
@@ -89,7 +93,7 @@ struct ElementContentAccessor
     /// and nothing else (the tree must outlive the reading), else from a copy of its content.
     void Open(xmlNode* element);
 
-    char* mContent = nullptr; ///< owned, from xmlNodeGetContent; null when read in place
+    char* mContent = nullptr; ///< owned, from JoinedContent; null when read in place
     char* mPointer = nullptr;
 };
 

@@ -21,6 +21,8 @@
 #include "scene/kzelsystemunit.h"
 #include "scene/kzeltakeinfo.h"
 
+#include <libxml/parser.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -147,7 +149,14 @@ bool KZelReaderCollada::FileOpen(char* path)
     // The parser reads the file a block at a time: a whole copy beside the tree would only
     // raise the peak of memory.
     ParserFeed feed{*mFile, std::vector<char>(size_t(1) << 18)};
-    xmlNode* root = XmlHelper::getReadRootNode(ReadBlock, &feed, path);
+    // Comments say nothing to the reader, and CDATA is text to it: left out of the tree, they
+    // leave each element's text one node, which an array broken by thousands of comments would
+    // otherwise cost a node per piece and a join.
+    xmlParserCtxt* parser = xmlNewParserCtxt();
+    if (parser && parser->sax)
+        parser->sax->comment = nullptr;
+    xmlNode* root = parser ? XmlHelper::getReadRootNode(ReadBlock, &feed, path, XML_PARSE_NOCDATA, parser) : nullptr;
+    xmlFreeParserCtxt(parser);
     // Entities are never expanded: a document that declares any could only be read wrongly,
     // and one that expands to billions of bytes is an attack.
     if (root && XmlHelper::declaresEntities(root->doc)) {

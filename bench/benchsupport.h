@@ -1,9 +1,10 @@
 #ifndef ZEL_BENCH_BENCHSUPPORT_H
 #define ZEL_BENCH_BENCHSUPPORT_H
 
-// What several benchmarks share: the heap kept between sizes, a folder for their files, a grid of a million triangles, and
-// the largest scene, a grid of a million quads.
+// What several benchmarks share: the heap kept between sizes, a folder for their files, a grid of a million triangles,
+// the largest scene, a grid of a million quads, and the Collada reader's timed import.
 
+#include "formats/collada/kzelreadercollada.h"
 #include "geometry/kzellayer.h"
 #include "geometry/kzellayerelement.h"
 #include "geometry/kzelmesh.h"
@@ -13,6 +14,7 @@
 
 #include <malloc.h>
 
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <string>
@@ -32,6 +34,17 @@ inline void KeepFreedMemory()
         return true;
     }();
     (void)kept;
+}
+
+/// Our Collada reader's whole import of the file into the scene, its time added to seconds.
+inline bool ImportCollada(zelsdk_2012_0::KZelSdkManager& manager, std::string path, zelsdk_2012_0::KZelScene* scene,
+                          double& seconds)
+{
+    zelsdk_2012_0::KZelReaderCollada reader(manager, 4);
+    const auto start = std::chrono::steady_clock::now();
+    const bool read = reader.FileOpen(&path[0]) && reader.Read(scene);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return read;
 }
 
 /// A folder of this run's files, removed when the run ends.

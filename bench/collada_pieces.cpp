@@ -4,7 +4,6 @@
 // numbers: the ratio says how much the pieces cost.
 
 #include "benchsupport.h"
-#include "formats/collada/kzelreadercollada.h"
 #include "geometry/kzelmesh.h"
 #include "manager/kzelsdkmanager.h"
 #include "scene/kzelnode.h"
@@ -12,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -56,18 +54,12 @@ bool WriteFile(const std::string& path, const std::string& text)
 bool Import(KZelSdkManager& manager, std::string path, double& seconds)
 {
     KZelScene* scene = KZelScene::Create(&manager, "");
-    bool read = false;
-    {
-        KZelReaderCollada reader(manager, 4);
-        const auto start = std::chrono::steady_clock::now();
-        read = reader.FileOpen(&path[0]) && reader.Read(scene);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
+    const bool read = zelbench::ImportCollada(manager, path, scene, seconds);
     KZelNode* root = scene->GetRootNode();
     const KZelMesh* mesh = root->GetChildCount() == 1 ? root->GetChild(0)->GetMesh() : nullptr;
-    read = read && mesh && mesh->GetControlPointsCount() == kPoints;
+    const bool whole = read && mesh && mesh->GetControlPointsCount() == kPoints;
     scene->Destroy();
-    return read;
+    return whole;
 }
 
 void BM_ColladaArrayBrokenByComments(benchmark::State& state)

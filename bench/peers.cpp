@@ -74,14 +74,7 @@ bool Export(Grid& grid, std::string path, double& seconds)
 bool Import(KZelSdkManager& manager, std::string path, double& seconds)
 {
     KZelScene* scene = KZelScene::Create(&manager, "");
-    bool read = false;
-    {
-        KZelReaderCollada reader(manager, 4);
-        const auto start = std::chrono::steady_clock::now();
-        read = reader.FileOpen(&path[0]) && reader.Read(scene);
-        seconds += Seconds(start);
-    }
-    read = read && scene->GetRootNode()->GetChildCount() == 1;
+    const bool read = zelbench::ImportCollada(manager, path, scene, seconds) && scene->GetRootNode()->GetChildCount() == 1;
     scene->Destroy();
     return read;
 }

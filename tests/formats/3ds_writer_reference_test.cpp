@@ -81,15 +81,7 @@ protected:
     }
 
     /// A file of any format read through the importer, which picks the reader by the extension.
-    KZelScene* Import(const std::string& path)
-    {
-        KZelScene* scene = KZelScene::Create(mManager, "imported");
-        KZelImporter* importer = KZelImporter::Create(mManager, "importer");
-        const bool done = importer->Initialize(path.c_str(), -1, mSettings) && importer->Import(scene);
-        EXPECT_TRUE(done) << path << ": " << importer->GetLastErrorString();
-        importer->Destroy();
-        return scene;
-    }
+    KZelScene* Import(const std::string& path) { return zeltest::ImportedScene(mManager, mSettings, path); }
 
     /// The scene written as a 3DS file and read back; null when either failed.
     KZelScene* ThroughFile(KZelScene* scene)

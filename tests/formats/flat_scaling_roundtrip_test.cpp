@@ -73,15 +73,8 @@ protected:
         ManagerTest::TearDown();
     }
 
-    KZelScene* Import(const std::string& path)
-    {
-        KZelScene* scene = KZelScene::Create(mManager, "imported");
-        KZelImporter* importer = KZelImporter::Create(mManager, "importer");
-        const bool done = importer->Initialize(path.c_str(), -1, mSettings) && importer->Import(scene);
-        EXPECT_TRUE(done) << path << ": " << importer->GetLastErrorString();
-        importer->Destroy();
-        return scene;
-    }
+    /// A file of any format read through the importer, which picks the reader by the extension.
+    KZelScene* Import(const std::string& path) { return zeltest::ImportedScene(mManager, mSettings, path); }
 
     /// The scene written by the registry's writer of the file's extension.
     bool Export(KZelScene* scene, const std::string& path, const std::string& extension)

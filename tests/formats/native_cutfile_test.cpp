@@ -27,12 +27,9 @@ using namespace zel7readertest;
 class NativeCutFileTest : public Zel7ReaderTest
 {
 protected:
-    /// A few nodes, a mesh and a take: enough blocks that any cut falls inside one.
-    void Build()
+    /// The corners of a unit cube and two of its sides.
+    KZelMesh* Box()
     {
-        ASSERT_TRUE(mScene->CreateAnimStack("Walk"));
-        for (const char* name : {"Hip", "Knee", "Foot"})
-            AddNode(name)->SetNodeAttribute(KZelNull::Create(mScene, name));
         KZelMesh* mesh = KZelMesh::Create(mScene, "Box");
         mesh->InitControlPoints(8);
         for (int i = 0; i < 8; ++i)
@@ -43,7 +40,16 @@ protected:
                 mesh->AddPolygon(polygon * 4 + corner);
             mesh->EndPolygon();
         }
-        AddNode("Body")->SetNodeAttribute(mesh);
+        return mesh;
+    }
+
+    /// A few nodes, a mesh and a take: enough blocks that any cut falls inside one.
+    void Build()
+    {
+        ASSERT_TRUE(mScene->CreateAnimStack("Walk"));
+        for (const char* name : {"Hip", "Knee", "Foot"})
+            AddNode(name)->SetNodeAttribute(KZelNull::Create(mScene, name));
+        AddNode("Body")->SetNodeAttribute(Box());
     }
 
     /// The scene as the registry's writer of that description writes it.
@@ -73,16 +79,7 @@ protected:
         KZelNode* foot = AddNode("Foot", knee);
         for (KZelNode* node : {hip, knee, foot})
             node->SetNodeAttribute(KZelNull::Create(mScene, node->GetName()));
-        KZelMesh* mesh = KZelMesh::Create(mScene, "Box");
-        mesh->InitControlPoints(8);
-        for (int i = 0; i < 8; ++i)
-            mesh->SetControlPointAt(KZelVector4(i & 1, (i >> 1) & 1, (i >> 2) & 1), i);
-        for (int polygon = 0; polygon < 2; ++polygon) {
-            mesh->BeginPolygon();
-            for (int corner = 0; corner < 4; ++corner)
-                mesh->AddPolygon(polygon * 4 + corner);
-            mesh->EndPolygon();
-        }
+        KZelMesh* mesh = Box();
         if (!mesh->GetLayer(0))
             mesh->CreateLayer();
         KZelLayerElementNormal* normals = KZelLayerElementNormal::Create(mesh, "");

@@ -5,10 +5,15 @@
 // lie apart, to tell whether a write and a read kept every corner in its place.
 
 #include "geometry/kzelmesh.h"
+#include "io/kzelimporter.h"
 #include "math/kzelxmatrix.h"
 #include "scene/kzelnode.h"
+#include "scene/kzelscene.h"
+
+#include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace zeltest {
@@ -47,6 +52,20 @@ inline double FarthestCorner(const std::vector<zelsdk_2012_0::KZelVector4>& thes
         farthest = std::fmax(farthest, nearest);
     }
     return farthest;
+}
+
+/// A file of any format read through the importer, which picks the reader by the extension,
+/// into a new scene (empty, and the test failed, when the read failed).
+inline zelsdk_2012_0::KZelScene* ImportedScene(zelsdk_2012_0::KZelSdkManager* manager,
+                                               zelsdk_2012_0::KZelIOSettings* settings, const std::string& path)
+{
+    using namespace zelsdk_2012_0;
+    KZelScene* scene = KZelScene::Create(manager, "imported");
+    KZelImporter* importer = KZelImporter::Create(manager, "importer");
+    const bool done = importer->Initialize(path.c_str(), -1, settings) && importer->Import(scene);
+    EXPECT_TRUE(done) << path << ": " << importer->GetLastErrorString();
+    importer->Destroy();
+    return scene;
 }
 
 } // namespace zeltest

@@ -232,6 +232,7 @@ TEST_F(MotionDefaultsTest, TheRangeToTheLastKeyHoldsAtTheEndsOfTime)
     const Case cases[] = {
         {0, step * 3 / 2, 3},
         {0, step * 30, 31},
+        {-2 * step, -step / 2, 3}, // a take that ends before time 0
         {-(int64_t(1) << 62), (int64_t(1) << 62) + (int64_t(1) << 61), INT_MAX},
         {end - 2 * step, end - step / 2, 3}, // its last frame is the last tick
         {end - 2 * step + 1, end - step / 2, 2},

@@ -208,7 +208,9 @@ int FramesIn(const KTimeSpan& span, KTime step)
     const uint64_t length = static_cast<uint64_t>(span.GetStop().Get()) - static_cast<uint64_t>(span.GetStart().Get());
     const uint64_t period = static_cast<uint64_t>(step.Get());
     const uint64_t beyond = length % period != 0 ? period - length % period : 0;
-    const uint64_t room = static_cast<uint64_t>(std::numeric_limits<int64_t>::max() - span.GetStop().Get());
+    // Unsigned: a stop before time 0 leaves more room than an int64_t holds.
+    const uint64_t room =
+        static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) - static_cast<uint64_t>(span.GetStop().Get());
     const uint64_t steps = length / period + (beyond != 0 && beyond <= room ? 1 : 0);
     return static_cast<int>(std::min<uint64_t>(steps, INT_MAX - 1) + 1);
 }
